@@ -1,0 +1,31 @@
+#include "ErrorLog.h"
+
+#include "ErrorCodes.h"
+#include "KeloI18n.h"
+#include "TextUtil.h"
+
+namespace vor {
+
+ACE_CString errorLogText(const IVorErrorInfo& error) {
+    ACE_CString catalogueText;
+    if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId(error.getCode())), error.getArguments(),
+                                   catalogueText) != 0)
+        catalogueText = "ERROR";
+    ACE_CString text("Code[S");
+    text += toString(messageId(error.getCode()));
+    text += "]: ";
+    text += error.getLocation();
+    text += " ";
+    text += error.getDetail();
+    text += " ";
+    text += error.getName();
+    text += " ";
+    text += catalogueText;
+    return text;
+}
+
+void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, const IVorErrorInfo& error) {
+    if (logger->isEnabledFor(level)) logger->forcedLog(level, errorLogText(error).c_str(), LOG4CXX_LOCATION);
+}
+
+}  // namespace vor

@@ -1,0 +1,20 @@
+#ifndef COMMON_ERRORLOG_H
+#define COMMON_ERRORLOG_H
+
+#include "VorErrorInfo.h"
+
+#include <ace/SString.h>
+#include <log4cxx/logger.h>
+
+namespace vor {
+
+// "Code[S<id>]: <location> <detail> <name> <catalogue text>"; the catalogue
+// text is "ERROR" when the id has no entry.
+ACE_CString errorLogText(const IVorErrorInfo& error);
+
+// Writes errorLogText at the given level when the logger is enabled for it.
+void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, const IVorErrorInfo& error);
+
+}  // namespace vor
+
+#endif

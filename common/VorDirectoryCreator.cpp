@@ -1,0 +1,45 @@
+#include "VorDirectoryCreator.h"
+
+#include "VorException.h"
+#include "VorUtil.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// The path's directories cannot be made or used.
+constexpr int32_t DIRECTORY_FAILED_SESSION_MANAGER = static_cast<int32_t>(0x8900ea62);
+constexpr int32_t DIRECTORY_FAILED_COMMON = static_cast<int32_t>(0x8d00ea62);
+
+// Walks the path from index 1 and makes each prefix up to a "/", then the whole path.
+int32_t createAll(const ACE_CString& path, mode_t mode, int32_t failureCode) {
+    return VOR_GUARDED([&]() -> int32_t {
+        size_t length = path.length();
+        size_t index = 1;
+        while (index < length) {
+            if (index == length - 1) {
+                vor::makeDirectory(path, mode);
+                break;
+            }
+            size_t separator = path.find('/', index);
+            if (separator == ACE_CString::npos) {
+                vor::makeDirectory(path, mode);
+                break;
+            }
+            vor::makeDirectory(path.substring(0, separator), mode);
+            index = separator + 1;
+        }
+        if (!vor::isReadWritable(path))
+            vor::throwError(failureCode, "", VOR_LOCATION, vor::ArgList{path, ACE_CString(std::strerror(errno))});
+        return 0;
+    });
+}
+}  // namespace
+
+int32_t VorDirectoryCreator::createDirectories(const ACE_CString& path, mode_t) {
+    return createAll(path, 0775, DIRECTORY_FAILED_SESSION_MANAGER);
+}
+
+int32_t VorDirectoryCreator::createDirectoriesBackslash(const ACE_CString& path, mode_t mode) {
+    return createAll(path, mode, DIRECTORY_FAILED_COMMON);
+}

@@ -1,0 +1,107 @@
+#include "CatalogueErrors.h"
+#include "ErrorLog.h"
+#include "KeloI18n.h"
+#include "VorException.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+};
+
+TEST_F(CatalogueTest, FillsPlaceholdersInOrder) {
+    ACE_CString text;
+    ASSERT_EQ(0, KeloI18n::instance()->i18n(61002, vor::ArgList{"A", "B"}, text));
+    EXPECT_STREQ("A messaging driver operation failed with code A: B", text.c_str());
+    EXPECT_STREQ("A messaging driver operation failed with code -9: Bad file descriptor",
+                 vor::formatMessage(61002, "-9", "Bad file descriptor").c_str());
+}
+
+TEST_F(CatalogueTest, WithoutArgumentsThePatternIsReturnedUnchanged) {
+    ACE_CString text;
+    ASSERT_EQ(0, KeloI18n::instance()->i18n(61002, text));
+    EXPECT_STREQ("A messaging driver operation failed with code {0}: {1}", text.c_str());
+    EXPECT_STREQ(text.c_str(), vor::messageText(61002).c_str());
+}
+
+TEST_F(CatalogueTest, UnknownIdFailsAndLeavesTheTextAlone) {
+    ACE_CString text("unchanged");
+    EXPECT_EQ(vor::I18N_NO_ENTRY, KeloI18n::instance()->i18n(999999, text));
+    EXPECT_STREQ("unchanged", text.c_str());
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    ASSERT_NE(nullptr, error);
+    EXPECT_EQ(vor::I18N_NO_ENTRY, error->getCode());
+    EXPECT_EQ(vor::I18N_NULL_KEY, KeloI18n::instance()->i18n(static_cast<const char*>(nullptr), text));
+    delete vor::takeLastError();
+    EXPECT_STREQ("", vor::formatMessage(999999, "x").c_str());
+}
+
+TEST_F(CatalogueTest, SecondInitReturnsZero) { EXPECT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+
+TEST_F(CatalogueTest, Utf8TextLongerThanTwiceItsLengthPlus17) {
+    // Each euro sign is one UTF-16 unit but three UTF-8 bytes.
+    std::string euros;
+    for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC";
+    ACE_CString text;
+    ASSERT_EQ(0, KeloI18n::instance()->i18n(61001, vor::ArgList{ACE_CString(euros.c_str())}, text));
+    EXPECT_EQ(euros, std::string(text.c_str(), text.length()));
+}
+
+TEST_F(CatalogueTest, ErrorLogLine) {
+    VorErrorInfo error(static_cast<int32_t>(0x8d00ea62), "Dir.cpp:12", "", "", vor::ArgList{"/x", "denied"});
+    EXPECT_STREQ("Code[S60002]: Dir.cpp:12   The directory /x could not be created or is not readable and writable: denied",
+                 vor::errorLogText(error).c_str());
+    VorErrorInfo unknown(-1, "a:1", "d", "n", vor::ArgList());
+    EXPECT_STREQ("Code[S16777215]: a:1 d n ERROR", vor::errorLogText(unknown).c_str());
+}
+
+// Every message id the code raises must have a catalogue entry. Error codes
+// are written as eight-digit hex literals with the error bit set; the few
+// message ids raised without it are listed here.
+TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
+    std::set<unsigned long> entries;
+    {
+        std::ifstream in(KELO_RESOURCES_SOURCE);
+        std::string line;
+        std::regex key(R"(^\s*(\d+)\s*\{)");
+        std::smatch m;
+        while (std::getline(in, line))
+            if (std::regex_search(line, m, key)) entries.insert(std::stoul(m[1]));
+    }
+    ASSERT_FALSE(entries.empty());
+
+    std::set<unsigned long> raised = {61001, 61015, 62007, 62008};
+    std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "tests" || name[0] == '.')) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::ifstream in(it->path());
+        std::stringstream content;
+        content << in.rdbuf();
+        std::string text = content.str();
+        for (std::sregex_iterator m(text.begin(), text.end(), code), end; m != end; ++m)
+            raised.insert(std::stoul((*m)[1].str(), nullptr, 16) & 0xffffff);
+    }
+    for (unsigned long id : raised) {
+        EXPECT_TRUE(entries.count(id)) << "no catalogue entry for message id " << id;
+        ACE_CString text;
+        EXPECT_EQ(0, KeloI18n::instance()->i18n(static_cast<int32_t>(id), text)) << id;
+    }
+}
+
+}  // namespace

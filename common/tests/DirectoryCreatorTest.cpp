@@ -1,0 +1,56 @@
+#include "VorDirectoryCreator.h"
+#include "VorException.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(DirectoryCreatorTest, CreatesEveryMissingLevel) {
+    testing_util::TempDir dir;
+    std::string path = dir.path() + "/a/bb/c";
+    EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
+    EXPECT_EQ(0775u, modeOf(dir.path() + "/a"));
+    EXPECT_EQ(0775u, modeOf(path));
+    // Again: nothing changes, still success.
+    EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
+}
+
+TEST(DirectoryCreatorTest, LastLevelOfOneCharacterIsCreated) {
+    testing_util::TempDir dir;
+    std::string path = dir.path() + "/x/y";
+    EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
+    EXPECT_TRUE(testing_util::fileExists(path));
+}
+
+TEST(DirectoryCreatorTest, BackslashIsAnOrdinaryCharacterOnLinux) {
+    testing_util::TempDir dir;
+    std::string path = dir.path() + "/p\\q/r";
+    EXPECT_EQ(0, VorDirectoryCreator::createDirectoriesBackslash(path.c_str(), 0700));
+    EXPECT_TRUE(testing_util::fileExists(dir.path() + "/p\\q"));
+    EXPECT_EQ(0700u, modeOf(path));
+}
+
+TEST(DirectoryCreatorTest, FailureCarriesTheComponentCode) {
+    testing_util::TempDir dir;
+    testing_util::writeFile(dir.file("file"), "x");
+    std::string path = dir.path() + "/file/sub";
+    EXPECT_EQ(static_cast<int32_t>(0x8900ea62), VorDirectoryCreator::createDirectories(path.c_str()));
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    ASSERT_NE(nullptr, error);
+    ASSERT_EQ(2u, error->getArguments().size());
+    EXPECT_STREQ(path.c_str(), error->getArguments()[0].c_str());
+    EXPECT_GT(error->getArguments()[1].length(), 0u);
+    EXPECT_EQ(static_cast<int32_t>(0x8d00ea62), VorDirectoryCreator::createDirectoriesBackslash(path.c_str(), 0700));
+    delete vor::takeLastError();
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "ChildProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testing_util {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                           const std::string& workDir, const std::string& outputFile) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        dup2(pipeFds[0], 0);
+        if (!outputFile.empty()) {
+            int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+        }
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : env) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[0]);
+    inputFd_ = pipeFds[1];
+}
+
+ChildProcess::~ChildProcess() {
+    closeInput();
+    stop();
+}
+
+void ChildProcess::closeInput() {
+    if (inputFd_ >= 0) close(inputFd_);
+    inputFd_ = -1;
+}
+
+int ChildProcess::wait(int timeoutMs) {
+    if (status_ >= 0 || pid_ <= 0) return status_;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        int raw = 0;
+        pid_t r = waitpid(pid_, &raw, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return status_;
+        }
+        if (r < 0 || std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void ChildProcess::stop() {
+    if (pid_ <= 0 || status_ >= 0) return;
+    kill(pid_, SIGTERM);
+    if (wait(2000) < 0) {
+        kill(pid_, SIGKILL);
+        wait(5000);
+    }
+}
+
+}  // namespace testing_util

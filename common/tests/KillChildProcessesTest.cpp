@@ -1,0 +1,79 @@
+#include "KillChildProcesses.h"
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testing_util::ChildProcess;
+
+// Running means present in /proc and not a zombie: a killed child of a
+// process that has not reaped it yet has ended.
+bool isRunning(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    std::string::size_type close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (isRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::vector<pid_t> waitForPids(const std::string& file, size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream in(testing_util::fileExists(file) ? testing_util::readFile(file) : "");
+        std::vector<pid_t> pids;
+        pid_t pid;
+        while (in >> pid) pids.push_back(pid);
+        if (pids.size() >= count) return pids;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+TEST(KillChildProcessesTest, EndsATreeOfSleepProcessesButNotItsRoot) {
+    testing_util::TempDir dir;
+    const std::string pids = dir.file("pids");
+    // Children, a grandchild, and a child that ignores SIGTERM and needs SIGKILL.
+    // The root waits for them and then goes on running.
+    const std::string script =
+        "sleep 60 & echo $! >> " + pids + "\n" +
+        "( sleep 60 & echo $! >> " + pids + "; wait ) & echo $! >> " + pids + "\n" +
+        "( trap '' TERM; exec sleep 60 ) & echo $! >> " + pids + "\n" +
+        "wait\nexec sleep 60\n";
+    ChildProcess root({"/bin/sh", "-c", script});
+    std::vector<pid_t> tree = waitForPids(pids, 4);
+    ASSERT_EQ(4u, tree.size());
+    for (pid_t pid : tree) ASSERT_TRUE(isRunning(pid)) << pid;
+
+    EXPECT_EQ(0, killChildProcesses(root.pid()));
+
+    for (pid_t pid : tree) EXPECT_TRUE(endsWithin(pid, std::chrono::milliseconds(2000))) << pid;
+    EXPECT_TRUE(isRunning(root.pid()));
+}
+
+TEST(KillChildProcessesTest, ProcessWithoutChildrenAndNoProcess) {
+    ChildProcess lone({"/bin/sleep", "60"});
+    EXPECT_EQ(0, killChildProcesses(lone.pid()));
+    EXPECT_TRUE(isRunning(lone.pid()));
+    EXPECT_EQ(0, killChildProcesses(-1));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "ErrorCodes.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
+#include "VorException.h"
 
 namespace vor {
 
@@ -26,6 +27,13 @@ ACE_CString errorLogText(const IVorErrorInfo& error) {
 
 void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, const IVorErrorInfo& error) {
     if (logger->isEnabledFor(level)) logger->forcedLog(level, errorLogText(error).c_str(), LOG4CXX_LOCATION);
+}
+
+void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level) {
+    IVorErrorInfo* error = takeLastError();
+    if (!error) return;
+    logError(logger, level, *error);
+    setLastError(error);
 }
 
 }  // namespace vor

@@ -15,6 +15,10 @@ ACE_CString errorLogText(const IVorErrorInfo& error);
 // Writes errorLogText at the given level when the logger is enabled for it.
 void logError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level, const IVorErrorInfo& error);
 
+// Writes the thread's last error, when there is one, with logError and keeps
+// it as the last error for the caller.
+void logLastError(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level);
+
 }  // namespace vor
 
 #endif

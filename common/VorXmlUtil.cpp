@@ -192,7 +192,6 @@ bool VorXmlUtil::serialize(const DOMNode* node, xercesc::XMLFormatTarget& target
 
 int32_t VorXmlUtil::escape(ACE_CString& text) {
     if (text.length() == 0) return 0;
-    // TODO: build this with VorStringBuilder once it is on main.
     std::string escaped;
     escaped.reserve(text.length() + text.length() / 2);
     for (size_t i = 0; i < text.length(); ++i) {

@@ -142,11 +142,20 @@ int ProcessManager::terminate(pid_t pid) {
 void ProcessManager::remove(pid_t pid) { children_.erase(pid); }
 
 pid_t ProcessManager::reapFinished(int& status) {
-    int raw = 0;
-    pid_t pid = waitpid(-1, &raw, WNOHANG);
-    if (pid > 0) {
-        markEnded(pid, raw);
-        status = exitStatus(raw);
+    // Only our own children: in the library build the host process may have
+    // children of its own whose exit is not ours to collect.
+    bool anyRunning = false;
+    for (auto& entry : children_) {
+        if (entry.second.ended) continue;
+        anyRunning = true;
+        int raw = 0;
+        pid_t r = waitpid(entry.first, &raw, WNOHANG);
+        if (r == entry.first) {
+            markEnded(r, raw);
+            status = entry.second.status;
+            return r;
+        }
+        if (r < 0) entry.second.ended = true;  // no longer our child
     }
-    return pid;
+    return anyRunning ? 0 : -1;
 }

@@ -26,7 +26,7 @@ struct ProcessOptions {
 // finished children are reaped in one place and a process id is never
 // signalled after its child has been reaped (it may belong to another process by then).
 // Children get the agent's environment, default signal handling, and no
-// descriptor but the standard three.
+// descriptor but the standard three. Used from the agent's one thread.
 class ProcessManager {
 public:
     static ProcessManager* instance();
@@ -40,8 +40,9 @@ public:
     int terminate(pid_t pid);
     // Forgets the id.
     void remove(pid_t pid);
-    // One finished child without waiting: its id and exit status (128 plus the
-    // signal for a killed one); 0 when none has finished, -1 when there is no child.
+    // One finished child of this manager without waiting: its id and exit
+    // status (128 plus the signal for a killed one); 0 when none has finished,
+    // -1 when none is left running.
     pid_t reapFinished(int& status);
 
 private:

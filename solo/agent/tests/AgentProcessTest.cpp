@@ -244,6 +244,14 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_NE(std::string::npos, out.find("\narg=a:b\narg=c d\n")) << out;
     EXPECT_EQ("Y", request(port, "kill:C4")) << "kill without its closing ':'";
 
+    // A container that ended by itself is forgotten by its kill, answered "Y".
+    std::string brief = standIn("brief", "0.1");
+    EXPECT_EQ("Y", request(port, "start:C5:" + brief));
+    recorded(brief);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ("Y", request(port, "kill:C5:"));
+    EXPECT_EQ("N", request(port, "kill:C5:"));
+
     EXPECT_EQ("", request(port, "status")) << "closed without a reply";
     EXPECT_EQ("", request(port, "Start:C5:/bin/sleep 300")) << "words compare with case";
     EXPECT_EQ("", request(port, "Internal_ShutDown now"));
@@ -353,6 +361,17 @@ TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     startAgent({"-c", home.file("conf/missing.conf")});
     EXPECT_EQ(255, agent->wait(15000));
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
+}
+
+// Tools of the program that other parts of the system provide are reported, not run.
+TEST_F(AgentStackTest, StopAndConsoleAddressOptionsReportTheyAreNotAvailable) {
+    writeConf("");
+    startAgent({"-s", "-c", conf});
+    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_NE(std::string::npos, readFile(output).find(text(70006))) << readFile(output);
+    startAgent({"-u", "-c", conf});
+    EXPECT_EQ(255, agent->wait(10000));
+    EXPECT_NE(std::string::npos, readFile(output).find("option -u")) << readFile(output);
 }
 
 TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {

@@ -2,6 +2,7 @@
 #define COMMON_THREADINFO_H
 
 #include "Referable.h"
+#include "VorException.h"
 
 #include <new>
 
@@ -17,6 +18,11 @@ public:
     void runGuarded() {
         try {
             run();
+        } catch (VorException* e) {
+            // A thrown error is owned by whoever catches it; a periodic
+            // callback that fails on every run would otherwise leak each time.
+            if (e) delete e->getErrorInfo();
+            delete e;
         } catch (...) {
         }
     }

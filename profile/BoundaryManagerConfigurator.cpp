@@ -1,6 +1,7 @@
 #include "BoundaryManagerConfigurator.h"
 
 #include "ErrorLog.h"
+#include "ProfileErrors.h"
 #include "ProfileReading.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
@@ -13,7 +14,7 @@ namespace boundaryManager {
 
 namespace {
 
-const int32_t NO_BOUNDARY_MANAGER = static_cast<int32_t>(0x89007d62);
+const int32_t NO_BOUNDARY_MANAGER = profile_error::NO_BOUNDARY_MANAGER;
 
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance =

@@ -1,6 +1,7 @@
 #include "PagingConfiguration.h"
 
 #include "ErrorLog.h"
+#include "ProfileErrors.h"
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-const int32_t UNKNOWN_MODE = static_cast<int32_t>(0x890088d1);
-const int32_t UNKNOWN_OPERATION = static_cast<int32_t>(0x890088d2);
-const int32_t UNKNOWN_STORE = static_cast<int32_t>(0x890088d3);
+const int32_t UNKNOWN_MODE = profile_error::UNKNOWN_PAGING_MODE;
+const int32_t UNKNOWN_OPERATION = profile_error::UNKNOWN_PAGING_OPERATION;
+const int32_t UNKNOWN_STORE = profile_error::UNKNOWN_STORE;
 
 const char* const MODE_NAMES[PagingConfiguration::MODES] = {"normal", "fast", "fastest"};
 const char* const OPERATION_NAMES[PagingConfiguration::OPERATIONS] = {"readPriority", "writePriority",

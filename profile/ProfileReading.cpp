@@ -1,18 +1,14 @@
 #include "ProfileReading.h"
 
+#include "ProfileErrors.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
-
-namespace {
-const int32_t NODE_MISSING = static_cast<int32_t>(0x89007d1d);
-const int32_t NOT_AN_ELEMENT = static_cast<int32_t>(0x89007d07);
-}  // namespace
 
 namespace vor {
 
 void requireElement(const xercesc::DOMNode* node, const ACE_CString& location) {
-    if (!node) throwError(NODE_MISSING, "", location);
-    if (!isElement(node)) throwError(NOT_AN_ELEMENT, "", location);
+    if (!node) throwError(profile_error::NODE_MISSING, "", location);
+    if (!isElement(node)) throwError(profile_error::NOT_AN_ELEMENT, "", location);
 }
 
 bool isElement(const xercesc::DOMNode* node) {

@@ -7,6 +7,7 @@
 #include "ISwimLookupService.h"
 #include "KeloI18n.h"
 #include "PagingAttributes.h"
+#include "ProfileErrors.h"
 #include "ProfileReading.h"
 #include "TextUtil.h"
 #include "VorException.h"
@@ -23,8 +24,8 @@ namespace {
 const char* const STORE_NAME = "JournalingSessionTagConfig";
 const uint32_t ENTRY_VERSION = 4;
 const int32_t JOURNALING_FAILED = 75038;
-const int32_t ENTRY_TOO_LONG = static_cast<int32_t>(0x890088e0);
-const int32_t ENTRY_INCOMPLETE = static_cast<int32_t>(0x890088e1);
+const int32_t ENTRY_TOO_LONG = profile_error::JOURNAL_ENTRY_TOO_LONG;
+const int32_t ENTRY_INCOMPLETE = profile_error::JOURNAL_ENTRY_INCOMPLETE;
 
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.SessionMetadataConfig");

@@ -1,5 +1,6 @@
 #include "SessionType.h"
 
+#include "ProfileErrors.h"
 #include "ProfileReading.h"
 #include "TextUtil.h"
 #include "VorException.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-const int32_t EXPIRY_TOO_LONG = static_cast<int32_t>(0x89007d60);
 const uint32_t SECONDS_PER_HOUR = 3600;
 
 bool isNone(const ACE_CString& history) { return ::strcasecmp(history.c_str(), "none") == 0; }
@@ -49,7 +49,7 @@ void SessionType::readExpiryTime(const xercesc::DOMNode* element) {
     if (text.length() == 0) return;
     const uint64_t seconds = static_cast<uint64_t>(toUnsigned(text)) * SECONDS_PER_HOUR;
     // Wrapping would turn a long expiry into a short one ("1193047" hours into 1904 s).
-    if (seconds > UINT32_MAX) vor::throwError(EXPIRY_TOO_LONG, "", VOR_LOCATION, vor::ArgList{name_, text});
+    if (seconds > UINT32_MAX) vor::throwError(profile_error::EXPIRY_TOO_LONG, "", VOR_LOCATION, vor::ArgList{name_, text});
     expiryTime_ = static_cast<uint32_t>(seconds);
 }
 

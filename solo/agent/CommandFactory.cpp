@@ -5,6 +5,7 @@
 #include "KeloI18n.h"
 #include "KillSpawnedProcessCommand.h"
 #include "LaunchCommands.h"
+#include "SendCommands.h"
 #include "StartCommand.h"
 #include "StatusCommand.h"
 #include "VorLog.h"
@@ -114,4 +115,18 @@ void CommandFactory::createDaemonCommand(const ACE_CString& keloHome, int32_t li
     default:
         break;
     }
+}
+
+void CommandFactory::createSendStatusCommand(const ACE_CString& hostName, Ref<Command>& command) {
+    command = new (std::nothrow) SendStatusCommand(hostName);
+}
+
+void CommandFactory::createShutdownCommand(int32_t port, Ref<Command>& command, const ACE_CString& scope,
+                                           const ACE_CString& hostName) {
+    if (scope == "local")
+        command = new (std::nothrow) SendShutdownCommand(port);
+    else if (hostName.length() == 0)
+        command = new (std::nothrow) SendShutdownAllCommand();
+    else
+        command = new (std::nothrow) SendShutdownAllCommand(hostName);
 }

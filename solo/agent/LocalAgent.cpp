@@ -123,10 +123,12 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
                                                       << "]");
 
     if (settings.stopMode) {
-        // The stop requests to agents are not part of this build.
-        ACE_CString text = vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT);
-        LOG4CXX_ERROR(logger(), text.c_str());
-        printError(text);
+        Ref<Command> stop;
+        CommandFactory::instance()->createShutdownCommand(port, stop, settings.stopScope, "");
+        if (stop)
+            stop->Execute();
+        else
+            LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT).c_str());
         return 0;
     }
 

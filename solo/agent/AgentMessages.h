@@ -69,7 +69,6 @@ constexpr int32_t GUI_LOAD_FAILED = 70082, GUI_SAME_HOST = 70083, GUI_LOCALHOST 
                   GUI_NOT_RUNNING = 70086, GUI_SPAWN_FAILED = 70087, GUI_RUNNING = 70088;
 constexpr int32_t CONTAINER_ID_IN_USE = 70095;
 constexpr int32_t PEER_REFUSED = 70096;
-constexpr int32_t OPTION_NOT_AVAILABLE = 70097;
 }  // namespace agent_msg
 
 #endif

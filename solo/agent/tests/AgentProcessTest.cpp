@@ -233,14 +233,6 @@ TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
 }
 
-// Tools of the program that other parts of the system provide are reported, not run.
-TEST_F(AgentStackTest, ConsoleAddressOptionReportsItIsNotAvailable) {
-    writeConf("");
-    startAgent({"-u", "-c", conf});
-    EXPECT_EQ(255, agent->wait(10000));
-    EXPECT_NE(std::string::npos, readFile(output).find("option -u")) << readFile(output);
-}
-
 TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
     std::string folder = home.file("gui/1.2/tomcat/bin");
     ASSERT_EQ(0, system(("mkdir -p '" + folder + "' && cp '" CONSOLE_STANDIN "' '" + folder + "/'").c_str()));

@@ -6,6 +6,7 @@
 #include "KillSpawnedProcessCommand.h"
 #include "LaunchCommands.h"
 #include "SendCommands.h"
+#include "ShutdownAgentCommand.h"
 #include "StartCommand.h"
 #include "StatusCommand.h"
 #include "VorLog.h"
@@ -76,6 +77,11 @@ void CommandFactory::getCommand(ACE_SOCK_Stream* connection, const ACE_CString& 
     ACE_CString text = getBufferFromSocket(*connection);
     if (text.length() == 0) {
         connection->close();
+        return;
+    }
+    if (text == "Internal_ShutDown") {
+        shutdownRequested_ = true;
+        command = new (std::nothrow) ShutdownAgentCommand(connection, keloHome);
         return;
     }
     if (text == "status") {

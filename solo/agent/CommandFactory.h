@@ -34,8 +34,10 @@ public:
     // a stop request to the named host, or to every host when the name is empty.
     void createShutdownCommand(int32_t port, Ref<Command>& command, const ACE_CString& scope,
                                const ACE_CString& hostName);
-    // Whether the agent has been told to shut down, so that a daemon's exit is expected.
+    // Whether the agent has been told to shut down, so that a daemon's exit is
+    // expected. Cleared when an agent starts, for the daemons it launches.
     bool isShutdownRequested() const { return shutdownRequested_; }
+    void clearShutdownRequest() { shutdownRequested_ = false; }
 
     // Splits a request at its first and second ':' (see the protocol).
     static void splitRequest(const ACE_CString& text, ACE_CString& word, ACE_CString& containerId,

@@ -103,6 +103,9 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     if (stopScope) settings.stopScope = stopScope;
     state.hostCallback = callback;
     readRequestLimits(settings);
+    // A shutdown asked of an earlier run in this process says nothing about
+    // the daemons this run launches.
+    CommandFactory::instance()->clearShutdownRequest();
 
     initAgentLogging();
     const ACE_CString keloHome = agentHome();

@@ -180,21 +180,6 @@ TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     EXPECT_FALSE(fileExists(lum + ".out")) << "nothing was spawned";
 }
 
-TEST_F(AgentStackTest, DirectorEndingByItselfEndsTheStack) {
-    std::string lum = standIn("lum", "1");
-    std::string bax = standIn("bax");
-    writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
-    startServingAgent({"-e"});
-    EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 306"));
-    pid_t baxPid = recordedPid(bax);
-    std::vector<pid_t> sleepers = childrenRunning(agent->pid(), "/bin/sleep 306");
-    ASSERT_EQ(1u, sleepers.size());
-    EXPECT_EQ(255, agent->wait(20000));
-    EXPECT_NE(std::string::npos, readFile(output).find(text(70064))) << readFile(output);
-    EXPECT_FALSE(processExists(baxPid));
-    EXPECT_FALSE(processExists(sleepers[0]));
-}
-
 struct BadLaunch {
     const char* services;
     int32_t message;

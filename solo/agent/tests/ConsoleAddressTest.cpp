@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         AgentStackTest::SetUp();
         mkdir(home.file("desktop").c_str(), 0755);
-        writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+        writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
         chmod(opener.c_str(), 0755);
         writeConf("WEBGUI:" + std::to_string(consolePort) + ":localhost:startguiservice\n");
     }

@@ -1,7 +1,6 @@
 #include "AgentEntryPoints.h"
 
 #include "AgentLogging.h"
-#include "AgentSettings.h"
 #include "CommandFactory.h"
 #include "GuiAddress.h"
 #include "HostNames.h"
@@ -17,14 +16,6 @@
 #include <strings.h>
 
 namespace {
-// Logging, then the resource file read again when it changed. This host's
-// agent port, -1 when there is none.
-int32_t readResourceFile() {
-    const ACE_CString home = agentHome();
-    initAgentLogging();
-    return getAgentPort(agentSettings().resourceFile, home);
-}
-
 // At most size - 1 bytes of the text, the rest of the buffer NUL.
 void copyText(char* buffer, int32_t size, const ACE_CString& text) {
     std::strncpy(buffer, text.c_str(), static_cast<size_t>(size - 1));
@@ -47,7 +38,7 @@ extern "C" {
 int32_t getHosts(char*** hosts, bool ntOnly) {
     if (!hosts) return 0;
     *hosts = nullptr;
-    readResourceFile();
+    readAgentResourceFile();
     const RudResourceConf::HostTable table = RudResourceConf::instance()->getHostTable();
     if (table.empty()) return 0;
     char** list = static_cast<char**>(std::calloc(table.size() + 1, sizeof(char*)));
@@ -70,21 +61,21 @@ int32_t freeHosts(char** hosts) {
 }
 
 int32_t getStatus(const char* hostName) {
-    readResourceFile();
+    readAgentResourceFile();
     Ref<Command> command;
     CommandFactory::instance()->createSendStatusCommand(textOrEmpty(hostName), command);
     return runCommand(command);
 }
 
 int32_t stopHost(const char* hostName) {
-    const int32_t port = readResourceFile();
+    const int32_t port = readAgentResourceFile();
     Ref<Command> command;
     CommandFactory::instance()->createShutdownCommand(port, command, "", textOrEmpty(hostName));
     return runCommand(command);
 }
 
 void isLUMBAXLocal(bool* lumLocal, bool* baxLocal) {
-    readResourceFile();
+    readAgentResourceFile();
     bool lum = false;
     bool bax = false;
     ACE_CString lumHost;
@@ -102,7 +93,7 @@ void isLUMBAXLocal(bool* lumLocal, bool* baxLocal) {
 }
 
 void isGUILocal(bool* guiLocal) {
-    readResourceFile();
+    readAgentResourceFile();
     bool local = false;
     GUIInfo info;
     if (info.load() == 0 && info.hostName.length() > 0) local = isLocalHost(info.hostName);
@@ -114,8 +105,7 @@ int32_t findGUIUrl(char* buffer, int32_t size) {
     if (!usable(buffer, size)) return 0;
     buffer[0] = '\0';
     const ACE_CString address = getGuiUrl();
-    // Without a console entry the "address" is the catalogue text saying so.
-    if (address.length() >= 5 && address.substring(0, 5) == "http:") copyText(buffer, size, address);
+    if (isGuiUrl(address)) copyText(buffer, size, address);
     return 0;
 }
 

@@ -1,9 +1,7 @@
 #include "GuiAddress.h"
 
 #include "AgentConnection.h"
-#include "AgentLogging.h"
 #include "AgentMessages.h"
-#include "AgentSettings.h"
 #include "KeloI18n.h"
 #include "LocalAgent.h"
 #include "ServiceInfo.h"
@@ -20,9 +18,7 @@ const std::chrono::seconds PAUSE_AFTER_FAILED_ATTEMPT(1);
 
 // The console entry of the resource file as it is now; false when there is none.
 bool loadGuiInfo(GUIInfo& info) {
-    const ACE_CString home = agentHome();
-    initAgentLogging();
-    getAgentPort(agentSettings().resourceFile, home);
+    readAgentResourceFile();
     return info.load() == 0;
 }
 }  // namespace
@@ -42,6 +38,8 @@ ACE_CString getGuiUrl() {
     if (!loadGuiInfo(info)) return vor::messageText(agent_msg::NO_GUI_ADDRESS);
     return "http://" + info.hostName + ":" + info.port + "/corvane";
 }
+
+bool isGuiUrl(const ACE_CString& text) { return text.length() >= 5 && text.substring(0, 5) == "http:"; }
 
 bool waitForGui(int32_t seconds, int32_t attempts) {
     int32_t port = -1;

@@ -13,6 +13,8 @@ bool getGuiHostPort(int32_t& port, ACE_CString& host);
 // "http://<host>:<port>/corvane", or the catalogue text saying that the
 // address is not known when there is no entry.
 ACE_CString getGuiUrl();
+// Whether what getGuiUrl gave is an address (and not that text).
+bool isGuiUrl(const ACE_CString& text);
 // Tries up to `attempts` connections to the console, each limited to
 // `seconds`, one second apart; true at the first that connects. True at once
 // for attempts of 0 or below; false when there is no entry.

@@ -94,6 +94,12 @@ int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHom
                                                                         : defaultResourceFile(keloHome));
 }
 
+int32_t readAgentResourceFile() {
+    const ACE_CString keloHome = agentHome();
+    initAgentLogging();
+    return getAgentPort(agentSettings().resourceFile, keloHome);
+}
+
 int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback) {
     AgentSettings& settings = agentSettings();
     AgentState& state = agentState();

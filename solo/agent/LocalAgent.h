@@ -24,5 +24,9 @@ public:
 ACE_CString defaultResourceFile(const ACE_CString& keloHome);
 // The port from the "-c" file when given, else from the default file under keloHome.
 int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome);
+// What the exported functions and the console routines do first: the agent's
+// logging set-up, then the resource file in use, read again when it changed.
+// This host's agent port, -1 when there is none.
+int32_t readAgentResourceFile();
 
 #endif

@@ -51,8 +51,8 @@ void prefixPath(const ACE_CString& keloHome) {
 // wait was given and the console did not answer within it.
 ACE_CString consoleAddress(int32_t wait) {
     ACE_CString address = getGuiUrl();
-    bool isAddress = address.length() >= 5 && address.substring(0, 5) == "http:";
-    if (wait > 0 && isAddress && !waitForGui(wait, wait)) address = vor::messageText(agent_msg::GUI_NOT_ANSWERING);
+    if (wait > 0 && isGuiUrl(address) && !waitForGui(wait, wait))
+        address = vor::messageText(agent_msg::GUI_NOT_ANSWERING);
     return address;
 }
 }  // namespace

@@ -56,9 +56,14 @@ TEST_P(StopScopeTest, SendsTheShutdownRequestToItsScope) {
 
     const std::vector<std::string> one = {SHUTDOWN_REQUEST};
     const std::vector<std::string> none;
-    EXPECT_TRUE(eventually([&] { return self.received() == one; })) << readFile(output);
-    EXPECT_EQ(GetParam().everyHost ? one : none, other1.received());
-    EXPECT_EQ(GetParam().everyHost ? one : none, other2.received());
+    const std::vector<std::string>& others = GetParam().everyHost ? one : none;
+    // Each listener records a request once the sender has closed it.
+    EXPECT_TRUE(eventually([&] {
+        return self.received() == one && other1.received() == others && other2.received() == others;
+    })) << readFile(output);
+    EXPECT_EQ(one, self.received());
+    EXPECT_EQ(others, other1.received());
+    EXPECT_EQ(others, other2.received());
     EXPECT_EQ(GetParam().everyHost, printed(70078)) << readFile(output);
     EXPECT_EQ(!GetParam().everyHost, printed(70023)) << readFile(output);
 }

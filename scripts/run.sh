@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the single-host stack: the local
 # agent in the foreground, with the director, the repository service and the
 # web console when their programs exist. Ctrl-C (or SIGTERM) stops the agent
-# and every process it started.
+# and every process it started; an orderly stop that first runs the stop
+# programs is, from another terminal:
+#   KELO_HOME=<stack-folder> build/solo/agent/localagent -slocal -c <stack-folder>/conf/rud_resource.conf
 # Usage: scripts/run.sh [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,10 +24,15 @@ link_program() {
 }
 link_program lum "$build/servers/lum/lum"
 link_program bax "$build/servers/repositoryService/bax/bax"
-# The web console's start script: the stand-in, unless the folder holds one already.
-if [ ! -e "$home/$console_bin/startguiservice.sh" ]; then
-  cp "$here/platform/console/startguiservice.sh" "$home/$console_bin/"
-fi
+# The stop programs the agent runs at its shutdown, by these paths only.
+link_program keloclose "$build/CLI_R/keloclose/keloclose"
+link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
+for script in startguiservice.sh stopguiservice.sh; do
+  if [ ! -e "$home/$console_bin/$script" ]; then
+    cp "$here/platform/console/$script" "$home/$console_bin/"
+  fi
+done
 
 if [ ! -e "$conf" ]; then
   echo "run: writing the default resource file $conf"

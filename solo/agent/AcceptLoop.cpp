@@ -8,6 +8,7 @@
 #include "KeloI18n.h"
 #include "PeerFilter.h"
 #include "ProcessManager.h"
+#include "ShutdownAgentCommand.h"
 #include "VorException.h"
 
 #include <ace/INET_Addr.h>
@@ -16,6 +17,7 @@
 #include <log4cxx/logger.h>
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace {
@@ -48,7 +50,7 @@ void serveConnection(ACE_SOCK_Stream& stream, const ACE_INET_Addr& peer, const P
 
 // Reaps every finished child; the director or the repository service ending
 // without a shutdown request ends the local stack.
-void reapChildren(const LaunchedDaemons& daemons) {
+void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
     AgentState& state = agentState();
     int status = 0;
     pid_t pid;
@@ -60,9 +62,14 @@ void reapChildren(const LaunchedDaemons& daemons) {
             ACE_CString text = vor::messageText(lum ? agent_msg::LUM_ENDED : agent_msg::BAX_ENDED);
             LOG4CXX_ERROR(logger(), text.c_str());
             printError(text);
-            // The orderly shutdown of the stack is not part of this build: the
-            // agent ends, and what the registry holds is terminated at exit.
-            agentExit(-1);
+            // The local stack goes down in order. The agent ends with a failure
+            // status: this stop was not asked for.
+            ACE_SOCK_Stream idle;
+            Ref<Command> shutdown = new (std::nothrow) ShutdownAgentCommand(&idle, keloHome, -1);
+            if (shutdown)
+                shutdown->Execute();
+            else
+                agentExit(-1);
         }
     }
 }
@@ -82,7 +89,7 @@ bool runAcceptLoop(AgentListener& listener, const PeerFilter& peers, const ACE_C
                 stream.close();
             } else {
                 if (result == AgentListener::FAILED) std::this_thread::sleep_for(ERROR_PAUSE);
-                reapChildren(daemons);
+                reapChildren(daemons, keloHome);
             }
             if (daemons.lum && daemons.lum->isStarted() && !startMessageWritten) {
                 printMessage(vor::messageText(agent_msg::STACK_STARTED));

@@ -6,6 +6,7 @@
 
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
+#include <log4cxx/logmanager.h>
 
 #include <cstdlib>
 
@@ -23,6 +24,11 @@ void initAgentLogging() {
     ACE_CString propertyFile = settings.logPropertyFileGiven
                                    ? settings.logPropertyFile
                                    : ACE_CString(agentHome()) + "/conf/agent.log4j.properties";
+    // A second set-up (after finiLogging) starts from a clean configuration, so
+    // that no appender is added twice and no closed one is kept.
+    static bool configuredBefore = false;
+    if (configuredBefore) log4cxx::LogManager::resetConfiguration();
+    configuredBefore = true;
     // Sets log4cxx_pid and log4cxx_hostname for the property file, then configures.
     initLogging(propertyFile, "agent", "");
     KeloI18n::instance()->init(0, nullptr);

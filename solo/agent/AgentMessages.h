@@ -23,6 +23,10 @@ constexpr int32_t BAD_CPU_RATIO = 70015;
 constexpr int32_t PROGRAM_NOT_RUNNABLE = 70016;
 constexpr int32_t PROCESS_ENDED_AT_START = 70017;
 constexpr int32_t REPLY_NOT_SENT = 70018;
+constexpr int32_t SHUTTING_DOWN = 70019;
+constexpr int32_t REQUEST_NOT_SENT = 70020;
+constexpr int32_t LOCAL_STOP_NOT_SENT = 70022;
+constexpr int32_t LOCAL_STOP_SENT = 70023;
 constexpr int32_t ENVIRONMENT_NOT_SET = 70024;
 constexpr int32_t NO_CONTAINER = 70032;
 constexpr int32_t TERMINATE_FAILED = 70033;
@@ -34,6 +38,7 @@ constexpr int32_t BAX_COMMAND_NOT_BUILT = 70055;
 constexpr int32_t LUM_NO_COMMAND_LINE = 70063;
 constexpr int32_t LUM_ENDED = 70064;
 constexpr int32_t BAX_ENDED = 70065;
+constexpr int32_t AGENT_SHUT_DOWN = 70066;
 constexpr int32_t STACK_STARTED = 70067;
 constexpr int32_t START_FAILED = 70069;
 constexpr int32_t NO_SERVICE_ENTRY = 70070;
@@ -43,10 +48,16 @@ constexpr int32_t DUPLICATE_HOST = 70073;
 constexpr int32_t DUPLICATE_SERVICE = 70074;
 constexpr int32_t BAD_ORK_SLOT = 70075;
 constexpr int32_t BAD_TEP_SLOT = 70076;
+constexpr int32_t STOP_REQUESTS_SENT = 70078;
 constexpr int32_t RESOURCE_FILE_REJECTED = 70079;
 constexpr int32_t NO_BINARY_TYPE = 70080;
 constexpr int32_t GUI_COMMAND_NOT_BUILT = 70081;
+constexpr int32_t GUI_STOP_ENDED = 70089;
+constexpr int32_t GUI_STOP_NOT_STARTED = 70090;
+constexpr int32_t GUI_STOP_STARTED = 70091;
 constexpr int32_t GUI_STARTING = 70092;
+constexpr int32_t NO_GUI_ADDRESS = 70093;
+constexpr int32_t GUI_NOT_ANSWERING = 70094;
 // Launches of the director, the repository service and the web console:
 // entries missing, on this host, entry "localhost", on another host,
 // running, ended at start, not started.
@@ -58,7 +69,6 @@ constexpr int32_t GUI_LOAD_FAILED = 70082, GUI_SAME_HOST = 70083, GUI_LOCALHOST 
                   GUI_NOT_RUNNING = 70086, GUI_SPAWN_FAILED = 70087, GUI_RUNNING = 70088;
 constexpr int32_t CONTAINER_ID_IN_USE = 70095;
 constexpr int32_t PEER_REFUSED = 70096;
-constexpr int32_t OPTION_NOT_AVAILABLE = 70097;
 }  // namespace agent_msg
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef SOLO_AGENT_AGENTSETTINGS_H
 #define SOLO_AGENT_AGENTSETTINGS_H
 
+#include "AgentEntryPoints.h"
+
 #include <ace/SString.h>
 
 #include <atomic>
@@ -27,8 +29,6 @@ struct AgentSettings {
     int32_t requestTimeoutSeconds = 10;
     int32_t maxRequestLength = 64 * 1024;
 };
-
-typedef void (*AgentHostCallback)(const char* text);
 
 struct AgentState {
     bool libraryMode = true;

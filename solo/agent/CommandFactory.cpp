@@ -5,6 +5,8 @@
 #include "KeloI18n.h"
 #include "KillSpawnedProcessCommand.h"
 #include "LaunchCommands.h"
+#include "SendCommands.h"
+#include "ShutdownAgentCommand.h"
 #include "StartCommand.h"
 #include "StatusCommand.h"
 #include "VorLog.h"
@@ -77,6 +79,11 @@ void CommandFactory::getCommand(ACE_SOCK_Stream* connection, const ACE_CString& 
         connection->close();
         return;
     }
+    if (text == "Internal_ShutDown") {
+        shutdownRequested_ = true;
+        command = new (std::nothrow) ShutdownAgentCommand(connection, keloHome);
+        return;
+    }
     if (text == "status") {
         command = new (std::nothrow) StatusCommand(connection);
         return;
@@ -114,4 +121,18 @@ void CommandFactory::createDaemonCommand(const ACE_CString& keloHome, int32_t li
     default:
         break;
     }
+}
+
+void CommandFactory::createSendStatusCommand(const ACE_CString& hostName, Ref<Command>& command) {
+    command = new (std::nothrow) SendStatusCommand(hostName);
+}
+
+void CommandFactory::createShutdownCommand(int32_t port, Ref<Command>& command, const ACE_CString& scope,
+                                           const ACE_CString& hostName) {
+    if (scope == "local")
+        command = new (std::nothrow) SendShutdownCommand(port);
+    else if (hostName.length() == 0)
+        command = new (std::nothrow) SendShutdownAllCommand();
+    else
+        command = new (std::nothrow) SendShutdownAllCommand(hostName);
 }

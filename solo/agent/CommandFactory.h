@@ -11,8 +11,9 @@ class ACE_SOCK_Stream;
 
 // Reads one request (the text up to its NUL byte) from an accepted
 // connection and makes the command it names: "start:<id>:<command line>",
-// "kill:<id>:" or "status". Also builds the daemon launches. One per process,
-// used on the agent's thread only.
+// "kill:<id>:", "status" or "Internal_ShutDown". Also builds the daemon
+// launches and the agent's own status and stop requests to agents. One per
+// process, used on the agent's thread only.
 class CommandFactory {
 public:
     enum DaemonKind { LUM = 1, BAX = 2, WEBGUI = 3 };
@@ -27,8 +28,16 @@ public:
     void getCommand(ACE_SOCK_Stream* connection, const ACE_CString& keloHome, Ref<Command>& command);
     void createDaemonCommand(const ACE_CString& keloHome, int32_t libraryMode, Ref<DaemonCommand>& command,
                              int32_t kind);
-    // Whether the agent has been told to shut down, so that a daemon's exit is expected.
+    // A status request to the agent of the named host.
+    void createSendStatusCommand(const ACE_CString& hostName, Ref<Command>& command);
+    // Scope "local": a stop request to this host's agent at the port. Otherwise
+    // a stop request to the named host, or to every host when the name is empty.
+    void createShutdownCommand(int32_t port, Ref<Command>& command, const ACE_CString& scope,
+                               const ACE_CString& hostName);
+    // Whether the agent has been told to shut down, so that a daemon's exit is
+    // expected. Cleared when an agent starts, for the daemons it launches.
     bool isShutdownRequested() const { return shutdownRequested_; }
+    void clearShutdownRequest() { shutdownRequested_ = false; }
 
     // Splits a request at its first and second ':' (see the protocol).
     static void splitRequest(const ACE_CString& text, ACE_CString& word, ACE_CString& containerId,

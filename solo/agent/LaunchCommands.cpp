@@ -51,6 +51,8 @@ void reportFatal(const log4cxx::LoggerPtr& logger, const char* method, const ACE
 
 std::chrono::steady_clock::time_point consoleStartTime() { return consoleStart(); }
 
+void resetConsoleStartTime() { consoleStart() = std::chrono::steady_clock::time_point(); }
+
 LaunchCommand::LaunchCommand(const ACE_CString& keloHome, int32_t libraryMode, const Traits& traits)
     : Command(keloHome), libraryMode_(libraryMode), traits_(traits) {}
 

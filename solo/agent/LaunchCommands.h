@@ -99,7 +99,9 @@ private:
     ACE_CString port_;
 };
 
-// When the console server was last started (for the shutdown's minimum console age).
+// When the console server was last started (for the shutdown's minimum
+// console age); the zero time point when it was not started since the last reset.
 std::chrono::steady_clock::time_point consoleStartTime();
+void resetConsoleStartTime();
 
 #endif

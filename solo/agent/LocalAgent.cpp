@@ -94,6 +94,12 @@ int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHom
                                                                         : defaultResourceFile(keloHome));
 }
 
+int32_t readAgentResourceFile() {
+    const ACE_CString keloHome = agentHome();
+    initAgentLogging();
+    return getAgentPort(agentSettings().resourceFile, keloHome);
+}
+
 int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback) {
     AgentSettings& settings = agentSettings();
     AgentState& state = agentState();
@@ -103,6 +109,9 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     if (stopScope) settings.stopScope = stopScope;
     state.hostCallback = callback;
     readRequestLimits(settings);
+    // A shutdown asked of an earlier run in this process says nothing about
+    // the daemons this run launches.
+    CommandFactory::instance()->clearShutdownRequest();
 
     initAgentLogging();
     const ACE_CString keloHome = agentHome();
@@ -123,10 +132,12 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
                                                       << "]");
 
     if (settings.stopMode) {
-        // The stop requests to agents are not part of this build.
-        ACE_CString text = vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT);
-        LOG4CXX_ERROR(logger(), text.c_str());
-        printError(text);
+        Ref<Command> stop;
+        CommandFactory::instance()->createShutdownCommand(port, stop, settings.stopScope, "");
+        if (stop)
+            stop->Execute();
+        else
+            LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT).c_str());
         return 0;
     }
 

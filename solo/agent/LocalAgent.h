@@ -1,18 +1,17 @@
 #ifndef SOLO_AGENT_LOCALAGENT_H
 #define SOLO_AGENT_LOCALAGENT_H
 
+#include "AgentEntryPoints.h"
 #include "AgentSettings.h"
 
 #include <ace/SString.h>
 
 #include <cstdint>
 
-// The agent itself: finds its port in rud_resource.conf, opens its listening
-// socket, launches the local daemons and serves one command per connection
-// until a stop is requested. Results: 0 normal end, -2 no port for this host,
-// -3 the socket could not be opened or a launch command not be made,
-// -6 KELO_HOME not set.
-int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback);
+// startKelo, the agent itself, is declared with the exported functions: it
+// finds its port in rud_resource.conf, opens its listening socket, launches
+// the local daemons and serves one command per connection until a stop is
+// requested.
 
 class LocalAgent {
 public:
@@ -25,5 +24,9 @@ public:
 ACE_CString defaultResourceFile(const ACE_CString& keloHome);
 // The port from the "-c" file when given, else from the default file under keloHome.
 int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome);
+// What the exported functions and the console routines do first: the agent's
+// logging set-up, then the resource file in use, read again when it changed.
+// This host's agent port, -1 when there is none.
+int32_t readAgentResourceFile();
 
 #endif

@@ -139,6 +139,20 @@ int ProcessManager::terminate(pid_t pid) {
     return 0;
 }
 
+bool ProcessManager::waitFor(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (isRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(POLL_STEP);
+    }
+    return true;
+}
+
+int ProcessManager::exitStatusOf(pid_t pid) const {
+    auto it = children_.find(pid);
+    return it != children_.end() && it->second.ended ? it->second.status : -1;
+}
+
 void ProcessManager::remove(pid_t pid) { children_.erase(pid); }
 
 pid_t ProcessManager::reapFinished(int& status) {

@@ -3,6 +3,7 @@
 
 #include <ace/SString.h>
 
+#include <chrono>
 #include <map>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // SIGTERM, then SIGKILL after a short grace, and reaps it. -1 when the id
     // is unknown or the process has already ended.
     int terminate(pid_t pid);
+    // Waits for the child to end, at most the limit; true when it is not running
+    // (also for an unknown id).
+    bool waitFor(pid_t pid, std::chrono::milliseconds limit);
+    // The exit status of a child that has ended and been reaped; -1 otherwise.
+    int exitStatusOf(pid_t pid) const;
     // Forgets the id.
     void remove(pid_t pid);
     // One finished child of this manager without waiting: its id and exit

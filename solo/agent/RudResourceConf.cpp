@@ -54,6 +54,7 @@ RudResourceConf* RudResourceConf::instance() {
 }
 
 void RudResourceConf::reset() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     hosts_.clear();
     services_.clear();
     haveReadTime_ = false;
@@ -61,6 +62,7 @@ void RudResourceConf::reset() {
 }
 
 int32_t RudResourceConf::init(const ACE_CString& path) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     struct stat status;
     bool known = ::stat(path.c_str(), &status) == 0;
     if (known) {
@@ -110,6 +112,7 @@ void RudResourceConf::reject(const ACE_CString& text) {
 }
 
 bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     const ACE_CString shown = upToLineFeed(line);
     std::vector<ACE_CString> fields = splitFields(line, 7);
 
@@ -168,6 +171,7 @@ bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info) 
 }
 
 bool RudResourceConf::addHost(const RudHostInfo& info) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (info.isAgent()) {
         if (hosts_.count(info.getHost()))
             LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::DUPLICATE_HOST, info.getHost()).c_str());
@@ -183,12 +187,14 @@ bool RudResourceConf::addHost(const RudHostInfo& info) {
 }
 
 int32_t RudResourceConf::getPortByHostName(const ACE_CString& hostName) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     for (const auto& entry : hosts_)
         if (hostnames::sameHost(hostName, entry.second.getHost())) return entry.second.getPort();
     return -1;
 }
 
 int32_t RudResourceConf::getServiceByName(const ACE_CString& type, RudHostInfo& info) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = services_.find(type);
     if (it == services_.end()) {
         LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
@@ -199,7 +205,18 @@ int32_t RudResourceConf::getServiceByName(const ACE_CString& type, RudHostInfo& 
 }
 
 bool RudResourceConf::IsSoloGUIConfExist(const ACE_CString& type) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (services_.count(type)) return true;
     LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
     return false;
+}
+
+RudResourceConf::HostTable RudResourceConf::getHostTable() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return hosts_;
+}
+
+ACE_CString RudResourceConf::getErrorText() const {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return errorText_;
 }

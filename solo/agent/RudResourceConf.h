@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <mutex>
 
 // The agent's reader of rud_resource.conf, one per process. Lines are
 // "type:port:host..." fields separated by runs of ':' (a field in double
 // quotes may hold ':'); a line with '#' anywhere, or without ':', is skipped;
-// the first line for a host or a service type wins. Not locked: callers must
-// not re-read while another thread reads the tables.
+// the first line for a host or a service type wins. Each call holds the
+// reader's lock: in the library build the host's threads read the file while
+// the agent runs on another thread.
 class RudResourceConf {
 public:
     typedef std::map<ACE_CString, RudHostInfo> HostTable;  // byte-wise name order
@@ -30,8 +32,9 @@ public:
     // 0 and a copy of the service entry; -1 (logged) when there is none.
     int32_t getServiceByName(const ACE_CString& type, RudHostInfo& info);
     bool IsSoloGUIConfExist(const ACE_CString& type);
-    const HostTable& getHostTable() const { return hosts_; }
-    ACE_CString getErrorText() const { return errorText_; }
+    // A copy: the table may be read again meanwhile.
+    HostTable getHostTable() const;
+    ACE_CString getErrorText() const;
 
     bool parseHostInfo(const ACE_CString& line, RudHostInfo& info);
     bool addHost(const RudHostInfo& info);
@@ -43,6 +46,7 @@ private:
     RudResourceConf() = default;
     void reject(const ACE_CString& text);
 
+    mutable std::recursive_mutex lock_;
     HostTable hosts_;
     std::map<ACE_CString, RudHostInfo> services_;
     bool haveReadTime_ = false;

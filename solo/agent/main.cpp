@@ -5,6 +5,8 @@
 #include "AgentOptions.h"
 #include "AgentOutput.h"
 #include "AgentSettings.h"
+#include "GuiAddress.h"
+#include "GuiStartUtils.h"
 #include "KeloI18n.h"
 #include "LocalAgent.h"
 #include "RudResourceConf.h"
@@ -45,12 +47,13 @@ void prefixPath(const ACE_CString& keloHome) {
     setenv("PATH", value.c_str(), 1);
 }
 
-// Options whose tools are not part of this build.
-bool unavailableOption(const AgentSettings& settings, char& option) {
-    if (settings.guiUrlToOpen.length() > 0) option = 'U';
-    else if (settings.printGuiUrl) option = 'u';
-    else return false;
-    return true;
+// "-u": the console address, or the "did not answer" text when a console
+// wait was given and the console did not answer within it.
+ACE_CString consoleAddress(int32_t wait) {
+    ACE_CString address = getGuiUrl();
+    if (wait > 0 && isGuiUrl(address) && !waitForGui(wait, wait))
+        address = vor::messageText(agent_msg::GUI_NOT_ANSWERING);
+    return address;
 }
 }  // namespace
 
@@ -96,10 +99,10 @@ int main(int argc, char** argv) {
         agentExit(-1);
     }
 
-    char option = 0;
-    if (unavailableOption(settings, option)) {
-        printError(vor::formatMessage(agent_msg::OPTION_NOT_AVAILABLE, ACE_CString(&option, 1)));
-        agentExit(-1);
+    if (settings.guiUrlToOpen.length() > 0) agentExit(startGUIURL(settings.guiUrlToOpen, settings.guiWait));
+    if (settings.printGuiUrl) {
+        printMessage(consoleAddress(settings.guiWait));
+        agentExit(0);
     }
     // There is no service manager to start the agent's service on this
     // platform: "-w" goes on as if it had not been given.

@@ -74,6 +74,54 @@ std::string request(int port, const std::string& text, bool withNul, int timeout
     return connection.readUntilClosed(timeoutMs, closed);
 }
 
+RecordingListener::RecordingListener(const std::string& address, int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(fd_, 16) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+RecordingListener::~RecordingListener() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RecordingListener::run() {
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        std::string text;
+        char buffer[256];
+        while (true) {
+            pollfd c{client, POLLIN, 0};
+            if (poll(&c, 1, 5000) <= 0) break;
+            ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(client);
+        std::lock_guard<std::mutex> guard(lock_);
+        received_.push_back(text);
+    }
+}
+
+std::vector<std::string> RecordingListener::received() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return received_;
+}
+
 std::string listeningAddress(int port) {
     std::ifstream table("/proc/net/tcp");
     std::string line;

@@ -1,7 +1,11 @@
 #ifndef SOLO_AGENT_TESTS_AGENTCLIENT_H
 #define SOLO_AGENT_TESTS_AGENTCLIENT_H
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // A plain TCP client of the agent's text protocol on 127.0.0.1, for tests.
 namespace agent_test {
@@ -23,6 +27,26 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A stand-in agent or console on a loopback address: accepts connections on
+// its own thread and keeps what each one sent until the client closed it.
+class RecordingListener {
+public:
+    RecordingListener(const std::string& address, int port);
+    ~RecordingListener();
+    bool listening() const { return fd_ >= 0; }
+    // The texts of the connections that have ended, in order.
+    std::vector<std::string> received();
+
+private:
+    void run();
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<std::string> received_;
+    std::thread thread_;
 };
 
 // The address a TCP socket listens on at the port ("0.0.0.0", "127.0.0.1"),

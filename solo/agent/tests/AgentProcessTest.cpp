@@ -1,14 +1,9 @@
-#include "AgentClient.h"
-#include "ChildProcess.h"
-#include "FreePort.h"
-#include "KeloI18n.h"
-#include "TempDir.h"
+#include "AgentStack.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -22,132 +17,7 @@
 
 namespace {
 
-using agent_test::Connection;
-using agent_test::request;
-using testing_util::ChildProcess;
-using testing_util::TempDir;
-using testing_util::fileExists;
-using testing_util::readFile;
-using testing_util::writeFile;
-
-const std::string NUL(1, '\0');
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-bool processExists(pid_t pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return !stat.empty() && close != std::string::npos && stat[close + 2] != 'Z';
-}
-
-std::string link(const std::string& path) {
-    char buffer[4096];
-    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
-}
-
-// Live children of a process whose command line (arguments joined by blanks) is the given text.
-std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent* entry = readdir(proc)) {
-        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid != parent || state == "Z") continue;
-        std::string cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-        for (char& c : cmdline)
-            if (c == '\0') c = ' ';
-        if (!cmdline.empty()) cmdline.pop_back();
-        if (cmdline == commandLine) found.push_back(pid);
-    }
-    closedir(proc);
-    return found;
-}
-
-// The catalogue text of an agent message, as the agent prints it.
-std::string text(int32_t id) { return vor::messageText(id).c_str(); }
-
-// A KELO_HOME with a resource file and stand-in programs, and the agent run on it.
-class AgentStackTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
-
-    void SetUp() override {
-        mkdir(home.file("logs").c_str(), 0755);
-        mkdir(home.file("conf").c_str(), 0755);
-        mkdir(home.file("bin").c_str(), 0755);
-    }
-
-    // A program that records its folder, arguments and environment in
-    // <path>.out, then runs until it is ended (or ends after `life` seconds).
-    std::string standIn(const std::string& name, const std::string& life = "300") {
-        std::string path = home.file("bin/" + name);
-        writeFile(path, "#!/bin/sh\n"
-                        "{ echo \"pid=$$\"; echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; env; } "
-                        "> \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n"
-                        "exec sleep " + life + "\n");
-        chmod(path.c_str(), 0755);
-        return path;
-    }
-
-    std::string recorded(const std::string& path) {
-        EXPECT_TRUE(eventually([&] { return fileExists(path + ".out"); })) << path;
-        return readFile(path + ".out");
-    }
-
-    pid_t recordedPid(const std::string& path) {
-        std::smatch m;
-        std::string out = recorded(path);
-        return std::regex_search(out, m, std::regex("pid=(\\d+)")) ? std::stoi(m[1]) : -1;
-    }
-
-    void writeConf(const std::string& services) {
-        writeFile(conf, "# test stack\nAGENT:" + std::to_string(port) + ":localhost:1:4:Linux64:1.0\n" + services);
-    }
-
-    void startAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {}) {
-        std::vector<std::string> argv = {LOCALAGENT};
-        argv.insert(argv.end(), options.begin(), options.end());
-        env["KELO_HOME"] = home.path();
-        agent = std::make_unique<ChildProcess>(argv, env, "", output);
-    }
-
-    void startServingAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {}) {
-        options.push_back("-c");
-        options.push_back(conf);
-        startAgent(options, env);
-        ASSERT_TRUE(agent_test::waitForListener(port)) << readFile(output);
-    }
-
-    std::string log() { return readFile(home.file("logs/agent." + hostName() + ".log")); }
-
-    static std::string hostName() {
-        char name[256] = "";
-        gethostname(name, sizeof name);
-        return name;
-    }
-
-    TempDir home;
-    int port = testing_util::freeLoopbackPort();
-    std::string conf = home.file("conf/rud_resource.conf");
-    std::string output = home.file("agent.out");
-    std::unique_ptr<ChildProcess> agent;
-};
+using namespace agent_test;
 
 TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
     const std::string p = LOCALAGENT;
@@ -310,21 +180,6 @@ TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     EXPECT_FALSE(fileExists(lum + ".out")) << "nothing was spawned";
 }
 
-TEST_F(AgentStackTest, DirectorEndingByItselfEndsTheStack) {
-    std::string lum = standIn("lum", "1");
-    std::string bax = standIn("bax");
-    writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
-    startServingAgent({"-e"});
-    EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 306"));
-    pid_t baxPid = recordedPid(bax);
-    std::vector<pid_t> sleepers = childrenRunning(agent->pid(), "/bin/sleep 306");
-    ASSERT_EQ(1u, sleepers.size());
-    EXPECT_EQ(255, agent->wait(20000));
-    EXPECT_NE(std::string::npos, readFile(output).find(text(70064))) << readFile(output);
-    EXPECT_FALSE(processExists(baxPid));
-    EXPECT_FALSE(processExists(sleepers[0]));
-}
-
 struct BadLaunch {
     const char* services;
     int32_t message;
@@ -361,17 +216,6 @@ TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     startAgent({"-c", home.file("conf/missing.conf")});
     EXPECT_EQ(255, agent->wait(15000));
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
-}
-
-// Tools of the program that other parts of the system provide are reported, not run.
-TEST_F(AgentStackTest, StopAndConsoleAddressOptionsReportTheyAreNotAvailable) {
-    writeConf("");
-    startAgent({"-s", "-c", conf});
-    EXPECT_EQ(0, agent->wait(10000));
-    EXPECT_NE(std::string::npos, readFile(output).find(text(70006))) << readFile(output);
-    startAgent({"-u", "-c", conf});
-    EXPECT_EQ(255, agent->wait(10000));
-    EXPECT_NE(std::string::npos, readFile(output).find("option -u")) << readFile(output);
 }
 
 TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {

@@ -1,0 +1,196 @@
+#include "ShutdownAgentCommand.h"
+
+#include "AgentEntryPoints.h"
+#include "AgentMessages.h"
+#include "AgentOutput.h"
+#include "ErrorLog.h"
+#include "KeloI18n.h"
+#include "KillChildProcesses.h"
+#include "LaunchCommands.h"
+#include "ProcessInfoContainer.h"
+#include "TextUtil.h"
+#include "VorDirectoryCreator.h"
+#include "VorException.h"
+#include "VorLog.h"
+
+#include <ace/SOCK_Stream.h>
+#include <log4cxx/logger.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.ShutdownAgentCommand");
+    return instance;
+}
+
+const std::chrono::seconds STOP_WAIT(10);
+const std::chrono::seconds MINIMUM_CONSOLE_AGE(10);
+const char* const CONSOLE_FOLDER = "/gui/1.2/tomcat/bin";
+const char* const CONSOLE_STOP_SCRIPT = "stopguiservice.sh";
+const char* const CONSOLE_STOP_ID = "ShutdownWEBGUI_ShutdownAgentCommand";
+
+ACE_CString commandLineOf(const ProcessOptions& options) {
+    ACE_CString line;
+    for (const ACE_CString& argument : options.argv) line += (line.length() ? " " : "") + argument;
+    return line;
+}
+
+// A console started less than the minimum age ago is given the rest of that
+// time to come up before it is told to stop.
+void letYoungConsoleComeUp() {
+    const auto started = consoleStartTime();
+    if (started != std::chrono::steady_clock::time_point()) {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        if (age < MINIMUM_CONSOLE_AGE) std::this_thread::sleep_for(MINIMUM_CONSOLE_AGE - age);
+    }
+    resetConsoleStartTime();
+}
+
+// Waits for the recorded daemon to end, at most the stop wait; false when it still runs.
+bool waitForDaemon(const char* containerId) {
+    const int32_t pid = ProcessInfoContainer::instance()->getPid(containerId);
+    if (pid <= 0) return true;
+    return ProcessManager::instance()->waitFor(pid, STOP_WAIT);
+}
+}  // namespace
+
+ShutdownAgentCommand::ShutdownAgentCommand(ACE_SOCK_Stream* connection, const ACE_CString& keloHome,
+                                           int32_t exitStatus)
+    : Command(keloHome), connection_(connection), exitStatus_(exitStatus) {}
+
+ShutdownAgentCommand::~ShutdownAgentCommand() { VOR_LOG_ALL(logger(), "Exit ShutdownAgentCommand::~ShutdownAgentCommand"); }
+
+ACE_CString ShutdownAgentCommand::stackProgram(const char* relativePath) const {
+    // Without an installation directory there is no program to run: an empty
+    // path never starts anything (it would otherwise name a system folder).
+    if (m_keloHome.length() == 0) return ACE_CString();
+    return m_keloHome + relativePath;
+}
+
+void ShutdownAgentCommand::Execute() {
+    LOG4CXX_DEBUG(logger(), "Got command Shutdown.");
+    LOG4CXX_DEBUG(logger(), "Shutdown spawned processes....");
+    LOG4CXX_INFO(logger(), vor::messageText(agent_msg::SHUTTING_DOWN).c_str());
+    ShutdownLocalDaemons();
+
+    ProcessInfoContainer* registry = ProcessInfoContainer::instance();
+    ProcessManager* manager = ProcessManager::instance();
+    ProcessInfoContainer::Map& records = registry->getAll();
+    size_t count = records.size();
+    for (auto entry = records.begin(); entry != records.end() && count > 0; entry = records.begin(), --count) {
+        const ACE_CString containerId = entry->first;
+        const int32_t pid = entry->second ? entry->second->getPid() : 0;
+        LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "'. Try to shut down.");
+        if (pid > 0) {
+            if (manager->terminate(pid) != 0)
+                LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process already shutdown.");
+            else
+                LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process terminated successfully.");
+            manager->remove(pid);
+        } else {
+            LOG4CXX_DEBUG(logger(), "Process object for containerId='" << containerId.c_str() << "' = 0.");
+        }
+        registry->removeProcessInfo(containerId);
+    }
+
+    if (connection_) connection_->close();
+    LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_SHUT_DOWN).c_str());
+    agentExit(exitStatus_);
+}
+
+void ShutdownAgentCommand::ShutdownLocalDaemons() {
+    bool guiLocal = false;
+    bool lumLocal = false;
+    bool baxLocal = false;
+    isGUILocal(&guiLocal);
+    isLUMBAXLocal(&lumLocal, &baxLocal);
+
+    int32_t guiStopped = -1;
+    int32_t baxStopped = -1;
+    int32_t lumStopped = -1;
+    if (guiLocal) {
+        letYoungConsoleComeUp();
+        guiStopped = ShutdownGUI(getProcessOption(stackProgram(CONSOLE_FOLDER) + "/" + CONSOLE_STOP_SCRIPT));
+    }
+    if (baxLocal) {
+        ProcessOptions options;
+        options.argv = {stackProgram("/bin/kelodeploy"), "shutdown"};
+        baxStopped = startUpProcess(options);
+    }
+    if (lumLocal) {
+        ProcessOptions options;
+        options.argv = {stackProgram("/bin/keloclose")};
+        lumStopped = startUpProcess(options);
+    }
+
+    if (baxStopped == 0) waitForDaemon("BAX");
+    if (guiStopped == 0) {
+        // The stop script does its work in its own process here (a script
+        // that execs its stopper, say): it gets the stop wait to finish
+        // before the registry is emptied, which would end it.
+        waitForDaemon(CONSOLE_STOP_ID);
+    } else if (!waitForDaemon("WEBGUI")) {
+        // The console's own process is terminated with the rest of the registry.
+        killChildProcesses(ProcessInfoContainer::instance()->getPid("WEBGUI"));
+    }
+    if (lumStopped == 0) waitForDaemon("LUM");
+}
+
+int32_t ShutdownAgentCommand::startUpProcess(const ProcessOptions& options) {
+    const ACE_CString commandLine = commandLineOf(options);
+    LOG4CXX_DEBUG(logger(), "Spawning: " << commandLine.c_str());
+    ProcessManager* manager = ProcessManager::instance();
+    const pid_t pid = manager->spawn(options);
+    if (pid <= 0) {
+        LOG4CXX_DEBUG(logger(), "Shutdown command did not run: " << commandLine.c_str());
+        return -1;
+    }
+    int32_t result = 0;
+    if (!manager->waitFor(pid, STOP_WAIT)) {
+        LOG4CXX_DEBUG(logger(), "Shutdown command timed out: " << commandLine.c_str() << ". Timeout was "
+                                                               << STOP_WAIT.count());
+        manager->terminate(pid);
+        result = -1;
+    }
+    manager->remove(pid);
+    return result;
+}
+
+int32_t ShutdownAgentCommand::ShutdownGUI(const ProcessOptions& options) {
+    ProcessManager* manager = ProcessManager::instance();
+    const pid_t pid = manager->spawn(options);
+    LOG4CXX_DEBUG(logger(), "Spawned process id='" << pid << "'.");
+    if (pid < 1) {
+        ACE_CString text = vor::messageText(agent_msg::GUI_STOP_NOT_STARTED);
+        LOG4CXX_ERROR(logger(), text.c_str());
+        printError(text);
+        return -1;
+    }
+    // A script may already have done its work and ended by now: only one that
+    // ended with a failure counts as not run.
+    if (!manager->isRunning(pid) && manager->exitStatusOf(pid) != 0) {
+        manager->remove(pid);
+        ACE_CString text = vor::messageText(agent_msg::GUI_STOP_ENDED);
+        LOG4CXX_ERROR(logger(), text.c_str());
+        printError(text);
+        return -1;
+    }
+    ProcessInfoContainer::instance()->addProcessInfo(CONSOLE_STOP_ID, pid);
+    LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::GUI_STOP_STARTED, toString(pid)).c_str());
+    return 0;
+}
+
+ProcessOptions ShutdownAgentCommand::getProcessOption(const ACE_CString& script) {
+    ProcessOptions options;
+    options.argv = {script};
+    LOG4CXX_DEBUG(logger(), "Start shutdown cmd for WEBGUI [" << script.c_str() << "]");
+    options.workDirectory = stackProgram(CONSOLE_FOLDER);
+    if (options.workDirectory.length() > 0 && VorDirectoryCreator::createDirectories(options.workDirectory) != 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+    }
+    options.mode = SpawnMode::NoWindow;
+    return options;
+}

@@ -1,0 +1,114 @@
+#include "AgentStack.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace agent_test {
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+bool processExists(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return !stat.empty() && close != std::string::npos && stat[close + 2] != 'Z';
+}
+
+std::string link(const std::string& path) {
+    char buffer[4096];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
+}
+
+std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != parent || state == "Z") continue;
+        std::string cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : cmdline)
+            if (c == '\0') c = ' ';
+        if (!cmdline.empty()) cmdline.pop_back();
+        if (cmdline == commandLine) found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+std::string text(int32_t id) { return vor::messageText(id).c_str(); }
+
+std::string hostName() {
+    char name[256] = "";
+    gethostname(name, sizeof name);
+    return name;
+}
+
+void AgentStackTest::SetUp() {
+    mkdir(home.file("logs").c_str(), 0755);
+    mkdir(home.file("conf").c_str(), 0755);
+    mkdir(home.file("bin").c_str(), 0755);
+}
+
+std::string AgentStackTest::standIn(const std::string& name, const std::string& life) {
+    std::string path = home.file("bin/" + name);
+    writeFile(path, "#!/bin/sh\n"
+                    "{ echo \"pid=$$\"; echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; env; } "
+                    "> \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n"
+                    "exec sleep " + life + "\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+std::string AgentStackTest::recorded(const std::string& path) {
+    EXPECT_TRUE(eventually([&] { return fileExists(path + ".out"); })) << path;
+    return readFile(path + ".out");
+}
+
+pid_t AgentStackTest::recordedPid(const std::string& path) {
+    std::smatch m;
+    std::string out = recorded(path);
+    return std::regex_search(out, m, std::regex("pid=(\\d+)")) ? std::stoi(m[1]) : -1;
+}
+
+void AgentStackTest::writeConf(const std::string& services) {
+    writeFile(conf, "# test stack\nAGENT:" + std::to_string(port) + ":localhost:1:4:Linux64:1.0\n" + services);
+}
+
+void AgentStackTest::startAgent(std::vector<std::string> options, std::map<std::string, std::string> env) {
+    std::vector<std::string> argv = {LOCALAGENT};
+    argv.insert(argv.end(), options.begin(), options.end());
+    env["KELO_HOME"] = home.path();
+    agent = std::make_unique<ChildProcess>(argv, env, "", output);
+}
+
+void AgentStackTest::startServingAgent(std::vector<std::string> options, std::map<std::string, std::string> env) {
+    options.push_back("-c");
+    options.push_back(conf);
+    startAgent(options, env);
+    ASSERT_TRUE(waitForListener(port)) << readFile(output);
+}
+
+std::string AgentStackTest::log() { return readFile(home.file("logs/agent." + hostName() + ".log")); }
+
+}  // namespace agent_test

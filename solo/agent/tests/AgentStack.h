@@ -1,0 +1,67 @@
+#ifndef SOLO_AGENT_TESTS_AGENTSTACK_H
+#define SOLO_AGENT_TESTS_AGENTSTACK_H
+
+#include "AgentClient.h"
+#include "ChildProcess.h"
+#include "FreePort.h"
+#include "KeloI18n.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// What the agent's process tests share: waiting for a condition, looking at
+// processes in /proc, and a stack folder with a resource file and stand-in
+// programs on which the real localagent program runs.
+namespace agent_test {
+
+using testing_util::ChildProcess;
+using testing_util::TempDir;
+using testing_util::fileExists;
+using testing_util::readFile;
+using testing_util::writeFile;
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000);
+// Alive and not a zombie.
+bool processExists(pid_t pid);
+std::string link(const std::string& path);
+// Live children of a process whose command line (arguments joined by blanks) is the given text.
+std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine);
+// The catalogue text of an agent message, as the agent prints it.
+std::string text(int32_t id);
+std::string hostName();
+
+// A KELO_HOME with a resource file and stand-in programs, and the agent run on it.
+class AgentStackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
+    void SetUp() override;
+
+    // A program in <home>/bin that records its pid, folder, arguments and
+    // environment in <path>.out, then runs until it is ended (or ends after
+    // `life` seconds).
+    std::string standIn(const std::string& name, const std::string& life = "300");
+    std::string recorded(const std::string& path);
+    pid_t recordedPid(const std::string& path);
+    // One agent line for this host ("localhost") on the test's port, then the services.
+    void writeConf(const std::string& services);
+    void startAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {});
+    void startServingAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {});
+    std::string log();
+
+    TempDir home;
+    int port = testing_util::freeLoopbackPort();
+    std::string conf = home.file("conf/rud_resource.conf");
+    std::string output = home.file("agent.out");
+    std::unique_ptr<ChildProcess> agent;
+};
+
+}  // namespace agent_test
+
+#endif

@@ -1,0 +1,175 @@
+// The agent's shutdown on a running stack of stand-in daemons: the stop
+// programs under <home>/bin and the console's stop script run, every
+// recorded process ends, and the agent exits.
+#include "AgentStack.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace agent_test;
+using Clock = std::chrono::steady_clock;
+
+const std::string SHUTDOWN_REQUEST = std::string("Internal_ShutDown") + '\0';
+
+class ShutdownTest : public AgentStackTest {
+protected:
+    // A stop program in <home>/bin that records its arguments and, when a
+    // daemon is named, ends that daemon's stand-in (or runs for `life` seconds).
+    std::string stopProgram(const std::string& name, const std::string& daemon, const std::string& life = "0") {
+        std::string path = home.file("bin/" + name);
+        std::string script = "#!/bin/sh\necho \"$@\" > \"$0.out\"\n";
+        if (!daemon.empty()) script += "kill $(sed -n 's/^pid=//p' \"$(dirname \"$0\")/" + daemon + ".out\")\n";
+        script += "exec sleep " + life + "\n";
+        writeFile(path, script);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    // Director, repository service and two containers.
+    void startStack() {
+        lum = standIn("lum");
+        bax = standIn("bax");
+        writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
+        startServingAgent({"-e"});
+        ASSERT_EQ("Y", request(port, "start:C1:/bin/sleep 310"));
+        ASSERT_EQ("Y", request(port, "start:C2:/bin/sleep 311"));
+        started = {recordedPid(lum), recordedPid(bax)};
+        for (const char* line : {"/bin/sleep 310", "/bin/sleep 311"})
+            for (pid_t pid : childrenRunning(agent->pid(), line)) started.push_back(pid);
+        ASSERT_EQ(4u, started.size());
+    }
+
+    void expectAllEnded() {
+        for (pid_t pid : started) EXPECT_FALSE(processExists(pid)) << pid;
+    }
+
+    std::string lum;
+    std::string bax;
+    std::vector<pid_t> started;
+};
+
+// How the shutdown request reaches the agent.
+enum class Sender { Request, StopLocalOption };
+
+class ShutdownRequestTest : public ShutdownTest, public ::testing::WithParamInterface<Sender> {};
+
+TEST_P(ShutdownRequestTest, RunsTheStopProgramsEndsEveryRecordedProcessAndExits) {
+    std::string keloclose = stopProgram("keloclose", "lum");
+    std::string kelodeploy = stopProgram("kelodeploy", "bax");
+    startStack();
+    auto begun = Clock::now();
+    if (GetParam() == Sender::Request) {
+        EXPECT_EQ("", request(port, "Internal_ShutDown")) << "closed without a reply";
+    } else {
+        ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf}, {{"KELO_HOME", home.path()}}, "",
+                          home.file("stop.out"));
+        EXPECT_EQ(0, stop.wait(10000));
+        EXPECT_NE(std::string::npos, readFile(home.file("stop.out")).find(text(70023)));
+    }
+    EXPECT_EQ(0, agent->wait(20000));
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(8)) << "no wait ran to its limit";
+    EXPECT_EQ("\n", readFile(keloclose + ".out"));
+    EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
+    expectAllEnded();
+    EXPECT_NE(std::string::npos, log().find(text(70019))) << log();
+    EXPECT_NE(std::string::npos, log().find(text(70066))) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, ShutdownRequestTest, ::testing::Values(Sender::Request, Sender::StopLocalOption),
+                         [](const ::testing::TestParamInfo<Sender>& info) {
+                             return info.param == Sender::Request ? "Request" : "StopLocalOption";
+                         });
+
+TEST_F(ShutdownTest, MissingStopProgramsLeaveTheDaemonsToTheRegistryWithoutWaiting) {
+    startStack();
+    auto begun = Clock::now();
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(20000));
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(8));
+    expectAllEnded();
+}
+
+TEST_F(ShutdownTest, StopProgramThatRunsTooLongIsEndedAndItsDaemonTerminated) {
+    std::string kelodeploy = stopProgram("kelodeploy", "", "300");
+    startStack();
+    auto begun = Clock::now();
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(30000));
+    auto took = Clock::now() - begun;
+    EXPECT_GE(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(18)) << "the repository service is not waited for after the time-out";
+    expectAllEnded();
+    EXPECT_NE(std::string::npos, readFile(kelodeploy + ".out").find("shutdown"));
+}
+
+TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
+    std::string keloclose = stopProgram("keloclose", "");
+    std::string kelodeploy = stopProgram("kelodeploy", "bax");
+    lum = standIn("lum", "1");
+    bax = standIn("bax");
+    writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
+    startServingAgent({"-e"});
+    ASSERT_EQ("Y", request(port, "start:C1:/bin/sleep 312"));
+    started = childrenRunning(agent->pid(), "/bin/sleep 312");
+    started.push_back(recordedPid(bax));
+    // Not asked for: the agent ends with a failure status.
+    EXPECT_EQ(255, agent->wait(20000));
+    EXPECT_NE(std::string::npos, readFile(output).find(text(70064))) << readFile(output);
+    EXPECT_TRUE(fileExists(keloclose + ".out"));
+    EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
+    expectAllEnded();
+    EXPECT_NE(std::string::npos, log().find(text(70066)));
+}
+
+// The web console: its stop script runs from the console folder once the
+// console is at least 10 seconds old, and is given time to finish. Without a
+// stop script the agent waits for the console, then ends its descendants and
+// the console itself.
+class ConsoleShutdownTest : public ShutdownTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
+    const bool withStopScript = GetParam();
+    const std::string folder = home.file("gui/1.2/tomcat/bin");
+    ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+    // A console whose server is a process of its own; its stop script ends
+    // that server after a moment, and the console then ends by itself.
+    writeFile(folder + "/startguiservice.sh", "#!/bin/sh\nsleep 313 &\necho $! > server.pid\nwait\n");
+    chmod((folder + "/startguiservice.sh").c_str(), 0755);
+    if (withStopScript) {
+        writeFile(folder + "/stopguiservice.sh", "#!/bin/sh\nsleep 0.5\nkill $(cat server.pid) && pwd > stopped\n");
+        chmod((folder + "/stopguiservice.sh").c_str(), 0755);
+    }
+    writeConf("WEBGUI:7104:localhost:startguiservice\n");
+    auto begun = Clock::now();
+    startServingAgent({"-x", "-q"});
+    ASSERT_TRUE(eventually([&] { return fileExists(folder + "/server.pid"); }));
+    pid_t server = std::stoi(readFile(folder + "/server.pid"));
+    std::vector<pid_t> consoles = childrenRunning(agent->pid(), "/bin/sh " + folder + "/startguiservice.sh");
+    ASSERT_EQ(1u, consoles.size());
+
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(40000));
+    auto took = Clock::now() - begun;
+    EXPECT_GE(took, std::chrono::seconds(withStopScript ? 10 : 20));
+    EXPECT_LT(took, std::chrono::seconds(withStopScript ? 18 : 28));
+    EXPECT_FALSE(processExists(consoles[0]));
+    EXPECT_FALSE(processExists(server));
+    if (withStopScript) {
+        EXPECT_EQ(folder + "\n", readFile(folder + "/stopped"));
+        EXPECT_NE(std::string::npos, log().find(text(70091).substr(0, 30))) << log();
+    } else {
+        EXPECT_NE(std::string::npos, readFile(output).find(text(70090))) << readFile(output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopScript, ConsoleShutdownTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Present" : "Missing";
+                         });
+
+}  // namespace

@@ -1,7 +1,7 @@
 #ifndef COMMON_CRV_NET_H
 #define COMMON_CRV_NET_H
 
-// Network address and option-string utilities (Part 1.110): plain functions
+// Network address and option-string utilities: plain functions
 // over C strings, socket addresses and host entries; no classes, no
 // exceptions. Results are 0 or -1 and small integer codes.
 //

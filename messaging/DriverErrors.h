@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The system's own result numbers at the driver boundary (Part 2.102): the
+// The system's own result numbers at the driver boundary: the
 // drivers run on Linux, but their result codes keep the numbers the system
 // defines. A Linux errno value becomes the Windows socket error number of the
 // same meaning; the classic C errno values (1..34: EBADF 9, ENOMEM 12,

@@ -33,7 +33,7 @@ struct DriverEntry {
     DriverMaker maker;  // null: the name is known but its driver is not built in yet
 };
 
-// The drivers built into the system, by name. The SSL driver of Part 2.122
+// The drivers built into the system, by name. The SSL driver
 // plugs in here with its own maker (tranzoSslTcpDrv::TcpDriver).
 const DriverEntry kDrivers[] = {
     {"TCPIPv4", &makeTcpDriver},

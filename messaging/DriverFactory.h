@@ -7,9 +7,9 @@
 
 namespace tranzo {
 
-// The driver factory (Part 2.121). A null name or "TCPIPv4" makes the TCP
-// driver; "TCPIPv4SSL" names the SSL driver (Part 2.122; until it is built the
-// factory answers -22 for it); any other name: *driver null, -22.
+// The driver factory. A null name or "TCPIPv4" makes the TCP
+// driver; "TCPIPv4SSL" names the SSL driver (until it is built the factory
+// answers -22 for it); any other name: *driver null, -22.
 // Out of memory: errno 12, *driver null, -1. A driver that was made but did
 // not start: *driver still receives it (for its strerror) and the result is
 // minus the errno of the failed start. Otherwise 0.

@@ -10,7 +10,7 @@
 
 namespace tranzo {
 
-DrvLogger::DrvLogger() : logger_(log4cxx::Logger::getLogger("tranzodrv")) {}
+DrvLogger::DrvLogger() : logger_(log4cxx::Logger::getLogger("tranzodrv")), all_(log4cxx::Level::getAll()) {}
 
 DrvLogger::~DrvLogger() = default;
 
@@ -19,7 +19,7 @@ DrvLogger* DrvLogger::instance() {
     return &logger;
 }
 
-bool DrvLogger::isEnabled() { return logger_->isEnabledFor(log4cxx::Level::getAll()); }
+bool DrvLogger::isEnabled() { return logger_->isEnabledFor(all_); }
 
 void DrvLogger::log(const char* file, int line, const char* format, ...) {
     if (!isEnabled() || !format) return;
@@ -30,7 +30,7 @@ void DrvLogger::log(const char* file, int line, const char* format, ...) {
     va_end(args);
     if (n < 0) return;
     VorErrorInfo message(LOG_CODE, vor::location(file ? file : "", line), "", "", vor::ArgList{ACE_CString(text)});
-    vor::logError(logger_, log4cxx::Level::getAll(), message);
+    vor::logError(logger_, all_, message);
 }
 
 }  // namespace tranzo

@@ -7,7 +7,7 @@
 
 namespace tranzo {
 
-// The messaging core's driver logger (Part 2.102): every driver of the
+// The messaging core's driver logger: every driver of the
 // process logs through it to "tranzodrv" at level ALL, as message 61001
 // (code 0x0500ee49) in the error-record form. Holds no state of its own and
 // may be called from every thread at once.
@@ -30,6 +30,7 @@ public:
 
 private:
     log4cxx::LoggerPtr logger_;
+    log4cxx::LevelPtr all_;  // kept: Level::getAll() hands out a counted copy per call
 };
 
 }  // namespace tranzo

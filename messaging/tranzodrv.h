@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The driver contract (Part 2.102): what the messaging core calls on a
+// The driver contract: what the messaging core calls on a
 // transport driver and what the driver calls back. A driver moves raw bytes
 // only; it knows nothing of frames, types or handshakes.
 //
@@ -42,7 +42,7 @@ protected:
     virtual ~Handler() = default;
 };
 
-// A driver's log sink (the core implements it, Part 2.102: tranzo::DrvLogger).
+// A driver's log sink (the core implements it: tranzo::DrvLogger).
 class Logger {
 public:
     // printf-style; drivers call it only while isEnabled() answers true.

@@ -1,4 +1,4 @@
-// Network address and option-string utilities (Part 1.110).
+// Network address and option-string utilities.
 #include "crv_net.h"
 
 #include <gtest/gtest.h>

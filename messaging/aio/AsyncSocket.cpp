@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -15,6 +17,8 @@ namespace {
 
 // The largest transfer of one system call (the driver's 512 KiB per operation).
 const size_t MAX_TRANSFER = 524288;
+// The read-ahead buffer of small reads.
+const size_t AHEAD_SIZE = 16384;
 const int MAX_IOV = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
 }  // namespace
@@ -38,7 +42,7 @@ AsyncSocket* AsyncSocket::create(CompletionEngine* engine, int fd, int& err) {
         return nullptr;
     }
     socket->incRef();  // the creator's reference
-    err = engine->registerSocket(socket, fd, socket->generation_);
+    err = engine->registerSocket(socket, fd, socket->generation_, false);
     if (err != 0) {
         socket->closed_ = true;
         socket->open_ = false;
@@ -120,6 +124,7 @@ Completion AsyncSocket::takeWrite(int err, intptr_t value) {
 AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
     if (rd_.kind == OP_ACCEPT) {
         for (;;) {
+            if (!rd_.ready) return PENDING;
             int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
                 err = 0;
@@ -142,12 +147,44 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             return DONE;
         }
     }
+    // Bytes read ahead by an earlier read come first.
+    if (rd_.aheadEnd > rd_.aheadPos) {
+        size_t take = rd_.aheadEnd - rd_.aheadPos;
+        if (take > rd_.length - rd_.done) take = rd_.length - rd_.done;
+        std::memcpy(rd_.buffer + rd_.done, rd_.ahead.get() + rd_.aheadPos, take);
+        rd_.aheadPos += take;
+        rd_.done += take;
+        if (rd_.aheadPos == rd_.aheadEnd) rd_.aheadPos = rd_.aheadEnd = 0;
+        if (rd_.done == rd_.length || !rd_.exact) {
+            err = 0;
+            value = static_cast<intptr_t>(rd_.done);
+            return DONE;
+        }
+    }
     while (rd_.done < rd_.length) {
+        if (!rd_.ready) return waitForBytes();
         size_t want = rd_.length - rd_.done;
         if (want > MAX_TRANSFER) want = MAX_TRANSFER;
-        ssize_t n = ::recv(fd_, rd_.buffer + rd_.done, want, 0);
+        // The caller's room first, then the read-ahead buffer: one system
+        // call serves several small reads (a frame header and its body), and
+        // an answer shorter than both tells that the socket is drained.
+        if (!rd_.ahead) rd_.ahead.reset(new (std::nothrow) char[AHEAD_SIZE]);
+        iovec iov[2] = {{rd_.buffer + rd_.done, want}, {rd_.ahead.get(), rd_.ahead ? AHEAD_SIZE : 0}};
+        size_t ask = want + iov[1].iov_len;
+        ssize_t n = ::readv(fd_, iov, rd_.ahead ? 2 : 1);
         if (n > 0) {
-            rd_.done += static_cast<size_t>(n);
+            size_t got = static_cast<size_t>(n);
+            if (got > want) {
+                rd_.done += want;
+                rd_.aheadPos = 0;
+                rd_.aheadEnd = got - want;
+            } else {
+                rd_.done += got;
+            }
+            // A short answer means the socket was drained: the next bytes
+            // come with an edge. Not so once the peer hung up, whose end of
+            // stream may already be waiting without a further edge.
+            if (got < ask && !rd_.hangup) rd_.ready = false;
             if (!rd_.exact) break;
             continue;
         }
@@ -160,7 +197,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         if (e == EINTR) continue;
         if (e == EAGAIN || e == EWOULDBLOCK) {
             rd_.ready = false;
-            if (rd_.exact || rd_.done == 0) return PENDING;
+            if (rd_.exact || rd_.done == 0) return waitForBytes();
             break;
         }
         err = e;
@@ -170,6 +207,30 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
     err = 0;
     value = static_cast<intptr_t>(rd_.done);
     return DONE;
+}
+
+// Under rd_.lock, before a read waits: a large exact read asks the socket to
+// report readable only once (nearly) all of its bytes are there, so that a
+// message that arrives in several segments costs one wake-up, not one per
+// segment; anything else waits for the first byte. The kernel still reports
+// an end of stream, an error and a receive buffer under pressure at once.
+AsyncSocket::Progress AsyncSocket::waitForBytes() {
+    size_t remaining = rd_.kind == OP_READ ? rd_.length - rd_.done : 0;
+    int lowat = 1;
+    if (rd_.exact && remaining > AHEAD_SIZE) {
+        if (rd_.rcvbuf <= 0) {
+            socklen_t len = sizeof(rd_.rcvbuf);
+            if (::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rd_.rcvbuf, &len) != 0) rd_.rcvbuf = 0;
+        }
+        if (rd_.rcvbuf > 0) {
+            size_t cap = static_cast<size_t>(rd_.rcvbuf) / 2;
+            lowat = static_cast<int>(remaining < cap ? remaining : cap);
+            if (lowat < 1) lowat = 1;
+        }
+    }
+    if (lowat != rd_.lowat && ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &lowat, sizeof(lowat)) == 0)
+        rd_.lowat = lowat;
+    return PENDING;
 }
 
 // Under wr_.lock with a write pending.
@@ -188,6 +249,16 @@ AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
             if (e == EINTR) continue;
             if (e == EAGAIN || e == EWOULDBLOCK) {
                 wr_.ready = false;
+                if (!wr_.watching) {
+                    // From now on the socket reports free room; the change
+                    // re-reads the state, so room freed meanwhile is not missed.
+                    int w = engine_->watchWritable(fd_, generation_, true);
+                    if (w != 0) {
+                        err = w;
+                        return DONE;
+                    }
+                    wr_.watching = true;
+                }
                 return PENDING;
             }
             err = e;
@@ -223,7 +294,6 @@ int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handle
         if (length == 0) {
             c = takeRead(0, 0);
         } else {
-            if (!rd_.ready) return 0;
             int err;
             intptr_t value;
             if (performRead(err, value) == PENDING) return 0;
@@ -242,7 +312,6 @@ int AsyncSocket::accept(IoHandler* handler) {
         if (rd_.kind != NONE) return EBUSY;
         rd_.kind = OP_ACCEPT;
         rd_.handler = handler;
-        if (!rd_.ready) return 0;
         int err;
         intptr_t value;
         if (performRead(err, value) == PENDING) return 0;
@@ -304,7 +373,8 @@ AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const soc
         socket->wr_.kind = OP_CONNECT;
         socket->wr_.handler = handler;
         socket->wr_.ready = false;
-        err = engine->registerSocket(socket, fd, socket->generation_);
+        socket->wr_.watching = true;
+        err = engine->registerSocket(socket, fd, socket->generation_, true);
         if (err != 0) {
             socket->wr_.kind = NONE;
             socket->closed_ = true;
@@ -406,6 +476,7 @@ int AsyncSocket::setOption(int level, int name, const void* value, socklen_t len
         errno = EBADF;
         return -1;
     }
+    if (level == SOL_SOCKET && name == SO_RCVBUF) rd_.rcvbuf = 0;  // read again when needed
     return ::setsockopt(fd_, level, name, value, length);
 }
 
@@ -444,6 +515,7 @@ void AsyncSocket::onEvents(uint32_t events) {
             std::lock_guard<std::mutex> guard(rd_.lock);
             if (!closed_) {
                 rd_.ready = true;
+                if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) rd_.hangup = true;
                 if (rd_.kind != NONE) {
                     int err;
                     intptr_t value;
@@ -476,6 +548,9 @@ void AsyncSocket::onEvents(uint32_t events) {
                         c = takeWrite(err, static_cast<intptr_t>(wr_.done));
                         have = true;
                     }
+                } else if (wr_.watching && (events & EPOLLOUT)) {
+                    // Nothing waits for room any more: stop the reports.
+                    if (engine_->watchWritable(fd_, generation_, false) == 0) wr_.watching = false;
                 }
             }
         }

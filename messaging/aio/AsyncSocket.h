@@ -5,6 +5,7 @@
 #include "Referable.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/socket.h>
@@ -18,6 +19,13 @@
 // pending operations (they complete with ECANCELED) and closes the descriptor;
 // every system call on the descriptor runs under the socket's locks, so a
 // closed descriptor number is never used again by this object.
+//
+// System calls per message are kept few: a read also fills a 16 KiB
+// read-ahead buffer (one call serves a frame header and its body, and a short
+// answer shows the socket drained, so the next read waits without trying); a
+// large exact read sets SO_RCVLOWAT so that the socket reports readable once
+// the bytes are there; writable events are asked for only while a write waits
+// for room.
 namespace aio {
 
 class AsyncSocket : public Referable {
@@ -26,9 +34,9 @@ public:
     // set when the engine refuses it; fd is then closed.
     static AsyncSocket* create(CompletionEngine* engine, int fd, int& err);
 
-    // Starts a connect on fd and registers the socket afterwards (a socket
-    // registered before its connect may never report again on some kernels).
-    // The socket (one reference for the caller) with connectDone to come, or
+    // Starts a connect on fd, then registers the socket (an unconnected
+    // socket would report a stale "writable, hung up" state) and checks once
+    // whether the connect already ended. The socket (one reference for the caller) with connectDone to come, or
     // null with err set (fd closed, no completion).
     static AsyncSocket* connectNew(CompletionEngine* engine, int fd, const sockaddr* address, socklen_t length,
                                    IoHandler* handler, int& err);
@@ -81,12 +89,20 @@ private:
         size_t length = 0;
         size_t done = 0;
         bool exact = true;
+        bool hangup = false;  // an event told of the peer's end or an error
+        int lowat = 1;        // the socket's SO_RCVLOWAT
+        int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
+        // Bytes received beyond what the last read asked for.
+        std::unique_ptr<char[]> ahead;
+        size_t aheadPos = 0;
+        size_t aheadEnd = 0;
     };
     struct WriteSide {
         mutable std::mutex lock;
         bool ready = true;
         OpKind kind = NONE;
         IoHandler* handler = nullptr;
+        bool watching = false;  // the registration asks for writable events
         iovec* iov = nullptr;
         int count = 0;
         int index = 0;
@@ -96,6 +112,7 @@ private:
     AsyncSocket(CompletionEngine* engine, int fd) : engine_(engine), fd_(fd) {}
 
     Progress performRead(int& err, intptr_t& value);
+    Progress waitForBytes();
     // Under wr_.lock: whether the connect ended (err set) or is still going.
     Progress checkConnect(int& err);
     Progress performWrite(int& err);

@@ -308,7 +308,7 @@ void CompletionEngine::postTask(Task* task, intptr_t arg) {
     post(c);
 }
 
-int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation) {
+int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool writable) {
     {
         std::lock_guard<std::mutex> guard(regLock_);
         if (stopping_ || epfd_ < 0) return ESHUTDOWN;
@@ -321,7 +321,7 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
         socket->incRef();
     }
     epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? EPOLLOUT : 0);
     ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
     if (epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
         int err = errno;
@@ -329,6 +329,13 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
         return err;
     }
     return 0;
+}
+
+int CompletionEngine::watchWritable(int fd, uint32_t generation, bool writable) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? EPOLLOUT : 0);
+    ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
+    return epoll_ctl(epfd_, EPOLL_CTL_MOD, fd, &ev) == 0 ? 0 : errno;
 }
 
 void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {

@@ -99,8 +99,12 @@ public:
     // current callback when called from a worker, else through the queue.
     void post(const Completion& completion);
 
-    // Socket registration (AsyncSocket only). register answers 0 or errno.
-    int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation);
+    // Socket registration (AsyncSocket only): edge-triggered readable events
+    // always, writable events only while asked for (a socket that reported
+    // every freed send buffer would wake an idle worker after each write).
+    // 0 or errno.
+    int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool writable);
+    int watchWritable(int fd, uint32_t generation, bool writable);
     void unregisterSocket(int fd, uint32_t generation);
 
 private:

@@ -14,7 +14,7 @@ namespace tranzoTcpDrv {
 class TcpDriver;
 
 // Listens on one local address and makes a TcpChannel (accepted 1) for every
-// connection (Part 2.123). One accept is outstanding at a time and is issued
+// connection. One accept is outstanding at a time and is issued
 // again after each completion until accepting ends; the end is reported once
 // with accept_CB(ACCEPT_ENDED, null). accept_CB runs without the lock.
 class TcpAcceptor : public tranzodrv::Acceptor, private aio::IoHandler, private aio::TimerHandler {

@@ -106,10 +106,22 @@ int TcpChannel::open(aio::AsyncSocket* s) {
         TCPDRV_LOG("TcpChannel::open() : SO_KEEPALIVE - error, errno #%d", errno);
     char size[16];
     std::snprintf(size, sizeof(size), "%d", DEFAULT_BUFFER_SIZE);
-    option("TCP_SEND_BUFFER_SIZE", size);
-    option("TCP_RECV_BUFFER_SIZE", size);
-    option("TCP_NODELAY", "1");
     const DriverSettings& settings = driver_->settings();
+    // Linux departure (linux-platform.md, Network): the default of 65535
+    // bytes is a floor. Linux's auto-tuned socket buffers start above it and
+    // grow with the connection, while setting a size locks the buffer and
+    // limits the TCP window to about half of it. So the default only records
+    // its text; a size from TRANZODRV_TCP_*_BUFFER_SIZE (or a later option
+    // call) is applied as given.
+    if (settings.sendBufferSet)
+        option("TCP_SEND_BUFFER_SIZE", size);
+    else
+        storeOption(OPT_SEND_BUFFER, size);
+    if (settings.recvBufferSet)
+        option("TCP_RECV_BUFFER_SIZE", size);
+    else
+        storeOption(OPT_RECV_BUFFER, size);
+    option("TCP_NODELAY", "1");
     if (settings.keepAliveSet) option("TCP_KEEP_ALIVE_TIME", settings.keepAliveText);
     return 0;
 }
@@ -537,9 +549,13 @@ bool TcpChannel::option(const char* name, const char* value) {
         break;
     }
     }
-    std::lock_guard<std::mutex> guard(optionLock_);
-    std::snprintf(optionText_[index], sizeof(optionText_[index]), "%s", stored);
+    storeOption(index, stored);
     return true;
+}
+
+void TcpChannel::storeOption(int index, const char* text) {
+    std::lock_guard<std::mutex> guard(optionLock_);
+    std::snprintf(optionText_[index], sizeof(optionText_[index]), "%s", text);
 }
 
 }  // namespace tranzoTcpDrv

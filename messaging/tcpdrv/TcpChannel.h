@@ -14,7 +14,7 @@ namespace tranzoTcpDrv {
 class IoNode;
 class TcpDriver;
 
-// The TCP driver's channel (Part 2.121) on the completion engine: exact-length
+// The TCP driver's channel on the completion engine: exact-length
 // reads, queued sends written as one gathered write per batch, send callbacks
 // in send order, time-outs per operation, options from TRANZODRV_TCP_*.
 // No callback ever runs while a lock of the channel is held.
@@ -70,6 +70,7 @@ private:
     void runTask(intptr_t arg) override;
 
     bool isOpen() const;
+    void storeOption(int index, const char* text);
     int32_t sendCurrent(IoNode* batch);
     void afterBatch();
     void failList(IoNode* list, int32_t code);

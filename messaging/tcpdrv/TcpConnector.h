@@ -15,7 +15,7 @@ class TcpChannel;
 class TcpChannelConnector;
 class TcpDriver;
 
-// Connects channels made by createChannel (Part 2.123). Each pending connect
+// Connects channels made by createChannel. Each pending connect
 // is one TcpChannelConnector in the table, keyed by the channel.
 class TcpConnector : public tranzodrv::Connector {
 public:

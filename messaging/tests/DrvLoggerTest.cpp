@@ -1,4 +1,4 @@
-// tranzo::DrvLogger (Part 2.102).
+// tranzo::DrvLogger.
 #include "DrvLogger.h"
 #include "KeloI18n.h"
 

@@ -1,4 +1,4 @@
-// The TCP driver's acceptor and connector (Part 2.123).
+// The TCP driver's acceptor and connector.
 #include "DriverTestSupport.h"
 
 #include <gtest/gtest.h>

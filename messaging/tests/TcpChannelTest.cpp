@@ -1,4 +1,4 @@
-// The TCP driver's channels (Part 2.121) on the completion engine.
+// The TCP driver's channels on the completion engine.
 #include "DriverTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The driver factory, the TCP driver's start and its result texts (Part 2.121).
+// The driver factory, the TCP driver's start and its result texts.
 #include "DriverErrors.h"
 #include "DriverTestSupport.h"
 

@@ -1,11 +1,14 @@
 #include "rud.h"
 
+#include "KeloI18n.h"
 #include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -164,6 +167,19 @@ TEST(RudFixedAnswersTest, SecurityAndQueriesGiveTheirFixedAnswers) {
     *__rud_errno_location() = 7;
     EXPECT_EQ(-1, rud_getconsumerallocinfo(nullptr, "c", nullptr));
     EXPECT_EQ(7, *__rud_errno_location());
+}
+
+TEST(RudCatalogueTest, EveryLoggedMessageHasAText) {
+    std::ifstream header(RUD_MESSAGES_HEADER);
+    std::string line;
+    std::regex id(R"(=\s*(65\d{3}),)");
+    std::smatch m;
+    std::set<int32_t> ids;
+    while (std::getline(header, line))
+        if (std::regex_search(line, m, id)) ids.insert(std::stoi(m[1]));
+    ASSERT_GE(ids.size(), 40u);
+    ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+    for (int32_t messageId : ids) EXPECT_NE(0u, vor::messageText(messageId).length()) << messageId;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -82,6 +83,26 @@ TEST(RudHandleTest, OpenClearsTheErrorNumber) {
     ASSERT_NE(nullptr, handle);
     EXPECT_EQ(0, *__rud_errno_location());
     rud_close(handle);
+}
+
+TEST(RudErrnoTest, EachThreadKeepsItsOwnErrorNumber) {
+    // A failure on one thread is still there after another thread succeeded.
+    int32_t seen = -5;
+    int32_t* otherAddress = nullptr;
+    std::thread failing([&] {
+        EXPECT_EQ(-1, rud_register(nullptr, nullptr, nullptr, nullptr));
+        otherAddress = __rud_errno_location();
+        std::thread succeeding([] {
+            rud_handle* handle = rud_open(nullptr);
+            EXPECT_EQ(0, *__rud_errno_location());
+            rud_close(handle);
+        });
+        succeeding.join();
+        seen = *__rud_errno_location();
+    });
+    failing.join();
+    EXPECT_EQ(1, seen);
+    EXPECT_NE(otherAddress, __rud_errno_location());
 }
 
 TEST(RudStrerrorTest, MatchesTheTable) {

@@ -1,4 +1,4 @@
-#include "IApplicationProfile.h"
+#include "ApplicationProfile.h"
 #include "PagingConfiguration.h"
 #include "StoreFileNames.h"
 #include "VorDataRemover.h"
@@ -27,7 +27,7 @@ const char* LOGGER = "servers.common.utils.VorDataRemover";
 const int32_t NO_SUCH_STORE = static_cast<int32_t>(0x89007d25);
 
 // A profile that knows a directory per store name and raises for any other name.
-class FakeProfile : public IApplicationProfile {
+class FakeProfile : public ApplicationProfile {
 public:
     FakeProfile(const char* name, const char* guid) : name_(name), guid_(guid) {}
 

@@ -1,0 +1,11 @@
+#include "ZeroFilledAllocator.h"
+
+#include <new>
+
+void* ZeroFilledAllocator::malloc(size_t bytes) { return ACE_New_Allocator::calloc(bytes, '\0'); }
+
+ZeroFilledAllocator* ZeroFilledAllocator::instance() {
+    // Never destroyed: streams may free their buffers during static tear-down.
+    static ZeroFilledAllocator* allocator = new ZeroFilledAllocator();
+    return allocator;
+}

@@ -1,0 +1,403 @@
+#include "Channel.h"
+
+#include "DriverResultLog.h"
+#include "ErrorCodes.h"
+#include "IODriver.h"
+#include "MessagingErrors.h"
+#include "MessagingLimits.h"
+#include "TextUtil.h"
+#include "VorLog.h"
+
+#include <ace/Message_Block.h>
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+
+namespace tranzo {
+
+namespace {
+
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+const log4cxx::LoggerPtr& channelLogger() {
+    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Channel");
+    return logger;
+}
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+#define CHANNEL_TRACE(text) VOR_LOG_ALL(channelLogger(), text)
+
+struct Channel::TypeBinding {
+    TypeBinding(const char* type, CompletionHandler* h) : typeName(type), handler(h) {}
+    ~TypeBinding() {
+        if (handler) handler->release();
+    }
+    ACE_CString typeName;
+    CompletionHandler* handler;
+};
+
+struct Channel::SendContext {
+    SendContext(CompletionHandler* h, ACE_Message_Block* m, void* a) : handler(h), message(m), act(a) {}
+    ~SendContext() {
+        if (handler) handler->release();
+        if (message) message->release();
+    }
+    CompletionHandler* handler;
+    ACE_Message_Block* message;
+    void* act;
+};
+
+Channel::Channel(const char* name, IODriver* io)
+    : name_(name ? name : ""),
+      driverChannel_(nullptr),
+      expectedLength_(0),
+      readPending_(false),
+      io_(io),
+      references_(1),
+      handshakeDeadlineMs_(0),
+      handshakeLimitMs_(0) {
+    CHANNEL_TRACE("Channel::Channel(this=" << this << ") .");
+    ACE_Message_Block nameBlock(name_.length());
+    nameBlock.copy(name_.c_str(), name_.length());
+    Protocol framer(handshakeType(), &nameBlock);
+    ACE_Message_Block* frame = framer.takeMessage();
+    if (frame == nullptr) return;
+    handshakeHeader_.assign(frame->rd_ptr(), frame->rd_ptr() + frame->length());
+    handshakeBody_.assign(name_.c_str(), name_.c_str() + name_.length());
+    frame->release();
+}
+
+Channel::~Channel() {
+    CHANNEL_TRACE("Channel::~Channel(this=" << this << ") .");
+    for (auto& entry : bindings_) delete entry.second;
+    if (driverChannel_) driverChannel_->destroy();
+}
+
+Channel* Channel::reference() {
+    CHANNEL_TRACE("Channel::reference(this=" << this << ") .");
+    std::lock_guard<std::mutex> guard(referenceLock_);
+    ++references_;
+    return this;
+}
+
+int Channel::release() {
+    CHANNEL_TRACE("Channel::release(this=" << this << ") .");
+    int32_t count;
+    {
+        std::lock_guard<std::mutex> guard(referenceLock_);
+        count = references_ - 1;
+        // Falling to 1 closes the channel; the count stays up meanwhile so a
+        // read loop ending on another thread cannot delete it under close.
+        if (count != 1) references_ = count;
+    }
+    if (count < 1) {
+        delete this;
+        return 0;
+    }
+    if (count > 1) return count;
+    close(-1);
+    {
+        std::lock_guard<std::mutex> guard(referenceLock_);
+        count = --references_;
+    }
+    if (count < 1) {
+        delete this;
+        return 0;
+    }
+    return count;
+}
+
+int Channel::destroy() {
+    CHANNEL_TRACE("Channel::destroy(this=" << this << ") .");
+    close(-1);
+    return release();
+}
+
+int Channel::close(int32_t code) {
+    CHANNEL_TRACE("Channel::close(this=" << this << ", err=" << code << ") .");
+    if (code == 0) return 0;
+    tranzodrv::Channel* closing;
+    {
+        Guard receiving(receiveLock_);
+        if (driverChannel_ == nullptr) return -1;
+        // A pending read still fills the reader's buffer: the read loop's
+        // last callback drops the partial frame instead.
+        if (!readPending_) reader_.reset();
+        Guard sending(sendLock_);
+        closing = driverChannel_;
+        driverChannel_ = nullptr;
+    }
+    // Destroyed outside the locks: the driver may call send_CB from inside.
+    closing->destroy();
+
+    std::map<uint32_t, TypeBinding*> removed;
+    {
+        Guard binding(bindingLock_);
+        removed.swap(bindings_);
+    }
+    for (auto& entry : removed) {
+        entry.second->handler->receive_CB(code, entry.second->typeName.c_str(), nullptr, this);
+        delete entry.second;
+    }
+    return 0;
+}
+
+int Channel::send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
+                  int32_t timeoutMs) {
+    CHANNEL_TRACE("Channel::send(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
+    {
+        Guard sending(sendLock_);
+        if (driverChannel_ == nullptr) return -9;
+    }
+    Protocol framer(typeName, body);
+    ACE_Message_Block* message = framer.takeMessage();
+    if (message == nullptr) return -1;
+    SendContext* context = new (std::nothrow) SendContext(handler ? handler->reference() : nullptr, message, act);
+    if (context == nullptr) {
+        if (handler) handler->release();
+        message->release();
+        errno = ENOMEM;
+        return -1;
+    }
+    std::vector<const char*> buffers;
+    std::vector<size_t> lengths;
+    for (const ACE_Message_Block* block = message; block; block = block->cont()) {
+        buffers.push_back(block->rd_ptr());
+        lengths.push_back(block->length());
+    }
+
+    reference();
+    int32_t result;
+    {
+        Guard sending(sendLock_);
+        result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(buffers.size()), buffers.data(),
+                                                       lengths.data(), this, timeoutMs, context)
+                                : -9;
+    }
+    if (result == 0) return 0;
+    if (result != -22 && result != -9)
+        TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_DRIVER_ERROR,
+                      {toString(result), driverText(result)});
+    delete context;
+    release();
+    return result;
+}
+
+void Channel::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel) {
+    CHANNEL_TRACE("Channel::send_CB(this=" << this << ", act=" << act << ", err=" << code
+                                           << ", tranzodrv::Channel=" << driverChannel << ") .");
+    if (act == nullptr) {
+        LOG4CXX_DEBUG(channelLogger(), "Channel::send_CB() : internal error - act is NULL.");
+        return;
+    }
+    TRANZO_LOG_DRIVER_RESULT("Channel::send_CB()", code, io_);
+    SendContext* context = static_cast<SendContext*>(act);
+    if (context->handler) context->handler->send_CB(context->act, code, this);
+    delete context;
+    release();
+}
+
+int Channel::cancelSend(void* act) {
+    CHANNEL_TRACE("Channel::cancelSend(this=" << this << ", act=" << act << ") .");
+    Guard sending(sendLock_);
+    return driverChannel_ ? driverChannel_->cancelSend(act) : -1;
+}
+
+int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t timeoutMs) {
+    CHANNEL_TRACE("Channel::receive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
+    if (handler == nullptr) return -1;
+    TypeBinding* binding = new (std::nothrow) TypeBinding(typeName ? typeName : "", handler->reference());
+    if (binding == nullptr) {
+        handler->release();
+        errno = ENOMEM;
+        return -1;
+    }
+    const uint32_t key = typeHash(typeName);
+    Guard guard(bindingLock_);
+    try {
+        if (!bindings_.emplace(key, binding).second) {
+            delete binding;
+            LOG4CXX_DEBUG(channelLogger(),
+                          "Channel::receive(this=" << this << ") - returns TRANZO_BIND_TYPE_DUPLICATED .");
+            return -static_cast<int>(vor::messageId(TRANZO_BIND_TYPE_DUPLICATED));
+        }
+    } catch (const std::bad_alloc&) {
+        delete binding;
+        const int error = ENOMEM;
+        TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_BIND_TYPE_FAIL,
+                      {ACE_CString(typeName ? typeName : ""), toString(error)});
+        return -error;
+    }
+    return 0;
+}
+
+int Channel::cancelReceive(const char* typeName) {
+    CHANNEL_TRACE("Channel::cancelReceive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
+    TypeBinding* binding;
+    {
+        Guard guard(bindingLock_);
+        auto found = bindings_.find(typeHash(typeName));
+        if (found == bindings_.end()) return -1;
+        binding = found->second;
+        bindings_.erase(found);
+    }
+    delete binding;
+    return 0;
+}
+
+void Channel::accept_CB(int32_t code, tranzodrv::Channel* driverChannel) {
+    CHANNEL_TRACE("Channel::accept_CB(this=" << this << ", err=" << code << ", tranzodrv::Channel=" << driverChannel
+                                             << ") .");
+    attach("Channel::accept_CB()", code, driverChannel);
+}
+
+void Channel::connect_CB(int32_t code, tranzodrv::Channel* driverChannel) {
+    CHANNEL_TRACE("Channel::connect_CB(this=" << this << ", err=" << code << ", tranzodrv::Channel=" << driverChannel
+                                              << ") .");
+    attach("Channel::connect_CB()", code, driverChannel);
+}
+
+void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel) {
+    if (code != 0) {
+        TRANZO_LOG_DRIVER_RESULT(where, code, io_);
+        close(code);
+        return;
+    }
+    reference();  // the read loop's
+    int32_t result;
+    {
+        Guard receiving(receiveLock_);
+        {
+            Guard sending(sendLock_);
+            driverChannel_ = driverChannel;
+        }
+        result = startRead(Protocol::HEADER_SIZE);
+    }
+    if (result != 0) {
+        close(result);
+        endReadLoop();
+    }
+}
+
+// Called with the receive lock held.
+int32_t Channel::startRead(uint32_t length) {
+    if (!reader_.valid()) return -ENOMEM;
+    expectedLength_ = length;
+    const int32_t result = driverChannel_->receive(reader_.writePosition(), length, this, readTimeLimit());
+    if (result == 0) readPending_ = true;
+    return result;
+}
+
+void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::Channel* driverChannel) {
+    CHANNEL_TRACE("Channel::receive_CB(this=" << this << ", err=" << code << ", tranzodrv::Channel=" << driverChannel
+                                              << ") .");
+    int32_t closeCode = code;
+    uint32_t hash = 0;
+    ACE_Message_Block* body = nullptr;
+    {
+        Guard receiving(receiveLock_);
+        readPending_ = false;
+        if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
+            const uint32_t next = length == expectedLength_ ? reader_.onData(static_cast<uint32_t>(length)) : 0;
+            if (next > 0) {
+                if (startRead(next) == 0) return;
+                closeCode = -1;
+            } else if (length != expectedLength_ || !reader_.valid()) {
+                closeCode = -1;  // a refused header: the stream cannot be resynchronised
+            } else {
+                hash = reader_.typeHash();
+                body = reader_.takeMessage();
+            }
+        }
+    }
+    if (code != 0) {
+        warnIfHandshakeExpired();
+        TRANZO_LOG_DRIVER_RESULT("Channel::receive_CB()", code, io_);
+    }
+    if (closeCode != 0) {
+        close(closeCode);
+        endReadLoop();
+        return;
+    }
+    if (body == nullptr) {  // closed meanwhile
+        endReadLoop();
+        return;
+    }
+
+    dispatch(hash, body);
+
+    int32_t result = -1;
+    {
+        Guard receiving(receiveLock_);
+        if (driverChannel_ != nullptr) {
+            result = startRead(Protocol::HEADER_SIZE);
+            if (result == 0) return;
+        }
+    }
+    close(result);
+    endReadLoop();
+}
+
+void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
+    Guard guard(bindingLock_);
+    auto found = bindings_.find(hash);
+    if (found == bindings_.end()) {
+        LOG4CXX_DEBUG(channelLogger(),
+                      "Channel::receive_CB() : debug - nobody registered for message with identifier = " << hash);
+        body->release();
+        return;
+    }
+    // The handler may unbind itself from inside the call: its name and its
+    // reference must outlive the binding.
+    const ACE_CString typeName = found->second->typeName;
+    CompletionHandler* handler = found->second->handler->reference();
+    handler->receive_CB(0, typeName.c_str(), body, this);
+    handler->release();
+}
+
+// The read loop's last callback: drops a partial frame and its reference.
+void Channel::endReadLoop() {
+    {
+        Guard receiving(receiveLock_);
+        if (!readPending_) reader_.reset();
+    }
+    release();
+}
+
+int32_t Channel::sendHandshake(tranzodrv::Channel* driverChannel, tranzodrv::Handler* handler) {
+    handshakeLimitMs_ = handshakeTimeLimitMs();
+    handshakeDeadlineMs_ = handshakeLimitMs_ > 0 ? nowMs() + handshakeLimitMs_ : 0;
+    const char* buffers[2] = {handshakeHeader_.data(), handshakeBody_.empty() ? "" : handshakeBody_.data()};
+    const size_t lengths[2] = {handshakeHeader_.size(), handshakeBody_.size()};
+    return driverChannel->send(2, buffers, lengths, handler, readTimeLimit(), this);
+}
+
+void Channel::handshakeDone() { handshakeDeadlineMs_ = 0; }
+
+int32_t Channel::readTimeLimit() const {
+    const int64_t deadline = handshakeDeadlineMs_;
+    if (deadline == 0) return 0;
+    const int64_t left = deadline - nowMs();
+    return left > 0 ? static_cast<int32_t>(left) : 1;
+}
+
+void Channel::warnIfHandshakeExpired() {
+    const int64_t deadline = handshakeDeadlineMs_;
+    if (deadline != 0 && nowMs() >= deadline)
+        LOG4CXX_WARN(channelLogger(), "Channel::receive_CB(this=" << this << ") : no handshake from the peer within "
+                                                                  << handshakeLimitMs_
+                                                                  << " ms, closing the connection.");
+}
+
+const char* Channel::driverText(int32_t code) const {
+    return io_ && io_->driver() ? io_->driver()->strerror(code) : "";
+}
+
+}  // namespace tranzo

@@ -1,0 +1,116 @@
+#ifndef MESSAGING_CHANNEL_H
+#define MESSAGING_CHANNEL_H
+
+#include "CompletionHandler.h"
+#include "Protocol.h"
+#include "tranzodrv.h"
+
+#include <ace/SString.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+class ACE_Message_Block;
+
+namespace tranzo {
+
+class IODriver;
+
+// One logical connection to another process, on one driver channel: send
+// frames a message under the hash of its type name; the read loop reads
+// frame after frame and hands each body to the handler bound to its type
+// (unbound types are dropped). Made unconnected; connected when an acceptor
+// or connector attaches the driver channel after the name handshake was
+// sent; closed on a connection failure, a refused frame, destroy(), or when
+// only the read loop still holds it. On close every bound handler gets
+// receive_CB(code, type, no body) once and the bindings are gone.
+//
+// Counted: made with one reference (its creator's); a connected channel
+// also holds one for its read loop and one per send in flight.
+// Handlers' receive_CB for a message runs with the binding table locked
+// (recursively), so a handler may bind, unbind and send on this channel from
+// inside it. Locks are taken in the order receive, send; the binding lock
+// is never taken while either is held.
+class Channel : public tranzodrv::Handler {
+public:
+    // name: this process's own name, sent to every peer in the handshake.
+    Channel(const char* name, IODriver* io);
+
+    // Driver callbacks: accept_CB and connect_CB attach a driver channel
+    // (code 0) and start the read loop; a failure code closes the channel.
+    void accept_CB(int32_t code, tranzodrv::Channel* driverChannel) override;
+    void connect_CB(int32_t code, tranzodrv::Channel* driverChannel) override;
+    void receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::Channel* driverChannel) override;
+    void send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel) override;
+
+    // close(-1), then release(); the result is release's.
+    virtual int destroy();
+    // Frames the body (not copied; the caller keeps its reference) under the
+    // type's hash and hands it to the driver. 0: the handler gets exactly one
+    // send_CB(act, ...). Otherwise no callback: -9 unconnected, -1 no memory,
+    // or the driver's refusal.
+    virtual int send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
+                     int32_t timeoutMs);
+    // Cancels the pending sends (they end through send_CB); -1 unconnected.
+    virtual int cancelSend(void* act);
+    // Binds a handler to a message type (the time-out is not used). 0, or
+    // -61008 when a binding with the same hash exists (it stays), or a
+    // negative errno when the table refused the entry.
+    virtual int receive(const char* typeName, CompletionHandler* handler, int32_t timeoutMs);
+    // Removes the binding of the type without calling its handler: 0, or -1.
+    virtual int cancelReceive(const char* typeName);
+
+    Channel* reference();
+    // The remaining count: 0 when the channel was deleted. Falling to 1 while
+    // connected leaves only the read loop: the channel closes itself (-1).
+    int release();
+    // Closes with the code (0 changes nothing and returns 0): -1 when not connected.
+    int close(int32_t code);
+
+    // Sends this channel's handshake frame (type handshakeType(), body its
+    // name) on a driver channel that is not attached yet, with this channel
+    // as the act, and starts the handshake clock: until handshakeDone(), the
+    // channel's reads carry what is left of handshakeTimeLimitMs(), so a
+    // silent peer is closed. The driver's send result.
+    int32_t sendHandshake(tranzodrv::Channel* driverChannel, tranzodrv::Handler* handler);
+    void handshakeDone();
+
+protected:
+    ~Channel() override;
+
+private:
+    struct TypeBinding;
+    struct SendContext;
+
+    void attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel);
+    int32_t startRead(uint32_t length);
+    int32_t readTimeLimit() const;
+    void warnIfHandshakeExpired();
+    void dispatch(uint32_t hash, ACE_Message_Block* body);
+    void endReadLoop();
+    const char* driverText(int32_t code) const;
+
+    ACE_CString name_;
+    std::vector<char> handshakeHeader_;
+    std::vector<char> handshakeBody_;
+    tranzodrv::Channel* driverChannel_;
+    std::map<uint32_t, TypeBinding*> bindings_;
+    std::recursive_mutex bindingLock_;
+    Protocol reader_;
+    uint32_t expectedLength_;
+    bool readPending_;
+    IODriver* io_;
+    std::recursive_mutex receiveLock_;
+    std::recursive_mutex sendLock_;
+    std::mutex referenceLock_;
+    int32_t references_;
+    std::atomic<int64_t> handshakeDeadlineMs_;
+    int32_t handshakeLimitMs_;
+};
+
+}  // namespace tranzo
+
+#endif

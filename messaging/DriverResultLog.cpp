@@ -1,0 +1,35 @@
+#include "DriverResultLog.h"
+
+#include "IODriver.h"
+#include "MessagingErrors.h"
+#include "TextUtil.h"
+
+namespace tranzo {
+
+namespace {
+
+const log4cxx::LoggerPtr& driverLogger() {
+    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzodrv");
+    return logger;
+}
+
+}  // namespace
+
+void logDriverError(const char* where, const char* file, long line, int32_t code, IODriver* io) {
+    if (code == 0 || io == nullptr || io->driver() == nullptr) return;
+    if (code < 0) {
+        if (!driverLogger()->isDebugEnabled()) return;
+        ACE_CString text(where ? where : "");
+        text += ": tranzodrv returns with err #";
+        text += toString(code);
+        text += " - ";
+        text += io->driver()->strerror(code);
+        logMessagingError(driverLogger(), log4cxx::Level::getDebug(), TRANZO_DRIVER_MESSAGE, "", file, line,
+                          vor::ArgList{text});
+        return;
+    }
+    logMessagingError(driverLogger(), log4cxx::Level::getError(), TRANZO_DRIVER_TIMEOUT, "TRANZO_DRIVER_TIMEOUT", file,
+                      line, vor::ArgList{toString(code)});
+}
+
+}  // namespace tranzo

@@ -1,0 +1,36 @@
+#include "DrvLogger.h"
+
+#include "ErrorLog.h"
+#include "VorErrorInfo.h"
+#include "VorException.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <log4cxx/level.h>
+
+namespace tranzo {
+
+DrvLogger::DrvLogger() : logger_(log4cxx::Logger::getLogger("tranzodrv")) {}
+
+DrvLogger::~DrvLogger() = default;
+
+DrvLogger* DrvLogger::instance() {
+    static DrvLogger logger;
+    return &logger;
+}
+
+bool DrvLogger::isEnabled() { return logger_->isEnabledFor(log4cxx::Level::getAll()); }
+
+void DrvLogger::log(const char* file, int line, const char* format, ...) {
+    if (!isEnabled() || !format) return;
+    char text[MAX_LINE + 1];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof(text), format, args);  // cut at 1023 characters
+    va_end(args);
+    if (n < 0) return;
+    VorErrorInfo message(LOG_CODE, vor::location(file ? file : "", line), "", "", vor::ArgList{ACE_CString(text)});
+    vor::logError(logger_, log4cxx::Level::getAll(), message);
+}
+
+}  // namespace tranzo

@@ -1,0 +1,77 @@
+#ifndef MESSAGING_PROTOCOL_H
+#define MESSAGING_PROTOCOL_H
+
+#include <ace/SString.h>
+
+#include <cstdint>
+
+class ACE_Message_Block;
+
+// The message frame: a 16-byte header of four 32-bit fields in the sender's
+// byte order (the integer 1, whose first byte tells the order: 0 big-endian,
+// anything else little-endian; version 0; body length, never 0; the type
+// hash), then exactly body-length bytes. The type name itself never travels.
+namespace tranzo {
+
+// ACE's hash_pjw of the name, kept as 32 bits: it is part of the wire format.
+uint32_t typeHash(const char* typeName);
+
+// "$$__PROTOCOL_HANDSHAKE__$$": the type of the name handshake.
+const char* handshakeType();
+
+// The sender's name carried by a handshake body (its bytes, no terminator).
+ACE_CString handshakeName(const ACE_Message_Block* body);
+
+// Frames one message (sending constructor) or reads frame after frame
+// (receiving constructor). A reader alternates between waiting for a header
+// (a 16-byte read) and waiting for a body (a read of the announced length):
+// the caller reads into writePosition() the number of bytes that onData
+// asked for last (16 at first) and hands the count to onData.
+// Used by one thread at a time.
+class Protocol {
+public:
+    static const uint32_t HEADER_SIZE = 16;
+
+    // A reader waiting for a header; no block (errno 12) when memory runs out.
+    Protocol();
+    // The frame of a message: a new header block followed by a new reference
+    // to the body chain (not copied; the caller keeps its own reference).
+    // No message when memory runs out or the body exceeds 32 bits of length.
+    Protocol(const char* typeName, const ACE_Message_Block* body);
+    virtual ~Protocol();
+    Protocol(const Protocol&) = delete;
+    Protocol& operator=(const Protocol&) = delete;
+
+    // The driver filled count bytes at writePosition(). Returns the length of
+    // the body to read next (a header announced it), or 0: either a frame is
+    // complete (valid(), typeHash() and takeMessage() give it) or the header
+    // was refused and logged (no block: the stream cannot be resynchronised).
+    // A header is refused for a body length of 0 or above maxFrameBodyLength(),
+    // or a version other than 0, before any body memory is allocated.
+    uint32_t onData(uint32_t count);
+
+    bool valid() const { return message_ != nullptr; }
+    char* writePosition() const;
+    uint32_t headerSize() const { return HEADER_SIZE; }
+    uint32_t typeHash() const { return typeHash_; }
+    // The framed message (sender) or the body just read (reader); the
+    // protocol becomes a fresh reader. Null when there is none.
+    ACE_Message_Block* takeMessage();
+    // Drops the current block and becomes a fresh reader.
+    void reset();
+
+private:
+    uint32_t readHeader();
+    void startReading();
+    void drop();
+
+    ACE_Message_Block* message_;
+    uint32_t version_;
+    uint32_t bodyLength_;
+    uint32_t typeHash_;
+    bool awaitingBody_;
+};
+
+}  // namespace tranzo
+
+#endif

@@ -1,0 +1,151 @@
+#include "WireValues.h"
+
+#include "CdrInput.h"
+#include "ErrorLog.h"
+#include "SyncVorMessageBlock.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Code of a data block the allocator could not provide (message 20108).
+const int32_t BLOCK_ALLOCATION_FAILED = static_cast<int32_t>(0x81004e8c);
+
+bool hasRoomFor(const ACE_Message_Block* block, size_t bytes) {
+    return block && (bytes == 0 || (block->base() && block->space() >= bytes));
+}
+
+// Reads N octets at the block's write position and advances it.
+bool readOctetsInto(ACE_InputCDR& in, ACE_Message_Block* block, ACE_CDR::ULong length) {
+    if (!in.read_octet_array(reinterpret_cast<ACE_CDR::Octet*>(block->wr_ptr()), length)) return false;
+    block->wr_ptr(length);
+    return true;
+}
+
+void logShortRead() {
+    const int error = errno;
+    LOG4CXX_ERROR(log4cxx::Logger::getRootLogger(), "Marshaling input: read error with errno=" << error << " .");
+}
+
+void logAllocationFailure(ACE_CDR::ULong length, const ACE_CString& where) {
+    VorErrorInfo error(BLOCK_ALLOCATION_FAILED, where, ACE_CString(), "Error - OS failed to allocate requested amount of data.",
+                       vor::ArgList{sizeToText(length)});
+    vor::logError(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError(), error);
+}
+
+}  // namespace
+
+bool writeOptionalText(ACE_OutputCDR& out, const ACE_CString* text) {
+    out.write_string(text ? *text : ACE_CString());
+    return out.good_bit();
+}
+
+bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text) {
+    bool created = false;
+    if (!text) {
+        text = new (std::nothrow) ACE_CString();
+        if (!text) {
+            errno = ENOMEM;
+            return false;
+        }
+        created = true;
+    }
+    if (vor::readText(in, *text)) return true;
+    if (created) {
+        delete text;
+        text = nullptr;
+    }
+    return false;
+}
+
+bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block) {
+    const size_t total = block.total_length();
+    if (total > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
+    out.write_ulong(static_cast<ACE_CDR::ULong>(total));
+    for (const ACE_Message_Block* part = &block; part && out.good_bit(); part = part->cont())
+        if (part->length() > 0)
+            out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(part->rd_ptr()),
+                                  static_cast<ACE_CDR::ULong>(part->length()));
+    return out.good_bit();
+}
+
+bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
+    block = nullptr;
+    ACE_CDR::ULong length = 0;
+    if (!in.read_ulong(length)) return false;
+    if (length > 0 && !vor::fitsInStream(in, length)) return false;
+    block = new (std::nothrow) ACE_Message_Block(length);
+    if (!hasRoomFor(block, length)) {
+        if (block) block->release();
+        block = nullptr;
+        errno = ENOMEM;
+        return false;
+    }
+    if (length > 0 && !readOctetsInto(in, block, length)) {
+        block->release();
+        block = nullptr;
+        return false;
+    }
+    return in.good_bit();
+}
+
+bool readSyncBlock(ACE_InputCDR& in, ACE_Message_Block*& block) {
+    block = nullptr;
+    ACE_CDR::ULong length = 0;
+    if (!in.read_ulong(length)) return false;
+    if (length == 0) {
+        block = new (std::nothrow) SyncVorMessageBlock();
+        if (!block) errno = ENOMEM;
+        return block && in.good_bit();
+    }
+    // A length past the end of the stream is a short read: nothing is
+    // allocated for bytes that are not there.
+    if (!vor::fitsInStream(in, length)) {
+        logShortRead();
+        return false;
+    }
+    ACE_Message_Block* created = new (std::nothrow) SyncVorMessageBlock(static_cast<size_t>(length));
+    if (!hasRoomFor(created, length)) {
+        logAllocationFailure(length, VOR_LOCATION);
+        if (created) created->release();
+        errno = ENOMEM;
+        return false;
+    }
+    if (!readOctetsInto(in, created, length)) {
+        logShortRead();
+        created->release();
+        return false;
+    }
+    block = created;
+    return in.good_bit();
+}
+
+bool operator<<(ACE_OutputCDR& out, const uint32_t* number) {
+    out.write_ulong(*number);
+    return out.good_bit();
+}
+
+bool operator>>(ACE_InputCDR& in, uint32_t*& number) {
+    number = nullptr;
+    ACE_CDR::ULong value = 0;
+    if (!in.read_ulong(value)) return false;
+    number = new (std::nothrow) uint32_t(value);
+    if (!number) {
+        errno = ENOMEM;
+        return false;
+    }
+    return in.good_bit();
+}
+
+ACE_CString sizeToText(unsigned long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu", value);
+    return ACE_CString(text);
+}

@@ -1,0 +1,486 @@
+#include "AsyncSocket.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+namespace aio {
+
+namespace {
+
+// The largest transfer of one system call (the driver's 512 KiB per operation).
+const size_t MAX_TRANSFER = 524288;
+const int MAX_IOV = IOV_MAX < 1024 ? IOV_MAX : 1024;
+
+}  // namespace
+
+AsyncSocket* AsyncSocket::create(CompletionEngine* engine, int fd, int& err) {
+    err = 0;
+    if (fd < 0) {
+        err = EBADF;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        err = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    AsyncSocket* socket = new (std::nothrow) AsyncSocket(engine, fd);
+    if (!socket) {
+        err = ENOMEM;
+        ::close(fd);
+        return nullptr;
+    }
+    socket->incRef();  // the creator's reference
+    err = engine->registerSocket(socket, fd, socket->generation_);
+    if (err != 0) {
+        socket->closed_ = true;
+        socket->open_ = false;
+        socket->fd_ = -1;
+        ::close(fd);
+        if (socket->decRef() == 0) delete socket;
+        return nullptr;
+    }
+    return socket;
+}
+
+AsyncSocket::~AsyncSocket() {
+    if (fd_ >= 0) {
+        engine_->unregisterSocket(fd_, generation_);
+        ::close(fd_);
+    }
+}
+
+std::string AsyncSocket::describe() const {
+    char text[256];
+    std::lock_guard<std::mutex> rguard(rd_.lock);
+    std::lock_guard<std::mutex> wguard(wr_.lock);
+    sockaddr_in local{}, peer{};
+    socklen_t ll = sizeof(local), pl = sizeof(peer);
+    if (!closed_) {
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &ll);
+        ::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &pl);
+    }
+    int pending = 0;
+    if (!closed_) ioctl(fd_, FIONREAD, &pending);
+    std::snprintf(text, sizeof(text),
+                  "ports %u->%u unread=%d fd=%d closed=%d read(kind=%d ready=%d done=%zu/%zu) "
+                  "write(kind=%d ready=%d done=%zu iov=%d/%d)",
+                  ntohs(local.sin_port), ntohs(peer.sin_port), pending, fd_, closed_ ? 1 : 0, rd_.kind,
+                  rd_.ready ? 1 : 0, rd_.done, rd_.length, wr_.kind, wr_.ready ? 1 : 0, wr_.done, wr_.index, wr_.count);
+    return text;
+}
+
+bool AsyncSocket::isOpen() const { return open_.load(std::memory_order_acquire); }
+
+int AsyncSocket::descriptor() const {
+    std::lock_guard<std::mutex> guard(rd_.lock);
+    return closed_ ? -1 : fd_;
+}
+
+void AsyncSocket::deliver(const Completion& completion) {
+    // The completion's own reference keeps the socket while it waits.
+    incRef();
+    engine_->post(completion);
+}
+
+Completion AsyncSocket::takeRead(int err, intptr_t value) {
+    Completion c;
+    c.socket = this;
+    c.target = rd_.handler;
+    c.kind = rd_.kind == OP_ACCEPT ? Completion::ACCEPT : Completion::READ;
+    c.err = err;
+    c.value = value;
+    rd_.kind = NONE;
+    rd_.handler = nullptr;
+    rd_.buffer = nullptr;
+    return c;
+}
+
+Completion AsyncSocket::takeWrite(int err, intptr_t value) {
+    Completion c;
+    c.socket = this;
+    c.target = wr_.handler;
+    c.kind = wr_.kind == OP_CONNECT ? Completion::CONNECT : Completion::WRITE;
+    c.err = err;
+    c.value = value;
+    wr_.kind = NONE;
+    wr_.handler = nullptr;
+    wr_.iov = nullptr;
+    return c;
+}
+
+// Under rd_.lock with a read-side operation pending.
+AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
+    if (rd_.kind == OP_ACCEPT) {
+        for (;;) {
+            int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                err = 0;
+                value = fd;
+                return DONE;
+            }
+            int e = errno;
+            if (e == EINTR || e == ECONNABORTED || e == EPROTO) continue;
+            if (e == EAGAIN || e == EWOULDBLOCK) {
+                rd_.ready = false;
+                return PENDING;
+            }
+            if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+                // Out of resources: report it, and let the next accept wait
+                // for the next connection instead of spinning on this one.
+                rd_.ready = false;
+            }
+            err = e;
+            value = -1;
+            return DONE;
+        }
+    }
+    while (rd_.done < rd_.length) {
+        size_t want = rd_.length - rd_.done;
+        if (want > MAX_TRANSFER) want = MAX_TRANSFER;
+        ssize_t n = ::recv(fd_, rd_.buffer + rd_.done, want, 0);
+        if (n > 0) {
+            rd_.done += static_cast<size_t>(n);
+            if (!rd_.exact) break;
+            continue;
+        }
+        if (n == 0) {
+            err = END_OF_STREAM;
+            value = static_cast<intptr_t>(rd_.done);
+            return DONE;
+        }
+        int e = errno;
+        if (e == EINTR) continue;
+        if (e == EAGAIN || e == EWOULDBLOCK) {
+            rd_.ready = false;
+            if (rd_.exact || rd_.done == 0) return PENDING;
+            break;
+        }
+        err = e;
+        value = static_cast<intptr_t>(rd_.done);
+        return DONE;
+    }
+    err = 0;
+    value = static_cast<intptr_t>(rd_.done);
+    return DONE;
+}
+
+// Under wr_.lock with a write pending.
+AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
+    while (wr_.index < wr_.count) {
+        iovec* iov = wr_.iov + wr_.index;
+        int count = wr_.count - wr_.index;
+        if (count > MAX_IOV) count = MAX_IOV;
+        // At most MAX_TRANSFER bytes per call (but at least the first entry).
+        size_t sum = 0;
+        int use = 0;
+        while (use < count && (use == 0 || sum + iov[use].iov_len <= MAX_TRANSFER)) sum += iov[use++].iov_len;
+        ssize_t n = ::writev(fd_, iov, use);
+        if (n < 0) {
+            int e = errno;
+            if (e == EINTR) continue;
+            if (e == EAGAIN || e == EWOULDBLOCK) {
+                wr_.ready = false;
+                return PENDING;
+            }
+            err = e;
+            return DONE;
+        }
+        wr_.done += static_cast<size_t>(n);
+        size_t left = static_cast<size_t>(n);
+        while (wr_.index < wr_.count && left >= wr_.iov[wr_.index].iov_len) {
+            left -= wr_.iov[wr_.index].iov_len;
+            ++wr_.index;
+        }
+        if (left > 0) {
+            wr_.iov[wr_.index].iov_base = static_cast<char*>(wr_.iov[wr_.index].iov_base) + left;
+            wr_.iov[wr_.index].iov_len -= left;
+        }
+    }
+    err = 0;
+    return DONE;
+}
+
+int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handler) {
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(rd_.lock);
+        if (closed_) return EBADF;
+        if (rd_.kind != NONE) return EBUSY;
+        rd_.kind = OP_READ;
+        rd_.handler = handler;
+        rd_.buffer = buffer;
+        rd_.length = length;
+        rd_.done = 0;
+        rd_.exact = exact;
+        if (length == 0) {
+            c = takeRead(0, 0);
+        } else {
+            if (!rd_.ready) return 0;
+            int err;
+            intptr_t value;
+            if (performRead(err, value) == PENDING) return 0;
+            c = takeRead(err, value);
+        }
+    }
+    deliver(c);
+    return 0;
+}
+
+int AsyncSocket::accept(IoHandler* handler) {
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(rd_.lock);
+        if (closed_) return EBADF;
+        if (rd_.kind != NONE) return EBUSY;
+        rd_.kind = OP_ACCEPT;
+        rd_.handler = handler;
+        if (!rd_.ready) return 0;
+        int err;
+        intptr_t value;
+        if (performRead(err, value) == PENDING) return 0;
+        c = takeRead(err, value);
+    }
+    deliver(c);
+    return 0;
+}
+
+int AsyncSocket::write(iovec* iov, int count, IoHandler* handler) {
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(wr_.lock);
+        if (closed_) return EBADF;
+        if (wr_.kind != NONE) return EBUSY;
+        wr_.kind = OP_WRITE;
+        wr_.handler = handler;
+        wr_.iov = iov;
+        wr_.count = count;
+        wr_.index = 0;
+        wr_.done = 0;
+        if (!wr_.ready) return 0;
+        int err;
+        if (performWrite(err) == PENDING) return 0;
+        c = takeWrite(err, static_cast<intptr_t>(wr_.done));
+    }
+    deliver(c);
+    return 0;
+}
+
+AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const sockaddr* address, socklen_t length,
+                                     IoHandler* handler, int& err) {
+    err = 0;
+    int flags = fd >= 0 ? fcntl(fd, F_GETFL, 0) : -1;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+        err = fd >= 0 ? errno : EBADF;
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    int r;
+    do {
+        r = ::connect(fd, address, length);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINPROGRESS) {
+        err = errno;
+        ::close(fd);
+        return nullptr;
+    }
+    AsyncSocket* socket = new (std::nothrow) AsyncSocket(engine, fd);
+    if (!socket) {
+        err = ENOMEM;
+        ::close(fd);
+        return nullptr;
+    }
+    socket->incRef();  // the caller's reference
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(socket->wr_.lock);
+        socket->wr_.kind = OP_CONNECT;
+        socket->wr_.handler = handler;
+        socket->wr_.ready = false;
+        err = engine->registerSocket(socket, fd, socket->generation_);
+        if (err != 0) {
+            socket->wr_.kind = NONE;
+            socket->closed_ = true;
+            socket->open_ = false;
+            socket->fd_ = -1;
+            ::close(fd);
+        } else {
+            // The connect may have ended before the registration: ask now.
+            int result;
+            if (socket->checkConnect(result) == PENDING) return socket;
+            c = socket->takeWrite(result, 0);
+        }
+    }
+    if (err != 0) {
+        if (socket->decRef() == 0) delete socket;
+        return nullptr;
+    }
+    socket->deliver(c);
+    return socket;
+}
+
+AsyncSocket::Progress AsyncSocket::checkConnect(int& err) {
+    // Event bits may be stale (an unconnected socket polls as writable and
+    // hung up): ask the socket itself.
+    int soError = 0;
+    socklen_t len = sizeof(soError);
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+    if (soError == 0) {
+        sockaddr_storage peer;
+        socklen_t peerLen = sizeof(peer);
+        if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
+            if (errno == ENOTCONN) {
+                wr_.ready = false;  // still connecting
+                return PENDING;
+            }
+            soError = errno;
+        }
+    }
+    if (soError == 0) wr_.ready = true;
+    err = soError;
+    return DONE;
+}
+
+bool AsyncSocket::cancelRead() {
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(rd_.lock);
+        if (rd_.kind == NONE) return false;
+        c = takeRead(ECANCELED, rd_.kind == OP_ACCEPT ? -1 : static_cast<intptr_t>(rd_.done));
+    }
+    deliver(c);
+    return true;
+}
+
+bool AsyncSocket::cancelWrite() {
+    Completion c;
+    {
+        std::lock_guard<std::mutex> guard(wr_.lock);
+        if (wr_.kind == NONE) return false;
+        c = takeWrite(ECANCELED, static_cast<intptr_t>(wr_.done));
+    }
+    deliver(c);
+    return true;
+}
+
+void AsyncSocket::close() {
+    Completion rc, wc;
+    bool haveRead = false, haveWrite = false;
+    int fd;
+    uint32_t generation;
+    {
+        std::lock_guard<std::mutex> rguard(rd_.lock);
+        std::lock_guard<std::mutex> wguard(wr_.lock);
+        if (closed_) return;
+        closed_ = true;
+        open_.store(false, std::memory_order_release);
+        if (rd_.kind != NONE) {
+            rc = takeRead(ECANCELED, rd_.kind == OP_ACCEPT ? -1 : static_cast<intptr_t>(rd_.done));
+            haveRead = true;
+        }
+        if (wr_.kind != NONE) {
+            wc = takeWrite(ECANCELED, static_cast<intptr_t>(wr_.done));
+            haveWrite = true;
+        }
+        fd = fd_;
+        generation = generation_;
+        fd_ = -1;
+        // Unregister before the number can be given to another descriptor.
+        engine_->unregisterSocket(fd, generation);
+        ::close(fd);
+    }
+    if (haveRead) deliver(rc);
+    if (haveWrite) deliver(wc);
+}
+
+int AsyncSocket::setOption(int level, int name, const void* value, socklen_t length) {
+    std::lock_guard<std::mutex> guard(rd_.lock);
+    if (closed_) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::setsockopt(fd_, level, name, value, length);
+}
+
+int AsyncSocket::getOption(int level, int name, void* value, socklen_t* length) {
+    std::lock_guard<std::mutex> guard(rd_.lock);
+    if (closed_) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::getsockopt(fd_, level, name, value, length);
+}
+
+int AsyncSocket::localAddress(sockaddr* address, socklen_t* length) {
+    std::lock_guard<std::mutex> guard(rd_.lock);
+    if (closed_) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::getsockname(fd_, address, length);
+}
+
+int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
+    std::lock_guard<std::mutex> guard(rd_.lock);
+    if (closed_) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::getpeername(fd_, address, length);
+}
+
+void AsyncSocket::onEvents(uint32_t events) {
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+        Completion c;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> guard(rd_.lock);
+            if (!closed_) {
+                rd_.ready = true;
+                if (rd_.kind != NONE) {
+                    int err;
+                    intptr_t value;
+                    if (performRead(err, value) == DONE) {
+                        c = takeRead(err, value);
+                        have = true;
+                    }
+                }
+            }
+        }
+        // On a worker, post() runs the completion right after this event.
+        if (have) deliver(c);
+    }
+    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
+        Completion c;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> guard(wr_.lock);
+            if (!closed_) {
+                wr_.ready = true;
+                if (wr_.kind == OP_CONNECT) {
+                    int err;
+                    if (checkConnect(err) == DONE) {
+                        c = takeWrite(err, 0);
+                        have = true;
+                    }
+                } else if (wr_.kind == OP_WRITE) {
+                    int err;
+                    if (performWrite(err) == DONE) {
+                        c = takeWrite(err, static_cast<intptr_t>(wr_.done));
+                        have = true;
+                    }
+                }
+            }
+        }
+        if (have) deliver(c);
+    }
+}
+
+}  // namespace aio

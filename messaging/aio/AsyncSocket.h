@@ -1,0 +1,117 @@
+#ifndef MESSAGING_AIO_ASYNCSOCKET_H
+#define MESSAGING_AIO_ASYNCSOCKET_H
+
+#include "CompletionEngine.h"
+#include "Referable.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+// One non-blocking socket registered with a completion engine (edge-triggered
+// epoll). At most one read-side operation (read or accept) and one write-side
+// operation (gathered write or connect) are pending at a time. An operation
+// that can finish at once is still reported through a completion on a worker
+// thread, never from inside the call that started it. close() aborts the
+// pending operations (they complete with ECANCELED) and closes the descriptor;
+// every system call on the descriptor runs under the socket's locks, so a
+// closed descriptor number is never used again by this object.
+namespace aio {
+
+class AsyncSocket : public Referable {
+public:
+    // Registers fd (made non-blocking and close-on-exec here). Null with err
+    // set when the engine refuses it; fd is then closed.
+    static AsyncSocket* create(CompletionEngine* engine, int fd, int& err);
+
+    // Starts a connect on fd and registers the socket afterwards (a socket
+    // registered before its connect may never report again on some kernels).
+    // The socket (one reference for the caller) with connectDone to come, or
+    // null with err set (fd closed, no completion).
+    static AsyncSocket* connectNew(CompletionEngine* engine, int fd, const sockaddr* address, socklen_t length,
+                                   IoHandler* handler, int& err);
+
+    CompletionEngine* engine() const { return engine_; }
+    bool isOpen() const;
+    // The descriptor, -1 once closed (for diagnostics and tests).
+    int descriptor() const;
+
+    // Reads into buffer: exactly length bytes when exact, else as soon as at
+    // least one byte came. readDone(err, bytes) reports the bytes read so far.
+    // 0 when started; EBADF when closed, EBUSY when a read-side op is pending.
+    int read(char* buffer, size_t length, bool exact, IoHandler* handler);
+    // Writes every byte of the iovec array (the caller's; the engine advances
+    // it in place and the caller keeps it valid until writeDone).
+    int write(iovec* iov, int count, IoHandler* handler);
+    // Accepts one connection on a listening socket.
+    int accept(IoHandler* handler);
+
+    // Abort the pending read-side / write-side operation; true when there was one.
+    bool cancelRead();
+    bool cancelWrite();
+    void close();
+
+    // Socket-option and address access under the socket's lock; -1 with
+    // errno (EBADF when closed).
+    int setOption(int level, int name, const void* value, socklen_t length);
+    int getOption(int level, int name, void* value, socklen_t* length);
+    int localAddress(sockaddr* address, socklen_t* length);
+    int peerAddress(sockaddr* address, socklen_t* length);
+
+    // A one-line description of the socket's state (diagnostics).
+    std::string describe() const;
+
+    // Called by the engine with the epoll event bits.
+    void onEvents(uint32_t events);
+
+    ~AsyncSocket() override;
+
+private:
+    enum OpKind : uint8_t { NONE, OP_READ, OP_ACCEPT, OP_WRITE, OP_CONNECT };
+    enum Progress { PENDING, DONE };
+
+    struct ReadSide {
+        mutable std::mutex lock;
+        bool ready = true;
+        OpKind kind = NONE;
+        IoHandler* handler = nullptr;
+        char* buffer = nullptr;
+        size_t length = 0;
+        size_t done = 0;
+        bool exact = true;
+    };
+    struct WriteSide {
+        mutable std::mutex lock;
+        bool ready = true;
+        OpKind kind = NONE;
+        IoHandler* handler = nullptr;
+        iovec* iov = nullptr;
+        int count = 0;
+        int index = 0;
+        size_t done = 0;
+    };
+
+    AsyncSocket(CompletionEngine* engine, int fd) : engine_(engine), fd_(fd) {}
+
+    Progress performRead(int& err, intptr_t& value);
+    // Under wr_.lock: whether the connect ended (err set) or is still going.
+    Progress checkConnect(int& err);
+    Progress performWrite(int& err);
+    Completion takeRead(int err, intptr_t value);
+    Completion takeWrite(int err, intptr_t value);
+    void deliver(const Completion& completion);
+
+    CompletionEngine* engine_;
+    int fd_;  // guarded by both locks: read under either, changed under both
+    uint32_t generation_ = 0;
+    bool closed_ = false;  // guarded like fd_
+    std::atomic<bool> open_{true};  // advisory copy of !closed_ for isOpen
+    ReadSide rd_;
+    WriteSide wr_;
+};
+
+}  // namespace aio
+
+#endif

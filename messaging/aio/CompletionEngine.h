@@ -1,0 +1,158 @@
+#ifndef MESSAGING_AIO_COMPLETIONENGINE_H
+#define MESSAGING_AIO_COMPLETIONENGINE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The completion engine the TCP and SSL drivers run on (linux-platform.md,
+// "Network"): non-blocking sockets on one epoll set, a pool of worker threads
+// that deliver completions (accept, connect, read exactly n bytes, gathered
+// write), timers, and cancellation reported as aborted (ECANCELED, which the
+// drivers turn into -995). Every completion and every timer expiry runs on a
+// worker thread, never while the engine holds a lock of its own.
+//
+// Engine results are 0 or a positive Linux errno; a read that met the end of
+// the stream completes with END_OF_STREAM.
+namespace aio {
+
+class AsyncSocket;
+
+const int END_OF_STREAM = -1;
+
+// Receives the completions of the operations started with it. The starter
+// keeps the handler alive until the operation's completion has returned.
+class IoHandler {
+public:
+    virtual void readDone(AsyncSocket* socket, int err, size_t bytes);
+    virtual void writeDone(AsyncSocket* socket, int err, size_t bytes);
+    // newFd is the accepted socket (non-blocking, close-on-exec) when err is 0.
+    virtual void acceptDone(AsyncSocket* socket, int err, int newFd);
+    virtual void connectDone(AsyncSocket* socket, int err);
+
+protected:
+    virtual ~IoHandler() = default;
+};
+
+class TimerHandler {
+public:
+    virtual void timerExpired(long timerId, const void* act) = 0;
+
+protected:
+    virtual ~TimerHandler() = default;
+};
+
+// Work posted to run on a worker thread; the poster keeps it alive until run.
+class Task {
+public:
+    virtual void runTask(intptr_t arg) = 0;
+
+protected:
+    virtual ~Task() = default;
+};
+
+// One completion waiting to be delivered.
+struct Completion {
+    enum Kind : uint8_t { READ, WRITE, ACCEPT, CONNECT, TASK };
+    AsyncSocket* socket = nullptr;  // holds one reference (I/O kinds)
+    void* target = nullptr;         // IoHandler* or Task*
+    Kind kind = TASK;
+    int err = 0;
+    intptr_t value = 0;             // bytes, the accepted descriptor or the task's argument
+};
+
+class CompletionEngine {
+public:
+    CompletionEngine();
+    ~CompletionEngine();  // stops the engine when it still runs
+    CompletionEngine(const CompletionEngine&) = delete;
+    CompletionEngine& operator=(const CompletionEngine&) = delete;
+
+    // Makes the epoll set and starts the workers; returns when every worker
+    // runs. 0, or an errno value (the engine is then unusable).
+    int start(int threads);
+    // Aborts every operation of every registered socket, lets the workers
+    // deliver what is pending, and joins them. Idempotent.
+    void stop();
+
+    int threadCount() const { return threadCount_; }
+    int runningWorkers() const { return running_.load(); }
+    bool isWorkerThread() const;
+
+    // A one-shot timer: timerExpired(id, act) after delayMs. The id (>= 1),
+    // or -1 with errno set.
+    long scheduleTimer(TimerHandler* handler, const void* act, int64_t delayMs);
+    // 1 when the timer was removed before it fired, 0 when it is gone (fired,
+    // firing, cancelled or never known).
+    int cancelTimer(long timerId);
+
+    // Runs task->runTask(arg) on a worker thread.
+    void postTask(Task* task, intptr_t arg);
+    // Delivers a completion on a worker thread: on this very worker after the
+    // current callback when called from a worker, else through the queue.
+    void post(const Completion& completion);
+
+    // Socket registration (AsyncSocket only). register answers 0 or errno.
+    int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation);
+    void unregisterSocket(int fd, uint32_t generation);
+
+private:
+    struct RegEntry {
+        uint32_t generation = 0;
+        AsyncSocket* socket = nullptr;  // one reference
+    };
+    struct TimerEntry {
+        TimerHandler* handler;
+        const void* act;
+        int64_t deadline;
+    };
+
+    void workerMain();
+    void dispatch(const Completion& completion);
+    void runLocal(size_t budget);
+    void shareSurplus();
+    void drainQueue();
+    void onTimerFd();
+    void armTimerLocked(int64_t deadline);
+
+    int epfd_ = -1;
+    int wakeFd_ = -1;
+    int stopFd_ = -1;
+    int timerFd_ = -1;
+    int threadCount_ = 0;
+    std::vector<std::thread> workers_;
+    std::atomic<int> running_{0};
+    std::mutex startLock_;
+    std::condition_variable startCond_;
+    bool started_ = false;
+    bool stopped_ = false;
+    std::atomic<bool> stopRequested_{false};
+
+    std::mutex queueLock_;
+    std::vector<Completion> queue_;
+
+    std::mutex regLock_;
+    std::vector<RegEntry> registry_;
+    uint32_t nextGeneration_ = 1;
+    bool stopping_ = false;
+
+    std::mutex timerLock_;
+    std::map<long, TimerEntry> timers_;
+    std::set<std::pair<int64_t, long>> timerQueue_;
+    long nextTimerId_ = 1;
+    int64_t armedDeadline_ = INT64_MAX;
+};
+
+// Monotonic clock in nanoseconds.
+int64_t monotonicNs();
+
+}  // namespace aio
+
+#endif

@@ -1,0 +1,81 @@
+#include "HandlerNode.h"
+
+#include "TcpChannel.h"
+#include "TcpLog.h"
+
+#include <cerrno>
+#include <new>
+
+namespace tranzoTcpDrv {
+
+namespace {
+std::atomic<uint64_t> g_nextSeq{1};
+}
+
+int32_t Timer::start(aio::CompletionEngine* engine, aio::TimerHandler* handler, const void* act) {
+    int64_t ms = (remainingNs_ + 999999) / 1000000LL;
+    if (ms < 0) ms = 0;
+    long id = engine->scheduleTimer(handler, act, ms);
+    if (id < 0) return errno > 0 ? -errno : -1;
+    id_ = id;
+    startedAt_ = aio::monotonicNs();
+    return 0;
+}
+
+bool Timer::stop(aio::CompletionEngine* engine) {
+    if (id_ == -1) return false;
+    bool removed = engine->cancelTimer(id_) == 1;
+    remainingNs_ -= aio::monotonicNs() - startedAt_;
+    id_ = -1;
+    return removed;
+}
+
+IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, char* buffer_, size_t length_, int32_t timeoutMs)
+    : handler(handler_), channel(channel_), act(nullptr), timer(nullptr), seq(g_nextSeq.fetch_add(1)),
+      buffer(buffer_), length(length_), next(nullptr) {
+    channel->reference();
+    if (timeoutMs > 0) {
+        timer = new (std::nothrow) Timer(timeoutMs);
+        if (!timer) TCPDRV_LOG(" HandlerNode::HandlerNode() : Timer() errno - #%d", ENOMEM);
+    }
+}
+
+IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, int32_t count, const char* const buffers[],
+               const size_t lengths[], int32_t timeoutMs, void* act_)
+    : handler(handler_), channel(channel_), act(act_), timer(nullptr), seq(g_nextSeq.fetch_add(1)),
+      buffer(nullptr), length(0), next(nullptr), count_(count) {
+    channel->reference();
+    if (timeoutMs > 0) {
+        timer = new (std::nothrow) Timer(timeoutMs);
+        if (!timer) TCPDRV_LOG(" HandlerNode::HandlerNode() : Timer() errno - #%d", ENOMEM);
+    }
+    iov_ = count <= 4 ? inline_ : new (std::nothrow) iovec[static_cast<size_t>(count)];
+    if (!iov_) return;
+    for (int32_t i = 0; i < count; ++i) {
+        iov_[i].iov_base = const_cast<char*>(buffers[i]);
+        iov_[i].iov_len = buffers[i] ? lengths[i] : 0;
+        total_ += iov_[i].iov_len;
+    }
+}
+
+IoNode::~IoNode() {
+    if (timer) {
+        channel->stopNodeTimer(this);
+        delete timer;
+    }
+    if (iov_ && iov_ != inline_) delete[] iov_;
+    channel->release();
+}
+
+void IoNode::deleteList(IoNode* head) {
+    while (head) {
+        IoNode* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+int32_t IoNode::startTimer() { return channel->startNodeTimer(this); }
+void IoNode::stopTimer() { channel->stopNodeTimer(this); }
+
+}  // namespace tranzoTcpDrv

@@ -1,0 +1,78 @@
+#ifndef MESSAGING_TCPDRV_HANDLERNODE_H
+#define MESSAGING_TCPDRV_HANDLERNODE_H
+
+#include "aio/CompletionEngine.h"
+#include "tranzodrv.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/uio.h>
+
+namespace tranzoTcpDrv {
+
+class TcpChannel;
+
+// A time budget scheduled on the engine. Stopping subtracts the time that
+// passed since the start, so a restart continues the same budget.
+class Timer {
+public:
+    explicit Timer(int32_t milliseconds) : remainingNs_(static_cast<int64_t>(milliseconds) * 1000000LL) {}
+    // 0, or minus errno when the engine refuses the timer.
+    int32_t start(aio::CompletionEngine* engine, aio::TimerHandler* handler, const void* act);
+    // True when the scheduled timer was removed before it fired (its holder
+    // then gives up what the timer held).
+    bool stop(aio::CompletionEngine* engine);
+    bool scheduled() const { return id_ != -1; }
+    long id() const { return id_; }
+    int64_t remainingMs() const { return remainingNs_ / 1000000LL; }
+
+private:
+    int64_t remainingNs_;
+    int64_t startedAt_ = 0;
+    long id_ = -1;
+};
+
+// One send message or one receive (an "I/O node"). The node holds one
+// reference on its channel; deleting it stops its timer without callbacks and
+// releases that reference. deleteList deletes a node and every node chained
+// behind it through next.
+class IoNode {
+public:
+    // A receive into buffer.
+    IoNode(TcpChannel* channel, tranzodrv::Handler* handler, char* buffer, size_t length, int32_t timeoutMs);
+    // A send of count buffers (the caller's memory, never copied).
+    IoNode(TcpChannel* channel, tranzodrv::Handler* handler, int32_t count, const char* const buffers[],
+           const size_t lengths[], int32_t timeoutMs, void* act);
+    ~IoNode();
+    static void deleteList(IoNode* head);
+    IoNode(const IoNode&) = delete;
+    IoNode& operator=(const IoNode&) = delete;
+
+    bool valid() const { return count_ == 0 || iov_ != nullptr; }
+    // Starts / stops this node's timer on the channel (see TcpChannel).
+    int32_t startTimer();
+    void stopTimer();
+
+    tranzodrv::Handler* handler;
+    TcpChannel* channel;
+    void* act;
+    Timer* timer;  // null without a time-out
+    uint64_t seq;  // identifies the node to its timer
+    char* buffer;  // receive
+    size_t length;
+    IoNode* next;  // the next node of the same queue or write batch
+
+    int32_t count() const { return count_; }
+    const iovec* iov() const { return iov_; }
+    size_t total() const { return total_; }
+
+private:
+    int32_t count_ = 0;
+    iovec* iov_ = nullptr;
+    iovec inline_[4];
+    size_t total_ = 0;
+};
+
+}  // namespace tranzoTcpDrv
+
+#endif

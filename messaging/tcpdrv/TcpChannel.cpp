@@ -1,0 +1,545 @@
+#include "TcpChannel.h"
+
+#include "DriverErrors.h"
+#include "HandlerNode.h"
+#include "TcpDriver.h"
+#include "TcpLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <new>
+
+namespace tranzoTcpDrv {
+
+namespace {
+
+enum OptionIndex { OPT_SEND_BUFFER = 0, OPT_RECV_BUFFER = 1, OPT_KEEP_ALIVE = 2, OPT_NODELAY = 3 };
+
+const char* const kOptionNames[4] = {"TCP_SEND_BUFFER_SIZE", "TCP_RECV_BUFFER_SIZE", "TCP_KEEP_ALIVE_TIME",
+                                     "TCP_NODELAY"};
+
+// A decimal number (optional sign, digits, nothing else), clamped to 32 bits.
+bool parseDecimal(const char* text, int32_t& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0') return false;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+int32_t failureCode(int err) {
+    int32_t code = tranzodrv::systemError(err);
+    return code > 0 ? -code : -1;
+}
+
+}  // namespace
+
+TcpChannel::TcpChannel(TcpDriver* driver, int32_t accepted) : driver_(driver), accepted_(accepted) {
+    TCPDRV_LOG("TcpChannel::TcpChannel(): channel=%p", static_cast<void*>(this));
+}
+
+TcpChannel::~TcpChannel() {
+    TCPDRV_LOG("TcpChannel::~TcpChannel(): channel=%p", static_cast<void*>(this));
+    aio::AsyncSocket* s = socket_.load();
+    if (s) {
+        s->close();
+        if (s->decRef() == 0) delete s;
+    }
+}
+
+int32_t TcpChannel::reference() {
+    int32_t count = refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+    TCPDRV_LOG("TcpChannel::reference(): channel=%p , cnt=%d", static_cast<void*>(this), count);
+    return count;
+}
+
+int32_t TcpChannel::release() {
+    int32_t count = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    TCPDRV_LOG("TcpChannel::release(): channel=%p , cnt=%d", static_cast<void*>(this), count);
+    if (count < 1) delete this;
+    return count;
+}
+
+bool TcpChannel::sendLockFree() {
+    if (!sendLock_.try_lock()) return false;
+    sendLock_.unlock();
+    return true;
+}
+
+bool TcpChannel::isOpen() const {
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    return s && s->isOpen();
+}
+
+int TcpChannel::handle() const {
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    return s ? s->descriptor() : -1;
+}
+
+int TcpChannel::open(int fd) {
+    int err = 0;
+    aio::AsyncSocket* s = aio::AsyncSocket::create(driver_->engine(), fd, err);
+    if (!s) return err;
+    return open(s);
+}
+
+int TcpChannel::open(aio::AsyncSocket* s) {
+    {
+        std::lock_guard<std::mutex> guard(openLock_);
+        if (destroyed_ || socket_.load() != nullptr) {
+            s->close();
+            if (s->decRef() == 0) delete s;
+            return ECANCELED;
+        }
+        socket_.store(s, std::memory_order_release);
+    }
+    int on = 1;
+    if (s->setOption(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0)
+        TCPDRV_LOG("TcpChannel::open() : SO_KEEPALIVE - error, errno #%d", errno);
+    char size[16];
+    std::snprintf(size, sizeof(size), "%d", DEFAULT_BUFFER_SIZE);
+    option("TCP_SEND_BUFFER_SIZE", size);
+    option("TCP_RECV_BUFFER_SIZE", size);
+    option("TCP_NODELAY", "1");
+    const DriverSettings& settings = driver_->settings();
+    if (settings.keepAliveSet) option("TCP_KEEP_ALIVE_TIME", settings.keepAliveText);
+    return 0;
+}
+
+void TcpChannel::destroy() {
+    TCPDRV_LOG("TcpChannel::destroy(): channel=%p", static_cast<void*>(this));
+    {
+        std::lock_guard<std::mutex> guard(openLock_);
+        destroyed_ = true;
+    }
+    closeChannel(0);
+    release();
+}
+
+void TcpChannel::closeSocket() {
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    if (s) s->close();
+}
+
+void TcpChannel::closeChannel(int32_t err) {
+    TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d ENTER", static_cast<void*>(this), err);
+    // Closing aborts the write in flight: its completion fails the batch and
+    // then every queued message, in send order, on a worker thread.
+    closeSocket();
+    IoNode* orphans = nullptr;
+    int32_t code;
+    {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        if (!sendClosed_) {
+            sendClosed_ = true;
+            closeCode_ = (err == 0 || err == -1) ? tranzodrv::ERR_ABORTED : (err < 0 ? -err : err);
+        }
+        code = closeCode_;
+        if (!sendBusy_) {
+            // Nothing in flight means nothing queued; taken for safety only.
+            orphans = queueHead_;
+            queueHead_ = queueTail_ = nullptr;
+        }
+    }
+    // Callbacks only after the send lock is released.
+    if (orphans) failList(orphans, -code);
+    TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d EXIT", static_cast<void*>(this), err);
+}
+
+void TcpChannel::failList(IoNode* list, int32_t code) {
+    for (IoNode* n = list; n; n = n->next) n->handler->send_CB(n->act, code, this);
+    IoNode::deleteList(list);
+}
+
+int32_t TcpChannel::startNodeTimer(IoNode* node) {
+    if (!node->timer) return 0;
+    reference();
+    int32_t r = node->timer->start(driver_->engine(), this, reinterpret_cast<const void*>(node->seq));
+    if (r < 0) {
+        TCPDRV_LOG("Timer::start() : schedule_timer() errno #%d", -r);
+        release();
+    }
+    return r;
+}
+
+void TcpChannel::stopNodeTimer(IoNode* node) {
+    if (node->timer && node->timer->stop(driver_->engine())) release();
+}
+
+int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_t lengths[],
+                         tranzodrv::Handler* handler, int32_t timeoutMs, void* act) {
+    if (count < 1 || !buffers || !lengths || !buffers[0] || lengths[0] == 0) {
+        TCPDRV_LOG("TcpChannel::send() : error - message NULL");
+        return -tranzodrv::ERR_INVAL;
+    }
+    if (!isOpen()) {
+        TCPDRV_LOG("TcpChannel::send() : debug - Channel already disconnected, return EBADF");
+        return -tranzodrv::ERR_BADF;
+    }
+    IoNode* node = new (std::nothrow) IoNode(this, handler, count, buffers, lengths, timeoutMs, act);
+    if (!node || !node->valid()) {
+        delete node;
+        errno = ENOMEM;
+        return -tranzodrv::ERR_NOMEM;
+    }
+    IoNode* mine = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        if (!sendClosed_) {
+            if (sendBusy_) {
+                // A batch is in flight: wait in the queue, in send order.
+                if (queueTail_)
+                    queueTail_->next = node;
+                else
+                    queueHead_ = node;
+                queueTail_ = node;
+                return 0;
+            }
+            sendBusy_ = true;
+            current_ = node;
+            mine = node;
+        }
+    }
+    if (!mine) {
+        TCPDRV_LOG("TcpChannel::send() : debug - Channel already disconnected, return EBADF");
+        delete node;
+        return -tranzodrv::ERR_BADF;
+    }
+    // This thread owns the send side until the write has started.
+    int32_t r = sendCurrent(mine);
+    if (r == 0) return 0;
+    {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        current_ = nullptr;
+    }
+    delete mine;
+    // Messages that other threads queued meanwhile still get their
+    // callbacks: the send side resumes on a worker.
+    reference();
+    driver_->engine()->postTask(this, 0);
+    return r;
+}
+
+void TcpChannel::runTask(intptr_t) {
+    afterBatch();
+    release();
+}
+
+int32_t TcpChannel::sendCurrent(IoNode* batch) {
+    batchIov_.clear();
+    int32_t messages = 0;
+    size_t bytes = 0;
+    for (IoNode* n = batch; n; n = n->next) {
+        batchIov_.insert(batchIov_.end(), n->iov(), n->iov() + n->count());
+        bytes += n->total();
+        ++messages;
+    }
+    int32_t r = startNodeTimer(batch);
+    if (r < 0) {
+        char text[256];
+        TCPDRV_LOG("TcpChannel::sendCurrent() : startTimer() error - %s",
+                   tranzodrv::resultText(r, text, sizeof(text)));
+        closeChannel(-r);
+        return -1;
+    }
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    int e = s ? s->write(batchIov_.data(), static_cast<int>(batchIov_.size()), this) : EBADF;
+    if (e != 0) {
+        stopNodeTimer(batch);
+        return failureCode(e);
+    }
+    TCPDRV_LOG("TcpChannel::sendCurrent(): this=%p, batch of %d messages, %zu bytes", static_cast<void*>(this),
+               messages, bytes);
+    return 0;
+}
+
+void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
+    reference();  // keeps the channel while the batch's nodes go
+    IoNode* batch;
+    {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        batch = current_;
+        current_ = nullptr;  // still busy: the callbacks are being delivered
+    }
+    if (batch) {
+        stopNodeTimer(batch);
+        if (err != 0) {
+            int32_t code = err == ECANCELED ? tranzodrv::ERR_ABORTED : tranzodrv::systemError(err);
+            TCPDRV_LOG("TcpChannel::process_write(): this=%p, error #%d", static_cast<void*>(this), code);
+            failList(batch, -code);
+            closeChannel(code);
+        } else {
+            failList(batch, 0);
+        }
+        afterBatch();
+    }
+    release();
+}
+
+void TcpChannel::afterBatch() {
+    for (;;) {
+        IoNode* fail = nullptr;
+        IoNode* batch = nullptr;
+        int32_t code = 0;
+        bool cancel = false;
+        {
+            std::lock_guard<std::mutex> guard(sendLock_);
+            current_ = nullptr;
+            if (cancelRequested_ && !sendClosed_) cancel = true;
+            if (sendClosed_ || cancelRequested_ || !isOpen()) {
+                fail = queueHead_;
+                queueHead_ = queueTail_ = nullptr;
+                sendBusy_ = false;
+                cancelRequested_ = false;
+                code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
+            } else if (queueHead_) {
+                // The next batch: whole messages while below MAX_TRANSFER.
+                batch = queueHead_;
+                IoNode* last = batch;
+                size_t total = last->total();
+                while (last->next && total < MAX_TRANSFER) {
+                    last = last->next;
+                    total += last->total();
+                }
+                queueHead_ = last->next;
+                if (!queueHead_) queueTail_ = nullptr;
+                last->next = nullptr;
+                current_ = batch;
+            } else {
+                sendBusy_ = false;
+            }
+        }
+        if (cancel) closeChannel(tranzodrv::ERR_ABORTED);
+        if (fail) failList(fail, -code);
+        if (!batch) return;
+        int32_t r = sendCurrent(batch);
+        if (r == 0) return;
+        {
+            std::lock_guard<std::mutex> guard(sendLock_);
+            current_ = nullptr;
+        }
+        failList(batch, r < 0 ? r : -tranzodrv::ERR_ABORTED);
+    }
+}
+
+int32_t TcpChannel::cancelSend(void* act) {
+    if (!act) return -tranzodrv::ERR_INVAL;
+    if (!isOpen()) {
+        TCPDRV_LOG("TcpChannel::cancelSend() : debug - Channel already disconnected, return EBADF");
+        return -tranzodrv::ERR_BADF;
+    }
+    {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        if (!sendBusy_) return 1;  // nothing pending
+    }
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    if (s && s->cancelWrite()) return 0;
+    // Between two batches: the queue is failed when the current step ends.
+    std::lock_guard<std::mutex> guard(sendLock_);
+    if (sendBusy_) cancelRequested_ = true;
+    return 0;
+}
+
+int32_t TcpChannel::receive(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) {
+    if (!isOpen()) {
+        TCPDRV_LOG("TcpChannel::receive() : debug - Channel already disconnected, return EBADF");
+        return -tranzodrv::ERR_BADF;
+    }
+    if (!buffer || length == 0) return -tranzodrv::ERR_INVAL;
+    IoNode* node = new (std::nothrow) IoNode(this, handler, buffer, length, timeoutMs);
+    if (!node) {
+        errno = ENOMEM;
+        return -tranzodrv::ERR_NOMEM;
+    }
+    int32_t result = 0;
+    {
+        std::lock_guard<std::mutex> guard(recvLock_);
+        if (currentRecv_) {
+            TCPDRV_LOG("TcpChannel::receive() : debug - not allowed multiple calls, return EBADF ");
+            result = -tranzodrv::ERR_BADF;
+        } else {
+            currentRecv_ = node;
+            int32_t r = startNodeTimer(node);
+            if (r < 0) {
+                char text[256];
+                TCPDRV_LOG("TcpChannel::receive() : startTimer() error - %s",
+                           tranzodrv::resultText(r, text, sizeof(text)));
+                currentRecv_ = nullptr;
+                result = -1;
+            } else {
+                aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+                int e = s->read(buffer, length, true, this);
+                if (e != 0) {
+                    stopNodeTimer(node);
+                    currentRecv_ = nullptr;
+                    result = failureCode(e);
+                } else {
+                    node = nullptr;
+                }
+            }
+        }
+    }
+    delete node;
+    return result;
+}
+
+void TcpChannel::readDone(aio::AsyncSocket*, int err, size_t bytes) {
+    IoNode* node;
+    {
+        std::lock_guard<std::mutex> guard(recvLock_);
+        node = currentRecv_;
+        currentRecv_ = nullptr;
+    }
+    if (!node) return;
+    stopNodeTimer(node);
+    if (err == 0 && bytes == node->length) {
+        node->handler->receive_CB(0, node->buffer, node->length, this);
+    } else {
+        int32_t code;
+        if (err == aio::END_OF_STREAM || err == 0)
+            code = tranzodrv::ERR_NOTCONN;  // the peer closed the connection
+        else if (err == ECANCELED)
+            code = tranzodrv::ERR_ABORTED;
+        else
+            code = tranzodrv::systemError(err);
+        TCPDRV_LOG("TcpChannel::process_read(): this=%p, error #%d after %zu of %zu bytes", static_cast<void*>(this),
+                   code, bytes, node->length);
+        // Closed before the callback, so the handler sees a closed channel;
+        // the write in flight ends with -995.
+        closeSocket();
+        node->handler->receive_CB(-code, node->buffer, node->length, this);
+    }
+    delete node;  // may delete the channel: nothing of it is used afterwards
+}
+
+int32_t TcpChannel::cancelReceive() {
+    if (!isOpen()) {
+        TCPDRV_LOG("TcpChannel::cancelReceive() : debug - Channel already disconnected, return EBADF");
+        return -tranzodrv::ERR_BADF;
+    }
+    std::lock_guard<std::mutex> guard(recvLock_);
+    if (!currentRecv_) {
+        TCPDRV_LOG("TcpChannel::cancelReceive() : debug - no current receive started, return EBADF");
+        return -tranzodrv::ERR_BADF;
+    }
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    s->cancelRead();  // false: the read completed already and its callback comes
+    return 0;
+}
+
+void TcpChannel::timerExpired(long, const void* act) {
+    uint64_t seq = reinterpret_cast<uint64_t>(act);
+    bool current = false;
+    {
+        std::lock_guard<std::mutex> guard(recvLock_);
+        current = currentRecv_ && currentRecv_->seq == seq;
+    }
+    if (!current) {
+        std::lock_guard<std::mutex> guard(sendLock_);
+        current = current_ && current_->seq == seq;
+    }
+    if (current) {
+        TCPDRV_LOG("TcpChannel::handle_time_out(): this=%p - cancel pending read and write", static_cast<void*>(this));
+        aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+        if (s) {
+            s->cancelRead();
+            s->cancelWrite();
+        }
+    }
+    release();  // the timer's reference
+}
+
+const char* TcpChannel::getOption(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(name, kOptionNames[i]) == 0) return optionText_[i];
+    return nullptr;
+}
+
+bool TcpChannel::option(const char* name, const char* value) {
+    if (!name || !*name) return false;
+    int index = -1;
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(name, kOptionNames[i]) == 0) index = i;
+    if (index < 0) {
+        TCPDRV_LOG("TcpChannel::option() : ERROR setting to unknown option %s", name);
+        return false;
+    }
+    if (!value) value = "";
+    const DriverSettings& settings = driver_->settings();
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    const char* stored = value;
+    int32_t number = 0;
+    bool numeric = parseDecimal(value, number);
+
+    switch (index) {
+    case OPT_SEND_BUFFER:
+    case OPT_RECV_BUFFER: {
+        bool send = index == OPT_SEND_BUFFER;
+        const char* label = send ? "SEND_BUFFER_SIZE" : "RECV_BUFFER_SIZE";
+        int32_t size = numeric ? number : 0;
+        if (send ? settings.sendBufferSet : settings.recvBufferSet)
+            size = send ? settings.sendBuffer : settings.recvBuffer;
+        if (size < DEFAULT_BUFFER_SIZE) {
+            TCPDRV_LOG("TcpChannel::option() : %s - error setting to value %s, errno #%d", label, value, EINVAL);
+            return false;
+        }
+        if (!s || s->setOption(SOL_SOCKET, send ? SO_SNDBUF : SO_RCVBUF, &size, sizeof(size)) != 0) {
+            int e = s ? errno : EBADF;
+            TCPDRV_LOG("TcpChannel::option() : %s - error setting to value %s, errno #%d", label, value, e);
+            return false;
+        }
+        break;
+    }
+    case OPT_NODELAY: {
+        int32_t flag = numeric ? number : -1;
+        if (settings.noDelaySet) flag = settings.noDelay;
+        if (flag != 0 && flag != 1) {
+            TCPDRV_LOG("TcpChannel::option() : TCP_NODELAY - error setting to value %s, errno #%d", value, EINVAL);
+            return false;
+        }
+        int on = flag;
+        if (!s || s->setOption(IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0) {
+            int e = s ? errno : EBADF;
+            TCPDRV_LOG("TcpChannel::option() : TCP_NODELAY - error setting to value %s, errno #%d", value, e);
+            return false;
+        }
+        break;
+    }
+    case OPT_KEEP_ALIVE: {
+        int32_t seconds = numeric ? number : 0;
+        if (settings.keepAliveAcceptable) {
+            seconds = settings.keepAliveSeconds;
+            stored = settings.keepAliveText;
+        }
+        if (seconds < 180) {
+            TCPDRV_LOG("TcpChannel::option() : KEEPALIVE_TIME - error setting to wrong value %s", value);
+            return false;
+        }
+        // Keep-alive on, idle time in seconds, one probe a second (the
+        // Windows control took milliseconds: seconds x 1000 and 1000).
+        int on = 1, idle = seconds, interval = 1;
+        if (!s || s->setOption(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on)) != 0 ||
+            s->setOption(IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle)) != 0 ||
+            s->setOption(IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval)) != 0) {
+            int e = s ? errno : EBADF;
+            TCPDRV_LOG("TcpChannel::option() : setsockopt(TCP_KEEPIDLE) returns error #%d", e);
+            return false;
+        }
+        break;
+    }
+    }
+    std::lock_guard<std::mutex> guard(optionLock_);
+    std::snprintf(optionText_[index], sizeof(optionText_[index]), "%s", stored);
+    return true;
+}
+
+}  // namespace tranzoTcpDrv

@@ -1,0 +1,110 @@
+#ifndef MESSAGING_TCPDRV_TCPCHANNEL_H
+#define MESSAGING_TCPDRV_TCPCHANNEL_H
+
+#include "aio/AsyncSocket.h"
+#include "tranzodrv.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace tranzoTcpDrv {
+
+class IoNode;
+class TcpDriver;
+
+// The TCP driver's channel (Part 2.121) on the completion engine: exact-length
+// reads, queued sends written as one gathered write per batch, send callbacks
+// in send order, time-outs per operation, options from TRANZODRV_TCP_*.
+// No callback ever runs while a lock of the channel is held.
+class TcpChannel : public tranzodrv::Channel, private aio::IoHandler, private aio::TimerHandler, private aio::Task {
+public:
+    TcpChannel(TcpDriver* driver, int32_t accepted);
+
+    // tranzodrv::Channel
+    void destroy() override;
+    int32_t send(int32_t count, const char* const buffers[], const size_t lengths[], tranzodrv::Handler* handler,
+                 int32_t timeoutMs, void* act) override;
+    int32_t cancelSend(void* act) override;
+    int32_t receive(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) override;
+    int32_t cancelReceive() override;
+    const char* getOption(const char* name) override;
+    bool option(const char* name, const char* value) override;
+
+    // Opens the channel on a connected socket (after an accept or a connect):
+    // keep-alive on, then the default options. Takes over the caller's
+    // reference on the socket. 0, or an errno value (ECANCELED when the
+    // channel was destroyed meanwhile; the socket is then closed).
+    int open(aio::AsyncSocket* socket);
+    int open(int fd);
+
+    int32_t reference();
+    int32_t release();
+    // Closes the socket; messages still queued fail with -995 (err 0 or -1)
+    // or minus |err|, after the batch being written.
+    void closeChannel(int32_t err);
+
+    int32_t accepted() const { return accepted_; }
+    TcpDriver* driver() const { return driver_; }
+    // The socket's descriptor, -1 before open and after close (for tests).
+    int handle() const;
+    aio::AsyncSocket* socket() const { return socket_.load(std::memory_order_acquire); }
+
+    // True when another thread could take the send lock now (tests only).
+    bool sendLockFree();
+
+    // Timer bookkeeping of the channel's I/O nodes.
+    int32_t startNodeTimer(IoNode* node);
+    void stopNodeTimer(IoNode* node);
+
+private:
+    ~TcpChannel() override;
+
+    // aio::IoHandler
+    void readDone(aio::AsyncSocket* socket, int err, size_t bytes) override;
+    void writeDone(aio::AsyncSocket* socket, int err, size_t bytes) override;
+    // aio::TimerHandler
+    void timerExpired(long timerId, const void* act) override;
+    // aio::Task: resumes the send side on a worker after a failed start.
+    void runTask(intptr_t arg) override;
+
+    bool isOpen() const;
+    int32_t sendCurrent(IoNode* batch);
+    void afterBatch();
+    void failList(IoNode* list, int32_t code);
+    void closeSocket();
+
+    TcpDriver* driver_;
+    int32_t accepted_;
+    std::atomic<int32_t> refs_{1};
+    std::atomic<aio::AsyncSocket*> socket_{nullptr};  // set once by open, one reference
+    std::mutex openLock_;
+    bool destroyed_ = false;  // under openLock_
+
+    // Send side, under sendLock_. busy: a batch is being written or its
+    // callbacks are being delivered; queued nodes exist only while busy.
+    std::mutex sendLock_;
+    bool sendBusy_ = false;
+    bool sendClosed_ = false;
+    bool cancelRequested_ = false;
+    int32_t closeCode_ = 995;
+    IoNode* current_ = nullptr;    // the batch (chained through next)
+    IoNode* queueHead_ = nullptr;  // waiting messages (chained through next)
+    IoNode* queueTail_ = nullptr;
+    std::vector<iovec> batchIov_;  // used only by the one batch in flight
+
+    // Receive side.
+    std::mutex recvLock_;
+    IoNode* currentRecv_ = nullptr;
+
+    // Option texts: TCP_SEND_BUFFER_SIZE, TCP_RECV_BUFFER_SIZE,
+    // TCP_KEEP_ALIVE_TIME, TCP_NODELAY (fixed buffers: getOption's pointer
+    // stays valid for the channel's life).
+    std::mutex optionLock_;
+    char optionText_[4][32] = {};
+};
+
+}  // namespace tranzoTcpDrv
+
+#endif

@@ -1,0 +1,267 @@
+#include "Channel.h"
+#include "CoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using coretest::Event;
+using coretest::frame;
+using coretest::header;
+using coretest::LogWatch;
+using coretest::RawSocket;
+using coretest::RecorderRef;
+using tranzo::typeHash;
+
+// A channel that was never connected needs no driver.
+TEST(UnconnectedChannelTest, SendIsRefusedAndClosingChangesNothing) {
+    tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
+    RecorderRef handler;
+    ACE_Message_Block* body = coretest::block("x");
+    EXPECT_EQ(-9, channel->send("T::a", body, handler.get(), nullptr, 0));
+    body->release();
+    EXPECT_EQ(0, channel->close(0));
+    EXPECT_EQ(-1, channel->close(-1));
+    EXPECT_EQ(-1, channel->cancelSend(&handler));
+    EXPECT_EQ(0, handler->count(Event::SEND));
+    EXPECT_EQ(0, channel->destroy());
+}
+
+TEST(UnconnectedChannelTest, BindingsAreKeyedByTheTypeHash) {
+    tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
+    RecorderRef first, second;
+    // "AQ" and "BA" have the same hash.
+    ASSERT_EQ(typeHash("AQ"), typeHash("BA"));
+    EXPECT_EQ(0, channel->receive("AQ", first.get(), 0));
+    EXPECT_EQ(-61008, channel->receive("BA", second.get(), 0));
+    EXPECT_EQ(-61008, channel->receive("AQ", second.get(), 0));
+    EXPECT_EQ(1, second->references());
+    EXPECT_EQ(2, first->references());
+    EXPECT_EQ(0, channel->cancelReceive("BA"));  // the same key
+    EXPECT_EQ(1, first->references());
+    EXPECT_EQ(-1, channel->cancelReceive("AQ"));
+    EXPECT_EQ(0, channel->receive("BA", second.get(), 0));
+    EXPECT_EQ(0, channel->destroy());
+    // Deleting the channel released the binding without a call.
+    EXPECT_EQ(1, second->references());
+    EXPECT_EQ(0u, second->count(Event::RECEIVE));
+}
+
+class ChannelTest : public coretest::CoreFixture {
+protected:
+    // Serves as "srv"; every accepted channel is kept and gets the given
+    // bindings inside accept_CB, before any message can arrive.
+    void serveWithBindings(std::vector<std::pair<std::string, coretest::Recorder*>> bindings) {
+        accepted->onChannel = [bindings](tranzo::Channel* channel) {
+            for (const auto& binding : bindings)
+                EXPECT_EQ(0, channel->receive(binding.first.c_str(), binding.second, 0));
+        };
+        serve("srv", accepted.get());
+    }
+    tranzo::Channel* acceptedChannel(size_t index = 0) { return accepted->events(Event::ACCEPT).at(index).channel; }
+
+    RecorderRef accepted{true};
+    RecorderRef messages;
+};
+
+TEST_F(ChannelTest, FramesArriveAtTheHandlerBoundToTheirType) {
+    RecorderRef others;
+    serveWithBindings({{"T::a", messages.get()}, {"T::b", others.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    EXPECT_EQ("peer", accepted->events(Event::ACCEPT)[0].text);
+
+    // Two frames in one write, then the other byte orders.
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), "one") + frame(typeHash("T::a"), "two")));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::b"), "big", true)));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, header(0, 6, typeHash("T::b"), false, 2) + "little"));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 2));
+    ASSERT_TRUE(others->waitFor(Event::RECEIVE, 2));
+    const auto a = messages->events(Event::RECEIVE);
+    const auto b = others->events(Event::RECEIVE);
+    EXPECT_EQ("T::a", a[0].text);
+    EXPECT_EQ("one", a[0].body);
+    EXPECT_EQ("two", a[1].body);
+    EXPECT_EQ("T::b", b[0].text);
+    EXPECT_EQ("big", b[0].body);
+    EXPECT_EQ("little", b[1].body);
+    EXPECT_EQ(0, a[1].code);
+    EXPECT_EQ(acceptedChannel(), a[0].channel);
+    acceptedChannel()->destroy();
+}
+
+TEST_F(ChannelTest, UnboundTypesAreDroppedAndTheConnectionGoesOn) {
+    serveWithBindings({{"T::a", messages.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    LogWatch log("tranzo.Channel", log4cxx::Level::getDebug());
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("X::y"), "lost") + frame(typeHash("T::a"), "kept")));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ("kept", messages->events(Event::RECEIVE)[0].body);
+    EXPECT_TRUE(
+        log.contains("DEBUG", "Channel::receive_CB() : debug - nobody registered for message with identifier = " +
+                                  std::to_string(typeHash("X::y"))));
+
+    // After cancelReceive the type's messages are dropped the same way.
+    ASSERT_EQ(0, acceptedChannel()->cancelReceive("T::a"));
+    RecorderRef later;
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), "dropped")));
+    ASSERT_EQ(0, acceptedChannel()->receive("T::b", later.get(), 0));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::b"), "after")));
+    ASSERT_TRUE(later->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(1u, messages->count(Event::RECEIVE));
+    acceptedChannel()->destroy();
+}
+
+TEST_F(ChannelTest, CollidingNamesReachTheFirstBindingUnderItsName) {
+    serveWithBindings({{"AQ", messages.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    RecorderRef second;
+    EXPECT_EQ(-61008, acceptedChannel()->receive("BA", second.get(), 0));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("BA"), "ba") + frame(typeHash("AQ"), "aq")));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 2));
+    for (const Event& event : messages->events(Event::RECEIVE)) EXPECT_EQ("AQ", event.text);
+    EXPECT_EQ(0u, second->count(Event::RECEIVE));
+    acceptedChannel()->destroy();
+}
+
+TEST_F(ChannelTest, RefusedHeadersCloseTheConnection) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"empty body", header(0, 0, typeHash("T::a")), "Code[S61012]"},
+        {"version 1", header(1, 4, typeHash("T::a")) + "abcd", "Code[S61013]"},
+        {"above the maximum", header(0, 0xFFFFFFFFu, typeHash("T::a")), "above the maximum 1073741824"},
+    };
+    serveWithBindings({{"T::a", messages.get()}});
+    size_t count = 0;
+    for (const Case& c : cases) {
+        LogWatch log("tranzo.Protocol");
+        RawSocket peer(handshakenPeer("peer", accepted.get(), ++count));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, c.bytes)) << c.what;
+        EXPECT_TRUE(log.waitFor("ERROR", c.logged)) << c.what;
+        EXPECT_TRUE(coretest::waitForClose(peer.fd)) << c.what;
+        ASSERT_TRUE(messages->waitFor(Event::RECEIVE, count)) << c.what;
+        const Event closed = messages->events(Event::RECEIVE).back();
+        EXPECT_EQ(-1, closed.code) << c.what;
+        EXPECT_FALSE(closed.hasBody) << c.what;
+        acceptedChannel(count - 1)->release();
+    }
+}
+
+TEST_F(ChannelTest, TheMaximumBodyIsRefusedBeforeItIsRead) {
+    tranzo::setMaxFrameBodyLength(64);
+    serveWithBindings({{"T::a", messages.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), std::string(64, 'x'))));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    LogWatch log("tranzo.Protocol");
+    ASSERT_TRUE(coretest::writeAll(peer.fd, header(0, 65, typeHash("T::a"))));
+    EXPECT_TRUE(log.waitFor("ERROR", "TRANZO_PROTOCOL_SIZE"));
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+    acceptedChannel()->release();
+}
+
+TEST_F(ChannelTest, SendFramesTheBodyAndReportsOnceWithTheAct) {
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    RecorderRef sent;
+    int act = 0;
+    ACE_Message_Block* body = coretest::block("payload");
+    ASSERT_EQ(0, acceptedChannel()->send("T::a", body, sent.get(), &act, 0));
+    body->release();
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, 16 + 7, bytes));
+    EXPECT_EQ(frame(typeHash("T::a"), "payload"), bytes);
+    ASSERT_TRUE(sent->waitFor(Event::SEND, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto events = sent->events(Event::SEND);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(&act, events[0].act);
+    EXPECT_EQ(0, events[0].code);
+    acceptedChannel()->destroy();
+}
+
+TEST_F(ChannelTest, ClosingWithZeroChangesNothingAndASecondCloseFails) {
+    serveWithBindings({{"T::a", messages.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    tranzo::Channel* channel = acceptedChannel();
+    EXPECT_EQ(0, channel->close(0));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), "still open")));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(0, channel->close(-7));
+    EXPECT_EQ(-1, channel->close(-7));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 2));
+    EXPECT_EQ(-7, messages->events(Event::RECEIVE)[1].code);
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+    ACE_Message_Block* body = coretest::block("x");
+    EXPECT_EQ(-9, channel->send("T::a", body, messages.get(), nullptr, 0));
+    body->release();
+    channel->release();
+}
+
+TEST_F(ChannelTest, ReleasingDownToTheReadLoopClosesTheChannel) {
+    RecorderRef others;
+    serveWithBindings({{"T::a", messages.get()}, {"T::b", others.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    acceptedChannel()->release();  // the handler's reference: only the read loop's is left
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    ASSERT_TRUE(others->waitFor(Event::RECEIVE, 1));
+    const Event a = messages->events(Event::RECEIVE)[0];
+    const Event b = others->events(Event::RECEIVE)[0];
+    EXPECT_EQ(-1, a.code);
+    EXPECT_EQ("T::a", a.text);
+    EXPECT_FALSE(a.hasBody);
+    EXPECT_EQ(-1, b.code);
+    EXPECT_EQ("T::b", b.text);
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+}
+
+TEST_F(ChannelTest, AServerWhoseHandlersKeepNoReferenceClosesAtOnce) {
+    RecorderRef forgetful(false);
+    forgetful->onChannel = [this](tranzo::Channel* channel) {
+        EXPECT_EQ(0, channel->receive("T::a", messages.get(), 0));
+    };
+    serve("srv", forgetful.get());
+    RawSocket peer(handshakenPeer("peer", forgetful.get()));
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(-1, messages->events(Event::RECEIVE)[0].code);
+}
+
+TEST_F(ChannelTest, APeerGoingAwayGivesEveryHandlerTheDriverCode) {
+    serveWithBindings({{"T::a", messages.get()}});
+    { RawSocket peer(handshakenPeer("peer", accepted.get())); }
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(-10057, messages->events(Event::RECEIVE)[0].code);
+    acceptedChannel()->release();
+}
+
+TEST_F(ChannelTest, AHandlerMaySendAndUnbindFromInsideItsCallback) {
+    // Answers every "T::ping" with a "T::pong" of the same body, then unbinds.
+    struct Answerer : coretest::Recorder {
+        void receive_CB(int32_t code, const char* type, ACE_Message_Block* body, tranzo::Channel* channel) override {
+            if (code == 0) {
+                EXPECT_EQ(0, channel->send("T::pong", body, this, nullptr, 0));
+                EXPECT_EQ(0, channel->cancelReceive("T::ping"));
+            }
+            coretest::Recorder::receive_CB(code, type, body, channel);
+        }
+    };
+    Answerer* answerer = new Answerer;
+    serveWithBindings({{"T::ping", answerer}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::ping"), "echo") + frame(typeHash("T::ping"), "gone")));
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, 16 + 4, bytes));
+    EXPECT_EQ(frame(typeHash("T::pong"), "echo"), bytes);
+    EXPECT_TRUE(answerer->waitFor(Event::SEND, 1));
+    acceptedChannel()->destroy();
+    EXPECT_EQ(1u, answerer->count(Event::RECEIVE));
+    answerer->release();
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include "Channel.h"
+#include "ChannelConnector.h"
+#include "ChildProcess.h"
+#include "CoreFixture.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using coretest::Clock;
+using coretest::Event;
+using coretest::frame;
+using coretest::header;
+using coretest::LogWatch;
+using coretest::RawSocket;
+using coretest::RecorderRef;
+using tranzo::typeHash;
+
+const uint32_t HANDSHAKE_HASH = 0x0AA217A4u;
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class HandshakeTest : public coretest::CoreFixture {
+protected:
+    void TearDown() override {
+        if (connector) connector->destroy();
+        CoreFixture::TearDown();
+    }
+
+    // A channel named "cli" and a connector; the test keeps both.
+    tranzo::Channel* makeClient(const char* name = "cli") {
+        connector = new tranzo::ChannelConnector(io);
+        return new tranzo::Channel(name, io);
+    }
+
+    tranzo::ChannelConnector* connector = nullptr;
+};
+
+TEST_F(HandshakeTest, AServerSendsItsNameFirstOnEveryConnection) {
+    RecorderRef handler;
+    serve("abc", handler.get());
+    const std::string expected(
+        "\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\xA4\x17\xA2\x0A"
+        "abc",
+        19);
+    for (int connection = 0; connection < 2; ++connection) {
+        RawSocket peer(coretest::rawConnect(port));
+        std::string bytes;
+        ASSERT_TRUE(coretest::readExactly(peer.fd, 19, bytes));
+        EXPECT_EQ(expected, bytes);
+    }
+}
+
+TEST_F(HandshakeTest, HandlersLearnThePeersNameWithTheChannel) {
+    RecorderRef first(true), second;
+    serve("srv", first.get());
+    ASSERT_EQ(0, acceptor->addHandler(second.get()));
+    EXPECT_EQ(1, acceptor->addHandler(second.get()));
+    RawSocket peer(handshakenPeer("instance-7", first.get()));
+    ASSERT_TRUE(second->waitFor(Event::ACCEPT, 1));
+    for (const Event& event : {first->events(Event::ACCEPT)[0], second->events(Event::ACCEPT)[0]}) {
+        EXPECT_EQ(0, event.code);
+        EXPECT_EQ("instance-7", event.text);
+        EXPECT_NE(nullptr, event.channel);
+    }
+    // The first handler kept the channel: it is open.
+    RecorderRef messages;
+    tranzo::Channel* channel = first->events(Event::ACCEPT)[0].channel;
+    ASSERT_EQ(0, channel->receive("T::a", messages.get(), 0));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), "hi")));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    channel->destroy();
+}
+
+TEST_F(HandshakeTest, APeerThatDoesNotCompleteTheHandshakeInTimeIsClosed) {
+    tranzo::setHandshakeTimeLimitMs(300);
+    RecorderRef handler;
+    serve("srv", handler.get());
+    LogWatch log("tranzo.Channel", log4cxx::Level::getWarn());
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"says nothing", ""},
+        {"sends half a header", header(0, 3, HANDSHAKE_HASH).substr(0, 8)},
+        {"sends another type first", frame(typeHash("T::a"), "early")},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        const Clock::time_point start = Clock::now();
+        RawSocket peer(coretest::rawConnect(port));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, c.bytes)) << c.what;
+        EXPECT_TRUE(coretest::waitForClose(peer.fd, 3000)) << c.what;
+        EXPECT_GE(msSince(start), 250) << c.what;
+        ASSERT_TRUE(handler->waitFor(Event::ACCEPT, ++count)) << c.what;
+        const Event failed = handler->events(Event::ACCEPT).back();
+        EXPECT_NE(0, failed.code) << c.what;
+        EXPECT_EQ("", failed.text) << c.what;
+        EXPECT_EQ(nullptr, failed.channel) << c.what;
+    }
+    EXPECT_TRUE(log.contains("WARN", "no handshake from the peer within 300 ms, closing the connection."));
+}
+
+TEST_F(HandshakeTest, OnceTheHandshakeIsDoneTheTimeLimitNoLongerApplies) {
+    tranzo::setHandshakeTimeLimitMs(200);
+    RecorderRef handler(true), messages;
+    handler->onChannel = [&](tranzo::Channel* channel) { channel->receive("T::a", messages.get(), 0); };
+    serve("srv", handler.get());
+    RawSocket peer(handshakenPeer("peer", handler.get()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), "late but welcome")));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(0, messages->events(Event::RECEIVE)[0].code);
+    handler->events(Event::ACCEPT)[0].channel->destroy();
+}
+
+TEST_F(HandshakeTest, AConnectorLearnsThePeersNameForFullAndBareUrls) {
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    const std::string bare = "127.0.0.1:" + std::to_string(listenPort);
+    tranzo::Channel* unused = makeClient();
+    unused->destroy();
+    for (const std::string& target : {"tranzo:TCPIPv4+x+K=V||" + bare, bare}) {
+        tranzo::Channel* channel = new tranzo::Channel("cli", io);
+        RecorderRef handler;
+        ASSERT_EQ(0, connector->connect(target.c_str(), channel, handler.get(), 0)) << target;
+        RawSocket peer(coretest::rawAccept(listener.fd));
+        std::string bytes;
+        ASSERT_TRUE(coretest::readExactly(peer.fd, 19, bytes)) << target;
+        EXPECT_EQ(frame(HANDSHAKE_HASH, "cli"), bytes) << target;
+        ASSERT_TRUE(coretest::writeAll(peer.fd, frame(HANDSHAKE_HASH, "srv")));
+        ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1)) << target;
+        const Event connected = handler->events(Event::CONNECT)[0];
+        EXPECT_EQ(0, connected.code) << target;
+        EXPECT_EQ("srv", connected.text) << target;
+        EXPECT_EQ(channel, connected.channel) << target;
+        // The channel is connected and the caller's.
+        ACE_Message_Block* body = coretest::block("x");
+        EXPECT_EQ(0, channel->send("T::a", body, handler.get(), nullptr, 0));
+        body->release();
+        ASSERT_TRUE(coretest::readExactly(peer.fd, 17, bytes)) << target;
+        EXPECT_EQ(frame(typeHash("T::a"), "x"), bytes);
+        channel->destroy();
+        EXPECT_TRUE(coretest::waitForClose(peer.fd)) << target;
+    }
+}
+
+TEST_F(HandshakeTest, WithAPreferredNetworkMaskTheConnectStillReachesThePeer) {
+    testing_util::ScopedEnv mask("ANK_PREFERRED_IP_MASK", "127.0.0.0/8");
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    tranzo::Channel* channel = makeClient();
+    RecorderRef handler;
+    const std::string target = "tranzo:TCPIPv4||localhost:" + std::to_string(listenPort);
+    ASSERT_EQ(0, connector->connect(target.c_str(), channel, handler.get(), 0));
+    RawSocket peer(coretest::rawAccept(listener.fd));
+    ASSERT_GE(peer.fd, 0);
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(HANDSHAKE_HASH, "srv")));
+    ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1));
+    EXPECT_EQ(0, handler->events(Event::CONNECT)[0].code);
+    channel->destroy();
+}
+
+TEST_F(HandshakeTest, APeerThatClosesRightAfterConnectingFailsTheConnect) {
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    tranzo::Channel* channel = makeClient();
+    RecorderRef handler;
+    ASSERT_EQ(0, connector->connect(("127.0.0.1:" + std::to_string(listenPort)).c_str(), channel, handler.get(), 0));
+    close(coretest::rawAccept(listener.fd));
+    ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1));
+    const Event failed = handler->events(Event::CONNECT)[0];
+    EXPECT_NE(0, failed.code);
+    EXPECT_EQ("", failed.text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, handler->count(Event::CONNECT));
+    channel->destroy();
+}
+
+TEST_F(HandshakeTest, AConnectorClosesASilentPeerAfterTheTimeLimit) {
+    tranzo::setHandshakeTimeLimitMs(300);
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    tranzo::Channel* channel = makeClient();
+    RecorderRef handler;
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(0, connector->connect(("127.0.0.1:" + std::to_string(listenPort)).c_str(), channel, handler.get(), 0));
+    RawSocket peer(coretest::rawAccept(listener.fd));
+    EXPECT_TRUE(coretest::waitForClose(peer.fd, 3000));
+    ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1));
+    EXPECT_NE(0, handler->events(Event::CONNECT)[0].code);
+    EXPECT_GE(msSince(start), 250);
+    channel->destroy();
+}
+
+TEST_F(HandshakeTest, CancellingAfterTheHandshakeBeganEndsWithoutACallback) {
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    tranzo::Channel* channel = makeClient();
+    RecorderRef handler;
+    ASSERT_EQ(0, connector->connect(("127.0.0.1:" + std::to_string(listenPort)).c_str(), channel, handler.get(), 0));
+    RawSocket peer(coretest::rawAccept(listener.fd));
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, 19, bytes));
+    // Our handshake is out; the connect is still waiting for the peer's.
+    EXPECT_NE(-1, connector->cancel(channel));
+    EXPECT_EQ(-1, connector->cancel(channel));
+    ASSERT_TRUE(coretest::writeAll(peer.fd, frame(HANDSHAKE_HASH, "srv")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(0u, handler->count(Event::CONNECT));
+    // The channel stayed with its caller, who closes it.
+    channel->destroy();
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+    EXPECT_EQ(0u, handler->count(Event::CONNECT));
+}
+
+TEST_F(HandshakeTest, ConnectRefusesWhatItCannotStartAndReportsWhatFails) {
+    tranzo::Channel* channel = makeClient();
+    RecorderRef handler;
+    {
+        LogWatch log("tranzo.ChannelConnector");
+        EXPECT_EQ(-22, connector->connect("tranzo:X||", channel, handler.get(), 0));
+        EXPECT_TRUE(log.contains("ALL", "ChannelConnector::connect() : ERROR in parsing connecting URL=tranzo:X||."));
+    }
+    EXPECT_EQ(-1, connector->cancel(channel));
+    // Nobody listens on the fixture's port: exactly one failed connect_CB.
+    ASSERT_EQ(0, connector->connect(url.c_str(), channel, handler.get(), 0));
+    ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1));
+    EXPECT_LT(handler->events(Event::CONNECT)[0].code, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, handler->count(Event::CONNECT));
+    channel->destroy();
+}
+
+TEST_F(HandshakeTest, AnAcceptorForAnUnparsableUrlCannotAccept) {
+    LogWatch log("tranzo.ChannelAcceptor");
+    tranzo::ChannelAcceptor* broken = new tranzo::ChannelAcceptor("tranzo:X||", "srv", io);
+    EXPECT_TRUE(log.contains("ALL", "ChannelAcceptor::ChannelAcceptor() : ERROR in parsing URL=tranzo:X||."));
+    EXPECT_EQ(-1, broken->accept(0));
+    EXPECT_EQ(-1, broken->cancel());
+    broken->destroy();
+}
+
+TEST_F(HandshakeTest, DestroyingAnAcceptorTellsEveryRemainingHandlerOnce) {
+    RecorderRef first, second, removed;
+    tranzo::ChannelAcceptor* doomed = new tranzo::ChannelAcceptor(url.c_str(), "srv", io);
+    ASSERT_EQ(0, doomed->addHandler(first.get()));
+    ASSERT_EQ(0, doomed->addHandler(second.get()));
+    ASSERT_EQ(0, doomed->addHandler(removed.get()));
+    EXPECT_EQ(0, doomed->removeHandler(removed.get()));
+    EXPECT_EQ(-1, doomed->removeHandler(removed.get()));
+    EXPECT_EQ(0, doomed->destroy());
+    for (coretest::Recorder* handler : {first.get(), second.get()}) {
+        const auto events = handler->events(Event::ACCEPT);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_EQ(-1, events[0].code);
+        EXPECT_EQ("", events[0].text);
+        EXPECT_EQ(nullptr, events[0].channel);
+        EXPECT_EQ(1, handler->references());
+    }
+    EXPECT_EQ(0u, removed->count(Event::ACCEPT));
+}
+
+TEST_F(HandshakeTest, TheConnectAddressNamesThePort) {
+    RecorderRef handler;
+    serve("srv", handler.get());
+    ACE_CString connectAddress;
+    ASSERT_EQ(0, acceptor->getConnectAddr(connectAddress));
+    const std::string text = connectAddress.c_str();
+    EXPECT_EQ(":" + std::to_string(port), text.substr(text.rfind(':'))) << text;
+}
+
+// ---- two processes ----
+
+// Waits until the file holds the text; returns the file.
+std::string waitForOutput(const std::string& path, const std::string& text, int timeoutMs = coretest::WAIT_MS) {
+    const Clock::time_point start = Clock::now();
+    std::string content;
+    while (msSince(start) < timeoutMs) {
+        content = testing_util::readFile(path);
+        if (content.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return content;
+}
+
+TEST_F(HandshakeTest, TwoProcessesExchangeNamesAndMessages) {
+    testing_util::TempDir dir;
+    testing_util::ChildProcess server({MESSAGING_PEER, "serve", std::to_string(port), "srv"}, {}, "", dir.file("out"));
+    ASSERT_NE(std::string::npos, waitForOutput(dir.file("out"), "ready").find("ready"));
+
+    tranzo::Channel* channel = makeClient("cli");
+    RecorderRef handler, messages;
+    ASSERT_EQ(0, connector->connect(url.c_str(), channel, handler.get(), 5000));
+    ASSERT_TRUE(handler->waitFor(Event::CONNECT, 1));
+    EXPECT_EQ(0, handler->events(Event::CONNECT)[0].code);
+    EXPECT_EQ("srv", handler->events(Event::CONNECT)[0].text);
+    EXPECT_NE(std::string::npos, waitForOutput(dir.file("out"), "accepted 0 cli\n").find("accepted 0 cli\n"));
+
+    ASSERT_EQ(0, channel->receive("Echo::pong", messages.get(), 0));
+    ACE_Message_Block* body = coretest::block("hello across processes");
+    ASSERT_EQ(0, channel->send("Echo::ping", body, handler.get(), nullptr, 0));
+    body->release();
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ("hello across processes", messages->events(Event::RECEIVE)[0].body);
+    channel->destroy();
+    server.closeInput();
+    EXPECT_EQ(0, server.wait(10000));
+}
+
+TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
+    RecorderRef handler;
+    serve("srv", handler.get());
+    LogWatch log("tranzo.Protocol");
+    testing_util::TempDir dir;
+    testing_util::ChildProcess client({MESSAGING_PEER, "connect", std::to_string(port), ""}, {}, "", dir.file("out"));
+    EXPECT_EQ(0, client.wait(15000));
+    const std::string output = testing_util::readFile(dir.file("out"));
+    // Both sides send at once, so the empty-named side may still hear the
+    // server's name; either way the server refuses it and closes.
+    EXPECT_TRUE(output.find("connected -") != std::string::npos || output.find("closed -") != std::string::npos)
+        << output;
+    EXPECT_TRUE(log.waitFor("ERROR", "Code[S61012]"));
+    ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 1));
+    EXPECT_NE(0, handler->events(Event::ACCEPT)[0].code);
+    EXPECT_EQ("", handler->events(Event::ACCEPT)[0].text);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "CoreTestSupport.h"
+#include "KeloI18n.h"
+#include "MessagingLimits.h"
+#include "Protocol.h"
+
+#include <ace/Message_Block.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using coretest::header;
+using coretest::LogWatch;
+using tranzo::Protocol;
+
+// The hash as the wire defines it: PJW in ACE's variant over 32-bit
+// unsigned arithmetic, each character a signed 8-bit value.
+uint32_t hash32(const std::string& name) {
+    uint32_t h = 0;
+    for (char ch : name) {
+        h = (h << 4) + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(ch)) * 13);
+        const uint32_t g = h & 0xF0000000u;
+        if (g) {
+            h ^= g >> 24;
+            h ^= g;
+        }
+    }
+    return h;
+}
+
+std::string bytesOf(const ACE_Message_Block* message) {
+    std::string out;
+    for (const ACE_Message_Block* b = message; b; b = b->cont()) out.append(b->rd_ptr(), b->length());
+    return out;
+}
+
+// Plays the channel's read loop over a byte stream: reads exactly what the
+// reader asks for, counting the reads, and collects the complete frames.
+struct StreamReader {
+    Protocol reader;
+    std::vector<std::pair<uint32_t, std::string>> frames;
+    std::vector<uint32_t> readSizes;
+
+    // False when the reader refused a header.
+    bool feed(const std::string& stream) {
+        size_t position = 0;
+        uint32_t want = reader.headerSize();
+        while (position + want <= stream.size()) {
+            std::memcpy(reader.writePosition(), stream.data() + position, want);
+            position += want;
+            readSizes.push_back(want);
+            const uint32_t next = reader.onData(want);
+            if (next > 0) {
+                want = next;
+                continue;
+            }
+            if (!reader.valid()) return false;
+            const uint32_t hash = reader.typeHash();
+            ACE_Message_Block* body = reader.takeMessage();
+            frames.emplace_back(hash, bytesOf(body));
+            body->release();
+            want = reader.headerSize();
+        }
+        return true;
+    }
+};
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
+    void TearDown() override { tranzo::setMaxFrameBodyLength(tranzo::DEFAULT_MAX_FRAME_BODY); }
+};
+
+TEST_F(ProtocolTest, TypeHashIsAcesPjwKeptAs32Bits) {
+    EXPECT_EQ(0x0AA217A4u, tranzo::typeHash(tranzo::handshakeType()));
+    EXPECT_EQ(0u, tranzo::typeHash(""));
+    // Names with bytes above 0x7f make ACE's unsigned long carry high bits on
+    // 64-bit hosts; long names exercise the fold.
+    const std::vector<std::string> names = {"$$__PROTOCOL_HANDSHAKE__$$",
+                                            "IOrkRegister::registerORKEx",
+                                            "abc",
+                                            "Z\xC3\xBCrich::ping",
+                                            "\xFF\x80\x81",
+                                            "0123456789abcdef0123456789abcdef0123456789abcdef::someVeryLongMethodName",
+                                            "6f1c2a3e-0b4d-4c5e-8f70-1a2b3c4d5e6f::submitTask"};
+    for (const std::string& name : names) EXPECT_EQ(hash32(name), tranzo::typeHash(name.c_str())) << name;
+}
+
+TEST_F(ProtocolTest, HandshakeFrameOfAProcessNamedAbc) {
+    ACE_Message_Block* body = coretest::block("abc");
+    Protocol framer(tranzo::handshakeType(), body);
+    ACE_Message_Block* message = framer.takeMessage();
+    ASSERT_NE(nullptr, message);
+    const std::string expected(
+        "\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\xA4\x17\xA2\x0A"
+        "abc",
+        19);
+    EXPECT_EQ(expected, bytesOf(message));
+    // The body is shared, not copied: the frame's second block is the caller's data.
+    ASSERT_NE(nullptr, message->cont());
+    EXPECT_EQ(body->rd_ptr(), message->cont()->rd_ptr());
+    message->release();
+    body->release();
+}
+
+TEST_F(ProtocolTest, FrameLengthCountsEveryBlockOfTheBody) {
+    ACE_Message_Block* body = coretest::block("ab");
+    body->cont(coretest::block("cde"));
+    Protocol framer("T::m", body);
+    ACE_Message_Block* message = framer.takeMessage();
+    ASSERT_NE(nullptr, message);
+    EXPECT_EQ(header(0, 5, tranzo::typeHash("T::m")) + "abcde", bytesOf(message));
+    message->release();
+    body->release();
+}
+
+TEST_F(ProtocolTest, HeadersInEitherByteOrderAreRead) {
+    const uint32_t hash = tranzo::typeHash("T::m");
+    struct Case {
+        const char* what;
+        std::string head;
+    } cases[] = {
+        {"little-endian", header(0, 4, hash)},
+        {"big-endian (byte 0 is 0)", header(0, 4, hash, true)},
+        {"byte 0 of 2 reads as little-endian", header(0, 4, hash, false, 2)},
+    };
+    for (const Case& c : cases) {
+        StreamReader stream;
+        ASSERT_TRUE(stream.feed(c.head + "body")) << c.what;
+        ASSERT_EQ(1u, stream.frames.size()) << c.what;
+        EXPECT_EQ(hash, stream.frames[0].first) << c.what;
+        EXPECT_EQ("body", stream.frames[0].second) << c.what;
+    }
+}
+
+TEST_F(ProtocolTest, TwoFramesBackToBackAreTwoMessagesWithOneHeaderAndOneBodyReadEach) {
+    StreamReader stream;
+    ASSERT_TRUE(stream.feed(coretest::frame(11, "first") + coretest::frame(22, "second!", true)));
+    ASSERT_EQ(2u, stream.frames.size());
+    EXPECT_EQ(std::make_pair(11u, std::string("first")), stream.frames[0]);
+    EXPECT_EQ(std::make_pair(22u, std::string("second!")), stream.frames[1]);
+    EXPECT_EQ((std::vector<uint32_t>{16, 5, 16, 7}), stream.readSizes);
+}
+
+TEST_F(ProtocolTest, RefusedHeadersAreLoggedAndLeaveNoBlock) {
+    struct Case {
+        const char* what;
+        std::string head;
+        const char* logged;
+    } cases[] = {
+        {"empty body", header(0, 0, 7), "Code[S61012]"},
+        {"empty body and a wrong version: the length is tested first", header(1, 0, 7), "Code[S61012]"},
+        {"version 1", header(1, 4, 7), "Code[S61013]"},
+        {"a body far above the maximum", header(0, 0xFFFFFFFFu, 7),
+         "body length 4294967295 above the maximum 1073741824"},
+    };
+    for (const Case& c : cases) {
+        LogWatch log("tranzo.Protocol");
+        StreamReader stream;
+        EXPECT_FALSE(stream.feed(c.head + "body")) << c.what;
+        EXPECT_FALSE(stream.reader.valid()) << c.what;
+        EXPECT_EQ(nullptr, stream.reader.writePosition()) << c.what;
+        EXPECT_TRUE(log.contains("ERROR", c.logged)) << c.what;
+        ASSERT_EQ(1u, log.lines().size()) << c.what;
+    }
+}
+
+TEST_F(ProtocolTest, TheMaximumBodyIsASetting) {
+    tranzo::setMaxFrameBodyLength(8);
+    {
+        StreamReader stream;
+        EXPECT_TRUE(stream.feed(coretest::frame(5, "12345678")));
+        EXPECT_EQ(1u, stream.frames.size());
+    }
+    LogWatch log("tranzo.Protocol");
+    StreamReader stream;
+    EXPECT_FALSE(stream.feed(coretest::frame(5, "123456789")));
+    EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE"));
+}
+
+TEST_F(ProtocolTest, ResetAndTakeMessageStartOverWithAFreshReader) {
+    Protocol reader;
+    ASSERT_TRUE(reader.valid());
+    std::memcpy(reader.writePosition(), header(0, 3, 9).data(), 16);
+    EXPECT_EQ(3u, reader.onData(16));
+    EXPECT_EQ(9u, reader.typeHash());
+    reader.reset();
+    EXPECT_EQ(0u, reader.typeHash());
+    // A fresh reader asks for a header again.
+    std::memcpy(reader.writePosition(), header(0, 2, 4).data(), 16);
+    EXPECT_EQ(2u, reader.onData(16));
+}
+
+TEST_F(ProtocolTest, AReadOfTheWrongLengthDropsThePartialFrame) {
+    Protocol reader;
+    std::memcpy(reader.writePosition(), header(0, 3, 9).data(), 10);
+    EXPECT_EQ(0u, reader.onData(10));
+    EXPECT_TRUE(reader.valid());
+    EXPECT_EQ(0u, reader.typeHash());
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#ifndef PROFILE_ISWIMLOOKUPSERVICE_H
+#define PROFILE_ISWIMLOOKUPSERVICE_H
+
+#include "ISwapImageManager.h"
+
+#include <ace/SString.h>
+
+#include <cstdint>
+
+// Hands out the session manager's block stores by name ("JournalingSessions",
+// "JournalingTasks", "JournalingSessionTagConfig").
+class ISwimLookupService {
+public:
+    virtual ~ISwimLookupService() = default;
+
+    // 0 and the store, or a negative code with the thread's last error set.
+    virtual int32_t getSwim(const ACE_CString& storeName, Ref<ISwapImageManager>& store) = 0;
+};
+
+#endif

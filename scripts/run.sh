@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the single-host stack: the local
+# agent in the foreground, with the director, the repository service and the
+# web console when their programs exist. Ctrl-C (or SIGTERM) stops the agent
+# and every process it started.
+# Usage: scripts/run.sh [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$here/build}
+"$here/scripts/setup.sh" "$build"
+
+home=${1:-${KELO_HOME:-$HOME/.kelo}}
+console_bin=gui/1.2/tomcat/bin
+mkdir -p "$home/conf" "$home/logs" "$home/work" "$home/bin" "$home/$console_bin"
+home=$(cd "$home" && pwd)
+export KELO_HOME=$home
+conf=$home/conf/rud_resource.conf
+
+# The daemons' programs, linked from the build when it has them.
+link_program() {
+  if [ -x "$2" ]; then ln -sfn "$2" "$home/bin/$1"; fi
+}
+link_program lum "$build/servers/lum/lum"
+link_program bax "$build/servers/repositoryService/bax/bax"
+# The web console's start script: the stand-in, unless the folder holds one already.
+if [ ! -e "$home/$console_bin/startguiservice.sh" ]; then
+  cp "$here/platform/console/startguiservice.sh" "$home/$console_bin/"
+fi
+
+if [ ! -e "$conf" ]; then
+  echo "run: writing the default resource file $conf"
+  cat > "$conf" <<'CONF'
+# Resource file of the single-host stack. A line with a hash sign anywhere is skipped.
+# AGENT:<agent port>:<host>:<session managers>:<instance managers>:<host type>:<CPU factor>
+AGENT:17870:localhost:4:8:Linux64:1.0
+# <service>:<port>:<host>[:<command line>]; ${ANK_TOP} is the stack folder.
+LUM_ADMIN:17871:localhost:${ANK_TOP}/bin/lum
+LUM_SDK:17872:localhost
+BAX:17873:localhost:${ANK_TOP}/bin/bax
+WEBGUI:17874:localhost:startguiservice
+CONF
+fi
+
+# Start only the daemons whose programs exist, and say which are missing.
+# (A resource file naming other programs is checked by the agent itself,
+# which stops with its message when one cannot be started.)
+options=()
+if [ ! -x "$home/bin/lum" ]; then
+  echo "run: the director program $home/bin/lum is missing (not built yet); starting without the director (-x)"
+  options+=(-x)
+fi
+if [ ! -x "$home/bin/bax" ]; then
+  echo "run: the repository service program $home/bin/bax is missing (not built yet); starting without it (-q)"
+  options+=(-q)
+fi
+
+echo "run: stack folder $home; agent log in $home/logs"
+exec "$build/solo/agent/localagent" "${options[@]}" -c "$conf"

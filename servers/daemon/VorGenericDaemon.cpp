@@ -1,0 +1,225 @@
+#include "VorGenericDaemon.h"
+
+#include "ErrorLog.h"
+#include "EventNotification.h"
+#include "IODriver.h"
+#include "KeloI18n.h"
+#include "Logging.h"
+#include "VorException.h"
+#include "VorVersion.h"
+
+#include <ace/ACE.h>
+#include <ace/Init_ACE.h>
+#include <ace/Get_Opt.h>
+#include <ace/Log_Msg.h>
+#include <log4cxx/logger.h>
+
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef KELO_BUILD_NUMBER
+#define KELO_BUILD_NUMBER 0
+#endif
+
+namespace {
+VorGenericDaemon* daemonInstance = nullptr;
+ACE_CString componentNameValue;
+ACE_CString logConfigFileValue;
+ACE_CString applicationNameValue;
+
+log4cxx::LoggerPtr root() { return log4cxx::Logger::getRootLogger(); }
+
+const char* orNull(const char* text) { return text ? text : "NULL"; }
+}  // namespace
+
+VorGenericDaemon::VorGenericDaemon(const ACE_CString& componentName, int32_t threadCount)
+    : threadCount_(threadCount), componentName_(componentName) {}
+
+VorGenericDaemon::~VorGenericDaemon() noexcept(false) {}
+
+void VorGenericDaemon::setInstance(VorGenericDaemon* daemon) { daemonInstance = daemon; }
+VorGenericDaemon* VorGenericDaemon::instance() { return daemonInstance; }
+const ACE_CString& VorGenericDaemon::logConfigFile() { return logConfigFileValue; }
+void VorGenericDaemon::setLogConfigFile(const ACE_CString& file) { logConfigFileValue = file; }
+const ACE_CString& VorGenericDaemon::applicationName() { return applicationNameValue; }
+void VorGenericDaemon::setApplicationName(const ACE_CString& name) { applicationNameValue = name; }
+
+int VorGenericDaemon::processMain(int argc, char** argv) {
+    VorGenericDaemon* daemon = daemonInstance;
+    if (!daemon) return 0;
+    daemon->setErrorMode();
+    bool initialised = false;
+    try {
+        // A refused start ends the process without clean-up, with a status a
+        // starter can tell from success (0 only for -h and -V).
+        if (!daemon->parseArgs(argc, argv)) return daemon->exitStatus();
+        initialised = daemon->initApp();
+        if (!initialised) return daemon->exitStatus();
+        daemon->startup();
+    } catch (...) {
+        daemon->setErrorMode();
+        if (initialised) {
+            try {
+                daemon->cleanup();
+            } catch (...) {
+            }
+        }
+        std::exit(1);
+    }
+    try {
+        daemon->setErrorMode();
+        daemon->cleanup();
+        daemonInstance = nullptr;
+        delete daemon;
+        return 0;
+    } catch (...) {
+        std::fprintf(stderr, "%s threw exception in cleanup.\n", daemon->getComponentName().c_str());
+        std::fflush(stderr);
+        daemonInstance = nullptr;
+        try {
+            delete daemon;
+        } catch (...) {
+            std::exit(2);
+        }
+        std::exit(1);
+    }
+}
+
+bool VorGenericDaemon::parseArgs(int argc, char** argv) {
+    // Permuted, so options may follow other words; the parser's own error
+    // reports are off (the leading ':').
+    ACE_Get_Opt options(argc, argv, ":hVl:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    int option;
+    while ((option = options()) != EOF) {
+        switch (option) {
+        case 'V':
+            printVersion();
+            setExitStatus(0);
+            return false;
+        case 'l':
+            setLogConfigFile(options.opt_arg());
+            break;
+        case 'h':
+            printUsage(argv[0]);
+            setExitStatus(0);
+            return false;
+        default:
+            printUsage(argv[0]);
+            setExitStatus(1);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VorGenericDaemon::initApp() {
+    componentNameValue = componentName_;
+    closeInheritedHandles();
+    initLogging();
+    initI18n();
+    logVersion();
+    registerSignalHandler();
+    if (!initCommunicationLibrary()) return false;
+    if (vor::EventNotificationSingleton::instance()->init("") < 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(root(), log4cxx::Level::getWarn(), *error);
+    }
+    LOG4CXX_DEBUG(root(), "Exit VorGenericDaemon::initApp()");
+    return true;
+}
+
+void VorGenericDaemon::startup() {
+    while (!stopFlag_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+int VorGenericDaemon::cleanup() {
+    vor::EventNotificationSingleton::instance()->fini();
+    tranzo::fini();
+    KeloI18n::instance()->cleanup();
+    vor::releaseLogIndex();
+    return ACE::fini();
+}
+
+void VorGenericDaemon::printUsage(const char*) {}
+
+ACE_CString VorGenericDaemon::versionBanner() {
+    const VorVersion& version = vor::productVersion();
+    char banner[256];
+    // __DATE__ is the compiler's "Mmm dd yyyy" with the day padded by a blank.
+    std::snprintf(banner, sizeof banner, "%s %d.%d.%d.%d, %s", version.getInfo().c_str(), version.getMajor(),
+                  version.getMinor(), version.getPatch(), KELO_BUILD_NUMBER, __DATE__);
+    return ACE_CString(banner);
+}
+
+void VorGenericDaemon::printVersion() {
+    std::printf("%s\n", versionBanner().c_str());
+    std::fflush(stdout);
+}
+
+void VorGenericDaemon::logVersion() {
+    LOG4CXX_DEBUG(root(), "Entered VorGenericDaemon::initApp()");
+    LOG4CXX_INFO(root(), versionBanner().c_str() << "\n");
+}
+
+// There is no system error dialog on Linux to suppress.
+void VorGenericDaemon::setErrorMode() {}
+
+void VorGenericDaemon::closeInheritedHandles() {
+    rlimit limit{};
+    long top = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? static_cast<long>(limit.rlim_cur)
+                                                                                        : 1024;
+    for (long fd = 3; fd < top; ++fd) close(static_cast<int>(fd));
+}
+
+void VorGenericDaemon::initLogging() { ::initLogging(logConfigFileValue, componentName_, applicationNameValue); }
+
+const char* VorGenericDaemon::getLocale() { return nullptr; }
+
+void VorGenericDaemon::initI18n() { KeloI18n::instance()->init(0, getLocale()); }
+
+// A hang-up is logged and ignored, so a daemon started from a terminal keeps
+// running when the terminal goes; a broken connection never kills a process.
+// The hang-up is blocked here, before any other thread exists, and taken by
+// one waiting thread, so logging never runs inside a signal handler.
+void VorGenericDaemon::registerSignalHandler() {
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &hangup, nullptr) != 0) return;
+    std::thread([hangup] {
+        int signal = 0;
+        while (sigwait(&hangup, &signal) == 0) handle_signal(signal);
+    }).detach();
+}
+
+void VorGenericDaemon::handle_signal(int signal) {
+    LOG4CXX_INFO(root(), "VorGenericDaemon::handle_signal()" << " Caught signal <" << signal << ">");
+}
+
+void VorGenericDaemon::registerSigSegvHandler() {
+    LOG4CXX_DEBUG(root(), "VorGenericDaemon::registerSigSegvHandler()" << " Entered ...");
+    std::signal(SIGSEGV, [](int) { std::abort(); });
+}
+
+void VorGenericDaemon::handle_exception() {
+    LOG4CXX_WARN(root(), "VorGenericDaemon::handle_exception()" << "Caught unexpected exception ...");
+}
+
+bool VorGenericDaemon::initCommunicationLibrary() {
+    ACE::init();
+    if (tranzo::init(threadCount_, driverName_, driverArgument_, driverOptions_) == 0) {
+        ACE_LOG_MSG->priority_mask(LM_SHUTDOWN, ACE_Log_Msg::PROCESS);
+        return true;
+    }
+    LOG4CXX_ERROR(root(), "VorGenericDaemon::initCommunicationLibrary() failed in tranzo::init("
+                              << threadCount_ << ", " << orNull(driverName_) << ", " << orNull(driverArgument_) << ", "
+                              << orNull(driverOptions_) << ")");
+    return false;
+}

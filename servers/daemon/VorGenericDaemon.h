@@ -1,0 +1,82 @@
+#ifndef SERVERS_DAEMON_VORGENERICDAEMON_H
+#define SERVERS_DAEMON_VORGENERICDAEMON_H
+
+#include <ace/SString.h>
+
+#include <atomic>
+#include <cstdint>
+
+// The base of every server process. The process main drives one daemon object
+// through parseArgs, initApp, startup and cleanup; the generic initApp brings
+// up logging, the message catalogue, the version banner, signal handling, the
+// messaging layer and event notification, in that order.
+//
+// Exit statuses: 0 after an orderly stop and for -h and -V; 1 when the
+// options are wrong, start-up fails, or anything throws; 2 when deleting the
+// daemon throws after a failed clean-up.
+class VorGenericDaemon {
+public:
+    VorGenericDaemon(const ACE_CString& componentName, int32_t threadCount);
+    // May throw: the process main reports that with its own exit status.
+    virtual ~VorGenericDaemon() noexcept(false);
+    VorGenericDaemon(const VorGenericDaemon&) = delete;
+    VorGenericDaemon& operator=(const VorGenericDaemon&) = delete;
+
+    // The process main: runs the daemon set with setInstance and returns the
+    // exit status (it may also end the process itself).
+    static int processMain(int argc, char** argv);
+    static void setInstance(VorGenericDaemon* daemon);
+    static VorGenericDaemon* instance();
+
+    // The process-wide names the logging set-up uses.
+    static const ACE_CString& logConfigFile();
+    static const ACE_CString& applicationName();
+    static void setApplicationName(const ACE_CString& name);
+
+    // true to go on; false ends the process with exitStatus().
+    virtual bool parseArgs(int argc, char** argv);
+    virtual bool initApp();
+    // The daemon's main activity; the base waits for stop().
+    virtual void startup();
+    virtual int cleanup();
+    virtual void printUsage(const char* programName);
+    virtual void printVersion();
+    virtual void logVersion();
+
+    const ACE_CString& getComponentName() const { return componentName_; }
+    void stop() { stopFlag_ = true; }
+    bool isStopped() const { return stopFlag_; }
+    // The status the process ends with when parseArgs or initApp answers false.
+    int exitStatus() const { return exitStatus_; }
+
+    // "Voralis <major>.<minor>.<patch>.<build>, <build date>"
+    static ACE_CString versionBanner();
+
+protected:
+    void setErrorMode();
+    void closeInheritedHandles();
+    void initLogging();
+    virtual const char* getLocale();
+    void initI18n();
+    void registerSignalHandler();
+    bool initCommunicationLibrary();
+    static void handle_signal(int signal);
+    void registerSigSegvHandler();
+    void handle_exception();
+    void setExitStatus(int status) { exitStatus_ = status; }
+    static void setLogConfigFile(const ACE_CString& file);
+
+    // Transport settings the derived daemon sets before the generic initApp
+    // (null: the messaging layer's default).
+    const char* driverName_ = nullptr;
+    const char* driverArgument_ = nullptr;
+    const char* driverOptions_ = nullptr;
+
+private:
+    std::atomic<bool> stopFlag_{false};
+    int32_t threadCount_;
+    ACE_CString componentName_;
+    int exitStatus_ = 1;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#ifndef SOLO_AGENT_AGENTOPTIONS_H
+#define SOLO_AGENT_AGENTOPTIONS_H
+
+#include "AgentSettings.h"
+
+#include <ace/SString.h>
+
+// The program's command line: h V u x q e s:: w: l: c: U: t: with getopt
+// rules (options and operands mixed, the optional "-s" argument attached).
+enum class OptionsResult { RUN, USAGE, VERSION };
+
+OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings);
+
+// The usage text, every line ended by a line feed; program is argv[0].
+ACE_CString usageText(const char* program);
+// "Voralis 4.0.0.100654, " and the build date.
+ACE_CString versionText();
+
+#endif

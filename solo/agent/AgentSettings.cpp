@@ -1,0 +1,29 @@
+#include "AgentSettings.h"
+
+#include "TextUtil.h"
+
+#include <cstdlib>
+
+AgentSettings& agentSettings() {
+    static AgentSettings settings;
+    return settings;
+}
+
+AgentState& agentState() {
+    static AgentState state;
+    return state;
+}
+
+namespace {
+void readPositive(const char* name, int32_t& value) {
+    const char* text = std::getenv(name);
+    if (!text) return;
+    int32_t parsed = toLong(text);
+    if (parsed > 0) value = parsed;
+}
+}  // namespace
+
+void readRequestLimits(AgentSettings& settings) {
+    readPositive("KELO_AGENT_REQUEST_TIMEOUT", settings.requestTimeoutSeconds);
+    readPositive("KELO_AGENT_REQUEST_MAX_LENGTH", settings.maxRequestLength);
+}

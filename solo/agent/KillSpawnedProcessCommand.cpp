@@ -1,0 +1,54 @@
+#include "KillSpawnedProcessCommand.h"
+
+#include "AgentMessages.h"
+#include "KeloI18n.h"
+#include "ProcessInfoContainer.h"
+#include "ProcessManager.h"
+#include "Reply.h"
+#include "TextUtil.h"
+
+#include <ace/SOCK_Stream.h>
+#include <log4cxx/logger.h>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.KillSpawnedProcessCommand");
+    return instance;
+}
+}  // namespace
+
+void KillSpawnedProcessCommand::Execute(const char* reply) {
+    sendReply(connection_, reply);
+    if (connection_) connection_->close();
+}
+
+void KillSpawnedProcessCommand::Execute() {
+    ProcessInfoContainer* registry = ProcessInfoContainer::instance();
+    Container* record = registry->getProcessContainer(containerId_);
+    if (!record) {
+        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_CONTAINER, containerId_).c_str());
+        Execute("N");
+        return;
+    }
+    const char* id = containerId_.c_str();
+    ProcessManager* manager = ProcessManager::instance();
+    pid_t pid = record->getPid();
+    if (manager->isRunning(pid)) {
+        LOG4CXX_DEBUG(logger(), "Trying to terminate process with name='" << id << "'....");
+        if (manager->terminate(pid) == 0) {
+            manager->remove(pid);
+            LOG4CXX_DEBUG(logger(), "Terminated process with name='" << id << "' successfuly.");
+            Execute("Y");
+        } else {
+            manager->remove(pid);
+            LOG4CXX_WARN(logger(),
+                         vor::formatMessage(agent_msg::TERMINATE_FAILED, containerId_, toString(pid)).c_str());
+            Execute("N");
+        }
+    } else {
+        manager->remove(pid);
+        LOG4CXX_DEBUG(logger(), "Process with name='" << id << "' was not running.");
+        Execute("Y");
+    }
+    registry->removeProcessInfo(containerId_);
+}

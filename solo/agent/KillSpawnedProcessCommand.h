@@ -1,0 +1,26 @@
+#ifndef SOLO_AGENT_KILLSPAWNEDPROCESSCOMMAND_H
+#define SOLO_AGENT_KILLSPAWNEDPROCESSCOMMAND_H
+
+#include "Command.h"
+
+class ACE_SOCK_Stream;
+
+// "kill:<id>:": terminates the process recorded under the container id,
+// forgets it and answers "Y" ("N" when the id is not recorded or the
+// termination failed); a process that has already ended answers "Y".
+class KillSpawnedProcessCommand : public Command {
+public:
+    KillSpawnedProcessCommand(const ACE_CString& containerId, ACE_SOCK_Stream* connection)
+        : containerId_(containerId), connection_(connection) {}
+
+    void Execute() override;
+    // Sends the reply byte and closes the connection.
+    void Execute(const char* reply);
+    bool isStarted() override { return true; }
+
+private:
+    ACE_CString containerId_;
+    ACE_SOCK_Stream* connection_;
+};
+
+#endif

@@ -1,0 +1,170 @@
+#include "LocalAgent.h"
+
+#include "AcceptLoop.h"
+#include "AgentListener.h"
+#include "AgentLogging.h"
+#include "AgentMessages.h"
+#include "AgentOutput.h"
+#include "CommandFactory.h"
+#include "ErrorLog.h"
+#include "KeloI18n.h"
+#include "KillChildProcesses.h"
+#include "PeerFilter.h"
+#include "ProcessManager.h"
+#include "RudResourceConf.h"
+#include "TextUtil.h"
+#include "VorException.h"
+#include "VorUtil.h"
+
+#include <log4cxx/basicconfigurator.h>
+#include <log4cxx/logger.h>
+
+#include <memory>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
+    return instance;
+}
+
+const int32_t NO_PORT = -2;
+const int32_t NOT_LISTENING = -3;
+const int32_t NO_HOME = -6;
+
+void reportStartFailure(bool stopMode) {
+    printError(vor::messageText(stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));
+}
+
+// Builds and runs one launch. False when the command could not be made.
+bool launch(const ACE_CString& keloHome, int32_t kind, bool wanted, int32_t notBuiltMessage, const char* skipText,
+            Ref<DaemonCommand>& command) {
+    AgentState& state = agentState();
+    if (!wanted || state.stopRequested) {
+        LOG4CXX_DEBUG(logger(), skipText);
+        return true;
+    }
+    CommandFactory::instance()->createDaemonCommand(keloHome, state.libraryMode, command, kind);
+    if (!command) {
+        LOG4CXX_ERROR(logger(), vor::messageText(notBuiltMessage).c_str());
+        printError(vor::messageText(agent_msg::START_FAILED));
+        return false;
+    }
+    command->Execute();
+    return true;
+}
+
+// A launch asked the agent to stop: end the daemons started so far.
+void endStartedDaemons(LaunchedDaemons& daemons) {
+    ProcessManager* manager = ProcessManager::instance();
+    if (daemons.lum && daemons.lum->getPid() > 0) manager->terminate(daemons.lum->getPid());
+    if (daemons.bax && daemons.bax->getPid() > 0) manager->terminate(daemons.bax->getPid());
+    if (daemons.gui && daemons.gui->getPid() > 0) {
+        killChildProcesses(daemons.gui->getPid());
+        // The console's own process ends too: on this platform it is not
+        // ended by its descendants going.
+        if (manager->terminate(daemons.gui->getPid()) != 0) manager->remove(daemons.gui->getPid());
+    }
+}
+}  // namespace
+
+ACE_CString defaultResourceFile(const ACE_CString& keloHome) { return keloHome + "/conf/rud_resource.conf"; }
+
+int32_t LocalAgent::getPortFromConfigFile(const ACE_CString& path) {
+    if (path.length() == 0) {
+        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path).c_str());
+        return -1;
+    }
+    ACE_CString self = vor::getHostName();
+    RudResourceConf* conf = RudResourceConf::instance();
+    if (conf->init(path) != 0) {
+        LOG4CXX_DEBUG(logger(), "Invalid configuration in file: '" << path.c_str() << "'.");
+        return -1;
+    }
+    int32_t port = conf->getPortByHostName(self);
+    if (port != -1) return port;
+    port = conf->getPortByHostName("localhost");
+    if (port != -1) return port;
+    LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_LINE_FOR_HOST, self).c_str());
+    return -1;
+}
+
+int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome) {
+    const AgentSettings& settings = agentSettings();
+    return LocalAgent::getPortFromConfigFile(settings.resourceFileGiven ? resourceFile
+                                                                        : defaultResourceFile(keloHome));
+}
+
+int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback) {
+    AgentSettings& settings = agentSettings();
+    AgentState& state = agentState();
+    settings.stopMode = stopMode != 0;
+    state.stopRequested = false;
+    state.listening = false;
+    if (stopScope) settings.stopScope = stopScope;
+    state.hostCallback = callback;
+    readRequestLimits(settings);
+
+    initAgentLogging();
+    const ACE_CString keloHome = agentHome();
+    if (keloHome.length() == 0) {
+        log4cxx::BasicConfigurator::configure();
+        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::KELO_HOME_NOT_SET).c_str());
+        return NO_HOME;
+    }
+    if (!settings.stopMode) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
+
+    int32_t port = getAgentPort(settings.resourceFile, keloHome);
+    if (port <= 0) {
+        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_AGENT_PORT).c_str());
+        reportStartFailure(settings.stopMode);
+        return NO_PORT;
+    }
+    LOG4CXX_DEBUG(logger(), "Agent listens on port [" << port << "] specified in [" << settings.resourceFile.c_str()
+                                                      << "]");
+
+    if (settings.stopMode) {
+        // The stop requests to agents are not part of this build.
+        ACE_CString text = vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT);
+        LOG4CXX_ERROR(logger(), text.c_str());
+        printError(text);
+        return 0;
+    }
+
+    PeerFilter peers;
+    peers.build(RudResourceConf::instance()->getHostTable());
+    AgentListener listener;
+    if (listener.open(port, peers.loopbackOnly()) != 0) {
+        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::LISTEN_FAILED, toString(port)).c_str());
+        printError(vor::messageText(agent_msg::START_FAILED));
+        return NOT_LISTENING;
+    }
+    state.listening = true;
+
+    LaunchedDaemons daemons;
+    if (!launch(keloHome, CommandFactory::LUM, settings.launchLum, agent_msg::LUM_COMMAND_NOT_BUILT,
+                "User specifies -x option; will not start up LUM.", daemons.lum) ||
+        !launch(keloHome, CommandFactory::BAX, settings.launchBax, agent_msg::BAX_COMMAND_NOT_BUILT,
+                "User specifies -q option; will not start up BAX.", daemons.bax))
+        return NOT_LISTENING;
+    if (!RudResourceConf::instance()->IsSoloGUIConfExist("WEBGUI")) settings.launchGui = false;
+    if (!launch(keloHome, CommandFactory::WEBGUI, settings.launchGui, agent_msg::GUI_COMMAND_NOT_BUILT,
+                "User specifies -e option; will not start up WEBGUI.", daemons.gui))
+        return NOT_LISTENING;
+
+    if (state.stopRequested) {
+        endStartedDaemons(daemons);
+        return 0;
+    }
+
+    LOG4CXX_INFO(logger(),
+                 vor::formatMessage(agent_msg::AGENT_LISTENING, vor::getHostName(), toString(port)).c_str());
+    if (daemons.lum && !daemons.lum->isStarted()) printMessage(vor::messageText(agent_msg::STACK_STARTED));
+
+    bool logStoredError = runAcceptLoop(listener, peers, keloHome, daemons);
+    listener.close();
+    if (logStoredError) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+    }
+    return 0;
+}

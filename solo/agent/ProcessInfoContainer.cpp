@@ -1,0 +1,52 @@
+#include "ProcessInfoContainer.h"
+
+#include "ProcessManager.h"
+
+#include <ace/Guard_T.h>
+
+ProcessInfoContainer* ProcessInfoContainer::instance() {
+    static ProcessInfoContainer registry;
+    return &registry;
+}
+
+ProcessInfoContainer::~ProcessInfoContainer() {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, lock_);
+    ProcessManager* manager = ProcessManager::instance();
+    for (auto& entry : map_) {
+        if (entry.second && entry.second->getPid() > 0 && manager->terminate(entry.second->getPid()) != 0)
+            manager->remove(entry.second->getPid());
+        delete entry.second;
+    }
+    map_.clear();
+}
+
+void ProcessInfoContainer::addProcessInfo(const ACE_CString& containerId, int32_t pid) {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, lock_);
+    if (map_.count(containerId)) return;
+    map_[containerId] = new Container(pid);
+}
+
+void ProcessInfoContainer::removeProcessInfo(const ACE_CString& containerId) {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, lock_);
+    auto it = map_.find(containerId);
+    if (it == map_.end()) return;
+    delete it->second;
+    map_.erase(it);
+}
+
+int32_t ProcessInfoContainer::getPid(const ACE_CString& containerId) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
+    auto it = map_.find(containerId);
+    return it == map_.end() || !it->second ? -1 : it->second->getPid();
+}
+
+Container* ProcessInfoContainer::getProcessContainer(const ACE_CString& containerId) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, nullptr);
+    auto it = map_.find(containerId);
+    return it == map_.end() ? nullptr : it->second;
+}
+
+bool ProcessInfoContainer::contains(const ACE_CString& containerId) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, false);
+    return map_.count(containerId) != 0;
+}

@@ -1,0 +1,161 @@
+#include "ProcessManager.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+const std::chrono::milliseconds TERMINATE_GRACE(2000);
+const std::chrono::milliseconds POLL_STEP(10);
+
+int exitStatus(int rawStatus) {
+    if (WIFEXITED(rawStatus)) return WEXITSTATUS(rawStatus);
+    if (WIFSIGNALED(rawStatus)) return 128 + WTERMSIG(rawStatus);
+    return rawStatus;
+}
+
+// Owns the posix_spawn attribute and file-action objects of one start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ok_ = posix_spawnattr_init(&attributes_) == 0;
+        ok_ = posix_spawn_file_actions_init(&actions_) == 0 && ok_;
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    bool configure(const ProcessOptions& options) {
+        if (!ok_) return false;
+        sigset_t all;
+        sigset_t none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (options.mode != SpawnMode::Attached) flags |= POSIX_SPAWN_SETSID;
+        if (posix_spawnattr_setflags(&attributes_, flags) != 0 ||
+            posix_spawnattr_setsigdefault(&attributes_, &all) != 0 ||
+            posix_spawnattr_setsigmask(&attributes_, &none) != 0)
+            return false;
+        if (options.mode != SpawnMode::Attached &&
+            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0)
+            return false;
+        if (options.mode == SpawnMode::Detached &&
+            (posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) != 0 ||
+             posix_spawn_file_actions_adddup2(&actions_, 1, 2) != 0))
+            return false;
+        if (posix_spawn_file_actions_addclosefrom_np(&actions_, 3) != 0) return false;
+        if (options.workDirectory.length() > 0 &&
+            posix_spawn_file_actions_addchdir_np(&actions_, options.workDirectory.c_str()) != 0)
+            return false;
+        return true;
+    }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+private:
+    bool ok_ = false;
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+}  // namespace
+
+ProcessManager* ProcessManager::instance() {
+    // Never destroyed: the registry terminates its processes through it at exit.
+    static ProcessManager* manager = new ProcessManager();
+    return manager;
+}
+
+pid_t ProcessManager::spawn(const ProcessOptions& options) {
+    if (options.argv.empty() || options.argv[0].length() == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    SpawnSetup setup;
+    if (!setup.configure(options)) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const ACE_CString& argument : options.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    const char* program = options.argv[0].c_str();
+    pid_t pid = -1;
+    int rc = options.argv[0].find('/') == ACE_CString::npos
+                 ? posix_spawnp(&pid, program, setup.actions(), setup.attributes(), argv.data(), environ)
+                 : posix_spawn(&pid, program, setup.actions(), setup.attributes(), argv.data(), environ);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    children_[pid] = Child();
+    return pid;
+}
+
+void ProcessManager::markEnded(pid_t pid, int rawStatus) {
+    auto it = children_.find(pid);
+    if (it == children_.end()) return;
+    it->second.ended = true;
+    it->second.status = exitStatus(rawStatus);
+}
+
+bool ProcessManager::isRunning(pid_t pid) {
+    auto it = children_.find(pid);
+    if (pid <= 0 || it == children_.end() || it->second.ended) return false;
+    int raw = 0;
+    pid_t r = waitpid(pid, &raw, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid)
+        markEnded(pid, raw);
+    else
+        it->second.ended = true;  // no longer our child
+    return false;
+}
+
+int ProcessManager::terminate(pid_t pid) {
+    if (!isRunning(pid)) return -1;
+    kill(pid, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + TERMINATE_GRACE;
+    while (isRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            int raw = 0;
+            if (waitpid(pid, &raw, 0) == pid)
+                markEnded(pid, raw);
+            else
+                children_[pid].ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(POLL_STEP);
+    }
+    return 0;
+}
+
+void ProcessManager::remove(pid_t pid) { children_.erase(pid); }
+
+pid_t ProcessManager::reapFinished(int& status) {
+    // Only our own children: in the library build the host process may have
+    // children of its own whose exit is not ours to collect.
+    bool anyRunning = false;
+    for (auto& entry : children_) {
+        if (entry.second.ended) continue;
+        anyRunning = true;
+        int raw = 0;
+        pid_t r = waitpid(entry.first, &raw, WNOHANG);
+        if (r == entry.first) {
+            markEnded(r, raw);
+            status = entry.second.status;
+            return r;
+        }
+        if (r < 0) entry.second.ended = true;  // no longer our child
+    }
+    return anyRunning ? 0 : -1;
+}

@@ -1,0 +1,136 @@
+#include "PeerFilter.h"
+#include "ProcessInfoContainer.h"
+#include "ProcessManager.h"
+#include "TempDir.h"
+
+#include <ace/INET_Addr.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using testing_util::TempDir;
+
+ProcessOptions options(std::vector<ACE_CString> argv, SpawnMode mode = SpawnMode::Detached,
+                       const std::string& dir = "") {
+    ProcessOptions o;
+    o.argv = std::move(argv);
+    o.mode = mode;
+    o.workDirectory = dir.c_str();
+    return o;
+}
+
+std::string link(const std::string& path) {
+    char buffer[4096];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(ProcessManagerTest, DetachedChildRunsInItsOwnSessionAndFolderWithOnlyStandardDescriptors) {
+    TempDir dir;
+    // A descriptor the test leaves inheritable must not reach the child.
+    int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    ProcessManager* manager = ProcessManager::instance();
+    pid_t pid = manager->spawn(options({"/bin/sleep", "30"}, SpawnMode::Detached, dir.path()));
+    close(leaked);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(manager->isRunning(pid));
+    EXPECT_EQ(pid, getsid(pid));
+    EXPECT_EQ(dir.path(), link("/proc/" + std::to_string(pid) + "/cwd"));
+    EXPECT_EQ("/dev/null", link("/proc/" + std::to_string(pid) + "/fd/1"));
+    EXPECT_EQ("", link("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(leaked)));
+    EXPECT_EQ(0, manager->terminate(pid));
+    EXPECT_FALSE(manager->isRunning(pid));
+    EXPECT_EQ(-1, manager->terminate(pid)) << "an ended process is not signalled again";
+    manager->remove(pid);
+}
+
+TEST(ProcessManagerTest, AttachedChildSharesTheAgentsSession) {
+    ProcessManager* manager = ProcessManager::instance();
+    pid_t pid = manager->spawn(options({"sleep", "30"}, SpawnMode::Attached));
+    ASSERT_GT(pid, 0) << "a bare name is searched in PATH";
+    EXPECT_EQ(getsid(0), getsid(pid));
+    EXPECT_EQ(0, manager->terminate(pid));
+    manager->remove(pid);
+}
+
+TEST(ProcessManagerTest, TerminateEscalatesToKillForAChildThatIgnoresTerm) {
+    ProcessManager* manager = ProcessManager::instance();
+    // The shell traps TERM and waits; only SIGKILL ends it.
+    pid_t pid = manager->spawn(options({"/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.1; done"}));
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, manager->terminate(pid));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(manager->isRunning(pid));
+    manager->remove(pid);
+}
+
+TEST(ProcessManagerTest, FinishedChildrenAreReapedWithTheirStatus) {
+    ProcessManager* manager = ProcessManager::instance();
+    pid_t pid = manager->spawn(options({"/bin/sh", "-c", "exit 3"}));
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    pid_t reaped = 0;
+    ASSERT_TRUE(eventually([&] { return (reaped = manager->reapFinished(status)) == pid; }));
+    EXPECT_EQ(3, status);
+    EXPECT_FALSE(manager->isRunning(pid));
+    EXPECT_EQ(-1, manager->terminate(pid));
+    manager->remove(pid);
+}
+
+TEST(ProcessManagerTest, MissingProgramIsNotStarted) {
+    EXPECT_EQ(-1, ProcessManager::instance()->spawn(options({"/no/such/program"})));
+    EXPECT_EQ(-1, ProcessManager::instance()->spawn(options({"no-such-program-in-path"})));
+    EXPECT_EQ(-1, ProcessManager::instance()->spawn(options({})));
+}
+
+TEST(ProcessRegistryTest, FirstRecordOfAnIdStays) {
+    ProcessInfoContainer* registry = ProcessInfoContainer::instance();
+    registry->addProcessInfo("dup", 111111);
+    registry->addProcessInfo("dup", 222222);
+    EXPECT_EQ(111111, registry->getPid("dup"));
+    ASSERT_NE(nullptr, registry->getProcessContainer("dup"));
+    registry->removeProcessInfo("dup");
+    EXPECT_EQ(-1, registry->getPid("dup"));
+    EXPECT_EQ(nullptr, registry->getProcessContainer("dup"));
+    registry->removeProcessInfo("never-added");
+    EXPECT_FALSE(registry->contains("never-added"));
+}
+
+TEST(PeerFilterTest, LoopbackOnlyWhenEveryHostIsThisOne) {
+    RudResourceConf::HostTable hosts;
+    RudHostInfo local;
+    local.setHost("localhost");
+    hosts["localhost"] = local;
+    PeerFilter filter;
+    filter.build(hosts);
+    EXPECT_TRUE(filter.loopbackOnly());
+
+    RudHostInfo remote;
+    remote.setHost("10.1.2.3");
+    hosts["10.1.2.3"] = remote;
+    filter.build(hosts);
+    EXPECT_FALSE(filter.loopbackOnly());
+    EXPECT_TRUE(filter.allows(ACE_INET_Addr(static_cast<u_short>(5000), "10.1.2.3", AF_INET)));
+    EXPECT_TRUE(filter.allows(ACE_INET_Addr(static_cast<u_short>(5000), "127.0.0.1", AF_INET)));
+    EXPECT_FALSE(filter.allows(ACE_INET_Addr(static_cast<u_short>(5000), "10.9.9.9", AF_INET)));
+}
+
+}  // namespace

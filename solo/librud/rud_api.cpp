@@ -1,52 +1,121 @@
+// The exported functions that do the library's work: they test their
+// arguments, pass the request to the client registry, the registered client
+// or the host table, and turn the answer into the result and error number.
+#include "ClientMgr.h"
+#include "HostMgr.h"
+#include "RudApiStub.h"
+#include "RudErrno.h"
+#include "RudHandle.h"
+#include "RudMemory.h"
 #include "rud.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
-struct rud_handle {
-    // Filled when the client registry arrives; a handle is empty until then.
-    void* registration = nullptr;
-};
+#include <string>
 
 namespace {
-// One error number for the whole process, as the orchestration API defines it.
-int32_t rudErrno = 0;
 
-// Allocated with malloc so that rud_free_string can release it.
-char* copyText(const char* text) {
-    size_t length = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(length));
-    if (copy) std::memcpy(copy, text, length);
-    return copy;
+// The result of a call whose answer is an error number.
+int answer(int32_t error) {
+    rud::setErrno(error);
+    return error == rud::RUDE_OK ? 0 : -1;
 }
+
+// Runs the call on the registered client of a complete handle, holding a
+// reference to it so an unregistration elsewhere does not free it meanwhile.
+template <class Call>
+int withClient(rud_handle* handle, bool argumentsPresent, Call call) {
+    if (!RudApiStub::checkRudHandleStructure(handle) || !argumentsPresent) return answer(rud::RUDE_BAD_ARGS);
+    Ref<Client> client;
+    if (!ClientMgr::instance()->getClient(handle->registration->name, client))
+        return answer(rud::RUDE_UNREGISTERED_CLIENT);
+    return answer(call(*client));
+}
+
 }  // namespace
 
 extern "C" {
 
-char* rud_getconfparam(const char* name, int) {
-    if (!name) return nullptr;
-    // Every parameter of the single-host edition is an environment variable.
-    if (const char* value = std::getenv(name)) return copyText(value);
-    if (std::strcmp(name, "ANK_SEC_PLUGIN") == 0) return copyText("sec_kelo_default");
-    return nullptr;
-}
-
-void rud_free_string(char** text) {
-    if (!text || !*text) return;
-    std::free(*text);
-    *text = nullptr;
-}
-
 rud_handle* rud_open(int*) {
-    rudErrno = 0;
-    return new (std::nothrow) rud_handle();
+    rud::setErrno(rud::RUDE_OK);
+    return ClientMgr::instance()->openConnection();
 }
 
-rud_unameinfo* rud_uname(rud_handle*) { return nullptr; }
+rud_handle* rud_openbyname(const char*, int) { return rud_open(nullptr); }
 
-void rud_close(rud_handle* handle) { delete handle; }
+void rud_close(rud_handle* handle) { ClientMgr::instance()->closeConnection(handle); }
 
-int rud_verifyconsumerpath(rud_handle*, const char*, const char*) { return 0; }
+int rud_register(rud_handle* handle, rud_registration* registration, int32_t* out, void*) {
+    if (!handle) return answer(rud::RUDE_BAD_ARGS);
+    if (out) *out = 0;
+    return answer(ClientMgr::instance()->rud_register(handle, registration));
+}
+
+int rud_register2(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused,
+                  rud_allocreply_list* allocations) {
+    // The caller always starts with no allocations held from before.
+    if (allocations) *allocations = rud_allocreply_list{0, 0, 0};
+    return rud_register(handle, registration, out, unused);
+}
+
+int rud_unregister(rud_handle* handle) {
+    if (!RudApiStub::checkRudHandleStructure(handle)) return answer(rud::RUDE_BAD_ARGS);
+    return answer(ClientMgr::instance()->unregister(handle->registration->name));
+}
+
+int rud_locate(rud_handle*, const char* service, rud_clientinfo** info) {
+    if (ClientMgr::instance()->locate(service, info) != 0) return answer(rud::RUDE_BAD_ARGS);
+    rud::setErrno(rud::RUDE_OK);
+    return 1;
+}
+
+int rud_alloc(rud_handle* handle, rud_alloc_request* request, char** allocId) {
+    return withClient(handle, request && allocId, [&](Client& client) {
+        std::string id;
+        int32_t result = client.allocateSlots(handle, request->maximum, request->consumer ? request->consumer : "", id);
+        if (result == rud::RUDE_OK) *allocId = rud::copyText(id);
+        return result;
+    });
+}
+
+int rud_realloc(rud_handle* handle, rud_realloc_request* request) {
+    return withClient(handle, request && request->allocId, [&](Client& client) {
+        return client.reallocateSlots(handle, request->allocId, request->maximum);
+    });
+}
+
+int rud_allocfree(rud_handle* handle, char** allocId) {
+    return withClient(handle, allocId && *allocId, [&](Client& client) { return client.freeAllocation(*allocId); });
+}
+
+int rud_release(rud_handle* handle, rud_release_request* request) {
+    return withClient(handle, request && request->allocId, [&](Client& client) {
+        return client.releaseSlots(request->allocId, request->nhosts, request->hosts, request->mode, handle);
+    });
+}
+
+int rud_startcontainer(rud_handle* handle, rud_container_request* request, char** containerId) {
+    bool present = request && request->allocId && request->host && request->spec && request->spec->command &&
+                   containerId;
+    return withClient(handle, present, [&](Client& client) {
+        std::string id;
+        int32_t result = client.startContainer(request->allocId, request->host, request->spec->command, id);
+        if (result == rud::RUDE_OK) *containerId = rud::copyText(id);
+        return result;
+    });
+}
+
+int rud_signalcontainer(rud_handle* handle, rud_signal_request* request) {
+    return withClient(handle, request && request->containerId,
+                      [&](Client& client) { return client.stopContainer(request->containerId); });
+}
+
+int rud_getDefinedHostType(rud_handle*, rud_hosttypes* types) {
+    ClientMgr::instance();
+    return HostMgr::instance()->getDefinedHostType(types);
+}
+
+int rud_getHostInfo(rud_handle*, rud_hostinfo_request* request, rud_hostinfo** hosts, char*** names) {
+    ClientMgr::instance();
+    return HostMgr::instance()->getHostInfo(request, hosts, names);
+}
 
 }  // extern "C"

@@ -1,11 +1,17 @@
 #include "rud.h"
 
+#include "KeloI18n.h"
 #include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -69,6 +75,132 @@ TEST(RudHandleTest, OpenUnameVerifyClose) {
     EXPECT_EQ(0, rud_verifyconsumerpath(nullptr, nullptr, nullptr));
     rud_close(handle);
     rud_close(nullptr);
+}
+
+TEST(RudHandleTest, OpenClearsTheErrorNumber) {
+    *__rud_errno_location() = 19;
+    rud_handle* handle = rud_openbyname("any", 0);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(0, *__rud_errno_location());
+    rud_close(handle);
+}
+
+TEST(RudErrnoTest, EachThreadKeepsItsOwnErrorNumber) {
+    // A failure on one thread is still there after another thread succeeded.
+    int32_t seen = -5;
+    int32_t* otherAddress = nullptr;
+    std::thread failing([&] {
+        EXPECT_EQ(-1, rud_register(nullptr, nullptr, nullptr, nullptr));
+        otherAddress = __rud_errno_location();
+        std::thread succeeding([] {
+            rud_handle* handle = rud_open(nullptr);
+            EXPECT_EQ(0, *__rud_errno_location());
+            rud_close(handle);
+        });
+        succeeding.join();
+        seen = *__rud_errno_location();
+    });
+    failing.join();
+    EXPECT_EQ(1, seen);
+    EXPECT_NE(otherAddress, __rud_errno_location());
+}
+
+TEST(RudStrerrorTest, MatchesTheTable) {
+    struct Case {
+        int32_t error;
+        const char* text;
+    } cases[] = {
+        {0, ""},
+        {1, "Bad arguments for APIs"},
+        {12, "Unrecognized user"},
+        {19, "Unregistered client"},
+        {23, "No allocation id can be used now"},
+        {24, "Recoverable client name in use"},
+        {28, "Check the agent.HOSTNAME.log log file on target host for root cause of the problem"},
+        {52, "rud user name is in use"},
+        {53, " rud user is not granted the role"},
+        {54, " consumer has non-zero workload "},
+        {57, " invalid policy configuration "},
+        {58, " No execution user defined "},
+        {59, "Unknown RUD error"},
+        {94, "Unknown RUD error"},
+        {-1, "Unknown RUD error"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(c.text, rud_strerror(c.error)) << c.error;
+    // Every number from 0 to 58 has its own text, and only those numbers.
+    std::set<std::string> texts;
+    for (int32_t e = 0; e <= 58; ++e) {
+        EXPECT_STRNE("Unknown RUD error", rud_strerror(e)) << e;
+        texts.insert(rud_strerror(e));
+    }
+    EXPECT_EQ(59u, texts.size());
+}
+
+TEST(RudTextsTest, HostStateBits) {
+    struct Case {
+        int32_t bits;
+        const char* text;
+    } cases[] = {
+        {0, "None"},
+        {8192, "None"},
+        {5, "mox is unavailable; Jex hangs or cannot start"},
+        {16 | 4096, "Host is locked by cluster administrator; Scavenging agent closes and reclaims host"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(c.text, hostsbit2str(c.bits)) << c.bits;
+    std::string all = hostsbit2str(0x1fff);
+    EXPECT_EQ(0u, all.find("mox is unavailable; Jex is unavailable"));
+    EXPECT_EQ(12, std::count(all.begin(), all.end(), ';'));
+    EXPECT_STREQ("none", rud_strexitreason(3));
+}
+
+TEST(RudFixedAnswersTest, SecurityAndQueriesGiveTheirFixedAnswers) {
+    char* credential = nullptr;
+    EXPECT_EQ(0, rud_logon(nullptr, "user", "secret", &credential));
+    ASSERT_NE(nullptr, credential);
+    EXPECT_EQ(1u, std::string(credential).size());
+    rud_free_string(&credential);
+    char* user = nullptr;
+    EXPECT_EQ(0, rud_getlogonuser(nullptr, &user));
+    ASSERT_NE(nullptr, user);
+    EXPECT_STREQ("", user);
+    rud_free_string(&user);
+    rud_role* roles = nullptr;
+    EXPECT_EQ(1, rud_getroles4user(nullptr, "user", &roles));
+    ASSERT_NE(nullptr, roles);
+    EXPECT_EQ(1, roles[0].level);
+    EXPECT_STREQ("", roles[0].name);
+    rud_free_role_array(roles, 1);
+    EXPECT_EQ(1, roles[0].level);  // still there: the array is never freed
+    std::free(roles);
+
+    EXPECT_EQ(0, rud_logoff(nullptr));
+    EXPECT_EQ(0, rud_refreshcredential(nullptr, nullptr));
+    EXPECT_EQ(0, rud_verifyresreq(nullptr, "select[type==any]"));
+    EXPECT_EQ(0, rud_mutex_create(nullptr));
+    EXPECT_EQ(0, rud_mutex_lock(nullptr));
+    EXPECT_EQ(0, rud_mutex_unlock(nullptr));
+    EXPECT_EQ(0, rud_get_avail_resources_for_consumer(nullptr, "c", nullptr));
+    EXPECT_EQ(0, rud_getconsumertree(nullptr, "c", nullptr));
+    EXPECT_EQ(0, rud_getconsumerhosts(nullptr, "c", nullptr));
+    void* groups = &user;
+    EXPECT_EQ(0, rud_gethostgroupinfo(nullptr, nullptr, &groups));
+    EXPECT_EQ(static_cast<void*>(&user), groups);
+    *__rud_errno_location() = 7;
+    EXPECT_EQ(-1, rud_getconsumerallocinfo(nullptr, "c", nullptr));
+    EXPECT_EQ(7, *__rud_errno_location());
+}
+
+TEST(RudCatalogueTest, EveryLoggedMessageHasAText) {
+    std::ifstream header(RUD_MESSAGES_HEADER);
+    std::string line;
+    std::regex id(R"(=\s*(65\d{3}),)");
+    std::smatch m;
+    std::set<int32_t> ids;
+    while (std::getline(header, line))
+        if (std::regex_search(line, m, id)) ids.insert(std::stoi(m[1]));
+    ASSERT_GE(ids.size(), 40u);
+    ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+    for (int32_t messageId : ids) EXPECT_NE(0u, vor::messageText(messageId).length()) << messageId;
 }
 
 }  // namespace

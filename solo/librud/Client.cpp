@@ -1,0 +1,99 @@
+#include "Client.h"
+
+#include "RudErrno.h"
+#include "RudLog.h"
+#include "RudMessages.h"
+
+namespace {
+log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("rud.api.stub.Client");
+}
+
+Client::Client(const std::string& name) : name_(name) {}
+
+bool Client::getConsumer(const std::string& allocId, Ref<Consumer>& consumer) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto found = allocations_.find(allocId);
+    if (found == allocations_.end()) {
+        rud::logMessage(logger, log4cxx::Level::getError(), "Client::getConsumer", rud::MSG_ALLOCATION_UNKNOWN,
+                        allocId.c_str());
+        return false;
+    }
+    consumer = found->second;
+    return true;
+}
+
+int32_t Client::allocateSlots(const rud_handle* handle, int32_t numSlots, const std::string& consumerName,
+                              std::string& allocId) {
+    LOG4CXX_DEBUG(logger, "Client::allocateSlots Entered. consumerName='" << consumerName << "', numRequested='"
+                                                                           << numSlots << "'");
+    Ref<Consumer> consumer = new Consumer(consumerName);
+    int32_t result = consumer->allocateSlots(handle, numSlots, allocId);
+    if (result == rud::RUDE_OK) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        allocations_[allocId] = consumer;
+    }
+    return result;
+}
+
+int32_t Client::reallocateSlots(const rud_handle* handle, const std::string& allocId, int32_t newTotal) {
+    Ref<Consumer> consumer;
+    if (!getConsumer(allocId, consumer)) return rud::RUDE_NO_ALLOCATIONID;
+    return consumer->reallocateSlots(handle, allocId, newTotal);
+}
+
+int32_t Client::releaseSlots(const std::string& allocId, int32_t numEntries, const rud_host_slots* entries,
+                             int32_t mode, const rud_handle* handle) {
+    LOG4CXX_DEBUG(logger, "Client::releaseSlots Entered. allocId='" << allocId << "',  numHosts='" << numEntries
+                                                                     << "'");
+    Ref<Consumer> consumer;
+    if (!getConsumer(allocId, consumer)) {
+        LOG4CXX_DEBUG(logger, "Client::releaseSlots Finished: RUDE_NO_ALLOCATIONID found.");
+        return rud::RUDE_NO_ALLOCATIONID;
+    }
+    return consumer->releaseSlots(numEntries, entries, mode, handle, allocId);
+}
+
+int32_t Client::freeAllocation(const std::string& allocId) {
+    Ref<Consumer> consumer;
+    if (!getConsumer(allocId, consumer)) return rud::RUDE_NO_ALLOCATIONID;
+    int32_t result = consumer->freeAllocation(allocId);
+    if (result == rud::RUDE_OK) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        allocations_.erase(allocId);
+    }
+    return result;
+}
+
+int32_t Client::startContainer(const std::string& allocId, const std::string& hostName, const std::string& command,
+                               std::string& containerId) {
+    LOG4CXX_DEBUG(logger, "Client::startContainer Entered. hostName='" << hostName << "', command='" << command
+                                                                        << "', allocId='" << allocId << "'");
+    Ref<Consumer> consumer;
+    if (!getConsumer(allocId, consumer)) return rud::RUDE_NO_ALLOCATIONID;
+    int32_t result = consumer->startContainer(allocId, hostName, command, containerId);
+    if (result == rud::RUDE_OK) {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        containers_[containerId] = consumer;
+    }
+    return result;
+}
+
+int32_t Client::stopContainer(const std::string& containerId) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto found = containers_.find(containerId);
+    if (found == containers_.end()) {
+        rud::logMessage(logger, log4cxx::Level::getError(), "Client::stopContainer",
+                        rud::MSG_CLIENT_CONTAINER_UNKNOWN, containerId.c_str());
+        return rud::RUDE_NO_ALLOCATIONID;
+    }
+    int32_t result = found->second->stopContainer(containerId);
+    if (result == rud::RUDE_OK) containers_.erase(found);
+    return result;
+}
+
+bool Client::cleanup() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (auto& entry : allocations_) entry.second->freeAllAllocations();
+    allocations_.clear();
+    return true;
+}

@@ -1,0 +1,97 @@
+#include "RemoteBroker.h"
+
+#include "RudLog.h"
+#include "RudMessages.h"
+#include "TextUtil.h"
+#include "VorLog.h"
+
+#include <sys/socket.h>
+
+namespace {
+log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("rud.api.stub.RemoteBroker");
+}
+
+const ACE_Time_Value RemoteBroker::connectTimeLimit(30);
+const ACE_Time_Value RemoteBroker::replyTimeLimit(60);
+
+RemoteBroker::RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit)
+    : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit) {
+    if (port_ != 0)
+        resolved_ = address_.set(static_cast<u_short>(port_), hostName_.c_str(), 1, AF_INET) == 0;
+}
+
+RemoteBroker::~RemoteBroker() {
+    if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
+}
+
+int RemoteBroker::connectToServer() {
+    const char* method = "RemoteBroker::connectToServer";
+    if (port_ == 0) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        return -1;
+    }
+    LOG4CXX_DEBUG(logger, method << " Starting connect to host='" << hostName_ << "', portNumber='" << port_
+                                 << "'....");
+    // Opened close-on-exec before connecting, so no process started
+    // meanwhile inherits it.
+    bool connected = resolved_ && stream_.open(SOCK_STREAM | SOCK_CLOEXEC, AF_INET, 0, 0) == 0 &&
+                     connector_.connect(stream_, address_, &connectTimeLimit) == 0;
+    if (!connected) {
+        if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
+                        toString(port_));
+        return -2;
+    }
+    LOG4CXX_DEBUG(logger, method << " Connected to host='" << hostName_ << "', portNumber='" << port_ << "'.");
+    return 0;
+}
+
+int RemoteBroker::sendToServer(const std::string& command, const std::string& verb) {
+    const char* method = "RemoteBroker::sendToServer";
+    if (port_ == 0) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        return -1;
+    }
+    LOG4CXX_DEBUG(logger, method << " Trying to send data to localagent....");
+    // The text and its NUL; MSG_NOSIGNAL: a closed peer is an error here,
+    // not a signal to the process.
+    const size_t length = command.size() + 1;
+    if (stream_.send_n(command.c_str(), length, MSG_NOSIGNAL, &replyLimit_) != static_cast<ssize_t>(length)) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_SEND_FAILED, command.c_str());
+        close();
+        return -2;
+    }
+    VOR_LOG_ALL(logger, method << " Successed to sent data to socket. Send m_dataBuffer='" << command << "'.");
+    LOG4CXX_DEBUG(logger, method << " Try to read response from localagent....");
+    char reply = 0;
+    if (stream_.recv_n(&reply, 1, &replyLimit_) != 1) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
+        close();
+        return -3;
+    }
+    LOG4CXX_DEBUG(logger, method << " Received buffer from remote host. result='" << reply << "'.");
+    close();
+    if (reply == 'Y' || reply == 'y') {
+        LOG4CXX_DEBUG(logger, method << " Received success from remote host. result='" << reply
+                                     << "'. Exit from function.");
+        return 0;
+    }
+    if (verb == "kill") {
+        LOG4CXX_DEBUG(logger, method << " Received failer to shutdown process on host='" << hostName_
+                                     << "'. Possible  reason is container shut down gracefully.");
+        return 0;
+    }
+    rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_REFUSED, hostName_.c_str(),
+                    command.c_str());
+    return -4;
+}
+
+int RemoteBroker::close() {
+    if (stream_.close() != 0) {
+        rud::logMessage(logger, log4cxx::Level::getError(), "RemoteBroker::close", rud::MSG_AGENT_CLOSE_FAILED,
+                        hostName_.c_str());
+        return -1;
+    }
+    LOG4CXX_DEBUG(logger, "Exit RemoteBroker::close() : successeded close socket. Exit from function.");
+    return 0;
+}

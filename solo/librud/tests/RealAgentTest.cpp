@@ -1,0 +1,93 @@
+// A container started and ended through librud and the real local agent.
+#include "rud.h"
+
+#include "AgentClient.h"
+#include "ChildProcess.h"
+#include "FreePort.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using testing_util::ChildProcess;
+using testing_util::readFile;
+using testing_util::TempDir;
+using testing_util::writeFile;
+
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// Running and not a zombie.
+bool processRuns(int pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+int ignoreGrant(rud_allocreply*) { return 0; }
+
+TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsAndItsSignalEndsIt) {
+    TempDir home;
+    ASSERT_EQ(0, mkdir(home.file("conf").c_str(), 0700));
+    ASSERT_EQ(0, mkdir(home.file("logs").c_str(), 0700));
+    const int port = testing_util::freeLoopbackPort();
+    writeFile(home.file("conf/rud_resource.conf"), "AGENT:" + std::to_string(port) + ":127.0.0.1:1:4:Linux64:1.0\n");
+    // The container: records its process id, then runs until it is ended.
+    const std::string container = home.file("container.sh");
+    writeFile(container, "#!/bin/sh\necho $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\nexec sleep 300\n");
+    chmod(container.c_str(), 0755);
+    const std::string pidFile = home.file("container.pid");
+
+    ChildProcess agent({LOCALAGENT, "-x", "-q", "-e", "-c", home.file("conf/rud_resource.conf")},
+                       {{"KELO_HOME", home.path()}}, "", home.file("agent.out"));
+    ASSERT_TRUE(agent_test::waitForListener(port)) << readFile(home.file("agent.out"));
+
+    testing_util::ScopedEnv keloHome("KELO_HOME", home.path().c_str());
+    rud_handle* handle = rud_open(nullptr);
+    rud_callbacks callbacks = {&ignoreGrant, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    rud_registration registration = {const_cast<char*>("ORK_real_agent"), nullptr, &callbacks, 4, 0};
+    ASSERT_EQ(0, rud_register(handle, &registration, nullptr, nullptr));
+    rud_alloc_request request = {};
+    request.consumer = const_cast<char*>("app1");
+    request.maximum = 1;
+    char* allocId = nullptr;
+    ASSERT_EQ(0, rud_alloc(handle, &request, &allocId));
+
+    rud_containerSpec* spec = rud_create_containerSpec();
+    spec->command = strdup((container + " " + pidFile).c_str());
+    rud_container_request start = {allocId, const_cast<char*>("127.0.0.1"), const_cast<char*>("container_name"), spec,
+                                   0};
+    char* containerId = nullptr;
+    ASSERT_EQ(0, rud_startcontainer(handle, &start, &containerId)) << rud_strerror(*__rud_errno_location());
+    ASSERT_TRUE(eventually([&] { return !readFile(pidFile).empty(); }));
+    const int pid = std::stoi(readFile(pidFile));
+    EXPECT_TRUE(processRuns(pid));
+
+    rud_signal_request signal = {containerId, SIGTERM, 0};
+    EXPECT_EQ(0, rud_signalcontainer(handle, &signal)) << rud_strerror(*__rud_errno_location());
+    EXPECT_TRUE(eventually([&] { return !processRuns(pid); }));
+
+    EXPECT_EQ(0, rud_unregister(handle));
+    rud_close(handle);
+    rud_free_containerId(containerId);
+    rud_free_containerSpec(spec);
+    rud_free_string(&allocId);
+}
+
+}  // namespace

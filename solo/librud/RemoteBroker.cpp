@@ -1,5 +1,7 @@
 #include "RemoteBroker.h"
 
+#include "HostNames.h"
+
 #include "RudLog.h"
 #include "RudMessages.h"
 #include "TextUtil.h"
@@ -16,8 +18,10 @@ const ACE_Time_Value RemoteBroker::replyTimeLimit(60);
 
 RemoteBroker::RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit)
     : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit) {
-    if (port_ != 0)
-        resolved_ = address_.set(static_cast<u_short>(port_), hostName_.c_str(), 1, AF_INET) == 0;
+    // The agent of this host may listen on the loopback address only, and the
+    // host's own name can resolve elsewhere (127.0.1.1 on a stock install).
+    const char* target = isLocalHost(hostName_.c_str()) ? "127.0.0.1" : hostName_.c_str();
+    if (port_ != 0) resolved_ = address_.set(static_cast<u_short>(port_), target, 1, AF_INET) == 0;
 }
 
 RemoteBroker::~RemoteBroker() {

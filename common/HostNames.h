@@ -1,12 +1,12 @@
-#ifndef SOLO_AGENT_HOSTNAMES_H
-#define SOLO_AGENT_HOSTNAMES_H
+#ifndef COMMON_HOSTNAMES_H
+#define COMMON_HOSTNAMES_H
 
 #include <ace/SString.h>
 
 #include <cstdint>
 #include <vector>
 
-// How the agent decides that two host names name the same host. Names are
+// How the single-host stack decides that two host names name the same host. Names are
 // compared by their IPv4 addresses only when at least one of them holds a
 // '.'; two different undotted names are never resolved.
 namespace hostnames {

@@ -1,6 +1,8 @@
 // A received call reaches the typed method of its name with its arguments
 // and its state; the call and whatever it read are freed in every case.
 #include "CallTestUtil.h"
+#include "Channel.h"
+#include "Stub.h"
 #include "TestServers.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,32 @@ TEST(CountingTest, AnObjectInSeveralRolesHasOneCountStartingAtOne) {
     EXPECT_EQ(1, asReceiver->release());
     EXPECT_EQ(0, both->destroy());
     EXPECT_TRUE(deleted);
+}
+
+}  // namespace
+
+namespace {
+
+// An interface whose prototypes name a method twice binds nothing: the
+// stub's table ends empty and the channel's types stay free.
+TEST(ServingTest, PrototypesWithADuplicatedMethodNameLeaveTheStubEmpty) {
+    tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
+    EchoServer* server = new EchoServer();
+    tranzo::Stub* stub = new tranzo::Stub(ITestEcho::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    ITestEcho::registerPrototypes(prototypes);
+    prototypes.insert(new ITestEcho::say_Call());
+    EXPECT_EQ(-61008, stub->bind(prototypes, server));
+    stub->receive_CB(0, "ITestEcho::say", bodyBlock(bodyOf(ITestEcho::say_Call("ab", 7))).release(), channel);
+    EXPECT_TRUE(server->lines.all().empty());
+    tranzo::Stub* again = new tranzo::Stub(ITestEcho::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> once;
+    ITestEcho::registerPrototypes(once);
+    EXPECT_EQ(0, again->bind(once, server));
+    again->destroy();
+    stub->destroy();
+    server->destroy();
+    channel->destroy();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -148,6 +150,64 @@ TEST_F(RemoteCallTest, ACallTravelsUnderTheHashOfInterfaceAndMethodWithItsArgume
     ASSERT_EQ(16u, length);
     ASSERT_TRUE(coretest::readExactly(raw.fd, length, bytes));
     EXPECT_TRUE(matches(patternOf("01 ?????? 03000000 616200 ?? 07000000"), hexOf(bytes))) << hexOf(bytes);
+}
+
+// Counts the completed sends by their result.
+class CountingClient : public ITestEchoClient {
+public:
+    using ITestEchoClient::ITestEchoClient;
+    void notify(tranzo::Call* call, int32_t error) override {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            (error == 0 ? succeeded : failed)++;
+            changed.notify_all();
+        }
+        ITestEchoClient::notify(call, error);
+    }
+    bool waitFor(int count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return succeeded + failed >= count; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int succeeded = 0;
+    int failed = 0;
+};
+
+TEST_F(RemoteCallTest, WhenTheChannelClosesEveryCallSentIsNotifiedOnce) {
+    int listenPort = 0;
+    RawSocket listener(coretest::rawListen(listenPort));
+    connectTo("127.0.0.1:" + std::to_string(listenPort));
+    RawSocket raw(coretest::rawAccept(listener.fd));
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(raw.fd, 16 + std::strlen("tester"), bytes));
+    ASSERT_TRUE(coretest::writeAll(raw.fd, coretest::frame(tranzo::typeHash(tranzo::handshakeType()), "raw")));
+    openSender();
+    CountingClient* counting = new CountingClient(proxy);
+
+    // The peer reads nothing, so sends pile up until the connection closes.
+    const std::string payload(64 * 1024, 'p');
+    ACE_Message_Block data(payload.size());
+    data.copy(payload.data(), payload.size());
+    const TestCallBack handle{};
+    const ACE_CString reason("r");
+    VorErrorInfo error(-1, "", "", "", {});
+    int sent = 0;
+    for (int i = 0; i < 200; ++i)
+        if (counting->report(&handle, &reason, &error, &data) == 0) ++sent;
+    ASSERT_EQ(200, sent);
+    ::close(raw.fd);
+    raw.fd = -1;
+    ASSERT_TRUE(counting->waitFor(sent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard<std::mutex> guard(counting->lock);
+        EXPECT_EQ(sent, counting->succeeded + counting->failed);
+        EXPECT_GT(counting->failed, 0);
+    }
+    // The proxy lost its channel with the first failed send.
+    EXPECT_EQ(-1, counting->ping());
+    counting->destroy();
 }
 
 TEST_F(RemoteCallTest, TypedCallsReachTheTypedMethodsOfAnotherProcess) {

@@ -1,5 +1,6 @@
 #include "WireError.h"
 
+#include "BlockInput.h"
 #include "CdrInput.h"
 #include "SyncVorMessageBlock.h"
 #include "WireValues.h"
@@ -49,31 +50,6 @@ bool readErrorBody(ACE_InputCDR& in, int32_t code, IVorErrorInfo*& error) {
     error = created.release();
     return true;
 }
-
-// An input stream over the block's bytes. CDR alignment counts from the
-// stream's first byte, so misaligned bytes are first copied to an aligned place.
-class BlockInput {
-public:
-    explicit BlockInput(const ACE_Message_Block& block) {
-        const char* bytes = block.rd_ptr();
-        if (reinterpret_cast<uintptr_t>(bytes) % ACE_CDR::MAX_ALIGNMENT != 0) {
-            aligned_.reset(new (std::nothrow) ACE_Message_Block(block.length() + ACE_CDR::MAX_ALIGNMENT));
-            if (!aligned_ || !aligned_->base()) return;
-            ACE_CDR::mb_align(aligned_.get());
-            aligned_->copy(bytes, block.length());
-            bytes = aligned_->rd_ptr();
-        }
-        in_.reset(new (std::nothrow) ACE_InputCDR(bytes, block.length(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN));
-    }
-    ACE_InputCDR* stream() { return in_.get(); }
-
-private:
-    struct Release {
-        void operator()(ACE_Message_Block* block) const { block->release(); }
-    };
-    std::unique_ptr<ACE_Message_Block, Release> aligned_;
-    std::unique_ptr<ACE_InputCDR> in_;
-};
 
 }  // namespace
 

@@ -43,7 +43,9 @@ public:
     };
 
     explicit LogWatch(const std::string& loggerName, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
-        : logger_(log4cxx::Logger::getLogger(loggerName)),
+        : LogWatch(log4cxx::Logger::getLogger(loggerName), level) {}
+    explicit LogWatch(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
+        : logger_(logger),
           previous_(logger_->getLevel()),
           appender_(std::make_shared<Appender>()) {
         logger_->setLevel(level);

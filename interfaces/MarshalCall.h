@@ -1,0 +1,30 @@
+#ifndef INTERFACES_MARSHALCALL_H
+#define INTERFACES_MARSHALCALL_H
+
+#include "Call.h"
+
+#include <ace/CDR_Stream.h>
+
+namespace corvCDRMarshal {
+
+// Base of every generated call class. A call body is one byte-order octet
+// (1: little-endian) and then the arguments in CDR, each aligned to its own
+// size counted from the first byte of the body.
+class MarshalCall : public tranzo::Call {
+public:
+    explicit MarshalCall(const char* name) : tranzo::Call(name) {}
+
+    // Writes the flag of a little-endian body (the octet 1).
+    static void writeHeader(ACE_OutputCDR& out);
+    // Reads the flag and switches the stream to the sender's byte order (0:
+    // big-endian, anything else little-endian). False when it is missing.
+    static bool readHeader(ACE_InputCDR& in);
+    // A new little-endian CDR 1.2 output stream whose alignment bytes are
+    // zeros, so no leftover memory reaches a peer; null (errno ENOMEM) when
+    // memory ran out.
+    static ACE_OutputCDR* newOutput();
+};
+
+}  // namespace corvCDRMarshal
+
+#endif

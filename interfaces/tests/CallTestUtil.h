@@ -1,0 +1,56 @@
+#ifndef INTERFACES_TESTS_CALLTESTUTIL_H
+#define INTERFACES_TESTS_CALLTESTUTIL_H
+
+#include "Call.h"
+
+#include <ace/CDR_Stream.h>
+#include <ace/Message_Block.h>
+
+#include <memory>
+#include <string>
+
+namespace interfacetest {
+
+inline std::string bytesOf(const ACE_Message_Block* block) {
+    std::string bytes;
+    for (; block; block = block->cont()) bytes.append(block->rd_ptr(), block->length());
+    return bytes;
+}
+
+// The body a call would send, over all its blocks.
+inline std::string bodyOf(const tranzo::Call& call) {
+    std::string bytes;
+    for (const ACE_Message_Block* block = call.getMessageBlock(); block; block = block->cont())
+        bytes.append(block->rd_ptr(), block->length());
+    return bytes;
+}
+
+struct ReleaseBlock {
+    void operator()(ACE_Message_Block* block) const { block->release(); }
+};
+typedef std::unique_ptr<ACE_Message_Block, ReleaseBlock> BlockPtr;
+
+// A received body as the frame reader delivers it: one aligned block;
+// with an offset, its bytes start that far past an aligned address.
+inline BlockPtr bodyBlock(const std::string& bytes, size_t offset = 0) {
+    BlockPtr block(new ACE_Message_Block(bytes.size() + offset + 8));
+    ACE_CDR::mb_align(block.get());
+    block->rd_ptr(offset);
+    block->wr_ptr(offset);
+    block->copy(bytes.data(), bytes.size());
+    return block;
+}
+
+inline std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+}  // namespace interfacetest
+
+#endif

@@ -1,0 +1,135 @@
+// A received call reaches the typed method of its name with its arguments
+// and its state; the call and whatever it read are freed in every case.
+#include "CallTestUtil.h"
+#include "Channel.h"
+#include "Stub.h"
+#include "TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using interfacetest::bodyBlock;
+using interfacetest::bodyOf;
+using interfacetest::EchoServer;
+
+// A received call read from the first length bytes of the sent call's body.
+template <class Call>
+Call* received(const Call& sent, size_t length = std::string::npos) {
+    Call* call = new Call();
+    EXPECT_EQ(0, call->unmarshal(bodyBlock(bodyOf(sent).substr(0, length)).get()));
+    return call;
+}
+
+class DispatchTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        server->destroy();
+        EXPECT_EQ(0, TestToken::live.load());
+    }
+    EchoServer* server = new EchoServer();
+};
+
+TEST_F(DispatchTest, TheMethodOfTheCallsNameRunsWithItsArguments) {
+    server->complete(0, received(ITestEcho::say_Call("ab", 7)));
+    TestToken first, second;
+    first.text = "a";
+    second.text = "b";
+    server->complete(0, received(ITestEcho::hold_Call(&first, &second, 3)));
+    EXPECT_EQ((std::vector<std::string>{"say state=0 text=ab number=7", "hold state=0 first=a second=b after=3"}),
+              server->lines.all());
+    EXPECT_EQ(0, server->getState());
+}
+
+TEST_F(DispatchTest, ACallThatDidNotArriveWholeRunsWithItsNegativeState) {
+    server->complete(0, received(ITestEcho::say_Call("ab", 7), 11));
+    TestToken token;
+    const std::string whole = bodyOf(ITestEcho::hold_Call(&token, &token, 3));
+    ITestEcho::hold_Call* cut = new ITestEcho::hold_Call();
+    ASSERT_EQ(0, cut->unmarshal(bodyBlock(whole.substr(0, 9)).get()));  // the first token only
+    server->complete(0, cut);
+    EXPECT_EQ((std::vector<std::string>{"say state=-2", "hold state=-2"}), server->lines.all());
+    EXPECT_EQ(0, server->getState());
+    EXPECT_EQ(1, TestToken::live.load());  // the sender's own; what was read is freed
+}
+
+TEST_F(DispatchTest, ErrorsNullCallsAndUnknownNamesRunNoMethodAndFreeTheCall) {
+    TestToken token;
+    server->complete(-10057, received(ITestEcho::hold_Call(&token, &token, 3)));
+    server->complete(0, nullptr);
+    server->complete(0, received(ITestCounter::add_Call(uint32_t(1))));
+    // Only the end of reception is heard, by the server's own complete.
+    EXPECT_EQ(std::vector<std::string>{"end ITestEcho error=-10057"}, server->lines.all());
+    EXPECT_EQ(1, TestToken::live.load());
+}
+
+TEST_F(DispatchTest, AMethodThatThrowsStillFreesTheCallAndResetsTheState) {
+    struct Throwing : EchoServer {
+        void hold(corvCDRMarshal::Owned<TestToken>, corvCDRMarshal::Owned<TestToken>, int32_t) override {
+            throw std::runtime_error("failed");
+        }
+    };
+    Throwing* throwing = new Throwing();
+    TestToken token;
+    EXPECT_THROW(throwing->complete(0, received(ITestEcho::hold_Call(&token, &token, 3))), std::runtime_error);
+    EXPECT_EQ(0, throwing->getState());
+    EXPECT_EQ(1, TestToken::live.load());
+    throwing->destroy();
+}
+
+// A server that also sends the reverse interface has one reference count.
+class Both : public ITestEchoClient, public ITestCounter::CallCompletionImp {
+public:
+    explicit Both(bool& deleted) : ITestEchoClient(nullptr), deleted_(deleted) {}
+    ~Both() override { deleted_ = true; }
+    void add(uint32_t) override {}
+    void subtract(uint32_t) override {}
+    void reset() override {}
+    using ITestCounter::CallCompletionImp::destroy;
+
+private:
+    bool& deleted_;
+};
+
+TEST(CountingTest, AnObjectInSeveralRolesHasOneCountStartingAtOne) {
+    bool deleted = false;
+    Both* both = new Both(deleted);
+    tranzo::CallCompletion* asSender = static_cast<ITestEchoClient*>(both);
+    tranzo::CallCompletion* asReceiver = static_cast<ITestCounter::CallCompletionImp*>(both);
+    asSender->reference();
+    asReceiver->reference();
+    EXPECT_EQ(2, asSender->release());
+    EXPECT_EQ(1, asReceiver->release());
+    EXPECT_EQ(0, both->destroy());
+    EXPECT_TRUE(deleted);
+}
+
+}  // namespace
+
+namespace {
+
+// An interface whose prototypes name a method twice binds nothing: the
+// stub's table ends empty and the channel's types stay free.
+TEST(ServingTest, PrototypesWithADuplicatedMethodNameLeaveTheStubEmpty) {
+    tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
+    EchoServer* server = new EchoServer();
+    tranzo::Stub* stub = new tranzo::Stub(ITestEcho::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    ITestEcho::registerPrototypes(prototypes);
+    prototypes.insert(new ITestEcho::say_Call());
+    EXPECT_EQ(-61008, stub->bind(prototypes, server));
+    stub->receive_CB(0, "ITestEcho::say", bodyBlock(bodyOf(ITestEcho::say_Call("ab", 7))).release(), channel);
+    EXPECT_TRUE(server->lines.all().empty());
+    tranzo::Stub* again = new tranzo::Stub(ITestEcho::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> once;
+    ITestEcho::registerPrototypes(once);
+    EXPECT_EQ(0, again->bind(once, server));
+    again->destroy();
+    stub->destroy();
+    server->destroy();
+    channel->destroy();
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#ifndef MESSAGING_CALL_H
+#define MESSAGING_CALL_H
+
+#include <ace/SString.h>
+
+class ACE_Message_Block;
+
+namespace tranzo {
+
+// One invocation of one remote method, named by the method ("registerORK").
+// It travels as one message whose type is the proxy's name, "::" and this
+// name, and whose body is the marshalled arguments. The generated call
+// classes supply cloning, the body and its reading.
+class Call {
+public:
+    explicit Call(const char* name);
+    virtual ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    const ACE_CString& getName() const { return name_; }
+
+    // A new call of the same class without arguments: the per-message copy
+    // of a prototype. Null (errno ENOMEM) when memory ran out.
+    virtual Call* clone() const = 0;
+    // The marshalled body to send (it belongs to the call); null when the
+    // call was never marshalled.
+    virtual const ACE_Message_Block* getMessageBlock() const = 0;
+    // Reads the arguments from a received body: 0 on success, anything else
+    // is a failure.
+    virtual int unmarshal(const ACE_Message_Block* body) = 0;
+
+private:
+    ACE_CString name_;
+};
+
+}  // namespace tranzo
+
+#endif

@@ -1,0 +1,140 @@
+#include "Proxy.h"
+
+#include "Call.h"
+#include "CallCompletion.h"
+#include "CallHolder.h"
+#include "Channel.h"
+#include "VorAssert.h"
+#include "VorLog.h"
+
+#include <cerrno>
+#include <limits>
+#include <new>
+#include <system_error>
+
+namespace tranzo {
+
+namespace {
+
+typedef std::unique_lock<std::recursive_mutex> Lock;
+
+const log4cxx::LoggerPtr& proxyLogger() {
+    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Proxy");
+    return logger;
+}
+
+// The process default send time-out: none.
+const int32_t DEFAULT_SEND_TIMEOUT_MS = 0;
+
+int32_t timeoutMs(const ACE_Time_Value& timeout) {
+    if (timeout == ACE_Time_Value::zero) return DEFAULT_SEND_TIMEOUT_MS;
+    const unsigned long ms = timeout.msec();
+    return ms > static_cast<unsigned long>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                               : static_cast<int32_t>(ms);
+}
+
+}  // namespace
+
+#define PROXY_TRACE(text) VOR_LOG_ALL(proxyLogger(), text)
+
+Proxy::Proxy(const char* name, const ACE_Time_Value& timeout)
+    : name_(name ? name : ""), timeout_(timeout), channel_(nullptr), references_(1) {
+    PROXY_TRACE("Proxy::Proxy(this=" << this << ", name=" << name_.c_str() << ") .");
+}
+
+Proxy::Proxy(const char* name, Channel* channel, const ACE_Time_Value& timeout)
+    : name_(name ? name : ""), timeout_(timeout), channel_(channel ? channel->reference() : nullptr), references_(1) {
+    PROXY_TRACE("Proxy::Proxy(this=" << this << ", name=" << name_.c_str() << ", Channel=" << channel << ") .");
+}
+
+Proxy::~Proxy() {
+    PROXY_TRACE("Proxy::~Proxy(this=" << this << ") .");
+    Lock guard(lock_);
+    if (channel_) channel_->release();
+    channel_ = nullptr;
+}
+
+Proxy* Proxy::reference() {
+    PROXY_TRACE("Proxy::reference(this=" << this << ") .");
+    references_.fetch_add(1);
+    return this;
+}
+
+int Proxy::release() {
+    PROXY_TRACE("Proxy::release(this=" << this << ") .");
+    const int32_t count = references_.fetch_sub(1) - 1;
+    if (count > 0) return count;
+    delete this;
+    return 0;
+}
+
+int Proxy::destroy() {
+    PROXY_TRACE("Proxy::destroy(this=" << this << ") .");
+    return release();
+}
+
+int Proxy::send(Call* call, CallCompletion* completion) {
+    PROXY_TRACE("Proxy::send(this=" << this << ", call=" << call << ", completion=" << completion << ") .");
+    Lock guard(lock_, std::defer_lock);
+    try {
+        guard.lock();
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    if (channel_ == nullptr || call == nullptr) return -1;
+    // An unmarshalled call has no body, and a frame without a body makes the
+    // peer close the connection.
+    const ACE_Message_Block* body = call->getMessageBlock();
+    if (body == nullptr) return -1;
+    CallHolder* holder = new (std::nothrow) CallHolder(call, completion);
+    if (holder == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const ACE_CString typeName = name_ + "::" + call->getName();
+    const int result = channel_->send(typeName.c_str(), body, this, holder, timeoutMs(timeout_));
+    if (result == 0) return 0;
+    delete holder;
+    channel_->release();
+    channel_ = nullptr;
+    return result;
+}
+
+void Proxy::send_CB(void* act, int32_t code, Channel* channel) {
+    PROXY_TRACE("Proxy::send_CB(this=" << this << ", act=" << act << ", error=" << code << ", Channel=" << channel
+                                       << ") .");
+    if (code != 0) {
+        {
+            Lock guard(lock_);
+            // A channel that connect_CB gave meanwhile is not the one that failed.
+            if (channel_ != nullptr && channel_ == channel) {
+                channel_->release();
+                channel_ = nullptr;
+            }
+        }
+        LOG4CXX_DEBUG(proxyLogger(),
+                      "Proxy::send_CB(this=" << this << ", error=" << code << ", Channel=" << channel << ") .");
+    }
+    CallHolder* holder = static_cast<CallHolder*>(act);
+    if (holder == nullptr) return;
+    if (holder->completion) holder->completion->notify(holder->call, code);
+    delete holder;
+}
+
+void Proxy::connect_CB(int32_t code, const char* peerName, Channel* channel) {
+    PROXY_TRACE("Proxy::connect_CB(this=" << this << ", error=" << code << ", peer=" << (peerName ? peerName : "")
+                                          << ", Channel=" << channel << ") .");
+    if (code != 0 || channel == nullptr) return;
+    Lock guard(lock_);
+    Channel* previous = channel_;
+    channel_ = channel->reference();
+    if (previous) previous->release();
+}
+
+void Proxy::accept_CB(int32_t, const char*, Channel*) { VOR_ASSERT(!"Proxy::accept_CB() - not implemented"); }
+
+void Proxy::receive_CB(int32_t, const char*, ACE_Message_Block*, Channel*) {
+    VOR_ASSERT(!"Proxy::receive_CB() - not implemented");
+}
+
+}  // namespace tranzo

@@ -7,7 +7,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-#include <log4cxx/appenderskeleton.h>
+#include "LogCollector.h"
 
 #include <chrono>
 #include <filesystem>
@@ -135,49 +135,30 @@ TEST(LogLevelTest, NumbersAndTexts) {
     EXPECT_FALSE(vor::isKnownCategory("tranzo.Channel"));
 }
 
-// Collects the messages that reach it.
-class CollectingAppender : public log4cxx::AppenderSkeleton {
-public:
-    std::vector<std::string> messages;
-    void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
-        messages.push_back(event->getMessage());
-    }
-    void close() override {}
-    bool requiresLayout() const override { return false; }
-};
-
-class LoggerFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        appender = std::make_shared<CollectingAppender>();
-        log4cxx::Logger::getRootLogger()->addAppender(appender);
-    }
-    void TearDown() override { log4cxx::Logger::getRootLogger()->removeAppender(appender); }
-    std::shared_ptr<CollectingAppender> appender;
-};
-
-TEST_F(LoggerFixture, TraceDebuggerWritesOnlyAtAll) {
+TEST(TraceTest, TraceDebuggerWritesOnlyAtAll) {
     log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("trace.test");
-    logger->setLevel(log4cxx::Level::getDebug());
+    {
+        testing_util::LogCollector log(logger, log4cxx::Level::getDebug());
+        { VorTraceDebugger trace(logger, "scope"); }
+        EXPECT_TRUE(log.lines().empty());
+    }
+    testing_util::LogCollector log(logger, log4cxx::Level::getAll());
     { VorTraceDebugger trace(logger, "scope"); }
-    EXPECT_TRUE(appender->messages.empty());
-    logger->setLevel(log4cxx::Level::getAll());
-    { VorTraceDebugger trace(logger, "scope"); }
-    EXPECT_EQ((std::vector<std::string>{"Entered scope", "Leaving scope"}), appender->messages);
+    EXPECT_EQ((std::vector<std::string>{"Entered scope", "Leaving scope"}), log.messagesAt("ALL"));
 }
 
-TEST_F(LoggerFixture, SoftAssertionLogsWhateverTheLevelAndGoesOn) {
-    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
+TEST(TraceTest, SoftAssertionLogsWhateverTheLevelAndGoesOn) {
+    testing_util::LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getOff());
     int x = 1;
     VOR_ASSERT(x == 2);
     VOR_ASSERT(x == 1);
-    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getInfo());
-    ASSERT_EQ(1u, appender->messages.size());
-    EXPECT_EQ(0u, appender->messages[0].find("VOR_ASSERT: <x == 2> failed File: "));
-    EXPECT_NE(std::string::npos, appender->messages[0].find("LoggingTest.cpp Line: "));
+    ASSERT_EQ(1u, log.lines().size());
+    EXPECT_EQ("ERROR", log.lines()[0].level);
+    EXPECT_EQ(0u, log.lines()[0].message.find("VOR_ASSERT: <x == 2> failed File: "));
+    EXPECT_NE(std::string::npos, log.lines()[0].message.find("LoggingTest.cpp Line: "));
 }
 
-TEST_F(LoggerFixture, SetLogLevelByLoweredPrefix) {
+TEST(LogLevelTest, SetLogLevelByLoweredPrefix) {
     log4cxx::LoggerPtr a = log4cxx::Logger::getLogger("Ork.Front");
     log4cxx::LoggerPtr b = log4cxx::Logger::getLogger("lum.Registry");
     vor::setLogLevel("ork", 5);

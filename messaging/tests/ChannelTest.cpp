@@ -11,7 +11,7 @@ namespace {
 using coretest::Event;
 using coretest::frame;
 using coretest::header;
-using coretest::LogWatch;
+using coretest::LogCollector;
 using coretest::RawSocket;
 using coretest::RecorderRef;
 using tranzo::typeHash;
@@ -95,7 +95,7 @@ TEST_F(ChannelTest, FramesArriveAtTheHandlerBoundToTheirType) {
 TEST_F(ChannelTest, UnboundTypesAreDroppedAndTheConnectionGoesOn) {
     serveWithBindings({{"T::a", messages.get()}});
     RawSocket peer(handshakenPeer("peer", accepted.get()));
-    LogWatch log("tranzo.Channel", log4cxx::Level::getDebug());
+    LogCollector log("tranzo.Channel", log4cxx::Level::getDebug());
     ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("X::y"), "lost") + frame(typeHash("T::a"), "kept")));
     ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
     EXPECT_EQ("kept", messages->events(Event::RECEIVE)[0].body);
@@ -139,7 +139,7 @@ TEST_F(ChannelTest, RefusedHeadersCloseTheConnection) {
     serveWithBindings({{"T::a", messages.get()}});
     size_t count = 0;
     for (const Case& c : cases) {
-        LogWatch log("tranzo.Protocol");
+        LogCollector log("tranzo.Protocol");
         RawSocket peer(handshakenPeer("peer", accepted.get(), ++count));
         ASSERT_TRUE(coretest::writeAll(peer.fd, c.bytes)) << c.what;
         EXPECT_TRUE(log.waitFor("ERROR", c.logged)) << c.what;
@@ -158,7 +158,7 @@ TEST_F(ChannelTest, TheMaximumBodyIsRefusedBeforeItIsRead) {
     RawSocket peer(handshakenPeer("peer", accepted.get()));
     ASSERT_TRUE(coretest::writeAll(peer.fd, frame(typeHash("T::a"), std::string(64, 'x'))));
     ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
-    LogWatch log("tranzo.Protocol");
+    LogCollector log("tranzo.Protocol");
     ASSERT_TRUE(coretest::writeAll(peer.fd, header(0, 65, typeHash("T::a"))));
     EXPECT_TRUE(log.waitFor("ERROR", "TRANZO_PROTOCOL_SIZE"));
     EXPECT_TRUE(coretest::waitForClose(peer.fd));

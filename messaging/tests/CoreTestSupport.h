@@ -1,12 +1,13 @@
 #ifndef MESSAGING_TESTS_CORETESTSUPPORT_H
 #define MESSAGING_TESTS_CORETESTSUPPORT_H
 
-// Helpers of the messaging-core tests: a thread-safe log watch, a completion
+// Helpers of the messaging-core tests: a completion
 // handler that records its callbacks, and raw loopback sockets that play
 // the peer byte by byte.
 
 #include "Channel.h"
 #include "CompletionHandler.h"
+#include "LogCollector.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/appenderskeleton.h>
@@ -33,70 +34,7 @@ namespace coretest {
 using Clock = std::chrono::steady_clock;
 const int WAIT_MS = 5000;
 
-// Collects the lines of one logger (opened down to the given level) from
-// every thread; tests wait for a line with a time limit.
-class LogWatch {
-public:
-    struct Line {
-        std::string level;
-        std::string message;
-    };
-
-    explicit LogWatch(const std::string& loggerName, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
-        : LogWatch(log4cxx::Logger::getLogger(loggerName), level) {}
-    explicit LogWatch(const log4cxx::LoggerPtr& logger, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
-        : logger_(logger),
-          previous_(logger_->getLevel()),
-          appender_(std::make_shared<Appender>()) {
-        logger_->setLevel(level);
-        logger_->addAppender(appender_);
-    }
-    ~LogWatch() {
-        logger_->removeAppender(appender_);
-        logger_->setLevel(previous_);
-    }
-    LogWatch(const LogWatch&) = delete;
-    LogWatch& operator=(const LogWatch&) = delete;
-
-    std::vector<Line> lines() const {
-        std::lock_guard<std::mutex> guard(appender_->lock);
-        return appender_->lines;
-    }
-    // The first line at the level holding the fragment, waiting up to timeoutMs.
-    bool waitFor(const std::string& level, const std::string& fragment, std::string* found = nullptr,
-                 int timeoutMs = WAIT_MS) const {
-        std::unique_lock<std::mutex> guard(appender_->lock);
-        return appender_->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
-            for (const Line& line : appender_->lines)
-                if (line.level == level && line.message.find(fragment) != std::string::npos) {
-                    if (found) *found = line.message;
-                    return true;
-                }
-            return false;
-        });
-    }
-    bool contains(const std::string& level, const std::string& fragment) const {
-        return waitFor(level, fragment, nullptr, 0);
-    }
-
-private:
-    struct Appender : public log4cxx::AppenderSkeleton {
-        mutable std::mutex lock;
-        std::condition_variable changed;
-        std::vector<Line> lines;
-        void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
-            std::lock_guard<std::mutex> guard(lock);
-            lines.push_back(Line{event->getLevel()->toString(), event->getMessage()});
-            changed.notify_all();
-        }
-        void close() override {}
-        bool requiresLayout() const override { return false; }
-    };
-
-    log4cxx::LoggerPtr logger_;
-    log4cxx::LevelPtr previous_;
-    std::shared_ptr<Appender> appender_;
-};
+using testing_util::LogCollector;
 
 struct Event {
     enum Kind { ACCEPT, CONNECT, RECEIVE, SEND } kind;

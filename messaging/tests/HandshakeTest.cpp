@@ -16,7 +16,7 @@ using coretest::Clock;
 using coretest::Event;
 using coretest::frame;
 using coretest::header;
-using coretest::LogWatch;
+using coretest::LogCollector;
 using coretest::RawSocket;
 using coretest::RecorderRef;
 using tranzo::typeHash;
@@ -83,7 +83,7 @@ TEST_F(HandshakeTest, APeerThatDoesNotCompleteTheHandshakeInTimeIsClosed) {
     tranzo::setHandshakeTimeLimitMs(300);
     RecorderRef handler;
     serve("srv", handler.get());
-    LogWatch log("tranzo.Channel", log4cxx::Level::getWarn());
+    LogCollector log("tranzo.Channel", log4cxx::Level::getWarn());
     struct Case {
         const char* what;
         std::string bytes;
@@ -225,7 +225,7 @@ TEST_F(HandshakeTest, ConnectRefusesWhatItCannotStartAndReportsWhatFails) {
     tranzo::Channel* channel = makeClient();
     RecorderRef handler;
     {
-        LogWatch log("tranzo.ChannelConnector");
+        LogCollector log("tranzo.ChannelConnector");
         EXPECT_EQ(-22, connector->connect("tranzo:X||", channel, handler.get(), 0));
         EXPECT_TRUE(log.contains("ALL", "ChannelConnector::connect() : ERROR in parsing connecting URL=tranzo:X||."));
     }
@@ -240,7 +240,7 @@ TEST_F(HandshakeTest, ConnectRefusesWhatItCannotStartAndReportsWhatFails) {
 }
 
 TEST_F(HandshakeTest, AnAcceptorForAnUnparsableUrlCannotAccept) {
-    LogWatch log("tranzo.ChannelAcceptor");
+    LogCollector log("tranzo.ChannelAcceptor");
     tranzo::ChannelAcceptor* broken = new tranzo::ChannelAcceptor("tranzo:X||", "srv", io);
     EXPECT_TRUE(log.contains("ALL", "ChannelAcceptor::ChannelAcceptor() : ERROR in parsing URL=tranzo:X||."));
     EXPECT_EQ(-1, broken->accept(0));
@@ -318,7 +318,7 @@ TEST_F(HandshakeTest, TwoProcessesExchangeNamesAndMessages) {
 TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
     RecorderRef handler;
     serve("srv", handler.get());
-    LogWatch log("tranzo.Protocol");
+    LogCollector log("tranzo.Protocol");
     testing_util::TempDir dir;
     testing_util::ChildProcess client({MESSAGING_PEER, "connect", std::to_string(port), ""}, {}, "", dir.file("out"));
     EXPECT_EQ(0, client.wait(15000));

@@ -12,7 +12,7 @@
 
 namespace {
 
-using coretest::LogWatch;
+using coretest::LogCollector;
 using testing_util::ScopedEnv;
 typedef std::vector<std::pair<std::string, std::string>> Options;
 
@@ -40,7 +40,7 @@ TEST_F(IODriverTest, TheDefaultDriverStartsAndStops) {
 }
 
 TEST_F(IODriverTest, ANamedDriverLogsItsLoadingWithTheOptions) {
-    LogWatch log("tranzo.Router");
+    LogCollector log("tranzo.Router");
     ASSERT_EQ(0, tranzo::init(1, "TCPIPv4", nullptr, "A=1,B=x=y"));
     EXPECT_TRUE(log.contains("INFO", "Loaded messaging driver TCPIPv4 with argument zero and options A=1,B=x=y."));
     EXPECT_TRUE(log.contains("ALL", "create_IO_Driver( threads=1, driver=TCPIPv4, drv_arg=NULL) ."));
@@ -48,7 +48,7 @@ TEST_F(IODriverTest, ANamedDriverLogsItsLoadingWithTheOptions) {
 }
 
 TEST_F(IODriverTest, AnUnknownDriverNameFailsToLoad) {
-    LogWatch log("tranzo.Router");
+    LogCollector log("tranzo.Router");
     EXPECT_EQ(-1, tranzo::init(1, "NoSuchDriver", nullptr, nullptr));
     std::string line;
     ASSERT_TRUE(log.waitFor("FATAL", "Code[S61005]", &line, 0));
@@ -71,7 +71,7 @@ TEST_F(IODriverTest, MalformedOptionsFailTheStart) {
         {"A=,B=1", "Error in parsing driver options A=,B=1"},
     };
     for (const Case& c : cases) {
-        LogWatch log("tranzo.Router");
+        LogCollector log("tranzo.Router");
         EXPECT_EQ(-1, tranzo::init(1, "TCPIPv4", nullptr, c.options)) << c.options;
         EXPECT_TRUE(log.contains("ERROR", c.reason)) << c.options;
         EXPECT_TRUE(log.contains("FATAL", "could not be loaded (code -1).")) << c.options;
@@ -82,7 +82,7 @@ TEST_F(IODriverTest, MalformedOptionsFailTheStart) {
 TEST_F(IODriverTest, DollarTextsNameOrchestrationParameters) {
     ScopedEnv options("KELO_TEST_DRIVER_OPTIONS", "K=V,L=W");
     ScopedEnv argument("KELO_TEST_DRIVER_ARGUMENT", "from-the-environment");
-    LogWatch log("tranzo.Router");
+    LogCollector log("tranzo.Router");
     ASSERT_EQ(0, tranzo::init(1, "TCPIPv4", "$KELO_TEST_DRIVER_ARGUMENT", "$KELO_TEST_DRIVER_OPTIONS"));
     tranzo::IODriver* io = create_IO_Driver(0, nullptr, nullptr, nullptr);
     EXPECT_EQ((Options{{"K", "V"}, {"L", "W"}}), optionsOf(io));
@@ -96,7 +96,7 @@ TEST_F(IODriverTest, DollarTextsNameOrchestrationParameters) {
 TEST_F(IODriverTest, AnUnsetDollarParameterFailsTheStart) {
     ScopedEnv unset("KELO_TEST_UNSET", nullptr);
     for (const auto& texts : {std::make_pair("$KELO_TEST_UNSET", ""), std::make_pair("", "$KELO_TEST_UNSET")}) {
-        LogWatch log("tranzo.Router");
+        LogCollector log("tranzo.Router");
         EXPECT_EQ(-1, tranzo::init(1, "TCPIPv4", texts.first, texts.second));
         EXPECT_TRUE(log.contains("ERROR", "Can not evaluate environment variable 'KELO_TEST_UNSET'."));
         EXPECT_TRUE(log.contains("FATAL", "TRANZO_DRIVER_LOAD_FAIL"));
@@ -116,7 +116,7 @@ TEST_F(IODriverTest, DriverResultCodes) {
     ASSERT_EQ(0, tranzo::init(1, nullptr, nullptr, nullptr));
     tranzo::IODriver* io = create_IO_Driver(0, nullptr, nullptr, nullptr);
     {
-        LogWatch log("tranzodrv", log4cxx::Level::getDebug());
+        LogCollector log("tranzodrv", log4cxx::Level::getDebug());
         tranzo::logDriverError("Here::there()", "Somewhere.cpp", 42, 0, io);
         tranzo::logDriverError("Here::there()", "Somewhere.cpp", 42, -995, io);
         tranzo::logDriverError("Here::there()", "Somewhere.cpp", 43, 7, io);
@@ -132,7 +132,7 @@ TEST_F(IODriverTest, DriverResultCodes) {
     }
     {
         // Failures are details: below DEBUG they are not even formatted.
-        LogWatch log("tranzodrv", log4cxx::Level::getInfo());
+        LogCollector log("tranzodrv", log4cxx::Level::getInfo());
         tranzo::logDriverError("Here::there()", "Somewhere.cpp", 42, -9, io);
         EXPECT_TRUE(log.lines().empty());
     }

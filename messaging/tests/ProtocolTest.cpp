@@ -13,7 +13,7 @@
 namespace {
 
 using coretest::header;
-using coretest::LogWatch;
+using coretest::LogCollector;
 using tranzo::Protocol;
 
 // The hash as the wire defines it: PJW in ACE's variant over 32-bit
@@ -158,7 +158,7 @@ TEST_F(ProtocolTest, RefusedHeadersAreLoggedAndLeaveNoBlock) {
          "body length 4294967295 above the maximum 1073741824"},
     };
     for (const Case& c : cases) {
-        LogWatch log("tranzo.Protocol");
+        LogCollector log("tranzo.Protocol");
         StreamReader stream;
         EXPECT_FALSE(stream.feed(c.head + "body")) << c.what;
         EXPECT_FALSE(stream.reader.valid()) << c.what;
@@ -175,7 +175,7 @@ TEST_F(ProtocolTest, TheMaximumBodyIsASetting) {
         EXPECT_TRUE(stream.feed(coretest::frame(5, "12345678")));
         EXPECT_EQ(1u, stream.frames.size());
     }
-    LogWatch log("tranzo.Protocol");
+    LogCollector log("tranzo.Protocol");
     StreamReader stream;
     EXPECT_FALSE(stream.feed(coretest::frame(5, "123456789")));
     EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE"));

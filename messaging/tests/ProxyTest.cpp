@@ -11,7 +11,7 @@ using calltest::Completion;
 using calltest::Heard;
 using calltest::Held;
 using calltest::RecordingChannel;
-using coretest::LogWatch;
+using coretest::LogCollector;
 
 class ProxyTest : public ::testing::Test {
 protected:
@@ -59,7 +59,7 @@ TEST_F(ProxyTest, ASuccessfulSendKeepsTheChannelAndAFailedOneDropsItUntilConnect
     ASSERT_EQ(0, proxy->send(new BytesCall("a"), completion.get()));
     proxy->send_CB(channel->sent.back().act, 0, channel);
     ASSERT_EQ(0, proxy->send(new BytesCall("b"), completion.get()));
-    LogWatch log("tranzo.Proxy", log4cxx::Level::getDebug());
+    LogCollector log("tranzo.Proxy", log4cxx::Level::getDebug());
     proxy->send_CB(channel->sent.back().act, -10057, channel);
     ASSERT_EQ(2u, completion->heard().size());
     EXPECT_EQ(-10057, completion->heard()[1].error);

@@ -11,7 +11,7 @@ using calltest::BytesCall;
 using calltest::Completion;
 using calltest::Heard;
 using calltest::Held;
-using coretest::LogWatch;
+using coretest::LogCollector;
 using coretest::RecorderRef;
 
 ACE_Unbounded_Set<tranzo::Call*> prototypes(std::initializer_list<const char*> names, int unmarshalResult = 0) {
@@ -86,7 +86,7 @@ TEST_F(StubTest, AReceivedMessageReachesTheCompletionAsAFreshClone) {
 TEST_F(StubTest, AMessageOfAnUnboundMethodIsDroppedWithADebugLine) {
     OwnedStub stub(new tranzo::Stub("S", channel));
     ASSERT_EQ(0, stub->bind(prototypes({"a"}), completion.get()));
-    LogWatch log("tranzo.Stub", log4cxx::Level::getDebug());
+    LogCollector log("tranzo.Stub", log4cxx::Level::getDebug());
     deliver(stub.get(), "S::zz", "x");
     EXPECT_TRUE(log.contains("DEBUG", ", error=0) find() error - cannot find method S::zz ."));
     EXPECT_TRUE(completion->heard().empty());
@@ -95,7 +95,7 @@ TEST_F(StubTest, AMessageOfAnUnboundMethodIsDroppedWithADebugLine) {
 TEST_F(StubTest, ABodyThatCannotBeReadIsLoggedAndNeverCompleted) {
     OwnedStub stub(new tranzo::Stub("S", channel));
     ASSERT_EQ(0, stub->bind(prototypes({"broken"}, -1), completion.get()));
-    LogWatch log("tranzo.Stub", log4cxx::Level::getError());
+    LogCollector log("tranzo.Stub", log4cxx::Level::getError());
     deliver(stub.get(), "S::broken", "x");
     std::string line;
     EXPECT_TRUE(log.waitFor("ERROR", "Code[S61011]", &line, 0));
@@ -105,7 +105,7 @@ TEST_F(StubTest, ABodyThatCannotBeReadIsLoggedAndNeverCompleted) {
 
 TEST_F(StubTest, AMethodNameBoundTwiceLeavesTheTableEmptyAndTheTypesFree) {
     tranzo::Stub* stub = new tranzo::Stub("S", channel);
-    LogWatch log("tranzo.Stub", log4cxx::Level::getError());
+    LogCollector log("tranzo.Stub", log4cxx::Level::getError());
     EXPECT_EQ(-61008, stub->bind(prototypes({"a", "b", "a", "c"}), completion.get()));
     std::string line;
     EXPECT_TRUE(log.waitFor("ERROR", "Code[S61010]", &line, 0));
@@ -113,7 +113,7 @@ TEST_F(StubTest, AMethodNameBoundTwiceLeavesTheTableEmptyAndTheTypesFree) {
     EXPECT_EQ(1, completion->references());
     EXPECT_EQ(0, BytesCall::live.load());
     {
-        LogWatch debug("tranzo.Stub", log4cxx::Level::getDebug());
+        LogCollector debug("tranzo.Stub", log4cxx::Level::getDebug());
         deliver(stub, "S::a", "x");
         EXPECT_TRUE(debug.contains("DEBUG", "cannot find method S::a ."));
     }
@@ -139,7 +139,7 @@ TEST_F(StubTest, ATypeHeldByAnotherHandlerIsRefusedAndStaysWithIt) {
 TEST_F(StubTest, TheEndOfReceptionIsToldOnceAfterTheLastBoundType) {
     OwnedStub stub(new tranzo::Stub("S", channel));
     ASSERT_EQ(0, stub->bind(prototypes({"a", "b", "c"}), completion.get()));
-    LogWatch log("tranzo.Stub", log4cxx::Level::getDebug());
+    LogCollector log("tranzo.Stub", log4cxx::Level::getDebug());
     stub->receive_CB(-10057, "S::a", nullptr, channel);
     stub->receive_CB(-10057, "S::b", nullptr, channel);
     EXPECT_TRUE(completion->heard().empty());
@@ -159,7 +159,7 @@ TEST_F(StubTest, AReceiverThatThrowsIsLoggedAndTheStubGoesOn) {
     OwnedStub stub(new tranzo::Stub("S", channel));
     ASSERT_EQ(0, stub->bind(prototypes({"a"}), completion.get()));
     completion->throwOnComplete = true;
-    LogWatch log("tranzo.Stub", log4cxx::Level::getError());
+    LogCollector log("tranzo.Stub", log4cxx::Level::getError());
     deliver(stub.get(), "S::a", "1");
     EXPECT_TRUE(log.contains("ERROR", "receiver failed"));
     completion->throwOnComplete = false;
@@ -171,7 +171,7 @@ TEST(CallLayerSlotsTest, SlotsThatDoNotApplyLogTheirAssertionAndChangeNothing) {
     tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
     tranzo::Proxy* proxy = new tranzo::Proxy("P", ACE_Time_Value::zero);
     tranzo::Stub* stub = new tranzo::Stub("S");
-    LogWatch log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+    LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
     proxy->accept_CB(0, "peer", channel);
     proxy->receive_CB(0, "P::a", nullptr, channel);
     stub->connect_CB(0, "peer", channel);

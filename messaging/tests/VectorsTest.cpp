@@ -6,7 +6,7 @@
 #include "VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
-#include <log4cxx/appenderskeleton.h>
+#include "LogCollector.h"
 #include <log4cxx/logger.h>
 #include <log4cxx/spi/loggingevent.h>
 
@@ -259,17 +259,6 @@ TEST(VectorsTest, CountsBeyondTheStreamFailBeforeAllocating) {
     EXPECT_EQ(nullptr, error);
 }
 
-// Collects the messages that reach the root logger.
-class CollectingAppender : public log4cxx::AppenderSkeleton {
-public:
-    std::vector<std::string> messages;
-    void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
-        messages.push_back(event->getMessage());
-    }
-    void close() override {}
-    bool requiresLayout() const override { return false; }
-};
-
 class RefusingAllocator : public ACE_New_Allocator {
 public:
     void* malloc(size_t) override { return nullptr; }
@@ -280,12 +269,8 @@ public:
 class SyncBlockFailureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
-    void SetUp() override {
-        appender = std::make_shared<CollectingAppender>();
-        log4cxx::Logger::getRootLogger()->addAppender(appender);
-    }
-    void TearDown() override { log4cxx::Logger::getRootLogger()->removeAppender(appender); }
-    std::shared_ptr<CollectingAppender> appender;
+    // The root logger keeps its level: the lines are written at ERROR.
+    testing_util::LogCollector log{log4cxx::Logger::getRootLogger(), log4cxx::Logger::getRootLogger()->getLevel()};
 };
 
 TEST_F(SyncBlockFailureTest, BlockThatCannotBeAllocatedIsLoggedAsError20108) {
@@ -300,8 +285,8 @@ TEST_F(SyncBlockFailureTest, BlockThatCannotBeAllocatedIsLoggedAsError20108) {
     EXPECT_EQ(ENOMEM, errno);
     VorPrivate_Allocator::instance(previous);
     EXPECT_EQ(nullptr, block);
-    ASSERT_EQ(1u, appender->messages.size());
-    const std::string& line = appender->messages[0];
+    ASSERT_EQ(1u, log.lines().size());
+    const std::string line = log.lines()[0].message;
     EXPECT_EQ(0u, line.find("Code[S20108]: WireValues.cpp:")) << line;
     EXPECT_NE(std::string::npos,
               line.find("  Error - OS failed to allocate requested amount of data. The system could not allocate 100 bytes."))
@@ -313,9 +298,10 @@ TEST_F(SyncBlockFailureTest, ShortReadIsLogged) {
     ACE_Message_Block* block = nullptr;
     EXPECT_FALSE(readSyncBlock(*in, block));
     EXPECT_EQ(nullptr, block);
-    ASSERT_EQ(1u, appender->messages.size());
-    EXPECT_EQ(0u, appender->messages[0].find("Marshaling input: read error with errno="));
-    EXPECT_EQ(" .", appender->messages[0].substr(appender->messages[0].size() - 2));
+    ASSERT_EQ(1u, log.lines().size());
+    const std::string line = log.lines()[0].message;
+    EXPECT_EQ(0u, line.find("Marshaling input: read error with errno="));
+    EXPECT_EQ(" .", line.substr(line.size() - 2));
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(SessionMetadataConfigTest, AFailedWriteIsReportedAndQueuedAgainAtTheBack)
     ASSERT_EQ(1u, log.messagesAt("WARN").size());
     EXPECT_NE(std::string::npos, log.messagesAt("WARN")[0].find("gold"));
     bool eventSeen = false;
-    for (const auto& line : events.lines()) eventSeen |= line.second.find("Code[S75038]") == 0;
+    for (const auto& line : events.lines()) eventSeen |= line.message.find("Code[S75038]") == 0;
     EXPECT_TRUE(eventSeen);
     uint32_t priority = 0;
     EXPECT_TRUE(gold->getPriority(priority));

@@ -5,12 +5,14 @@
 namespace tranzo {
 
 namespace {
-std::atomic<uint32_t> maxBody(DEFAULT_MAX_FRAME_BODY);
 std::atomic<int32_t> handshakeLimit(DEFAULT_HANDSHAKE_TIME_LIMIT_MS);
 }  // namespace
 
-uint32_t maxFrameBodyLength() { return maxBody.load(std::memory_order_relaxed); }
-void setMaxFrameBodyLength(uint32_t bytes) { maxBody.store(bytes, std::memory_order_relaxed); }
+uint32_t maxFrameBodyLength() {
+    size_t limit = vor::maxFrameSize();
+    return limit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit);
+}
+void setMaxFrameBodyLength(uint32_t bytes) { vor::setMaxFrameSize(bytes); }
 
 int32_t handshakeTimeLimitMs() { return handshakeLimit.load(std::memory_order_relaxed); }
 void setHandshakeTimeLimitMs(int32_t milliseconds) {

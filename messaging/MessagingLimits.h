@@ -1,6 +1,8 @@
 #ifndef MESSAGING_MESSAGINGLIMITS_H
 #define MESSAGING_MESSAGINGLIMITS_H
 
+#include "CdrInput.h"
+
 #include <cstdint>
 
 // Process-wide limits on what a peer may make this process do. Set them
@@ -10,7 +12,9 @@ namespace tranzo {
 // The largest body a received frame may announce; a larger one is refused
 // before anything is allocated and its connection closed. The default, 1 GiB,
 // is above the client API's largest message (800,000,000 bytes of common data).
-const uint32_t DEFAULT_MAX_FRAME_BODY = 1u << 30;
+// It is the one frame-size setting of the process: the CDR readers check
+// every count and length against the same value (vor::maxFrameSize).
+const uint32_t DEFAULT_MAX_FRAME_BODY = static_cast<uint32_t>(vor::DEFAULT_MAX_FRAME_SIZE);
 uint32_t maxFrameBodyLength();
 void setMaxFrameBodyLength(uint32_t bytes);
 

@@ -134,8 +134,8 @@ TEST(FilterParseTest, TheFirstUnexpectedTokenEndsTheParseWithItsDescription) {
     }
 }
 
-// The automaton's stack holds 160 states: the start state, one per open
-// parenthesis (or "not"), and three more for "a =" before the literal.
+// The automaton's stack holds 160 states: here the start state, one per
+// open parenthesis (or "not"), two for "a =" and one for the literal.
 TEST(FilterParseTest, NestingBeyondTheStackIsRefusedWithTheSyntaxMessage) {
     const std::string comparison = "a = \"x\"";
     EXPECT_EQ("(a = \"x\")", parsed(repeated("(", 156) + comparison + repeated(")", 156)));
@@ -353,11 +353,11 @@ std::string randomCondition(std::mt19937& random, int depth) {
 }
 
 // Random texts: conditions of the language with a few random changes, and
-// runs of the language's pieces and random bytes. Each compiles or fails
+// runs of the language's fragments and random bytes. Each compiles or fails
 // with the syntax message, and each compiled condition evaluates or reports
 // a name without value. Bounded in count and time.
 TEST(FilterFuzzTest, RandomTextsParseOrFailCleanly) {
-    static const char* pieces[] = {"a", "b", "x.y", " = ", "<>", ">=", ">", "<=", "<", "\"x\"", "\"r*\"", "\"\"\"\"",
+    static const char* fragments[] = {"a", "b", "x.y", " = ", "<>", ">=", ">", "<=", "<", "\"x\"", "\"r*\"", "\"\"\"\"",
                                    "(", ")", " not ", " and ", " or ", "where ", ".", "\"", "\n", "\r\n", "5", " "};
     std::mt19937 random(4711);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -373,7 +373,7 @@ TEST(FilterFuzzTest, RandomTextsParseOrFailCleanly) {
                 if (random() % 10 == 0)
                     text.push_back(static_cast<char>(1 + random() % 255));
                 else
-                    text += pieces[random() % (sizeof pieces / sizeof *pieces)];
+                    text += fragments[random() % (sizeof fragments / sizeof *fragments)];
             }
         }
         IVorFilter* filter = createFilter(static_cast<int32_t>(random() % 4));

@@ -4,9 +4,10 @@
 // The generated remote-interface pattern. An interface is described once, as
 // a list of its methods with their argument kinds and argument names:
 //
-//   #define IEXAMPLE_METHODS(METHOD)                                   \
-//       METHOD(say, (Text, Long), "text, number")                      \
+//   #define IEXAMPLE_METHODS(METHOD)
+//       METHOD(say, (Text, Long), "text, number")
 //       METHOD(close, (), "")
+//   (the macro's lines joined by backslashes)
 //   CORV_REMOTE_INTERFACE(IExample, IEXAMPLE_METHODS)
 //
 // and this makes, in the list's order (the one order of the interface):

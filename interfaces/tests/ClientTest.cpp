@@ -10,7 +10,7 @@
 namespace {
 
 using calltest::RecordingChannel;
-using coretest::LogWatch;
+using coretest::LogCollector;
 using interfacetest::bytesOf;
 using interfacetest::hexOf;
 
@@ -43,7 +43,7 @@ TEST_F(ClientTest, ACallHandedToTheProxyTravelsUnderInterfaceAndMethod) {
 }
 
 TEST_F(ClientTest, TheFirstNullAssertedArgumentIsReportedAndNothingIsSent) {
-    LogWatch log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+    LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
     EXPECT_EQ(-1, client->report(nullptr, nullptr, &error, &data));
     EXPECT_EQ(-1, client->report(&handle, &reason, nullptr, &data));
     TestToken token;

@@ -354,7 +354,7 @@ TEST_F(DialogueTest, ACutBodyReachesItsMethodWithItsNegativeState) {
 }
 
 TEST_F(DialogueTest, TheTypedSendersRefuseTheirFirstNullAssertedArgument) {
-    coretest::LogWatch log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+    coretest::LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
     TaskIdList ids;
     AppOutput output;
     const struct {

@@ -1,0 +1,25 @@
+#ifndef INTERFACES_TESTS_WIREPATTERN_H
+#define INTERFACES_TESTS_WIREPATTERN_H
+
+#include "CallTestUtil.h"
+
+#include <string>
+
+namespace clientiftest {
+
+// True when the bytes match the pattern: hexadecimal digits, "??" for an
+// alignment byte that carries no meaning, blanks ignored.
+inline bool matchesPattern(const char* spaced, const std::string& bytes) {
+    std::string pattern;
+    for (const char* c = spaced; *c; ++c)
+        if (*c != ' ') pattern += *c;
+    const std::string hex = interfacetest::hexOf(bytes);
+    if (pattern.size() != hex.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] != '?' && pattern[i] != hex[i]) return false;
+    return true;
+}
+
+}  // namespace clientiftest
+
+#endif

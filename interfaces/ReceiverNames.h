@@ -30,9 +30,10 @@ typedef void (*PrototypeMaker)(ACE_Unbounded_Set<tranzo::Call*>&);
 int32_t bindReceiver(tranzo::Channel* channel, PrototypeMaker makePrototypes, tranzo::CallCompletion* receiver,
                      ACE_CString& name, tranzo::Stub*& stub);
 
-// The same for interface X: bindReceiver<IVorAPI2ORKSession>(channel, receiver, name, stub).
+// The same for interface X: bindReceiver<IVorAPI2ORKSession>(channel, server, name, stub),
+// where the server is (also) X's receiver.
 template <class X>
-int32_t bindReceiver(tranzo::Channel* channel, tranzo::CallCompletion* receiver, ACE_CString& name,
+int32_t bindReceiver(tranzo::Channel* channel, typename X::CallCompletionImp* receiver, ACE_CString& name,
                      tranzo::Stub*& stub) {
     return bindReceiver(channel, &X::registerPrototypes, receiver, name, stub);
 }

@@ -3,6 +3,7 @@
 // the channel delivers them; every call must be read, dispatched or refused
 // cleanly, and everything it read must be freed. Run under a memory checker
 // to see reads past the body and leaks.
+#include "CallMutation.h"
 #include "CallTestUtil.h"
 #include "Channel.h"
 #include "Stub.h"
@@ -21,6 +22,7 @@ using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
 using interfacetest::CounterServer;
 using interfacetest::EchoServer;
+using interfacetest::mutate;
 
 const int MUTATIONS_PER_BODY = 3000;
 
@@ -55,33 +57,6 @@ std::vector<Sample> samples() {
         {"ITestCounter::add", bodyOf(ITestCounter::add_Call(uint32_t(4)))},
         {"ITestCounter::reset", bodyOf(reset)},
     };
-}
-
-// One to four random changes: a byte, a 32-bit word set to an edge value, a
-// cut, or bytes appended.
-std::string mutate(std::string body, std::mt19937& random) {
-    static const uint32_t edges[] = {0, 1, 2, 0x7fffffff, 0x80000000, 0xfffffffe, 0xffffffff, 0x40000000};
-    const int changes = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < changes; ++i) {
-        switch (random() % 4) {
-            case 0:
-                if (!body.empty()) body[random() % body.size()] = static_cast<char>(random());
-                break;
-            case 1:
-                if (body.size() >= 4) {
-                    const size_t at = (random() % (body.size() / 4)) * 4;
-                    const uint32_t value = random() % 2 ? edges[random() % 8] : static_cast<uint32_t>(random());
-                    for (int b = 0; b < 4; ++b) body[at + b] = static_cast<char>(value >> (8 * b));
-                }
-                break;
-            case 2:
-                body.resize(random() % (body.size() + 1));
-                break;
-            default:
-                for (int n = static_cast<int>(random() % 9); n > 0; --n) body.push_back(static_cast<char>(random()));
-        }
-    }
-    return body;
 }
 
 TEST(CallFuzzTest, MutatedBodiesAreReadOrRefusedWithoutCrashOrLeak) {

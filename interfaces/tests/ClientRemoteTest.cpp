@@ -356,6 +356,7 @@ TEST_F(ClientRemoteTest, AskTaskResultsIsAnsweredByEachReadyResultNumberedOneToC
     const ACE_CString again("ask-2");
     ASSERT_EQ(0, session.requests->askTaskResults(&again, 10u));
     EXPECT_NE("", waitForLine(session.answers->lines, "askTaskResultsNotReady state=0 contextID='ask-2'"));
+    EXPECT_EQ(2u, linesStarting(session.answers->lines, "askTaskResultsNotReady").size());
     EXPECT_TRUE(linesStarting(session.answers->lines, "taskResult").empty());
 }
 

@@ -1,0 +1,22 @@
+#ifndef INTERFACES_IVORAPI2ORKCONNECTIONMANAGER_H
+#define INTERFACES_IVORAPI2ORKCONNECTIONMANAGER_H
+
+// Client to session manager: opening a connection. The session manager
+// binds its receiver under the interface name on every channel it accepts
+// from a client. connect is answered by connectionEstablished (with the name
+// of the connection's receiver) or connectionFailed, both repeating conID; a
+// client whose channel broke sends reconnect with the old conID on a new one.
+// The session manager refuses a version whose major or minor differs from
+// its own.
+
+#include "RemoteInterface.h"
+#include "WireRecords.h"
+
+#define IVORAPI2ORKCONNECTIONMANAGER_METHODS(METHOD)                                      \
+    METHOD(connect, (TextPtr, DataBlock, TextPtr, DataBlock, RecordPtr<VorVersion>),     \
+           "conID, token, appName, appProfile, ver")                                      \
+    METHOD(reconnect, (TextPtr, DataBlock), "conID, token")
+
+CORV_REMOTE_INTERFACE(IVorAPI2ORKConnectionManager, IVORAPI2ORKCONNECTIONMANAGER_METHODS)
+
+#endif

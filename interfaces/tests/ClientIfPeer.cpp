@@ -1,0 +1,114 @@
+// The serving process of the two-process tests of the client and
+// instance-manager interfaces.
+//   clientif_peer ork <port>   accepts on 127.0.0.1:<port> as "clientif-peer" and plays the session
+//                              manager's client front end (FrontEndTestServers.h): on every accepted
+//                              channel a connection-manager receiver under "IVorAPI2ORKConnectionManager"
+//                              and its answering proxy "IVorORK2APIConnectionManager"; prints
+//                              "accepted <peer> <bind>", then one line per request and answer.
+//   clientif_peer tep <port>   accepts the same way and serves "ITepSession" and "ITepSessionResp" with
+//                              receivers that print one line per typed method run (Recorders.h); prints
+//                              "accepted <peer> <bind> <bind>".
+// Prints "ready" once it accepts; ends when its standard input closes.
+
+#include "ChannelAcceptor.h"
+#include "FrontEndTestServers.h"
+#include "IODriver.h"
+#include "KeloI18n.h"
+#include "Recorders.h"
+#include "Stub.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace clientiftest;
+
+template <class X>
+int32_t bindUnderInterfaceName(tranzo::Channel* channel, typename X::CallCompletionImp* receiver,
+                               std::vector<tranzo::Stub*>& stubs) {
+    tranzo::Stub* stub = new tranzo::Stub(X::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    X::registerPrototypes(prototypes);
+    stubs.push_back(stub);
+    return stub->bind(prototypes, receiver);
+}
+
+class Acceptor : public tranzo::CompletionHandler {
+public:
+    explicit Acceptor(bool frontEnd) : frontEnd_(frontEnd) {}
+
+    void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override {
+        if (code != 0) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        channels_.push_back(channel->reference());
+        if (frontEnd_) {
+            ConnectionManagerServer* manager = new ConnectionManagerServer(front_, channel);
+            managers_.push_back(manager);
+            installProxy(*manager, IVorORK2APIConnectionManager::InterfaceNameTable[0], channel);
+            const int32_t bound = bindUnderInterfaceName<IVorAPI2ORKConnectionManager>(channel, manager, stubs_);
+            say(std::string("accepted ") + peerName + " " + std::to_string(bound));
+            return;
+        }
+        TepSessionRecorder* requests = new TepSessionRecorder(true);
+        TepAnswerRecorder* answers = new TepAnswerRecorder(true);
+        recorders_.push_back(requests);
+        recorders_.push_back(answers);
+        const int32_t requestsBound = bindUnderInterfaceName<ITepSession>(channel, requests, stubs_);
+        const int32_t answersBound = bindUnderInterfaceName<ITepSessionResp>(channel, answers, stubs_);
+        say(std::string("accepted ") + peerName + " " + std::to_string(requestsBound) + " " +
+            std::to_string(answersBound));
+    }
+    void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
+    void receive_CB(int32_t, const char*, ACE_Message_Block* body, tranzo::Channel*) override {
+        if (body) body->release();
+    }
+    void send_CB(void*, int32_t, tranzo::Channel*) override {}
+    tranzo::CompletionHandler* reference() override { return this; }
+    int release() override { return 1; }  // lives as long as the process
+
+    void finish() {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (tranzo::Stub* stub : stubs_) stub->destroy();
+        for (ConnectionManagerServer* manager : managers_) manager->destroy();
+        for (corvCDRMarshal::Receiver* recorder : recorders_) recorder->destroy();
+        front_.finish();
+        for (tranzo::Channel* channel : channels_) channel->destroy();
+    }
+
+private:
+    const bool frontEnd_;
+    std::mutex lock_;
+    FrontEnd front_;
+    std::vector<tranzo::Channel*> channels_;
+    std::vector<tranzo::Stub*> stubs_;
+    std::vector<ConnectionManagerServer*> managers_;
+    std::vector<corvCDRMarshal::Receiver*> recorders_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::string(argv[1]) != "ork" && std::string(argv[1]) != "tep")) return 64;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    KeloI18n::instance()->init(0, nullptr);
+    if (tranzo::init(2, nullptr, nullptr, nullptr) != 0) return 3;
+    const std::string url = std::string("tranzo:TCPIPv4||127.0.0.1:") + argv[2];
+    static Acceptor acceptor(std::string(argv[1]) == "ork");
+    tranzo::ChannelAcceptor* listener =
+        new tranzo::ChannelAcceptor(url.c_str(), "clientif-peer", create_IO_Driver(0, nullptr, nullptr, nullptr));
+    listener->addHandler(&acceptor);
+    if (listener->accept(0) != 0) return 1;
+    say("ready");
+    char byte;
+    while (read(0, &byte, 1) > 0) {
+    }
+    listener->cancel();
+    listener->destroy();
+    acceptor.finish();
+    tranzo::fini();
+    return 0;
+}

@@ -1,0 +1,211 @@
+// The client interfaces in one process: the session manager's typed
+// senders (their checks and their result before init), the bodies of calls
+// without arguments, and the naming of per-connection and per-session
+// receivers.
+#include "CallTestSupport.h"
+#include "CoreTestSupport.h"
+#include "ReceiverNames.h"
+#include "Recorders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+
+namespace {
+
+using calltest::RecordingChannel;
+using coretest::LogCollector;
+using interfacetest::bodyBlock;
+using interfacetest::bodyOf;
+
+class AnswerSenderTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto* proxy : proxies) proxy->destroy();
+        managerClient->destroy();
+        connectionClient->destroy();
+        sessionClient->destroy();
+        channel->destroy();
+    }
+
+    tranzo::Proxy* proxyFor(const char* name) {
+        proxies.push_back(new tranzo::Proxy(name, channel, ACE_Time_Value::zero));
+        return proxies.back();
+    }
+
+    RecordingChannel* channel = new RecordingChannel();
+    std::vector<tranzo::Proxy*> proxies;
+    IVorORK2APIConnectionManagerClient* managerClient =
+        new IVorORK2APIConnectionManagerClient(proxyFor(IVorORK2APIConnectionManager::InterfaceNameTable[0]));
+    IVorORK2APIConnectionClient* connectionClient = new IVorORK2APIConnectionClient(nullptr);
+    IVorORK2APISessionClient* sessionClient = new IVorORK2APISessionClient(nullptr);
+    const ACE_CString id{"c1"};
+    VorErrorInfo error{static_cast<int32_t>(0x89000001), "f.cpp:1", "", "E", {}};
+    TaskOutput output;
+    SessionArray sessions;
+    SessionUpdateResult updated;
+    AttributeList attributes;
+};
+
+TEST_F(AnswerSenderTest, TheFirstNullAssertedArgumentIsReportedUnderTheSendersNameAndNothingIsSent) {
+    connectionClient->setProxy(proxyFor("client-connection"));
+    sessionClient->setProxy(proxyFor("client-session"));
+    struct Case {
+        std::function<int()> send;
+        const char* assertion;
+    };
+    const Case cases[] = {
+        {[&] { return managerClient->connectionEstablished(nullptr, ACE_CString("n")); },
+         "<conID != 0> failed File: IVorORK2APIConnectionManagerClient"},
+        {[&] { return managerClient->connectionFailed(&id, nullptr); },
+         "<errorInfo != 0> failed File: IVorORK2APIConnectionManagerClient"},
+        {[&] { return connectionClient->sessionCreated(nullptr, 1u, ACE_CString("r"), attributes); },
+         "<contextID != 0> failed File: IVorORK2APIConnectionClient"},
+        {[&] { return connectionClient->attachSessionFailed(nullptr, nullptr); },
+         "<contextID != 0> failed File: IVorORK2APIConnectionClient"},
+        {[&] { return connectionClient->getSessionsResult(nullptr); },
+         "<sessionArray != 0> failed File: IVorORK2APIConnectionClient"},
+        {[&] { return connectionClient->getSessionsFailed(nullptr); },
+         "<errorInfo != 0> failed File: IVorORK2APIConnectionClient"},
+        {[&] { return sessionClient->returnTaskResult(nullptr, 3u, 1u, nullptr); },
+         "<contextID != 0> failed File: IVorORK2APISessionClient"},
+        {[&] { return sessionClient->returnTaskResult(&id, 3u, 1u, nullptr); },
+         "<task != 0> failed File: IVorORK2APISessionClient"},
+        {[&] { return sessionClient->submitTaskFailed(&id, nullptr); },
+         "<errorInfo != 0> failed File: IVorORK2APISessionClient"},
+        {[&] { return sessionClient->taskResult(nullptr); }, "<task != 0> failed File: IVorORK2APISessionClient"},
+        {[&] { return sessionClient->terminate(nullptr, nullptr); },
+         "<reason != 0> failed File: IVorORK2APISessionClient"},
+        {[&] { return sessionClient->updateResult(&id, nullptr); },
+         "<result != 0> failed File: IVorORK2APISessionClient"},
+    };
+    for (const Case& c : cases) {
+        LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+        EXPECT_EQ(-1, c.send()) << c.assertion;
+        ASSERT_EQ(1u, log.lines().size()) << c.assertion;
+        EXPECT_EQ(0u, log.lines()[0].message.find(std::string("VOR_ASSERT: ") + c.assertion))
+            << log.lines()[0].message;
+    }
+    EXPECT_TRUE(channel->sent.empty());
+}
+
+TEST_F(AnswerSenderTest, BeforeInitInstallsAProxyAnAnswerGivesMinus9AndThenTravelsUnderTheClientsName) {
+    EXPECT_EQ(-9, connectionClient->initFinished());
+    EXPECT_EQ(-9, connectionClient->getSessionsResult(&sessions));
+    EXPECT_EQ(-9, sessionClient->taskResult(&output));
+    EXPECT_EQ(-9, sessionClient->returnAttributes(attributes));
+    EXPECT_TRUE(channel->sent.empty());
+
+    connectionClient->setProxy(proxyFor("client-connection-7"));
+    sessionClient->setProxy(proxyFor("client-session-7"));
+    ASSERT_EQ(0, connectionClient->initFinished());
+    ASSERT_EQ(0, sessionClient->updateResult(&id, &updated));
+    ASSERT_EQ(2u, channel->sent.size());
+    EXPECT_EQ("client-connection-7::initFinished", channel->sent[0].type);
+    EXPECT_EQ("client-session-7::updateResult", channel->sent[1].type);
+    for (auto& sent : channel->sent) static_cast<tranzo::Proxy*>(sent.handler)->send_CB(sent.act, 0, channel);
+}
+
+TEST(ClientCallBodyTest, CallsWithoutArgumentsAreTheFlagOctetAlone) {
+    std::vector<std::unique_ptr<corvCDRMarshal::MarshalCall>> calls;
+    auto add = [&](auto* call) {
+        call->marshal();
+        calls.emplace_back(call);
+    };
+    add(new IVorAPI2ORKConnection::getSessions_Call());
+    add(new IVorAPI2ORKConnection::close_Call());
+    add(new IVorORK2APIConnection::initFinished_Call());
+    add(new IVorORK2APIConnection::closeReturn_Call());
+    add(new IVorAPI2ORKSession::signalEndOfInput_Call());
+    add(new IVorAPI2ORKSession::getAttributes_Call());
+    add(new IVorORK2APISession::suspend_Call());
+    add(new IVorORK2APISession::resume_Call());
+    for (const auto& call : calls) EXPECT_EQ(std::string("\x01"), bodyOf(*call)) << call->getName().c_str();
+}
+
+TEST(ClientCallBodyTest, AnEmptySessionArrayArrivesAsAnEmptyArrayNotNull) {
+    const SessionArray empty;
+    clientiftest::ConnectionAnswerRecorder* recorder = new clientiftest::ConnectionAnswerRecorder();
+    auto* call = new IVorORK2APIConnection::getSessionsResult_Call();
+    ASSERT_EQ(0, call->unmarshal(bodyBlock(bodyOf(IVorORK2APIConnection::getSessionsResult_Call(&empty))).get()));
+    recorder->complete(0, call);
+    EXPECT_EQ(std::vector<std::string>{"getSessionsResult state=0 sessionArray=[]"}, recorder->lines.all());
+    recorder->destroy();
+}
+
+// ---- receiver names ----
+
+bool isUuidText(const ACE_CString& name) {
+    static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    return std::regex_match(name.c_str(), uuid);
+}
+
+TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {
+    std::set<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        const ACE_CString name = corvCDRMarshal::newReceiverName();
+        EXPECT_TRUE(isUuidText(name)) << name.c_str();
+        names.insert(name.c_str());
+    }
+    EXPECT_EQ(100u, names.size());
+}
+
+class ReceiverBindingTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (tranzo::Stub* stub : stubs) stub->destroy();
+        for (auto* receiver : receivers) receiver->destroy();
+        channel->destroy();
+    }
+
+    clientiftest::SessionRecorder* newReceiver() {
+        receivers.push_back(new clientiftest::SessionRecorder());
+        return receivers.back();
+    }
+    // The receiver's stub: bound under `name`, or under the name it reports.
+    int32_t bind(ACE_CString& name) {
+        tranzo::Stub* stub = nullptr;
+        const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKSession>(channel, newReceiver(), name, stub);
+        EXPECT_EQ(result == 0, stub != nullptr);
+        if (stub) stubs.push_back(stub);
+        return result;
+    }
+
+    tranzo::Channel* channel = new tranzo::Channel("me", nullptr);
+    std::vector<tranzo::Stub*> stubs;
+    std::vector<clientiftest::SessionRecorder*> receivers;
+};
+
+TEST_F(ReceiverBindingTest, ANameAlreadyBoundOnTheChannelIsReplacedByANewUuidText) {
+    ACE_CString first = corvCDRMarshal::newReceiverName();
+    ASSERT_EQ(0, bind(first));
+    ACE_CString second = first;
+    ASSERT_EQ(0, bind(second));
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(isUuidText(second));
+
+    // Each receiver gets the calls addressed to its own name.
+    const std::string firstType = std::string(first.c_str()) + "::init";
+    const std::string secondType = std::string(second.c_str()) + "::init";
+    stubs[0]->receive_CB(0, firstType.c_str(),
+                         bodyBlock(bodyOf(IVorAPI2ORKSession::init_Call(ACE_CString("a")))).release(), channel);
+    stubs[1]->receive_CB(0, secondType.c_str(),
+                         bodyBlock(bodyOf(IVorAPI2ORKSession::init_Call(ACE_CString("b")))).release(), channel);
+    EXPECT_EQ(std::vector<std::string>{"init state=0 receiverName='a'"}, receivers[0]->lines.all());
+    EXPECT_EQ(std::vector<std::string>{"init state=0 receiverName='b'"}, receivers[1]->lines.all());
+}
+
+TEST_F(ReceiverBindingTest, AFreeNameIsKeptAndAnyOtherFailureIsReturnedWithoutAStub) {
+    ACE_CString name("chosen-by-caller");
+    ASSERT_EQ(0, bind(name));
+    EXPECT_EQ(ACE_CString("chosen-by-caller"), name);
+
+    tranzo::Stub* stub = nullptr;
+    ACE_CString unbound("x");
+    EXPECT_EQ(-1, corvCDRMarshal::bindReceiver<IVorAPI2ORKSession>(nullptr, newReceiver(), unbound, stub));
+    EXPECT_EQ(nullptr, stub);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#ifndef INTERFACES_TESTS_WIREPATTERN_H
+#define INTERFACES_TESTS_WIREPATTERN_H
+
+#include "CallTestUtil.h"
+
+#include <cctype>
+#include <string>
+
+namespace clientiftest {
+
+// True when the bytes match the pattern: hexadecimal digits, "??" for an
+// alignment byte that carries no meaning, blanks ignored, either case.
+inline bool matchesPattern(const char* spaced, const std::string& bytes) {
+    std::string pattern;
+    for (const char* c = spaced; *c; ++c)
+        if (*c != ' ') pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    const std::string hex = interfacetest::hexOf(bytes);
+    if (pattern.size() != hex.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] != '?' && pattern[i] != hex[i]) return false;
+    return true;
+}
+
+}  // namespace clientiftest
+
+#endif

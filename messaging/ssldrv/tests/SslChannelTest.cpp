@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <poll.h>
 
 using namespace drvtest;
@@ -66,11 +67,14 @@ public:
         ASSERT_NE(nullptr, server);
     }
 
-    static int32_t send(tranzodrv::Channel* channel, RecordingHandler& handler, const std::vector<std::string>& parts,
-                        void* act) {
+    // Sends copies of the parts that live as long as the pair (a driver
+    // writes from the caller's buffers until send_CB).
+    int32_t send(tranzodrv::Channel* channel, RecordingHandler& handler, const std::vector<std::string>& parts,
+                 void* act) {
+        const std::vector<std::string>& kept = *sent.insert(sent.end(), parts);
         std::vector<const char*> buffers;
         std::vector<size_t> lengths;
-        for (const std::string& p : parts) {
+        for (const std::string& p : kept) {
             buffers.push_back(p.data());
             lengths.push_back(p.size());
         }
@@ -86,6 +90,7 @@ public:
     tranzodrv::Channel* server = nullptr;
     tranzodrv::Channel* client = nullptr;
     int port = 0;
+    std::list<std::vector<std::string>> sent;
 };
 
 class SslPairTest : public ::testing::Test {
@@ -98,9 +103,9 @@ protected:
     int& port = pair.port;
     void start(const std::string& serverArg, const std::string& clientArg) { pair.start(serverArg, clientArg); }
     void connect() { pair.connect(); }
-    static int32_t send(tranzodrv::Channel* channel, RecordingHandler& handler, const std::vector<std::string>& parts,
-                        void* act) {
-        return SslPair::send(channel, handler, parts, act);
+    int32_t send(tranzodrv::Channel* channel, RecordingHandler& handler, const std::vector<std::string>& parts,
+                 void* act) {
+        return pair.send(channel, handler, parts, act);
     }
 };
 
@@ -236,7 +241,9 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
         char atClient[4];
         ASSERT_EQ(0, pair.server->receive(atServer, sizeof(atServer), &pair.serverEvents, 5000));
         ASSERT_EQ(0, pair.client->receive(atClient, sizeof(atClient), &pair.clientEvents, 5000));
-        ASSERT_EQ(0, pair.send(pair.client, pair.clientEvents, {"ping"}, reinterpret_cast<void*>(1)));
+        // A refusing client may have closed already: then the send is refused.
+        const int32_t sent = pair.send(pair.client, pair.clientEvents, {"ping"}, reinterpret_cast<void*>(1));
+        if (c.accepted || sent != 0) ASSERT_EQ(c.accepted ? 0 : -9, sent);
         ASSERT_TRUE(pair.serverEvents.waitFor(Event::RECEIVE, 1));
         Event atServerEnd = pair.serverEvents.events(Event::RECEIVE)[0];
         if (c.accepted) {
@@ -249,9 +256,11 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
             // the aborted session and the connection is closed.
             EXPECT_LT(atServerEnd.code, 0);
             ASSERT_TRUE(pair.clientEvents.waitFor(Event::RECEIVE, 1));
-            ASSERT_TRUE(pair.clientEvents.waitFor(Event::SEND, 1));
             EXPECT_EQ(-10053, pair.clientEvents.events(Event::RECEIVE)[0].code);
-            EXPECT_LT(pair.clientEvents.events(Event::SEND)[0].code, 0);
+            if (sent == 0) {
+                ASSERT_TRUE(pair.clientEvents.waitFor(Event::SEND, 1));
+                EXPECT_LT(pair.clientEvents.events(Event::SEND)[0].code, 0);
+            }
             EXPECT_EQ(-9, pair.client->receive(atClient, sizeof(atClient), &pair.clientEvents, 0));
         }
     }

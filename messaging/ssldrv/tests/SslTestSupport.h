@@ -27,8 +27,8 @@ struct TestPki {
     std::string serverDerKey = dir.file("server-key.der");
 
     TestPki() {
-        CertificateAuthority ca("Test CA");
-        CertificateAuthority other("Other CA");
+        testing_util::CertificateAuthority ca("Test CA");
+        testing_util::CertificateAuthority other("Other CA");
         ca.writeCertificate(caFile);
         other.writeCertificate(otherCaFile);
         ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, serverCert, serverKey);

@@ -1,8 +1,8 @@
-#ifndef MESSAGING_SSLDRV_TESTS_TESTCERTIFICATES_H
-#define MESSAGING_SSLDRV_TESTS_TESTCERTIFICATES_H
+#ifndef TESTING_TESTCERTIFICATES_H
+#define TESTING_TESTCERTIFICATES_H
 
-// Certificates the SSL tests make for themselves: RSA-2048 keys, SHA-256
-// signatures, written as PEM (or DER) files.
+// Certificates that tests and benchmarks make for themselves: RSA-2048 keys,
+// SHA-256 signatures, written as PEM (or DER) files.
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
 
-namespace ssltest {
+namespace testing_util {
 
 class CertificateAuthority {
 public:
@@ -31,6 +31,6 @@ private:
     X509* cert_;
 };
 
-}  // namespace ssltest
+}  // namespace testing_util
 
 #endif

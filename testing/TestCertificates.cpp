@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace ssltest {
+namespace testing_util {
 
 namespace {
 
@@ -98,4 +98,4 @@ void CertificateAuthority::issue(const std::string& commonName, const std::vecto
     EVP_PKEY_free(key);
 }
 
-}  // namespace ssltest
+}  // namespace testing_util

@@ -104,10 +104,12 @@ int32_t SslContexts::configure(const char* argument, std::string& errorText) {
         return code;
     };
     ERR_clear_error();
-    // TLS 1.2 and later only (SSL 3.0 and TLS 1.0/1.1 are broken); every
-    // work-around of SSL_OP_ALL, no compression, DH and ECDHE parameters
-    // chosen by OpenSSL, partial writes with a moving buffer for the
-    // non-blocking stream, read-ahead for fewer system calls.
+    // The system once asked for SSL 3.0 with every option bit set and made
+    // 1024-bit DH parameters from DSA ones for each acceptor; OpenSSL 3 has
+    // no SSL 3.0 and such parameters are too weak. So: TLS 1.2 and later
+    // only, every work-around of SSL_OP_ALL, no compression, DH and ECDHE
+    // parameters chosen by OpenSSL, partial writes with a moving buffer for
+    // the non-blocking stream, read-ahead for fewer system calls.
     for (SSL_CTX* ctx : {server_, client_}) {
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
         SSL_CTX_set_options(ctx, SSL_OP_ALL | SSL_OP_NO_COMPRESSION);

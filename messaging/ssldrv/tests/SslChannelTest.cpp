@@ -6,6 +6,7 @@
 
 #include <list>
 #include <poll.h>
+#include <unistd.h>
 
 using namespace drvtest;
 using namespace ssltest;
@@ -13,6 +14,12 @@ using namespace ssltest;
 namespace {
 
 const TestPki& pki() { return TestPki::instance(); }
+
+std::string thisHost() {
+    char name[256] = {};
+    gethostname(name, sizeof(name) - 1);
+    return name;
+}
 
 std::string clientArgument(const std::string& caFile, const std::string& serverAuth) {
     return "SSL[CAFILE=" + caFile + ",SERVER_AUTH=" + serverAuth + "]";
@@ -230,6 +237,8 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
          clientArgument(pki().caFile, "{elsewhere.invalid}"), true},
         {"a listed name the certificate lacks", pki().elsewhereCert, pki().elsewhereKey,
          clientArgument(pki().caFile, "{localhost;other.invalid}"), false},
+        {"the list for this host, not the default", pki().elsewhereCert, pki().elsewhereKey,
+         clientArgument(pki().caFile, "{localhost}" + thisHost() + "{other.invalid elsewhere.invalid}"), true},
         {"no check asked for", pki().serverCert, pki().serverKey, clientArgument(pki().otherCaFile, "NONE"), true},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <cerrno>
@@ -14,6 +16,20 @@ using namespace ssltest;
 namespace {
 
 const TestPki& pki() { return TestPki::instance(); }
+
+// The server key again, encrypted with a password.
+std::string encryptedServerKey() {
+    const std::string path = pki().dir.file("server-key-encrypted.pem");
+    FILE* in = std::fopen(pki().serverKey.c_str(), "r");
+    EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
+    std::fclose(in);
+    FILE* out = std::fopen(path.c_str(), "w");
+    const char* password = "secret";
+    PEM_write_PrivateKey(out, key, EVP_aes_256_cbc(), nullptr, 0, nullptr, const_cast<char*>(password));
+    std::fclose(out);
+    EVP_PKEY_free(key);
+    return path;
+}
 
 std::string formatText(const std::string& argument) {
     return "Driver argument parameter's format incorrect : '" + argument + "'.";
@@ -72,6 +88,7 @@ TEST(SslSetupTest, ANullArgumentAndWellFormedArgumentsStartTheWorkers) {
 TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
     const std::string missing = pki().dir.file("no-such-file.pem");
     const std::string longValue(5000, 'x');
+    const std::string encrypted = encryptedServerKey();
     struct Case {
         std::string argument;
         int32_t code;
@@ -97,6 +114,9 @@ TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
         // A key that does not belong to the certificate.
         {serverArgument(pki().serverCert, pki().elsewhereKey), 2,
          "Error setting SSL private key from file '" + pki().elsewhereKey + "' : error:", true},
+        // An encrypted key is refused rather than asking for its password.
+        {serverArgument(pki().serverCert, encrypted), 2,
+         "Error setting SSL private key from file '" + encrypted + "' : error:", true},
         {"SSL[CAFILE=" + missing + "]", 3, "Error setting SSL trusted CA from file '" + missing + "' : error:", true},
         {"SSL[SERVER_AUTH=HOST]", 3, "SSL Error: Client does not have trusted CA file.", false},
         {"SSL[SERVER_AUTH={elsewhere.invalid}]", 3, "SSL Error: Client does not have trusted CA file.", false},

@@ -58,8 +58,10 @@ int TcpDriver::startStream(aio::AsyncSocket* socket, bool accepted, const std::s
 }
 
 const char* TcpDriver::strerror(int32_t code) {
-    // Set once, before the driver is handed out: read-only from then on.
-    if (code >= 1 && code <= 8) return setupError_.c_str();
+    // Set once, before the driver is handed out: read-only from then on. A
+    // driver that started has no set-up text, and its small positive codes
+    // are time-outs (the end of accepting is 1).
+    if (code >= 1 && code <= 8 && !setupError_.empty()) return setupError_.c_str();
     if (code > 8) {
         t_queueText[0] = '\0';
         if (takeQueuedOpenSslErrors(t_queueText, sizeof(t_queueText))) return t_queueText;

@@ -22,8 +22,8 @@ public:
     TcpDriver(int32_t threads, tranzodrv::Logger* logger, const char* argument);
     ~TcpDriver() override;
 
-    // As the TCP driver's, and: 1 to 8 give the set-up error text; another
-    // positive code gives the texts of the calling thread's queued OpenSSL
+    // As the TCP driver's, and: 1 to 8 give the set-up error text of a driver
+    // that did not start; another positive code gives the texts of the calling thread's queued OpenSSL
     // errors (each ended by a line feed, taken off the queue) when there are
     // any, else "Operation timeout"; a negative code's text is followed by
     // a line feed and the queued OpenSSL errors when there are any.

@@ -154,7 +154,10 @@ TEST(SslSetupTest, ResultTextsShowTheQueuedOpenSslErrors) {
     EXPECT_STREQ("No error", driver->strerror(0));
     EXPECT_STREQ("Operation aborted", driver->strerror(-995));
     EXPECT_STREQ("Operation timeout", driver->strerror(9));
-    EXPECT_STREQ("", driver->strerror(6));  // no set-up failure to tell of
+    // A driver that started has no set-up failure to tell of: its small
+    // positive codes are time-outs, as the end of accepting (1).
+    EXPECT_STREQ("Operation timeout", driver->strerror(1));
+    EXPECT_STREQ("Operation timeout", driver->strerror(6));
     const std::string reset = driver->strerror(-10054);
     EXPECT_EQ("An existing connection was forcibly closed by the remote host.", reset);
 

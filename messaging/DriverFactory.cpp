@@ -1,6 +1,7 @@
 #include "DriverFactory.h"
 
 #include "DriverErrors.h"
+#include "ssldrv/SslTcpDriver.h"
 #include "tcpdrv/TcpDriver.h"
 
 #include <cerrno>
@@ -11,33 +12,43 @@ namespace tranzo {
 
 namespace {
 
-// Makes a driver object; null with errno 12 when memory runs out. *started
-// tells whether its workers run, *startErrno why not.
-typedef tranzodrv::Driver* (*DriverMaker)(int32_t threads, tranzodrv::Logger* logger, const char* argument,
-                                          bool* started, int* startErrno);
+// Makes a driver object into *made: the factory's result for it (0 when it
+// runs). Null with errno 12 when memory runs out.
+typedef int32_t (*DriverMaker)(tranzodrv::Driver** made, int32_t threads, tranzodrv::Logger* logger,
+                               const char* argument);
 
-tranzodrv::Driver* makeTcpDriver(int32_t threads, tranzodrv::Logger* logger, const char* argument, bool* started,
-                                 int* startErrno) {
+// Minus the system number of the errno that stopped a driver's start.
+int32_t startFailure(int startErrno) {
+    int32_t code = tranzodrv::systemError(startErrno);
+    return code > 0 ? -code : -1;
+}
+
+int32_t makeTcpDriver(tranzodrv::Driver** made, int32_t threads, tranzodrv::Logger* logger, const char* argument) {
     tranzoTcpDrv::TcpDriver* driver = new (std::nothrow) tranzoTcpDrv::TcpDriver(threads, logger, argument);
-    if (!driver) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    *started = driver->initialised();
-    *startErrno = driver->startError();
-    return driver;
+    *made = driver;
+    if (!driver) return -1;
+    return driver->initialised() ? 0 : startFailure(driver->startError());
+}
+
+// A driver whose argument failed its set-up answers the set-up code (1 to
+// 7), whose strerror is the set-up error text.
+int32_t makeSslDriver(tranzodrv::Driver** made, int32_t threads, tranzodrv::Logger* logger, const char* argument) {
+    tranzoSslTcpDrv::TcpDriver* driver = new (std::nothrow) tranzoSslTcpDrv::TcpDriver(threads, logger, argument);
+    *made = driver;
+    if (!driver) return -1;
+    if (driver->setupCode() != 0) return driver->setupCode();
+    return driver->initialised() ? 0 : startFailure(driver->startError());
 }
 
 struct DriverEntry {
     const char* name;
-    DriverMaker maker;  // null: the name is known but its driver is not built in yet
+    DriverMaker maker;
 };
 
-// The drivers built into the system, by name. The SSL driver
-// plugs in here with its own maker (tranzoSslTcpDrv::TcpDriver).
+// The drivers built into the system, by name.
 const DriverEntry kDrivers[] = {
     {"TCPIPv4", &makeTcpDriver},
-    {"TCPIPv4SSL", nullptr},
+    {"TCPIPv4SSL", &makeSslDriver},
 };
 
 }  // namespace
@@ -52,19 +63,15 @@ int32_t createDriver(tranzodrv::Driver** driver, int32_t threads, tranzodrv::Log
         if (std::strcmp(entry.name, wanted) == 0) maker = entry.maker;
     if (!maker) return -tranzodrv::ERR_INVAL;
 
-    bool started = false;
-    int startErrno = 0;
-    tranzodrv::Driver* made = maker(threads, logger, argument, &started, &startErrno);
+    tranzodrv::Driver* made = nullptr;
+    int32_t result = maker(&made, threads, logger, argument);
     if (!made) {
         errno = ENOMEM;
         return -1;
     }
+    // A driver that did not start still goes out, for its strerror.
     *driver = made;
-    if (!started) {
-        int32_t code = tranzodrv::systemError(startErrno);
-        return code > 0 ? -code : -1;
-    }
-    return 0;
+    return result;
 }
 
 }  // namespace tranzo

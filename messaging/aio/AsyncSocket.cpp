@@ -15,8 +15,6 @@ namespace aio {
 
 namespace {
 
-// The largest transfer of one system call (the driver's 512 KiB per operation).
-const size_t MAX_TRANSFER = 524288;
 // The read-ahead buffer of small reads.
 const size_t AHEAD_SIZE = 16384;
 const int MAX_IOV = IOV_MAX < 1024 ? IOV_MAX : 1024;
@@ -59,6 +57,7 @@ AsyncSocket::~AsyncSocket() {
         engine_->unregisterSocket(fd_, generation_);
         ::close(fd_);
     }
+    delete tls_.load();
 }
 
 std::string AsyncSocket::describe() const {
@@ -122,6 +121,7 @@ Completion AsyncSocket::takeWrite(int err, intptr_t value) {
 
 // Under rd_.lock with a read-side operation pending.
 AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
+    if (tls_) return performTlsRead(err, value);
     if (rd_.kind == OP_ACCEPT) {
         for (;;) {
             if (!rd_.ready) return PENDING;
@@ -233,8 +233,33 @@ AsyncSocket::Progress AsyncSocket::waitForBytes() {
     return PENDING;
 }
 
+// Under wr_.lock.
+int AsyncSocket::watchForRoom() {
+    if (wr_.watching) return 0;
+    // From now on the socket reports free room; the change re-reads the
+    // state, so room freed meanwhile is not missed.
+    int w = engine_->watchWritable(fd_, generation_, true);
+    if (w == 0) wr_.watching = true;
+    return w;
+}
+
+// Under wr_.lock: the pending write moved bytes on.
+void AsyncSocket::advanceWrite(size_t bytes) {
+    wr_.done += bytes;
+    size_t left = bytes;
+    while (wr_.index < wr_.count && left >= wr_.iov[wr_.index].iov_len) {
+        left -= wr_.iov[wr_.index].iov_len;
+        ++wr_.index;
+    }
+    if (left > 0) {
+        wr_.iov[wr_.index].iov_base = static_cast<char*>(wr_.iov[wr_.index].iov_base) + left;
+        wr_.iov[wr_.index].iov_len -= left;
+    }
+}
+
 // Under wr_.lock with a write pending.
 AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
+    if (tls_) return performTlsWrite(err);
     while (wr_.index < wr_.count) {
         iovec* iov = wr_.iov + wr_.index;
         int count = wr_.count - wr_.index;
@@ -249,31 +274,17 @@ AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
             if (e == EINTR) continue;
             if (e == EAGAIN || e == EWOULDBLOCK) {
                 wr_.ready = false;
-                if (!wr_.watching) {
-                    // From now on the socket reports free room; the change
-                    // re-reads the state, so room freed meanwhile is not missed.
-                    int w = engine_->watchWritable(fd_, generation_, true);
-                    if (w != 0) {
-                        err = w;
-                        return DONE;
-                    }
-                    wr_.watching = true;
+                int w = watchForRoom();
+                if (w != 0) {
+                    err = w;
+                    return DONE;
                 }
                 return PENDING;
             }
             err = e;
             return DONE;
         }
-        wr_.done += static_cast<size_t>(n);
-        size_t left = static_cast<size_t>(n);
-        while (wr_.index < wr_.count && left >= wr_.iov[wr_.index].iov_len) {
-            left -= wr_.iov[wr_.index].iov_len;
-            ++wr_.index;
-        }
-        if (left > 0) {
-            wr_.iov[wr_.index].iov_base = static_cast<char*>(wr_.iov[wr_.index].iov_base) + left;
-            wr_.iov[wr_.index].iov_len -= left;
-        }
+        advanceWrite(static_cast<size_t>(n));
     }
     err = 0;
     return DONE;
@@ -459,6 +470,8 @@ void AsyncSocket::close() {
             wc = takeWrite(ECANCELED, static_cast<intptr_t>(wr_.done));
             haveWrite = true;
         }
+        // The close notice goes out before the descriptor does.
+        if (TlsStream* tls = tls_.load()) tls->shutdown();
         fd = fd_;
         generation = generation_;
         fd_ = -1;
@@ -508,6 +521,10 @@ int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
 }
 
 void AsyncSocket::onEvents(uint32_t events) {
+    if (tls_) {
+        onTlsEvents(events);
+        return;
+    }
     if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
         Completion c;
         bool have = false;

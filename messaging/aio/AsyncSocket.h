@@ -3,6 +3,7 @@
 
 #include "CompletionEngine.h"
 #include "Referable.h"
+#include "TlsStream.h"
 
 #include <atomic>
 #include <memory>
@@ -40,6 +41,16 @@ public:
     // null with err set (fd closed, no completion).
     static AsyncSocket* connectNew(CompletionEngine* engine, int fd, const sockaddr* address, socklen_t length,
                                    IoHandler* handler, int& err);
+
+    // The largest transfer of one system call (the driver's 512 KiB per operation).
+    static constexpr size_t MAX_TRANSFER = 524288;
+
+    // From now on reads and writes go through the TLS session, which the
+    // socket owns from here on (also when it refuses: closed, or an
+    // operation pending). 0 or an errno value.
+    int startTls(TlsStream* stream);
+    // Why the TLS session ended ("" without TLS or without a failure).
+    std::string tlsFailure() const;
 
     CompletionEngine* engine() const { return engine_; }
     bool isOpen() const;
@@ -92,6 +103,7 @@ private:
         bool hangup = false;  // an event told of the peer's end or an error
         int lowat = 1;        // the socket's SO_RCVLOWAT
         int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
+        TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS read waits for
         // Bytes received beyond what the last read asked for.
         std::unique_ptr<char[]> ahead;
         size_t aheadPos = 0;
@@ -103,6 +115,7 @@ private:
         OpKind kind = NONE;
         IoHandler* handler = nullptr;
         bool watching = false;  // the registration asks for writable events
+        TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS write waits for
         iovec* iov = nullptr;
         int count = 0;
         int index = 0;
@@ -116,6 +129,13 @@ private:
     // Under wr_.lock: whether the connect ended (err set) or is still going.
     Progress checkConnect(int& err);
     Progress performWrite(int& err);
+    void advanceWrite(size_t bytes);
+    // Under wr_.lock: writable events on. 0 or errno.
+    int watchForRoom();
+    // The TLS halves (AsyncSocketTls.cpp).
+    Progress performTlsRead(int& err, intptr_t& value);
+    Progress performTlsWrite(int& err);
+    void onTlsEvents(uint32_t events);
     Completion takeRead(int err, intptr_t value);
     Completion takeWrite(int err, intptr_t value);
     void deliver(const Completion& completion);
@@ -125,6 +145,9 @@ private:
     uint32_t generation_ = 0;
     bool closed_ = false;  // guarded like fd_
     std::atomic<bool> open_{true};  // advisory copy of !closed_ for isOpen
+    std::atomic<TlsStream*> tls_{nullptr};  // set once, before any read or write
+    // A blocked TLS read waits for room to write (read without the locks).
+    std::atomic<bool> readWaitsForRoom_{false};
     ReadSide rd_;
     WriteSide wr_;
 };

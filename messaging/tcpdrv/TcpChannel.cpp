@@ -91,7 +91,7 @@ int TcpChannel::open(int fd) {
     return open(s);
 }
 
-int TcpChannel::open(aio::AsyncSocket* s) {
+int TcpChannel::open(aio::AsyncSocket* s, const std::string& peerHost) {
     {
         std::lock_guard<std::mutex> guard(openLock_);
         if (destroyed_ || socket_.load() != nullptr) {
@@ -123,7 +123,12 @@ int TcpChannel::open(aio::AsyncSocket* s) {
         storeOption(OPT_RECV_BUFFER, size);
     option("TCP_NODELAY", "1");
     if (settings.keepAliveSet) option("TCP_KEEP_ALIVE_TIME", settings.keepAliveText);
-    return 0;
+    int err = driver_->startStream(s, accepted_ != 0, peerHost);
+    if (err != 0) {
+        TCPDRV_LOG("TcpChannel::open() : stream error #%d", err);
+        s->close();
+    }
+    return err;
 }
 
 void TcpChannel::destroy() {
@@ -164,6 +169,14 @@ void TcpChannel::closeChannel(int32_t err) {
     // Callbacks only after the send lock is released.
     if (orphans) failList(orphans, -code);
     TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d EXIT", static_cast<void*>(this), err);
+}
+
+void TcpChannel::logStreamFailure(const char* where) {
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    if (s) {
+        std::string failure = s->tlsFailure();
+        if (!failure.empty()) TCPDRV_LOG("%s: this=%p, SSL error - %s", where, static_cast<void*>(this), failure.c_str());
+    }
 }
 
 void TcpChannel::failList(IoNode* list, int32_t code) {
@@ -284,8 +297,11 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
     if (batch) {
         stopNodeTimer(batch);
         if (err != 0) {
-            int32_t code = err == ECANCELED ? tranzodrv::ERR_ABORTED : tranzodrv::systemError(err);
+            int32_t code = err == ECANCELED              ? tranzodrv::ERR_ABORTED
+                           : err == aio::END_OF_STREAM ? tranzodrv::ERR_NOTCONN  // a TLS peer closed
+                                                       : tranzodrv::systemError(err);
             TCPDRV_LOG("TcpChannel::process_write(): this=%p, error #%d", static_cast<void*>(this), code);
+            logStreamFailure("TcpChannel::process_write()");
             failList(batch, -code);
             closeChannel(code);
         } else {
@@ -424,6 +440,7 @@ void TcpChannel::readDone(aio::AsyncSocket*, int err, size_t bytes) {
             code = tranzodrv::systemError(err);
         TCPDRV_LOG("TcpChannel::process_read(): this=%p, error #%d after %zu of %zu bytes", static_cast<void*>(this),
                    code, bytes, node->length);
+        logStreamFailure("TcpChannel::process_read()");
         // Closed before the callback, so the handler sees a closed channel;
         // the write in flight ends with -995.
         closeSocket();

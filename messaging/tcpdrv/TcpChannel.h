@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tranzoTcpDrv {
@@ -33,10 +34,11 @@ public:
     bool option(const char* name, const char* value) override;
 
     // Opens the channel on a connected socket (after an accept or a connect):
-    // keep-alive on, then the default options. Takes over the caller's
+    // keep-alive on, then the default options, then the driver's stream
+    // (peerHost: the host a connect went to). Takes over the caller's
     // reference on the socket. 0, or an errno value (ECANCELED when the
     // channel was destroyed meanwhile; the socket is then closed).
-    int open(aio::AsyncSocket* socket);
+    int open(aio::AsyncSocket* socket, const std::string& peerHost = std::string());
     int open(int fd);
 
     int32_t reference();
@@ -74,6 +76,8 @@ private:
     int32_t sendCurrent(IoNode* batch);
     void afterBatch();
     void failList(IoNode* list, int32_t code);
+    // Logs why the channel's TLS session ended, when it failed.
+    void logStreamFailure(const char* where);
     void closeSocket();
 
     TcpDriver* driver_;

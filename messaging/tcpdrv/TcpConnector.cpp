@@ -53,9 +53,9 @@ int32_t TcpConnector::connect(tranzodrv::Channel* channel, const char* address, 
         return -err;
     }
     std::string host, port;
-    bool bracketed;
-    if (!mask.empty() && target.family() == AF_INET && splitHostPort(text.c_str(), host, port, bracketed) &&
-        !host.empty()) {
+    bool bracketed = false;
+    if (!splitHostPort(text.c_str(), host, port, bracketed)) host.clear();
+    if (!mask.empty() && target.family() == AF_INET && !host.empty()) {
         // Prefer an address of the host in one of the preferred networks.
         std::vector<char> work(4096);
         hostent entry;
@@ -76,7 +76,7 @@ int32_t TcpConnector::connect(tranzodrv::Channel* channel, const char* address, 
         }
     }
     TcpChannelConnector* connect =
-        new (std::nothrow) TcpChannelConnector(this, tcpChannel, handler, target, timeoutMs);
+        new (std::nothrow) TcpChannelConnector(this, tcpChannel, handler, target, host, timeoutMs);
     if (!connect) {
         errno = ENOMEM;
         return -tranzodrv::ERR_NOMEM;
@@ -138,8 +138,9 @@ void TcpConnector::destroy() {
 }
 
 TcpChannelConnector::TcpChannelConnector(TcpConnector* connector, TcpChannel* channel, tranzodrv::Handler* handler,
-                                         const InetAddress& address, int32_t timeoutMs)
-    : connector_(connector), channel_(channel), handler_(handler), address_(address), timeoutMs_(timeoutMs) {
+                                         const InetAddress& address, const std::string& host, int32_t timeoutMs)
+    : connector_(connector), channel_(channel), handler_(handler), address_(address), host_(host),
+      timeoutMs_(timeoutMs) {
     connector_->reference();
     channel_->reference();
     TCPDRV_LOG("TcpChannelConnector::TcpChannelConnector()");
@@ -223,7 +224,7 @@ void TcpChannelConnector::connectDone(aio::AsyncSocket* socket, int err) {
     // reports the cancel.
     if (err == 0 && (!connected || !connected->isOpen())) err = ECANCELED;
     if (err == 0) {
-        int e = channel_->open(connected);  // takes the socket's reference
+        int e = channel_->open(connected, host_);  // takes the socket's reference
         connected = nullptr;
         if (e != 0) err = e;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace tranzoTcpDrv {
@@ -44,8 +45,9 @@ private:
 // One pending connect.
 class TcpChannelConnector : private aio::IoHandler, private aio::TimerHandler {
 public:
+    // host: the host part of the address text, as the caller wrote it.
     TcpChannelConnector(TcpConnector* connector, TcpChannel* channel, tranzodrv::Handler* handler,
-                        const InetAddress& address, int32_t timeoutMs);
+                        const InetAddress& address, const std::string& host, int32_t timeoutMs);
 
     // 0, or a negative result code (no connect_CB then).
     int32_t start();
@@ -65,6 +67,7 @@ private:
     TcpChannel* channel_;      // one reference
     tranzodrv::Handler* handler_;
     InetAddress address_;
+    std::string host_;
     int32_t timeoutMs_;
     std::atomic<int32_t> refs_{0};
     std::mutex lock_;

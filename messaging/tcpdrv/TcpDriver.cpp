@@ -60,10 +60,18 @@ DriverSettings DriverSettings::fromEnvironment() {
 }
 
 TcpDriver::TcpDriver(int32_t threads, tranzodrv::Logger* logger, const char*)
+    : TcpDriver(threads, logger, DeferredStart()) {
+    startWorkers();
+}
+
+TcpDriver::TcpDriver(int32_t threads, tranzodrv::Logger* logger, DeferredStart)
     : threadCount_(threads < 1 ? 4 : threads), settings_(DriverSettings::fromEnvironment()) {
     g_logger.store(logger, std::memory_order_release);
     // A write to a connection the peer closed must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void TcpDriver::startWorkers() {
     int err = engine_.start(threadCount_);
     if (err != 0) {
         startError_ = err;
@@ -75,10 +83,14 @@ TcpDriver::TcpDriver(int32_t threads, tranzodrv::Logger* logger, const char*)
     initialised_ = true;
 }
 
-TcpDriver::~TcpDriver() {
+TcpDriver::~TcpDriver() { stopWorkers(); }
+
+void TcpDriver::stopWorkers() {
     engine_.stop();
     initialised_ = false;
 }
+
+int TcpDriver::startStream(aio::AsyncSocket*, bool, const std::string&) { return 0; }
 
 void TcpDriver::destroy() { delete this; }
 

@@ -5,6 +5,11 @@
 #include "tranzodrv.h"
 
 #include <cstdint>
+#include <string>
+
+namespace aio {
+class AsyncSocket;
+}
 
 // The TCP driver "TCPIPv4" (Parts 2.121, 2.123) on the completion engine.
 namespace tranzoTcpDrv {
@@ -54,6 +59,23 @@ public:
     int32_t runningWorkers() const { return engine_.runningWorkers(); }
     aio::CompletionEngine* engine() { return &engine_; }
     const DriverSettings& settings() const { return settings_; }
+
+    // The last step of a channel's open, after its options: the SSL driver
+    // starts TLS on the socket here (server role for an accepted channel,
+    // client role checking peerHost, the connected host, otherwise). The TCP
+    // driver leaves the stream as it is. 0 or an errno value.
+    virtual int startStream(aio::AsyncSocket* socket, bool accepted, const std::string& peerHost);
+
+protected:
+    struct DeferredStart {};
+    // Sets up without starting the workers: a derived driver prepares
+    // itself first, then calls startWorkers.
+    TcpDriver(int32_t threads, tranzodrv::Logger* logger, DeferredStart);
+    void startWorkers();
+    // A derived driver stops the workers in its own destructor, before its
+    // parts go that completions might still use.
+    void stopWorkers();
+    void setStartError(int err) { startError_ = err; }
 
 private:
     aio::CompletionEngine engine_;

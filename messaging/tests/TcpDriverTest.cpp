@@ -16,8 +16,8 @@ TEST(TcpDriverTest, FactoryMakesTheTcpDriverByNameOrWithoutOne) {
     }
 }
 
-TEST(TcpDriverTest, FactoryRefusesOtherNamesAndTheSslDriverForNow) {
-    for (const char* name : {"TCPIPv4SSL", "UDP", "", "tcpipv4"}) {
+TEST(TcpDriverTest, FactoryRefusesOtherNames) {
+    for (const char* name : {"UDP", "", "tcpipv4", "tcpipv4ssl"}) {
         tranzodrv::Driver* driver = reinterpret_cast<tranzodrv::Driver*>(0x1);
         EXPECT_EQ(-22, tranzo::createDriver(&driver, 2, nullptr, name, nullptr)) << name;
         EXPECT_EQ(nullptr, driver) << name;

@@ -321,7 +321,7 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
         socket->incRef();
     }
     epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? EPOLLOUT : 0);
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? static_cast<uint32_t>(EPOLLOUT) : 0u);
     ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
     if (epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
         int err = errno;
@@ -333,7 +333,7 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
 
 int CompletionEngine::watchWritable(int fd, uint32_t generation, bool writable) {
     epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? EPOLLOUT : 0);
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? static_cast<uint32_t>(EPOLLOUT) : 0u);
     ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
     return epoll_ctl(epfd_, EPOLL_CTL_MOD, fd, &ev) == 0 ? 0 : errno;
 }

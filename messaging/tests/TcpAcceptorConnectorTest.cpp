@@ -94,7 +94,7 @@ TEST_F(AcceptorConnectorTest, AcceptTimeOutWithoutAConnectionEndsWithTheFixedPos
 }
 
 TEST_F(AcceptorConnectorTest, AcceptTimeOutCoversTheFirstConnectionOnly) {
-    RecordingHandler &handler = handlers_[0], &connectHandler = handlers_[1];
+    RecordingHandler& handler = handlers_[0];
     int port = testing_util::freeLoopbackPort();
     std::string address = loopback(port);
     tranzodrv::Acceptor* acceptor = driver_->createAcceptor(address.c_str());

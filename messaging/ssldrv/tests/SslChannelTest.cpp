@@ -252,7 +252,9 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
         ASSERT_EQ(0, pair.client->receive(atClient, sizeof(atClient), &pair.clientEvents, 5000));
         // A refusing client may have closed already: then the send is refused.
         const int32_t sent = pair.send(pair.client, pair.clientEvents, {"ping"}, reinterpret_cast<void*>(1));
-        if (c.accepted || sent != 0) ASSERT_EQ(c.accepted ? 0 : -9, sent);
+        if (c.accepted || sent != 0) {
+            ASSERT_EQ(c.accepted ? 0 : -9, sent);
+        }
         ASSERT_TRUE(pair.serverEvents.waitFor(Event::RECEIVE, 1));
         Event atServerEnd = pair.serverEvents.events(Event::RECEIVE)[0];
         if (c.accepted) {
@@ -295,7 +297,9 @@ TEST_F(SslPairTest, APeerThatSendsGarbageInsteadOfAHelloIsClosed) {
         std::vector<char> buffer(16);
         size_t receivesBefore = serverEvents.count(Event::RECEIVE);
         ASSERT_EQ(0, channel->receive(buffer.data(), buffer.size(), &serverEvents, 5000));
-        if (!bytes.empty()) ASSERT_TRUE(rawWriteAll(fd, bytes.data(), bytes.size()));
+        if (!bytes.empty()) {
+            ASSERT_TRUE(rawWriteAll(fd, bytes.data(), bytes.size()));
+        }
         ::shutdown(fd, SHUT_WR);
         ASSERT_TRUE(serverEvents.waitFor(Event::RECEIVE, receivesBefore + 1));
         EXPECT_LT(serverEvents.events(Event::RECEIVE)[receivesBefore].code, 0);

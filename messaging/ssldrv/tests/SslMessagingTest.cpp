@@ -154,7 +154,7 @@ TEST_F(SslMessagingTest, AClientThatDoesNotTrustTheServersCaIsRefused) {
 TEST_F(SslMessagingTest, AMissingCertificateFileStopsMessagingFromStarting) {
     const std::string missing = folder.file("missing.pem");
     const std::string argument = ssltest::serverArgument(missing, pki().serverKey);
-    coretest::LogWatch log("tranzo.Router");
+    coretest::LogCollector log("tranzo.Router");
     EXPECT_NE(0, tranzo::init(2, "TCPIPv4SSL", argument.c_str(), nullptr));
     EXPECT_TRUE(log.contains("ERROR", "Error setting SSL sertificate from file '" + missing + "' : "));
     tranzodrv::Driver* driver = nullptr;

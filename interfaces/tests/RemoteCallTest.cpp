@@ -4,6 +4,7 @@
 #include "CallTestUtil.h"
 #include "PeerFixture.h"
 #include "TestInterface.h"
+#include "WirePattern.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,10 @@
 
 namespace {
 
+using clientiftest::matchesPattern;
 using coretest::RawSocket;
 using interfacetest::bodyOf;
 using interfacetest::hexOf;
-
-// Bytes that must match, with "??" for alignment bytes that carry no meaning.
-bool matches(const std::string& pattern, const std::string& hex) {
-    if (pattern.size() != hex.size()) return false;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        if (pattern[i] != '?' && pattern[i] != hex[i]) return false;
-    return true;
-}
-
-std::string patternOf(const char* spaced) {
-    std::string pattern;
-    for (const char* c = spaced; *c; ++c)
-        if (*c != ' ') pattern += *c;
-    return pattern;
-}
 
 class RemoteCallTest : public interfacetest::PeerFixture {
 protected:
@@ -71,7 +58,7 @@ TEST_F(RemoteCallTest, ACallTravelsUnderTheHashOfInterfaceAndMethodWithItsArgume
     EXPECT_EQ(tranzo::typeHash("ITestEcho::say"), hash);
     ASSERT_EQ(16u, length);
     ASSERT_TRUE(coretest::readExactly(raw.fd, length, bytes));
-    EXPECT_TRUE(matches(patternOf("01 ?????? 03000000 616200 ?? 07000000"), hexOf(bytes))) << hexOf(bytes);
+    EXPECT_TRUE(matchesPattern("01 ?????? 03000000 616200 ?? 07000000", bytes)) << hexOf(bytes);
 }
 
 // Counts the completed sends by their result.

@@ -1,6 +1,7 @@
 #ifndef MESSAGING_TESTS_CDRTESTUTIL_H
 #define MESSAGING_TESTS_CDRTESTUTIL_H
 
+#include "ByteText.h"
 #include "ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
@@ -18,13 +19,11 @@ inline std::unique_ptr<ACE_OutputCDR> newOutput() {
                                            ZeroFilledAllocator::instance(), nullptr, nullptr, 256, 1, 2);
 }
 
+using testing_util::bytesOf;
+using testing_util::hexOf;
+
 // Every byte written, over all blocks of the stream.
-inline std::string bytesOf(const ACE_OutputCDR& out) {
-    std::string bytes;
-    for (const ACE_Message_Block* block = out.begin(); block; block = block->cont())
-        bytes.append(block->rd_ptr(), block->length());
-    return bytes;
-}
+inline std::string bytesOf(const ACE_OutputCDR& out) { return bytesOf(out.begin()); }
 
 // An input stream over a copy of the bytes in a buffer of exactly their
 // size (so a read past the end is caught by a memory checker), aligned as
@@ -42,16 +41,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<ACE_InputCDR> in_;
 };
-
-inline std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 }  // namespace cdr_test
 

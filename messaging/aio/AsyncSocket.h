@@ -110,12 +110,21 @@ private:
     };
 
     AsyncSocket(CompletionEngine* engine, int fd) : engine_(engine), fd_(fd) {}
+    // A socket on a prepared fd with one reference for the caller; null with
+    // err set (ENOMEM) and fd closed.
+    static AsyncSocket* newReferenced(CompletionEngine* engine, int fd, int& err);
+    // After the engine refused the registration: closed, the descriptor too.
+    void closeUnregistered();
 
     Progress performRead(int& err, intptr_t& value);
     Progress waitForBytes();
     // Under wr_.lock: whether the connect ended (err set) or is still going.
     Progress checkConnect(int& err);
     Progress performWrite(int& err);
+    // Under the side's lock: carry the pending operation on; true with its
+    // completion in c once it is done.
+    bool progressRead(Completion& c);
+    bool progressWrite(Completion& c);
     Completion takeRead(int err, intptr_t value);
     Completion takeWrite(int err, intptr_t value);
     void deliver(const Completion& completion);

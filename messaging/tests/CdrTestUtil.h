@@ -25,6 +25,13 @@ using testing_util::hexOf;
 // Every byte written, over all blocks of the stream.
 inline std::string bytesOf(const ACE_OutputCDR& out) { return bytesOf(out.begin()); }
 
+// A new block holding a copy of the bytes, exactly their size.
+inline ACE_Message_Block* blockOf(const std::string& bytes) {
+    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
+    block->copy(bytes.data(), bytes.size());
+    return block;
+}
+
 // An input stream over a copy of the bytes in a buffer of exactly their
 // size (so a read past the end is caught by a memory checker), aligned as
 // a received body is.

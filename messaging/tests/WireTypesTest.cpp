@@ -16,16 +16,11 @@
 
 namespace {
 
+using cdr_test::blockOf;
 using cdr_test::bytesOf;
 using cdr_test::hexOf;
 using cdr_test::Input;
 using cdr_test::newOutput;
-
-ACE_Message_Block* blockOf(const std::string& bytes) {
-    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
-    block->copy(bytes.data(), bytes.size());
-    return block;
-}
 
 struct BlockRelease {
     void operator()(ACE_Message_Block* block) const { block->release(); }

@@ -31,6 +31,10 @@ private:
     int status_ = -1;
 };
 
+// Running means present in /proc and not a zombie: an ended child that its
+// parent has not reaped yet does not run.
+bool processRuns(pid_t pid);
+
 }  // namespace testing_util
 
 #endif

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,20 +14,11 @@
 namespace {
 
 using testing_util::ChildProcess;
-
-// Running means present in /proc and not a zombie: a killed child of a
-// process that has not reaped it yet has ended.
-bool isRunning(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    std::string::size_type close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
+using testing_util::processRuns;
 
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (isRunning(pid)) {
+    while (processRuns(pid)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -61,18 +51,18 @@ TEST(KillChildProcessesTest, EndsATreeOfSleepProcessesButNotItsRoot) {
     ChildProcess root({"/bin/sh", "-c", script});
     std::vector<pid_t> tree = waitForPids(pids, 4);
     ASSERT_EQ(4u, tree.size());
-    for (pid_t pid : tree) ASSERT_TRUE(isRunning(pid)) << pid;
+    for (pid_t pid : tree) ASSERT_TRUE(processRuns(pid)) << pid;
 
     EXPECT_EQ(0, killChildProcesses(root.pid()));
 
     for (pid_t pid : tree) EXPECT_TRUE(endsWithin(pid, std::chrono::milliseconds(2000))) << pid;
-    EXPECT_TRUE(isRunning(root.pid()));
+    EXPECT_TRUE(processRuns(root.pid()));
 }
 
 TEST(KillChildProcessesTest, ProcessWithoutChildrenAndNoProcess) {
     ChildProcess lone({"/bin/sleep", "60"});
     EXPECT_EQ(0, killChildProcesses(lone.pid()));
-    EXPECT_TRUE(isRunning(lone.pid()));
+    EXPECT_TRUE(processRuns(lone.pid()));
     EXPECT_EQ(0, killChildProcesses(-1));
 }
 

@@ -1,6 +1,7 @@
 #ifndef INTERFACES_TESTS_CALLTESTUTIL_H
 #define INTERFACES_TESTS_CALLTESTUTIL_H
 
+#include "ByteText.h"
 #include "Call.h"
 
 #include <ace/CDR_Stream.h>
@@ -11,19 +12,11 @@
 
 namespace interfacetest {
 
-inline std::string bytesOf(const ACE_Message_Block* block) {
-    std::string bytes;
-    for (; block; block = block->cont()) bytes.append(block->rd_ptr(), block->length());
-    return bytes;
-}
+using testing_util::bytesOf;
+using testing_util::hexOf;
 
 // The body a call would send, over all its blocks.
-inline std::string bodyOf(const tranzo::Call& call) {
-    std::string bytes;
-    for (const ACE_Message_Block* block = call.getMessageBlock(); block; block = block->cont())
-        bytes.append(block->rd_ptr(), block->length());
-    return bytes;
-}
+inline std::string bodyOf(const tranzo::Call& call) { return bytesOf(call.getMessageBlock()); }
 
 struct ReleaseBlock {
     void operator()(ACE_Message_Block* block) const { block->release(); }
@@ -39,16 +32,6 @@ inline BlockPtr bodyBlock(const std::string& bytes, size_t offset = 0) {
     block->wr_ptr(offset);
     block->copy(bytes.data(), bytes.size());
     return block;
-}
-
-inline std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
 }
 
 }  // namespace interfacetest

@@ -10,34 +10,21 @@
 //                              "accepted <peer> <bind> <bind>".
 // Prints "ready" once it accepts; ends when its standard input closes.
 
-#include "ChannelAcceptor.h"
 #include "FrontEndTestServers.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
+#include "PeerServe.h"
 #include "Recorders.h"
-#include "Stub.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace clientiftest;
 
-template <class X>
-int32_t bindUnderInterfaceName(tranzo::Channel* channel, typename X::CallCompletionImp* receiver,
-                               std::vector<tranzo::Stub*>& stubs) {
-    tranzo::Stub* stub = new tranzo::Stub(X::InterfaceNameTable[0], channel);
-    ACE_Unbounded_Set<tranzo::Call*> prototypes;
-    X::registerPrototypes(prototypes);
-    stubs.push_back(stub);
-    return stub->bind(prototypes, receiver);
-}
+using interfacetest::bindUnderInterfaceName;
 
-class Acceptor : public tranzo::CompletionHandler {
+class Acceptor : public interfacetest::PeerServer {
 public:
     explicit Acceptor(bool frontEnd) : frontEnd_(frontEnd) {}
 
@@ -62,15 +49,7 @@ public:
         say(std::string("accepted ") + peerName + " " + std::to_string(requestsBound) + " " +
             std::to_string(answersBound));
     }
-    void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
-    void receive_CB(int32_t, const char*, ACE_Message_Block* body, tranzo::Channel*) override {
-        if (body) body->release();
-    }
-    void send_CB(void*, int32_t, tranzo::Channel*) override {}
-    tranzo::CompletionHandler* reference() override { return this; }
-    int release() override { return 1; }  // lives as long as the process
-
-    void finish() {
+    void finish() override {
         std::lock_guard<std::mutex> guard(lock_);
         for (tranzo::Stub* stub : stubs_) stub->destroy();
         for (ConnectionManagerServer* manager : managers_) manager->destroy();
@@ -93,22 +72,6 @@ private:
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::string(argv[1]) != "ork" && std::string(argv[1]) != "tep")) return 64;
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    KeloI18n::instance()->init(0, nullptr);
-    if (tranzo::init(2, nullptr, nullptr, nullptr) != 0) return 3;
-    const std::string url = std::string("tranzo:TCPIPv4||127.0.0.1:") + argv[2];
     static Acceptor acceptor(std::string(argv[1]) == "ork");
-    tranzo::ChannelAcceptor* listener =
-        new tranzo::ChannelAcceptor(url.c_str(), "clientif-peer", create_IO_Driver(0, nullptr, nullptr, nullptr));
-    listener->addHandler(&acceptor);
-    if (listener->accept(0) != 0) return 1;
-    say("ready");
-    char byte;
-    while (read(0, &byte, 1) > 0) {
-    }
-    listener->cancel();
-    listener->destroy();
-    acceptor.finish();
-    tranzo::fini();
-    return 0;
+    return interfacetest::servePeer(argv[2], "clientif-peer", acceptor);
 }

@@ -2,29 +2,20 @@
 // plays the client library (typed senders of the forward interfaces,
 // recording receivers of the answers); clientif_peer plays the session
 // manager's front end.
-#include "ChannelConnector.h"
-#include "ChildProcess.h"
-#include "CoreTestSupport.h"
-#include "FreePort.h"
 #include "FrontEndTestServers.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
+#include "PeerFixture.h"
 #include "ReceiverNames.h"
 #include "Recorders.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using namespace clientiftest;
-using coretest::Event;
-using coretest::RecorderRef;
 
 const int WAIT_MS = 10000;
 
@@ -109,24 +100,14 @@ struct Link {
 typedef Link<ConnectionAnswerRecorder, IVorAPI2ORKConnectionClient> Connection;
 typedef Link<SessionAnswerRecorder, IVorAPI2ORKSessionClient> Session;
 
-class ClientRemoteTest : public ::testing::Test {
+class ClientRemoteTest : public interfacetest::PeerFixture {
 protected:
-    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
-
     void SetUp() override {
-        ASSERT_EQ(0, tranzo::init(2, nullptr, nullptr, nullptr));
-        io = create_IO_Driver(0, nullptr, nullptr, nullptr);
-        port = testing_util::freeLoopbackPort();
-        peer.reset(new testing_util::ChildProcess({CLIENTIF_PEER, "ork", std::to_string(port)}, {}, "",
-                                                  folder.file("peer.out")));
-        ASSERT_TRUE(waitForPeer("ready"));
-        connector = new tranzo::ChannelConnector(io);
-        channel = new tranzo::Channel("client", io);
-        ASSERT_EQ(0, connector->connect(("tranzo:TCPIPv4||127.0.0.1:" + std::to_string(port)).c_str(), channel,
-                                        connected.get(), 5000));
-        ASSERT_TRUE(connected->waitFor(Event::CONNECT, 1));
-        ASSERT_EQ(0, connected->events(Event::CONNECT)[0].code);
-        ASSERT_TRUE(waitForPeer("accepted client 0"));
+        ASSERT_NO_FATAL_FAILURE(PeerFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(startPeer({CLIENTIF_PEER, "ork"}));
+        ASSERT_NO_FATAL_FAILURE(connectTo("client", port));
+        ASSERT_NO_FATAL_FAILURE(waitConnected());
+        ASSERT_NE("", peerLineStarting("accepted client 0"));
         // The client's connection-manager receiver, then its sender to the session manager's.
         ASSERT_EQ(0, bindStub(IVorORK2APIConnectionManager::InterfaceNameTable[0], managerAnswers,
                               &IVorORK2APIConnectionManager::registerPrototypes));
@@ -142,33 +123,8 @@ protected:
         if (managerProxy) managerProxy->destroy();
         for (tranzo::Stub* stub : stubs) stub->destroy();
         managerAnswers->destroy();
-        if (channel) channel->destroy();
-        if (connector) connector->destroy();
-        if (peer) {
-            peer->closeInput();
-            EXPECT_EQ(0, peer->wait(10000));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        tranzo::fini();
+        PeerFixture::TearDown();
     }
-
-    std::vector<std::string> peerLines() const {
-        std::vector<std::string> lines;
-        std::istringstream text(testing_util::readFile(folder.file("peer.out")));
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-    // The first peer line starting with the prefix; "" on time-out.
-    std::string peerLine(const std::string& prefix, int timeoutMs = WAIT_MS) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (const std::string& line : peerLines())
-                if (line.compare(0, prefix.size(), prefix) == 0) return line;
-            if (std::chrono::steady_clock::now() >= deadline) return "";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    bool waitForPeer(const std::string& prefix) const { return !peerLine(prefix).empty(); }
 
     int32_t bindStub(const char* name, tranzo::CallCompletion* receiver, corvCDRMarshal::PrototypeMaker make,
                      tranzo::Stub** bound = nullptr) {
@@ -252,13 +208,6 @@ protected:
         ASSERT_EQ(0, session.requests->submitTask(&context, &task));
     }
 
-    testing_util::TempDir folder;
-    std::unique_ptr<testing_util::ChildProcess> peer;
-    int port = 0;
-    tranzo::IODriver* io = nullptr;
-    tranzo::ChannelConnector* connector = nullptr;
-    tranzo::Channel* channel = nullptr;
-    RecorderRef connected;
     ConnectionManagerAnswerRecorder* managerAnswers = new ConnectionManagerAnswerRecorder();
     std::vector<tranzo::Stub*> stubs;
     IVorAPI2ORKConnectionManagerProxy* managerProxy = nullptr;
@@ -309,7 +258,7 @@ TEST_F(ClientRemoteTest, AnAnswerBeforeInitIsNotSentTheSendersResultIsMinus9) {
     const ACE_CString early("early");
     SessionRequest request;
     ASSERT_EQ(0, connection.requests->createSession(&early, &request));
-    EXPECT_NE("", peerLine("createSession early request('','',pull,<>,{}) answer sessionCreated result=-9"));
+    EXPECT_NE("", peerLineStarting("createSession early request('','',pull,<>,{}) answer sessionCreated result=-9"));
 
     ASSERT_EQ(0, connection.requests->init(ACE_CString("client-connection")));
     ASSERT_NE("", waitForLine(connection.answers->lines, "initFinished state=0"));
@@ -350,8 +299,8 @@ TEST_F(ClientRemoteTest, AskTaskResultsIsAnsweredByEachReadyResultNumberedOneToC
     TaskIdList taken;
     taken.assign(ids.begin(), ids.end());
     ASSERT_EQ(0, session.requests->confirmTaskResults(&taken));
-    EXPECT_NE("", peerLine("confirmTaskResults tasks=[" + std::to_string(ids[0]) + "," + std::to_string(ids[1]) +
-                           "," + std::to_string(ids[2]) + "]"));
+    EXPECT_NE("", peerLineStarting("confirmTaskResults tasks=[" + std::to_string(ids[0]) + "," +
+                                   std::to_string(ids[1]) + "," + std::to_string(ids[2]) + "]"));
     // Nothing is left, and no pushed result came.
     const ACE_CString again("ask-2");
     ASSERT_EQ(0, session.requests->askTaskResults(&again, 10u));
@@ -382,7 +331,7 @@ TEST_F(ClientRemoteTest, SessionsOfAConnectionAreListedAttachedUpdatedAndClosed)
     const std::string created = waitForLine(connection.answers->lines, "sessionCreated");
     const std::string sessionId = std::to_string(numberOf(created, "sessionId"));
     EXPECT_NE(std::string::npos, created.find("attributes={recoverable=false}")) << created;
-    EXPECT_NE("", peerLine("createSession create-1 request('session','batch',pull,<>,{submissionUser=ann})"));
+    EXPECT_NE("", peerLineStarting("createSession create-1 request('session','batch',pull,<>,{submissionUser=ann})"));
 
     ASSERT_EQ(0, connection.requests->getSessions());
     ASSERT_TRUE(waitForCount(connection.answers->lines, "getSessionsResult", 2));
@@ -399,7 +348,7 @@ TEST_F(ClientRemoteTest, SessionsOfAConnectionAreListedAttachedUpdatedAndClosed)
     EXPECT_EQ("attachSessionFailed state=0 contextID='attach-2' errorInfo=error(" +
                   std::to_string(TEST_UNKNOWN_SESSION) + ",unknown session)",
               waitForLine(connection.answers->lines, "attachSessionFailed"));
-    EXPECT_NE("", peerLine("attachSession attach-1 {submissionUser=bob} answer sessionAttached result=0"));
+    EXPECT_NE("", peerLineStarting("attachSession attach-1 {submissionUser=bob} answer sessionAttached result=0"));
 
     ASSERT_EQ(0, session.requests->getAttributes());
     EXPECT_EQ("returnAttributes state=0 attributes={recoverable=false}",
@@ -412,10 +361,10 @@ TEST_F(ClientRemoteTest, SessionsOfAConnectionAreListedAttachedUpdatedAndClosed)
     EXPECT_EQ("updateResult state=0 contextID='update-1' result=result(null,{k=v})",
               waitForLine(session.answers->lines, "updateResult"));
     ASSERT_EQ(0, session.requests->signalEndOfInput());
-    EXPECT_NE("", peerLine("signalEndOfInput session=" + sessionId));
+    EXPECT_NE("", peerLineStarting("signalEndOfInput session=" + sessionId));
     ASSERT_EQ(0, session.requests->close(1));
     EXPECT_NE("", waitForLine(session.answers->lines, "closeReturn state=0"));
-    EXPECT_NE("", peerLine("close detachOnly=1 answer closeReturn result=0"));
+    EXPECT_NE("", peerLineStarting("close detachOnly=1 answer closeReturn result=0"));
     ASSERT_EQ(0, connection.requests->close());
     EXPECT_NE("", waitForLine(connection.answers->lines, "closeReturn state=0"));
 }

@@ -6,16 +6,11 @@
 //                               heartbeat ping and one request of each kind the test follows; ends when
 //                               its standard input closes.
 
-#include "ChannelAcceptor.h"
 #include "DirectorLinkServers.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Stub.h"
+#include "PeerServe.h"
 
 #include <cstdio>
 #include <mutex>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,28 +69,18 @@ private:
     bool registered_ = false;
 };
 
-class Server : public tranzo::CompletionHandler {
+class Server : public interfacetest::PeerServer {
 public:
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override {
         if (code != 0) return;
         std::lock_guard<std::mutex> guard(lock);
         PeerDirector* director = new PeerDirector(channel);
         directors.push_back(director);
-        tranzo::Stub* stub = new tranzo::Stub(IOrkRegister::InterfaceNameTable[0], channel);
-        stubs.push_back(stub);
-        ACE_Unbounded_Set<tranzo::Call*> prototypes;
-        IOrkRegister::registerPrototypes(prototypes);
-        std::printf("accepted %s %d\n", peerName, stub->bind(prototypes, director));
+        std::printf("accepted %s %d\n", peerName,
+                    interfacetest::bindUnderInterfaceName<IOrkRegister>(channel, director, stubs));
     }
-    void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
-    void receive_CB(int32_t, const char*, ACE_Message_Block* body, tranzo::Channel*) override {
-        if (body) body->release();
-    }
-    void send_CB(void*, int32_t, tranzo::Channel*) override {}
-    tranzo::CompletionHandler* reference() override { return this; }
-    int release() override { return 1; }  // lives as long as the process
 
-    void finish() {
+    void finish() override {
         std::lock_guard<std::mutex> guard(lock);
         for (tranzo::Stub* stub : stubs) stub->destroy();
         for (PeerDirector* director : directors) {
@@ -113,22 +98,6 @@ public:
 
 int main(int argc, char** argv) {
     if (argc != 2) return 64;
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    KeloI18n::instance()->init(0, nullptr);
-    if (tranzo::init(2, nullptr, nullptr, nullptr) != 0) return 3;
-    const std::string url = std::string("tranzo:TCPIPv4||127.0.0.1:") + argv[1];
     static Server server;
-    tranzo::ChannelAcceptor* acceptor =
-        new tranzo::ChannelAcceptor(url.c_str(), "lum-peer", create_IO_Driver(0, nullptr, nullptr, nullptr));
-    acceptor->addHandler(&server);
-    if (acceptor->accept(0) != 0) return 1;
-    std::printf("ready\n");
-    char byte;
-    while (read(0, &byte, 1) > 0) {
-    }
-    acceptor->cancel();
-    acceptor->destroy();
-    server.finish();
-    tranzo::fini();
-    return 0;
+    return interfacetest::servePeer(argv[1], "lum-peer", server);
 }

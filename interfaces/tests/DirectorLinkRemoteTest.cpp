@@ -4,79 +4,30 @@
 // (director_link_peer) on one channel in both directions.
 #include "BytePattern.h"
 #include "CallTestUtil.h"
-#include "ChannelConnector.h"
-#include "ChildProcess.h"
-#include "CoreTestSupport.h"
 #include "DirectorLinkServers.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Protocol.h"
+#include "PeerFixture.h"
 #include "Stub.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
-using coretest::Event;
 using coretest::RawSocket;
-using coretest::RecorderRef;
 using interfacetest::hexOf;
 using interfacetest::matchesPattern;
 
-class DirectorLinkRemoteTest : public ::testing::Test {
+class DirectorLinkRemoteTest : public interfacetest::PeerFixture {
 protected:
-    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
-
-    void SetUp() override {
-        ASSERT_EQ(0, tranzo::init(2, nullptr, nullptr, nullptr));
-        io = create_IO_Driver(0, nullptr, nullptr, nullptr);
-    }
-
     void TearDown() override {
         if (stub) stub->destroy();
         if (manager) manager->destroy();
         if (respClient) respClient->destroy();
         if (respProxy) respProxy->destroy();
         if (proxy) proxy->destroy();
-        if (channel) channel->destroy();
-        if (connector) connector->destroy();
-        if (peer) {
-            peer->closeInput();
-            EXPECT_EQ(0, peer->wait(10000));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        tranzo::fini();
-    }
-
-    // This process's channel "ork-test" to the address.
-    void connectTo(int port) {
-        connector = new tranzo::ChannelConnector(io);
-        channel = new tranzo::Channel("ork-test", io);
-        ASSERT_EQ(0, connector->connect(("tranzo:TCPIPv4||127.0.0.1:" + std::to_string(port)).c_str(), channel,
-                                        connected.get(), 5000));
-    }
-    void waitConnected() {
-        ASSERT_TRUE(connected->waitFor(Event::CONNECT, 1));
-        ASSERT_EQ(0, connected->events(Event::CONNECT)[0].code);
-    }
-
-    // A raw peer that has accepted this process's channel and completed the handshake.
-    int rawAcceptedPeer(RawSocket& listener, int listenPort) {
-        connectTo(listenPort);
-        const int fd = coretest::rawAccept(listener.fd);
-        std::string bytes;
-        EXPECT_TRUE(coretest::readExactly(fd, 16 + std::strlen("ork-test"), bytes));
-        EXPECT_TRUE(coretest::writeAll(fd, coretest::frame(tranzo::typeHash(tranzo::handshakeType()), "raw")));
-        waitConnected();
-        return fd;
+        PeerFixture::TearDown();
     }
 
     // The next frame's type hash and body.
@@ -89,32 +40,6 @@ protected:
         ASSERT_TRUE(coretest::readExactly(fd, length, body));
     }
 
-    std::vector<std::string> peerLines() const {
-        std::vector<std::string> lines;
-        std::istringstream text(testing_util::readFile(folder.file("peer.out")));
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-    size_t count(const std::string& line) const {
-        size_t n = 0;
-        for (const std::string& l : peerLines()) n += l == line;
-        return n;
-    }
-    bool waitForPeerLine(const std::string& line, size_t times = 1) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (count(line) >= times) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    testing_util::TempDir folder;
-    std::unique_ptr<testing_util::ChildProcess> peer;
-    tranzo::IODriver* io = nullptr;
-    tranzo::ChannelConnector* connector = nullptr;
-    tranzo::Channel* channel = nullptr;
-    RecorderRef connected;
     IOrkRegisterProxy* proxy = nullptr;
     IOrkRegisterRespProxy* respProxy = nullptr;
     IOrkRegisterRespClient* respClient = nullptr;
@@ -125,7 +50,7 @@ protected:
 TEST_F(DirectorLinkRemoteTest, TheHeartbeatAndItsAnswerTravelUnderTheirHashes) {
     int listenPort = 0;
     RawSocket listener(coretest::rawListen(listenPort));
-    RawSocket raw(rawAcceptedPeer(listener, listenPort));
+    RawSocket raw(rawAcceptedPeer(listener, listenPort, "ork-test"));
     respProxy = new IOrkRegisterRespProxy(IOrkRegisterResp::InterfaceNameTable[0], channel);
     respClient = new IOrkRegisterRespClient(respProxy);
     proxy = new IOrkRegisterProxy(IOrkRegister::InterfaceNameTable[0], channel);
@@ -150,11 +75,8 @@ TEST_F(DirectorLinkRemoteTest, TheHeartbeatAndItsAnswerTravelUnderTheirHashes) {
 }
 
 TEST_F(DirectorLinkRemoteTest, ASessionManagerRegistersAnswersTheHeartbeatAndTheDirectorsRequests) {
-    const int port = testing_util::freeLoopbackPort();
-    peer.reset(new testing_util::ChildProcess({DIRECTOR_LINK_PEER, std::to_string(port)}, {}, "",
-                                              folder.file("peer.out")));
-    ASSERT_TRUE(waitForPeerLine("ready"));
-    connectTo(port);
+    ASSERT_NO_FATAL_FAILURE(startPeer({DIRECTOR_LINK_PEER}));
+    connectTo("ork-test", port);
     waitConnected();
     ASSERT_TRUE(waitForPeerLine("accepted ork-test 0"));
 
@@ -193,7 +115,7 @@ TEST_F(DirectorLinkRemoteTest, ASessionManagerRegistersAnswersTheHeartbeatAndThe
                   "cleanupApplications state=0 ['profile','']",
               }),
               manager->lines.all());
-    EXPECT_EQ(0u, count("send failed"));
+    EXPECT_EQ(0u, peerLineCount("send failed"));
 }
 
 }  // namespace

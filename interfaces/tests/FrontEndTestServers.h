@@ -43,6 +43,18 @@ inline void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// True when a call's arguments arrived whole; else says "<method> state=<state>".
+inline bool arrivedWhole(const char* method, int32_t state) {
+    if (state == 0) return true;
+    say(std::string(method) + " state=" + std::to_string(state));
+    return false;
+}
+
+// Says what a request was answered with and the result of sending the answer.
+inline void sayAnswer(const std::string& request, const char* answer, int result) {
+    say(request + " answer " + answer + " result=" + std::to_string(result));
+}
+
 inline std::string text(const Owned<ACE_CString>& value) { return value ? value->c_str() : "(null)"; }
 
 class ConnectionServer;
@@ -130,26 +142,27 @@ public:
     using IVorAPI2ORKSession::CallCompletionImp::destroy;
 
     void init(const ACE_CString& receiverName) override {
-        if (!whole("init")) return;
+        if (!arrivedWhole("init", getState())) return;
         installProxy(*this, receiverName, channel_);
-        report("init " + std::string(receiverName.c_str()), "initFinished", initFinished());
+        sayAnswer("init " + std::string(receiverName.c_str()), "initFinished", initFinished());
     }
     void submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) override {
-        if (!whole("submitTask")) return;
+        if (!arrivedWhole("submitTask", getState())) return;
         if (task->input == nullptr || task->input->total_length() == 0) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_EMPTY_TASK, "empty task"));
-            report("submitTask " + text(contextID), "submitTaskFailed", submitTaskFailed(contextID.get(), error.get()));
+            sayAnswer("submitTask " + text(contextID), "submitTaskFailed",
+                      submitTaskFailed(contextID.get(), error.get()));
             return;
         }
         const uint32_t taskId = frontEnd_.newTaskId();
-        report("submitTask " + text(contextID), "taskSubmitted", taskSubmitted(contextID.get(), taskId));
-        report("submitTask " + text(contextID), "taskPersisted", taskPersisted(contextID.get(), taskId));
+        sayAnswer("submitTask " + text(contextID), "taskSubmitted", taskSubmitted(contextID.get(), taskId));
+        sayAnswer("submitTask " + text(contextID), "taskPersisted", taskPersisted(contextID.get(), taskId));
         std::unique_ptr<TaskOutput> output(new TaskOutput());
         output->taskId = taskId;
         output->output = task->input->duplicate();
         output->attributes = task->attributes;
         if (sendAsap_) {
-            report("submitTask " + text(contextID), "taskResult", taskResult(output.get()));
+            sayAnswer("submitTask " + text(contextID), "taskResult", taskResult(output.get()));
             return;
         }
         std::lock_guard<std::mutex> guard(lock_);
@@ -158,7 +171,7 @@ public:
     // Up to tasksNumber ready results, numbered 1 to n; a failed send ends
     // the answer and frees the results not sent.
     void askTaskResults(Owned<ACE_CString> contextID, uint32_t tasksNumber) override {
-        if (!whole("askTaskResults")) return;
+        if (!arrivedWhole("askTaskResults", getState())) return;
         std::vector<std::unique_ptr<TaskOutput>> results;
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -168,19 +181,19 @@ public:
             }
         }
         if (results.empty()) {
-            report("askTaskResults " + text(contextID), "askTaskResultsNotReady",
-                   askTaskResultsNotReady(contextID.get()));
+            sayAnswer("askTaskResults " + text(contextID), "askTaskResultsNotReady",
+                      askTaskResultsNotReady(contextID.get()));
             return;
         }
         const uint32_t count = static_cast<uint32_t>(results.size());
         for (uint32_t index = 1; index <= count; ++index) {
             const int result = returnTaskResult(contextID.get(), count, index, results[index - 1].get());
-            report("askTaskResults " + text(contextID), "returnTaskResult", result);
+            sayAnswer("askTaskResults " + text(contextID), "returnTaskResult", result);
             if (result != 0) return;
         }
     }
     void confirmTaskResults(Owned<TaskIdList> tasks) override {
-        if (!whole("confirmTaskResults")) return;
+        if (!arrivedWhole("confirmTaskResults", getState())) return;
         say("confirmTaskResults tasks=" + describe(tasks));
     }
     void signalEndOfInput() override { say("signalEndOfInput session=" + std::to_string(id_)); }
@@ -188,17 +201,17 @@ public:
         AttributeList attributes;
         attributes.names.push_back(attributeNames::recoverable);
         attributes.values.push_back("false");
-        report("getAttributes", "returnAttributes", returnAttributes(attributes));
+        sayAnswer("getAttributes", "returnAttributes", returnAttributes(attributes));
     }
     void close(int32_t detachOnly) override {
-        if (!whole("close")) return;
-        report("close detachOnly=" + std::to_string(detachOnly), "closeReturn", closeReturn());
+        if (!arrivedWhole("close", getState())) return;
+        sayAnswer("close detachOnly=" + std::to_string(detachOnly), "closeReturn", closeReturn());
     }
     void update(Owned<ACE_CString> contextID, Owned<SessionUpdate> update) override {
-        if (!whole("update")) return;
+        if (!arrivedWhole("update", getState())) return;
         SessionUpdateResult result;
         result.attributes = update->attributes;
-        report("update " + text(contextID), "updateResult", updateResult(contextID.get(), &result));
+        sayAnswer("update " + text(contextID), "updateResult", updateResult(contextID.get(), &result));
     }
 
 protected:
@@ -207,15 +220,6 @@ protected:
     }
 
 private:
-    bool whole(const char* method) {
-        if (getState() == 0) return true;
-        say(std::string(method) + " state=" + std::to_string(getState()));
-        return false;
-    }
-    void report(const std::string& request, const char* answer, int result) {
-        say(request + " answer " + answer + " result=" + std::to_string(result));
-    }
-
     FrontEnd& frontEnd_;
     tranzo::Channel* channel_;
     const uint32_t id_;
@@ -231,19 +235,19 @@ public:
     using IVorAPI2ORKConnection::CallCompletionImp::destroy;
 
     void init(const ACE_CString& receiverName) override {
-        if (!whole("init")) return;
+        if (!arrivedWhole("init", getState())) return;
         installProxy(*this, receiverName, channel());
-        report("init " + std::string(receiverName.c_str()), "initFinished", initFinished());
+        sayAnswer("init " + std::string(receiverName.c_str()), "initFinished", initFinished());
     }
     void createSession(Owned<ACE_CString> contextID, Owned<SessionRequest> session) override {
-        if (!whole("createSession")) return;
+        if (!arrivedWhole("createSession", getState())) return;
         const uint32_t id = frontEnd_.newSessionId();
         ACE_CString name = corvCDRMarshal::newReceiverName();
         int32_t bound = 0;
         if (!openSession(id, session->sendAsap, name, bound)) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_BIND_FAILED, "bind failed"));
-            report("createSession " + text(contextID), "createSessionFailed",
-                   createSessionFailed(contextID.get(), error.get()));
+            sayAnswer("createSession " + text(contextID), "createSessionFailed",
+                      createSessionFailed(contextID.get(), error.get()));
             return;
         }
         frontEnd_.addSession(id, session->sendAsap);
@@ -255,8 +259,8 @@ public:
         AttributeList attributes;
         attributes.names.push_back(attributeNames::recoverable);
         attributes.values.push_back("false");
-        report("createSession " + text(contextID) + " " + describe(*session), "sessionCreated",
-               sessionCreated(contextID.get(), id, name, attributes));
+        sayAnswer("createSession " + text(contextID) + " " + describe(*session), "sessionCreated",
+                  sessionCreated(contextID.get(), id, name, attributes));
     }
     void getSessions() override {
         SessionArray sessions;
@@ -265,22 +269,22 @@ public:
             sessions.ids = sessions_.ids;
             sessions.texts = sessions_.texts;
         }
-        report("getSessions", "getSessionsResult", getSessionsResult(&sessions));
+        sayAnswer("getSessions", "getSessionsResult", getSessionsResult(&sessions));
     }
     void attachSession(Owned<ACE_CString> contextID, uint32_t sessionId, AttributeList& attributes) override {
-        if (!whole("attachSession")) return;
+        if (!arrivedWhole("attachSession", getState())) return;
         bool sendAsap = false;
         ACE_CString name = corvCDRMarshal::newReceiverName();
         int32_t bound = 0;
         const std::string request = "attachSession " + text(contextID) + " " + describe(attributes);
         if (!frontEnd_.findSession(sessionId, sendAsap) || !openSession(sessionId, sendAsap, name, bound)) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_UNKNOWN_SESSION, "unknown session"));
-            report(request, "attachSessionFailed", attachSessionFailed(contextID.get(), error.get()));
+            sayAnswer(request, "attachSessionFailed", attachSessionFailed(contextID.get(), error.get()));
             return;
         }
-        report(request, "sessionAttached", sessionAttached(contextID.get(), name));
+        sayAnswer(request, "sessionAttached", sessionAttached(contextID.get(), name));
     }
-    void close() override { report("close", "closeReturn", closeReturn()); }
+    void close() override { sayAnswer("close", "closeReturn", closeReturn()); }
 
     // After reconnect: the receiver answers on the new channel.
     void moveTo(tranzo::Channel* channel) {
@@ -296,14 +300,6 @@ private:
     bool openSession(uint32_t id, bool sendAsap, ACE_CString& name, int32_t& bound) {
         SessionServer* session = frontEnd_.keep(new SessionServer(frontEnd_, channel(), id, sendAsap), frontEnd_.sessions);
         return frontEnd_.bind<IVorAPI2ORKSession>(channel(), session, name, bound);
-    }
-    bool whole(const char* method) {
-        if (getState() == 0) return true;
-        say(std::string(method) + " state=" + std::to_string(getState()));
-        return false;
-    }
-    void report(const std::string& request, const char* answer, int result) {
-        say(request + " answer " + answer + " result=" + std::to_string(result));
     }
 
     FrontEnd& frontEnd_;
@@ -322,11 +318,11 @@ public:
 
     void connect(Owned<ACE_CString> conID, Owned<ACE_Message_Block> token, Owned<ACE_CString> appName,
                  Owned<ACE_Message_Block> appProfile, Owned<VorVersion> ver) override {
-        if (!whole("connect")) return;
+        if (!arrivedWhole("connect", getState())) return;
         const std::string request = "connect " + text(conID) + " " + text(appName) + " " + describe(ver);
         if (!ver->isCompatible(vor::productVersion())) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_VERSION_REFUSED, "version refused"));
-            report(request, "connectionFailed", connectionFailed(conID.get(), error.get()));
+            sayAnswer(request, "connectionFailed", connectionFailed(conID.get(), error.get()));
             return;
         }
         ConnectionServer* connection =
@@ -335,38 +331,29 @@ public:
         int32_t bound = 0;
         if (!frontEnd_.bind<IVorAPI2ORKConnection>(channel_, connection, name, bound)) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_BIND_FAILED, "bind failed"));
-            report(request + " bind=" + std::to_string(bound), "connectionFailed",
-                   connectionFailed(conID.get(), error.get()));
+            sayAnswer(request + " bind=" + std::to_string(bound), "connectionFailed",
+                      connectionFailed(conID.get(), error.get()));
             return;
         }
         frontEnd_.addConnection(text(conID), connection);
-        report(request, "connectionEstablished", connectionEstablished(conID.get(), name));
+        sayAnswer(request, "connectionEstablished", connectionEstablished(conID.get(), name));
     }
     // The connection's receiver is bound again on this channel.
     void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block> token) override {
-        if (!whole("reconnect")) return;
+        if (!arrivedWhole("reconnect", getState())) return;
         ConnectionServer* connection = frontEnd_.findConnection(text(conID));
         ACE_CString name = corvCDRMarshal::newReceiverName();
         int32_t bound = 0;
         if (connection == nullptr || !frontEnd_.bind<IVorAPI2ORKConnection>(channel_, connection, name, bound)) {
             std::unique_ptr<VorErrorInfo> error(refusal(TEST_UNKNOWN_CONNECTION, "unknown connection"));
-            report("reconnect " + text(conID), "connectionFailed", connectionFailed(conID.get(), error.get()));
+            sayAnswer("reconnect " + text(conID), "connectionFailed", connectionFailed(conID.get(), error.get()));
             return;
         }
         connection->moveTo(channel_);
-        report("reconnect " + text(conID), "connectionEstablished", connectionEstablished(conID.get(), name));
+        sayAnswer("reconnect " + text(conID), "connectionEstablished", connectionEstablished(conID.get(), name));
     }
 
 private:
-    bool whole(const char* method) {
-        if (getState() == 0) return true;
-        say(std::string(method) + " state=" + std::to_string(getState()));
-        return false;
-    }
-    void report(const std::string& request, const char* answer, int result) {
-        say(request + " answer " + answer + " result=" + std::to_string(result));
-    }
-
     FrontEnd& frontEnd_;
     tranzo::Channel* channel_;
 };

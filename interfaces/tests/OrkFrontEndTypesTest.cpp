@@ -24,10 +24,7 @@ template <class Write>
 std::string written(Write write, bool expectGood = true) {
     ACE_OutputCDR out(size_t(0), ACE_CDR_BYTE_ORDER);
     EXPECT_EQ(expectGood, write(out));
-    std::string bytes;
-    for (const ACE_Message_Block* block = out.begin(); block; block = block->cont())
-        bytes.append(block->rd_ptr(), block->length());
-    return bytes;
+    return interfacetest::bytesOf(out.begin());
 }
 
 // A reader over the bytes, aligned as a received body is.

@@ -22,10 +22,7 @@ template <class Record>
 std::string written(const Record& record) {
     ACE_OutputCDR out(size_t(0), ACE_CDR_BYTE_ORDER);
     EXPECT_TRUE(out << record);
-    std::string bytes;
-    for (const ACE_Message_Block* block = out.begin(); block; block = block->cont())
-        bytes.append(block->rd_ptr(), block->length());
-    return bytes;
+    return interfacetest::bytesOf(out.begin());
 }
 
 // Reads a record of the given bytes, starting at an aligned offset 0.

@@ -2,105 +2,45 @@
 // this process sends through the typed senders (or a raw socket where the
 // test must see or shape the bytes); clientif_peer serves both interfaces
 // with receivers that print what their typed methods got.
-#include "ChannelConnector.h"
-#include "ChildProcess.h"
-#include "CoreTestSupport.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Protocol.h"
+#include "PeerFixture.h"
 #include "Recorders.h"
-#include "TempDir.h"
 #include "WirePattern.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <sstream>
-#include <thread>
 
 namespace {
 
 using clientiftest::matchesPattern;
-using coretest::Event;
 using coretest::RawSocket;
-using coretest::RecorderRef;
 using interfacetest::bodyOf;
 using interfacetest::hexOf;
 
 const char PEER_NAME[] = "clientif-peer";
 
-class TepRemoteTest : public ::testing::Test {
+class TepRemoteTest : public interfacetest::PeerFixture {
 protected:
-    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
-
-    void SetUp() override {
-        ASSERT_EQ(0, tranzo::init(2, nullptr, nullptr, nullptr));
-        io = create_IO_Driver(0, nullptr, nullptr, nullptr);
-    }
-
     void TearDown() override {
         if (requests) requests->destroy();
         if (answers) answers->destroy();
         if (requestProxy) requestProxy->destroy();
         if (answerProxy) answerProxy->destroy();
-        if (channel) channel->destroy();
-        if (connector) connector->destroy();
-        if (peer) {
-            peer->closeInput();
-            EXPECT_EQ(0, peer->wait(10000));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        tranzo::fini();
+        PeerFixture::TearDown();
     }
 
-    void startPeer() {
-        port = testing_util::freeLoopbackPort();
-        peer.reset(new testing_util::ChildProcess({CLIENTIF_PEER, "tep", std::to_string(port)}, {}, "",
-                                                  folder.file("peer.out")));
-        ASSERT_TRUE(waitForLine("ready"));
-    }
+    void startPeer() { PeerFixture::startPeer({CLIENTIF_PEER, "tep"}); }
 
-    std::vector<std::string> peerLines() const {
-        std::vector<std::string> lines;
-        std::istringstream text(testing_util::readFile(folder.file("peer.out")));
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-    bool waitForLine(const std::string& line, int timeoutMs = 10000) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (const std::string& l : peerLines())
-                if (l == line) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    // This process's channel "tester" to the address, with both typed senders on it.
-    void connectTo(const std::string& address) {
-        connector = new tranzo::ChannelConnector(io);
-        channel = new tranzo::Channel("tester", io);
-        ASSERT_EQ(0, connector->connect(("tranzo:TCPIPv4||" + address).c_str(), channel, connected.get(), 5000));
-    }
+    // Both typed senders on this process's channel "tester".
     void openSenders() {
-        ASSERT_TRUE(connected->waitFor(Event::CONNECT, 1));
-        ASSERT_EQ(0, connected->events(Event::CONNECT)[0].code);
+        ASSERT_NO_FATAL_FAILURE(waitConnected());
         requestProxy = new ITepSessionProxy(ITepSession::InterfaceNameTable[0], channel);
         requests = new ITepSessionClient(requestProxy);
         answerProxy = new ITepSessionRespProxy(ITepSessionResp::InterfaceNameTable[0], channel);
         answers = new ITepSessionRespClient(answerProxy);
     }
 
-    testing_util::TempDir folder;
-    std::unique_ptr<testing_util::ChildProcess> peer;
-    int port = 0;
-    tranzo::IODriver* io = nullptr;
-    tranzo::ChannelConnector* connector = nullptr;
-    tranzo::Channel* channel = nullptr;
-    RecorderRef connected;
     ITepSessionProxy* requestProxy = nullptr;
     ITepSessionClient* requests = nullptr;
     ITepSessionRespProxy* answerProxy = nullptr;
@@ -116,15 +56,12 @@ protected:
 TEST_F(TepRemoteTest, KillTaskTravelsUnderTheHashOfItsTypeWithItsArgumentsAsBody) {
     int listenPort = 0;
     RawSocket listener(coretest::rawListen(listenPort));
-    connectTo("127.0.0.1:" + std::to_string(listenPort));
-    RawSocket raw(coretest::rawAccept(listener.fd));
-    std::string bytes;
-    ASSERT_TRUE(coretest::readExactly(raw.fd, 16 + std::strlen("tester"), bytes));
-    ASSERT_TRUE(coretest::writeAll(raw.fd, coretest::frame(tranzo::typeHash(tranzo::handshakeType()), "raw")));
+    RawSocket raw(rawAcceptedPeer(listener, listenPort, "tester"));
     openSenders();
 
     const ACE_CString shortId("xy");
     ASSERT_EQ(0, requests->KillTask(&shortId, 7u, 30u));
+    std::string bytes;
     ASSERT_TRUE(coretest::readExactly(raw.fd, 16, bytes));
     uint32_t length = 0, hash = 0;
     std::memcpy(&length, bytes.data() + 8, 4);
@@ -143,9 +80,9 @@ struct Delivery {
 
 TEST_F(TepRemoteTest, EveryRequestReachesItsTypedMethodInTheInstanceManager) {
     startPeer();
-    connectTo("127.0.0.1:" + std::to_string(port));
+    connectTo("tester", port);
     openSenders();
-    ASSERT_TRUE(waitForLine("accepted tester 0 0"));
+    ASSERT_TRUE(waitForPeerLine("accepted tester 0 0"));
 
     const ACE_CString application("app"), version("1.0"), profile("<svc/>"), resource("linux"), note("hello"),
         logger("tep");
@@ -191,7 +128,7 @@ TEST_F(TepRemoteTest, EveryRequestReachesItsTypedMethodInTheInstanceManager) {
          "UpdateSession state=0 serviceId='svc-1' sessionId=7 commonData=<common> updateInput=3"},
     };
     for (const Delivery& delivery : deliveries) EXPECT_EQ(0, delivery.send()) << delivery.line;
-    for (const Delivery& delivery : deliveries) EXPECT_TRUE(waitForLine(delivery.line)) << delivery.line;
+    for (const Delivery& delivery : deliveries) EXPECT_TRUE(waitForPeerLine(delivery.line)) << delivery.line;
 
     for (TaskInput* input : inputs) delete input;
     for (ACE_CString* service : services) delete service;
@@ -200,9 +137,9 @@ TEST_F(TepRemoteTest, EveryRequestReachesItsTypedMethodInTheInstanceManager) {
 
 TEST_F(TepRemoteTest, EveryAnswerReachesItsTypedMethodInTheSessionManager) {
     startPeer();
-    connectTo("127.0.0.1:" + std::to_string(port));
+    connectTo("tester", port);
     openSenders();
-    ASSERT_TRUE(waitForLine("accepted tester 0 0"));
+    ASSERT_TRUE(waitForPeerLine("accepted tester 0 0"));
 
     const ACE_CString tepId("tep-1"), tepInfo("4242"), siInfo("info");
     const VorVersion tepVersion(4, 0, 2, "tep");
@@ -251,7 +188,7 @@ TEST_F(TepRemoteTest, EveryAnswerReachesItsTypedMethodInTheSessionManager) {
          "UpdateSessionResult state=0 error=null serviceId='svc-1' sessionId=7 updateOutput=3"},
     };
     for (const Delivery& delivery : deliveries) EXPECT_EQ(0, delivery.send()) << delivery.line;
-    for (const Delivery& delivery : deliveries) EXPECT_TRUE(waitForLine(delivery.line)) << delivery.line;
+    for (const Delivery& delivery : deliveries) EXPECT_TRUE(waitForPeerLine(delivery.line)) << delivery.line;
 
     for (TaskOutputItem* output : outputs) delete output;
     for (AllocResult* allocation : allocations) delete allocation;
@@ -259,11 +196,8 @@ TEST_F(TepRemoteTest, EveryAnswerReachesItsTypedMethodInTheSessionManager) {
 
 TEST_F(TepRemoteTest, AnEnqueueTaskResultCutInsideItsOutputsArrivesWithStateMinus4AndNoActions) {
     startPeer();
-    RawSocket raw(coretest::rawConnect(port));
-    std::string handshake;
-    ASSERT_TRUE(coretest::readExactly(raw.fd, 16 + std::strlen(PEER_NAME), handshake));
-    ASSERT_TRUE(coretest::writeAll(raw.fd, coretest::frame(tranzo::typeHash(tranzo::handshakeType()), "raw")));
-    ASSERT_TRUE(waitForLine("accepted raw 0 0"));
+    RawSocket raw(rawPeerConnection(PEER_NAME));
+    ASSERT_TRUE(waitForPeerLine("accepted raw 0 0"));
 
     TaskOutputVector outputs;
     outputs.push_back(new TaskOutputItem());
@@ -274,11 +208,11 @@ TEST_F(TepRemoteTest, AnEnqueueTaskResultCutInsideItsOutputsArrivesWithStateMinu
     const uint32_t type = tranzo::typeHash("ITepSessionResp::EnqueueTaskResult");
     // flag, code, "svc-1", sessionId, count, task id, runtime length, then 8 of its 15 bytes
     ASSERT_TRUE(coretest::writeAll(raw.fd, coretest::frame(type, whole.substr(0, 44))));
-    EXPECT_TRUE(waitForLine("EnqueueTaskResult state=-4 error=null serviceId=set sessionId=7 taskOutputs=set "
+    EXPECT_TRUE(waitForPeerLine("EnqueueTaskResult state=-4 error=null serviceId=set sessionId=7 taskOutputs=set "
                             "actions=null"));
     // The receiver took the cut call in its stride: the next one arrives whole.
     ASSERT_TRUE(coretest::writeAll(raw.fd, coretest::frame(type, whole)));
-    EXPECT_TRUE(waitForLine("EnqueueTaskResult state=0 error=null serviceId='svc-1' sessionId=7 "
+    EXPECT_TRUE(waitForPeerLine("EnqueueTaskResult state=0 error=null serviceId='svc-1' sessionId=7 "
                             "taskOutputs=[4:'a runtime text':<>:null] actions=actions(2,3,5,9)"));
     for (TaskOutputItem* output : outputs) delete output;
 }

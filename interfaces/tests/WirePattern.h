@@ -1,6 +1,7 @@
 #ifndef INTERFACES_TESTS_WIREPATTERN_H
 #define INTERFACES_TESTS_WIREPATTERN_H
 
+#include "BytePattern.h"
 #include "CallTestUtil.h"
 
 #include <cctype>
@@ -14,11 +15,7 @@ inline bool matchesPattern(const char* spaced, const std::string& bytes) {
     std::string pattern;
     for (const char* c = spaced; *c; ++c)
         if (*c != ' ') pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    const std::string hex = interfacetest::hexOf(bytes);
-    if (pattern.size() != hex.size()) return false;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        if (pattern[i] != '?' && pattern[i] != hex[i]) return false;
-    return true;
+    return interfacetest::matchesPattern(pattern, interfacetest::hexOf(bytes));
 }
 
 }  // namespace clientiftest

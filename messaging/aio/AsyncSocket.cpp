@@ -19,33 +19,47 @@ namespace {
 const size_t AHEAD_SIZE = 16384;
 const int MAX_IOV = IOV_MAX < 1024 ? IOV_MAX : 1024;
 
-}  // namespace
-
-AsyncSocket* AsyncSocket::create(CompletionEngine* engine, int fd, int& err) {
-    err = 0;
-    if (fd < 0) {
-        err = EBADF;
-        return nullptr;
-    }
+// Makes fd non-blocking and close-on-exec: 0, or the error number with fd
+// closed (EBADF for no descriptor).
+int prepareDescriptor(int fd) {
+    if (fd < 0) return EBADF;
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-        err = errno;
+        const int err = errno;
         ::close(fd);
-        return nullptr;
+        return err;
     }
+    return 0;
+}
+
+}  // namespace
+
+AsyncSocket* AsyncSocket::newReferenced(CompletionEngine* engine, int fd, int& err) {
     AsyncSocket* socket = new (std::nothrow) AsyncSocket(engine, fd);
     if (!socket) {
         err = ENOMEM;
         ::close(fd);
         return nullptr;
     }
-    socket->incRef();  // the creator's reference
+    socket->incRef();
+    return socket;
+}
+
+void AsyncSocket::closeUnregistered() {
+    closed_ = true;
+    open_ = false;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+AsyncSocket* AsyncSocket::create(CompletionEngine* engine, int fd, int& err) {
+    err = prepareDescriptor(fd);
+    if (err != 0) return nullptr;
+    AsyncSocket* socket = newReferenced(engine, fd, err);  // the creator's reference
+    if (!socket) return nullptr;
     err = engine->registerSocket(socket, fd, socket->generation_, false);
     if (err != 0) {
-        socket->closed_ = true;
-        socket->open_ = false;
-        socket->fd_ = -1;
-        ::close(fd);
+        socket->closeUnregistered();
         if (socket->decRef() == 0) delete socket;
         return nullptr;
     }
@@ -209,6 +223,21 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
     return DONE;
 }
 
+bool AsyncSocket::progressRead(Completion& c) {
+    int err;
+    intptr_t value;
+    if (performRead(err, value) == PENDING) return false;
+    c = takeRead(err, value);
+    return true;
+}
+
+bool AsyncSocket::progressWrite(Completion& c) {
+    int err;
+    if (performWrite(err) == PENDING) return false;
+    c = takeWrite(err, static_cast<intptr_t>(wr_.done));
+    return true;
+}
+
 // Under rd_.lock, before a read waits: a large exact read asks the socket to
 // report readable only once (nearly) all of its bytes are there, so that a
 // message that arrives in several segments costs one wake-up, not one per
@@ -304,11 +333,8 @@ int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handle
         rd_.exact = exact;
         if (length == 0) {
             c = takeRead(0, 0);
-        } else {
-            int err;
-            intptr_t value;
-            if (performRead(err, value) == PENDING) return 0;
-            c = takeRead(err, value);
+        } else if (!progressRead(c)) {
+            return 0;
         }
     }
     deliver(c);
@@ -323,10 +349,7 @@ int AsyncSocket::accept(IoHandler* handler) {
         if (rd_.kind != NONE) return EBUSY;
         rd_.kind = OP_ACCEPT;
         rd_.handler = handler;
-        int err;
-        intptr_t value;
-        if (performRead(err, value) == PENDING) return 0;
-        c = takeRead(err, value);
+        if (!progressRead(c)) return 0;
     }
     deliver(c);
     return 0;
@@ -344,10 +367,7 @@ int AsyncSocket::write(iovec* iov, int count, IoHandler* handler) {
         wr_.count = count;
         wr_.index = 0;
         wr_.done = 0;
-        if (!wr_.ready) return 0;
-        int err;
-        if (performWrite(err) == PENDING) return 0;
-        c = takeWrite(err, static_cast<intptr_t>(wr_.done));
+        if (!wr_.ready || !progressWrite(c)) return 0;
     }
     deliver(c);
     return 0;
@@ -355,13 +375,8 @@ int AsyncSocket::write(iovec* iov, int count, IoHandler* handler) {
 
 AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const sockaddr* address, socklen_t length,
                                      IoHandler* handler, int& err) {
-    err = 0;
-    int flags = fd >= 0 ? fcntl(fd, F_GETFL, 0) : -1;
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-        err = fd >= 0 ? errno : EBADF;
-        if (fd >= 0) ::close(fd);
-        return nullptr;
-    }
+    err = prepareDescriptor(fd);
+    if (err != 0) return nullptr;
     int r;
     do {
         r = ::connect(fd, address, length);
@@ -371,13 +386,8 @@ AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const soc
         ::close(fd);
         return nullptr;
     }
-    AsyncSocket* socket = new (std::nothrow) AsyncSocket(engine, fd);
-    if (!socket) {
-        err = ENOMEM;
-        ::close(fd);
-        return nullptr;
-    }
-    socket->incRef();  // the caller's reference
+    AsyncSocket* socket = newReferenced(engine, fd, err);  // the caller's reference
+    if (!socket) return nullptr;
     Completion c;
     {
         std::lock_guard<std::mutex> guard(socket->wr_.lock);
@@ -388,10 +398,7 @@ AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const soc
         err = engine->registerSocket(socket, fd, socket->generation_, true);
         if (err != 0) {
             socket->wr_.kind = NONE;
-            socket->closed_ = true;
-            socket->open_ = false;
-            socket->fd_ = -1;
-            ::close(fd);
+            socket->closeUnregistered();
         } else {
             // The connect may have ended before the registration: ask now.
             int result;
@@ -533,14 +540,7 @@ void AsyncSocket::onEvents(uint32_t events) {
             if (!closed_) {
                 rd_.ready = true;
                 if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) rd_.hangup = true;
-                if (rd_.kind != NONE) {
-                    int err;
-                    intptr_t value;
-                    if (performRead(err, value) == DONE) {
-                        c = takeRead(err, value);
-                        have = true;
-                    }
-                }
+                if (rd_.kind != NONE) have = progressRead(c);
             }
         }
         // On a worker, post() runs the completion right after this event.
@@ -560,11 +560,7 @@ void AsyncSocket::onEvents(uint32_t events) {
                         have = true;
                     }
                 } else if (wr_.kind == OP_WRITE) {
-                    int err;
-                    if (performWrite(err) == DONE) {
-                        c = takeWrite(err, static_cast<intptr_t>(wr_.done));
-                        have = true;
-                    }
+                    have = progressWrite(c);
                 } else if (wr_.watching && (events & EPOLLOUT)) {
                     // Nothing waits for room any more: stop the reports.
                     if (engine_->watchWritable(fd_, generation_, false) == 0) wr_.watching = false;

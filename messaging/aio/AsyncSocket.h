@@ -123,6 +123,11 @@ private:
     };
 
     AsyncSocket(CompletionEngine* engine, int fd) : engine_(engine), fd_(fd) {}
+    // A socket on a prepared fd with one reference for the caller; null with
+    // err set (ENOMEM) and fd closed.
+    static AsyncSocket* newReferenced(CompletionEngine* engine, int fd, int& err);
+    // After the engine refused the registration: closed, the descriptor too.
+    void closeUnregistered();
 
     Progress performRead(int& err, intptr_t& value);
     Progress waitForBytes();
@@ -136,6 +141,10 @@ private:
     Progress performTlsRead(int& err, intptr_t& value);
     Progress performTlsWrite(int& err);
     void onTlsEvents(uint32_t events);
+    // Under the side's lock: carry the pending operation on; true with its
+    // completion in c once it is done.
+    bool progressRead(Completion& c);
+    bool progressWrite(Completion& c);
     Completion takeRead(int err, intptr_t value);
     Completion takeWrite(int err, intptr_t value);
     void deliver(const Completion& completion);

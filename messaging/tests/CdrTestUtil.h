@@ -1,6 +1,7 @@
 #ifndef MESSAGING_TESTS_CDRTESTUTIL_H
 #define MESSAGING_TESTS_CDRTESTUTIL_H
 
+#include "ByteText.h"
 #include "ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
@@ -18,12 +19,17 @@ inline std::unique_ptr<ACE_OutputCDR> newOutput() {
                                            ZeroFilledAllocator::instance(), nullptr, nullptr, 256, 1, 2);
 }
 
+using testing_util::bytesOf;
+using testing_util::hexOf;
+
 // Every byte written, over all blocks of the stream.
-inline std::string bytesOf(const ACE_OutputCDR& out) {
-    std::string bytes;
-    for (const ACE_Message_Block* block = out.begin(); block; block = block->cont())
-        bytes.append(block->rd_ptr(), block->length());
-    return bytes;
+inline std::string bytesOf(const ACE_OutputCDR& out) { return bytesOf(out.begin()); }
+
+// A new block holding a copy of the bytes, exactly their size.
+inline ACE_Message_Block* blockOf(const std::string& bytes) {
+    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
+    block->copy(bytes.data(), bytes.size());
+    return block;
 }
 
 // An input stream over a copy of the bytes in a buffer of exactly their
@@ -42,16 +48,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<ACE_InputCDR> in_;
 };
-
-inline std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 }  // namespace cdr_test
 

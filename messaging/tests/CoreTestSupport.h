@@ -6,6 +6,7 @@
 // the peer byte by byte.
 
 #include "Channel.h"
+#include "ByteText.h"
 #include "CompletionHandler.h"
 #include "LogCollector.h"
 
@@ -66,9 +67,7 @@ public:
         add(Event{Event::CONNECT, code, peerName ? peerName : "", "", false, channel, nullptr});
     }
     void receive_CB(int32_t code, const char* typeName, ACE_Message_Block* body, tranzo::Channel* channel) override {
-        std::string bytes;
-        for (ACE_Message_Block* block = body; block; block = block->cont())
-            bytes.append(block->rd_ptr(), block->length());
+        const std::string bytes = testing_util::bytesOf(body);
         if (body) body->release();
         add(Event{Event::RECEIVE, code, typeName ? typeName : "", bytes, body != nullptr, channel, nullptr});
     }

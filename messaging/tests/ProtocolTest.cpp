@@ -1,3 +1,4 @@
+#include "ByteText.h"
 #include "CoreTestSupport.h"
 #include "KeloI18n.h"
 #include "MessagingLimits.h"
@@ -14,6 +15,7 @@ namespace {
 
 using coretest::header;
 using coretest::LogCollector;
+using testing_util::bytesOf;
 using tranzo::Protocol;
 
 // The hash as the wire defines it: PJW in ACE's variant over 32-bit
@@ -29,12 +31,6 @@ uint32_t hash32(const std::string& name) {
         }
     }
     return h;
-}
-
-std::string bytesOf(const ACE_Message_Block* message) {
-    std::string out;
-    for (const ACE_Message_Block* b = message; b; b = b->cont()) out.append(b->rd_ptr(), b->length());
-    return out;
 }
 
 // Plays the channel's read loop over a byte stream: reads exactly what the

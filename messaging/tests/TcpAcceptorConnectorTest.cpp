@@ -42,6 +42,29 @@ protected:
     void TearDown() override {
         if (driver_) driver_->destroy();
     }
+
+    // A fresh channel connects to the address, the client hears success and
+    // the server its accept; both ends are destroyed again.
+    void connectAndSeeBothEnds(const std::string& address, RecordingHandler& server, RecordingHandler& client) {
+        tranzodrv::Connector* connector = driver_->createConnector();
+        tranzodrv::Channel* channel = driver_->createChannel();
+        ASSERT_EQ(0, connector->connect(channel, address.c_str(), &client, 5000));
+        ASSERT_TRUE(client.waitFor(Event::CONNECT, 1));
+        EXPECT_EQ(0, client.events(Event::CONNECT)[0].code);
+        ASSERT_TRUE(server.waitFor(Event::ACCEPT, 1));
+        server.events(Event::ACCEPT)[0].channel->destroy();
+        channel->destroy();
+        connector->destroy();
+    }
+
+    // Destroys the driver, whose last callbacks may still hand the server
+    // accepted channels, then those channels.
+    void destroyDriverThenAccepted(RecordingHandler& server) {
+        driver_->destroy();
+        driver_ = nullptr;
+        for (const Event& e : server.events(Event::ACCEPT))
+            if (e.channel) e.channel->destroy();
+    }
     // Handlers outlive the driver, which delivers its last callbacks when destroyed.
     RecordingHandler handlers_[3];
     tranzoTcpDrv::TcpDriver* driver_ = makeDriver(4);
@@ -152,15 +175,7 @@ TEST_F(AcceptorConnectorTest, GetConnectAddrGivesHostAndPortOrTheNeededLength) {
     EXPECT_EQ(0u, text.find(host)) << text;
 
     // The text is an address a connector reaches.
-    tranzodrv::Connector* connector = driver_->createConnector();
-    tranzodrv::Channel* channel = driver_->createChannel();
-    ASSERT_EQ(0, connector->connect(channel, text.c_str(), &connectHandler, 5000));
-    ASSERT_TRUE(connectHandler.waitFor(Event::CONNECT, 1));
-    EXPECT_EQ(0, connectHandler.events(Event::CONNECT)[0].code);
-    ASSERT_TRUE(handler.waitFor(Event::ACCEPT, 1));
-    handler.events(Event::ACCEPT)[0].channel->destroy();
-    channel->destroy();
-    connector->destroy();
+    connectAndSeeBothEnds(text, handler, connectHandler);
     acceptor->destroy();
 }
 
@@ -216,10 +231,7 @@ TEST_F(AcceptorConnectorTest, SecondConnectWhileConnectingIsRefusedAndCancelAbor
     connector->destroy();
     acceptor->destroy();
     // The server side may have seen the connection; destroy what it got.
-    driver_->destroy();
-    driver_ = nullptr;
-    for (const Event& e : server.events(Event::ACCEPT))
-        if (e.channel) e.channel->destroy();
+    destroyDriverThenAccepted(server);
 }
 
 TEST_F(AcceptorConnectorTest, ConnectWithAPreferredNetworkMask) {
@@ -227,16 +239,7 @@ TEST_F(AcceptorConnectorTest, ConnectWithAPreferredNetworkMask) {
     int port = testing_util::freeLoopbackPort();
     tranzodrv::Acceptor* acceptor = driver_->createAcceptor(loopback(port).c_str());
     ASSERT_EQ(0, acceptor->accept(&server, 0));
-    tranzodrv::Connector* connector = driver_->createConnector();
-    tranzodrv::Channel* channel = driver_->createChannel();
-    std::string address = "localhost:" + std::to_string(port) + " 10.0.0.0/8 127.0.0.0/8";
-    ASSERT_EQ(0, connector->connect(channel, address.c_str(), &handler, 5000));
-    ASSERT_TRUE(handler.waitFor(Event::CONNECT, 1));
-    EXPECT_EQ(0, handler.events(Event::CONNECT)[0].code);
-    ASSERT_TRUE(server.waitFor(Event::ACCEPT, 1));
-    server.events(Event::ACCEPT)[0].channel->destroy();
-    channel->destroy();
-    connector->destroy();
+    connectAndSeeBothEnds("localhost:" + std::to_string(port) + " 10.0.0.0/8 127.0.0.0/8", server, handler);
     acceptor->destroy();
 }
 
@@ -259,8 +262,5 @@ TEST_F(AcceptorConnectorTest, DestroyingAConnectorWithAPendingConnectStillReport
     EXPECT_EQ(-995, handler.events(Event::CONNECT)[0].code);
     channel->destroy();
     acceptor->destroy();
-    driver_->destroy();
-    driver_ = nullptr;
-    for (const Event& e : server.events(Event::ACCEPT))
-        if (e.channel) e.channel->destroy();
+    destroyDriverThenAccepted(server);
 }

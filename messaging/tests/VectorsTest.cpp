@@ -17,16 +17,11 @@
 
 namespace {
 
+using cdr_test::blockOf;
 using cdr_test::bytesOf;
 using cdr_test::hexOf;
 using cdr_test::Input;
 using cdr_test::newOutput;
-
-ACE_Message_Block* blockOf(const std::string& bytes) {
-    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
-    block->copy(bytes.data(), bytes.size());
-    return block;
-}
 
 std::string textOf(const ACE_Message_Block* block) {
     return block ? std::string(block->rd_ptr(), block->length()) : std::string("<null>");

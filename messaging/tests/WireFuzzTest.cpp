@@ -16,15 +16,10 @@
 
 namespace {
 
+using cdr_test::blockOf;
 using cdr_test::bytesOf;
 using cdr_test::Input;
 using cdr_test::newOutput;
-
-ACE_Message_Block* blockOf(const std::string& bytes) {
-    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
-    block->copy(bytes.data(), bytes.size());
-    return block;
-}
 
 VorErrorInfo* sampleError() {
     VorErrorInfo* error = new VorErrorInfo(-3, "f.cpp:9", "d", "n", vor::ArgList{"a", "bb", ""});

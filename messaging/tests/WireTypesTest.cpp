@@ -16,22 +16,11 @@
 
 namespace {
 
+using cdr_test::blockOf;
 using cdr_test::bytesOf;
 using cdr_test::hexOf;
 using cdr_test::Input;
 using cdr_test::newOutput;
-
-std::string textOf(const ACE_Message_Block* block) {
-    std::string text;
-    for (; block; block = block->cont()) text.append(block->rd_ptr(), block->length());
-    return text;
-}
-
-ACE_Message_Block* blockOf(const std::string& bytes) {
-    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
-    block->copy(bytes.data(), bytes.size());
-    return block;
-}
 
 struct BlockRelease {
     void operator()(ACE_Message_Block* block) const { block->release(); }
@@ -68,7 +57,7 @@ TEST(WireErrorTest, NegativeCodeWithDataRoundTripsByteExact) {
     EXPECT_STREQ("detail", read->getDetail().c_str());
     EXPECT_STREQ("name", read->getName().c_str());
     EXPECT_EQ(error.getArguments(), read->getArguments());
-    EXPECT_EQ("hello", textOf(read->getData()));
+    EXPECT_EQ("hello", bytesOf(read->getData()));
     EXPECT_STREQ("note", read->getMessage().c_str());
     EXPECT_TRUE(read->getFlag());  // the flag does not travel
 
@@ -131,7 +120,7 @@ TEST(WireErrorTest, StandaloneBlock) {
     EXPECT_EQ(1, block->rd_ptr()[0]);  // little-endian flag first
 
     // Read at an odd address too: alignment counts from the block's first byte.
-    const std::string bytes = textOf(block.get());
+    const std::string bytes = bytesOf(block.get());
     BlockPtr shifted(new ACE_Message_Block(bytes.size() + 1));
     shifted->copy("x", 1);
     shifted->copy(bytes.data(), bytes.size());
@@ -143,7 +132,7 @@ TEST(WireErrorTest, StandaloneBlock) {
         EXPECT_EQ(error.getLocation(), read->getLocation());
         EXPECT_EQ(error.getName(), read->getName());
         EXPECT_EQ(error.getArguments(), read->getArguments());
-        EXPECT_EQ(std::string("\0\1\2", 3), textOf(read->getData()));
+        EXPECT_EQ(std::string("\0\1\2", 3), bytesOf(read->getData()));
         EXPECT_STREQ("m", read->getMessage().c_str());
     }
     // A block whose code is not negative holds no error.
@@ -197,7 +186,7 @@ TEST(WireValuesTest, DataBlocks) {
         ACE_Message_Block* read = nullptr;
         ASSERT_TRUE(synchronised ? readSyncBlock(*in, read) : (*in >> read));
         BlockPtr owned(read);
-        EXPECT_EQ("abcdefgh", textOf(read));
+        EXPECT_EQ("abcdefgh", bytesOf(read));
         EXPECT_EQ(synchronised, dynamic_cast<SyncVorDataBlock*>(read->data_block()) != nullptr);
     }
 }

@@ -17,6 +17,16 @@ namespace {
 log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("rud.api.stub.Consumer");
 
 std::atomic<uint32_t> allocationCounter(0);
+
+// Hands a granting reply to the delivery thread; frees it when it cannot be queued.
+int32_t queueReply(AllocReplyMessage* message) {
+    LOG4CXX_DEBUG(logger, "Queue allocation request ...");
+    if (!ClientMgr::instance()->queueResponseInfo(message)) {
+        freeReplyMessage(message);
+        return rud::RUDE_AGENT_FAILED;
+    }
+    return rud::RUDE_OK;
+}
 }  // namespace
 
 Consumer::Consumer(const std::string& name) : name_(name) { ACE_Utils::UUID_GENERATOR::instance()->init(); }
@@ -35,12 +45,7 @@ int32_t Consumer::grantAndQueue(const rud_handle* handle, const std::string& all
         freeReplyMessage(message);
         return rud::RUDE_OK;
     }
-    LOG4CXX_DEBUG(logger, "Queue allocation request ...");
-    if (!ClientMgr::instance()->queueResponseInfo(message)) {
-        freeReplyMessage(message);
-        return rud::RUDE_AGENT_FAILED;
-    }
-    return rud::RUDE_OK;
+    return queueReply(message);
 }
 
 int32_t Consumer::allocateSlots(const rud_handle* handle, int32_t numSlots, std::string& allocId) {
@@ -55,22 +60,20 @@ int32_t Consumer::allocateSlots(const rud_handle* handle, int32_t numSlots, std:
             return rud::RUDE_OK;
         }
     }
-    LOG4CXX_DEBUG(logger, "Queue allocation request ...");
-    if (!ClientMgr::instance()->queueResponseInfo(message)) {
-        freeReplyMessage(message);
-        return rud::RUDE_AGENT_FAILED;
-    }
-    return rud::RUDE_OK;
+    return queueReply(message);
+}
+
+Consumer::Allocations::iterator Consumer::findAllocation(const char* method, const std::string& allocId) {
+    auto found = allocations_.find(allocId);
+    if (found == allocations_.end())
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_ALLOCATION_UNKNOWN, allocId.c_str());
+    return found;
 }
 
 int32_t Consumer::reallocateSlots(const rud_handle* handle, const std::string& allocId, int32_t newTotal) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    auto found = allocations_.find(allocId);
-    if (found == allocations_.end()) {
-        rud::logMessage(logger, log4cxx::Level::getError(), "Consumer::reallocateSlots", rud::MSG_ALLOCATION_UNKNOWN,
-                        allocId.c_str());
-        return rud::RUDE_NO_ALLOCATIONID;
-    }
+    auto found = findAllocation("Consumer::reallocateSlots", allocId);
+    if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
     int32_t held = 0;
     for (const auto& entry : found->second) held += entry.second;
     if (newTotal <= held) return rud::RUDE_OK;
@@ -82,12 +85,8 @@ int32_t Consumer::releaseSlots(int32_t numEntries, const rud_host_slots* entries
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // An allocation that is gone holds nothing: giving its slots back again
     // would hand them out twice.
-    auto found = allocations_.find(allocId);
-    if (found == allocations_.end()) {
-        rud::logMessage(logger, log4cxx::Level::getError(), "Consumer::releaseSlots", rud::MSG_ALLOCATION_UNKNOWN,
-                        allocId.c_str());
-        return rud::RUDE_NO_ALLOCATIONID;
-    }
+    auto found = findAllocation("Consumer::releaseSlots", allocId);
+    if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
     HostMgr::SlotsByHost& held = found->second;
     for (int32_t i = 0; entries && i < numEntries; ++i) {
         if (!entries[i].host) continue;
@@ -115,12 +114,8 @@ int32_t Consumer::freeAllocation(const std::string& allocId) {
     for (const auto& entry : containers_)
         if (entry.second.allocId == allocId) stopping.push_back(entry.first);
     for (const std::string& containerId : stopping) stopContainer(containerId);
-    auto found = allocations_.find(allocId);
-    if (found == allocations_.end()) {
-        rud::logMessage(logger, log4cxx::Level::getError(), "Consumer::freeAllocation", rud::MSG_ALLOCATION_UNKNOWN,
-                        allocId.c_str());
-        return rud::RUDE_NO_ALLOCATIONID;
-    }
+    auto found = findAllocation("Consumer::freeAllocation", allocId);
+    if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
     for (const auto& entry : found->second) {
         Ref<Host> host;
         // Hosts no longer in the table are passed over.

@@ -56,9 +56,13 @@ private:
     // when something was granted. 0, or 28 when the reply was not queued.
     int32_t grantAndQueue(const rud_handle* handle, const std::string& allocId, int32_t n,
                           HostMgr::SlotsByHost& held);
+    typedef std::map<std::string, HostMgr::SlotsByHost> Allocations;
+    // Under lock_: the allocation, or end() after logging that the method
+    // was given an unknown one.
+    Allocations::iterator findAllocation(const char* method, const std::string& allocId);
 
     std::string name_;
-    std::map<std::string, HostMgr::SlotsByHost> allocations_;
+    Allocations allocations_;
     std::map<std::string, ContainerInfo> containers_;
     std::recursive_mutex lock_;
 };

@@ -2,6 +2,8 @@
 // functions found by name, the agent run by startKelo on a thread of the host.
 #include "AgentClient.h"
 #include "AgentEntryPoints.h"
+#include "ChildProcess.h"
+#include "Eventually.h"
 #include "FreePort.h"
 #include "TempDir.h"
 
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,6 +21,8 @@
 
 namespace {
 
+using testing_util::eventually;
+using testing_util::processRuns;
 using testing_util::TempDir;
 using testing_util::fileExists;
 using testing_util::readFile;
@@ -82,21 +85,6 @@ std::vector<std::string> outputLines;
 void collectOutput(const char* text) {
     std::lock_guard<std::mutex> guard(outputLock);
     outputLines.push_back(text);
-}
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-bool processExists(pid_t pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return !stat.empty() && close != std::string::npos && stat[close + 2] != 'Z';
 }
 
 // A stack folder named by KELO_HOME, with its resource file at the default place.
@@ -187,8 +175,8 @@ TEST_F(AgentLibraryTest, StatusAndStopReachTheAgentRunByStartKelo) {
     EXPECT_EQ(0, library().stopHost(self.c_str()));
     agent.join();
     EXPECT_EQ(0, result);
-    EXPECT_FALSE(processExists(lumPid));
-    EXPECT_FALSE(processExists(baxPid));
+    EXPECT_FALSE(processRuns(lumPid));
+    EXPECT_FALSE(processRuns(baxPid));
     EXPECT_EQ(-1, library().getStatus(self.c_str())) << "the agent is down";
     EXPECT_EQ(-1, library().stopHost(self.c_str()));
 
@@ -226,7 +214,7 @@ TEST_F(AgentLibraryTest, DirectorEndingByItselfAfterAnEarlierShutdownStillStopsT
     if (!ended) library().startKelo(1, "local", nullptr);
     second.join();
     EXPECT_EQ(0, result);
-    EXPECT_FALSE(processExists(baxPid));
+    EXPECT_FALSE(processRuns(baxPid));
 }
 
 TEST_F(AgentLibraryTest, ConsoleAddressIsCutToTheBuffer) {

@@ -81,8 +81,8 @@ TEST_F(AgentStackTest, LaunchesDirectorAndRepositoryWithTheirPortsInOrder) {
     pid_t baxPid = recordedPid(bax);
     kill(agent->pid(), SIGTERM);
     EXPECT_EQ(0, agent->wait(15000));
-    EXPECT_FALSE(processExists(lumPid));
-    EXPECT_FALSE(processExists(baxPid));
+    EXPECT_FALSE(processRuns(lumPid));
+    EXPECT_FALSE(processRuns(baxPid));
 }
 
 TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
@@ -100,7 +100,7 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 301").empty());
 
     EXPECT_EQ("Y", request(port, "kill:C1:"));
-    EXPECT_FALSE(processExists(sleepers[0]));
+    EXPECT_FALSE(processRuns(sleepers[0]));
     EXPECT_EQ("N", request(port, "kill:C1:"));
 
     EXPECT_EQ("N", request(port, "start:C2:/no/such/program -a"));

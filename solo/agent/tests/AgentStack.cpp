@@ -1,29 +1,12 @@
 #include "AgentStack.h"
 
-#include <chrono>
 #include <dirent.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace agent_test {
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-bool processExists(pid_t pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return !stat.empty() && close != std::string::npos && stat[close + 2] != 'Z';
-}
 
 std::string link(const std::string& path) {
     char buffer[4096];

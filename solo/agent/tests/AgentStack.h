@@ -3,6 +3,7 @@
 
 #include "AgentClient.h"
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "FreePort.h"
 #include "KeloI18n.h"
 #include "TempDir.h"
@@ -22,14 +23,13 @@
 namespace agent_test {
 
 using testing_util::ChildProcess;
+using testing_util::eventually;
+using testing_util::processRuns;
 using testing_util::TempDir;
 using testing_util::fileExists;
 using testing_util::readFile;
 using testing_util::writeFile;
 
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000);
-// Alive and not a zombie.
-bool processExists(pid_t pid);
 std::string link(const std::string& path);
 // Live children of a process whose command line (arguments joined by blanks) is the given text.
 std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine);

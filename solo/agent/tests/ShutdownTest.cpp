@@ -45,7 +45,7 @@ protected:
     }
 
     void expectAllEnded() {
-        for (pid_t pid : started) EXPECT_FALSE(processExists(pid)) << pid;
+        for (pid_t pid : started) EXPECT_FALSE(processRuns(pid)) << pid;
     }
 
     std::string lum;
@@ -157,8 +157,8 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
     auto took = Clock::now() - begun;
     EXPECT_GE(took, std::chrono::seconds(withStopScript ? 10 : 20));
     EXPECT_LT(took, std::chrono::seconds(withStopScript ? 18 : 28));
-    EXPECT_FALSE(processExists(consoles[0]));
-    EXPECT_FALSE(processExists(server));
+    EXPECT_FALSE(processRuns(consoles[0]));
+    EXPECT_FALSE(processRuns(server));
     if (withStopScript) {
         EXPECT_EQ(folder + "\n", readFile(folder + "/stopped"));
         EXPECT_NE(std::string::npos, log().find(text(70091).substr(0, 30))) << log();

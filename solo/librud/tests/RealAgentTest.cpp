@@ -3,42 +3,26 @@
 
 #include "AgentClient.h"
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "FreePort.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
 using testing_util::ChildProcess;
+using testing_util::eventually;
+using testing_util::processRuns;
 using testing_util::readFile;
 using testing_util::TempDir;
 using testing_util::writeFile;
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
-
-// Running and not a zombie.
-bool processRuns(int pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
 
 int ignoreGrant(rud_allocreply*) { return 0; }
 

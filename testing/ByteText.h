@@ -1,0 +1,34 @@
+#ifndef TESTING_BYTETEXT_H
+#define TESTING_BYTETEXT_H
+
+// Bytes for tests that compare what was written, sent or received byte for
+// byte: the bytes of a chain of message blocks, and bytes as lower-case
+// hexadecimal text.
+
+#include <ace/Message_Block.h>
+
+#include <string>
+
+namespace testing_util {
+
+// Every readable byte over the whole chain.
+inline std::string bytesOf(const ACE_Message_Block* chain) {
+    std::string bytes;
+    for (const ACE_Message_Block* block = chain; block; block = block->cont())
+        bytes.append(block->rd_ptr(), block->length());
+    return bytes;
+}
+
+inline std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+}  // namespace testing_util
+
+#endif

@@ -100,7 +100,7 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 301").empty());
 
     EXPECT_EQ("Y", request(port, "kill:C1:"));
-    EXPECT_FALSE(processRuns(sleepers[0]));
+    EXPECT_TRUE(eventually([&] { return !processRuns(sleepers[0]); }));
     EXPECT_EQ("N", request(port, "kill:C1:"));
 
     EXPECT_EQ("N", request(port, "start:C2:/no/such/program -a"));

@@ -147,7 +147,8 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
     writeConf("WEBGUI:7104:localhost:startguiservice\n");
     auto begun = Clock::now();
     startServingAgent({"-x", "-q"});
-    ASSERT_TRUE(eventually([&] { return fileExists(folder + "/server.pid"); }));
+    // The shell creates the file before it writes the number into it.
+    ASSERT_TRUE(eventually([&] { return readFile(folder + "/server.pid").find('\n') != std::string::npos; }));
     pid_t server = std::stoi(readFile(folder + "/server.pid"));
     std::vector<pid_t> consoles = childrenRunning(agent->pid(), "/bin/sh " + folder + "/startguiservice.sh");
     ASSERT_EQ(1u, consoles.size());

@@ -22,9 +22,9 @@ bool MarshalCall::readHeader(ACE_InputCDR& in) {
     return in.good_bit();
 }
 
-ACE_OutputCDR* MarshalCall::newOutput() {
+ACE_OutputCDR* MarshalCall::newOutput(size_t sizeHint) {
     ACE_OutputCDR* out = new (std::nothrow)
-        ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr,
+        ACE_OutputCDR(sizeHint, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr,
                       MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
     if (out == nullptr || out->begin() == nullptr || !out->good_bit()) {
         delete out;

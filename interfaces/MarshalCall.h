@@ -20,9 +20,10 @@ public:
     // big-endian, anything else little-endian). False when it is missing.
     static bool readHeader(ACE_InputCDR& in);
     // A new little-endian CDR 1.2 output stream whose alignment bytes are
-    // zeros, so no leftover memory reaches a peer; null (errno ENOMEM) when
-    // memory ran out.
-    static ACE_OutputCDR* newOutput();
+    // zeros, so no leftover memory reaches a peer, with a first buffer of
+    // about sizeHint bytes (0: the stream's default); null (errno ENOMEM)
+    // when memory ran out.
+    static ACE_OutputCDR* newOutput(size_t sizeHint = 0);
 };
 
 }  // namespace corvCDRMarshal

@@ -68,7 +68,7 @@ public:
     void marshal(typename Kinds::Param... arguments) {
         marshalled_ = false;
         if (!output_) {
-            output_.reset(newOutput());
+            output_.reset(newOutput(1 + (Kinds::sizeHint(arguments) + ... + 0)));
             if (!output_) return;
         }
         writeHeader(*output_);

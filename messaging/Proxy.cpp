@@ -8,8 +8,10 @@
 #include "VorLog.h"
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace tranzo {
@@ -31,6 +33,22 @@ int32_t timeoutMs(const ACE_Time_Value& timeout) {
     const unsigned long ms = timeout.msec();
     return ms > static_cast<unsigned long>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                                : static_cast<int32_t>(ms);
+}
+
+// "<name>::<method>", in the caller's buffer when it fits (no allocation
+// per call for the usual short names), else in spill.
+template <size_t N>
+const char* messageType(const ACE_CString& name, const ACE_CString& method, char (&buffer)[N], std::string& spill) {
+    const size_t length = name.length() + 2 + method.length();
+    if (length >= N) {
+        spill.assign(name.c_str(), name.length()).append("::").append(method.c_str(), method.length());
+        return spill.c_str();
+    }
+    std::memcpy(buffer, name.c_str(), name.length());
+    std::memcpy(buffer + name.length(), "::", 2);
+    std::memcpy(buffer + name.length() + 2, method.c_str(), method.length());
+    buffer[length] = '\0';
+    return buffer;
 }
 
 }  // namespace
@@ -91,8 +109,10 @@ int Proxy::send(Call* call, CallCompletion* completion) {
         errno = ENOMEM;
         return -1;
     }
-    const ACE_CString typeName = name_ + "::" + call->getName();
-    const int result = channel_->send(typeName.c_str(), body, this, holder, timeoutMs(timeout_));
+    char shortType[128];
+    std::string longType;
+    const char* typeName = messageType(name_, call->getName(), shortType, longType);
+    const int result = channel_->send(typeName, body, this, holder, timeoutMs(timeout_));
     if (result == 0) return 0;
     delete holder;
     channel_->release();

@@ -4,7 +4,13 @@
 #include <log4cxx/logger.h>
 
 // Trace lines of the system are written at level ALL, below TRACE, so they
-// appear only when a logger is set to ALL.
-#define VOR_LOG_ALL(logger, message) LOG4CXX_LOG(logger, ::log4cxx::Level::getAll(), message)
+// appear only when a logger is set to ALL. They sit on the hot paths of
+// messaging: the logger's cached threshold (an inline compare) turns them
+// away before the full level check, which copies level objects.
+#define VOR_LOG_ALL(logger, message)                                        \
+    do {                                                                    \
+        if (LOG4CXX_UNLIKELY(::log4cxx::Logger::isTraceEnabledFor(logger))) \
+            LOG4CXX_LOG(logger, ::log4cxx::Level::getAll(), message);       \
+    } while (0)
 
 #endif

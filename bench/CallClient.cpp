@@ -60,9 +60,12 @@ class Answers : public IBenchAnswers::CallCompletionImp {
 public:
     void answer(const ACE_CString& text, int32_t number) override {
         if (getState() != 0) return;
-        std::lock_guard<std::mutex> guard(lock_);
-        ++count_;
-        last_ = number;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            ++count_;
+            last_ = number;
+        }
+        // Outside the lock: the woken caller does not wait for it again.
         changed_.notify_one();
     }
     // Waits until count answers arrived in all; the last one's number, or
@@ -96,7 +99,7 @@ public:
         delete call;
         if (error != 0) failed_ = true;
         if (inFlight_.fetch_sub(1) - 1 == low_) {
-            std::lock_guard<std::mutex> guard(lock_);
+            { std::lock_guard<std::mutex> guard(lock_); }  // the sender is waiting, or sees the count
             changed_.notify_one();
         }
     }

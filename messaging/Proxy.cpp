@@ -2,7 +2,6 @@
 
 #include "Call.h"
 #include "CallCompletion.h"
-#include "CallHolder.h"
 #include "Channel.h"
 #include "VorAssert.h"
 #include "VorLog.h"
@@ -104,17 +103,21 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     // peer close the connection.
     const ACE_Message_Block* body = call->getMessageBlock();
     if (body == nullptr) return -1;
-    CallHolder* holder = new (std::nothrow) CallHolder(call, completion);
-    if (holder == nullptr) {
+    char shortType[128];
+    std::string longType;
+    const char* typeName;
+    try {
+        typeName = messageType(name_, call->getName(), shortType, longType);
+    } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return -1;
     }
-    char shortType[128];
-    std::string longType;
-    const char* typeName = messageType(name_, call->getName(), shortType, longType);
-    const int result = channel_->send(typeName, body, this, holder, timeoutMs(timeout_));
+    // The call itself is the send's context: it belongs to the send until notify.
+    call->sendCompletion_ = completion ? completion->reference() : nullptr;
+    const int result = channel_->send(typeName, body, this, call, timeoutMs(timeout_));
     if (result == 0) return 0;
-    delete holder;
+    if (call->sendCompletion_) call->sendCompletion_->release();
+    call->sendCompletion_ = nullptr;
     channel_->release();
     channel_ = nullptr;
     return result;
@@ -135,10 +138,15 @@ void Proxy::send_CB(void* act, int32_t code, Channel* channel) {
         LOG4CXX_DEBUG(proxyLogger(),
                       "Proxy::send_CB(this=" << this << ", error=" << code << ", Channel=" << channel << ") .");
     }
-    CallHolder* holder = static_cast<CallHolder*>(act);
-    if (holder == nullptr) return;
-    if (holder->completion) holder->completion->notify(holder->call, code);
-    delete holder;
+    Call* call = static_cast<Call*>(act);
+    if (call == nullptr) return;
+    // Read before notify, which disposes of the call.
+    CallCompletion* completion = call->sendCompletion_;
+    call->sendCompletion_ = nullptr;
+    if (completion) {
+        completion->notify(call, code);
+        completion->release();
+    }
 }
 
 void Proxy::connect_CB(int32_t code, const char* peerName, Channel* channel) {

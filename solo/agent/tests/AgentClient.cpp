@@ -61,6 +61,10 @@ std::string Connection::readUntilClosed(int timeoutMs, bool& closed) {
     return received;
 }
 
+void Connection::finishSending() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
 void Connection::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -104,7 +108,7 @@ void RecordingListener::run() {
         if (client < 0) continue;
         std::string text;
         char buffer[256];
-        while (true) {
+        while (text.find('\0') == std::string::npos) {
             pollfd c{client, POLLIN, 0};
             if (poll(&c, 1, 5000) <= 0) break;
             ssize_t n = ::recv(client, buffer, sizeof buffer, 0);

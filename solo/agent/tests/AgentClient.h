@@ -21,6 +21,9 @@ public:
     ~Connection();
     bool connected() const { return fd_ >= 0; }
     void send(const std::string& bytes);
+    // Ends what the test sends (the peer reads end of file) while the test
+    // still holds the socket.
+    void finishSending();
     // What arrives until the peer closes, or the wait ends; closed tells which.
     std::string readUntilClosed(int timeoutMs, bool& closed);
     void close();
@@ -30,13 +33,14 @@ private:
 };
 
 // A stand-in agent or console on a loopback address: accepts connections on
-// its own thread and keeps what each one sent until the client closed it.
+// its own thread and, like an agent, reads each up to its NUL (or until the
+// client closes it), keeps what it read and closes it.
 class RecordingListener {
 public:
     RecordingListener(const std::string& address, int port);
     ~RecordingListener();
     bool listening() const { return fd_ >= 0; }
-    // The texts of the connections that have ended, in order.
+    // The texts read from the connections that have ended, in order.
     std::vector<std::string> received();
 
 private:

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <arpa/inet.h>
 #include <thread>
 #include <unistd.h>
@@ -40,11 +42,9 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
         "       -l <log.property.file>  specify log4j property file\n"
         "       -u                      get WEBGUI URL\n"
         "\n";
-    for (const char* option : {"-h", "-Z", "-c"}) {
-        startAgent({option});
-        EXPECT_EQ(0, agent->wait(10000)) << option;
-        EXPECT_EQ(usage, readFile(output)) << option;
-    }
+    startAgent({"-h"});
+    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(usage, readFile(output));
     startAgent({"-V"});
     EXPECT_EQ(0, agent->wait(10000));
     EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
@@ -126,18 +126,25 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_EQ("", request(port, "Start:C5:/bin/sleep 300")) << "words compare with case";
     EXPECT_EQ("", request(port, "Internal_ShutDown now"));
     EXPECT_EQ("", request(port, ""));
+    // A container without an id could never be killed.
+    EXPECT_EQ("N", request(port, "start::/bin/sleep 309"));
+    EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 309").empty());
     EXPECT_EQ("Y", request(port, "start:C6:/bin/sleep 302")) << "the agent goes on serving";
     EXPECT_NE(std::string::npos, log().find(vor::formatMessage(70035, "Start").c_str())) << log();
+    EXPECT_NE(std::string::npos, log().find(vor::formatMessage(70100, "/bin/sleep 309").c_str())) << log();
 }
 
 TEST_F(AgentStackTest, RequestClosedBeforeItsNulStartsNothing) {
     writeConf("");
     startServingAgent({"-x", "-q", "-e"});
     {
+        // The client ends its side but holds its socket, so the agent still
+        // knows who it is and reads the end of the request.
         Connection connection(port);
         connection.send("start:C1:/bin/sleep 303");
+        connection.finishSending();
+        EXPECT_TRUE(eventually([&] { return log().find(text(70034)) != std::string::npos; })) << log();
     }
-    EXPECT_TRUE(eventually([&] { return log().find(text(70034)) != std::string::npos; })) << log();
     EXPECT_EQ("Y", request(port, "start:C2:/bin/sleep 304"));
     EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 303").empty());
 }
@@ -160,7 +167,106 @@ TEST_F(AgentStackTest, SilentOrEndlessClientIsCutOffAndOthersAreServed) {
     EXPECT_EQ("", endless.readUntilClosed(5000, closed));
     EXPECT_TRUE(closed) << "a request past the length cap is closed without a reply";
     EXPECT_EQ("N", request(port, "kill:unknown:"));
+    // Each is logged with the limit it broke.
+    EXPECT_TRUE(eventually([&] {
+        return log().find("within 1 seconds (KELO_AGENT_REQUEST_TIMEOUT)") != std::string::npos &&
+               log().find("limit of 64 bytes (KELO_AGENT_REQUEST_MAX_LENGTH)") != std::string::npos;
+    })) << log();
 }
+
+TEST_F(AgentStackTest, IdleConnectionsHoldUpNoOtherClient) {
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    // Two clients that never finish their requests, within the default 10 seconds.
+    Connection idle1(port);
+    Connection idle2(port);
+    idle1.send("start:I1");
+    idle2.send("start:I2:/bin/sleep");
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 314"));
+    EXPECT_EQ("Y", request(port, "kill:C1:"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "answered at once";
+    // The idle ones are still open and are answered once they finish.
+    idle2.send(std::string(" 315") + '\0');
+    bool closed = false;
+    EXPECT_EQ("Y", idle2.readUntilClosed(5000, closed));
+    EXPECT_EQ("N", request(port, "kill:I1:")) << "I1 never started";
+}
+
+// A process the root test turns into nobody, which connects and sends a
+// request, then reports what came back: 0 closed without a reply, 1 a reply,
+// 2 no close within 5 seconds, 3 no connection.
+int requestAsNobody(int port, const std::string& text) {
+    const std::string request = text + '\0';
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) _exit(3);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) _exit(2);
+        char reply;
+        _exit(recv(fd, &reply, 1, 0) > 0 ? 1 : 0);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AgentStackTest, ConnectionOfAnotherUserIsClosedWithoutAnAnswer) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody";
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    EXPECT_EQ(0, requestAsNobody(port, "start:N1:/bin/sleep 327"));
+    EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 327").empty());
+    EXPECT_TRUE(eventually([&] { return log().find("the user of its socket (65534)") != std::string::npos; }))
+        << log();
+    EXPECT_EQ("Y", request(port, "start:N2:/bin/sleep 328")) << "the agent's own user is served";
+}
+
+// How a container is ended: by its kill, or by the agent's shutdown.
+enum class Ending { Kill, Shutdown };
+
+class ContainerTreeTest : public AgentStackTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ContainerTreeTest, EndsEveryProcessTheContainerStarted) {
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    const int base = GetParam() == Ending::Kill ? 340 : 350;
+    auto sleep = [&](int offset) { return "sleep " + std::to_string(base + offset); };
+    // A grandchild in the container's group; one that left the group (its
+    // own session) while its parent runs; one whose parent has gone (now
+    // init's) but that is still in the group.
+    const std::vector<std::string> commands = {
+        "/bin/sh -c \"" + sleep(1) + "; true\"",
+        "/bin/sh -c \"setsid " + sleep(2) + " & " + sleep(3) + "; true\"",
+        "/bin/sh -c \"(" + sleep(4) + " &); " + sleep(5) + "; true\"",
+    };
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_EQ("Y", request(port, "start:T" + std::to_string(i) + ":" + commands[i])) << commands[i];
+    for (int offset = 1; offset <= 5; ++offset)
+        ASSERT_TRUE(eventually([&] { return processesRunning(sleep(offset)).size() == 1; })) << sleep(offset);
+    std::vector<pid_t> grandchildren;
+    for (int offset = 1; offset <= 5; ++offset) grandchildren.push_back(processesRunning(sleep(offset))[0]);
+
+    if (GetParam() == Ending::Kill) {
+        for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ("Y", request(port, "kill:T" + std::to_string(i) + ":"));
+    } else {
+        EXPECT_EQ("", request(port, "Internal_ShutDown"));
+        EXPECT_EQ(0, agent->wait(15000));
+    }
+    for (pid_t pid : grandchildren) EXPECT_TRUE(eventually([&] { return !processRuns(pid); }, 3000)) << pid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ContainerTreeTest, ::testing::Values(Ending::Kill, Ending::Shutdown),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return info.param == Ending::Kill ? "Kill" : "Shutdown";
+                         });
 
 TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     int taken = socket(AF_INET, SOCK_STREAM, 0);

@@ -14,7 +14,10 @@ std::string link(const std::string& path) {
     return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
 }
 
-std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine) {
+namespace {
+// Live processes (not zombies) with the given command line, and with the given
+// parent unless it is 0.
+std::vector<pid_t> findRunning(pid_t parent, const std::string& commandLine) {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (!proc) return found;
@@ -28,7 +31,7 @@ std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine)
         std::string state;
         pid_t ppid = 0;
         rest >> state >> ppid;
-        if (ppid != parent || state == "Z") continue;
+        if ((parent != 0 && ppid != parent) || state == "Z") continue;
         std::string cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
         for (char& c : cmdline)
             if (c == '\0') c = ' ';
@@ -38,6 +41,13 @@ std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine)
     closedir(proc);
     return found;
 }
+}  // namespace
+
+std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine) {
+    return findRunning(parent, commandLine);
+}
+
+std::vector<pid_t> processesRunning(const std::string& commandLine) { return findRunning(0, commandLine); }
 
 std::string text(int32_t id) { return vor::messageText(id).c_str(); }
 
@@ -90,6 +100,16 @@ void AgentStackTest::startServingAgent(std::vector<std::string> options, std::ma
     options.push_back(conf);
     startAgent(options, env);
     ASSERT_TRUE(waitForListener(port)) << readFile(output);
+}
+
+int AgentStackTest::runTool(const std::vector<std::string>& options, std::map<std::string, std::string> env,
+                            bool withHome) {
+    // The shell only sends standard error to its own file, then becomes the agent.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", errors, LOCALAGENT};
+    argv.insert(argv.end(), options.begin(), options.end());
+    env["KELO_HOME"] = withHome ? home.path() : "";
+    agent = std::make_unique<ChildProcess>(argv, env, home.path(), output);
+    return agent->wait(15000);
 }
 
 std::string AgentStackTest::log() { return readFile(home.file("logs/agent." + hostName() + ".log")); }

@@ -33,6 +33,8 @@ using testing_util::writeFile;
 std::string link(const std::string& path);
 // Live children of a process whose command line (arguments joined by blanks) is the given text.
 std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine);
+// Live processes anywhere whose command line is the given text.
+std::vector<pid_t> processesRunning(const std::string& commandLine);
 // The catalogue text of an agent message, as the agent prints it.
 std::string text(int32_t id);
 std::string hostName();
@@ -53,12 +55,18 @@ protected:
     void writeConf(const std::string& services);
     void startAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {});
     void startServingAgent(std::vector<std::string> options, std::map<std::string, std::string> env = {});
+    // Runs the program to its end in the stack folder, its standard output in
+    // `output` and its standard error apart in `errors`; its exit status.
+    // Without withHome, KELO_HOME is unset.
+    int runTool(const std::vector<std::string>& options, std::map<std::string, std::string> env = {},
+                bool withHome = true);
     std::string log();
 
     TempDir home;
     int port = testing_util::freeLoopbackPort();
     std::string conf = home.file("conf/rud_resource.conf");
     std::string output = home.file("agent.out");
+    std::string errors = home.file("agent.err");
     std::unique_ptr<ChildProcess> agent;
 };
 

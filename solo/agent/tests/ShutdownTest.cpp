@@ -31,11 +31,11 @@ protected:
     }
 
     // Director, repository service and two containers.
-    void startStack() {
+    void startStack(std::map<std::string, std::string> env = {}) {
         lum = standIn("lum");
         bax = standIn("bax");
         writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
-        startServingAgent({"-e"});
+        startServingAgent({"-e"}, env);
         ASSERT_EQ("Y", request(port, "start:C1:/bin/sleep 310"));
         ASSERT_EQ("Y", request(port, "start:C2:/bin/sleep 311"));
         started = {recordedPid(lum), recordedPid(bax)};
@@ -96,13 +96,14 @@ TEST_F(ShutdownTest, MissingStopProgramsLeaveTheDaemonsToTheRegistryWithoutWaiti
 
 TEST_F(ShutdownTest, StopProgramThatRunsTooLongIsEndedAndItsDaemonTerminated) {
     std::string kelodeploy = stopProgram("kelodeploy", "", "300");
-    startStack();
+    startStack({{"KELO_AGENT_STOP_WAIT", "3"}});
     auto begun = Clock::now();
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
     EXPECT_EQ(0, agent->wait(30000));
     auto took = Clock::now() - begun;
-    EXPECT_GE(took, std::chrono::seconds(10));
-    EXPECT_LT(took, std::chrono::seconds(18)) << "the repository service is not waited for after the time-out";
+    EXPECT_GE(took, std::chrono::seconds(3)) << "the stop program had the stop wait";
+    // Waiting for the repository service too would take another 3 seconds.
+    EXPECT_LT(took, std::chrono::seconds(6)) << "the repository service is not waited for after the time-out";
     expectAllEnded();
     EXPECT_NE(std::string::npos, readFile(kelodeploy + ".out").find("shutdown"));
 }
@@ -127,9 +128,9 @@ TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
 }
 
 // The web console: its stop script runs from the console folder once the
-// console is at least 10 seconds old, and is given time to finish. Without a
+// console has reached its minimum age, and is given time to finish. Without a
 // stop script the agent waits for the console, then ends its descendants and
-// the console itself.
+// the console itself. The two waits (10 seconds by default) are set short here.
 class ConsoleShutdownTest : public ShutdownTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
@@ -145,8 +146,11 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
         chmod((folder + "/stopguiservice.sh").c_str(), 0755);
     }
     writeConf("WEBGUI:7104:localhost:startguiservice\n");
+    const int minimumAge = 2;
+    const int stopWait = 2;
     auto begun = Clock::now();
-    startServingAgent({"-x", "-q"});
+    startServingAgent({"-x", "-q"}, {{"KELO_AGENT_CONSOLE_MIN_AGE", std::to_string(minimumAge)},
+                                     {"KELO_AGENT_STOP_WAIT", std::to_string(stopWait)}});
     // The shell creates the file before it writes the number into it.
     ASSERT_TRUE(eventually([&] { return readFile(folder + "/server.pid").find('\n') != std::string::npos; }));
     pid_t server = std::stoi(readFile(folder + "/server.pid"));
@@ -156,8 +160,9 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
     EXPECT_EQ(0, agent->wait(40000));
     auto took = Clock::now() - begun;
-    EXPECT_GE(took, std::chrono::seconds(withStopScript ? 10 : 20));
-    EXPECT_LT(took, std::chrono::seconds(withStopScript ? 18 : 28));
+    // With the script: the minimum age; without: the age, then the wait for the console.
+    EXPECT_GE(took, std::chrono::seconds(withStopScript ? minimumAge : minimumAge + stopWait));
+    EXPECT_LT(took, std::chrono::seconds(minimumAge + stopWait + 4));
     EXPECT_FALSE(processRuns(consoles[0]));
     EXPECT_FALSE(processRuns(server));
     if (withStopScript) {

@@ -2,6 +2,7 @@
 
 #include "Eventually.h"
 
+#include <cstdint>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
@@ -72,7 +73,11 @@ FakeRud::FakeRud() : scriptPath_(dir_.file("script")), tracePath_(dir_.file("tra
     traceEnv_.reset(new ScopedEnv("FAKE_RUD_TRACE", tracePath_.c_str()));
 }
 
-bool FakeRud::loaded() { return dlsym(RTLD_DEFAULT, "fake_rud_loaded") != nullptr; }
+// The fake's error texts tell it from librud.so.
+bool FakeRud::loaded() {
+    auto strerror = reinterpret_cast<const char* (*)(int32_t)>(dlsym(RTLD_DEFAULT, "rud_strerror"));
+    return strerror && std::string(strerror(1)).rfind("fake rud error", 0) == 0;
+}
 
 void FakeRud::script(const std::string& line) {
     // One write per line: the fake never reads half a line.

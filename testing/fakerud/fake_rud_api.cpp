@@ -77,11 +77,9 @@ int registerClient(Call& call, rud_handle* handle, rud_registration* registratio
 
 extern "C" {
 
-// Lets a test tell the fake from the real library.
-RUD_EXPORT int fake_rud_loaded(void) { return 1; }
-
 int32_t* __rud_errno_location(void) { return fakerud::errorLocation(); }
 
+// "fake rud error <n>": also how a test tells the fake from librud.so.
 const char* rud_strerror(int32_t error) {
     static std::string texts[100];
     static bool filled = [] {

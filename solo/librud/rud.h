@@ -52,14 +52,6 @@ typedef struct rud_registration {
     int32_t value; /* not read */
 } rud_registration;
 
-/* The allocations the orchestration layer still holds for a client from an
- * earlier run; the single-host library always answers none. */
-typedef struct rud_allocreply_list {
-    int32_t nallocation;
-    int32_t reserved1;
-    int32_t reserved2;
-} rud_allocreply_list;
-
 typedef struct rud_alloc_request {
     char* client;        /* not read */
     char* consumer;      /* the consumer name of the reply */
@@ -125,6 +117,51 @@ typedef struct rud_allocreply {
     rud_host_attributes* attributes;
 } rud_allocreply;
 
+/* Container states. */
+enum {
+    RUD_CONTAINER_NULL = 0,
+    RUD_CONTAINER_START = 1,
+    RUD_CONTAINER_RUN = 2,
+    RUD_CONTAINER_SUSPEND = 3,
+    RUD_CONTAINER_FINISH = 4,
+    RUD_CONTAINER_UNKNOWN = 5,
+    RUD_CONTAINER_ZOMBIE = 6
+};
+
+/* What rud_register2 tells a client the orchestration layer still holds for
+ * it from an earlier run, each record count first: its allocations (as
+ * grants), its containers and the reclaims still open. The records and the
+ * texts they point to belong to the library. The single-host library holds
+ * nothing: it sets the allocation and reclaim counts to 0 and leaves the
+ * container reply as the caller made it. */
+typedef struct rud_allocreply_list {
+    int32_t nallocation;
+    rud_allocreply* allocations;
+} rud_allocreply_list;
+
+typedef struct rud_container_info {
+    char* id;
+    int32_t state; /* RUD_CONTAINER_... */
+    char* host;
+} rud_container_info;
+
+typedef struct rud_container_reply {
+    int32_t ncontainer;
+    rud_container_info* containers;
+} rud_container_reply;
+
+typedef struct rud_reclaim_reply {
+    char* allocId;
+    int32_t nhosts;
+    rud_host_slots* hosts; /* slots to give back per host */
+} rud_reclaim_reply;
+
+typedef struct rud_reclaim_reply_list {
+    int32_t nreclaim;
+    rud_reclaim_reply* reclaims;
+    int32_t reserved;
+} rud_reclaim_reply_list;
+
 /* Only the command line is read by the library. */
 typedef struct rud_containerSpec {
     char* command;
@@ -186,31 +223,46 @@ typedef struct rud_hostinfo {
     rud_host_value* values;
 } rud_hostinfo;
 
-/* Event records: this library never produces them, it only frees them. */
+/* Event records: this library never produces them, it only frees them
+ * (every text of a record allocated one by one). */
 typedef struct rud_message {
     int32_t type; /* 1 reply, 2 reclaim, 3 container state, 4 host state */
     void* record;
 } rud_message;
 
+/* Slots taken back from one allocation: the slots to give up per host. */
 typedef struct rud_reclaim_entry {
-    int32_t word1;
-    int32_t word2;
+    char* allocId;
+    char* consumer;
     int32_t nhosts;
     rud_host_slots* hosts;
-    int32_t word3;
+    int32_t reserved;
 } rud_reclaim_entry;
 
 typedef struct rud_allocreclaim {
     int32_t nentries;
     rud_reclaim_entry* entries;
+    int32_t reserved;
+    int32_t timeout; /* seconds the client has to give the slots up */
 } rud_allocreclaim;
 
 typedef struct rud_containerstatechg {
     char* containerId;
+    int32_t state; /* RUD_CONTAINER_... */
+    char* allocId;
+    char* clientName;
+    int32_t exitStatus;
+    int32_t exitReason; /* 0 none; rud_strexitreason gives its text */
 } rud_containerstatechg_t;
 
+/* Host states: 0 ok, 1 unavailable, 2 closed, 3 removed, 4 inactive. */
 typedef struct rud_hoststatechange {
     char* host;
+    int32_t state;
+    char* allocId;
+    char* clientName;
+    char* consumer;
+    int32_t slots;
 } rud_hoststatechange_t;
 
 typedef struct rud_controlhostreq {
@@ -296,8 +348,9 @@ RUD_EXPORT void rud_close(rud_handle* handle);
 
 /* ---- Registration ---- */
 RUD_EXPORT int rud_register(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused);
-RUD_EXPORT int rud_register2(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused,
-                             rud_allocreply_list* allocations);
+/* rud_register, then the three replies (any may be null). */
+RUD_EXPORT int rud_register2(rud_handle* handle, rud_registration* registration, rud_allocreply_list* allocations,
+                             rud_container_reply* containers, rud_reclaim_reply_list* reclaims);
 RUD_EXPORT int rud_unregister(rud_handle* handle);
 
 /* ---- Service location: "LUM_ADMIN", "LUM_SDK" or "BAX_DEPLOY" ---- */

@@ -32,17 +32,17 @@ public:
     int32_t init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager);
 
     // "<local host name>:<admin port>".
-    ACE_CString getAdminAddress() const;
+    virtual ACE_CString getAdminAddress() const;
     int32_t getThreadPoolSize() const { return threadPoolSize_; }
 
     // A session manager is gone: the requests waiting for its answers are
     // answered with an error. None can wait yet: a DEBUG line.
-    void orkGone(const ACE_CString& orkId);
+    virtual void orkGone(const ACE_CString& orkId);
     // A session manager's answer to the administration request waiting under
     // the client id (payload: the answer's record, by its kind; null for
     // none). None can wait yet: discarded with a DEBUG line; 0.
-    int32_t answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count, const void* payload,
-                        const IVorErrorInfo* error);
+    virtual int32_t answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                                const void* payload, const IVorErrorInfo* error);
 
 private:
     int32_t adminPort_ = 0;

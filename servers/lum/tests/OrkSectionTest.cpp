@@ -1,5 +1,6 @@
 // The ork section of an application profile: defaults, the OS-type entries
 // and their expansion, the "all" entry, and the time-out texts.
+#include "DirectorDoubles.h"
 #include "LumErrors.h"
 #include "LumStringToUnsigned.h"
 #include "LumXmlOrkSection.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using Texts = std::vector<ACE_CString>;
+using lum_test::expectRaised;
 
 class OrkSectionTest : public ::testing::Test {
 protected:
@@ -31,20 +33,6 @@ protected:
         return section;
     }
 };
-
-// The code and arguments of what the call raises.
-void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call) {
-    try {
-        call();
-        ADD_FAILURE() << "nothing raised";
-    } catch (VorException* e) {
-        std::unique_ptr<VorException> exception(e);
-        std::unique_ptr<IVorErrorInfo> error(e->getErrorInfo());
-        EXPECT_EQ(code, e->getCode());
-        ASSERT_TRUE(error);
-        EXPECT_EQ(arguments, error->getArguments());
-    }
-}
 
 TEST(StringToUnsignedTest, ReadsTheTextInTwoHalves) {
     const std::vector<std::pair<const char*, uint32_t>> cases = {

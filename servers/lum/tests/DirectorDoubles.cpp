@@ -1,6 +1,8 @@
 #include "DirectorDoubles.h"
 
+#include "KeloI18n.h"
 #include "TextUtil.h"
+#include "VorUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,14 @@ void writeProfile(const std::string& folder, const std::string& status, const st
                                 "<SessionTypes><Type name=\"T\"/></SessionTypes>"
                                 "<Service name=\"S\" default=\"true\"><osTypes><osType name=\"Linux64\" startCmd=\"/bin/true\"/>"
                                 "</osTypes></Service></Profile>");
+}
+
+std::string hostName() { return vor::getHostName().c_str(); }
+
+std::string text(int32_t id, const std::vector<std::string>& texts) {
+    vor::ArgList arguments;
+    for (const std::string& t : texts) arguments.push_back(t.c_str());
+    return vor::formatMessageArgs(id, arguments).c_str();
 }
 
 void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call) {

@@ -102,6 +102,10 @@ private:
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,
                   const std::string& consumerId, bool preStart = false);
 
+std::string hostName();
+// The catalogue text of the id filled with the texts.
+std::string text(int32_t id, const std::vector<std::string>& texts = {});
+
 // The code and arguments of what the call raises (nothing raised fails).
 void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call);
 // The thread's last error's code, or 0; it is dropped.

@@ -1,7 +1,6 @@
 #include "LumStack.h"
 
 #include "KeloI18n.h"
-#include "VorUtil.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -13,14 +12,6 @@
 #include <unistd.h>
 
 namespace lum_test {
-
-std::string hostName() { return vor::getHostName().c_str(); }
-
-std::string text(int32_t id, const std::vector<std::string>& texts) {
-    vor::ArgList arguments;
-    for (const std::string& t : texts) arguments.push_back(t.c_str());
-    return vor::formatMessageArgs(id, arguments).c_str();
-}
 
 int connectTo(int port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -2,6 +2,7 @@
 #define SERVERS_LUM_TESTS_LUMSTACK_H
 
 #include "ChildProcess.h"
+#include "DirectorDoubles.h"
 #include "Eventually.h"
 #include "FakeRud.h"
 #include "FreePort.h"
@@ -23,9 +24,6 @@ using testing_util::eventually;
 using testing_util::readFile;
 using testing_util::TempDir;
 
-std::string hostName();
-// The catalogue text of the id filled with the texts.
-std::string text(int32_t id, const std::vector<std::string>& texts = {});
 // True when a TCP connection to 127.0.0.1:port is refused.
 bool nothingListensOn(int port);
 // A connected socket to 127.0.0.1:port, or -1.

@@ -1,6 +1,19 @@
 #include "KeloSecurityManager.h"
 
+#include "ErrorLog.h"
+#include "GuardChecks.h"
 #include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <string>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.security.KeloSecurityManager");
+    return instance;
+}
+}  // namespace
 
 int32_t SecurityAction::roleLevel() const {
     switch (kind) {
@@ -26,15 +39,22 @@ int32_t SecurityAction::roleLevel() const {
 
 KeloSecurityManager* KeloSecurityManager::instance() { return KeloSecurityManagerSingleton::instance(); }
 
-int32_t KeloSecurityManager::init() { return 0; }
-
-int32_t KeloSecurityManager::shutDown() { return 0; }
-
-// Interim: every credential is refused until the security library lands.
-int32_t KeloSecurityManager::authenticate(const VorData&, VorData&, ACE_CString& userName) {
+int32_t KeloSecurityManager::authenticate(const VorData& credential, VorData& token, ACE_CString& userName) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     userName = "";
-    return VOR_GUARDED([]() -> int32_t {
-        vor::throwError(static_cast<int32_t>(0x91015FF8u), "", VOR_LOCATION);
+    token = VorData();
+    return VOR_GUARDED([&]() -> int32_t {
+        std::string user;
+        const int32_t refused = guard::verifyToken(credential.data(), credential.length(), user);
+        if (refused != 0) {
+            // The credential itself is never written anywhere: only its length.
+            LOG4CXX_WARN(logger(), "KeloSecurityManager::authenticate()"
+                                       << ": " << "Failed to authenticate client with token: <" << credential.length()
+                                       << " bytes>");
+            vor::throwError(refused, "", VOR_LOCATION);
+        }
+        userName = user.c_str();
+        return 0;
     });
 }
 

@@ -9,6 +9,7 @@
 #include <ace/Singleton.h>
 
 #include <cstdint>
+#include <mutex>
 
 // An action a user asks the director for, and the role level it requires on
 // the consumer (a smaller level carries more rights; 1 is the cluster
@@ -22,18 +23,28 @@ struct SecurityAction {
 };
 
 // The director's security authority: who a client is (its credential checked
-// by the stack's security library) and whether that user holds a role on a
-// consumer (asked of the orchestration layer). Results are 0, or a negative
-// code with the error as the calling thread's last error.
+// by the stack's security library, platform/guard) and whether that user
+// holds a role on a consumer (asked of the orchestration layer, whose roles
+// come from the same users file). Results are 0, or a negative code with the
+// error as the calling thread's last error.
+//
+// The credential a client sends is the security library's token (guard.h):
+// "kg1:<user>:<issued>:<nonce>:<mac>", an HMAC-SHA256 keyed from the user's
+// password over the first four fields, so the password never travels; it is
+// refused when older than KELO_GUARD_TOKEN_MAX_AGE seconds (default 300).
+// A client takes its user's credential (user name and password) from
+// $HOME/.kelo.credential, else $KELO_HOME/conf/<name>.credential (mode 0600).
+// (Stand-in of the security manager; the default security plug-in's token
+// replaces the form later, not this interface.)
 class KeloSecurityManager : public ILumInternalInterface {
 public:
     static KeloSecurityManager* instance();
     KeloSecurityManager() = default;
     virtual ~KeloSecurityManager() = default;
 
-    int32_t init() override;
+    int32_t init() override { return 0; }
     int32_t startUp() override { return 0; }
-    int32_t shutDown() override;
+    int32_t shutDown() override { return 0; }
     int32_t recover() override { return 0; }
 
     // Checks the client's credential: 0 with the user name and the token the
@@ -46,6 +57,10 @@ public:
     // consumer (owner: see RUDResManager::checkUserRole).
     virtual int32_t checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int32_t requiredLevel,
                                   const ACE_CString& owner);
+
+private:
+    // Serialises the checks of the administration workers and client connects.
+    std::recursive_mutex lock_;
 };
 
 typedef ACE_Singleton<KeloSecurityManager, ACE_Null_Mutex> KeloSecurityManagerSingleton;

@@ -1,5 +1,7 @@
 #include "DirectorDoubles.h"
 
+#include "ChildProcess.h"
+#include "GuardChecks.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
 #include "VorUtil.h"
@@ -123,6 +125,22 @@ void writeProfile(const std::string& folder, const std::string& status, const st
                                 "<SessionTypes><Type name=\"T\"/></SessionTypes>"
                                 "<Service name=\"S\" default=\"true\"><osTypes><osType name=\"Linux64\" startCmd=\"/bin/true\"/>"
                                 "</osTypes></Service></Profile>");
+}
+
+bool addUser(const std::string& keloHome, const std::string& user, const std::string& password,
+             const std::vector<std::string>& roles) {
+    std::vector<std::string> argv = {KELOGUARD, "add-user", user};
+    argv.insert(argv.end(), roles.begin(), roles.end());
+    testing_util::ChildProcess tool(argv, {{"KELO_HOME", keloHome}});
+    tool.writeInput(password + "\n");
+    tool.closeInput();
+    return tool.wait(30000) == 0;
+}
+
+VorData credentialOf(const std::string& user, const std::string& password) {
+    std::string token;
+    EXPECT_EQ(0, guard::makeToken(user, password, token));
+    return VorData(token.data(), static_cast<uint32_t>(token.size()));
 }
 
 std::string hostName() { return vor::getHostName().c_str(); }

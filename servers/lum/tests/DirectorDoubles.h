@@ -7,6 +7,7 @@
 #include "LumAdminManager.h"
 #include "LumOrkManager.h"
 #include "TempDir.h"
+#include "VorData.h"
 #include "VorException.h"
 
 #include <functional>
@@ -101,6 +102,13 @@ private:
 // with preStart, preStartApplication="true".
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,
                   const std::string& consumerId, bool preStart = false);
+
+// Adds a user to the users file of the stack folder with the stack's tool
+// (roles "<level>=<consumer>"); false when the tool refused.
+bool addUser(const std::string& keloHome, const std::string& user, const std::string& password,
+             const std::vector<std::string>& roles);
+// A fresh credential of the user, as a client sends it.
+VorData credentialOf(const std::string& user, const std::string& password);
 
 std::string hostName();
 // The catalogue text of the id filled with the texts.

@@ -9,8 +9,13 @@
 #include "KeloI18n.h"
 #include "LogCollector.h"
 #include "LumErrors.h"
+#include "LumSdkConnectionContext.h"
+#include "ScopedEnv.h"
+#include "GuardChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +35,8 @@ protected:
         writeProfile(profiles, "enabled", "OnDemand", "/OnDemand");
         writeProfile(profiles, "disabledsaveworkload", "DisabledSaving", "/DisabledSaving", true);
         writeProfile(profiles, "disablednotsaveworkload", "Disabled", "/Disabled");
+        mkdir(folder.file("conf").c_str(), 0700);
+        ASSERT_TRUE(addUser(folder.path(), "alice", "alice-pw", {"3=/OnDemand"}));
         ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
         ASSERT_EQ(0, config.init(profiles.c_str(), ""));
         config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
@@ -51,6 +58,7 @@ protected:
     }
 
     testing_util::TempDir folder;
+    testing_util::ScopedEnv keloHome{"KELO_HOME", folder.path().c_str()};
     testing_util::FakeRud rud;
     ConfigManager config;
     RecordingAdmin admin;
@@ -192,6 +200,63 @@ TEST_F(OrkManagerTest, TheClientUrlCarriesTheClientTransport) {
     EXPECT_EQ(std::string::npos, address.find("tranzo:"));
     config.set("LUM_CONFIG_SDK_CLIENT_TRANSPORT_OPT", "a=1");
     EXPECT_EQ("tranzo:TCPIPv4++a=1||" + address, manager->getSdkUrl().c_str());
+}
+
+// The credential is checked before the application is looked up, so a
+// client with a bad credential learns nothing about the application names.
+TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLookedUp) {
+    struct Case {
+        const char* name;
+        VorData credential;
+        const char* application;
+        int32_t code;
+    };
+    const std::string garbage = "not a credential";
+    const Case cases[] = {
+        {"MalformedForAnUnknownApplication", VorData(garbage.data(), uint32_t(garbage.size())), "Nope",
+         guard::GUARD_ERR_MALFORMED_CREDENTIAL},
+        {"EmptyForAKnownApplication", VorData(), "OnDemand", guard::GUARD_ERR_EMPTY_CREDENTIAL},
+        {"WrongPassword", credentialOf("alice", "wrong"), "OnDemand", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+        {"GoodForAnUnknownApplication", credentialOf("alice", "alice-pw"), "Nope", lum::APPLICATION_UNKNOWN},
+        {"GoodForADisabledApplication", credentialOf("alice", "alice-pw"), "Disabled", lum::APPLICATION_NOT_SERVED},
+    };
+    testing_util::LogCollector log(log4cxx::Logger::getRootLogger());
+    for (const Case& c : cases) {
+        ACE_CString connectionId;
+        EXPECT_EQ(c.code, manager->sdkConnect(connectionId, "ctx", c.credential, c.application, nullptr, false))
+            << c.name;
+        EXPECT_EQ(c.code, takeLastErrorCode()) << c.name;
+    }
+    EXPECT_TRUE(log.contains("WARN", "OrkManager::sdkConnect(): Invalid application name: Nope"));
+    EXPECT_FALSE(manager->handleOf("OnDemand"));
+    for (const auto& line : log.lines()) EXPECT_EQ(std::string::npos, line.message.find("kg1:")) << line.message;
+}
+
+// A connect gets a new connection id, a reconnect keeps the client's; the
+// context waits with the handle, carrying the user and the client's
+// credential as its token (the security library answers none of its own).
+TEST_F(OrkManagerTest, AnAuthenticatedConnectWaitsWithTheApplicationsHandle) {
+    const VorData credential = credentialOf("alice", "alice-pw");
+    ACE_CString connectionId("client-id");
+    ASSERT_EQ(0, manager->sdkConnect(connectionId, "ctx-1", credential, "OnDemand", nullptr, false));
+    EXPECT_EQ(36u, connectionId.length());
+    ACE_CString kept("client-id");
+    ASSERT_EQ(0, manager->sdkConnect(kept, "", credential, "OnDemand", nullptr, true));
+    EXPECT_EQ(ACE_CString("client-id"), kept);
+
+    const std::vector<Ref<ISdkConnectionContext>> contexts = manager->handleOf("OnDemand")->contexts();
+    ASSERT_EQ(2u, contexts.size());
+    auto* first = dynamic_cast<SdkConnectionContext*>(contexts[0].get());
+    auto* second = dynamic_cast<SdkConnectionContext*>(contexts[1].get());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(connectionId, first->getConnectionId());
+    EXPECT_EQ(ACE_CString("ctx-1"), first->getContextId());
+    EXPECT_EQ(ACE_CString("alice"), first->getUserName());
+    EXPECT_FALSE(first->isReconnect());
+    EXPECT_EQ(std::string(credential.data(), credential.length()),
+              std::string(first->getToken().data(), first->getToken().length()));
+    EXPECT_EQ(ACE_CString("client-id"), second->getConnectionId());
+    EXPECT_TRUE(second->isReconnect());
 }
 
 }  // namespace

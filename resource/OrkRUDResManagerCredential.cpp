@@ -37,7 +37,8 @@ int32_t RUDResManager::refreshCredentialHeld(const ACE_CString& consumerId, ACE_
     vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
-            resmngr::raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("consumerId", operation));
+            resmngr::raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION,
+                           resmngr::emptyTextArguments("consumerId", operation));
         rud_handle* handle = findRudHandle(consumerId);
         if (!handle) return 0;
         char* renewed = nullptr;

@@ -96,7 +96,8 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
                             vor::ArgList{allocId, kindText, resmngr::rudErrorText(error)});
         if (error == resmngr::RUD_DAEMON_DOWN) return 1;
         if (error == resmngr::RUD_ALLOCATION_UNUSABLE) {
-            LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << "Allocation <" << allocId << "> no longer exists. Exiting process.");
+            LOG4CXX_DEBUG(logger(),
+                          RELEASE_SCOPE << ": Allocation <" << allocId << "> no longer exists. Exiting process.");
             resmngr::exitProcess();
         }
 

@@ -155,6 +155,38 @@ TEST_F(FakeRudTest, ParametersFromTheEnvironmentUnlessScripted) {
     rud_free_string(&value);
 }
 
+TEST_F(FakeRudTest, RolesAndHostGroupsFromTheScript) {
+    fake_.script("roles u1 1: 3:K");
+    fake_.script("hostgroup g2 x");
+    fake_.script("hostgroup g1 a  b ");
+    rud_handle* handle = rud_open(nullptr);
+    rud_role* roles = nullptr;
+    ASSERT_EQ(2, rud_getroles4user(handle, "u1", &roles));
+    ASSERT_NE(nullptr, roles);
+    EXPECT_EQ(1, roles[0].level);
+    EXPECT_EQ("", text(roles[0].name));
+    EXPECT_EQ(3, roles[1].level);
+    EXPECT_EQ("K", text(roles[1].name));
+    rud_free_role_array(roles, 2);
+    EXPECT_EQ("2", fake_.calls("rud_free_role_array")[0].get("count"));
+    EXPECT_EQ(0, rud_getroles4user(handle, "u2", &roles));
+    EXPECT_EQ(nullptr, roles);
+
+    char* groups[] = {const_cast<char*>("g1"), const_cast<char*>("none"), const_cast<char*>("g2"), nullptr};
+    void* infos = nullptr;
+    ASSERT_EQ(2, rud_gethostgroupinfo(handle, groups, &infos));
+    const rud_hostgroupinfo* records = static_cast<const rud_hostgroupinfo*>(infos);
+    EXPECT_EQ("g1", text(records[0].name));
+    EXPECT_EQ("a  b ", text(records[0].hosts));
+    EXPECT_EQ("x", text(records[1].hosts));
+    EXPECT_EQ((std::vector<std::string>{"g1", "none", "g2"}), fake_.calls("rud_gethostgroupinfo")[0].all("group"));
+
+    fake_.script("answer rud_getroles4user -1 7");
+    EXPECT_EQ(-1, rud_getroles4user(handle, "u1", &roles));
+    EXPECT_EQ(7, *__rud_errno_location());
+    rud_close(handle);
+}
+
 TEST_F(FakeRudTest, RegistrationRepliesFromTheScript) {
     fake_.script("reply ORK_app allocation a1 app");
     fake_.script("reply ORK_app host h1 3 type=LINUX cpuf=1.5");

@@ -2,6 +2,7 @@
 
 #include "ErrorLog.h"
 #include "GuardChecks.h"
+#include "OrkRUDResManager.h"
 #include "VorException.h"
 
 #include <log4cxx/logger.h>
@@ -58,6 +59,8 @@ int32_t KeloSecurityManager::authenticate(const VorData& credential, VorData& to
     });
 }
 
-int32_t KeloSecurityManager::checkUserRole(const ACE_CString&, const ACE_CString&, int32_t, const ACE_CString&) {
-    return 0;
+int32_t KeloSecurityManager::checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId,
+                                           int32_t requiredLevel, const ACE_CString& owner) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return RUDResManager::instance()->checkUserRole(userName, consumerId, requiredLevel, owner);
 }

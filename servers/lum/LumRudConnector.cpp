@@ -21,6 +21,8 @@ log4cxx::LoggerPtr logger() {
 
 const int32_t DAEMON_NOT_RESPONDING = 25;
 const auto RETRY_WAIT = std::chrono::seconds(5);
+// The type of every slot the director leases for a session manager.
+const char* const SLOT_TYPE = "CPU_SLOT";
 
 [[noreturn]] void raiseLastError() { vor::rethrowError(vor::takeLastError()); }
 
@@ -38,7 +40,9 @@ int32_t RudConnector::init() {
     });
 }
 
-int32_t RudConnector::registerUrls(const ACE_CString&, const ACE_CString&, const ACE_CString&) { return 0; }
+int32_t RudConnector::registerUrls(const ACE_CString& orkUrl, const ACE_CString& sdkUrl, const ACE_CString& adminUrl) {
+    return RUDResManager::instance()->registerURL({"LUM_SDK", "LUM_ADMIN", "LUM_ORK"}, {sdkUrl, adminUrl, orkUrl});
+}
 
 void RudConnector::registerConsumer(Ref<IApplication> application, bool retry) {
     const ACE_CString consumerId = application->getConsumerId();
@@ -58,6 +62,36 @@ void RudConnector::unregisterConsumer(Ref<IApplication> application) {
     LOG4CXX_DEBUG(logger(), "RudConnector::unregisterConsumer()" << ": " << "Unregister to RUD consumer: "
                                                                  << consumerId.c_str());
     if (RUDResManager::instance()->unregisterConsumer(consumerId) < 0) raiseLastError();
+}
+
+void RudConnector::requestResource(const ACE_CString& consumerId, const ACE_CString& resReq,
+                                   const ACE_CString& resourceGroup) {
+    LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_RESOURCE_REQUESTED, {consumerId, resReq, resourceGroup})
+                               .c_str());
+    if (RUDResManager::instance()->getOneResource(consumerId, resReq, resourceGroup, SLOT_TYPE) < 0) raiseLastError();
+}
+
+void RudConnector::releaseResource(Ref<IXrmRes> resource) {
+    if (!resource) return;
+    if (RUDResManager::instance()->release(resource) < 0) resmngr::logAndDropLastError(logger());
+}
+
+void RudConnector::cancel(const ACE_CString& consumerId) {
+    if (RUDResManager::instance()->cancel(consumerId) < 0) delete vor::takeLastError();
+}
+
+void RudConnector::getResAllocated(const ACE_CString& consumerId, bool& requested,
+                                   std::vector<Ref<IXrmRes>>& resources) {
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        LOG4CXX_DEBUG(logger(), "RudConnector::getResAllocated()" << ": " << "Entered:");
+        if (RUDResManager::instance()->getAllocactedList(consumerId, resources, requested, false) < 0)
+            raiseLastError();
+        if (!requested)
+            LOG4CXX_DEBUG(logger(), "RudConnector::getResAllocated()" << ": " << "No resource requested for consumer "
+                                                                      << consumerId.c_str());
+        return 0;
+    });
+    if (result < 0) raiseLastError();
 }
 
 void RudConnector::stopContainer(Ref<IXrmRes> resource) {

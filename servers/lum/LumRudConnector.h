@@ -29,8 +29,19 @@ public:
     static void registerConsumer(Ref<IApplication> application, bool retry);
     // Raises.
     static void unregisterConsumer(Ref<IApplication> application);
+    // Asks for one slot of type "CPU_SLOT" for the consumer; INFO message
+    // 25040 first ("ERROR" when it has no text). Raises.
+    static void requestResource(const ACE_CString& consumerId, const ACE_CString& resReq,
+                                const ACE_CString& resourceGroup);
+    // Gives the slot back; nothing for a null slot. Logs.
+    static void releaseResource(Ref<IXrmRes> resource);
     // Signal 7 to the slot's container; nothing for a null slot. Logs.
     static void stopContainer(Ref<IXrmRes> resource);
+    // Cancels the consumer's allocation; the result is not looked at.
+    static void cancel(const ACE_CString& consumerId);
+    // Moves the slots the consumer kept over a director restart into
+    // resources; requested tells whether it had asked for any. Raises.
+    static void getResAllocated(const ACE_CString& consumerId, bool& requested, std::vector<Ref<IXrmRes>>& resources);
     // Appends "name=value" when the director's environment sets the
     // variable (an empty value too); DEBUG "ORK env: <name>[=<value>]".
     static void addOrkEnv(std::vector<ACE_CString>& environment, const char* name);

@@ -130,10 +130,17 @@ TEST_F(LumProcessTest, StartsOnItsPortsAndSaysSo) {
     EXPECT_NE(std::string::npos,
               events().find(text(75060, {hostName(), std::to_string(adminPort), std::to_string(clientPort)})))
         << events();
+    // The keep-alive consumer, then the three listener addresses in their order.
+    const int orkPort = listenerPort("ORK");
     std::vector<std::string> registered;
-    for (const testing_util::FakeRudCall& call : rud.calls("rud_register2")) registered.push_back(call.get("name"));
-    ASSERT_FALSE(registered.empty());
-    EXPECT_EQ("LUM_SDK_/KeepAlive", registered[0]);
+    for (const testing_util::FakeRudCall& call : rud.calls("rud_register2"))
+        registered.push_back(call.get("name") + " " + call.get("description"));
+    const std::string host = hostName();
+    EXPECT_EQ((std::vector<std::string>{"LUM_SDK_/KeepAlive /KeepAlive",
+                                        "LUM_SDK " + host + ":" + std::to_string(clientPort),
+                                        "LUM_ADMIN " + host + ":" + std::to_string(adminPort),
+                                        "LUM_ORK " + host + ":" + std::to_string(orkPort)}),
+              registered);
 }
 
 // The registration listener takes the stack owner's processes only: a peer

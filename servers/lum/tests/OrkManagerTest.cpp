@@ -36,7 +36,12 @@ protected:
         writeProfile(profiles, "disabledsaveworkload", "DisabledSaving", "/DisabledSaving", true);
         writeProfile(profiles, "disablednotsaveworkload", "Disabled", "/Disabled");
         mkdir(folder.file("conf").c_str(), 0700);
-        ASSERT_TRUE(addUser(folder.path(), "alice", "alice-pw", {"3=/OnDemand"}));
+        for (const char* user : {"alice", "bob", "carol"})
+            ASSERT_TRUE(addUser(folder.path(), user, std::string(user) + "-pw", {}));
+        // The roles the orchestration layer answers (the fake's script).
+        rud.script("roles alice 3:/OnDemand 3:/Disabled");
+        rud.script("roles bob 3:/Other");
+        rud.script("roles carol 2:/OnDemand");
         ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
         ASSERT_EQ(0, config.init(profiles.c_str(), ""));
         config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
@@ -219,6 +224,8 @@ TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLooked
         {"WrongPassword", credentialOf("alice", "wrong"), "OnDemand", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
         {"GoodForAnUnknownApplication", credentialOf("alice", "alice-pw"), "Nope", lum::APPLICATION_UNKNOWN},
         {"GoodForADisabledApplication", credentialOf("alice", "alice-pw"), "Disabled", lum::APPLICATION_NOT_SERVED},
+        // Connecting needs level 3 or a stronger role on the application's consumer.
+        {"NoRoleOnTheConsumer", credentialOf("bob", "bob-pw"), "OnDemand", static_cast<int32_t>(0x890080F6u)},
     };
     testing_util::LogCollector log(log4cxx::Logger::getRootLogger());
     for (const Case& c : cases) {
@@ -257,6 +264,14 @@ TEST_F(OrkManagerTest, AnAuthenticatedConnectWaitsWithTheApplicationsHandle) {
               std::string(first->getToken().data(), first->getToken().length()));
     EXPECT_EQ(ACE_CString("client-id"), second->getConnectionId());
     EXPECT_TRUE(second->isReconnect());
+
+    // A role stronger than the required level 3 passes too.
+    ACE_CString carols;
+    EXPECT_EQ(0, manager->sdkConnect(carols, "ctx-2", credentialOf("carol", "carol-pw"), "OnDemand", nullptr, false));
+    EXPECT_EQ(3u, manager->handleOf("OnDemand")->contexts().size());
+    const std::vector<testing_util::FakeRudCall> checks = rud.calls("rud_getroles4user");
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ("carol", checks.back().get("user"));
 }
 
 }  // namespace

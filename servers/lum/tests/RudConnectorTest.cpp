@@ -140,6 +140,76 @@ TEST_F(RudConnectorTest, ConsumersRegisterUnderTheClientNameAndFailuresRaise) {
         std::runtime_error);
 }
 
+TEST_F(RudConnectorTest, ASlotIsAskedForWithItsRequirementAndGroup) {
+    RudConnector::registerConsumer(makeApplication(), false);
+    LogCollector log("lum.orkManager.LumRudConnector", log4cxx::Level::getInfo());
+    RudConnector::requestResource("/A", "select[mem>1]", "ManagementHosts");
+    EXPECT_EQ((std::vector<std::string>{text(25040, {"/A", "select[mem>1]", "ManagementHosts"})}),
+              log.messagesAt("INFO"));
+    const std::vector<FakeRudCall> allocations = rud.calls("rud_alloc");
+    ASSERT_EQ(1u, allocations.size());
+    EXPECT_EQ("/A", allocations[0].get("consumer"));
+    EXPECT_EQ("select[mem>1]", allocations[0].get("requirement"));
+    EXPECT_EQ("ManagementHosts", allocations[0].get("resourceGroup"));
+    EXPECT_EQ("1", allocations[0].get("maximum"));
+    // A consumer never registered: the resource manager's error is raised.
+    EXPECT_THROW(
+        {
+            try {
+                RudConnector::requestResource("/Unknown", "", "G");
+            } catch (VorException* e) {
+                delete e->getErrorInfo();
+                delete e;
+                throw std::runtime_error("raised");
+            }
+        },
+        std::runtime_error);
+}
+
+// Handing back a slot never fails for the caller and does nothing for none.
+TEST_F(RudConnectorTest, ASlotIsHandedBackWithoutFailingTheCaller) {
+    RudConnector::registerConsumer(makeApplication(), false);
+    RudConnector::requestResource("/A", "", "G");
+    LogCollector log("lum.orkManager.LumRudConnector");
+    const size_t callsBefore = rud.calls().size();
+    RudConnector::releaseResource(Ref<IXrmRes>());
+    EXPECT_EQ(callsBefore, rud.calls().size());
+    EXPECT_TRUE(log.lines().empty());
+    rud.script("answer rud_release -1 23");
+    RudConnector::releaseResource(slot());
+    EXPECT_EQ(1u, rud.calls("rud_release").size());
+    EXPECT_EQ(1u, log.messagesAt("WARN").size());
+    EXPECT_EQ(0, takeLastErrorCode());
+    RudConnector::cancel("/A");
+    RudConnector::cancel("/Unknown");
+    EXPECT_EQ(0, takeLastErrorCode());
+}
+
+TEST_F(RudConnectorTest, AConsumerWithoutKeptSlotsSaysSo) {
+    LogCollector log("lum.orkManager.LumRudConnector");
+    bool requested = true;
+    std::vector<Ref<IXrmRes>> resources = {slot()};
+    RudConnector::getResAllocated("/Unknown", requested, resources);
+    EXPECT_FALSE(requested);
+    EXPECT_EQ(1u, resources.size());
+    EXPECT_TRUE(log.contains("DEBUG", "RudConnector::getResAllocated(): No resource requested for consumer /Unknown"));
+}
+
+// Without the catalogue's text the request is logged as "ERROR" and the slot
+// is still asked for. (The catalogue is not opened in this test's process.)
+TEST(RudConnectorWithoutCatalogueTest, AMissingTextStillAsksForTheSlot) {
+    if (vor::messageText(lum::MSG_RESOURCE_REQUESTED).length() > 0)
+        GTEST_SKIP() << "another test of this process opened the catalogue";
+    delete vor::takeLastError();
+    testing_util::FakeRud rud;
+    RUDResManager::instance()->init("LUM_SDK", false, false);
+    RudConnector::registerConsumer(makeApplication(), false);
+    LogCollector log("lum.orkManager.LumRudConnector", log4cxx::Level::getInfo());
+    RudConnector::requestResource("/A", "", "G");
+    EXPECT_EQ((std::vector<std::string>{"ERROR"}), log.messagesAt("INFO"));
+    EXPECT_EQ(1u, rud.calls("rud_alloc").size());
+}
+
 class ResConsumerTest : public ::testing::Test {
 protected:
     Ref<IApplication> application = makeApplication();

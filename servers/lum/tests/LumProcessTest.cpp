@@ -143,6 +143,25 @@ TEST_F(LumProcessTest, StartsOnItsPortsAndSaysSo) {
               registered);
 }
 
+// A manager that fails to start stops the director: status 1 after the
+// clean-up, message 25244 and the error's text, no "started" event.
+TEST_F(LumProcessTest, AManagerThatCannotStartStopsTheDirector) {
+    rud.script("answer rud_register2 0 0");   // the keep-alive consumer
+    rud.script("answer rud_register2 -1 24");  // the client address
+    const int clientPort = testing_util::freeLoopbackPort();
+    EXPECT_EQ(1, run({}, {{"LUM_ADMIN_PORT", std::to_string(testing_util::freeLoopbackPort())},
+                          {"LUM_SDK_PORT", std::to_string(clientPort)}}));
+    const std::string refused =
+        text(33002, {"LUM_SDK", "NULL", hostName() + ":" + std::to_string(clientPort), "", "fake rud error 24"});
+    const std::string expectedEnd = text(25244) + "\n" + refused + "\n";
+    const std::string stderrText = readFile(errors);
+    ASSERT_GE(stderrText.size(), expectedEnd.size()) << stderrText;
+    EXPECT_EQ(expectedEnd, stderrText.substr(stderrText.size() - expectedEnd.size()));
+    EXPECT_EQ(std::string::npos, stderrText.find(text(25243)));
+    EXPECT_EQ(std::string::npos, events().find(" 75060 ")) << events();
+    EXPECT_TRUE(logHas("ERROR lum.LumDaemon - Code[S33002]"));
+}
+
 // The registration listener takes the stack owner's processes only: a peer
 // of another user is closed unanswered with a WARN line naming its address,
 // while one of our own user gets the handshake.

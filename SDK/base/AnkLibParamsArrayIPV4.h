@@ -1,6 +1,7 @@
 #ifndef SDK_BASE_ANKLIBPARAMSARRAYIPV4_H
 #define SDK_BASE_ANKLIBPARAMSARRAYIPV4_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,7 @@ struct AnkHostRecord {
     char reserved[20];
 };
 static_assert(sizeof(AnkHostRecord) == 32, "a host record is 32 bytes");
+static_assert(offsetof(AnkHostRecord, port) == 8, "the port follows the 8-byte host pointer");
 
 // The records of a "master_list" cluster URL's host list: pairs "host:port"
 // separated by one or more spaces (only the space character), hosts trimmed

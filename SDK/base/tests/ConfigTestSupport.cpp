@@ -1,8 +1,5 @@
 #include "ConfigTestSupport.h"
 
-#include "IApiComponent.h"
-#include "InterfaceIds.h"
-
 namespace kelo_test {
 
 const std::vector<std::string>& configVariables() {

@@ -108,7 +108,8 @@ void PersistFile::open(const ACE_CString& name, bool writeThrough) {
     int flags = O_RDWR | O_CLOEXEC | (writeThrough ? O_DSYNC : 0);
     bool created = false;
     int fd = openOrCreate(name.c_str(), flags, created);
-    if (fd < 0) vor::throwError(persist_error::OPEN_FAILED, "", VOR_LOCATION, vor::ArgList{name, systemErrorText(errno)});
+    if (fd < 0)
+        vor::throwError(persist_error::OPEN_FAILED, "", VOR_LOCATION, vor::ArgList{name, systemErrorText(errno)});
     fd_ = fd;
     // Set after opening: a creation mode would be cut by the umask.
     struct stat status;
@@ -186,14 +187,16 @@ void PersistFile::read(uint64_t offset, uint32_t length, ACE_Message_Block*& blo
     refreshSize();
     const uint64_t at = position();
     if (start + length > size_)
-        vor::throwError(persist_error::READ_PAST_END, "", VOR_LOCATION, vor::ArgList{decimal(size_), decimal(at), name_});
+        vor::throwError(persist_error::READ_PAST_END, "", VOR_LOCATION,
+                        vor::ArgList{decimal(size_), decimal(at), name_});
     vor::throwError(persist_error::SHORT_READ, "", VOR_LOCATION, vor::ArgList{decimal(length), decimal(at), name_});
 }
 
 void PersistFile::write(uint64_t offset, uint32_t length, const ACE_Message_Block* chain) {
     const size_t total = chain ? chain->total_length() : 0;
     if (total < length)
-        vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION, vor::ArgList{decimal(length), decimal(total)});
+        vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
+                        vor::ArgList{decimal(length), decimal(total)});
     if (offset != CURRENT_POSITION) seekTo(offset);
     std::vector<iovec> pieces = piecesOf(chain, length);
     if (writeAll(fd_, pieces) != length)

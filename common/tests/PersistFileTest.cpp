@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sstream>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,6 +99,37 @@ TEST_F(PersistFileTest, DataFilesAreOnlyTheOwners) {
             EXPECT_EQ("kept", testing_util::readFile(path)) << c.what << ": never truncated";
         }
         file.close();
+    }
+}
+
+// The open flags of this process's descriptor of the file (from /proc), -1 when none is open.
+long openFlagsOf(const std::string& path) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        char link[4096];
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ssize_t n = ::readlink(self.c_str(), link, sizeof(link) - 1);
+        if (n <= 0 || std::string(link, static_cast<size_t>(n)) != path) continue;
+        std::istringstream info(testing_util::readFile("/proc/self/fdinfo/" + std::to_string(fd)));
+        for (std::string key; info >> key;) {
+            if (key != "flags:") continue;
+            long flags = 0;
+            info >> std::oct >> flags;
+            return flags;
+        }
+    }
+    return -1;
+}
+
+TEST_F(PersistFileTest, WriteThroughWritesReachTheDiskBeforeReturning) {
+    for (bool writeThrough : {true, false}) {
+        const std::string path = folder.file(writeThrough ? "through" : "cached");
+        PersistFile file;
+        file.open(path.c_str(), writeThrough);
+        const long flags = openFlagsOf(path);
+        ASSERT_NE(-1, flags) << path;
+        EXPECT_EQ(writeThrough, (flags & O_DSYNC) == O_DSYNC) << path;
+        EXPECT_EQ(O_CLOEXEC, flags & O_CLOEXEC) << path;
+        EXPECT_EQ(O_RDWR, flags & O_ACCMODE) << path;
     }
 }
 

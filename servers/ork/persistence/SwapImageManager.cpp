@@ -95,7 +95,9 @@ SwapImageManager::SwapImageManager(const ConfigurationManager& configuration)
     empty.encode(emptyFooter_);
 }
 
-SwapImageManager::~SwapImageManager() { MethodTrace trace(logger(), traceLevel(), "SwapImageManager::~SwapImageManager"); }
+SwapImageManager::~SwapImageManager() {
+    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::~SwapImageManager");
+}
 
 void SwapImageManager::validateLocation(uint32_t pme, uint32_t block) const {
     if (pme >= pmes_) raiseAt(persist_error::ELEMENT_OUT_OF_RANGE, block, pme);

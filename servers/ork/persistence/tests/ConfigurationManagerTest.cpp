@@ -52,7 +52,8 @@ TEST_F(ConfigurationManagerTest, EveryDefaultStoreDerivesItsGeometry) {
     };
     const Case cases[] = {
         {"PagingTasksInput", ".task.input.paging", {4096, 4128, 1040447, 2147480544, 1, 1040447, 4294965216}, 1040447},
-        {"PagingTasksOutput", ".task.output.paging", {4096, 4128, 1040447, 2147480544, 1, 1040447, 4294965216}, 1040447},
+        {"PagingTasksOutput", ".task.output.paging", {4096, 4128, 1040447, 2147480544, 1, 1040447, 4294965216},
+         1040447},
         {"PagingCommonData", ".commondata.paging", {102400, 102432, 41929, 2147384448, 3, 1, 8589845088}, 83859},
         {"JournalingTasks", ".task.journaling", {384, 416, 4194304, 1744830464, 1, 2000000, 832000000}, 2000000},
         {"JournalingSessions", ".session.journaling", {2048, 2080, 2064888, 2147483520, 1, 10000, 20800000}, 10000},

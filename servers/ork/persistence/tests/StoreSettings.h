@@ -5,12 +5,17 @@
 #include "PagingConfiguration.h"
 #include "TestXml.h"
 
+#include <cstddef>
 #include <string>
 
 namespace store_test {
 
 const char* const APPLICATION = "App1";
 const char* const GUID = "G7";
+// Blocks of 64 payload bytes (96 on disk), ten of them, in rolling sub-files.
+const char* const SMALL_STORE = "blockSize=\"64\" diskSpace=\"960\"";
+// The messages of the restart test: one, two and three blocks of a small store.
+const size_t RESTART_SIZES[] = {40, 100, 150};
 
 // The named store's defaults with its folder moved to path and the given
 // attributes of the store element (blockSize, diskSpace, bitmapBits, pmeType).

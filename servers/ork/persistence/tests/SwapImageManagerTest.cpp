@@ -57,7 +57,7 @@ protected:
     }
     // A small store: blocks of 64 payload bytes (96 on disk), ten of them.
     Ref<SwapImageManager> smallStore(const std::string& more = "") {
-        return store("blockSize=\"64\" diskSpace=\"960\" " + more);
+        return store(std::string(store_test::SMALL_STORE) + " " + more);
     }
     std::string elementFile(const char* suffix = ".task.input.paging.0.0") const {
         return folder.path() + "/App1.G7" + suffix;
@@ -245,13 +245,14 @@ TEST_F(SwapImageManagerTest, StoreFailuresCarryTheirCodes) {
              return result;
          },
          code(0x890088b9), {"10", "0"}},
-        {"an element beyond the store", [](SwapImageManager& swim, const std::string&) { return swim.remove(uint64_t(1) << 32); },
+        {"an element beyond the store",
+         [](SwapImageManager& swim, const std::string&) { return swim.remove(uint64_t(1) << 32); },
          code(0x890088ba), {"0", "1"}},
     };
     for (const Case& c : cases) {
         testing_util::TempDir caseFolder;
-        Ref<SwapImageManager> swim =
-            new SwapImageManager(store_test::configured("PagingTasksInput", caseFolder.path(), "blockSize=\"64\" diskSpace=\"960\""));
+        Ref<SwapImageManager> swim = new SwapImageManager(
+            store_test::configured("PagingTasksInput", caseFolder.path(), store_test::SMALL_STORE));
         const std::string element = caseFolder.path() + "/App1.G7.task.input.paging.0.0";
         EXPECT_EQ(c.code, c.action(*swim, element)) << c.what;
         RaisedError error = lastError();
@@ -291,7 +292,7 @@ TEST_F(SwapImageManagerTest, AStaleHandleNeitherReadsNorFreesAnotherMessage) {
     for (const Case& c : cases) {
         testing_util::TempDir caseFolder;
         Ref<SwapImageManager> swim = new SwapImageManager(
-            store_test::configured("PagingTasksInput", caseFolder.path(), "blockSize=\"64\" diskSpace=\"960\""));
+            store_test::configured("PagingTasksInput", caseFolder.path(), store_test::SMALL_STORE));
         uint64_t stale = NONE;
         for (size_t size : c.before) {
             stale = written(*swim, patterned(size, 1));
@@ -369,7 +370,8 @@ TEST_F(SwapImageManagerTest, HandlesNameTheirElementAndBlocks) {
         bool continued;
         uint32_t cookie;
     };
-    const Case cases[] = {{2, 5, false, 0x1402}, {2, 5, true, 0x1602}, {2, 6, false, 0x1802}, {255, 4194303, false, 0xfffffcff}};
+    const Case cases[] = {
+        {2, 5, false, 0x1402}, {2, 5, true, 0x1602}, {2, 6, false, 0x1802}, {255, 4194303, false, 0xfffffcff}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.cookie, swim::makeCookie(c.pme, c.block, c.continued));
         EXPECT_EQ(c.pme, swim::pmeOf(c.cookie));

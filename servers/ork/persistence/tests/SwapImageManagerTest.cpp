@@ -47,6 +47,16 @@ void flipBit(const std::string& path, uint64_t offset) {
     file.put(static_cast<char>(byte ^ 0x04));
 }
 
+// The store's parts that the journal store builds on, opened for the tests.
+class OpenStore : public SwapImageManager {
+public:
+    using SwapImageManager::SwapImageManager;
+    using SwapImageManager::WriteBlockList;
+    using SwapImageManager::allocateBlocks;
+    using SwapImageManager::divideBlocks;
+    using SwapImageManager::emptyFooter_;
+};
+
 class SwapImageManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
@@ -362,6 +372,43 @@ TEST_F(SwapImageManagerTest, ResetKeepsMessagesAndCleanupRemovesTheFiles) {
 
     swim->cleanup(true);
     EXPECT_FALSE(testing_util::fileExists(elementFile()));
+}
+
+TEST_F(SwapImageManagerTest, DividesAMessageWithoutCopyingItsBytes) {
+    Ref<OpenStore> swim =
+        new OpenStore(store_test::configured("PagingTasksInput", folder.path(), store_test::SMALL_STORE));
+    Chain message = chainOf({patterned(50, 1), "", patterned(100, 2), patterned(30, 3)});
+    OpenStore::WriteBlockList blocks;
+    uint32_t needed = 0;
+    uint32_t found = 0;
+    swim->allocateBlocks(170, blocks, needed, found);
+    ASSERT_EQ(3u, needed);
+    ASSERT_EQ(3u, found);
+    swim->divideBlocks(message.get(), 170, blocks);
+    std::string joined;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        EXPECT_EQ(k + 1 < blocks.size(), blocks[k]->isContinued()) << k;
+        for (const ACE_Message_Block* piece = blocks[k]->getData(); piece; piece = piece->cont()) {
+            bool shared = false;
+            for (const ACE_Message_Block* source = message.get(); source; source = source->cont())
+                shared = shared || (piece->rd_ptr() >= source->base() && piece->rd_ptr() < source->end());
+            EXPECT_TRUE(shared) << "block " << k << " points into the message's own buffers";
+        }
+        joined += bytesOf(blocks[k]->getData());
+        EXPECT_EQ(k < 2 ? 64u : 42u, bytesOf(blocks[k]->getData()).size()) << k;
+    }
+    EXPECT_EQ(bytesOf(message.get()).substr(0, 170), joined);
+}
+
+TEST_F(SwapImageManagerTest, TheEmptyFooterIsEncodedOnce) {
+    Ref<OpenStore> swim =
+        new OpenStore(store_test::configured("PagingTasksInput", folder.path(), store_test::SMALL_STORE));
+    SwimFooter footer;
+    ASSERT_TRUE(footer.decode(swim->emptyFooter_));
+    PagingAttributes attributes = footer.attributes;
+    EXPECT_EQ(0u, attributes.encode());
+    EXPECT_EQ("01000000" "00000000" "ffffffff" "ffffffff" "00000000" "00000000" "00000000",
+              hexOf(std::string(swim->emptyFooter_, 28)));
 }
 
 TEST_F(SwapImageManagerTest, HandlesNameTheirElementAndBlocks) {

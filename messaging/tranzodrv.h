@@ -78,6 +78,10 @@ public:
     virtual const char* getOption(const char* name) = 0;
     // Sets a named option; false for an unknown name or a refused value.
     virtual bool option(const char* name, const char* value) = 0;
+    // The connection's socket descriptor, -1 when it has none (a driver that
+    // is not socket-based, or before open and after close). For checks made
+    // right after accept, such as who owns the peer; never read or write it.
+    virtual int handle() const { return -1; }
 
 protected:
     virtual ~Channel() = default;

@@ -246,7 +246,9 @@ void rud_clear_controlhostreq(rud_controlhostreq* request) {
 char* rud_getconfparam(const char* name, int) {
     Call call("rud_getconfparam");
     call.trace().text("name", name);
-    char* value = answerText(call, nullptr);
+    // Unscripted, it answers the environment as librud does, so a program
+    // under test finds its event plug-in and other settings.
+    char* value = answerText(call, name ? std::getenv(name) : nullptr);
     call.finish();
     return value;
 }

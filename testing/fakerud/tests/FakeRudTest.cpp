@@ -2,6 +2,7 @@
 // scripted answers, registration replies, and callbacks on its own thread.
 #include "Eventually.h"
 #include "FakeRud.h"
+#include "ScopedEnv.h"
 #include "rud.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,23 @@ TEST_F(FakeRudTest, LocateHandsOutTheScriptedRecord) {
         rud_clear_clientinfo(info);
         std::free(info);
     }
+}
+
+// Unscripted parameters come from the environment, as librud answers them;
+// a scripted answer wins.
+TEST_F(FakeRudTest, ParametersFromTheEnvironmentUnlessScripted) {
+    testing_util::ScopedEnv set("FAKE_RUD_TEST_PARAMETER", "from-env");
+    testing_util::ScopedEnv unset("FAKE_RUD_TEST_UNSET", nullptr);
+    char* value = rud_getconfparam("FAKE_RUD_TEST_PARAMETER", 0);
+    ASSERT_NE(nullptr, value);
+    EXPECT_STREQ("from-env", value);
+    rud_free_string(&value);
+    EXPECT_EQ(nullptr, rud_getconfparam("FAKE_RUD_TEST_UNSET", 0));
+    fake_.script("answer rud_getconfparam 0 0 text=scripted");
+    value = rud_getconfparam("FAKE_RUD_TEST_PARAMETER", 0);
+    ASSERT_NE(nullptr, value);
+    EXPECT_STREQ("scripted", value);
+    rud_free_string(&value);
 }
 
 TEST_F(FakeRudTest, RolesAndHostGroupsFromTheScript) {

@@ -1,8 +1,10 @@
 #ifndef MESSAGING_TRANZODRV_H
 #define MESSAGING_TRANZODRV_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <netinet/in.h>
 
 // The driver contract: what the messaging core calls on a
 // transport driver and what the driver calls back. A driver moves raw bytes
@@ -78,6 +80,9 @@ public:
     virtual const char* getOption(const char* name) = 0;
     // Sets a named option; false for an unknown name or a refused value.
     virtual bool option(const char* name, const char* value) = 0;
+    // This end's and the peer's address of a connected IPv4 connection: 0,
+    // or minus an errno value (a driver without such addresses: -EOPNOTSUPP).
+    virtual int32_t getAddresses(sockaddr_in& local, sockaddr_in& remote) { return -EOPNOTSUPP; }
 
 protected:
     virtual ~Channel() = default;

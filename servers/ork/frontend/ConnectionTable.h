@@ -1,0 +1,46 @@
+#ifndef SERVERS_ORK_FRONTEND_CONNECTIONTABLE_H
+#define SERVERS_ORK_FRONTEND_CONNECTIONTABLE_H
+
+#include "Referable.h"
+
+#include <ace/SString.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace frontend {
+
+class Connection;
+
+// The process-wide table of client connections by the id the client chose
+// (compared byte for byte); an entry is its connection's main owner. Each
+// operation takes the table lock; a caller that needs several under one hold
+// takes lock() around them (it is recursive).
+class ConnectionTable {
+public:
+    static ConnectionTable* instance();
+
+    std::recursive_mutex& lock() { return lock_; }
+
+    // Null when absent.
+    Ref<Connection> find(const ACE_CString& id);
+    // 0 entered, 1 the id is present (nothing changes).
+    int bind(const ACE_CString& id, Ref<Connection> connection);
+    // Replaces the entry of the id, entering it when absent.
+    void rebind(const ACE_CString& id, Ref<Connection> connection);
+    void unbind(const ACE_CString& id);
+    size_t count();
+    // Runs the action on every connection under the table lock, in id order.
+    void forEach(const std::function<void(Connection&)>& action);
+
+private:
+    ConnectionTable() = default;
+
+    std::recursive_mutex lock_;
+    std::map<ACE_CString, Ref<Connection>> entries_;
+};
+
+}  // namespace frontend
+
+#endif

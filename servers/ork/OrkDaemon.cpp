@@ -189,8 +189,9 @@ void OrkDaemon::initHeap() {
         char value[256];
         std::snprintf(value, sizeof value, "%d", m_heapMmapMax);
         setenv("VOR_HEAP_MMAP_MAX", value, 1);
-        LOG4CXX_DEBUG(logger(), "OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=" << value);
     }
+    const char* reserve = std::getenv("VOR_HEAP_MMAP_MAX");
+    LOG4CXX_DEBUG(logger(), "OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=" << (reserve ? reserve : "(unset)"));
     // Kept for the whole process: blocks made through it may be freed until the end.
     VorACE_Allocator* allocator = new (std::nothrow) VorACE_Allocator(false, true);
     if (allocator == nullptr) {

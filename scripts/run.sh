@@ -48,6 +48,10 @@ WEBGUI:17874:localhost:startguiservice
 CONF
 fi
 
+# The users file with its default administrator, made once: the password is
+# printed here, on standard output only, and kept nowhere.
+"$build/platform/guard/keloguard" init-admin
+
 # Start only the daemons whose programs exist, and say which are missing.
 # (A resource file naming other programs is checked by the agent itself,
 # which stops with its message when one cannot be started.)

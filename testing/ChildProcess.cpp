@@ -57,6 +57,16 @@ ChildProcess::~ChildProcess() {
     stop();
 }
 
+bool ChildProcess::writeInput(const std::string& text) {
+    size_t done = 0;
+    while (inputFd_ >= 0 && done < text.size()) {
+        ssize_t count = write(inputFd_, text.data() + done, text.size() - done);
+        if (count <= 0) return false;
+        done += count;
+    }
+    return inputFd_ >= 0;
+}
+
 void ChildProcess::closeInput() {
     if (inputFd_ >= 0) close(inputFd_);
     inputFd_ = -1;

@@ -20,6 +20,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Writes to the child's standard input (false once it is closed or gone).
+    bool writeInput(const std::string& text);
     void closeInput();
     // Exit status (0-255), 128+signal when killed, or -1 when it did not end in time.
     int wait(int timeoutMs = 30000);

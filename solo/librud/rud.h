@@ -316,12 +316,19 @@ RUD_EXPORT void rud_clear_controlhostreq(rud_controlhostreq* request);
  * (or a null name). The second argument is not read. */
 RUD_EXPORT char* rud_getconfparam(const char* name, int unused);
 
-/* ---- Credentials, users, roles and checks (no security of its own) ---- */
+/* ---- Credentials, users, roles and checks ---- */
+/* A user name is checked with its password against the stack's users file
+ * (platform/guard; -1 and error 43 when refused); no user name is the
+ * service logon of the server processes, always accepted. The credential
+ * given back is a fixed short text. */
 RUD_EXPORT int rud_logon(rud_handle* handle, const char* user, const char* password, char** credential);
 RUD_EXPORT int rud_logoff(rud_handle* handle);
 RUD_EXPORT int rud_refreshcredential(rud_handle* handle, char** credential);
 RUD_EXPORT int rud_getlogonuser(rud_handle* handle, char** user);
-/* 1 role of level 1 with an empty name; the array is never freed. */
+/* The user's roles from the users file, in file order: their count (0 for an
+ * unknown user), the consumer id in each role's name. -1 and error 42 when
+ * the users file cannot be used. Array and names are one malloc block, which
+ * rud_free_role_array leaves allocated. */
 RUD_EXPORT int rud_getroles4user(rud_handle* handle, const char* user, rud_role** roles);
 RUD_EXPORT void rud_free_role_array(rud_role* roles, int32_t count);
 RUD_EXPORT int rud_verifyconsumerpath(rud_handle* handle, const char* consumerPath, const char* resourceGroup);

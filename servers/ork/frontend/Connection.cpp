@@ -40,36 +40,46 @@ ACE_CString Connection::getGuid() {
     return guid_;
 }
 
+// Channels call in with their own locks held, so the connection's lock
+// guards only its fields: stubs, proxies and channels are bound and let go
+// outside it.
 int32_t Connection::setComm(tranzo::Channel* channel) {
-    Guard guard(lock_);
     cleanComm();
     if (channel == nullptr) return -1;
-    channel_ = channel->reference();
-    ACE_CString name = guid_;
+    ACE_CString name = getGuid();
     tranzo::Stub* stub = nullptr;
-    const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKConnection>(channel_, this, name, stub);
-    guid_ = name;
-    stub_ = stub;
+    const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
+    Parts displaced;
+    {
+        Guard guard(lock_);
+        // A switch that ran at the same time loses what it stored.
+        displaced = detach();
+        channel_ = channel->reference();
+        guid_ = name;
+        stub_ = stub;
+    }
+    release(displaced);
     return result;
 }
 
+Connection::Parts Connection::detach() {
+    Guard guard(lock_);
+    Parts parts{stub_, proxy_, channel_};
+    stub_ = nullptr;
+    proxy_ = nullptr;
+    channel_ = nullptr;
+    return parts;
+}
+
+void Connection::release(const Parts& parts) {
+    if (parts.stub) parts.stub->destroy();
+    if (parts.proxy) parts.proxy->destroy();
+    if (parts.channel) parts.channel->release();
+}
+
 void Connection::cleanComm() {
-    tranzo::Stub* stub;
-    tranzo::Proxy* proxy;
-    tranzo::Channel* channel;
-    {
-        Guard guard(lock_);
-        stub = stub_;
-        proxy = proxy_;
-        channel = channel_;
-        stub_ = nullptr;
-        proxy_ = nullptr;
-        channel_ = nullptr;
-    }
-    if (stub) stub->destroy();
     setProxy(nullptr);
-    if (proxy) proxy->destroy();
-    if (channel) channel->release();
+    release(detach());
 }
 
 void Connection::notifyClient(const char* what, int result) {

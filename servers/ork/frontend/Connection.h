@@ -67,6 +67,14 @@ protected:
     ~Connection() override;
 
 private:
+    struct Parts {
+        tranzo::Stub* stub;
+        tranzo::Proxy* proxy;
+        tranzo::Channel* channel;
+    };
+    // Takes the stub, proxy and channel out of the connection.
+    Parts detach();
+    static void release(const Parts& parts);
     void notifyClient(const char* what, int result);
 
     const ACE_CString id_;
@@ -76,7 +84,7 @@ private:
     tranzo::Channel* channel_ = nullptr;
     tranzo::Proxy* proxy_ = nullptr;
     tranzo::Stub* stub_ = nullptr;
-    // Guards the guid and the channel switch.
+    // Guards the guid, channel, proxy and stub fields.
     std::recursive_mutex lock_;
 };
 

@@ -211,10 +211,16 @@ void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
     if (!error && OrkFrontEnd::instance()->getBroker()->isHalted()) {
         error.reset(newError(FRONT_END_HALTED, "Error - insufficient system resources.", VOR_LOCATION, {id}));
     } else if (!error) {
-        std::lock_guard<std::recursive_mutex> guard(ConnectionTable::instance()->lock());
         connection = ConnectionTable::instance()->find(id);
         // A connection stays its user's: another user's token finds nothing.
-        if (!connection || connection->getUser() != user || connection->setComm(channel_) != 0) {
+        bool moved = connection && connection->getUser() == user && connection->setComm(channel_) == 0;
+        // The switch runs outside the table lock (it reaches two channels):
+        // a connection removed meanwhile ends instead.
+        if (moved && ConnectionTable::instance()->find(id) != connection) {
+            connection->cleanComm();
+            moved = false;
+        }
+        if (!moved) {
             connection = Ref<Connection>();
             error.reset(logged(newError(CONNECTION_NOT_FOUND, "Error - Connection not found.", VOR_LOCATION, {id})));
         }
@@ -228,12 +234,8 @@ void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
 }
 
 void ConnectionMngr::removeConnection(const ACE_CString& id) {
-    {
-        ConnectionTable* table = ConnectionTable::instance();
-        std::lock_guard<std::recursive_mutex> guard(table->lock());
-        table->rebind(id, Ref<Connection>());
-        table->unbind(id);
-    }
+    // Let go here, outside the table lock: the last reference ends the connection.
+    Ref<Connection> removed = ConnectionTable::instance()->remove(id);
     logCount("ConnectionMngr::removeConnection()");
 }
 

@@ -23,21 +23,13 @@ int ConnectionTable::bind(const ACE_CString& id, Ref<Connection> connection) {
     return entries_.emplace(id, connection).second ? 0 : 1;
 }
 
-void ConnectionTable::rebind(const ACE_CString& id, Ref<Connection> connection) {
-    Ref<Connection> previous;
-    Guard guard(lock_);
-    Ref<Connection>& entry = entries_[id];
-    previous = entry;
-    entry = connection;
-}
-
-void ConnectionTable::unbind(const ACE_CString& id) {
-    Ref<Connection> previous;
+Ref<Connection> ConnectionTable::remove(const ACE_CString& id) {
     Guard guard(lock_);
     auto found = entries_.find(id);
-    if (found == entries_.end()) return;
-    previous = found->second;
+    if (found == entries_.end()) return Ref<Connection>();
+    Ref<Connection> removed = found->second;
     entries_.erase(found);
+    return removed;
 }
 
 size_t ConnectionTable::count() {

@@ -15,23 +15,22 @@ class Connection;
 
 // The process-wide table of client connections by the id the client chose
 // (compared byte for byte); an entry is its connection's main owner. Each
-// operation takes the table lock; a caller that needs several under one hold
-// takes lock() around them (it is recursive).
+// operation takes the table lock by itself. Channels call in with their own
+// locks held, so nothing that reaches a channel runs under the table lock:
+// a removed connection comes back to the caller, to be let go outside it.
 class ConnectionTable {
 public:
     static ConnectionTable* instance();
-
-    std::recursive_mutex& lock() { return lock_; }
 
     // Null when absent.
     Ref<Connection> find(const ACE_CString& id);
     // 0 entered, 1 the id is present (nothing changes).
     int bind(const ACE_CString& id, Ref<Connection> connection);
-    // Replaces the entry of the id, entering it when absent.
-    void rebind(const ACE_CString& id, Ref<Connection> connection);
-    void unbind(const ACE_CString& id);
+    // Takes the entry out and gives it back (null when absent).
+    Ref<Connection> remove(const ACE_CString& id);
     size_t count();
-    // Runs the action on every connection under the table lock, in id order.
+    // Runs the action on every connection under the table lock, in id order
+    // (the broker's suspend and resume rounds, which only send).
     void forEach(const std::function<void(Connection&)>& action);
 
 private:

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_FRONTEND_SERVINGRULES_H
 #define SERVERS_ORK_FRONTEND_SERVINGRULES_H
 
+#include "GuardTokenCheck.h"
 #include "PeerCheck.h"
-#include "TokenCheck.h"
 
 #include <ace/SString.h>
 
@@ -17,8 +17,8 @@ struct ServingRules {
     // client's profile when no resource manager has one.
     bool standalone = false;
     ACE_CString application;
-    // Null refuses every token.
-    std::shared_ptr<TokenCheck> tokens;
+    // Authenticates the clients' tokens (null refuses every token).
+    std::shared_ptr<TokenCheck> tokens = std::make_shared<GuardTokenCheck>();
     // Tells who may open the director's channel when there is a director.
     std::shared_ptr<const PeerCheck> peers = std::make_shared<PeerCheck>();
 };

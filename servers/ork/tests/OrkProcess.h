@@ -26,7 +26,8 @@ public:
     // Starts ork with the arguments. debugLog: every logger writes to
     // logs/debug.log from level ALL (a configuration file in conf/).
     explicit OrkProcess(const std::vector<std::string>& arguments, bool debugLog = false,
-                        std::map<std::string, std::string> environment = {}) {
+                        std::map<std::string, std::string> environment = {})
+        : debugLog_(debugLog) {
         std::filesystem::create_directories(home.file("logs"));
         std::filesystem::create_directories(home.file("conf"));
         if (debugLog)
@@ -55,12 +56,13 @@ public:
         process->closeInput();
     }
 
-    // The log the process writes for the application of -a.
+    // The log the process writes: without a configuration, the default file
+    // of the application of -a; else the configured logs/debug.log.
     std::string log(const std::string& application = "app") const {
+        if (debugLog_) return testing_util::readFile(home.file("logs/debug.log"));
         return testing_util::readFile(home.file("logs/ork." + std::string(vor::getHostName().c_str()) +
                                                 (application.empty() ? "" : "." + application) + ".log"));
     }
-    std::string debugLog() const { return testing_util::readFile(home.file("logs/debug.log")); }
     std::string output() const { return testing_util::readFile(home.file("out")); }
     bool waitForLog(const std::string& fragment, int timeoutMs = 10000) const {
         return testing_util::eventually([&] { return log().find(fragment) != std::string::npos; }, timeoutMs);
@@ -85,6 +87,9 @@ public:
 
     testing_util::TempDir home;
     std::unique_ptr<testing_util::ChildProcess> process;
+
+private:
+    const bool debugLog_;
 };
 
 // The position of the first fragment in the text followed by each next one.

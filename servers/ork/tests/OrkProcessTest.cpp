@@ -102,10 +102,10 @@ TEST(OrkProcessTest, UnderADirectorsCommandLineTheRegistrationIsRefusedForNow) {
     const int port = testing_util::freeLoopbackPort();
     OrkProcess ork({"-u", "tranzo:TCPIPv4||127.0.0.1:1", "-i", "m2", "-p", clientAddress(port), "-a", "app"}, true);
     EXPECT_EQ(1, ork.wait());
-    EXPECT_TRUE(inOrder(ork.debugLog(), {"Session manager m2 accepts clients at ",
+    EXPECT_TRUE(inOrder(ork.log(), {"Session manager m2 accepts clients at ",
                                          "DEBUG ork.OrkDaemon - OrkDaemon::startup() : failed to start LUMCONNECTOR.",
                                          "Session manager m2 has stopped."}))
-        << ork.debugLog();
+        << ork.log();
     EXPECT_EQ((std::vector<int>{75003, 75036}), ork.events());
 }
 
@@ -121,9 +121,9 @@ TEST(OrkProcessTest, TheHeapReserveIsExportedOnlyWhenNotZero) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         OrkProcess ork(arguments, true);
         ASSERT_TRUE(testing_util::eventually(
-            [&] { return ork.debugLog().find("Session manager m3 has started.") != std::string::npos; }));
+            [&] { return ork.log().find("Session manager m3 has started.") != std::string::npos; }));
         EXPECT_NE(std::string::npos,
-                  ork.debugLog().find(std::string("OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=") + c.variable + "\n"))
+                  ork.log().find(std::string("OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=") + c.variable + "\n"))
             << c.variable;
         EXPECT_EQ(0, ork.stop(SIGTERM));
     }

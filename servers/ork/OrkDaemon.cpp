@@ -142,7 +142,11 @@ void OrkDaemon::takeStopSignals() {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTERM);
     sigaddset(&stop, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return;
+    // The waiting thread starts with every signal blocked, so it takes
+    // nothing but what it waits for (the hang-up goes to the base's thread).
+    sigset_t all, previous;
+    sigfillset(&all);
+    if (pthread_sigmask(SIG_BLOCK, &all, &previous) != 0) return;
     std::thread([stop] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {
@@ -150,6 +154,10 @@ void OrkDaemon::takeStopSignals() {
             OrkLumConnector::instance()->shutdown();
         }
     }).detach();
+    sigset_t kept = previous;
+    sigaddset(&kept, SIGTERM);
+    sigaddset(&kept, SIGINT);
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
 }
 
 bool OrkDaemon::initApp() {

@@ -71,6 +71,11 @@ TEST(OrkProcessTest, WithoutADirectorItStartsServesTheListenerAndStopsInOrderOnA
         ASSERT_TRUE(coretest::readExactly(peer.fd, host.size(), name));
         EXPECT_EQ(host, name);
 
+        // A hang-up is only logged.
+        ASSERT_EQ(0, kill(ork.process->pid(), SIGHUP));
+        EXPECT_TRUE(ork.waitForLog("VorGenericDaemon::handle_signal() Caught signal <1>")) << ork.log();
+        EXPECT_TRUE(testing_util::processRuns(ork.process->pid()));
+
         EXPECT_EQ(0, ork.stop(signal)) << signal;
         EXPECT_TRUE(inOrder(ork.log(), {"Session manager m1 has started.", "Session manager m1 is stopping.",
                                         "Code[S75036]: ", "Session manager m1 has stopped."}))

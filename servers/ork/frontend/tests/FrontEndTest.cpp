@@ -204,6 +204,19 @@ TEST_F(FrontEndTest, AfterAShutdownRollBackTheSameAddressAcceptsAgain) {
     EXPECT_EQ("connectionEstablished", client().connect("r1", "key-u1", "app", orktest::profileOf("app")).method);
 }
 
+TEST_F(FrontEndTest, DumpListsEveryConnection) {
+    TestClient& peer = client();
+    const Answer first = peer.connect("d1", "key-u1", "app", orktest::profileOf("app"));
+    const Answer second = peer.connect("d2", "key-u2", "app", orktest::profileOf("app"));
+    LogCollector frontEndLog("ork.frontend.OrkFrontEnd"), connections("ork.frontend.Connection");
+    frontEnd->dump();
+    EXPECT_EQ((std::vector<std::string>{"OrkFrontEnd::dump() - start:", "OrkFrontEnd::dump() - finished."}),
+              frontEndLog.messagesAt("INFO"));
+    EXPECT_EQ((std::vector<std::string>{"Connection::dump(): ConnectionId=d1 GUID=" + first.guid + " .",
+                                        "Connection::dump(): ConnectionId=d2 GUID=" + second.guid + " ."}),
+              connections.messagesAt("INFO"));
+}
+
 TEST_F(FrontEndTest, ASecondCleanupDoesNothing) {
     EXPECT_NE(0u, frontEnd->getBroker()->getRegistration());
     frontEnd->cleanup();

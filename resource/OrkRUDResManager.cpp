@@ -8,6 +8,7 @@
 #include "ProcessEnvironment.h"
 #include "ProcessExit.h"
 #include "ResLog.h"
+#include "ResManagerSupport.h"
 #include "ResourceErrors.h"
 #include "TextUtil.h"
 #include "VorAssert.h"
@@ -19,18 +20,9 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = resmngr::logger("RUDResManager");
-    return instance;
-}
+using resmngr::raise;
 
-[[noreturn]] void raise(int32_t code, const ACE_CString& location, const vor::ArgList& arguments) {
-    vor::throwError(code, ACE_CString(), location, arguments);
-}
-
-vor::ArgList emptyText(const char* argument, const char* operation) {
-    return vor::ArgList{argument, operation, argument, "a empty string", "a string with content"};
-}
+log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
 
 // The end of the exit traces of registerConsumer and unregisterConsumer.
 void traceExit(const char* operation, const ACE_CString& consumerId, int32_t result) {
@@ -69,7 +61,7 @@ void RUDResManager::stopTimers() { PeriodicManagerSingleton::instance()->cleanup
 void RUDResManager::init(const ACE_CString& clientName, bool refreshCredentials, bool keepAlive) {
     const char* operation = "RUDResManager::init() : ";
     VOR_ASSERT(clientName.length() != 0);
-    if (clientName.length() == 0) raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, emptyText("clientName", operation));
+    if (clientName.length() == 0) raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("clientName", operation));
     m_clientName = clientName;
     LOG4CXX_DEBUG(logger(), operation << " ResourceBalanceInterval=" << ResourceBalanceInterval << ".");
     setCredential(resmngr::getEnvironment("ANK_SERVICE_CREDENTIAL"));
@@ -94,10 +86,10 @@ int32_t RUDResManager::registerConsumer(Ref<IResourceConsumer> resConsumer, cons
         VOR_ASSERT(resConsumer != 0);
         if (!resConsumer)
             raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION,
-                  vor::ArgList{"resConsumer", operation, "resConsumer", "NULL", "a valid object"});
+                  resmngr::nullObjectArguments("resConsumer", operation));
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
-            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, emptyText("consumerId", operation));
+            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("consumerId", operation));
         {
             std::unique_lock<std::shared_mutex> guard(m_lock);
             rud_allocreply_list allocReplyList = {};
@@ -164,7 +156,7 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
-            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, emptyText("consumerId", operation));
+            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("consumerId", operation));
         Ref<RUDConsumer> consumer;
         bool found = false;
         {
@@ -233,13 +225,23 @@ rud_handle* RUDResManager::getRudHandle(ACE_CString consumerId) {
     return handle;
 }
 
+void RUDResManager::storeConsumerState(const ACE_CString& consumerId, const Ref<RUDConsumer>& consumerState) {
+    std::unique_lock<std::shared_mutex> guard(m_lock);
+    m_rudConsumerMap[consumerId] = consumerState;
+}
+
+uint32_t RUDResManager::balanceInterval() {
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    return ResourceBalanceInterval;
+}
+
 int32_t RUDResManager::getResConsumer(const ACE_CString& consumerId, Ref<RUDConsumer>& consumerState) {
     const char* operation = "RUDResManager::getResConsumer() : ";
     consumerState = nullptr;
     return vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
-            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, emptyText("consumerId", operation));
+            raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("consumerId", operation));
         std::shared_lock<std::shared_mutex> guard(m_lock);
         auto entry = m_rudConsumerMap.find(consumerId);
         if (entry == m_rudConsumerMap.end()) {
@@ -292,25 +294,10 @@ void RUDResManager::cleanup() {
     VOR_LOG_ALL(logger(), "Exit RUDResManager::cleanup");
 }
 
-void RUDResManager::houseKeeping() {
-    VOR_LOG_ALL(logger(), "Enter RUDResManager::houseKeeping");
-    VOR_LOG_ALL(logger(), "Exit RUDResManager::houseKeeping");
-}
-
-void RUDResManager::checkAllocations() {}
-
 const char* RUDResManager::hostStateName(int32_t state) {
     static const char* const names[] = {"HOST_OK", "HOST_UNAVAIL", "HOST_CLOSE", "HOST_REMOVED", "HOST_INACTIVE"};
     return state >= 0 && state < 5 ? names[state] : "UNKNOWN";
 }
-
-int RUDResManager::addResource(rud_allocreply*) { return 0; }
-
-int RUDResManager::reclaimForce(rud_allocreclaim*) { return 0; }
-
-int RUDResManager::containerStateChg(rud_containerstatechg_t*) { return 0; }
-
-int RUDResManager::hostStateChange(rud_hoststatechange_t*) { return 0; }
 
 int RUDResManager::connectionLost(char* clientName) {
     if (clientName)

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 // The one object of a server process that talks to the orchestration layer
 // for its resource consumers. Each consumer registered under an id becomes
@@ -45,14 +46,69 @@ public:
                              const ACE_CString& description, uint32_t scheduleInterval, int32_t value,
                              bool useValue) override;
     int32_t unregisterConsumer(const ACE_CString& consumerId) override;
+    int32_t getResources(const ACE_CString& consumer, uint32_t minRes, uint32_t maxRes, const ACE_CString& resReq,
+                         const ACE_CString& resGrp, const ACE_CString& resType, int32_t allocOption) override;
+    int32_t getOneResource(const ACE_CString& consumer, const ACE_CString& resReq, const ACE_CString& resGrp,
+                           const ACE_CString& resType) override;
+    int32_t cancel(const ACE_CString& consumerId) override;
+    int32_t replace(Ref<IXrmRes> xrmRes, bool blackList, Ref<IResReleaseCallback> callback) override;
+    int32_t release(Ref<IXrmRes> xrmRes) override;
     int32_t provisionAs(const ACE_CString& rudCmd, const std::vector<ACE_CString>& environment,
                         const ACE_CString& runAs, const ACE_CString& workDir, Ref<IXrmRes> xrmRes) override;
     int32_t killContainer(Ref<IXrmRes> xrmRes) override;
     int32_t signalContainer1(Ref<IXrmRes> xrmRes) override;
+    int32_t modify(const ACE_CString& consumerId, uint32_t maxRes) override;
     virtual ~RUDResManager();
-    // After the orchestration connection came back: checks every allocation
-    // still exists (filled by the housekeeping issue).
+    // Hands over the slots the consumer held before a restart (only the first
+    // call finds them) and whether an allocation was recovered; with
+    // terminateNow their containers get signal 7. An unknown consumer gets
+    // nothing and false, with result 0.
+    virtual int32_t getAllocactedList(const ACE_CString& consumerId, std::vector<Ref<IXrmRes>>& resources,
+                                      bool& terminateOldContainers, bool terminateNow);
+    // The host names of the host group; its own orchestration handle.
+    virtual int32_t getHostGroupInfo(const ACE_CString& hostGroup, std::vector<ACE_CString>& hosts);
+    // Writes every consumer's state to the log at the dump level (ResLog.h).
+    virtual void dump(int level);
+    // After the orchestration connection came back: asks again for every
+    // consumer's allocation with its wanted count. An allocation the layer no
+    // longer knows ends the process; a re-allocation that was pending and
+    // failed otherwise stays pending for the next housekeeping pass.
     virtual void checkAllocations();
+
+    int32_t setAllocId(const ACE_CString& consumerId, const ACE_CString& allocId);
+    // Re-allocates to maxRes slots: 0 when sent or failed for good, 1 when
+    // the orchestration daemon does not answer; an allocation the layer no
+    // longer knows ends the process.
+    static int32_t modifyInHouseKeeping(rud_handle* rudHandle, const ACE_CString& allocId, uint32_t maxRes);
+    // Gives back the slots of hostMap of one allocation with one release kind
+    // and tells the callbacks: 0 per slot given back, 2 for a host given up
+    // (errors 18 and 20). Result 0 when nothing is left, 1 when both maps
+    // hold what a later pass must retry, or the code of an error caught.
+    int32_t rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE_CString& allocId, RUDConsumer::HostMap& hostMap,
+                                     RUDConsumer::CallbackMap& callbackMap, int32_t releaseKind);
+    // Marks a pending re-allocation and tells the consumer, with no lock held,
+    // that slots are taken back (the host once per slot). -1 when the
+    // consumer has no consumer object; 0 otherwise.
+    int32_t OnReclaimResource(const ACE_CString& consumerId, const ACE_CString& hostName, int32_t slots,
+                              int gracePeriod, bool keepRunning, int releaseOnReclam);
+
+    // Identity checks, each on an orchestration handle of its own.
+    // Allowed when a role of the user, in the order returned, has level 1, or
+    // names the consumer with a level not above the required one; and the
+    // owner is empty, the role's level is below the required one or the user
+    // is the owner. 0x890080F6 when none allows.
+    int32_t checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int requiredLevel,
+                          const ACE_CString& owner);
+    // Appends the consumer of every role of the user whose level is not above
+    // highestLevel (0: any). 0x890080F6 for a user without roles.
+    int32_t checkUserRole(std::vector<ACE_CString>& consumers, const ACE_CString& userName, int highestLevel);
+    int32_t checkConsumer(const ACE_CString& consumer, const ACE_CString& resourceGroup);
+    // "" and "any" are accepted without asking the orchestration layer.
+    int32_t checkResReq(const ACE_CString& resReq);
+    // Registers each client name with its address, in order, and keeps the
+    // registrations for the life of the process; stops at the first failure
+    // (0x890080EA), keeping those made before.
+    int32_t registerURL(const std::vector<ACE_CString>& clientNames, const std::vector<ACE_CString>& urls);
 
     // Sends the signal to the slot's container.
     int32_t signalContainer(Ref<IXrmRes> xrmRes, int32_t signal);
@@ -76,12 +132,18 @@ public:
     // Unregisters every consumer and stops the timers; the periodic timer
     // service is stopped when this manager had registered any.
     void cleanup();
-    // The housekeeping pass (filled by the housekeeping issue).
+    // The housekeeping pass: per consumer in key order, its recorded
+    // releases of kind 1, 2 and 0, then its pending re-allocation. Release
+    // callbacks are told with the manager's read lock held: an onRelease must
+    // not call an operation that takes the write lock.
     void houseKeeping();
     static const char* hostStateName(int32_t state);
 
-    // The orchestration library's callback table, in its order. Entries 0 to
-    // 3 are filled by the orchestration-events issue.
+    // The orchestration library's callback table, in its order; each reaches
+    // the process's manager. A grant calls onResource once per slot, in
+    // reply order; a forced reclaim and an unavailable host (state 1) reclaim
+    // through OnReclaimResource; container changes are only logged. A null
+    // record gives -1 (a null grant 0x890080E9).
     static int addResource(rud_allocreply* reply);
     static int reclaimForce(rud_allocreclaim* reclaim);
     static int containerStateChg(rud_containerstatechg_t* change);
@@ -97,8 +159,15 @@ protected:
     virtual long scheduleTimer(void (RUDResManager::*method)(), uint32_t seconds);
     virtual void cancelTimer(long timerId);
     virtual void stopTimers();
+    // Puts a consumer state in the map as a registration does, without the
+    // orchestration layer (a test's manager may store states a registration
+    // never makes: no consumer object, no handle, a null entry).
+    void storeConsumerState(const ACE_CString& consumerId, const Ref<RUDConsumer>& consumerState);
 
 private:
+    // The orchestration call of cancel.
+    int32_t cancel(const ACE_CString& consumerId, rud_handle* rudHandle, const ACE_CString& allocId);
+    uint32_t balanceInterval();
     // The lookups below run with m_lock already held.
     rud_handle* findRudHandle(const ACE_CString& consumerId);
     int32_t refreshCredentialHeld(const ACE_CString& consumerId, ACE_CString& credential);
@@ -124,6 +193,9 @@ private:
     // registrations at once must not each start a housekeeping timer.
     std::mutex m_timerLock;
     std::mutex m_credentialLock;
+    // The handles of registerURL, open until the process ends.
+    std::vector<rud_handle*> m_urlHandles;
+    std::mutex m_urlLock;
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "OrkCallRUDAPI.h"
 #include "ResLog.h"
+#include "ResManagerSupport.h"
 #include "ResourceErrors.h"
 #include "VorAssert.h"
 #include "VorException.h"
@@ -11,18 +12,11 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = resmngr::logger("RUDResManager");
-    return instance;
-}
+using resmngr::raise;
 
-[[noreturn]] void raise(int32_t code, const ACE_CString& location, const vor::ArgList& arguments) {
-    vor::throwError(code, ACE_CString(), location, arguments);
-}
+log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
 
-vor::ArgList nullResource(const char* operation) {
-    return vor::ArgList{"xrmRes", operation, "xrmRes", "NULL", "a valid object"};
-}
+vor::ArgList nullResource(const char* operation) { return resmngr::nullObjectArguments("xrmRes", operation); }
 
 // Every entry followed by a blank. The service credential is shown without
 // its value: the text goes into the log and into an error that may travel
@@ -51,7 +45,7 @@ int32_t RUDResManager::provisionAs(const ACE_CString& rudCmd, const std::vector<
         VOR_ASSERT(rudCmd.length() != 0);
         if (rudCmd.length() == 0)
             raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION,
-                  vor::ArgList{"rudCmd", operation, "rudCmd", "a empty string", "a string with content"});
+                  resmngr::emptyTextArguments("rudCmd", operation));
         const ACE_CString host = xrmRes->getName();
         LOG4CXX_DEBUG(logger(), "In " << operation << "  Cmd='" << rudCmd << "' runAs='" << runAs << "' workDir='"
                                       << workDir << "' on host= '" << host << "'");

@@ -6,6 +6,7 @@
 #include "OrkCallRUDAPI.h"
 #include "ProcessExit.h"
 #include "ResLog.h"
+#include "ResManagerSupport.h"
 #include "ResourceErrors.h"
 #include "VorAssert.h"
 #include "VorException.h"
@@ -13,10 +14,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = resmngr::logger("RUDResManager");
-    return instance;
-}
+log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
 }  // namespace
 
 ACE_CString RUDResManager::credential() {
@@ -39,9 +37,8 @@ int32_t RUDResManager::refreshCredentialHeld(const ACE_CString& consumerId, ACE_
     vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
-            vor::throwError(resmngr::RES_INVALID_ARGUMENT, ACE_CString(), VOR_LOCATION,
-                            vor::ArgList{"consumerId", operation, "consumerId", "a empty string",
-                                         "a string with content"});
+            resmngr::raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION,
+                           resmngr::emptyTextArguments("consumerId", operation));
         rud_handle* handle = findRudHandle(consumerId);
         if (!handle) return 0;
         char* renewed = nullptr;

@@ -10,6 +10,8 @@ namespace resmngr {
 
 // Empty when the variable is not set.
 ACE_CString getEnvironment(const char* name);
+// False when the variable is not set; a variable set to "" is found.
+bool findEnvironment(const char* name, ACE_CString& value);
 // False when the environment could not be changed.
 bool setEnvironment(const char* name, const ACE_CString& value);
 

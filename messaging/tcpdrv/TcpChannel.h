@@ -50,8 +50,8 @@ public:
 
     int32_t accepted() const { return accepted_; }
     TcpDriver* driver() const { return driver_; }
-    // The socket's descriptor, -1 before open and after close (for tests).
-    int handle() const;
+    // The socket's descriptor, -1 before open and after close.
+    int handle() const override;
     aio::AsyncSocket* socket() const { return socket_.load(std::memory_order_acquire); }
 
     // True when another thread could take the send lock now (tests only).

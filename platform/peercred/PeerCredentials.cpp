@@ -2,6 +2,8 @@
 
 #include "SocketTable.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,5 +51,34 @@ std::optional<uid_t> peerUid(const sockaddr_in& local, const sockaddr_in& remote
 bool isOwnerOrRoot(const std::optional<uid_t>& uid) { return uid && (*uid == ::geteuid() || *uid == 0); }
 
 std::string uidText(const std::optional<uid_t>& uid) { return uid ? std::to_string(*uid) : "unknown"; }
+
+bool isThisHost(const in_addr& address) {
+    if ((ntohl(address.s_addr) >> 24) == 127) return true;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next)
+        found = entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET &&
+                reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == address.s_addr;
+    ::freeifaddrs(list);
+    return found;
+}
+
+InternalPeer checkInternalPeer(int acceptedSocket) {
+    InternalPeer peer;
+    peer.address = "unknown";
+    sockaddr_in local{};
+    sockaddr_in remote{};
+    if (acceptedSocket < 0 || !isTcpSocket(acceptedSocket) || !endpoints(acceptedSocket, local, remote)) return peer;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    peer.address = std::string(text) + ":" + std::to_string(ntohs(remote.sin_port));
+    peer.uid = peerUid(local, remote);
+    // A socket found in this host's table is a local peer whatever its
+    // address; one not found may still be local (closed already, say).
+    const bool onThisHost = peer.uid.has_value() || isThisHost(remote.sin_addr);
+    peer.admitted = !onThisHost || isOwnerOrRoot(peer.uid);
+    return peer;
+}
 
 }  // namespace peercred

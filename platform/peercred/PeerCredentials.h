@@ -34,6 +34,23 @@ bool isOwnerOrRoot(const std::optional<uid_t>& uid);
 // The uid in decimal, or "unknown", for log lines.
 std::string uidText(const std::optional<uid_t>& uid);
 
+// Whether the address is this host's own: a loopback address or an address
+// of one of its interfaces.
+bool isThisHost(const in_addr& address);
+
+// What the rule of the stack's internal listeners says about an accepted
+// socket. A peer on this host (its socket is in this host's table, or its
+// address is this host's own) is admitted only when isOwnerOrRoot holds; a
+// peer on another host is admitted, for the SSL driver's host check to judge.
+// A descriptor that is not a connected IPv4 TCP socket is refused.
+struct InternalPeer {
+    bool admitted = false;
+    std::optional<uid_t> uid;
+    // "a.b.c.d:port", or "unknown" when the peer's address cannot be read.
+    std::string address;
+};
+InternalPeer checkInternalPeer(int acceptedSocket);
+
 }  // namespace peercred
 
 #endif

@@ -4,6 +4,7 @@
 #include "DummyResConsumer.h"
 #include "KeloI18n.h"
 #include "OrkRUDResManager.h"
+#include "XrmResource.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/logger.h>
@@ -22,10 +23,22 @@ int main(int argc, char** argv) {
     const char* mode = argv[1];
     if (std::strcmp(mode, "connection-failed") == 0) {
         RUDResManager::connectionFailed(nullptr, 7);
-    } else {
-        manager->init("LUM_SDK", false, false);
-        manager->registerConsumer(new DummyResConsumer(), "app1", "app1", 0, 0, false);
-        if (std::strcmp(mode, "logon-check") == 0) manager->refreshCredentials();
+        return 0;
+    }
+    manager->init("LUM_SDK", false, false);
+    // Housekeeping with a period, so that a release is left to the pass.
+    const bool housekeeping = std::strcmp(mode, "release-vanished") == 0;
+    manager->registerConsumer(new DummyResConsumer(), "app1", "app1", housekeeping ? 5 : 0, 0, false);
+    manager->setAllocId("app1", "a1");
+    if (std::strcmp(mode, "logon-check") == 0) {
+        manager->refreshCredentials();
+    } else if (housekeeping) {
+        manager->release(new XrmResource("h1", 1.0f, "LINUX", "a1", "app1"));
+        manager->houseKeeping();
+    } else if (std::strcmp(mode, "realloc-vanished") == 0) {
+        RUDResManager::modifyInHouseKeeping(manager->getRudHandle("app1"), "a1", 2);
+    } else if (std::strcmp(mode, "check-vanished") == 0) {
+        manager->checkAllocations();
     }
     return 0;
 }

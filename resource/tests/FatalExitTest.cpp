@@ -57,4 +57,31 @@ TEST(FatalExitTest, EachConditionEndsTheProcessAfterSayingWhy) {
     }
 }
 
+// An allocation the orchestration layer no longer knows ends the process,
+// wherever the manager meets it; the DEBUG line says why first.
+TEST(FatalExitTest, AVanishedAllocationEndsTheProcess) {
+    struct Case {
+        const char* mode;
+        const char* script;
+        std::string line;
+    } cases[] = {
+        {"release-vanished", "answer rud_release -1 4",
+         "DEBUG RUDResManager::rudReleaseInHouseKeeping: Allocation <a1> no longer exists. Exiting process."},
+        {"realloc-vanished", "answer rud_realloc -1 4",
+         "DEBUG RUDResManager::modifyInHouseKeeping() : Allocation <a1> no longer exists. Exiting process."},
+        {"check-vanished", "answer rud_realloc -1 4",
+         "DEBUG Exit RUDResManager::checkAllocations() : Allocation <a1> no longer exists. Exiting process."},
+    };
+    for (const Case& c : cases) {
+        FakeRud fake;
+        fake.script(c.script);
+        TempDir dir;
+        const std::string output = dir.file("output");
+        ChildProcess probe({FATAL_EXIT_PROBE, c.mode}, {}, "", output);
+        EXPECT_EQ(1, probe.wait(10000)) << c.mode;
+        const std::string text = testing_util::readFile(output);
+        EXPECT_NE(std::string::npos, text.find(c.line + "\n")) << c.mode << ":\n" << text;
+    }
+}
+
 }  // namespace

@@ -29,6 +29,9 @@ public:
 
     ~TestResManager() override { cleanup(); }
 
+    // States a registration never makes (no consumer object, no handle, a null entry).
+    using RUDResManager::storeConsumerState;
+
     std::vector<Timer> scheduled() {
         std::lock_guard<std::mutex> guard(mutex_);
         return scheduled_;

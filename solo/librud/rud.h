@@ -200,6 +200,16 @@ typedef struct rud_role {
     char* name;
 } rud_role;
 
+/* One group of rud_gethostgroupinfo: its host names in one text, separated
+ * by blanks. */
+typedef struct rud_hostgroupinfo {
+    char* name;
+    char* hosts;
+    int32_t reserved1;
+    int32_t reserved2;
+    int32_t reserved3;
+} rud_hostgroupinfo;
+
 typedef struct rud_hosttypes {
     int32_t count;
     char** types; /* count texts, then a null pointer */
@@ -341,6 +351,9 @@ RUD_EXPORT int rud_mutex_unlock(void* mutex);
 RUD_EXPORT int rud_get_avail_resources_for_consumer(rud_handle* handle, const char* consumer, void** resources);
 RUD_EXPORT int rud_getconsumertree(rud_handle* handle, const char* consumer, void** tree);
 RUD_EXPORT int rud_getconsumerhosts(rud_handle* handle, const char* consumer, void** hosts);
+/* groups: names ending with a null pointer; *infos: an array of
+ * rud_hostgroupinfo, the result its count. This library answers 0 and leaves
+ * *infos as it was. */
 RUD_EXPORT int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos);
 RUD_EXPORT int rud_getconsumerallocinfo(rud_handle* handle, const char* consumer, void** infos);
 /* Always null: callers keep their default version. */

@@ -33,6 +33,24 @@ bool parseAnswer(const Tokens& words, std::string& function, Answer& answer) {
     return true;
 }
 
+// "roles <user> [<level>:<consumer>]...": the consumer may be empty.
+void parseRoles(const Tokens& words, Script& script) {
+    std::vector<std::pair<int32_t, std::string>>& roles = script.roles[words[1]];
+    roles.clear();
+    for (size_t i = 2; i < words.size(); ++i) {
+        const size_t colon = words[i].find(':');
+        if (colon == std::string::npos) continue;
+        roles.emplace_back(std::atoi(words[i].substr(0, colon).c_str()), words[i].substr(colon + 1));
+    }
+}
+
+// "hostgroup <group> <hosts>": the host list is the rest of the line, blanks kept.
+void parseHostGroup(const std::string& line, const Tokens& words, Script& script) {
+    const size_t name = line.find(words[1], line.find(words[0]) + words[0].size());
+    const size_t list = name + words[1].size() + 1;
+    script.hostGroups[words[1]] = list < line.size() ? line.substr(list) : "";
+}
+
 }  // namespace
 
 Script readScript(const std::string& path) {
@@ -47,7 +65,8 @@ Script readScript(const std::string& path) {
     for (size_t index = 0;; ++index) {
         const size_t end = text.find('\n', start);
         if (end == std::string::npos) break;
-        const Tokens words = splitBlanks(text.substr(start, end - start));
+        const std::string line = text.substr(start, end - start);
+        const Tokens words = splitBlanks(line);
         start = end + 1;
         if (words.empty() || words[0][0] == '#') continue;
         std::string function;
@@ -60,6 +79,10 @@ Script readScript(const std::string& path) {
             script.replies.emplace_back(words.begin() + 1, words.end());
         } else if (words[0] == "fire" && words.size() > 2) {
             script.fires.emplace_back(index, Tokens(words.begin() + 1, words.end()));
+        } else if (words[0] == "roles" && words.size() > 1) {
+            parseRoles(words, script);
+        } else if (words[0] == "hostgroup" && words.size() > 1) {
+            parseHostGroup(line, words, script);
         }
     }
     return script;

@@ -28,6 +28,8 @@ struct Script {
     std::map<std::string, Answer> defaults;              // the last "default" line per function
     std::vector<Tokens> replies;                         // "reply" lines without their first word
     std::vector<std::pair<size_t, Tokens>> fires;        // "fire" lines: line index, the words after "fire"
+    std::map<std::string, std::vector<std::pair<int32_t, std::string>>> roles;  // the last "roles" line per user
+    std::map<std::string, std::string> hostGroups;       // the last "hostgroup" line per group: its host list text
 };
 
 // The script the environment names; empty when none is named or readable.

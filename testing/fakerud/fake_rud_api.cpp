@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 using fakerud::Call;
 using fakerud::State;
@@ -244,7 +246,9 @@ void rud_clear_controlhostreq(rud_controlhostreq* request) {
 char* rud_getconfparam(const char* name, int) {
     Call call("rud_getconfparam");
     call.trace().text("name", name);
-    char* value = answerText(call, nullptr);
+    // Unscripted, it answers the environment as librud does, so a program
+    // under test finds its event plug-in and other settings.
+    char* value = answerText(call, name ? std::getenv(name) : nullptr);
     call.finish();
     return value;
 }
@@ -279,14 +283,35 @@ int rud_getlogonuser(rud_handle* handle, char** user) {
     return call.finish();
 }
 
+// Unscripted, the roles of the user's "roles" line (none without one), their count the result.
 int rud_getroles4user(rud_handle* handle, const char* user, rud_role** roles) {
     Call call("rud_getroles4user");
     call.trace().number("handle", handleId(handle)).text("user", user);
     if (roles) *roles = nullptr;
-    return call.finish();
+    if (call.scripted()) return call.finish();
+    if (!handle) return call.finish(-1, 1);
+    const fakerud::Script script = fakerud::readScript(fakerud::scriptPath());
+    auto found = script.roles.find(user ? user : "");
+    if (found == script.roles.end() || found->second.empty()) return call.finish(0, 0);
+    const std::vector<std::pair<int32_t, std::string>>& lines = found->second;
+    if (roles) {
+        rud_role* array = static_cast<rud_role*>(std::calloc(lines.size(), sizeof(rud_role)));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            array[i].level = lines[i].first;
+            array[i].name = copyText(lines[i].second);
+        }
+        *roles = array;
+    }
+    return call.finish(static_cast<int>(lines.size()), 0);
 }
 
-void rud_free_role_array(rud_role* roles, int32_t) { std::free(roles); }
+void rud_free_role_array(rud_role* roles, int32_t count) {
+    Call call("rud_free_role_array");
+    call.trace().field("roles", roles ? "set" : "(null)").number("count", count);
+    for (int32_t i = 0; roles && i < count; ++i) std::free(roles[i].name);
+    std::free(roles);
+    call.finish(0, 0);
+}
 
 int rud_verifyconsumerpath(rud_handle* handle, const char* consumerPath, const char* resourceGroup) {
     Call call("rud_verifyconsumerpath");
@@ -312,7 +337,32 @@ int rud_get_avail_resources_for_consumer(rud_handle* handle, const char*, void**
 }
 int rud_getconsumertree(rud_handle* handle, const char*, void**) { return simpleCall("rud_getconsumertree", handle); }
 int rud_getconsumerhosts(rud_handle* handle, const char*, void**) { return simpleCall("rud_getconsumerhosts", handle); }
-int rud_gethostgroupinfo(rud_handle* handle, char**, void**) { return simpleCall("rud_gethostgroupinfo", handle); }
+// Unscripted, one record per asked group that has a "hostgroup" line, in the asked order; the
+// records stay valid until the process ends.
+int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos) {
+    Call call("rud_gethostgroupinfo");
+    call.trace().number("handle", handleId(handle));
+    for (int32_t i = 0; groups && groups[i]; ++i) call.trace().text("group", groups[i]);
+    if (call.scripted()) return call.finish();
+    if (!handle) return call.finish(-1, 1);
+    const fakerud::Script script = fakerud::readScript(fakerud::scriptPath());
+    auto records = std::make_shared<std::vector<rud_hostgroupinfo>>();
+    auto texts = std::make_shared<std::vector<std::string>>();
+    for (int32_t i = 0; groups && groups[i]; ++i) {
+        auto found = script.hostGroups.find(groups[i]);
+        if (found == script.hostGroups.end()) continue;
+        texts->push_back(found->first);
+        texts->push_back(found->second);
+    }
+    if (texts->empty()) return call.finish(0, 0);
+    for (size_t i = 0; i < texts->size(); i += 2)
+        records->push_back(rud_hostgroupinfo{const_cast<char*>((*texts)[i].c_str()),
+                                             const_cast<char*>((*texts)[i + 1].c_str()), 0, 0, 0});
+    if (infos) *infos = records->data();
+    State::instance().keep(texts);
+    State::instance().keep(records);
+    return call.finish(static_cast<int>(records->size()), 0);
+}
 int rud_getconsumerallocinfo(rud_handle* handle, const char*, void**) {
     return simpleCall("rud_getconsumerallocinfo", handle);
 }

@@ -160,10 +160,53 @@ TEST_F(PeerCredentialsTest, PeerOfAnotherUserIsThatUser) {
     EXPECT_EQ(NOBODY, uid);
     EXPECT_FALSE(peercred::isOwnerOrRoot(uid));
     EXPECT_EQ("65534", peercred::uidText(uid));
+    const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    EXPECT_FALSE(peer.admitted);
+    EXPECT_EQ(NOBODY, peer.uid);
     close(done[1]);
     int status = -1;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+TEST_F(PeerCredentialsTest, InternalListenerRuleAdmitsOurOwnPeerAndNamesIt) {
+    connectAndAccept();
+    const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    EXPECT_TRUE(peer.admitted);
+    EXPECT_EQ(geteuid(), peer.uid);
+    EXPECT_EQ("127.0.0.1:" + std::to_string(ntohs(localEnd(client).sin_port)), peer.address);
+
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    for (int fd : {pipeFds[0], -1, listener}) {
+        const peercred::InternalPeer refused = peercred::checkInternalPeer(fd);
+        EXPECT_FALSE(refused.admitted) << fd;
+        EXPECT_EQ("unknown", refused.address) << fd;
+    }
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
+// A peer on this host whose owner is no longer known (it closed its socket
+// at once) is refused: only a peer on another host passes unknown.
+TEST_F(PeerCredentialsTest, InternalListenerRuleRefusesALocalPeerOfUnknownOwner) {
+    connectAndAccept();
+    close(client);
+    client = -1;
+    ASSERT_TRUE(eventually([&] { return !peercred::peerUid(accepted); }));
+    const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    EXPECT_FALSE(peer.admitted);
+    EXPECT_FALSE(peer.uid);
+}
+
+TEST(PeerCredentialsRuleTest, ThisHostsAddresses) {
+    in_addr address{};
+    for (const char* text : {"127.0.0.1", "127.1.2.3"}) {
+        ASSERT_EQ(1, inet_pton(AF_INET, text, &address));
+        EXPECT_TRUE(peercred::isThisHost(address)) << text;
+    }
+    ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.1", &address));  // documentation range: never a host of ours
+    EXPECT_FALSE(peercred::isThisHost(address));
 }
 
 TEST(PeerCredentialsRuleTest, OwnerOrRootAndTheTextOfAUid) {

@@ -2,6 +2,7 @@
 // scripted answers, registration replies, and callbacks on its own thread.
 #include "Eventually.h"
 #include "FakeRud.h"
+#include "ScopedEnv.h"
 #include "rud.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,55 @@ TEST_F(FakeRudTest, AnswersInOrderThenTheDefault) {
     EXPECT_EQ("select[x]", calls[0].get("requirement"));
     EXPECT_EQ("-1", calls[0].get("result"));
     EXPECT_EQ("39", calls[0].get("errno"));
+    rud_close(handle);
+}
+
+// Unscripted parameters come from the environment, as librud answers them;
+// a scripted answer wins.
+TEST_F(FakeRudTest, ParametersFromTheEnvironmentUnlessScripted) {
+    testing_util::ScopedEnv set("FAKE_RUD_TEST_PARAMETER", "from-env");
+    testing_util::ScopedEnv unset("FAKE_RUD_TEST_UNSET", nullptr);
+    char* value = rud_getconfparam("FAKE_RUD_TEST_PARAMETER", 0);
+    ASSERT_NE(nullptr, value);
+    EXPECT_STREQ("from-env", value);
+    rud_free_string(&value);
+    EXPECT_EQ(nullptr, rud_getconfparam("FAKE_RUD_TEST_UNSET", 0));
+    fake_.script("answer rud_getconfparam 0 0 text=scripted");
+    value = rud_getconfparam("FAKE_RUD_TEST_PARAMETER", 0);
+    ASSERT_NE(nullptr, value);
+    EXPECT_STREQ("scripted", value);
+    rud_free_string(&value);
+}
+
+TEST_F(FakeRudTest, RolesAndHostGroupsFromTheScript) {
+    fake_.script("roles u1 1: 3:K");
+    fake_.script("hostgroup g2 x");
+    fake_.script("hostgroup g1 a  b ");
+    rud_handle* handle = rud_open(nullptr);
+    rud_role* roles = nullptr;
+    ASSERT_EQ(2, rud_getroles4user(handle, "u1", &roles));
+    ASSERT_NE(nullptr, roles);
+    EXPECT_EQ(1, roles[0].level);
+    EXPECT_EQ("", text(roles[0].name));
+    EXPECT_EQ(3, roles[1].level);
+    EXPECT_EQ("K", text(roles[1].name));
+    rud_free_role_array(roles, 2);
+    EXPECT_EQ("2", fake_.calls("rud_free_role_array")[0].get("count"));
+    EXPECT_EQ(0, rud_getroles4user(handle, "u2", &roles));
+    EXPECT_EQ(nullptr, roles);
+
+    char* groups[] = {const_cast<char*>("g1"), const_cast<char*>("none"), const_cast<char*>("g2"), nullptr};
+    void* infos = nullptr;
+    ASSERT_EQ(2, rud_gethostgroupinfo(handle, groups, &infos));
+    const rud_hostgroupinfo* records = static_cast<const rud_hostgroupinfo*>(infos);
+    EXPECT_EQ("g1", text(records[0].name));
+    EXPECT_EQ("a  b ", text(records[0].hosts));
+    EXPECT_EQ("x", text(records[1].hosts));
+    EXPECT_EQ((std::vector<std::string>{"g1", "none", "g2"}), fake_.calls("rud_gethostgroupinfo")[0].all("group"));
+
+    fake_.script("answer rud_getroles4user -1 7");
+    EXPECT_EQ(-1, rud_getroles4user(handle, "u1", &roles));
+    EXPECT_EQ(7, *__rud_errno_location());
     rud_close(handle);
 }
 

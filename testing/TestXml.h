@@ -1,5 +1,5 @@
-#ifndef PROFILE_TESTS_TESTXML_H
-#define PROFILE_TESTS_TESTXML_H
+#ifndef TESTING_TESTXML_H
+#define TESTING_TESTXML_H
 
 #include "VorXmlUtil.h"
 #include "XmlText.h"

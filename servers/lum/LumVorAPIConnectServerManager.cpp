@@ -1,0 +1,4 @@
+#include "LumVorAPIConnectServerManager.h"
+
+VorAPIConnectServerManager::VorAPIConnectServerManager()
+    : LumListenerHandler("IVorAPIConnect", "lum.orkManager.VorAPIConnectServerManager") {}

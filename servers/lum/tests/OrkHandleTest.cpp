@@ -19,6 +19,8 @@
 #include "Eventually.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace {
@@ -171,6 +173,50 @@ TEST_F(OrkHandleTest, AnExpiredTimerAnswersEveryWaitingClient) {
     }
     EXPECT_STREQ("Resource Not Requested", ork->getState()->getName());
     EXPECT_EQ(-1, ork->getTimerId());
+}
+
+// A client answered with the time-out error can reach the handle at once:
+// the answers go out after the state lock is let go.
+TEST_F(OrkHandleTest, TimeOutAnswersGoOutWithoutTheStateLock) {
+    struct ProbingContext : RecordingContext {
+        explicit ProbingContext(Ork* ork) : ork(ork) {}
+        int32_t sdkReply(const IVorErrorInfo* error) override {
+            auto probe = std::async(std::launch::async, [this] { ork->getOrkConnection(); });
+            handleFree = probe.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+            return RecordingContext::sdkReply(error);
+        }
+        Ork* ork;
+        std::atomic<bool> handleFree{false};
+    };
+    Ref<Ork> ork = handleIn(OrkStateResourceRequested::instance());
+    Ref<ProbingContext> client(new ProbingContext(ork.get()));
+    ork->addPendingConnect(Ref<ISdkConnectionContext>(client.get()));
+    EXPECT_EQ(lum::STATE_TIMED_OUT, ork->stateTimeOut(ork->getState()));
+    EXPECT_EQ(Texts{"error 25034"}, client->replies());
+    EXPECT_TRUE(client->handleFree);
+    delete vor::takeLastError();
+}
+
+// Each event is logged with the handle, the operation and the state it
+// meets; each state change with both states.
+TEST_F(OrkHandleTest, EventsAndStateChangesAreLogged) {
+    Ref<Ork> ork = handleIn(OrkStateResourceNotRequested::instance());
+    Ref<RecordingContext> client(new RecordingContext);
+    LogCollector log("lum.orkManager.Ork");
+    ASSERT_EQ(0, ork->request(Ref<ISdkConnectionContext>(client.get())));
+    EXPECT_EQ(0, ork->release());
+    const std::string handle = describe(*ork);
+    EXPECT_EQ((Texts{"Ork::request: " + handle + " : <Ork::request> in <Resource Not Requested>",
+                     "Ork::changeState: " + handle + " changing state from <Resource Not Requested> to <Resource "
+                                                     "Requested>",
+                     "Ork::startTimer: " + handle + " start timer for 60 seconds in state <Resource Requested> ",
+                     "Ork::_release: " + handle + " : <Ork::_release> in <Resource Requested>",
+                     "Ork::changeState: " + handle + " changing state from <Resource Requested> to <Resource Not "
+                                                     "Requested>",
+                     "Ork::stopTimer: " + handle + " stop timer in state <Resource Requested> ",
+                     "Ork::_release: " + handle + " : <Ork::_release> in <Resource Not Requested>"}),
+              log.messagesAt("DEBUG"));
+    EXPECT_EQ((std::vector<vor::ArgList>{{appNameOf(*ork).c_str()}}), client->errorArguments());
 }
 
 // The registered timer holds its handle: dropped by everyone else, the

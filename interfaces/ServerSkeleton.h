@@ -24,7 +24,7 @@ public:
     // Takes over the creator's reference on the stub (null allowed). name is
     // the skeleton's class name, which its log lines start with.
     ServerSkeleton(tranzo::Stub* stub, const char* name, const char* loggerName)
-        : stub_(stub), sender_(nullptr), destroyed_(false), name_(name), logger_(log4cxx::Logger::getLogger(loggerName)) {}
+        : stub_(stub), sender_(nullptr), destroyed_(false), name_(name), skeletonLogger_(log4cxx::Logger::getLogger(loggerName)) {}
 
     // Takes over the creator's references on the sender and on its proxy;
     // a sender given before is let go.
@@ -34,7 +34,7 @@ public:
 
     int destroy() override {
         if (destroyed_.exchange(true)) return 0;
-        LOG4CXX_DEBUG(logger_, name_ << "::destroy(): " << "Cleanup stub");
+        LOG4CXX_DEBUG(skeletonLogger_, name_ << "::destroy(): " << "Cleanup stub");
         tranzo::Stub* stub = stub_.exchange(nullptr);
         if (stub) stub->destroy();
         return this->release();
@@ -46,8 +46,6 @@ protected:
         tranzo::Stub* stub = stub_.exchange(nullptr);
         if (stub) stub->destroy();
     }
-
-    const log4cxx::LoggerPtr& logger() const { return logger_; }
 
 private:
     static void dropSender(S* sender) {
@@ -61,7 +59,7 @@ private:
     std::atomic<S*> sender_;
     std::atomic<bool> destroyed_;
     const char* const name_;
-    const log4cxx::LoggerPtr logger_;
+    const log4cxx::LoggerPtr skeletonLogger_;
 };
 
 }  // namespace corvCDRMarshal

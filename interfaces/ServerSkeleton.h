@@ -24,7 +24,11 @@ public:
     // Takes over the creator's reference on the stub (null allowed). name is
     // the skeleton's class name, which its log lines start with.
     ServerSkeleton(tranzo::Stub* stub, const char* name, const char* loggerName)
-        : stub_(stub), sender_(nullptr), destroyed_(false), name_(name), skeletonLogger_(log4cxx::Logger::getLogger(loggerName)) {}
+        : stub_(stub),
+          sender_(nullptr),
+          destroyed_(false),
+          name_(name),
+          skeletonLogger_(log4cxx::Logger::getLogger(loggerName)) {}
 
     // Takes over the creator's references on the sender and on its proxy;
     // a sender given before is let go.

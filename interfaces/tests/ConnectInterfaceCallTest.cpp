@@ -95,7 +95,8 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
          bodyOf(IVorAPIConnectResp::reconnectionFailed_Call("k9", &error)).substr(0, 16),
          "01??????" "03000000" "6b3900" "??" "feffffff"},
     };
-    for (const auto& c : cases) EXPECT_TRUE(matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
+    for (const auto& c : cases)
+        EXPECT_TRUE(matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
     EXPECT_EQ(57u, cases[0].body.size());
 }
 

@@ -116,8 +116,8 @@ int32_t OrkConnection::request(const Request& r, const Send& send) {
         }
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
-                                  << "> code: <" << (result & 0xffffff) << ">");
+    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Finished:  hr: <" << result << "> sev: <"
+                                  << (result < 0 ? 1 : 0) << "> code: <" << (result & 0xffffff) << ">");
     return result;
 }
 

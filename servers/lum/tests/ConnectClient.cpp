@@ -21,7 +21,8 @@ struct BlockRelease {
     void operator()(ACE_Message_Block* block) const { block->release(); }
 };
 std::unique_ptr<ACE_Message_Block, BlockRelease> alignedBlock(const std::string& bytes) {
-    std::unique_ptr<ACE_Message_Block, BlockRelease> block(new ACE_Message_Block(bytes.size() + ACE_CDR::MAX_ALIGNMENT));
+    std::unique_ptr<ACE_Message_Block, BlockRelease> block(
+        new ACE_Message_Block(bytes.size() + ACE_CDR::MAX_ALIGNMENT));
     ACE_CDR::mb_align(block.get());
     block->copy(bytes.data(), bytes.size());
     return block;

@@ -9,10 +9,18 @@
 #include "UintToString.h"
 #include "VorException.h"
 
+#include <log4cxx/logger.h>
+
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
+    return instance;
+}
 
 const char FILL = '0';
 
@@ -64,6 +72,12 @@ void SwapImageManager::overwrite(ACE_Message_Block* message, uint32_t length, co
 
 bool SwapImageManager::recoverChain(uint32_t pme, uint32_t first, uint32_t count, RecoveryMap& records) {
     validateLocation(pme, first);
+    if (logger()->isTraceEnabled()) {
+        std::ostringstream line;
+        line << "SwapImageManager::recoverChain reading blocks <" << first << "> to <" << first + count - 1
+             << "> of element <" << pme << ">";
+        LOG4CXX_TRACE(logger(), line.str());
+    }
     ACE_Message_Block* raw = nullptr;
     const int32_t read =
         elements_[pme]->read(offsetOf(first), static_cast<uint32_t>(static_cast<uint64_t>(count) * realBlockSize_),

@@ -4,9 +4,9 @@
 #include "ApplicationProfile.h"
 
 #include <ace/Message_Block.h>
-#include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace store_test {
@@ -16,7 +16,8 @@ const char* const STORE_NAMES[] = {"PagingTasksInput", "PagingTasksOutput", "Pag
 
 // The application profile a manager is made from: application App1, GUID G7,
 // every store in the folder, with extra attributes of a store's element
-// (blockSize, diskSpace, ...) and of the Consumer element.
+// (blockSize, diskSpace, ...) and of the Consumer element. Throws when the
+// profile does not load.
 inline Ref<IApplicationProfile> profileWithStoresIn(const std::string& folder,
                                                     const std::map<std::string, std::string>& storeAttributes = {},
                                                     const std::string& consumerAttributes = "ioRetryDelay=\"1\"") {
@@ -32,7 +33,7 @@ inline Ref<IApplicationProfile> profileWithStoresIn(const std::string& folder,
     Ref<ApplicationProfile> profile(new ApplicationProfile());
     ACE_Message_Block block(text.size() + 1);
     block.copy(text.c_str(), text.size() + 1);
-    EXPECT_EQ(0, profile->init(&block)) << text;
+    if (profile->init(&block) != 0) throw std::runtime_error("the test profile does not load: " + text);
     profile->setApplicationProfileGuid("G7");
     return profile.get();
 }

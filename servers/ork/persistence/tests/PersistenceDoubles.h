@@ -9,6 +9,7 @@
 #include "PagingAttributes.h"
 #include "VorException.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,30 +56,35 @@ public:
 
     int32_t onJournal(ISwimLookupService* lookup, IJERequestAcceptor*) override {
         log_.add("write " + name_);
-        if (during) during();
-        if (failure < 0) return fail(failure);
-        if (bytes_.empty()) return 0;
-        Ref<ISwapImageManager> swim;
-        int32_t result = lookup->getSwim(store_, swim);
-        if (result < 0) return result;
-        store_test::Chain chain = store_test::chainOf({bytes_});
-        return swim->write(chain.get(), static_cast<uint32_t>(bytes_.size()), PagingAttributes(true), handle);
+        const int32_t result = store(lookup, true);
+        ++finished;
+        return result;
     }
     int32_t onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor*) override {
         log_.add("remove " + name_);
-        if (during) during();
-        if (failure < 0) return fail(failure);
-        if (handle == ISwapImageManager::NO_ENTRY) return 0;
-        Ref<ISwapImageManager> swim;
-        int32_t result = lookup->getSwim(store_, swim);
-        return result < 0 ? result : swim->remove(handle);
+        const int32_t result = store(lookup, false);
+        ++finished;
+        return result;
     }
 
     uint64_t handle = ISwapImageManager::NO_ENTRY;
     std::function<void()> during;
     int32_t failure = 0;
+    std::atomic<int> finished{0};  // callbacks that have returned
 
 private:
+    int32_t store(ISwimLookupService* lookup, bool write) {
+        if (during) during();
+        if (failure < 0) return fail(failure);
+        if (write ? bytes_.empty() : handle == ISwapImageManager::NO_ENTRY) return 0;
+        Ref<ISwapImageManager> swim;
+        int32_t result = lookup->getSwim(store_, swim);
+        if (result < 0) return result;
+        if (!write) return swim->remove(handle);
+        store_test::Chain chain = store_test::chainOf({bytes_});
+        return swim->write(chain.get(), static_cast<uint32_t>(bytes_.size()), PagingAttributes(true), handle);
+    }
+
     CallLog& log_;
     std::string name_;
     std::string bytes_;

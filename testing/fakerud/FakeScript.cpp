@@ -22,14 +22,17 @@ bool keyValue(const std::string& word, const std::string& key, std::string& valu
 
 namespace {
 
-// "<function> <result> <errno> [text=<text>]"
+// "<function> <result> <errno> [text=<text>] [name=<name>]"
 bool parseAnswer(const Tokens& words, std::string& function, Answer& answer) {
     if (words.size() < 4) return false;
     function = words[1];
     answer.result = std::atoi(words[2].c_str());
     answer.error = std::atoi(words[3].c_str());
     for (size_t i = 4; i < words.size(); ++i)
-        if (keyValue(words[i], "text", answer.text)) answer.hasText = true;
+        if (keyValue(words[i], "text", answer.text))
+            answer.hasText = true;
+        else if (keyValue(words[i], "name", answer.name))
+            answer.hasName = true;
     return true;
 }
 

@@ -15,12 +15,14 @@ namespace fakerud {
 typedef std::vector<std::string> Tokens;
 
 // What one call answers: its result, the error number it sets and, for the
-// calls that hand a text out, that text.
+// calls that hand a text out, that text (and for rud_locate the record's name).
 struct Answer {
     int result = 0;
     int32_t error = 0;
     bool hasText = false;
     std::string text;
+    bool hasName = false;
+    std::string name;
 };
 
 struct Script {

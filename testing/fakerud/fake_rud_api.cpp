@@ -406,15 +406,17 @@ int rud_unregister(rud_handle* handle) {
     return call.finish();
 }
 
-// Unscripted, nothing is located; a scripted text is the "host:port" found.
+// Unscripted, nothing is located; a scripted text is the "host:port" found,
+// a scripted name the record's name ("-" leaves either out).
 int rud_locate(rud_handle* handle, const char* service, rud_clientinfo** info) {
     Call call("rud_locate");
     call.trace().number("handle", handleId(handle)).text("service", service);
     if (!call.scripted()) return call.finish(-1, 1);
     if (call.answer().hasText && info) {
+        const std::string name = call.answer().hasName ? call.answer().name : (service ? service : "");
         rud_clientinfo* record = static_cast<rud_clientinfo*>(std::calloc(1, sizeof(rud_clientinfo)));
-        record->name = copyText(service ? service : "");
-        record->description = copyText(call.answer().text);
+        record->name = name == "-" ? nullptr : copyText(name);
+        record->description = call.answer().text == "-" ? nullptr : copyText(call.answer().text);
         *info = record;
     }
     return call.finish();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -136,6 +137,31 @@ TEST_F(FakeRudTest, AnswersInOrderThenTheDefault) {
     EXPECT_EQ("-1", calls[0].get("result"));
     EXPECT_EQ("39", calls[0].get("errno"));
     rud_close(handle);
+}
+
+TEST_F(FakeRudTest, LocateHandsOutTheScriptedRecord) {
+    fake_.script("answer rud_locate 1 0 text=h:1");
+    fake_.script("answer rud_locate 1 0 text=- name=OTHER");
+    fake_.script("answer rud_locate 1 0 text=h:2 name=-");
+    fake_.script("answer rud_locate 0 0");
+    const struct {
+        int result;
+        const char* name;
+        const char* description;
+    } expected[] = {{1, "LUM_SDK", "h:1"}, {1, "OTHER", nullptr}, {1, nullptr, "h:2"}, {0, nullptr, nullptr}};
+    for (const auto& e : expected) {
+        rud_clientinfo* info = nullptr;
+        EXPECT_EQ(e.result, rud_locate(nullptr, "LUM_SDK", &info));
+        if (e.result == 0) {
+            EXPECT_EQ(nullptr, info);
+            continue;
+        }
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(text(e.name), text(info->name));
+        EXPECT_EQ(text(e.description), text(info->description));
+        rud_clear_clientinfo(info);
+        std::free(info);
+    }
 }
 
 // Unscripted parameters come from the environment, as librud answers them;

@@ -1,5 +1,6 @@
 #include "PagingManager.h"
 
+#include "BoundaryManager.h"
 #include "ErrorLog.h"
 #include "KeloI18n.h"
 #include "PersistenceErrors.h"
@@ -52,7 +53,22 @@ PagingManager::PagingManager(const std::vector<ACE_CString>& storeNames, const R
     modeTable_[AVAILABLE_MEMORY] = NORMAL;
     modeTable_[AVAILABLE_ADDRESS_SPACE] = NORMAL;
     setPagingBehaviour();
+    registerForEvents();
     trace("PagingManager::PagingManager exit");
+}
+
+void PagingManager::registerForEvents() {
+    const std::vector<ACE_CString> elements = {AVAILABLE_MEMORY, AVAILABLE_ADDRESS_SPACE};
+    vor::setLastError(nullptr);
+    if (boundaryManager::BoundaryManager::instance()->registerEventHandler(this, elements, registrationHandle_) >= 0)
+        return;
+    // The manager works without the events, in its present mode.
+    registrationHandle_ = 0;
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (error)
+        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    else
+        LOG4CXX_WARN(logger(), "PagingManager::PagingManager : the boundary manager refused the event handler.");
 }
 
 PagingManager::~PagingManager() {
@@ -167,6 +183,12 @@ void PagingManager::cleanup(bool removeFiles) {
     shutdown();
     joinWorker();
     stores_.cleanupAll(removeFiles);
+    // The boundary manager holds the manager while it is registered: a
+    // manager that has stopped neither needs events nor may be kept alive.
+    if (registrationHandle_ != 0) {
+        boundaryManager::BoundaryManager::instance()->unregister(registrationHandle_);
+        registrationHandle_ = 0;
+    }
     trace("PagingManager::cleanup exit");
 }
 
@@ -276,6 +298,30 @@ void PagingManager::applyErrorDelay() {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     errorFlag_ = false;
     stores_.resetAll(logger());
+}
+
+int32_t PagingManager::onSignalShutdown(boundaryManager::IBoundaryManager*) {
+    trace("PagingManager::onSignalShutdown enter");
+    return 0;
+}
+
+int32_t PagingManager::onConfigUpdated(boundaryManager::IBoundaryManager*) {
+    trace("PagingManager::onConfigUpdated enter");
+    return 0;
+}
+
+int32_t PagingManager::onEventTriggered(int32_t level, boundaryManager::IBoundaryElement* element) {
+    int32_t result = VOR_GUARDED([&]() -> int32_t {
+        ACE_CString name;
+        if (element) {
+            const int32_t named = element->getName(name);
+            if (named < 0) return named;
+        }
+        updatePagingMode(level, name);
+        return 0;
+    });
+    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    return result;
 }
 
 void PagingManager::setPagingBehaviour() {

@@ -2,6 +2,7 @@
 #define ORK_PERSISTENCE_PAGINGMANAGER_H
 
 #include "IApplicationProfile.h"
+#include "IBoundaryEventHandler.h"
 #include "IPERequestAcceptor.h"
 #include "ISwimLookupService.h"
 #include "PersistenceStores.h"
@@ -22,12 +23,17 @@
 // passes. The paging mode (0 normal, 1 fast, 2 fastest) sets each queue's
 // priority and weight from the first store's settings; memory boundary
 // events ("AvailableMemory", "AvailableVirtualAddressSpace") choose it, the
-// largest wins, and it takes effect after the worker's current pass. A
+// largest wins, and it takes effect after the worker's current pass. The
+// manager registers for those events when it is made and unregisters at
+// cleanup. A
 // failed request is logged at ERROR; the worker then waits the ioRetryDelay
 // (none when the store lacked room) and resets every store. The worker ends
 // as soon as cleanup asks, leaving queued requests. Logs on
 // "ork.paging.PagingManager".
-class PagingManager : public virtual Referable, public IPERequestAcceptor, public ISwimLookupService {
+class PagingManager : public virtual Referable,
+                      public boundaryManager::IBoundaryEventHandler,
+                      public IPERequestAcceptor,
+                      public ISwimLookupService {
 public:
     typedef VorWeightedQueue<Ref<IPagable>> Queue;
 
@@ -56,6 +62,13 @@ public:
     // last error and the out reference unchanged.
     int32_t getSwim(const ACE_CString& storeName, Ref<ISwapImageManager>& store) override;
 
+    int32_t onSignalShutdown(boundaryManager::IBoundaryManager* manager) override;
+    int32_t onConfigUpdated(boundaryManager::IBoundaryManager* manager) override;
+    // Levels 1 to 5 of "AvailableMemory" and "AvailableVirtualAddressSpace"
+    // ask for normal (1), fast (2) or fastest (3 to 5); anything else changes
+    // nothing. The worker applies the mode after its current pass.
+    int32_t onEventTriggered(int32_t level, boundaryManager::IBoundaryElement* element) override;
+
 private:
     static ACE_THR_FUNC_RETURN run(void* manager);
     void process();
@@ -75,6 +88,7 @@ private:
     // The mode a boundary element's event level asks for.
     void updatePagingMode(int32_t level, const ACE_CString& elementName);
     void joinWorker();
+    void registerForEvents();
 
     uint64_t registrationHandle_ = 0;
     std::map<std::string, int32_t> modeTable_;

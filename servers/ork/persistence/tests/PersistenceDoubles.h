@@ -32,6 +32,10 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return calls_.size();
     }
+    void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.clear();
+    }
 
 private:
     mutable std::mutex lock_;

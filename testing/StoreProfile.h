@@ -1,5 +1,5 @@
-#ifndef ORK_PERSISTENCE_TESTS_STOREPROFILE_H
-#define ORK_PERSISTENCE_TESTS_STOREPROFILE_H
+#ifndef TESTING_STOREPROFILE_H
+#define TESTING_STOREPROFILE_H
 
 #include "ApplicationProfile.h"
 
@@ -14,10 +14,10 @@ namespace store_test {
 const char* const STORE_NAMES[] = {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData",
                                    "JournalingSessions", "JournalingTasks", "JournalingSessionTagConfig"};
 
-// The application profile a manager is made from: application App1, GUID G7,
-// every store in the folder, with extra attributes of a store's element
-// (blockSize, diskSpace, ...) and of the Consumer element. Throws when the
-// profile does not load.
+// The application profile a persistence manager is made from: application
+// App1, GUID G7, every store in the folder, with extra attributes of a
+// store's element (blockSize, diskSpace, ...) and of the Consumer element.
+// Throws when the profile does not load.
 inline Ref<IApplicationProfile> profileWithStoresIn(const std::string& folder,
                                                     const std::map<std::string, std::string>& storeAttributes = {},
                                                     const std::string& consumerAttributes = "ioRetryDelay=\"1\"") {

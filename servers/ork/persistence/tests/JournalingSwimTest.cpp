@@ -5,6 +5,7 @@
 #include "KeloI18n.h"
 #include "LogCollector.h"
 #include "StoreSettings.h"
+#include "SwimFooter.h"
 #include "SwimCookie.h"
 #include "TempDir.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace {
@@ -166,19 +168,56 @@ TEST_F(JournalingSwimTest, AScanOfAFileShorterThanItsElementFindsTheRecordsPrese
               records);
 }
 
-TEST_F(JournalingSwimTest, ADamagedFooterIsSkippedAndItsBlockStaysFree) {
-    {
-        Ref<ISwapImageManager> swim = open();
-        for (int k = 0; k < 2; ++k) writeNew(*swim, patterned(30, k));
+TEST_F(JournalingSwimTest, ABlockWhoseFooterIsNotAWholeLiveRecordIsSkippedAndStaysFree) {
+    struct Case {
+        const char* what;
+        std::function<void(SwimFooter&)> forge;  // null: break the checksum instead
+    };
+    const Case cases[] = {
+        {"a checksum that does not match", nullptr},
+        {"a valid footer without the live bit", [](SwimFooter& footer) { footer.attributes.setFlag(false); }},
+        {"a valid footer with a length beyond the payload", [](SwimFooter& footer) { footer.length = PAYLOAD + 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_util::TempDir caseFolder;
+        const std::string element = caseFolder.path() + "/App1.G7.session.journaling.0.0";
+        auto openHere = [&] {
+            return createJournalingSwim(STORE, store_test::configured(STORE, caseFolder.path(), "blockSize=\"64\" diskSpace=\"960\""));
+        };
+        {
+            Ref<ISwapImageManager> swim = openHere();
+            for (int k = 0; k < 2; ++k) writeNew(*swim, patterned(30, k));
+        }
+        std::string footerBytes = bytesAt(element, PAYLOAD, SwimFooter::SIZE);
+        if (c.forge) {
+            SwimFooter footer;
+            ASSERT_TRUE(footer.decode(footerBytes.data()));
+            c.forge(footer);
+            footer.encode(&footerBytes[0]);
+        } else {
+            footerBytes[20] ^= 0x07;
+        }
+        {
+            std::fstream file(element, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(PAYLOAD);
+            file.write(footerBytes.data(), static_cast<std::streamsize>(footerBytes.size()));
+        }
+        Ref<ISwapImageManager> swim = openHere();
+        EXPECT_EQ((std::map<uint64_t, std::string>{{handleOf(1), patterned(30, 1)}}), scanWith(*swim, 64));
+        EXPECT_EQ(handleOf(0), writeNew(*swim, "n"));
     }
-    {
-        std::fstream file(elementIn(folder.path()), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(PAYLOAD + 20);
-        file.write("\x07", 1);
-    }
+}
+
+TEST_F(JournalingSwimTest, ARewriteWithAHandleOutsideTheStoreIsRefused) {
     Ref<ISwapImageManager> swim = open();
-    EXPECT_EQ((std::map<uint64_t, std::string>{{handleOf(1), patterned(30, 1)}}), scanWith(*swim, 64));
-    EXPECT_EQ(handleOf(0), writeNew(*swim, "n"));
+    for (uint64_t stale : {swim::makeHandle(swim::makeCookie(9, 0, false), 0), handleOf(10)}) {
+        uint64_t handle = stale;
+        EXPECT_GT(0, write(*swim, "r", handle));
+        EXPECT_EQ(stale, handle);
+    }
+    EXPECT_EQ(code(0x890088b9), lastError().code);
+    EXPECT_EQ(handleOf(0), writeNew(*swim, "n")) << "nothing was taken";
 }
 
 TEST_F(JournalingSwimTest, AScanReadsInBatchesOfBlocks) {

@@ -1,8 +1,7 @@
+#include "ControlDefaults.h"
 #include "ControlErrors.h"
 #include "ServiceProperty.h"
 #include "TepErrors.h"
-
-#include <log4cxx/logger.h>
 
 #include <cstring>
 #include <utility>
@@ -10,8 +9,7 @@
 namespace {
 
 log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceProperty");
-    return instance;
+    return tep::servicePropertyLogger();
 }
 
 const char CODE_CHARACTERS[] = "+-,:0123456789 ";
@@ -33,9 +31,8 @@ bool ServiceProperty::isCodeInToken(const ACE_CString& token, int32_t code) {
             result = low <= code && code <= high;
         }
     }
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInToken(): Check if code " << code << " is in token: "
-                                                                              << token.c_str() << " result: "
-                                                                              << (result ? 1 : 0));
+    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInToken(): Check if code "
+                                << code << " is in token: " << token.c_str() << " result: " << (result ? 1 : 0));
     return result;
 }
 
@@ -61,9 +58,8 @@ bool ServiceProperty::isCodeInCodes(const ACE_CString& codes, int32_t code) {
             result = negated ? !found : found;
         }
     }
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInCodes(): Check if code " << code << " is in list: "
-                                                                              << codes.c_str() << " result: "
-                                                                              << (result ? 1 : 0));
+    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInCodes(): Check if code "
+                                << code << " is in list: " << codes.c_str() << " result: " << (result ? 1 : 0));
     return result;
 }
 

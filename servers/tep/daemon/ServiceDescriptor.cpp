@@ -37,7 +37,9 @@ ACE_CString attribute(const DOMElement* element, const char* name) {
     return VorXmlUtil::getAttributeValue(element, name);
 }
 
-bool named(const DOMElement* element, const char* name) { return VorXmlUtil::getNodeName(element) == name; }
+bool named(const DOMElement* element, const char* name) {
+    return VorXmlUtil::getNodeName(element) == name;
+}
 
 // The decimal number at the start of the text; 0 when it does not begin with a digit.
 int32_t leadingNumber(const ACE_CString& text) {
@@ -88,8 +90,8 @@ int32_t ServiceDescriptor::parse(const ACE_CString& xmlText) {
     if (!root) raiseParseError("The service definition has no root element.");
     const ACE_CString rootName = VorXmlUtil::getNodeName(root);
     if (rootName != "Service")
-        LOG4CXX_DEBUG(logger(), "ServiceDescriptor::parse(): Bad root name <" << rootName.c_str()
-                                                                             << "> of service profile xml.");
+        LOG4CXX_DEBUG(logger(),
+                      "ServiceDescriptor::parse(): Bad root name <" << rootName.c_str() << "> of service profile xml.");
     parseServiceSection(root);
     return 0;
 }

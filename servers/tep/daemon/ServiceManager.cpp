@@ -50,13 +50,12 @@ ServiceManager* ServiceManager::instance() {
     return &manager;
 }
 
-ServiceManager::ServiceManager()
-    : keloHome_(environmentValue("KELO_HOME")), hostName_(vor::getHostName()) {
+ServiceManager::ServiceManager() : keloHome_(environmentValue("KELO_HOME")), hostName_(vor::getHostName()) {
     const ACE_CString program = programPath();
     versionNum_ = partBeforeLast(program, 3);
     binaryType_ = partBeforeLast(program, 2);
-    LOG4CXX_DEBUG(logger(), "ServiceManager::ServiceManager(): KELO version " << versionNum_.c_str()
-                                                                               << ", binary type " << binaryType_.c_str());
+    LOG4CXX_DEBUG(logger(), "ServiceManager::ServiceManager(): KELO version " << versionNum_.c_str() << ", binary type "
+                                                                              << binaryType_.c_str());
     // Libraries are found along LD_LIBRARY_PATH here, so only the programs' folder goes into PATH.
     const ACE_CString binFolder = joinPath(joinPath(joinPath(keloHome_, versionNum_), binaryType_), "bin");
     envPath_ = joinSearchPath(binFolder, environmentValue("PATH"));

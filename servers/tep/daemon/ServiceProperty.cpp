@@ -1,18 +1,16 @@
 #include "ServiceProperty.h"
 
+#include "ControlDefaults.h"
 #include "SearchPath.h"
 #include "ServiceDescriptor.h"
 #include "ServiceManager.h"
 #include "TepErrors.h"
 #include "VorException.h"
 
-#include <log4cxx/logger.h>
-
 namespace {
 
 log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceProperty");
-    return instance;
+    return tep::servicePropertyLogger();
 }
 
 const char PATH_NAME[] = "PATH";
@@ -73,7 +71,8 @@ void ServiceProperty::setPackageName(const ACE_CString& name) {
 }
 
 bool ServiceProperty::checkPlatform(const ACE_CString& osTypeName) const {
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::checkPlatform(): ORK specified resource is <" << resource_.c_str() << ">.");
+    LOG4CXX_DEBUG(logger(),
+                  "ServiceProperty::checkPlatform(): ORK specified resource is <" << resource_.c_str() << ">.");
     if (resource_ != osTypeName) return false;
     LOG4CXX_DEBUG(logger(), "ServiceProperty::checkPlatform(): Found match for os type: " << osTypeName.c_str());
     return true;
@@ -139,7 +138,7 @@ void ServiceProperty::substEnvMap(ACE_CString& text, bool quote) const {
         vor::expandVariables(text, vor::NameValueMap{{variable.name, variable.value}});
         if (text.length() > 0 && text != before)
             LOG4CXX_DEBUG(logger(), "ServiceProperty::substEnvMap(): Substitutions " << before.c_str() << " "
-                                                                                       << text.c_str() << ".");
+                                                                                     << text.c_str() << ".");
     }
     vor::expandVariables(text, env_);
     LOG4CXX_DEBUG(logger(), "ServiceProperty::substEnvMap(): Replaced: " << text.c_str() << ".");
@@ -169,8 +168,7 @@ void ServiceProperty::setLibraryPath() {
     ACE_CString own;
     vor::NameValueMap::const_iterator defined = env_.find(LIBRARY_PATH_NAME);
     if (defined != env_.end()) own = defined->second;
-    env_[LIBRARY_PATH_NAME] =
-        joinSearchPath(deployDir_, joinSearchPath(own, joinSearchPath(stackLibraries, libPath_)));
+    env_[LIBRARY_PATH_NAME] = joinSearchPath(deployDir_, joinSearchPath(own, joinSearchPath(stackLibraries, libPath_)));
 }
 
 void ServiceProperty::clear() {

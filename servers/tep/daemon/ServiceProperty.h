@@ -16,11 +16,12 @@
 // allocation, by parse from the service definition, and at run time. It
 // computes the deployment directory, expands ${name} variables and keeps
 // the service process's own environment.
-// Error-handling half (ServicePropertyControl.cpp, ControlCodes.cpp): per
-// method, what a time-out, an exit, a returned control code or an exception
-// does to the instance, to the workload and to the replay files. Setters
-// throw a VorException for a bad setting and then leave the tables as they
-// were; lookups never fail and answer built-in defaults.
+// Error-handling half (setters in ServicePropertyControl.cpp, lookups in
+// ServicePropertyLookups.cpp, code lists in ControlCodes.cpp): per method,
+// what a time-out, an exit, a returned control code or an exception does to
+// the instance, to the workload and to the replay files. Setters throw a
+// VorException for a bad setting and then leave the tables as they were;
+// lookups never fail and answer built-in defaults.
 // Used by its broker's thread only; nothing is locked.
 namespace tep {
 
@@ -104,9 +105,8 @@ public:
 
     // Setters of the Control section; every argument is the attribute's
     // text, empty when absent.
-    void setServiceTimeoutActions(const ACE_CString& method, const ACE_CString& duration,
-                                  const ACE_CString& actionOnSI, const ACE_CString& actionOnWorkload,
-                                  const ACE_CString& customizedDebugAction);
+    void setServiceTimeoutActions(const ACE_CString& method, const ACE_CString& duration, const ACE_CString& actionOnSI,
+                                  const ACE_CString& actionOnWorkload, const ACE_CString& customizedDebugAction);
     void setServiceExitActions(const ACE_CString& method, const ACE_CString& actionOnSI,
                                const ACE_CString& actionOnWorkload, const ACE_CString& customizedDebugAction);
     // An empty codes text is stored as "0", the fallback for every code.
@@ -132,8 +132,7 @@ public:
     WorkloadAction getActionOnWorkloadForServiceReturn(ServiceMethod method, int32_t code) const;
     DebugAction getDebugActionForServiceReturn(ServiceMethod method, int32_t code) const;
     SiAction getActionOnSIForServiceException(ServiceMethod method, ExceptionType type, int32_t code) const;
-    WorkloadAction getActionOnWorkloadForServiceException(ServiceMethod method, ExceptionType type,
-                                                          int32_t code) const;
+    WorkloadAction getActionOnWorkloadForServiceException(ServiceMethod method, ExceptionType type, int32_t code) const;
     DebugAction getDebugActionForServiceException(ServiceMethod method, ExceptionType type, int32_t code) const;
     // Warns about each of createService to sessionLeave whose return or
     // exception configuration has no entry for code 0.

@@ -16,7 +16,9 @@ namespace tep {
 
 SessionProperty::SessionProperty(int32_t sessionId) : sessionId_(sessionId) {}
 
-SessionProperty::~SessionProperty() { clear(); }
+SessionProperty::~SessionProperty() {
+    clear();
+}
 
 void SessionProperty::setCommonData(ACE_Message_Block* block) {
     if (commonData_ && commonData_ != block) commonData_->release();

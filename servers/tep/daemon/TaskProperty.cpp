@@ -11,7 +11,9 @@ TaskProperty::TaskProperty(int32_t sessionId, TaskInput* request) : sessionId_(s
     result_.data = new (std::nothrow) SyncVorMessageBlock();
 }
 
-TaskProperty::~TaskProperty() { releaseRequest(); }
+TaskProperty::~TaskProperty() {
+    releaseRequest();
+}
 
 void TaskProperty::releaseRequest() {
     delete request_;

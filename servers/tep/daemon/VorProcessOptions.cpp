@@ -12,10 +12,13 @@ VorProcessOptions::VorProcessOptions(bool inheritEnvironment, size_t commandLine
       environmentBufferLength_(environmentBufferLength),
       maxEnvironmentArgs_(maxEnvironmentArgs) {
     if (!inheritEnvironment_) return;
-    for (char** entry = environ; entry && *entry; ++entry) putEnv(*entry);
+    for (char** entry = environ; entry && *entry; ++entry)
+        putEnv(*entry);
 }
 
-VorProcessOptions::~VorProcessOptions() { env_.clear(); }
+VorProcessOptions::~VorProcessOptions() {
+    env_.clear();
+}
 
 int VorProcessOptions::setenv(const char* name, const char* value) {
     const std::string key(name ? name : "");
@@ -37,14 +40,19 @@ void VorProcessOptions::putEnv(const char* entry) {
 }
 
 int VorProcessOptions::applyEnvironment() {
-    for (const auto& variable : env_) environment_.push_back(variable.second);
+    for (const auto& variable : env_)
+        environment_.push_back(variable.second);
     env_.clear();
     return 0;
 }
 
-int VorProcessOptions::setenv(char*[]) { return refuse(); }
+int VorProcessOptions::setenv(char*[]) {
+    return refuse();
+}
 
-int VorProcessOptions::setenv(const char*, ...) { return refuse(); }
+int VorProcessOptions::setenv(const char*, ...) {
+    return refuse();
+}
 
 int VorProcessOptions::refuse() {
     VOR_ASSERT(false);

@@ -18,19 +18,23 @@ using testing_util::LogCollector;
 
 namespace {
 
-std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
+std::string text(const ACE_CString& value) {
+    return std::string(value.c_str(), value.length());
+}
 
 std::string envOf(const ServiceProperty& property, const char* name) {
     auto found = property.getEnv().find(name);
     return found == property.getEnv().end() ? "<unset>" : text(found->second);
 }
 
-const ServiceManager& manager() { return *ServiceManager::instance(); }
+const ServiceManager& manager() {
+    return *ServiceManager::instance();
+}
 
 // <KELO_HOME>/<version>/<type>/lib64, then the inherited library path.
 std::string stackLibraryPath() {
-    std::string path = "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType()) +
-                       "/lib64";
+    std::string path =
+        "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType()) + "/lib64";
     if (manager().getEnvLibPath().length() > 0) path += ":" + text(manager().getEnvLibPath());
     return path;
 }
@@ -49,11 +53,10 @@ struct Parsed {
 
 TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
     ASSERT_STREQ("/k", manager().getKeloHome().c_str());
-    Parsed parsed(
-        R"(<Service name="S" default="TRUE" maxOtherInstances="3x"><osTypes>)"
-        R"(<osType name="LINUX" startCmd="${KELO_DEPLOY_DIR}/svc -x" workDir="${A}/w">)"
-        R"(<env name="A">/opt/a</env><env name="PATH">/p1</env></osType>)"
-        R"(<osType name="all" startCmd="/bin/false"/></osTypes></Service>)");
+    Parsed parsed(R"(<Service name="S" default="TRUE" maxOtherInstances="3x"><osTypes>)"
+                  R"(<osType name="LINUX" startCmd="${KELO_DEPLOY_DIR}/svc -x" workDir="${A}/w">)"
+                  R"(<env name="A">/opt/a</env><env name="PATH">/p1</env></osType>)"
+                  R"(<osType name="all" startCmd="/bin/false"/></osTypes></Service>)");
     const ServiceProperty& p = parsed.property;
     ASSERT_EQ(0, parsed.result);
     EXPECT_EQ("S", text(p.getServiceName()));
@@ -89,10 +92,8 @@ TEST(ServiceDefinitionTest, EmptyDefinitionIsRefusedAndAddsNoVariable) {
 
 TEST(ServiceDefinitionTest, TextThatIsNotOneWellFormedDocumentIsRefused) {
     const char* cases[] = {
-        R"(<Service name="S"><osTypes></Service>)",
-        R"(<Service name="S"/><Service name="T"/>)",
-        R"(<?xml version="1.0"?><!-- no root -->)",
-        "   ",
+        R"(<Service name="S"><osTypes></Service>)", R"(<Service name="S"/><Service name="T"/>)",
+        R"(<?xml version="1.0"?><!-- no root -->)", "   ",
         R"(<Service name="S" default="true">)",
     };
     for (const char* definition : cases) {

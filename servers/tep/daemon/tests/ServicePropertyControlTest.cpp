@@ -27,22 +27,22 @@ protected:
     ServiceProperty property;
 };
 
-const ServiceMethod ALL_METHODS[] = {METHOD_REGISTER,      METHOD_REREGISTER,      METHOD_CREATE_SERVICE,
-                                     METHOD_SESSION_ENTER, METHOD_INVOKE,          METHOD_SESSION_LEAVE,
+const ServiceMethod ALL_METHODS[] = {METHOD_REGISTER,        METHOD_REREGISTER,    METHOD_CREATE_SERVICE,
+                                     METHOD_SESSION_ENTER,   METHOD_INVOKE,        METHOD_SESSION_LEAVE,
                                      METHOD_DESTROY_SERVICE, METHOD_SESSION_UPDATE};
 
 // Every answer the lookups give, for comparing a property before and after a call.
 std::vector<int32_t> answers(const ServiceProperty& p) {
     std::vector<int32_t> all;
     for (ServiceMethod m : ALL_METHODS) {
-        all.insert(all.end(), {p.getActionOnSIForServiceTimeout(m), p.getActionOnWorkloadForServiceTimeout(m),
-                               p.getDebugActionForServiceTimeout(m), p.getMethodTimeout(m),
-                               p.getActionOnSIForServiceExit(m), p.getActionOnWorkloadForServiceExit(m),
-                               p.getDebugActionForServiceExit(m)});
+        all.insert(all.end(),
+                   {p.getActionOnSIForServiceTimeout(m), p.getActionOnWorkloadForServiceTimeout(m),
+                    p.getDebugActionForServiceTimeout(m), p.getMethodTimeout(m), p.getActionOnSIForServiceExit(m),
+                    p.getActionOnWorkloadForServiceExit(m), p.getDebugActionForServiceExit(m)});
         for (int32_t code : {0, 3, 7}) {
-            all.insert(all.end(), {p.getActionOnSIForServiceReturn(m, code),
-                                   p.getActionOnWorkloadForServiceReturn(m, code),
-                                   p.getDebugActionForServiceReturn(m, code)});
+            all.insert(all.end(),
+                       {p.getActionOnSIForServiceReturn(m, code), p.getActionOnWorkloadForServiceReturn(m, code),
+                        p.getDebugActionForServiceReturn(m, code)});
             for (ExceptionType t : {FAILURE_FATAL, FAILURE_FAILURE})
                 all.insert(all.end(), {p.getActionOnSIForServiceException(m, t, code),
                                        p.getActionOnWorkloadForServiceException(m, t, code),
@@ -69,31 +69,49 @@ TEST_F(ServicePropertyControlTest, RefusedSettingsRaiseTheirCodeAndLeaveTheTable
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
-        {"return list with a letter", [&] { property.setServiceReturnActions("invoke", "1,a", "restart", "", ""); },
-         0x8A009C86, {"Return code", "invoke", "restart", "1,a"}},
+        {"return list with a letter",
+         [&] { property.setServiceReturnActions("invoke", "1,a", "restart", "", ""); },
+         0x8A009C86,
+         {"Return code", "invoke", "restart", "1,a"}},
         {"exception list with a letter after ^",
-         [&] { property.setServiceExceptionActions("invoke", "fatal", "^x", "keepAlive", "", ""); }, 0x8A009C86,
+         [&] { property.setServiceExceptionActions("invoke", "fatal", "^x", "keepAlive", "", ""); },
+         0x8A009C86,
          {"Exception code", "invoke", "keepAlive", "^x"}},
-        {"negative time-out", [&] { property.setServiceTimeoutActions("invoke", "-1", "restart", "", ""); },
-         0x8A009C89, {"Timeout", "invoke", "", "restart"}},
-        {"unknown time-out method", [&] { property.setServiceTimeoutActions("foo", "10", "", "", ""); }, 0x8A009C89,
+        {"negative time-out",
+         [&] { property.setServiceTimeoutActions("invoke", "-1", "restart", "", ""); },
+         0x8A009C89,
+         {"Timeout", "invoke", "", "restart"}},
+        {"unknown time-out method",
+         [&] { property.setServiceTimeoutActions("foo", "10", "", "", ""); },
+         0x8A009C89,
          {"Timeout", "foo", "", ""}},
-        {"unknown exit method", [&] { property.setServiceExitActions("", "blockHost", "", ""); }, 0x8A009C89,
+        {"unknown exit method",
+         [&] { property.setServiceExitActions("", "blockHost", "", ""); },
+         0x8A009C89,
          {"Exit", "", "", "blockHost"}},
-        {"unknown return method", [&] { property.setServiceReturnActions("run", "1", "keepAlive", "", ""); },
-         0x8A009C89, {"Return code", "run", "keepAlive", "1"}},
+        {"unknown return method",
+         [&] { property.setServiceReturnActions("run", "1", "keepAlive", "", ""); },
+         0x8A009C89,
+         {"Return code", "run", "keepAlive", "1"}},
         {"unknown exception type",
-         [&] { property.setServiceExceptionActions("invoke", "severe", "2", "keepAlive", "", ""); }, 0x8A009C89,
+         [&] { property.setServiceExceptionActions("invoke", "severe", "2", "keepAlive", "", ""); },
+         0x8A009C89,
          {"Exception code", "invoke", "2", "keepAlive"}},
         {"debug action None on a return",
-         [&] { property.setServiceReturnActions("invoke", "1", "keepAlive", "", "None"); }, 0x8A009CAD,
+         [&] { property.setServiceReturnActions("invoke", "1", "keepAlive", "", "None"); },
+         0x8A009CAD,
          {"None", "S", "Return code", "invoke", "1"}},
-        {"debug action on a time-out", [&] { property.setServiceTimeoutActions("invoke", "5", "", "", "all"); },
-         0x8A009CAD, {"all", "S", "Timeout", "invoke", "N/A"}},
-        {"debug action on an exit", [&] { property.setServiceExitActions("invoke", "", "", "None"); }, 0x8A009CAD,
+        {"debug action on a time-out",
+         [&] { property.setServiceTimeoutActions("invoke", "5", "", "", "all"); },
+         0x8A009CAD,
+         {"all", "S", "Timeout", "invoke", "N/A"}},
+        {"debug action on an exit",
+         [&] { property.setServiceExitActions("invoke", "", "", "None"); },
+         0x8A009CAD,
          {"None", "S", "Exit", "invoke", "N/A"}},
         {"debug action on an exception",
-         [&] { property.setServiceExceptionActions("invoke", "failure", "3", "", "", "write"); }, 0x8A009CAD,
+         [&] { property.setServiceExceptionActions("invoke", "failure", "3", "", "", "write"); },
+         0x8A009CAD,
          {"write", "S", "Exception code", "invoke", "3"}},
         {"debug setting", [&] { property.setDebugSetting("x"); }, 0x8A009CAE, {"x", "S"}},
     };
@@ -182,8 +200,8 @@ TEST_F(ServicePropertyControlTest, UnconfiguredLookupsAnswerTheBuiltInDefaults) 
          WORKLOAD_FAIL, WORKLOAD_RETRY},
         {METHOD_INVOKE, SI_RESTART_SERVICE, WORKLOAD_RETRY, W, SI_KEEP_ALIVE, WORKLOAD_SUCCEED, SI_KEEP_ALIVE,
          WORKLOAD_FAIL, WORKLOAD_RETRY},
-        {METHOD_SESSION_LEAVE, SI_RESTART_SERVICE, WORKLOAD_UNKNOWN, W, SI_KEEP_ALIVE, WORKLOAD_UNKNOWN,
-         SI_KEEP_ALIVE, WORKLOAD_UNKNOWN, WORKLOAD_UNKNOWN},
+        {METHOD_SESSION_LEAVE, SI_RESTART_SERVICE, WORKLOAD_UNKNOWN, W, SI_KEEP_ALIVE, WORKLOAD_UNKNOWN, SI_KEEP_ALIVE,
+         WORKLOAD_UNKNOWN, WORKLOAD_UNKNOWN},
         {METHOD_DESTROY_SERVICE, SI_ACTION_UNKNOWN, WORKLOAD_UNKNOWN, W, SI_ACTION_UNKNOWN, WORKLOAD_UNKNOWN,
          SI_ACTION_UNKNOWN, WORKLOAD_UNKNOWN, WORKLOAD_UNKNOWN},
         // Its debug lookups read sessionEnter.
@@ -248,8 +266,9 @@ TEST_F(ServicePropertyControlTest, UnnamedCodesFallBackToCodeZeroThenToTheDefaul
     {
         LogCollector log("tep.backend.ServiceProperty");
         EXPECT_EQ(SI_RESTART_SERVICE, property.getActionOnSIForServiceReturn(METHOD_INVOKE, 3));
-        EXPECT_TRUE(log.contains("DEBUG", "ServiceReturn - configured action on SI for <invoke> is <restartService> "
-                                          "for control code: 3"));
+        EXPECT_TRUE(log.contains("DEBUG",
+                                 "ServiceReturn - configured action on SI for <invoke> is <restartService> "
+                                 "for control code: 3"));
         EXPECT_EQ(SI_KEEP_ALIVE, property.getActionOnSIForServiceReturn(METHOD_INVOKE, 7));
         EXPECT_EQ(WORKLOAD_SUCCEED, property.getActionOnWorkloadForServiceReturn(METHOD_INVOKE, 7));
         std::vector<std::string> catalogueLines;
@@ -285,10 +304,10 @@ TEST(ControlCodeListTest, CodesInLists) {
         bool expected;
     };
     const Case cases[] = {
-        {"^", 0, true},      {"^", -3, true},     {"^", 12345, true},   {"^1:5", 0, true},   {"^1:5", 6, true},
-        {"^1:5", 3, false},  {"5:1", 3, true},    {"5:1", 6, false},    {"1,,2", 2, true},   {"1,,2", 0, false},
-        {" 4 ", 4, true},    {" 1 : 5 ", 5, true}, {"-3:-1", -2, true},  {"+7", 7, true},     {"", 0, false},
-        {"1,2,3", 3, true},  {"1,2,3", 4, false}, {"10:20,30", 30, true}, {"10:20,30", 25, false},
+        {"^", 0, true},     {"^", -3, true},      {"^", 12345, true},     {"^1:5", 0, true},       {"^1:5", 6, true},
+        {"^1:5", 3, false}, {"5:1", 3, true},     {"5:1", 6, false},      {"1,,2", 2, true},       {"1,,2", 0, false},
+        {" 4 ", 4, true},   {" 1 : 5 ", 5, true}, {"-3:-1", -2, true},    {"+7", 7, true},         {"", 0, false},
+        {"1,2,3", 3, true}, {"1,2,3", 4, false},  {"10:20,30", 30, true}, {"10:20,30", 25, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ServiceProperty::isCodeInCodes(c.codes, c.code)) << '"' << c.codes << "\" " << c.code;
@@ -323,15 +342,17 @@ TEST_F(ServicePropertyControlTest, LoadCheckWarnsForEveryMissingCodeZero) {
 TEST_F(ServicePropertyControlTest, DefaultsOfTheSettersAreLoggedAtDebug) {
     LogCollector log("tep.backend.ServiceProperty");
     property.setServiceTimeoutActions("invoke", "30", "", "", "");
-    EXPECT_TRUE(log.contains(
-        "DEBUG", "ServiceProperty::setServiceTimeoutActions(): ServiceProperty::setServiceTimeoutActions(): The "
-                 "customizedDebugAction is not configured for <Timeout>, method <invoke>  in service <S> of "
-                 "application <App>. The default action <writeServiceEventReplayFiles> will be adopted."));
+    EXPECT_TRUE(
+        log.contains("DEBUG",
+                     "ServiceProperty::setServiceTimeoutActions(): ServiceProperty::setServiceTimeoutActions(): The "
+                     "customizedDebugAction is not configured for <Timeout>, method <invoke>  in service <S> of "
+                     "application <App>. The default action <writeServiceEventReplayFiles> will be adopted."));
     property.setServiceReturnActions("sessionEnter", "2", "", "", "none");
-    EXPECT_TRUE(log.contains("DEBUG", "ServiceProperty::setServiceReturnActions(): The actionOnWorkload of the "
-                                      "control code <2> is not configured for <Return> of <sessionEnter>  in the "
-                                      "service <S> of the application <App>. The default action <succeed> will be "
-                                      "adopted."));
+    EXPECT_TRUE(log.contains("DEBUG",
+                             "ServiceProperty::setServiceReturnActions(): The actionOnWorkload of the "
+                             "control code <2> is not configured for <Return> of <sessionEnter>  in the "
+                             "service <S> of the application <App>. The default action <succeed> will be "
+                             "adopted."));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(SessionPropertyTest, UpdatesAreAcceptedOnlyInSequence) {
     LogCollector log("tep.backend.SessionProperty");
     SessionProperty session(17);
     session.setCommonData(blockOf("common"));
-    for (uint32_t n : {1u, 2u, 2u, 4u, 3u}) session.updateCommonData(blockOf("update " + std::to_string(n)), n);
+    for (uint32_t n : {1u, 2u, 2u, 4u, 3u})
+        session.updateCommonData(blockOf("update " + std::to_string(n)), n);
     EXPECT_EQ(3u, session.getUpdateCount());
     EXPECT_EQ(3u, session.getLastReceivedUpdate());
     EXPECT_EQ("update 1", textOf(session.getCommonDataUpdate(1)));
@@ -50,7 +51,8 @@ TEST(SessionPropertyTest, UpdatesAreAcceptedOnlyInSequence) {
 TEST(SessionPropertyTest, ClearStartsTheNumberingAgain) {
     SessionProperty session(1);
     session.setCommonData(blockOf("common"));
-    for (uint32_t n : {1u, 2u, 3u}) session.updateCommonData(blockOf("u"), n);
+    for (uint32_t n : {1u, 2u, 3u})
+        session.updateCommonData(blockOf("u"), n);
     session.clear();
     EXPECT_EQ(0u, session.getUpdateCount());
     EXPECT_EQ(0u, session.getLastReceivedUpdate());

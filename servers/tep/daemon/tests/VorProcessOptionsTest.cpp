@@ -34,13 +34,15 @@ TEST(VorProcessOptionsTest, VariablesAreReplacedByNameAndWrittenOnceInNameOrder)
         return a.substr(0, a.find('=', 1)) < b.substr(0, b.find('=', 1));
     }));
     std::set<std::string> names;
-    for (const std::string& entry : block) EXPECT_TRUE(names.insert(entry.substr(0, entry.find('=', 1))).second) << entry;
+    for (const std::string& entry : block)
+        EXPECT_TRUE(names.insert(entry.substr(0, entry.find('=', 1))).second) << entry;
     EXPECT_EQ(1, std::count(block.begin(), block.end(), "TEP_OPTIONS_TEST=replaced=twice"));
     EXPECT_EQ(1, std::count(block.begin(), block.end(), "Tep_Options_Test=other case"));
     EXPECT_EQ(1, std::count(block.begin(), block.end(), "=odd=kept"));
     EXPECT_EQ(0, std::count(block.begin(), block.end(), "no separator"));
     size_t inheritedCount = 0;
-    for (char** entry = environ; *entry; ++entry) ++inheritedCount;
+    for (char** entry = environ; *entry; ++entry)
+        ++inheritedCount;
     EXPECT_EQ(inheritedCount + 2, block.size());
     // The map is emptied by the write.
     EXPECT_EQ(nullptr, options.getenv("TEP_OPTIONS_TEST"));

@@ -13,6 +13,19 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
+// The element an event is raised for; known by its name only.
+class NamedElement : public IBoundaryElement {
+public:
+    explicit NamedElement(const ACE_CString& name) : name_(name) {}
+    int32_t getName(ACE_CString& name) override {
+        name = name_;
+        return 0;
+    }
+
+private:
+    ACE_CString name_;
+};
+
 }  // namespace
 
 BoundaryManager* BoundaryManager::instance() {
@@ -67,6 +80,15 @@ std::vector<Ref<IBoundaryEventHandler>> BoundaryManager::handlersOf(const ACE_CS
         if (std::find(names.begin(), names.end(), elementName) != names.end()) handlers.push_back(entry.second.handler);
     }
     return handlers;
+}
+
+size_t BoundaryManager::raiseEvent(const ACE_CString& elementName, int32_t level) {
+    const std::vector<Ref<IBoundaryEventHandler>> handlers = handlersOf(elementName);
+    Ref<NamedElement> element(new NamedElement(elementName));
+    for (const Ref<IBoundaryEventHandler>& handler : handlers) handler->onEventTriggered(level, element.get());
+    LOG4CXX_DEBUG(logger(), "BoundaryManager::raiseEvent() : " << elementName.c_str() << " at level " << level
+                                                                << " told " << handlers.size() << " handlers.");
+    return handlers.size();
 }
 
 }  // namespace boundaryManager

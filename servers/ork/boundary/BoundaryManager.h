@@ -13,8 +13,8 @@
 // The process's boundary manager: components register event handlers for
 // named elements ("AvailableMemory", "AvailableVirtualAddressSpace") and get
 // a handle (the first is 1001; 0 means none) to unregister with. This form
-// keeps the registrations only: it measures nothing yet, so no event is
-// raised.
+// keeps the registrations only: it measures nothing yet, so an event is
+// raised only when raiseEvent is called.
 namespace boundaryManager {
 
 class IBoundaryManager {
@@ -46,6 +46,10 @@ public:
 
     // The handlers registered for the element, in registration order.
     std::vector<Ref<IBoundaryEventHandler>> handlersOf(const ACE_CString& elementName);
+    // Tells every handler registered for the element, on the calling thread,
+    // that the element's event is now at the level, as the data collection
+    // will; returns how many handlers were told.
+    size_t raiseEvent(const ACE_CString& elementName, int32_t level);
 
 private:
     BoundaryManager() = default;

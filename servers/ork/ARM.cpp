@@ -114,8 +114,8 @@ Ref<IJERequestAcceptor> ARM::getJournalingManager() {
         return 0;
     });
     if (result < 0) {
-        LOG4CXX_ERROR(logger(), "ARM::getJournalingManager application <"
-                                    << profile_->getApplicationName().c_str() << ">: the journaling manager cannot start.");
+        LOG4CXX_ERROR(logger(), "ARM::getJournalingManager application <" << profile_->getApplicationName().c_str()
+                                                                          << ">: the journaling manager cannot start.");
         vor::logLastError(logger(), log4cxx::Level::getError());
         delete vor::takeLastError();
     }

@@ -1,7 +1,6 @@
 #include "OrkSession.h"
 
 #include "ErrorLog.h"
-#include "HistoryManager.h"
 #include "IVorFilter.h"
 #include "KeloI18n.h"
 #include "SessionType.h"
@@ -15,7 +14,6 @@
 #include <log4cxx/logger.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -290,8 +288,8 @@ void SSN::init() {
         int32_t result = -1;
         if (pager) {
             bool fits = true;
-            if (pager->preValidatePagingRequest(COMMON_DATA_STORE, static_cast<uint32_t>(m_commonDataSize), fits) >= 0 &&
-                !fits)
+            const uint32_t size = static_cast<uint32_t>(m_commonDataSize);
+            if (pager->preValidatePagingRequest(COMMON_DATA_STORE, size, fits) >= 0 && !fits)
                 vor::throwError(COMMON_DATA_TOO_LARGE, "", VOR_LOCATION, {getApplicationName(), toString(m_id)});
             delete vor::takeLastError();
             int64_t requestId = 0;

@@ -99,7 +99,9 @@ private:
 class RecordingPager : public IPERequestAcceptor {
 public:
     int32_t requestRead(const Ref<IPagable>&, int64_t& id, bool atBack) override { return record("read", id, atBack); }
-    int32_t requestWrite(const Ref<IPagable>&, int64_t& id, bool atBack) override { return record("write", id, atBack); }
+    int32_t requestWrite(const Ref<IPagable>&, int64_t& id, bool atBack) override {
+        return record("write", id, atBack);
+    }
     int32_t requestDelete(const Ref<IPagable>&, int64_t& id, bool atBack) override {
         return record("delete", id, atBack);
     }

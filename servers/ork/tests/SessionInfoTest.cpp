@@ -40,7 +40,8 @@ protected:
         SessionFixture::SetUp();
         session = create();
         const TaskState finished[] = {TaskDone, TaskError, TaskDone, TaskCanceled, TaskDone};
-        for (VorTaskId id = 1; id <= 5; ++id) SSNTestAccess::addDone(*session, makeTask(session.get(), id, finished[id - 1]));
+        for (VorTaskId id = 1; id <= 5; ++id)
+            SSNTestAccess::addDone(*session, makeTask(session.get(), id, finished[id - 1]));
         tep->tasks = {makeTask(session.get(), 6, TaskRunning), makeTask(session.get(), 7, TaskCanceled)};
         SSNTestAccess::bindActive(*session, tep.get());
         SSNTestAccess::queue(*session, makeTask(session.get(), 8));

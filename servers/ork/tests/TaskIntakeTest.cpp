@@ -188,7 +188,7 @@ TEST_F(SessionFixture, ARecoverableSessionJournalsItsNewPriority) {
     LogCollector log("ork.orkcore.SSN");
     EXPECT_EQ(0, session->changePriority(60));
     EXPECT_EQ(60, session->getPriority());
-    EXPECT_TRUE(log.contains("ERROR", "queue closed"));
+    EXPECT_TRUE(log.contains("ERROR", "RecordingJournal:1"));
 }
 
 TEST_F(TaskIntakeTest, EndOfInputClosesTheSessionOnlyWhenNothingIsLeft) {

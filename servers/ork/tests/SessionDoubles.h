@@ -430,6 +430,24 @@ public:
     bool commonDataGone = false;
 };
 
+// A task rebuilt from the journal (at location 900 + id), whose input or
+// output may be in a page store (-1: not stored).
+class StoredTask : public Task {
+public:
+    StoredTask(VorTaskId id, TaskState state, int64_t inputPage, int64_t outputPage)
+        : Task(int64_t(900) + id), inputPage_(inputPage), outputPage_(outputPage) {
+        setId(id);
+        if (state != TaskPending) setState(TaskRunning);
+        if (state != TaskPending && state != TaskRunning) setState(state);
+    }
+    int64_t getInputPageId() override { return inputPage_; }
+    int64_t getOutputPageId() override { return outputPage_; }
+
+private:
+    int64_t inputPage_;
+    int64_t outputPage_;
+};
+
 // A client's submission of a few bytes of input with its attributes.
 inline TaskSubmission* submission(const Pairs& attributes = Pairs(), const char* input = "input") {
     TaskSubmission* submitted = new TaskSubmission();

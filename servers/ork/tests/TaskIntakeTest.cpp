@@ -6,26 +6,10 @@ namespace {
 
 using sessiontest::FakeTep;
 using sessiontest::Pairs;
+using sessiontest::StoredTask;
 using sessiontest::submission;
 using sessiontest::submit;
 using testing_util::LogCollector;
-
-// A task rebuilt from the journal, whose input or output may be in a page store.
-class StoredTask : public Task {
-public:
-    StoredTask(VorTaskId id, TaskState state, int64_t inputPage, int64_t outputPage)
-        : Task(int64_t(900) + id), inputPage_(inputPage), outputPage_(outputPage) {
-        setId(id);
-        if (state != TaskPending) setState(TaskRunning);
-        if (state != TaskPending && state != TaskRunning) setState(state);
-    }
-    int64_t getInputPageId() override { return inputPage_; }
-    int64_t getOutputPageId() override { return outputPage_; }
-
-private:
-    int64_t inputPage_;
-    int64_t outputPage_;
-};
 
 // An input block that notes when it is freed.
 class WatchedBlock : public ACE_Message_Block {

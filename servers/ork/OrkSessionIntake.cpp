@@ -37,6 +37,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     LOG4CXX_DEBUG(logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
                                                                  << (contextId ? contextId->c_str() : "0") << ">");
     const ACE_CString context = contextId ? *contextId : ACE_CString();
+    VorTaskId newId = 0;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -46,13 +47,14 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             const bool addFront = input && isPriorityTask(input->attributes);
             Ref<ITask> task;
             createTask(input, task);
-            taskId = task->getId();
+            newId = task->getId();
+            taskId = newId;
             // Kept so that the task can be acknowledged again after a reconnection.
             if (m_recoverable) task->setSdkContext(context);
             if (!m_core2FEPtr) {
-                LOG4CXX_DEBUG(logger(), "SSN::addTask Session id: <" << m_id << "> task <" << taskId
+                LOG4CXX_DEBUG(logger(), "SSN::addTask Session id: <" << m_id << "> task <" << newId
                                                                      << "> not acknowledged: no client side.");
-            } else if (m_core2FEPtr->taskAccepted(context, taskId) < 0) {
+            } else if (m_core2FEPtr->taskAccepted(context, newId) < 0) {
                 logAndDropLastError(log4cxx::Level::getInfo());
             }
             if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
@@ -62,7 +64,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         return 0;
     });
     deleteTaskSubmission(input);
-    VOR_LOG_ALL(logger(), "SSN::addTask Task id: <" << taskId << "> Session Id: <" << m_id << "> PendQLength: <"
+    VOR_LOG_ALL(logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
                                                     << m_pendQ.size() << ">");
     if (logger()->isDebugEnabled()) dump();
     logFinished("SSN::addTask", m_id, result);

@@ -325,6 +325,13 @@ IAction* ConnectionManager::getAction(const std::string& context) {
     return found->second.get();
 }
 
+std::vector<std::string> ConnectionManager::pendingContexts() {
+    std::vector<std::string> contexts;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    for (const auto& entry : pendingActions_) contexts.push_back(entry.first);
+    return contexts;
+}
+
 // ----------------------------------------------------------- answer routing
 
 namespace {

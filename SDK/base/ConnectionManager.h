@@ -79,6 +79,8 @@ public:
     // The pending action of the context (not counted for the caller);
     // 0x86004E45 "ConnectionManager::getAction.Action Time Out" when none.
     IAction* getAction(const std::string& context);
+    // The contexts of the pending actions, in key order.
+    std::vector<std::string> pendingContexts();
 
     // ---- loss and reconnection
     // A physical connection's channel broke: the actions waiting on that

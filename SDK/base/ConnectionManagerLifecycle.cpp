@@ -62,9 +62,17 @@ int32_t ConnectionManager::shutdownComponent() {
         {
             ObjectLock lock(objectLock(), UNIT, __LINE__);
             setInitialized(false);
+            // A reconnection whose timer is cancelled never runs and is not
+            // reported; only those already running stay, to be waited for.
             PeriodicManager* timers = PeriodicManagerSingleton::instance();
-            for (const InterfaceSmartPtr<IReconnectDescriptor>& descriptor : pendingReconnections_)
-                if (timers->unregisterMethod(descriptor->getPeriodicID()) == 0) running.push_back(descriptor);
+            for (auto entry = pendingReconnections_.begin(); entry != pendingReconnections_.end();) {
+                if (timers->unregisterMethod((*entry)->getPeriodicID()) == 0) {
+                    running.push_back(*entry);
+                    ++entry;
+                } else {
+                    entry = pendingReconnections_.erase(entry);
+                }
+            }
         }
         InterfaceSmartPtr<IPhysicalConnection> inProgress;
         {

@@ -67,6 +67,9 @@ public:
     void registerForReconnect(IReconnectDescriptor* descriptor) override;
 
     int32_t getKind() const { return kind_; }
+    // The sending side on which the messaging layer holds the connection:
+    // its reference and release count the messaging count.
+    tranzo::Proxy* getProxy() { return &proxy_; }
 
 protected:
     ~PhysicalConnection() override;

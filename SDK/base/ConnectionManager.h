@@ -15,6 +15,7 @@
 
 #include <ace/Recursive_Thread_Mutex.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -179,8 +180,9 @@ private:
     ACE_Recursive_Thread_Mutex inProgressLock_;
     ACE_Recursive_Thread_Mutex connectLock_;
     std::chrono::steady_clock::time_point attemptStart_;
-    // Milliseconds of the last failed attempt.
-    int64_t lastAttemptDuration_ = 0;
+    // Milliseconds of the last failed attempt; written on the timer thread,
+    // read by registrations on any thread.
+    std::atomic<int64_t> lastAttemptDuration_{0};
     DirectorAnswerRouter directorAnswers_;
     ManagerAnswerRouter managerAnswers_;
 };

@@ -107,7 +107,7 @@ void ConnectionManager::logRegistration(const ApiTraceScope& trace) {
     LOG4CXX_DEBUG(logger(), trace.prefix() << "about to register with periodic manager for reconnect");
     LOG4CXX_DEBUG(logger(), trace.prefix() << "From the beginning of reconnection to the result returned, the elapsed "
                                               "time is <"
-                                           << lastAttemptDuration_ << " > milliseconds.");
+                                           << lastAttemptDuration_.load() << " > milliseconds.");
 }
 
 void ConnectionManager::notifyFailed(IReconnectDescriptor* descriptor) { tellSync(descriptor, this, false); }
@@ -137,7 +137,8 @@ void ConnectionManager::registerForReconnect(IReconnectDescriptor* descriptor) {
 bool ConnectionManager::scheduleAttempt(IReconnectDescriptor* descriptor, bool enterPending,
                                         const ApiTraceScope& trace) {
     const int64_t interval = static_cast<int64_t>(contextNumber(descriptor, CONTEXT_INTERVAL)) * 1000;
-    const int64_t delayMs = interval > lastAttemptDuration_ ? interval - lastAttemptDuration_ : 0;
+    const int64_t lastDuration = lastAttemptDuration_.load();
+    const int64_t delayMs = interval > lastDuration ? interval - lastDuration : 0;
     ACE_Time_Value firstDelay;
     firstDelay.msec(static_cast<long>(delayMs));
     InterfaceSmartPtr<IReconnectDescriptor> held(descriptor);

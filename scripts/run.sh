@@ -23,6 +23,7 @@ link_program() {
   if [ -x "$2" ]; then ln -sfn "$2" "$home/bin/$1"; fi
 }
 link_program lum "$build/servers/lum/lum"
+link_program ork "$build/servers/ork/ork"
 link_program bax "$build/servers/repositoryService/bax/bax"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"

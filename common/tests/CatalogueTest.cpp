@@ -89,6 +89,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     std::set<unsigned long> raised = {61001, 61015, 62007, 62008};
     // The resource-orchestration client logs several of its messages by id alone.
     for (unsigned long id = 33001; id <= 33034; ++id) raised.insert(id);
+    // So does the session manager's process, for its start and stop.
+    for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

@@ -32,6 +32,7 @@ public:
     int32_t cancelReceive() override;
     const char* getOption(const char* name) override;
     bool option(const char* name, const char* value) override;
+    int32_t getAddresses(sockaddr_in& local, sockaddr_in& remote) override;
 
     // Opens the channel on a connected socket (after an accept or a connect):
     // keep-alive on, then the default options, then the driver's stream

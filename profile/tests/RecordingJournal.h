@@ -90,6 +90,14 @@ public:
         deletes.push_back({object, atBack});
         return fail();
     }
+    // Not used by the journaled records.
+    void init() override {}
+    void recover(const Ref<IARMRecoveryView>&, std::vector<uint64_t>&, std::vector<uint64_t>&,
+                 std::vector<uint64_t>&) override {}
+    void startup() override {}
+    void cleanup(bool) override {}
+    void dump() override {}
+
     std::vector<Request> writes;
     std::vector<Request> deletes;
     int32_t result = 0;

@@ -22,6 +22,15 @@ constexpr int32_t PROFILE_SECTION_MISSING = static_cast<int32_t>(0xC80061B9u);  
 constexpr int32_t OS_TYPE_UNKNOWN = static_cast<int32_t>(0xC80061BAu);        // 25018
 constexpr int32_t APPLICATION_NOT_SERVED = static_cast<int32_t>(0xC80061BCu);   // 25020
 constexpr int32_t ORK_NOT_BOUND = static_cast<int32_t>(0xC80061C8u);          // 25032
+// Session-manager handles and their lifecycle states.
+constexpr int32_t PENDING_CONNECT_REFUSED = static_cast<int32_t>(0x880061C8u);   // 25032
+constexpr int32_t STATE_TIMED_OUT = static_cast<int32_t>(0xC80061CAu);           // 25034: consumer, seconds
+constexpr int32_t ORK_PING_FAILED = static_cast<int32_t>(0xC80061CBu);           // 25035: pid, URL
+constexpr int32_t CONSUMER_STILL_REGISTERED = static_cast<int32_t>(0xC80061CCu);  // 25036: consumer, application
+constexpr int32_t APPLICATION_RELEASED = static_cast<int32_t>(0xC80061CEu);      // 25038: application
+// 25039: consumer, the other application, its manager's pid and URL.
+constexpr int32_t CONSUMER_HELD_BY_RUNNING_ORK = static_cast<int32_t>(0xC80061CFu);
+constexpr int32_t NO_RESOURCE_LEASED = static_cast<int32_t>(0x880062ADu);        // 25261
 
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {

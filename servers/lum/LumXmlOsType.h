@@ -18,7 +18,10 @@ class XmlOsType {
 public:
     // The host type of the single-host stack's hosts: its default entry
     // uses the stack folder's layout (bin/ork, lib), as the instance
-    // manager's default entry does.
+    // manager's default entry does. Its start command stays
+    // "${ANK_TOP}/kelo/bin/ork": the agent reads "${ANK_TOP}/kelo" as the
+    // stack folder (it drops the first "kelo" level after "${ANK_TOP}" in a
+    // command line), so the program run is <stack>/bin/ork.
     static constexpr const char* LINUX_HOST_TYPE = "Linux64";
 
     XmlOsType() = default;

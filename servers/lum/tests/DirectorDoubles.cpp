@@ -115,13 +115,13 @@ Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
 }
 
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,
-                  const std::string& consumerId, bool preStart) {
+                  const std::string& consumerId, bool preStart, const std::string& orkXml) {
     mkdir(folder.c_str(), 0700);
     mkdir((folder + "/" + status).c_str(), 0700);
     testing_util::writeFile(folder + "/" + status + "/" + name + ".xml",
                             "<Profile version=\"4.0\"><Consumer applicationName=\"" + name + "\" consumerId=\"" +
                                 consumerId + "\"" + (preStart ? " preStartApplication=\"true\"" : "") +
-                                " policy=\"R_Proportion\"/><KELO version=\"4.0\"><ORK/></KELO>"
+                                " policy=\"R_Proportion\"/><KELO version=\"4.0\">" + orkXml + "</KELO>"
                                 "<SessionTypes><Type name=\"T\"/></SessionTypes>"
                                 "<Service name=\"S\" default=\"true\"><osTypes><osType name=\"Linux64\" startCmd=\"/bin/true\"/>"
                                 "</osTypes></Service></Profile>");

@@ -98,10 +98,10 @@ private:
     std::map<std::string, Ref<RecordingOrk>> made_;
 };
 
-// Writes <folder>/<status>/<name>.xml: a profile with that consumer id and,
-// with preStart, preStartApplication="true".
+// Writes <folder>/<status>/<name>.xml: a profile with that consumer id,
+// with preStart, preStartApplication="true", and the given ORK element.
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,
-                  const std::string& consumerId, bool preStart = false);
+                  const std::string& consumerId, bool preStart = false, const std::string& orkXml = "<ORK/>");
 
 // Adds a user to the users file of the stack folder with the stack's tool
 // (roles "<level>=<consumer>"); false when the tool refused.

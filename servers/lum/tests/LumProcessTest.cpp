@@ -1,9 +1,12 @@
 // The lum program as the local agent and an operator meet it: its usage,
 // the settings it refuses (with their events and texts), a start with its
-// listeners, events and registrations, and who may use its internal listener.
+// listeners, events and registrations, who may use its internal listener,
+// and a session manager it starts that never registers.
 #include "LumStack.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -190,6 +193,58 @@ TEST_F(LumProcessTest, TheInternalListenerRefusesAnotherUser) {
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_TRUE(logHas("WARN tranzo.ChannelAcceptor - ChannelAcceptor::accept_CB() : connection from 127.0.0.1:"));
     EXPECT_TRUE(logHas("(user 65534) refused"));
+}
+
+// An enabled pre-start application whose session manager never registers:
+// at start-up its consumer is registered and a slot asked for; the grant
+// starts the manager with the command line of its profile; after its
+// 2-second start-up time-out the container gets signal 7, the time-out is
+// logged twice, and the next housekeeping pass gives the slot back (kind 1)
+// and asks for a new one.
+TEST_F(LumProcessTest, APreStartedManagerThatNeverRegistersIsStoppedAndReplaced) {
+    writeProfile(home + "/profiles", "enabled", "preapp", "/pre", true,
+                 "<ORK startUpTimeout=\"2\"><osType name=\"Linux64\" startCmd=\"/stack/bin/ork-never\"/></ORK>");
+    rud.script("answer rud_alloc 0 0 text=alloc-pre");
+    rud.script("answer rud_startcontainer 0 0 text=ctr-pre");
+    rud.script("fire LUM_SDK_/pre addResource alloc-pre /pre h1:1:type=Linux64");
+    start({}, {{"LUM_ADMIN_PORT", std::to_string(testing_util::freeLoopbackPort())},
+               {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
+
+    ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1)) << log();
+    const std::string command = rud.calls("rud_startcontainer")[0].get("command");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(command, parts, std::regex("\"/stack/bin/ork-never\" -i (\\S+) -u (\\S+) -a preapp")))
+        << command;
+    const std::string orkId = parts[1];
+    EXPECT_EQ(hostName() + ":" + std::to_string(listenerPort("ORK")), parts[2].str());
+
+    ASSERT_TRUE(rud.waitForCalls("rud_signalcontainer", 1, 6000)) << log();
+    EXPECT_EQ("ctr-pre", rud.calls("rud_signalcontainer")[0].get("containerId"));
+    EXPECT_EQ("7", rud.calls("rud_signalcontainer")[0].get("signal"));
+    const std::string warn = "WARN lum.orkManager.Ork - Ork::stateTimeOut: ORK(" + orkId +
+                             ") for consumer: /pre timed out in state <Starting> after 2 seconds\n";
+    EXPECT_TRUE(eventually([&] {
+        const std::string text = log();
+        const size_t first = text.find(warn);
+        return first != std::string::npos && text.find(warn, first + 1) != std::string::npos;
+    }));
+
+    // The housekeeping pass runs every 5 seconds.
+    ASSERT_TRUE(rud.waitForCalls("rud_realloc", 1, 8000)) << log();
+    const std::vector<testing_util::FakeRudCall> releases = rud.calls("rud_release");
+    ASSERT_EQ(1u, releases.size());
+    EXPECT_EQ("alloc-pre", releases[0].get("allocId"));
+    EXPECT_EQ("h1:1", releases[0].get("host"));
+    EXPECT_EQ("1", releases[0].get("mode"));
+    EXPECT_EQ("alloc-pre", rud.calls("rud_realloc")[0].get("allocId"));
+    EXPECT_EQ("1", rud.calls("rud_realloc")[0].get("maximum"));
+    const std::vector<testing_util::FakeRudCall> calls = rud.calls();
+    std::vector<std::string> order;
+    for (const testing_util::FakeRudCall& call : calls)
+        if (call.function == "rud_signalcontainer" || call.function == "rud_release" || call.function == "rud_realloc")
+            order.push_back(call.function);
+    EXPECT_EQ((std::vector<std::string>{"rud_signalcontainer", "rud_release", "rud_realloc"}), order);
 }
 
 struct AuditCase {

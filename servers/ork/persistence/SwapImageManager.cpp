@@ -3,6 +3,7 @@
 #include "ChainCheck.h"
 #include "EmptyOutput.h"
 #include "ErrorLog.h"
+#include "MessagePiece.h"
 #include "MethodTrace.h"
 #include "PersistenceErrors.h"
 #include "ProfileReading.h"
@@ -64,14 +65,6 @@ private:
     ACE_Message_Block* tail_ = nullptr;
 };
 
-// A block over the same buffer as the given one, holding bytes [from, from + count) of its data.
-ACE_Message_Block* pieceOf(const ACE_Message_Block* block, size_t from, size_t count) {
-    ACE_Message_Block* piece = new ACE_Message_Block(block->data_block()->duplicate());
-    piece->rd_ptr(block->rd_ptr() + from);
-    piece->wr_ptr(piece->rd_ptr() + count);
-    return piece;
-}
-
 }  // namespace
 
 SwapImageManager::SwapImageManager(const ConfigurationManager& configuration)
@@ -81,6 +74,7 @@ SwapImageManager::SwapImageManager(const ConfigurationManager& configuration)
       blocksInLastPme_(configuration.getBlocksInLastPme()),
       payloadSize_(configuration.getPayloadSize()),
       realBlockSize_(configuration.getRealBlockSize()),
+      blocksPerSubfile_(static_cast<uint32_t>(configuration.getPmeSize() / configuration.getRealBlockSize())),
       basePath_(configuration.getFileName()),
       factory_(configuration) {
     MethodTrace trace(logger(), traceLevel(), "SwapImageManager::SwapImageManager");
@@ -210,6 +204,7 @@ int32_t SwapImageManager::write(ACE_Message_Block* message, uint32_t length, con
     if (result < 0) {
         handle = NO_ENTRY;
         // Bytes already written stay on the media but count as free.
+        discardFailedWrite(blocks);
         releaseBlocks(blocks);
     }
     return result;

@@ -60,12 +60,31 @@ protected:
     uint32_t blocksOf(uint32_t pme) const { return pme + 1 == pmes_ ? blocksInLastPme_ : blocksPerPme_; }
     uint64_t offsetOf(uint32_t block) const { return static_cast<uint64_t>(block) * realBlockSize_; }
 
+    // Journal stores: writes the message into the one block of the handle's
+    // first cookie, in place (no allocation; the block keeps its bit). At most
+    // the payload size is kept; the footer says how much. Raises 0x890088bd
+    // for length 0, 0x890088c8 for a message shorter than length, the
+    // location codes for a block outside the store, and the element's code.
+    void overwrite(ACE_Message_Block* message, uint32_t length, const PagingAttributes& attributes, uint64_t handle);
+    // Journal scans: reads count blocks from first (within one sub-file) and
+    // enters every block with a valid live footer in the map as one record
+    // (key: its cookie in the high half), marking it allocated. The records
+    // share the read buffer. False when the element ended before the range
+    // did; raises the element's other errors.
+    bool recoverChain(uint32_t pme, uint32_t first, uint32_t count, RecoveryMap& records);
+    // Called by write before the blocks of a failed write are freed; a
+    // journal store clears what the failed write may have left.
+    virtual void discardFailedWrite(const WriteBlockList& blocks) {}
+
     int32_t pmeType_;
     uint32_t pmes_;
     uint32_t blocksPerPme_;
     uint32_t blocksInLastPme_;
     uint32_t payloadSize_;
     uint32_t realBlockSize_;
+    // Blocks of one rolling sub-file (of the whole element for other types):
+    // a read must not cross from one sub-file into the next.
+    uint32_t blocksPerSubfile_;
     ACE_CString basePath_;
     std::vector<Ref<IPhysicalMediaElement>> elements_;
     std::vector<Ref<Bitmap>> bitmaps_;

@@ -1,0 +1,3 @@
+#include "ARM.h"
+
+ARM::ARM(Ref<IApplicationProfile> profile) : profile_(profile) {}

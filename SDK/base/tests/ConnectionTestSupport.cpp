@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -169,15 +168,20 @@ kelo::InterfaceSmartPtr<kelo::IReconnectDescriptor> makeDescriptor(kelo::IReconn
     return descriptor;
 }
 
+// Read from the kernel's table, the one "ss -tn" shows.
 int establishedConnectionsTo(int port) {
-    const std::string command = "ss -Htn state established '( dport = :" + std::to_string(port) + " )'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
+    std::istringstream table(testing_util::readFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);  // the heading
     int count = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::string(line).find_first_not_of(" \n") != std::string::npos) ++count;
-    ::pclose(pipe);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = remote.find(':');
+        if (state == "01" && colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            ++count;
+    }
     return count;
 }
 

@@ -131,7 +131,7 @@ kelo::InterfaceSmartPtr<kelo::IReconnectDescriptor> makeDescriptor(kelo::IReconn
                                                                    const std::string& interval,
                                                                    const std::string& attempts = "0");
 
-// The established TCP connections whose peer is the loopback port.
+// The established TCP connections (IPv4) whose peer is the port.
 int establishedConnectionsTo(int port);
 
 // The code and description of the action's stored failure.

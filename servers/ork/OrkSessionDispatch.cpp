@@ -13,7 +13,7 @@ using namespace ssn_support;
 
 namespace {
 
-// A failed result is reported in the session's own failed-instance list at most this often.
+// The failed-instance list keeps the newest pairs, this many.
 constexpr size_t FAILED_TEPS_KEPT = 5;
 
 bool isFatalClass(int32_t code) { return (static_cast<uint32_t>(code) & 0x40000000u) != 0; }
@@ -112,8 +112,8 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
         removeTepFromActiveMap(tep);
         tepRemoved = true;
         LOG4CXX_DEBUG(logger(), "SSN::executeTask Finished, enqueue task failed, Session id: <"
-                                    << m_id << "> taskId: <" << task->getId() << "> tepId: <"
-                                    << tep->getTepId().c_str() << ">");
+                                    << m_id << "> taskId: <" << task->getId() << "> tepId: <" << tep->getTepId().c_str()
+                                    << ">");
         return false;
     }
 
@@ -135,8 +135,8 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     const ACE_CString tepId = tep->getTepId();
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     auto refused = [&](const char* why) {
-        LOG4CXX_DEBUG(logger(), "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> "
-                                                                 << why);
+        LOG4CXX_DEBUG(logger(),
+                      "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << why);
         return false;
     };
     if (isComplete()) return refused("with false, session completed already");
@@ -165,9 +165,8 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
         commonData = getCommonData();
         if (!commonData) {
             LOG4CXX_DEBUG(logger(), "SSN::addResource Session id: <"
-                                        << m_id << "> tepId: <" << tepId.c_str()
-                                        << "> context set and contextFlushed=" << contextFlushed
-                                        << ", but NULL after reading from disk.");
+                                        << m_id << "> tepId: <" << tepId.c_str() << "> context set and contextFlushed="
+                                        << contextFlushed << ", but NULL after reading from disk.");
             return false;
         }
     }
@@ -193,8 +192,8 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
 bool SSN::findAndUseIdleTep() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_idleTeps.empty()) {
-        LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id
-                                                                                            << "> no idle resource");
+        LOG4CXX_DEBUG(logger(),
+                      "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id << "> no idle resource");
         return false;
     }
     if (m_pendQ.isEmpty()) {
@@ -236,7 +235,7 @@ bool SSN::contextAck(const Ref<IVorTep>& tep) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!tep) missingTep(__LINE__);
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        const char* outcome = isComplete() ? "session already complete"
+        const char* outcome = isComplete()                  ? "session already complete"
                               : m_state == SessionSuspended ? "session suspended"
                                                             : "return with true";
         LOG4CXX_DEBUG(logger(), "SSN::contextAck Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
@@ -254,15 +253,15 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
     const ACE_CString tepId = tep->getTepId();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto found = [&](const char* where) {
-        LOG4CXX_DEBUG(logger(), "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> "
-                                                                    << where);
+        LOG4CXX_DEBUG(logger(),
+                      "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << where);
         return true;
     };
     if (removeTepFromWAMap(tep)) return found("found in waiting ack map");
     if (removeTepFromIdleMap(tep)) return found("found in idle map");
     if (m_resAssociation.m_activeTeps.count(tepId) == 0) {
-        LOG4CXX_DEBUG(logger(), "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
-                                                                    << "> not found");
+        LOG4CXX_DEBUG(logger(),
+                      "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> not found");
         return false;
     }
     std::vector<Ref<ITask>> tasks;
@@ -357,8 +356,8 @@ bool SSN::removeTepFromActiveMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_activeTeps.erase(tep->getTepId()) == 0) return false;
-    VOR_LOG_ALL(logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <"
-                                                                       << tep->getTepId().c_str() << "> removed");
+    VOR_LOG_ALL(logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
+                                                                      << "> removed");
     return true;
 }
 
@@ -367,7 +366,7 @@ bool SSN::removeTepFromWAMap(const Ref<IVorTep>& tep) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_waMap.erase(tep->getTepId()) == 0) return false;
     VOR_LOG_ALL(logger(), "SSN::removeTepFromWAMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
-                                                                   << "> removed");
+                                                                  << "> removed");
     return true;
 }
 

@@ -35,7 +35,7 @@ void raiseTo(uint32_t& count, uint32_t value) {
 
 int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTaskId& taskId) {
     LOG4CXX_DEBUG(logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
-                                                                 << (contextId ? contextId->c_str() : "0") << ">");
+                                                                  << (contextId ? contextId->c_str() : "0") << ">");
     const ACE_CString context = contextId ? *contextId : ACE_CString();
     VorTaskId newId = 0;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -82,8 +82,8 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
 }
 
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
-    LOG4CXX_DEBUG(logger(), "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront
-                                                                          << ">");
+    LOG4CXX_DEBUG(logger(),
+                  "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     enqueuePendingTask(task, addFront);
 }
@@ -119,8 +119,8 @@ int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& jour
         const VorTaskId counter = static_cast<VorTaskId>(taskIdCounter.load());
         if (id > counter) {
             taskIdCounter = static_cast<int32_t>(id);
-            LOG4CXX_DEBUG(logger(), "SSN::addTask Internal error: task <" << id << "> has bigger Id than taskIdCounter <"
-                                                                         << counter << ">.");
+            LOG4CXX_DEBUG(logger(), "SSN::addTask Internal error: task <"
+                                        << id << "> has bigger Id than taskIdCounter <" << counter << ">.");
         }
         const TaskState state = task->getState();
         if (task->isComplete() && task->getOutputPageId() != NO_COOKIE) {
@@ -136,9 +136,10 @@ int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& jour
             task->resetForRerun();
             task->addRunHost("");
         } else {
-            LOG4CXX_INFO(logger(), "SSN::addTask, Session id: <"
-                                       << m_id << "> task Id : <" << id
-                                       << "> does not have a valid storage location, task will not be added to session");
+            LOG4CXX_INFO(logger(),
+                         "SSN::addTask, Session id: <"
+                             << m_id << "> task Id : <" << id
+                             << "> does not have a valid storage location, task will not be added to session");
         }
         return 0;
     });
@@ -159,8 +160,9 @@ int32_t SSN::changePriority(uint32_t priority) {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_priority = static_cast<int32_t>(priority);
         }
-        vor::EventNotificationSingleton::instance()->triggerEventInterface(vor::EventInfo(
-            vor::EVENT_SOA_SESSION_PRI_CHANGED, getApplicationName(), toString(m_id), toString(old), toString(priority)));
+        vor::EventNotificationSingleton::instance()->triggerEventInterface(
+            vor::EventInfo(vor::EVENT_SOA_SESSION_PRI_CHANGED, getApplicationName(), toString(m_id), toString(old),
+                           toString(priority)));
         if (m_recoverable) {
             Ref<IJERequestAcceptor> journal = getJournalingManager();
             if (!journal || journal->queueRequest(Ref<IJournalable>(this), true) < 0) {

@@ -94,30 +94,30 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
         if (task->getRerunCount() < static_cast<uint32_t>(m_taskRetryLimit)) {
             std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
             const bool blockHost = decision->getAction() == SI_BLOCK_HOST;
-            if (error) vor::logError(logger(), blockHost ? log4cxx::Level::getWarn() : log4cxx::Level::getInfo(), *error);
+            if (error)
+                vor::logError(logger(), blockHost ? log4cxx::Level::getWarn() : log4cxx::Level::getInfo(), *error);
             if (blockHost) vor::setLastError(error.release());
             retryTask(task);
             VOR_LOG_ALL(logger(), "SSN::onResult Finished:  Session id: <" << m_id << "> requeue task");
             return;
         }
-        if (code >= 0 &&
-            !setNewLastError(TASK_RETRY_LIMIT, VOR_LOCATION, "task retry limit exceeded",
-                             {getApplicationName(), toString(static_cast<uint32_t>(m_taskRetryLimit)),
-                              toString(taskId), toString(m_id), m_serviceName}))
+        if (code >= 0 && !setNewLastError(TASK_RETRY_LIMIT, VOR_LOCATION, "task retry limit exceeded",
+                                          {getApplicationName(), toString(static_cast<uint32_t>(m_taskRetryLimit)),
+                                           toString(taskId), toString(m_id), m_serviceName}))
             return;
         failTask(task, decision);
     } else if (verdict == WORKLOAD_FAIL) {
         releaseOutputMessage(output);
-        if (code >= 0 && !setNewLastError(TASK_FAILED, VOR_LOCATION, "task failed",
-                                          {getApplicationName(), toString(taskId), toString(m_id),
-                                           toString(decision->getValue())}))
+        if (code >= 0 &&
+            !setNewLastError(TASK_FAILED, VOR_LOCATION, "task failed",
+                             {getApplicationName(), toString(taskId), toString(m_id), toString(decision->getValue())}))
             return;
         failTask(task, decision);
     }
     if (failing && m_abortSessionIfTaskFail) {
         abortAfterFailedTask(tep, task);
-        VOR_LOG_ALL(logger(), "SSN::onResult Finished:  Session id: <" << m_id
-                                                                       << "> m_abortSessionIfTaskFail, abort session");
+        VOR_LOG_ALL(logger(),
+                    "SSN::onResult Finished:  Session id: <" << m_id << "> m_abortSessionIfTaskFail, abort session");
         return;
     }
 
@@ -156,8 +156,8 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
         vor::logError(logger(), log4cxx::Level::getWarn(), *error);
         ACE_CString reason = error->getMessage();
         if (reason.length() == 0) {
-            reason = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())),
-                                            error->getArguments());
+            reason =
+                vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments());
             if (reason.length() == 0) delete vor::takeLastError();
         }
         task->setLastFailureReason(reason);
@@ -246,8 +246,8 @@ void SSN::abortAfterFailedTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) 
 }
 
 int32_t SSN::getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) {
-    LOG4CXX_DEBUG(logger(), "SSN::getResponse Entered, Session id: <" << m_id << "> numRequested: <" << maxCount
-                                                                      << ">");
+    LOG4CXX_DEBUG(logger(),
+                  "SSN::getResponse Entered, Session id: <" << m_id << "> numRequested: <" << maxCount << ">");
     const size_t before = outputs.size();
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::vector<Ref<ITask>> tasks;
@@ -256,8 +256,8 @@ int32_t SSN::getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) {
         return 0;
     });
     LOG4CXX_DEBUG(logger(), "SSN::getResponse Finished, Session id: <" << m_id << "> numRequested: <" << maxCount
-                                                                       << "> Number avail: <"
-                                                                       << outputs.size() - before << ">");
+                                                                       << "> Number avail: <" << outputs.size() - before
+                                                                       << ">");
     logFinished("SSN::getResponse", m_id, result);
     return result;
 }
@@ -296,8 +296,8 @@ int32_t SSN::ackResponse(const std::vector<VorTaskId>& taskIds) {
         for (VorTaskId taskId : taskIds) {
             auto found = m_doneTasks.find(taskId);
             if (found == m_doneTasks.end()) {
-                LOG4CXX_DEBUG(logger(), "SSN::ackResponse Session id: <" << m_id << "> Task Id: <" << taskId
-                                                                         << "> not found");
+                LOG4CXX_DEBUG(logger(),
+                              "SSN::ackResponse Session id: <" << m_id << "> Task Id: <" << taskId << "> not found");
                 continue;
             }
             const Ref<ITask> task = found->second;
@@ -319,8 +319,8 @@ bool SSN::discardsResultsOnDelivery() {
 void SSN::sendTaskAcknowledgement() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_core2FEPtr) {
-        LOG4CXX_DEBUG(logger(), "SSN::sendTaskAcknowledgement Entered, Session id: <" << m_id
-                                                                                      << ">  m_core2FEPtr is null ");
+        LOG4CXX_DEBUG(logger(),
+                      "SSN::sendTaskAcknowledgement Entered, Session id: <" << m_id << ">  m_core2FEPtr is null ");
         return;
     }
     std::vector<Ref<ITask>> tasks;

@@ -128,8 +128,7 @@ TEST_F(SessionDispatchTest, BindingAnInstance) {
         Ids active, idle, waiting;
         std::vector<std::string> contexts;
     } cases[] = {
-        {"common data: waits for the acknowledgement", true, true, SessionOpen, false, true, {}, {}, {"t1"},
-         {"common"}},
+        {"common data: waits", true, true, SessionOpen, false, true, {}, {}, {"t1"}, {"common"}},
         {"a pending task", false, true, SessionOpen, true, true, {"t1"}, {}, {}, {"none"}},
         {"nothing to do, kept", false, false, SessionOpen, false, true, {}, {"t1"}, {}, {"none"}},
         {"nothing to do, given back", false, false, SessionOpen, true, false, {}, {}, {}, {"none"}},

@@ -339,7 +339,9 @@ public:
         return ids;
     }
     // The instance ids of the active, idle and waiting maps, each in map order.
-    static std::vector<std::string> active(SSN& session) { return idsOf(session, session.m_resAssociation.m_activeTeps); }
+    static std::vector<std::string> active(SSN& session) {
+        return idsOf(session, session.m_resAssociation.m_activeTeps);
+    }
     static std::vector<std::string> idle(SSN& session) { return idsOf(session, session.m_resAssociation.m_idleTeps); }
     static std::vector<std::string> waiting(SSN& session) { return idsOf(session, session.m_resAssociation.m_waMap); }
     static std::vector<std::pair<std::string, std::string>> failedTeps(SSN& session) {

@@ -122,7 +122,8 @@ TEST_F(SessionRaceTest, AResultBeforeTheSendHasReturnedCompletesTheTask) {
     int32_t raised = -1;
     tep->onEnqueue = [&](const Ref<ITask>& task) {
         tep->tasks.push_back(task);
-        std::thread instanceManager([&, task] { raised = raisedCode([&] { answer(session.get(), tep.get(), task); }); });
+        std::thread instanceManager(
+            [&, task] { raised = raisedCode([&] { answer(session.get(), tep.get(), task); }); });
         instanceManager.join();
         return 0;
     };

@@ -53,7 +53,8 @@ TEST_F(TaskIntakeTest, SubmissionsAreNumberedAcknowledgedAndAnnouncedToTheSchedu
               frontEnd->calls);
     EXPECT_TRUE(lockFreeForTheScheduling);
     EXPECT_EQ((std::vector<VorTaskId>{1, 2, 3}), SSNTestAccess::pendingIds(*session));
-    EXPECT_TRUE(audit.contains("DEBUG", "Task 2 was submitted to session 7 of application app1 with 5 bytes of input."));
+    EXPECT_TRUE(
+        audit.contains("DEBUG", "Task 2 was submitted to session 7 of application app1 with 5 bytes of input."));
     // Not paged and not recoverable: no store is asked.
     EXPECT_TRUE(arm->taskPager->requests.empty());
 }
@@ -215,7 +216,10 @@ TEST_F(TaskIntakeTest, TasksAreFoundByIdWhereverTheyAre) {
         int32_t result;
         std::vector<std::string> arguments;
     } cases[] = {
-        {1, 0, {}}, {2, 0, {}}, {3, 0, {}}, {0, code(0x89007d13), {"0", "7", "4294967295"}},
+        {1, 0, {}},
+        {2, 0, {}},
+        {3, 0, {}},
+        {0, code(0x89007d13), {"0", "7", "4294967295"}},
         {4, code(0x89007d23), {"4", "7"}},
     };
     for (const auto& c : cases) {
@@ -284,8 +288,9 @@ TEST_F(TaskIntakeTest, ARestoredTaskGoesWhereItsStoredDataLets) {
             EXPECT_STREQ("", records.at(0).runHost.c_str());
         }
         const bool dropped = !c.done && !c.pending;
-        EXPECT_EQ(dropped, log.contains("INFO", "Session id: <7> task Id : <4> does not have a valid storage location, "
-                                                "task will not be added to session"));
+        EXPECT_EQ(dropped, log.contains("INFO",
+                                        "Session id: <7> task Id : <4> does not have a valid storage location, "
+                                        "task will not be added to session"));
     }
 }
 

@@ -8,9 +8,9 @@
 
 namespace {
 
+using sessiontest::deliver;
 using sessiontest::FakeTep;
 using sessiontest::StoredTask;
-using sessiontest::deliver;
 using sessiontest::submit;
 using testing_util::LogCollector;
 
@@ -316,8 +316,7 @@ TEST_F(TaskResultTest, InstanceEventsAboutATask) {
     EXPECT_EQ(4711, records.at(0).siPid);
     EXPECT_EQ(code(0x890084d1), raisedBy([&] { session->onServiceIdChange(Ref<IVorTep>(), sent); }).code);
     EXPECT_EQ(code(0x89007d17), raisedBy([&] { session->onServiceIdChange(tep.get(), Ref<ITask>()); }).code);
-    EXPECT_EQ(code(0x890084d1),
-              raisedBy([&] { session->onResult(0, Ref<IVorTep>(), sent, nullptr, nullptr); }).code);
+    EXPECT_EQ(code(0x890084d1), raisedBy([&] { session->onResult(0, Ref<IVorTep>(), sent, nullptr, nullptr); }).code);
 
     // A cancelled task's instance leaves the session's active instances; the task stays as it is.
     session->onCancelTask(0, tep.get(), sent);

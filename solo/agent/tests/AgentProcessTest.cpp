@@ -43,10 +43,10 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
         "       -u                      get WEBGUI URL\n"
         "\n";
     startAgent({"-h"});
-    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_EQ(usage, readFile(output));
     startAgent({"-V"});
-    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
         << readFile(output);
 }
@@ -80,7 +80,7 @@ TEST_F(AgentStackTest, LaunchesDirectorAndRepositoryWithTheirPortsInOrder) {
     pid_t lumPid = recordedPid(lum);
     pid_t baxPid = recordedPid(bax);
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_FALSE(processRuns(lumPid));
     EXPECT_FALSE(processRuns(baxPid));
 }
@@ -264,7 +264,7 @@ TEST_P(ContainerTreeTest, EndsEveryProcessTheContainerStarted) {
         for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ("Y", request(port, "kill:T" + std::to_string(i) + ":"));
     } else {
         EXPECT_EQ("", request(port, "Internal_ShutDown"));
-        EXPECT_EQ(0, agent->wait(15000));
+        EXPECT_EQ(0, agent->wait());
     }
     for (pid_t pid : grandchildren) EXPECT_TRUE(eventually([&] { return !processRuns(pid); })) << pid;
 }
@@ -285,7 +285,7 @@ TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     std::string lum = standIn("lum");
     writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\n");
     startAgent({"-q", "-e", "-c", conf});
-    EXPECT_EQ(253, agent->wait(15000));
+    EXPECT_EQ(253, agent->wait());
     close(taken);
     EXPECT_NE(std::string::npos, readFile(output).find(text(70069)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -304,7 +304,7 @@ class BadLaunchTest : public AgentStackTest, public ::testing::WithParamInterfac
 TEST_P(BadLaunchTest, StopsTheAgentWithTheLaunchMessage) {
     writeConf(GetParam().services);
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find(text(GetParam().message))) << readFile(output);
 }
 
@@ -320,13 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     writeFile(conf, "AGENT:" + std::to_string(port) + ":localhost:1:4:Linux64:1.0\nLUM:1:h\n");
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     std::string out = readFile(output);
     EXPECT_NE(std::string::npos, out.find("unknown type word: LUM:1:h")) << out;
     EXPECT_NE(std::string::npos, out.find(text(70069)));
 
     startAgent({"-c", home.file("conf/missing.conf")});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
     EXPECT_TRUE(eventually([&] { return readFile(output).find("stand-in") != std::string::npos; })) << readFile(output);
     EXPECT_NE(std::string::npos, readFile(output).find("7104"));
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
 }
 
 TEST(AgentCatalogueTest, EveryAgentMessageHasAText) {

@@ -121,7 +121,7 @@ int AgentStackTest::runTool(const std::vector<std::string>& options, std::map<st
     argv.insert(argv.end(), options.begin(), options.end());
     env["KELO_HOME"] = withHome ? home.path() : "";
     agent = std::make_unique<ChildProcess>(argv, env, home.path(), output);
-    return agent->wait(15000);
+    return agent->wait();
 }
 
 std::string AgentStackTest::log() { return readFile(home.file("logs/agent." + hostName() + ".log")); }

@@ -8,6 +8,7 @@
 namespace vor {
 
 enum EventCode : int32_t {
+    EVENT_SYS_ORK_CLIENT_ACCEPT_FAILED = 31017,
     EVENT_SYS_FAILOVER_RETRIED = 75001,
     EVENT_SYS_ORK_UP = 75002,
     EVENT_SYS_ORK_DOWN = 75003,

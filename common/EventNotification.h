@@ -38,8 +38,8 @@ public:
     virtual int32_t fini();
     // Raises the event with its catalogue message filled from the record.
     virtual int32_t triggerEventInterface(EventInfo event);
-    // Raises the event with a ready message; codes outside 75001 to 75065 and
-    // the reserved 75026 and 75027 are refused.
+    // Raises the event with a ready message; codes the event table does not
+    // hold and the reserved 75026 and 75027 are refused.
     virtual int32_t raiseEvent(int32_t code, const ACE_CString& message);
 
 protected:

@@ -76,6 +76,7 @@ const event_def definitions[] = {
     {component, EVENT_SOA_BAX_STARTED, "EVENT_SOA_BAX_STARTED", EVNOTIFY_LEVEL_INFO, 1, "", 1},
     {component, EVENT_SOA_DEBUG_SERVICE_EVENT_REPLAY, "EVENT_SOA_DEBUG_SERVICE_EVENT_REPLAY", EVNOTIFY_LEVEL_WARNING, 1, "", 1},
     {component, EVENT_SOA_APPLICATION_TEP_START_TIMEOUT, "EVENT_SOA_APPLICATION_TEP_START_TIMEOUT", EVNOTIFY_LEVEL_ERROR, 1, "", 1},
+    {component, EVENT_SYS_ORK_CLIENT_ACCEPT_FAILED, "EVENT_SYS_ORK_CLIENT_ACCEPT_FAILED", EVNOTIFY_LEVEL_ERROR, 1, "", 1},
 };
 
 const int definitionCount = sizeof definitions / sizeof definitions[0];
@@ -87,8 +88,7 @@ const event_def* eventDefinitions() { return definitions; }
 int eventDefinitionCount() { return definitionCount; }
 
 bool isAcceptedEvent(int32_t code) {
-    return code >= EVENT_SYS_FAILOVER_RETRIED && code <= EVENT_SOA_APPLICATION_TEP_START_TIMEOUT &&
-           code != EVENT_SYS_BM_RESERVED1 && code != EVENT_SYS_BM_RESERVED2;
+    return code != EVENT_SYS_BM_RESERVED1 && code != EVENT_SYS_BM_RESERVED2 && definedEventLevel(code) != 0;
 }
 
 int32_t definedEventLevel(int32_t code) {

@@ -286,6 +286,11 @@ int Channel::cancelReceive(const char* typeName) {
     return 0;
 }
 
+int32_t Channel::getAddresses(sockaddr_in& local, sockaddr_in& remote) {
+    Guard sending(sendLock_);
+    return driverChannel_ ? driverChannel_->getAddresses(local, remote) : -9;
+}
+
 void Channel::accept_CB(int32_t code, tranzodrv::Channel* driverChannel) {
     CHANNEL_TRACE("Channel::accept_CB(this=" << this << ", err=" << code << ", tranzodrv::Channel=" << driverChannel
                                              << ") .");

@@ -63,6 +63,9 @@ public:
     virtual int receive(const char* typeName, CompletionHandler* handler, int32_t timeoutMs);
     // Removes the binding of the type without calling its handler: 0, or -1.
     virtual int cancelReceive(const char* typeName);
+    // This end's and the peer's address of the connection (IPv4): 0, -9
+    // when not connected, or the driver's refusal.
+    virtual int32_t getAddresses(sockaddr_in& local, sockaddr_in& remote);
 
     Channel* reference();
     // The remaining count: 0 when the channel was deleted. Falling to 1 while

@@ -5,6 +5,7 @@
 #include "IODriver.h"
 #include "MessagingErrors.h"
 #include "MessagingUrl.h"
+#include "PeerCredentials.h"
 #include "Protocol.h"
 #include "TextUtil.h"
 #include "VorAssert.h"
@@ -160,6 +161,11 @@ void ChannelAcceptor::accept_CB(int32_t code, tranzodrv::Channel* driverChannel)
         notifyAll(-1, "", nullptr);
         return;
     }
+    if (ownerOnly_ && !admits(driverChannel)) {
+        driverChannel->destroy();
+        notifyAll(-EACCES, "", nullptr);
+        return;
+    }
     io_->applyOptions(driverChannel);
     Channel* channel = new (std::nothrow) Channel(name_.c_str(), io_);
     if (channel == nullptr) {
@@ -190,6 +196,16 @@ void ChannelAcceptor::send_CB(void* act, int32_t code, tranzodrv::Channel* drive
     }
     channel->accept_CB(0, driverChannel);
     release();
+}
+
+bool ChannelAcceptor::admits(tranzodrv::Channel* driverChannel) {
+    const peercred::InternalPeer peer = peercred::checkInternalPeer(driverChannel->handle());
+    if (peer.admitted) return true;
+    LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : connection from "
+                                       << peer.address.c_str() << " (user " << peercred::uidText(peer.uid).c_str()
+                                       << ") refused: this listener takes only the connections of its own "
+                                          "user or root from this host");
+    return false;
 }
 
 // The handshake could not go on before the driver channel was attached: the

@@ -45,6 +45,15 @@ public:
     virtual int addHandler(CompletionHandler* handler);
     // 0 removed (and released), -1 not registered.
     virtual int removeHandler(CompletionHandler* handler);
+    // Owner-only option of the stack's internal listeners, set before
+    // accept(): a peer on this host whose socket does not belong to this
+    // process's user or root is closed right after the transport accepted
+    // it, before any byte is sent or read, with a WARN line naming its
+    // address and user; the handlers get accept_CB(-13, "", no channel).
+    // Peers on other hosts are not affected (peercred::checkInternalPeer).
+    void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
+    bool isOwnerOnly() const { return ownerOnly_; }
+
     // Starts accepting; a time-out of 0 sets no limit. 0 or a failure code.
     virtual int accept(int32_t timeoutMs);
     // Stops accepting: the driver's result, -1 without a driver acceptor.
@@ -70,6 +79,8 @@ protected:
 
 private:
     void failHandshake(int32_t code, Channel* channel, tranzodrv::Channel* driverChannel);
+    // The owner-only option's verdict on a new connection (logs a refusal).
+    bool admits(tranzodrv::Channel* driverChannel);
 
     ACE_CString address_;
     ACE_CString name_;
@@ -78,6 +89,7 @@ private:
     std::vector<CompletionHandler*> handlers_;
     std::recursive_mutex lock_;
     std::atomic<int32_t> references_;
+    std::atomic<bool> ownerOnly_{false};
 };
 
 }  // namespace tranzo

@@ -1,8 +1,10 @@
 #ifndef MESSAGING_TRANZODRV_H
 #define MESSAGING_TRANZODRV_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <netinet/in.h>
 
 // The driver contract: what the messaging core calls on a
 // transport driver and what the driver calls back. A driver moves raw bytes
@@ -78,6 +80,14 @@ public:
     virtual const char* getOption(const char* name) = 0;
     // Sets a named option; false for an unknown name or a refused value.
     virtual bool option(const char* name, const char* value) = 0;
+    // The connection's socket descriptor, -1 when it has none (a driver that
+    // is not socket-based, or before open and after close). For checks made
+    // right after accept, such as who owns the peer; never read or write it.
+    virtual int handle() const { return -1; }
+    // This end's and the peer's address of a connected IPv4 connection, read
+    // under the socket's own lock (so also later in the connection's life):
+    // 0, or minus an errno value (a driver without such addresses: -EOPNOTSUPP).
+    virtual int32_t getAddresses(sockaddr_in& local, sockaddr_in& remote) { return -EOPNOTSUPP; }
 
 protected:
     virtual ~Channel() = default;

@@ -23,6 +23,7 @@ link_program() {
   if [ -x "$2" ]; then ln -sfn "$2" "$home/bin/$1"; fi
 }
 link_program lum "$build/servers/lum/lum"
+link_program ork "$build/servers/ork/ork"
 link_program bax "$build/servers/repositoryService/bax/bax"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"
@@ -47,6 +48,26 @@ BAX:17873:localhost:${ANK_TOP}/bin/bax
 WEBGUI:17874:localhost:startguiservice
 CONF
 fi
+
+# The director's logging: INFO, and DEBUG for its session-manager registry,
+# whose lines name the addresses it listens on.
+lum_logging=$home/conf/lum.log4j.properties
+if [ ! -e "$lum_logging" ]; then
+  cat > "$lum_logging" <<'LOG'
+log4j.rootLogger=INFO, R
+log4j.logger.lum.orkManager=DEBUG
+log4j.appender.R=org.apache.log4j.RollingFileAppender
+log4j.appender.R.File=${KELO_HOME}/logs/lum.${log4cxx_hostname}.log
+log4j.appender.R.MaxFileSize=100MB
+log4j.appender.R.MaxBackupIndex=10
+log4j.appender.R.layout=org.apache.log4j.PatternLayout
+log4j.appender.R.layout.ConversionPattern=%d{yyyy-MM-dd HH:mm:ss.SSS zzz} %p [${log4cxx_pid}:%t] %c - %m%n
+LOG
+fi
+
+# The users file with its default administrator, made once: the password is
+# printed here, on standard output only, and kept nowhere.
+"$build/platform/guard/keloguard" init-admin
 
 # Start only the daemons whose programs exist, and say which are missing.
 # (A resource file naming other programs is checked by the agent itself,

@@ -57,6 +57,16 @@ ChildProcess::~ChildProcess() {
     stop();
 }
 
+bool ChildProcess::writeInput(const std::string& text) {
+    size_t done = 0;
+    while (inputFd_ >= 0 && done < text.size()) {
+        ssize_t count = write(inputFd_, text.data() + done, text.size() - done);
+        if (count <= 0) return false;
+        done += count;
+    }
+    return inputFd_ >= 0;
+}
+
 void ChildProcess::closeInput() {
     if (inputFd_ >= 0) close(inputFd_);
     inputFd_ = -1;
@@ -80,7 +90,9 @@ int ChildProcess::wait(int timeoutMs) {
 void ChildProcess::stop() {
     if (pid_ <= 0 || status_ >= 0) return;
     kill(pid_, SIGTERM);
-    if (wait(2000) < 0) {
+    // A daemon on a loaded machine may need a while to stop in order; killed
+    // early, it would leave its own children running.
+    if (wait(10000) < 0) {
         kill(pid_, SIGKILL);
         wait(5000);
     }

@@ -48,6 +48,12 @@ ACE_CString formatMessage(int32_t messageId, const Texts&... texts) {
     return formatMessageArgs(messageId, ArgList{ACE_CString(texts)...});
 }
 
+// The catalogue text of the id filled with three texts; empty when the lookup fails.
+inline ACE_CString makeMessageText(int32_t messageId, const ACE_CString& first, const ACE_CString& second,
+                                   const ACE_CString& third) {
+    return formatMessage(messageId, first, second, third);
+}
+
 ACE_CString messageText(int32_t messageId);
 // The catalogue text of the id, decoded from Base64.
 ACE_CString decodedMessageText(int32_t messageId);

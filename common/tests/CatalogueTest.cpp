@@ -45,6 +45,13 @@ TEST_F(CatalogueTest, UnknownIdFailsAndLeavesTheTextAlone) {
     EXPECT_STREQ("", vor::formatMessage(999999, "x").c_str());
 }
 
+TEST_F(CatalogueTest, MessageTextOfThreeTexts) {
+    EXPECT_STREQ("Allocation a1 could not be changed to 3 slots: gone",
+                 vor::makeMessageText(33009, "a1", "3", "gone").c_str());
+    EXPECT_STREQ("", vor::makeMessageText(999999, "a", "b", "c").c_str());
+    delete vor::takeLastError();
+}
+
 TEST_F(CatalogueTest, SecondInitReturnsZero) { EXPECT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
 
 TEST_F(CatalogueTest, Utf8TextLongerThanTwiceItsLengthPlus17) {
@@ -80,6 +87,14 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     ASSERT_FALSE(entries.empty());
 
     std::set<unsigned long> raised = {61001, 61015, 62007, 62008};
+    // The resource-orchestration client logs several of its messages by id alone.
+    for (unsigned long id = 33001; id <= 33034; ++id) raised.insert(id);
+    // So does the session manager's process, for its start and stop.
+    for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
+    // And the session object, for its audit records.
+    raised.insert({3006, 3007, 3010, 3011, 3014, 3015});
+    // And the instance manager, for control codes that no setting names.
+    for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

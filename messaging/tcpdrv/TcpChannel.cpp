@@ -493,6 +493,18 @@ const char* TcpChannel::getOption(const char* name) {
     return nullptr;
 }
 
+int32_t TcpChannel::getAddresses(sockaddr_in& local, sockaddr_in& remote) {
+    aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
+    if (!s) return -EBADF;
+    socklen_t localLength = sizeof local;
+    socklen_t remoteLength = sizeof remote;
+    if (s->localAddress(reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        s->peerAddress(reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0)
+        return -errno;
+    if (local.sin_family != AF_INET || remote.sin_family != AF_INET) return -EAFNOSUPPORT;
+    return 0;
+}
+
 bool TcpChannel::option(const char* name, const char* value) {
     if (!name || !*name) return false;
     int index = -1;

@@ -32,6 +32,7 @@ public:
     int32_t cancelReceive() override;
     const char* getOption(const char* name) override;
     bool option(const char* name, const char* value) override;
+    int32_t getAddresses(sockaddr_in& local, sockaddr_in& remote) override;
 
     // Opens the channel on a connected socket (after an accept or a connect):
     // keep-alive on, then the default options, then the driver's stream
@@ -49,8 +50,8 @@ public:
 
     int32_t accepted() const { return accepted_; }
     TcpDriver* driver() const { return driver_; }
-    // The socket's descriptor, -1 before open and after close (for tests).
-    int handle() const;
+    // The socket's descriptor, -1 before open and after close.
+    int handle() const override;
     aio::AsyncSocket* socket() const { return socket_.load(std::memory_order_acquire); }
 
     // True when another thread could take the send lock now (tests only).

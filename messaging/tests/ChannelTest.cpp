@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <string>
 #include <thread>
 
@@ -201,6 +203,27 @@ TEST_F(ChannelTest, ClosingWithZeroChangesNothingAndASecondCloseFails) {
     EXPECT_EQ(-9, channel->send("T::a", body, messages.get(), nullptr, 0));
     body->release();
     channel->release();
+}
+
+TEST_F(ChannelTest, AddressesAreTheConnectionsTwoEnds) {
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    sockaddr_in peerEnd{};
+    socklen_t length = sizeof peerEnd;
+    ASSERT_EQ(0, getsockname(peer.fd, reinterpret_cast<sockaddr*>(&peerEnd), &length));
+    sockaddr_in local{}, remote{};
+    ASSERT_EQ(0, acceptedChannel()->getAddresses(local, remote));
+    EXPECT_EQ(AF_INET, local.sin_family);
+    EXPECT_EQ(port, ntohs(local.sin_port));
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), local.sin_addr.s_addr);
+    EXPECT_EQ(peerEnd.sin_port, remote.sin_port);
+    EXPECT_EQ(peerEnd.sin_addr.s_addr, remote.sin_addr.s_addr);
+    acceptedChannel()->close(-1);
+    EXPECT_EQ(-9, acceptedChannel()->getAddresses(local, remote));
+    acceptedChannel()->release();
+    tranzo::Channel* unconnected = new tranzo::Channel("me", nullptr);
+    EXPECT_EQ(-9, unconnected->getAddresses(local, remote));
+    unconnected->destroy();
 }
 
 TEST_F(ChannelTest, ReleasingDownToTheReadLoopClosesTheChannel) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,50 @@ protected:
 
     tranzo::ChannelConnector* connector = nullptr;
 };
+
+// The owner-only option of internal listeners: a peer of this process's own
+// user gets the handshake as usual.
+TEST_F(HandshakeTest, AnOwnerOnlyAcceptorServesAPeerOfItsOwnUser) {
+    RecorderRef handler;
+    acceptor = new tranzo::ChannelAcceptor(url.c_str(), "abc", io);
+    acceptor->setOwnerOnly(true);
+    ASSERT_EQ(0, acceptor->addHandler(handler.get()));
+    ASSERT_EQ(0, acceptor->accept(0));
+    RawSocket peer(handshakenPeer("own", handler.get()));
+    EXPECT_EQ(0, handler->events(Event::ACCEPT)[0].code);
+    EXPECT_EQ("own", handler->events(Event::ACCEPT)[0].text);
+}
+
+// A peer of another user on this host is closed before a byte is sent,
+// with a WARN line naming its address and user.
+TEST_F(HandshakeTest, AnOwnerOnlyAcceptorClosesAPeerOfAnotherUserUnanswered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as nobody";
+    LogCollector log("tranzo.ChannelAcceptor", log4cxx::Level::getWarn());
+    RecorderRef handler;
+    acceptor = new tranzo::ChannelAcceptor(url.c_str(), "abc", io);
+    acceptor->setOwnerOnly(true);
+    ASSERT_EQ(0, acceptor->addHandler(handler.get()));
+    ASSERT_EQ(0, acceptor->accept(0));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit 0 only when the connection ends without a single byte.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int fd = coretest::rawConnect(port);
+        if (fd < 0) _exit(3);
+        char byte;
+        _exit(recv(fd, &byte, 1, 0) == 0 ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 1));
+    EXPECT_EQ(-13, handler->events(Event::ACCEPT)[0].code);
+    EXPECT_EQ(nullptr, handler->events(Event::ACCEPT)[0].channel);
+    std::string line;
+    ASSERT_TRUE(log.waitFor("WARN", "(user 65534) refused", &line));
+    EXPECT_NE(std::string::npos, line.find("connection from 127.0.0.1:")) << line;
+}
 
 TEST_F(HandshakeTest, AServerSendsItsNameFirstOnEveryConnection) {
     RecorderRef handler;
@@ -312,7 +358,7 @@ TEST_F(HandshakeTest, TwoProcessesExchangeNamesAndMessages) {
     EXPECT_EQ("hello across processes", messages->events(Event::RECEIVE)[0].body);
     channel->destroy();
     server.closeInput();
-    EXPECT_EQ(0, server.wait(10000));
+    EXPECT_EQ(0, server.wait());
 }
 
 TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
@@ -321,7 +367,7 @@ TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
     LogCollector log("tranzo.Protocol");
     testing_util::TempDir dir;
     testing_util::ChildProcess client({MESSAGING_PEER, "connect", std::to_string(port), ""}, {}, "", dir.file("out"));
-    EXPECT_EQ(0, client.wait(15000));
+    EXPECT_EQ(0, client.wait());
     const std::string output = testing_util::readFile(dir.file("out"));
     // Both sides send at once, so the empty-named side may still hear the
     // server's name; either way the server refuses it and closes.

@@ -48,6 +48,13 @@ public:
         return removeResult;
     }
     uint32_t getBlockSize() const override { return blockSize; }
+    // Not used by the journaled records.
+    int32_t read(uint64_t, ACE_Message_Block**, const ACE_CString&) override { return 0; }
+    int32_t recover(const std::vector<uint64_t>&) override { return 0; }
+    int32_t recover(RecoveryMap&, uint32_t) override { return 0; }
+    int32_t recover() override { return 0; }
+    int32_t reset() override { return 0; }
+    void cleanup(bool) override {}
 
     std::vector<Write> writes;
     std::vector<uint64_t> removed;
@@ -83,6 +90,14 @@ public:
         deletes.push_back({object, atBack});
         return fail();
     }
+    // Not used by the journaled records.
+    void init() override {}
+    void recover(const Ref<IARMRecoveryView>&, std::vector<uint64_t>&, std::vector<uint64_t>&,
+                 std::vector<uint64_t>&) override {}
+    void startup() override {}
+    void cleanup(bool) override {}
+    void dump() override {}
+
     std::vector<Request> writes;
     std::vector<Request> deletes;
     int32_t result = 0;

@@ -75,9 +75,10 @@ int VorGenericDaemon::processMain(int argc, char** argv) {
     try {
         daemon->setErrorMode();
         daemon->cleanup();
+        const int status = daemon->startFailed_ ? 1 : 0;
         daemonInstance = nullptr;
         delete daemon;
-        return 0;
+        return status;
     } catch (...) {
         std::fprintf(stderr, "%s threw exception in cleanup.\n", daemon->getComponentName().c_str());
         std::fflush(stderr);

@@ -12,8 +12,9 @@
 // messaging layer and event notification, in that order.
 //
 // Exit statuses: 0 after an orderly stop and for -h and -V; 1 when the
-// options are wrong, start-up fails, or anything throws; 2 when deleting the
-// daemon throws after a failed clean-up.
+// options are wrong, start-up fails (also a start that a derived daemon
+// reports with setStartFailed and then cleans up), or anything throws; 2 when
+// deleting the daemon throws after a failed clean-up.
 class VorGenericDaemon {
 public:
     VorGenericDaemon(const ACE_CString& componentName, int32_t threadCount);
@@ -64,6 +65,9 @@ protected:
     void registerSigSegvHandler();
     void handle_exception();
     void setExitStatus(int status) { exitStatus_ = status; }
+    // The start failed although startup returned normally: the process main
+    // still runs cleanup, then ends with status 1.
+    void setStartFailed() { startFailed_ = true; }
     static void setLogConfigFile(const ACE_CString& file);
 
     // Transport settings the derived daemon sets before the generic initApp
@@ -77,6 +81,7 @@ private:
     int32_t threadCount_;
     ACE_CString componentName_;
     int exitStatus_ = 1;
+    bool startFailed_ = false;
 };
 
 #endif

@@ -7,17 +7,20 @@
 #include "CommandFactory.h"
 #include "KeloI18n.h"
 #include "PeerFilter.h"
+#include "ProcessInfoContainer.h"
 #include "ProcessManager.h"
+#include "RequestReader.h"
 #include "ShutdownAgentCommand.h"
 #include "VorException.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>
-#include <ace/Time_Value.h>
 #include <log4cxx/logger.h>
 
+#include <cerrno>
 #include <chrono>
 #include <new>
+#include <poll.h>
 #include <thread>
 
 namespace {
@@ -26,22 +29,33 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-const ACE_Time_Value ACCEPT_WAIT(2);
-// After an accept error (not a time-out): a pause so a lasting error does not spin.
+using Clock = std::chrono::steady_clock;
+
+// Finished children are reaped at least this often.
+const std::chrono::milliseconds REAP_INTERVAL(2000);
+// After a failed poll or accept: a pause so a lasting error does not spin.
 const std::chrono::milliseconds ERROR_PAUSE(100);
 
 bool isDaemon(const Ref<DaemonCommand>& daemon, pid_t pid) { return daemon && daemon->getPid() == pid; }
 
-void serveConnection(ACE_SOCK_Stream& stream, const ACE_INET_Addr& peer, const PeerFilter& peers,
-                     const ACE_CString& keloHome) {
-    if (!peers.allows(peer)) {
-        char address[64] = "";
-        peer.addr_to_string(address, sizeof address);
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PEER_REFUSED, address).c_str());
-        return;
+// Takes every waiting connection; those the peer rule admits are read from
+// now on, the others are closed before anything is read from them.
+void acceptWaiting(AgentListener& listener, const PeerFilter& peers, RequestReader& reader) {
+    while (true) {
+        auto connection = std::make_unique<AcceptedConnection>();
+        AgentListener::AcceptResult result = listener.acceptWaiting(connection->stream, connection->peer);
+        if (result == AgentListener::NONE_WAITING) return;
+        if (result == AgentListener::FAILED) {
+            std::this_thread::sleep_for(ERROR_PAUSE);
+            return;
+        }
+        if (peers.admits(connection->stream.get_handle(), connection->peer)) reader.add(std::move(connection));
     }
+}
+
+void runRequest(AgentRequest request, const ACE_CString& keloHome) {
     Ref<Command> command;
-    CommandFactory::instance()->getCommand(&stream, keloHome, command);
+    CommandFactory::instance()->getCommand(request.text, &request.connection->stream, keloHome, command);
     if (command)
         command->Execute();
     else
@@ -55,8 +69,14 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
     int status = 0;
     pid_t pid;
     while (!state.stopRequested && (pid = ProcessManager::instance()->reapFinished(status)) > 0) {
-        if (!state.libraryMode)
-            LOG4CXX_INFO(logger(), "startKelo" << "Process <" << pid << "> finished, exit status <" << status << ">");
+        if (!state.libraryMode) {
+            const ACE_CString containerId = ProcessInfoContainer::instance()->findContainerId(pid);
+            if (containerId.length() > 0)
+                LOG4CXX_INFO(logger(), "Container '" << containerId.c_str() << "' (process " << pid
+                                                     << ") finished, exit status <" << status << ">");
+            else
+                LOG4CXX_INFO(logger(), "Process <" << pid << "> finished, exit status <" << status << ">");
+        }
         bool lum = isDaemon(daemons.lum, pid);
         if ((lum || isDaemon(daemons.bax, pid)) && !CommandFactory::instance()->isShutdownRequested()) {
             ACE_CString text = vor::messageText(lum ? agent_msg::LUM_ENDED : agent_msg::BAX_ENDED);
@@ -73,24 +93,44 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
         }
     }
 }
+
+// One pass: wait for a connection, request bytes, a deadline or the next
+// reaping, then read, accept, and run what completed.
+void servePass(AgentListener& listener, const PeerFilter& peers, RequestReader& reader, const ACE_CString& keloHome,
+               Clock::time_point& lastReap, const LaunchedDaemons& daemons) {
+    AgentState& state = agentState();
+    std::vector<pollfd> entries(1, pollfd{listener.handle(), POLLIN, 0});
+    reader.addPollEntries(entries);
+    const Clock::time_point now = Clock::now();
+    auto untilReap = std::chrono::duration_cast<std::chrono::milliseconds>(lastReap + REAP_INTERVAL - now);
+    auto wait = reader.untilNextDeadline(now, std::max(untilReap, std::chrono::milliseconds(0)));
+    // A stop signal ends the wait at once (EINTR).
+    int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(ERROR_PAUSE);
+    if (ready > 0) {
+        reader.readReady(entries.data() + 1, entries.size() - 1);
+        if (entries[0].revents != 0) acceptWaiting(listener, peers, reader);
+    }
+    reader.dropLate(Clock::now());
+    // Whole requests run one at a time, in the order they completed.
+    while (!state.stopRequested && reader.hasComplete()) runRequest(reader.takeComplete(), keloHome);
+    if (!state.stopRequested && Clock::now() - lastReap >= REAP_INTERVAL) {
+        reapChildren(daemons, keloHome);
+        lastReap = Clock::now();
+    }
+}
 }  // namespace
 
 bool runAcceptLoop(AgentListener& listener, const PeerFilter& peers, const ACE_CString& keloHome,
                    LaunchedDaemons& daemons) {
     AgentState& state = agentState();
+    const AgentSettings& settings = agentSettings();
+    RequestReader reader(settings.requestTimeoutSeconds, settings.maxRequestLength);
+    Clock::time_point lastReap = Clock::now();
     bool startMessageWritten = false;
     while (!state.stopRequested) {
         try {
-            ACE_SOCK_Stream stream;
-            ACE_INET_Addr peer;
-            AgentListener::AcceptResult result = listener.accept(stream, peer, ACCEPT_WAIT);
-            if (result == AgentListener::CONNECTION) {
-                serveConnection(stream, peer, peers, keloHome);
-                stream.close();
-            } else {
-                if (result == AgentListener::FAILED) std::this_thread::sleep_for(ERROR_PAUSE);
-                reapChildren(daemons, keloHome);
-            }
+            servePass(listener, peers, reader, keloHome, lastReap, daemons);
             if (daemons.lum && daemons.lum->isStarted() && !startMessageWritten) {
                 printMessage(vor::messageText(agent_msg::STACK_STARTED));
                 startMessageWritten = true;

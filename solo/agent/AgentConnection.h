@@ -18,7 +18,10 @@ bool connectToHost(const ACE_CString& host, int32_t port, ACE_SOCK_Stream& strea
                    const ACE_Time_Value* timeout = nullptr);
 
 // One request of the agent protocol: the text and its NUL written in full on
-// a fresh connection, which is then closed without reading anything.
+// a fresh connection, which is held open until the agent closes it (at most
+// 30 seconds) and then closed. Nothing that arrives on it is used. The agent
+// closes a shutdown request's connection as soon as it takes the request, so
+// this returns before the stop has finished.
 bool sendAgentRequest(const ACE_CString& host, int32_t port, const ACE_CString& text);
 
 #endif

@@ -22,8 +22,10 @@ typedef void (*AgentHostCallback)(const char* text);
 
 /* Stop mode 0: runs the agent on the calling thread until a shutdown stops it.
  * Stop mode 1: sends the shutdown request instead, to this host's agent for
- * scope "local", else to every agent. 0 normal end, -2 no agent port for this
- * host, -3 not listening or a launch command not made, -6 KELO_HOME not set. */
+ * scope "local", else to every agent. 0 normal end (stop mode: every request
+ * sent), 1 a stop request not sent, -2 no agent port for this host, -3 not
+ * listening or a launch command not made, -6 KELO_HOME not set. A failure's
+ * reason goes to the error output before the result. */
 int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback);
 
 /* The host lines as "host,osType" texts in an array ended by a null entry

@@ -1,20 +1,22 @@
 #include "AgentListener.h"
 
 #include <ace/INET_Addr.h>
-#include <ace/OS_NS_fcntl.h>
 #include <ace/SOCK_Stream.h>
-#include <ace/Time_Value.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 const int BACKLOG = 6144;
 const int32_t MAX_PORT = 65535;
 
-void closeOnExec(ACE_HANDLE handle) {
+void setDescriptorFlags(ACE_HANDLE handle) {
     int flags = ::fcntl(handle, F_GETFD);
     if (flags >= 0) ::fcntl(handle, F_SETFD, flags | FD_CLOEXEC);
+    flags = ::fcntl(handle, F_GETFL);
+    if (flags >= 0) ::fcntl(handle, F_SETFL, flags | O_NONBLOCK);
 }
 }  // namespace
 
@@ -25,7 +27,7 @@ int AgentListener::open(int32_t port, bool loopbackOnly) {
                           : address.set(static_cast<u_short>(port), static_cast<ACE_UINT32>(INADDR_ANY));
     if (rc != 0) return -1;
     if (acceptor_.open(address, 1, AF_INET, BACKLOG) != 0) return -1;
-    closeOnExec(acceptor_.get_handle());
+    setDescriptorFlags(acceptor_.get_handle());
     open_ = true;
     return 0;
 }
@@ -35,14 +37,17 @@ void AgentListener::close() {
     open_ = false;
 }
 
-AgentListener::AcceptResult AgentListener::accept(ACE_SOCK_Stream& stream, ACE_INET_Addr& peer,
-                                                   const ACE_Time_Value& timeout) {
-    ACE_Time_Value wait(timeout);
-    if (acceptor_.accept(stream, &peer, &wait, 0) == 0) {
-        closeOnExec(stream.get_handle());
-        return CONNECTION;
+AgentListener::AcceptResult AgentListener::acceptWaiting(ACE_SOCK_Stream& stream, ACE_INET_Addr& peer) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    // The accepted socket blocks (a reply is one small send) and is close-on-exec.
+    int fd = ::accept4(acceptor_.get_handle(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    if (fd < 0) {
+        // A connection that went away before it was taken is no failure.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return NONE_WAITING;
+        return FAILED;
     }
-    if (errno == ETIME || errno == ETIMEDOUT || errno == EWOULDBLOCK) return TIMED_OUT;
-    if (errno == EINTR) return INTERRUPTED;
-    return FAILED;
+    stream.set_handle(fd);
+    peer.set(&address, static_cast<int>(length));
+    return CONNECTION;
 }

@@ -69,6 +69,14 @@ constexpr int32_t GUI_LOAD_FAILED = 70082, GUI_SAME_HOST = 70083, GUI_LOCALHOST 
                   GUI_NOT_RUNNING = 70086, GUI_SPAWN_FAILED = 70087, GUI_RUNNING = 70088;
 constexpr int32_t CONTAINER_ID_IN_USE = 70095;
 constexpr int32_t PEER_REFUSED = 70096;
+constexpr int32_t PEER_NOT_OWNER = 70097;
+constexpr int32_t REQUEST_TOO_LONG = 70098;
+constexpr int32_t REQUEST_TIMED_OUT = 70099;
+constexpr int32_t NO_CONTAINER_ID = 70100;
+constexpr int32_t MISSING_FIELD = 70101;
+constexpr int32_t NEGATIVE_SLOTS = 70102;
+constexpr int32_t LINE_REJECTED = 70103;
+constexpr int32_t BROWSER_NOT_OPENED = 70104;
 }  // namespace agent_msg
 
 #endif

@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
-OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings) {
+OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings, ACE_CString& error) {
     opterr = 0;
     optind = 0;  // a full restart of the parser
     int option;
-    while ((option = getopt(argc, argv, "hVuxqes::w:l:c:U:t:")) != -1) {
+    // The leading ':' makes a missing value ':' and an unknown option '?'.
+    while ((option = getopt(argc, argv, ":hVuxqes::w:l:c:U:t:")) != -1) {
         switch (option) {
         case 'h':
             return OptionsResult::USAGE;
@@ -46,8 +47,15 @@ OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings) 
         case 't':
             settings.guiWait = std::atoi(optarg);
             break;
+        case ':':
+            error = ACE_CString("option -") + static_cast<char>(optopt) + " needs a value";
+            return OptionsResult::BAD_OPTION;
         default:
-            return OptionsResult::USAGE;
+            if (optopt > 0 && optopt < 128)
+                error = ACE_CString("unknown option -") + static_cast<char>(optopt);
+            else
+                error = "unknown option";
+            return OptionsResult::BAD_OPTION;
         }
     }
     return OptionsResult::RUN;

@@ -7,9 +7,11 @@
 
 // The program's command line: h V u x q e s:: w: l: c: U: t: with getopt
 // rules (options and operands mixed, the optional "-s" argument attached).
-enum class OptionsResult { RUN, USAGE, VERSION };
+// An unknown option, or an option without its value, is BAD_OPTION with the
+// problem in `error` ("unknown option -Z", "option -c needs a value").
+enum class OptionsResult { RUN, USAGE, VERSION, BAD_OPTION };
 
-OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings);
+OptionsResult parseAgentOptions(int argc, char** argv, AgentSettings& settings, ACE_CString& error);
 
 // The usage text, every line ended by a line feed; program is argv[0].
 ACE_CString usageText(const char* program);

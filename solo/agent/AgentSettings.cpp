@@ -23,7 +23,9 @@ void readPositive(const char* name, int32_t& value) {
 }
 }  // namespace
 
-void readRequestLimits(AgentSettings& settings) {
+void readAgentLimits(AgentSettings& settings) {
     readPositive("KELO_AGENT_REQUEST_TIMEOUT", settings.requestTimeoutSeconds);
     readPositive("KELO_AGENT_REQUEST_MAX_LENGTH", settings.maxRequestLength);
+    readPositive("KELO_AGENT_STOP_WAIT", settings.stopWaitSeconds);
+    readPositive("KELO_AGENT_CONSOLE_MIN_AGE", settings.consoleMinimumAgeSeconds);
 }

@@ -28,6 +28,10 @@ struct AgentSettings {
     // A request must end with its NUL within this time and this many bytes.
     int32_t requestTimeoutSeconds = 10;
     int32_t maxRequestLength = 64 * 1024;
+    // At shutdown: how long each stop program and each daemon is waited for,
+    // and how old the web console must be before it is told to stop.
+    int32_t stopWaitSeconds = 10;
+    int32_t consoleMinimumAgeSeconds = 10;
 };
 
 struct AgentState {
@@ -42,8 +46,10 @@ struct AgentState {
 AgentSettings& agentSettings();
 AgentState& agentState();
 
-// Reads the request limits from KELO_AGENT_REQUEST_TIMEOUT (seconds) and
-// KELO_AGENT_REQUEST_MAX_LENGTH (bytes); unset or non-positive values keep the defaults.
-void readRequestLimits(AgentSettings& settings);
+// Reads the agent's limits from the environment, once per start:
+// KELO_AGENT_REQUEST_TIMEOUT (seconds), KELO_AGENT_REQUEST_MAX_LENGTH (bytes),
+// KELO_AGENT_STOP_WAIT and KELO_AGENT_CONSOLE_MIN_AGE (seconds). Unset or
+// non-positive values keep the defaults.
+void readAgentLimits(AgentSettings& settings);
 
 #endif

@@ -1,7 +1,6 @@
 #include "CommandFactory.h"
 
 #include "AgentMessages.h"
-#include "AgentSettings.h"
 #include "KeloI18n.h"
 #include "KillSpawnedProcessCommand.h"
 #include "LaunchCommands.h"
@@ -12,10 +11,8 @@
 #include "VorLog.h"
 
 #include <ace/SOCK_Stream.h>
-#include <ace/Time_Value.h>
 #include <log4cxx/logger.h>
 
-#include <chrono>
 #include <new>
 
 namespace {
@@ -28,30 +25,6 @@ log4cxx::LoggerPtr logger() {
 CommandFactory* CommandFactory::instance() {
     static CommandFactory factory;
     return &factory;
-}
-
-ACE_CString CommandFactory::getBufferFromSocket(ACE_SOCK_Stream& connection) {
-    const AgentSettings& settings = agentSettings();
-    // One deadline for the whole request and a cap on its length, so a silent
-    // or endless client cannot hold the agent's only thread.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.requestTimeoutSeconds);
-    ACE_CString text;
-    while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        ACE_Time_Value timeout(static_cast<time_t>(left.count() / 1000000),
-                               static_cast<suseconds_t>(left.count() % 1000000));
-        char byte = 0;
-        if (connection.recv_n(&byte, 1, &timeout) != 1) break;
-        if (byte == '\0') {
-            LOG4CXX_DEBUG(logger(), "Received data is ='" << text.c_str() << "'.");
-            return text;
-        }
-        if (static_cast<int32_t>(text.length()) >= settings.maxRequestLength) break;
-        text += byte;
-    }
-    LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::REQUEST_NOT_READ).c_str());
-    return ACE_CString();
 }
 
 void CommandFactory::splitRequest(const ACE_CString& text, ACE_CString& word, ACE_CString& containerId,
@@ -72,9 +45,9 @@ void CommandFactory::splitRequest(const ACE_CString& text, ACE_CString& word, AC
     commandLine = text.substring(second + 1);
 }
 
-void CommandFactory::getCommand(ACE_SOCK_Stream* connection, const ACE_CString& keloHome, Ref<Command>& command) {
+void CommandFactory::getCommand(const ACE_CString& text, ACE_SOCK_Stream* connection, const ACE_CString& keloHome,
+                                Ref<Command>& command) {
     VOR_LOG_ALL(logger(), "Enter CommandFactory::getCommand");
-    ACE_CString text = getBufferFromSocket(*connection);
     if (text.length() == 0) {
         connection->close();
         return;

@@ -9,23 +9,21 @@
 
 class ACE_SOCK_Stream;
 
-// Reads one request (the text up to its NUL byte) from an accepted
-// connection and makes the command it names: "start:<id>:<command line>",
-// "kill:<id>:", "status" or "Internal_ShutDown". Also builds the daemon
-// launches and the agent's own status and stop requests to agents. One per
-// process, used on the agent's thread only.
+// Makes the command that one request names: "start:<id>:<command line>",
+// "kill:<id>:", "status" or "Internal_ShutDown" (the accept loop reads the
+// request, the text up to its NUL byte). Also builds the daemon launches and
+// the agent's own status and stop requests to agents. One per process, used
+// on the agent's thread only.
 class CommandFactory {
 public:
     enum DaemonKind { LUM = 1, BAX = 2, WEBGUI = 3 };
 
     static CommandFactory* instance();
 
-    // The request text; empty when the connection closed or failed before the
-    // NUL, or the request ran past the agent's time or length limit (logged).
-    ACE_CString getBufferFromSocket(ACE_SOCK_Stream& connection);
     // Leaves the reference null (and the connection closed) when the request
     // names no command. The connection is lent to the command.
-    void getCommand(ACE_SOCK_Stream* connection, const ACE_CString& keloHome, Ref<Command>& command);
+    void getCommand(const ACE_CString& request, ACE_SOCK_Stream* connection, const ACE_CString& keloHome,
+                    Ref<Command>& command);
     void createDaemonCommand(const ACE_CString& keloHome, int32_t libraryMode, Ref<DaemonCommand>& command,
                              int32_t kind);
     // A status request to the agent of the named host.

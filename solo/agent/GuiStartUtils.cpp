@@ -5,26 +5,43 @@
 #include "GuiAddress.h"
 #include "KeloI18n.h"
 #include "ProcessManager.h"
+#include "TextUtil.h"
 
 #include <log4cxx/logger.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
 namespace {
+const int32_t BROWSER_FAILED = 1;
+
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.GuiStartUtils");
     return instance;
 }
 
+const char* const OPENER = "xdg-open";
+// The opener hands the address to the browser and ends; one that is still
+// running after this wait (a browser kept in its foreground) counts as opened.
+const std::chrono::seconds OPENER_WAIT(10);
+
 // The desktop's own opener takes the address as its one argument; no shell
 // sees the address. Every desktop browser here opens tabs, so the address is
-// always opened directly. Whether the opener succeeds is not examined.
-void openInBrowser(const ACE_CString& url) {
+// always opened directly. Empty when it opened, else why not.
+ACE_CString openInBrowser(const ACE_CString& url) {
     LOG4CXX_DEBUG(logger(), "Tab browser URL: " << url.c_str());
     ProcessOptions options;
-    options.argv = {"xdg-open", url};
+    options.argv = {OPENER, url};
     options.mode = SpawnMode::Detached;
     ProcessManager* manager = ProcessManager::instance();
     pid_t pid = manager->spawn(options);
-    if (pid > 0) manager->remove(pid);
+    if (pid <= 0) return ACE_CString(OPENER) + " could not be started: " + std::strerror(errno);
+    ACE_CString reason;
+    if (manager->waitFor(pid, OPENER_WAIT) && manager->exitStatusOf(pid) != 0)
+        reason = ACE_CString(OPENER) + " ended with status " + toString(manager->exitStatusOf(pid));
+    manager->remove(pid);
+    return reason;
 }
 }  // namespace
 
@@ -39,7 +56,13 @@ int32_t startGUIURL(const ACE_CString& url, int32_t waitCount) {
             return 0;
         }
     }
-    openInBrowser(url);
+    const ACE_CString failure = openInBrowser(url);
+    if (failure.length() > 0) {
+        ACE_CString text = vor::formatMessage(agent_msg::BROWSER_NOT_OPENED, url, failure);
+        LOG4CXX_ERROR(logger(), text.c_str());
+        printError(text);
+        return BROWSER_FAILED;
+    }
     printMessage(result);
     return 0;
 }

@@ -33,22 +33,20 @@ void KillSpawnedProcessCommand::Execute() {
     const char* id = containerId_.c_str();
     ProcessManager* manager = ProcessManager::instance();
     pid_t pid = record->getPid();
-    if (manager->isRunning(pid)) {
-        LOG4CXX_DEBUG(logger(), "Trying to terminate process with name='" << id << "'....");
-        if (manager->terminate(pid) == 0) {
-            manager->remove(pid);
-            LOG4CXX_DEBUG(logger(), "Terminated process with name='" << id << "' successfuly.");
-            Execute("Y");
-        } else {
-            manager->remove(pid);
-            LOG4CXX_WARN(logger(),
-                         vor::formatMessage(agent_msg::TERMINATE_FAILED, containerId_, toString(pid)).c_str());
-            Execute("N");
-        }
-    } else {
-        manager->remove(pid);
-        LOG4CXX_DEBUG(logger(), "Process with name='" << id << "' was not running.");
+    // The whole container goes: its process, its group and its descendants.
+    // A process that ended by itself may have left members of its group running.
+    LOG4CXX_DEBUG(logger(), "Trying to terminate container '" << id << "' (process " << pid << ")....");
+    const int result = manager->terminateTree(pid);
+    manager->remove(pid);
+    if (result == 0) {
+        LOG4CXX_DEBUG(logger(), "Terminated container '" << id << "' successfully.");
         Execute("Y");
+    } else if (result == -1) {
+        LOG4CXX_DEBUG(logger(), "Process of container '" << id << "' was not running.");
+        Execute("Y");
+    } else {
+        LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::TERMINATE_FAILED, containerId_, toString(pid)).c_str());
+        Execute("N");
     }
     registry->removeProcessInfo(containerId_);
 }

@@ -5,9 +5,10 @@
 
 class ACE_SOCK_Stream;
 
-// "kill:<id>:": terminates the process recorded under the container id,
-// forgets it and answers "Y" ("N" when the id is not recorded or the
-// termination failed); a process that has already ended answers "Y".
+// "kill:<id>:": ends the container recorded under the id (its process, its
+// process group and every descendant), forgets it and answers "Y" ("N" when
+// the id is not recorded or the process could not be ended); a process that
+// has already ended answers "Y".
 class KillSpawnedProcessCommand : public Command {
 public:
     KillSpawnedProcessCommand(const ACE_CString& containerId, ACE_SOCK_Stream* connection)

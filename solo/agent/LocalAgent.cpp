@@ -27,11 +27,14 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
+const int32_t STOP_NOT_SENT = 1;
 const int32_t NO_PORT = -2;
 const int32_t NOT_LISTENING = -3;
 const int32_t NO_HOME = -6;
 
-void reportStartFailure(bool stopMode) {
+// The reason on the error output, then that the start (or stop) failed.
+void reportStartFailure(bool stopMode, const ACE_CString& reason) {
+    if (reason.length() > 0) printError(reason);
     printError(vor::messageText(stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));
 }
 
@@ -69,29 +72,37 @@ void endStartedDaemons(LaunchedDaemons& daemons) {
 
 ACE_CString defaultResourceFile(const ACE_CString& keloHome) { return keloHome + "/conf/rud_resource.conf"; }
 
-int32_t LocalAgent::getPortFromConfigFile(const ACE_CString& path) {
+int32_t LocalAgent::getPortFromConfigFile(const ACE_CString& path, ACE_CString* reason) {
+    ACE_CString why;
+    if (!reason) reason = &why;
     if (path.length() == 0) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path).c_str());
+        *reason = vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path);
+        LOG4CXX_ERROR(logger(), reason->c_str());
         return -1;
     }
     ACE_CString self = vor::getHostName();
     RudResourceConf* conf = RudResourceConf::instance();
-    if (conf->init(path) != 0) {
+    int32_t result = conf->init(path);
+    if (result != RudResourceConf::READ) {
         LOG4CXX_DEBUG(logger(), "Invalid configuration in file: '" << path.c_str() << "'.");
+        *reason = result == RudResourceConf::NOT_OPENED
+                      ? vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path)
+                      : vor::trim(conf->getErrorText());
         return -1;
     }
     int32_t port = conf->getPortByHostName(self);
     if (port != -1) return port;
     port = conf->getPortByHostName("localhost");
     if (port != -1) return port;
-    LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_LINE_FOR_HOST, self).c_str());
+    *reason = vor::formatMessage(agent_msg::NO_LINE_FOR_HOST, self);
+    LOG4CXX_ERROR(logger(), reason->c_str());
     return -1;
 }
 
-int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome) {
+int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome, ACE_CString* reason) {
     const AgentSettings& settings = agentSettings();
-    return LocalAgent::getPortFromConfigFile(settings.resourceFileGiven ? resourceFile
-                                                                        : defaultResourceFile(keloHome));
+    return LocalAgent::getPortFromConfigFile(settings.resourceFileGiven ? resourceFile : defaultResourceFile(keloHome),
+                                             reason);
 }
 
 int32_t readAgentResourceFile() {
@@ -108,7 +119,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     state.listening = false;
     if (stopScope) settings.stopScope = stopScope;
     state.hostCallback = callback;
-    readRequestLimits(settings);
+    readAgentLimits(settings);
     // A shutdown asked of an earlier run in this process says nothing about
     // the daemons this run launches.
     CommandFactory::instance()->clearShutdownRequest();
@@ -118,14 +129,17 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     if (keloHome.length() == 0) {
         log4cxx::BasicConfigurator::configure();
         LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::KELO_HOME_NOT_SET).c_str());
+        reportStartFailure(settings.stopMode, vor::messageText(agent_msg::KELO_HOME_NOT_SET));
         return NO_HOME;
     }
     if (!settings.stopMode) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
 
-    int32_t port = getAgentPort(settings.resourceFile, keloHome);
+    ACE_CString reason;
+    int32_t port = getAgentPort(settings.resourceFile, keloHome, &reason);
     if (port <= 0) {
         LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_AGENT_PORT).c_str());
-        reportStartFailure(settings.stopMode);
+        reportStartFailure(settings.stopMode,
+                           reason.length() > 0 ? reason : vor::messageText(agent_msg::NO_AGENT_PORT));
         return NO_PORT;
     }
     LOG4CXX_DEBUG(logger(), "Agent listens on port [" << port << "] specified in [" << settings.resourceFile.c_str()
@@ -134,19 +148,21 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     if (settings.stopMode) {
         Ref<Command> stop;
         CommandFactory::instance()->createShutdownCommand(port, stop, settings.stopScope, "");
-        if (stop)
-            stop->Execute();
-        else
+        if (!stop) {
             LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT).c_str());
-        return 0;
+            return STOP_NOT_SENT;
+        }
+        stop->Execute();
+        return stop->isStarted() ? 0 : STOP_NOT_SENT;
     }
 
     PeerFilter peers;
     peers.build(RudResourceConf::instance()->getHostTable());
     AgentListener listener;
     if (listener.open(port, peers.loopbackOnly()) != 0) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::LISTEN_FAILED, toString(port)).c_str());
-        printError(vor::messageText(agent_msg::START_FAILED));
+        const ACE_CString text = vor::formatMessage(agent_msg::LISTEN_FAILED, toString(port));
+        LOG4CXX_ERROR(logger(), text.c_str());
+        reportStartFailure(false, text);
         return NOT_LISTENING;
     }
     state.listening = true;

@@ -16,14 +16,15 @@
 class LocalAgent {
 public:
     // This host's agent port from the file (tried with this host's name, then
-    // "localhost"); -1 when there is none or the file is rejected.
-    static int32_t getPortFromConfigFile(const ACE_CString& path);
+    // "localhost"); -1 when there is none or the file is rejected, with the
+    // reason (the catalogue text that was logged) when one is asked for.
+    static int32_t getPortFromConfigFile(const ACE_CString& path, ACE_CString* reason = nullptr);
 };
 
 // <home>/conf/rud_resource.conf
 ACE_CString defaultResourceFile(const ACE_CString& keloHome);
 // The port from the "-c" file when given, else from the default file under keloHome.
-int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome);
+int32_t getAgentPort(const ACE_CString& resourceFile, const ACE_CString& keloHome, ACE_CString* reason = nullptr);
 // What the exported functions and the console routines do first: the agent's
 // logging set-up, then the resource file in use, read again when it changed.
 // This host's agent port, -1 when there is none.

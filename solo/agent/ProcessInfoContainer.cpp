@@ -13,8 +13,10 @@ ProcessInfoContainer::~ProcessInfoContainer() {
     ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, lock_);
     ProcessManager* manager = ProcessManager::instance();
     for (auto& entry : map_) {
-        if (entry.second && entry.second->getPid() > 0 && manager->terminate(entry.second->getPid()) != 0)
+        if (entry.second && entry.second->getPid() > 0) {
+            manager->terminateTree(entry.second->getPid());
             manager->remove(entry.second->getPid());
+        }
         delete entry.second;
     }
     map_.clear();
@@ -49,4 +51,11 @@ Container* ProcessInfoContainer::getProcessContainer(const ACE_CString& containe
 bool ProcessInfoContainer::contains(const ACE_CString& containerId) {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, false);
     return map_.count(containerId) != 0;
+}
+
+ACE_CString ProcessInfoContainer::findContainerId(int32_t pid) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, ACE_CString());
+    for (const auto& entry : map_)
+        if (entry.second && entry.second->getPid() == pid) return entry.first;
+    return ACE_CString();
 }

@@ -36,6 +36,8 @@ public:
     int32_t getPid(const ACE_CString& containerId);
     Container* getProcessContainer(const ACE_CString& containerId);
     bool contains(const ACE_CString& containerId);
+    // The id a process is recorded under; empty when it is not recorded.
+    ACE_CString findContainerId(int32_t pid);
     Map& getAll() { return map_; }
 
     virtual ~ProcessInfoContainer();

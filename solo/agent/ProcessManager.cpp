@@ -1,9 +1,16 @@
 #include "ProcessManager.h"
 
+#include "KillChildProcesses.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -14,6 +21,37 @@ extern char** environ;
 namespace {
 const std::chrono::milliseconds TERMINATE_GRACE(2000);
 const std::chrono::milliseconds POLL_STEP(10);
+// How long a child is waited for after SIGKILL before it counts as not ended.
+const std::chrono::milliseconds KILL_WAIT(1000);
+
+// Whether a process that has not ended (a zombie has) belongs to the group.
+bool groupHasLiveMembers(pid_t group) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long id = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || id <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(id) + "/stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // The command name may hold blanks and parentheses: count from its end.
+        std::string::size_type close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        char state = '?';
+        long parent = 0;
+        long processGroup = 0;
+        if (!(fields >> state >> parent >> processGroup)) continue;
+        if (processGroup == group && state != 'Z' && state != 'X') {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
 
 int exitStatus(int rawStatus) {
     if (WIFEXITED(rawStatus)) return WEXITSTATUS(rawStatus);
@@ -137,6 +175,32 @@ int ProcessManager::terminate(pid_t pid) {
         std::this_thread::sleep_for(POLL_STEP);
     }
     return 0;
+}
+
+int ProcessManager::terminateTree(pid_t pid) {
+    if (pid <= 0 || children_.count(pid) == 0) return -1;
+    const bool running = isRunning(pid);
+    // The group is the container's own while the child leads it, and after
+    // the child has ended as long as its id has not gone to another process
+    // (an id stays taken while its group has members).
+    const bool ownGroup = running ? getpgid(pid) == pid : (kill(pid, 0) != 0 && errno == ESRCH);
+    // The descendants first, while the child still holds them in its tree;
+    // once it ends they belong to init and only the group still finds them.
+    if (running) killChildProcesses(pid);
+    if (ownGroup) kill(-pid, SIGTERM);
+    if (running) kill(pid, SIGTERM);
+
+    auto ended = [&] { return !isRunning(pid) && (!ownGroup || !groupHasLiveMembers(pid)); };
+    auto deadline = std::chrono::steady_clock::now() + TERMINATE_GRACE;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(POLL_STEP);
+    if (!ended()) {
+        if (ownGroup) kill(-pid, SIGKILL);
+        if (isRunning(pid)) kill(pid, SIGKILL);
+        deadline = std::chrono::steady_clock::now() + KILL_WAIT;
+        while (isRunning(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(POLL_STEP);
+    }
+    if (!running) return -1;
+    return isRunning(pid) ? -2 : 0;
 }
 
 bool ProcessManager::waitFor(pid_t pid, std::chrono::milliseconds limit) {

@@ -39,6 +39,13 @@ public:
     // SIGTERM, then SIGKILL after a short grace, and reaps it. -1 when the id
     // is unknown or the process has already ended.
     int terminate(pid_t pid);
+    // Ends a container's whole process tree: its descendants (walked in /proc
+    // while the child still holds them), its process group (members whose
+    // parent has gone included) and the child itself; SIGTERM first, SIGKILL
+    // for what is left after a short grace. The group of a child that has
+    // already ended is ended too. 0 when the child was running and has ended,
+    // -1 when it was not running (or the id is unknown), -2 when it still runs.
+    int terminateTree(pid_t pid);
     // Waits for the child to end, at most the limit; true when it is not running
     // (also for an unknown id).
     bool waitFor(pid_t pid, std::chrono::milliseconds limit);

@@ -32,13 +32,31 @@ ACE_CString typeWordOf(const ACE_CString& field) {
     return ACE_CString();
 }
 
-// Trimmed fields; a missing field reads as empty.
-std::vector<ACE_CString> splitFields(const ACE_CString& line, size_t count) {
+// One field of a line: trimmed, and whether the line has it at all.
+struct Field {
+    ACE_CString text;
+    bool present = false;
+};
+
+// The first `count` fields; those past the end of the line are not present.
+std::vector<Field> splitFields(const ACE_CString& line, size_t count) {
     VorStringTokenizer tokenizer(std::string(line.c_str(), line.length()), ":");
-    std::vector<ACE_CString> fields;
-    for (size_t i = 0; i < count; ++i) fields.push_back(vor::trim(ACE_CString(tokenizer.nextToken().c_str())));
+    std::vector<Field> fields;
+    for (size_t i = 0; i < count; ++i) {
+        Field field;
+        const std::string token = tokenizer.nextToken();
+        field.present = !token.empty();
+        field.text = vor::trim(ACE_CString(token.c_str()));
+        fields.push_back(field);
+    }
     return fields;
 }
+
+// The names of the fields after the type word, for "missing field" reports.
+const char* const FIELD_NAMES[] = {"type", "port", "host", "session manager count", "instance manager count",
+                                   "host type", "CPU factor"};
+
+const int32_t MAX_PORT = 65535;
 
 ACE_CString upToLineFeed(const ACE_CString& line) {
     size_t end = line.find('\n');
@@ -85,7 +103,9 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
     services_.clear();
 
     char buffer[LINE_BUFFER];
+    int32_t lineNumber = 0;
     while (std::fgets(buffer, sizeof buffer, file)) {
+        ++lineNumber;
         ACE_CString line(buffer);
         if (line.length() == 0 || line.find('#') != ACE_CString::npos) continue;
         if (line.find(':') == ACE_CString::npos) {
@@ -93,7 +113,7 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
             continue;
         }
         RudHostInfo info;
-        if (!parseHostInfo(line, info)) {
+        if (!parseHostInfo(line, info, lineNumber)) {
             std::fclose(file);
             // Not kept as read: the corrected file (or the same one) is read again.
             haveReadTime_ = false;
@@ -105,30 +125,46 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
     return READ;
 }
 
-void RudResourceConf::reject(const ACE_CString& text) {
+void RudResourceConf::reject(const ACE_CString& text, int32_t lineNumber) {
+    const ACE_CString shown =
+        lineNumber > 0 ? vor::formatMessage(agent_msg::LINE_REJECTED, toString(lineNumber), text) : text;
     errorText_ += " ";
-    errorText_ += text;
-    LOG4CXX_ERROR(logger(), text.c_str());
+    errorText_ += shown;
+    LOG4CXX_ERROR(logger(), shown.c_str());
 }
 
-bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info) {
+bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info, int32_t lineNumber) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     const ACE_CString shown = upToLineFeed(line);
-    std::vector<ACE_CString> fields = splitFields(line, 7);
+    // The line's end (a line feed, or carriage return and line feed) is no field.
+    ACE_CString content = shown;
+    if (content.length() > 0 && content[content.length() - 1] == '\r')
+        content = content.substring(0, content.length() - 1);
+    const std::vector<Field> fields = splitFields(content, 7);
+    // A field the line does not have is reported as missing, whatever its rule.
+    auto missing = [&](size_t index) {
+        if (fields[index].present) return false;
+        reject(vor::formatMessage(agent_msg::MISSING_FIELD, toString(static_cast<int>(index + 1)), FIELD_NAMES[index],
+                                  shown),
+               lineNumber);
+        return true;
+    };
 
-    ACE_CString type = typeWordOf(fields[0]);
+    ACE_CString type = typeWordOf(fields[0].text);
     if (type.length() == 0) {
-        reject(vor::formatMessage(agent_msg::UNKNOWN_TYPE_WORD, shown));
+        reject(vor::formatMessage(agent_msg::UNKNOWN_TYPE_WORD, shown), lineNumber);
         return false;
     }
-    int32_t port = toLong(fields[1]);
-    if (port == 0) {
-        reject(vor::formatMessage(agent_msg::BAD_PORT, shown));
+    if (missing(1)) return false;
+    int32_t port = toLong(fields[1].text);
+    if (port <= 0 || port > MAX_PORT) {
+        reject(vor::formatMessage(agent_msg::BAD_PORT, shown), lineNumber);
         return false;
     }
-    ACE_CString host = fields[2];
+    if (missing(2)) return false;
+    ACE_CString host = fields[2].text;
     if (host.length() == 0) {
-        reject(vor::formatMessage(agent_msg::NO_HOST_NAME, shown));
+        reject(vor::formatMessage(agent_msg::NO_HOST_NAME, shown), lineNumber);
         return false;
     }
     if (host == "localhost") host = vor::getHostName();
@@ -138,32 +174,42 @@ bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info) 
     info.setPort(port);
     info.setHost(host);
     if (type != "AGENT") {
-        info.setCmd(fields[3]);
+        info.setCmd(fields[3].text);
         return true;
     }
 
-    if (!vor::isInteger(fields[3])) {
-        reject(vor::formatMessage(agent_msg::BAD_ORK_SLOT, host, shown));
-        return false;
+    // The two slot counts: integers, and never negative.
+    const int32_t notInteger[] = {agent_msg::BAD_ORK_SLOT, agent_msg::BAD_TEP_SLOT};
+    int32_t slots[2] = {0, 0};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t index = 3 + i;
+        if (missing(index)) return false;
+        if (!vor::isInteger(fields[index].text)) {
+            reject(vor::formatMessage(notInteger[i], host, shown), lineNumber);
+            return false;
+        }
+        slots[i] = toLong(fields[index].text);
+        if (slots[i] < 0) {
+            reject(vor::formatMessage(agent_msg::NEGATIVE_SLOTS, FIELD_NAMES[index], host, shown), lineNumber);
+            return false;
+        }
     }
-    if (!vor::isInteger(fields[4])) {
-        reject(vor::formatMessage(agent_msg::BAD_TEP_SLOT, host, shown));
-        return false;
-    }
-    info.setOrkSlot(toLong(fields[3]));
-    info.setTepSlot(toLong(fields[4]));
+    info.setOrkSlot(slots[0]);
+    info.setTepSlot(slots[1]);
     if (info.getOrkSlot() == 0 && info.getTepSlot() == 0)
         LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::NO_SLOTS, host).c_str());
 
-    if (fields[5].length() == 0) {
-        reject(vor::formatMessage(agent_msg::NO_HOST_TYPE, shown));
+    if (missing(5)) return false;
+    if (fields[5].text.length() == 0) {
+        reject(vor::formatMessage(agent_msg::NO_HOST_TYPE, shown), lineNumber);
         return false;
     }
-    info.setOsType(fields[5]);
+    info.setOsType(fields[5].text);
 
-    float ratio = static_cast<float>(std::atof(fields[6].c_str()));
-    if (fields[6].length() == 0 || ratio == 0.0f) {
-        reject(vor::formatMessage(agent_msg::BAD_CPU_RATIO, shown));
+    if (missing(6)) return false;
+    float ratio = static_cast<float>(std::atof(fields[6].text.c_str()));
+    if (fields[6].text.length() == 0 || ratio == 0.0f) {
+        reject(vor::formatMessage(agent_msg::BAD_CPU_RATIO, shown), lineNumber);
         return false;
     }
     info.setCpuRatio(ratio);

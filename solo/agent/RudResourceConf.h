@@ -36,7 +36,10 @@ public:
     HostTable getHostTable() const;
     ACE_CString getErrorText() const;
 
-    bool parseHostInfo(const ACE_CString& line, RudHostInfo& info);
+    // One line; a rejected line's reason (with its line number when given) is
+    // logged and appended to the error text. A field the line lacks is
+    // reported as missing; ports are 1 to 65535, slot counts not negative.
+    bool parseHostInfo(const ACE_CString& line, RudHostInfo& info, int32_t lineNumber = 0);
     bool addHost(const RudHostInfo& info);
 
     // For tests: forget the tables and the recorded time.
@@ -44,7 +47,7 @@ public:
 
 private:
     RudResourceConf() = default;
-    void reject(const ACE_CString& text);
+    void reject(const ACE_CString& text, int32_t lineNumber);
 
     mutable std::recursive_mutex lock_;
     HostTable hosts_;

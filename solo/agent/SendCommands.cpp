@@ -40,10 +40,14 @@ void SendShutdownCommand::Execute() {
     static log4cxx::LoggerPtr logger = loggerFor("agent.SendShutdownCommand");
     const ACE_CString host = vor::getHostName();
     if (!sendAgentRequest(host, port_, SHUTDOWN_REQUEST)) {
-        LOG4CXX_ERROR(logger, notSentText(host, port_).c_str());
+        // The reason (no agent at that address) is printed before the outcome.
+        ACE_CString reason = notSentText(host, port_);
+        LOG4CXX_ERROR(logger, reason.c_str());
+        printError(reason);
         printError(vor::messageText(agent_msg::LOCAL_STOP_NOT_SENT));
         return;
     }
+    sent_ = true;
     LOG4CXX_DEBUG(logger, "Successfully send shutdown message to '" << host.c_str() << ":" << port_ << "'");
     printError(vor::messageText(agent_msg::LOCAL_STOP_SENT));
 }

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 // The agent as a client of agents: each command sends one request ("status"
-// or "Internal_ShutDown") on a fresh connection and closes it without waiting
-// for an answer. Hosts and ports come from the host table of the resource file.
+// or "Internal_ShutDown") on a fresh connection and waits only until the agent
+// has taken it (sendAgentRequest), never for a stop to finish. Hosts and ports
+// come from the host table of the resource file.
 
 // Asks the agent of one host (its exact name in the host table) whether it is
 // up; isStarted tells whether the request reached it. An unknown host is not tried.
@@ -23,15 +24,16 @@ private:
 };
 
 // Tells this host's agent, at the given port, to shut down; prints whether
-// the request was sent.
+// the request was sent, and isStarted tells it too.
 class SendShutdownCommand : public Command {
 public:
     explicit SendShutdownCommand(int32_t port) : port_(port) {}
     void Execute() override;
-    bool isStarted() override { return true; }
+    bool isStarted() override { return sent_; }
 
 private:
     int32_t port_;
+    bool sent_ = false;
 };
 
 // Tells the agent of every host (or of the one host named) to shut down.

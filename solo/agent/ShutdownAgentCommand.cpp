@@ -3,6 +3,7 @@
 #include "AgentEntryPoints.h"
 #include "AgentMessages.h"
 #include "AgentOutput.h"
+#include "AgentSettings.h"
 #include "ErrorLog.h"
 #include "KeloI18n.h"
 #include "KillChildProcesses.h"
@@ -25,8 +26,10 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-const std::chrono::seconds STOP_WAIT(10);
-const std::chrono::seconds MINIMUM_CONSOLE_AGE(10);
+// How long each stop program and each daemon is waited for, and how old the
+// console must be before it is told to stop (settings, 10 seconds by default).
+std::chrono::seconds stopWait() { return std::chrono::seconds(agentSettings().stopWaitSeconds); }
+std::chrono::seconds minimumConsoleAge() { return std::chrono::seconds(agentSettings().consoleMinimumAgeSeconds); }
 const char* const CONSOLE_FOLDER = "/gui/1.2/tomcat/bin";
 const char* const CONSOLE_STOP_SCRIPT = "stopguiservice.sh";
 const char* const CONSOLE_STOP_ID = "ShutdownWEBGUI_ShutdownAgentCommand";
@@ -43,7 +46,7 @@ void letYoungConsoleComeUp() {
     const auto started = consoleStartTime();
     if (started != std::chrono::steady_clock::time_point()) {
         const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        if (age < MINIMUM_CONSOLE_AGE) std::this_thread::sleep_for(MINIMUM_CONSOLE_AGE - age);
+        if (age < minimumConsoleAge()) std::this_thread::sleep_for(minimumConsoleAge() - age);
     }
     resetConsoleStartTime();
 }
@@ -52,7 +55,7 @@ void letYoungConsoleComeUp() {
 bool waitForDaemon(const char* containerId) {
     const int32_t pid = ProcessInfoContainer::instance()->getPid(containerId);
     if (pid <= 0) return true;
-    return ProcessManager::instance()->waitFor(pid, STOP_WAIT);
+    return ProcessManager::instance()->waitFor(pid, stopWait());
 }
 }  // namespace
 
@@ -70,6 +73,10 @@ ACE_CString ShutdownAgentCommand::stackProgram(const char* relativePath) const {
 }
 
 void ShutdownAgentCommand::Execute() {
+    // The requester holds its end open until the agent closes it (so the
+    // agent can tell who sent the request); closing now lets it return while
+    // the stop goes on.
+    if (connection_) connection_->close();
     LOG4CXX_DEBUG(logger(), "Got command Shutdown.");
     LOG4CXX_DEBUG(logger(), "Shutdown spawned processes....");
     LOG4CXX_INFO(logger(), vor::messageText(agent_msg::SHUTTING_DOWN).c_str());
@@ -84,7 +91,8 @@ void ShutdownAgentCommand::Execute() {
         const int32_t pid = entry->second ? entry->second->getPid() : 0;
         LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "'. Try to shut down.");
         if (pid > 0) {
-            if (manager->terminate(pid) != 0)
+            // The whole tree of each: a container's grandchildren go with it.
+            if (manager->terminateTree(pid) == -1)
                 LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process already shutdown.");
             else
                 LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process terminated successfully.");
@@ -95,7 +103,6 @@ void ShutdownAgentCommand::Execute() {
         registry->removeProcessInfo(containerId);
     }
 
-    if (connection_) connection_->close();
     LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_SHUT_DOWN).c_str());
     agentExit(exitStatus_);
 }
@@ -148,9 +155,9 @@ int32_t ShutdownAgentCommand::startUpProcess(const ProcessOptions& options) {
         return -1;
     }
     int32_t result = 0;
-    if (!manager->waitFor(pid, STOP_WAIT)) {
+    if (!manager->waitFor(pid, stopWait())) {
         LOG4CXX_DEBUG(logger(), "Shutdown command timed out: " << commandLine.c_str() << ". Timeout was "
-                                                               << STOP_WAIT.count());
+                                                               << stopWait().count());
         manager->terminate(pid);
         result = -1;
     }

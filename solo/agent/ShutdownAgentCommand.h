@@ -9,10 +9,10 @@
 class ACE_SOCK_Stream;
 
 // "Internal_ShutDown", also run by the accept loop when the director or the
-// repository service ended by itself: stops the local daemons through their
-// stop programs with bounded waits, terminates every process the registry
-// still holds, closes the connection (no reply) and ends the agent with the
-// given status.
+// repository service ended by itself: closes the connection (no reply), stops
+// the local daemons through their stop programs with bounded waits, ends
+// every process the registry still holds with its whole process tree, and
+// ends the agent with the given status.
 //
 // The stop programs are run by absolute path under the installation
 // directory, never looked up in PATH: <home>/bin/keloclose (director),
@@ -27,14 +27,14 @@ public:
     bool isStarted() override { return true; }
 
     // Runs the stop programs of the daemons that belong to this host and waits
-    // up to 10 seconds for each daemon whose stop program ran (for the
+    // up to the stop wait (10 seconds unless set) for each daemon whose stop program ran (for the
     // console: for its stop script; without one, for the console itself,
     // whose descendants are then ended).
     void ShutdownLocalDaemons();
     // Starts the console stop script without waiting for it and records it;
     // 0 when it runs (or already finished well), -1 otherwise (reported).
     int32_t ShutdownGUI(const ProcessOptions& options);
-    // Runs a stop program and waits for it up to 10 seconds; 0 when it ran
+    // Runs a stop program and waits for it up to the stop wait; 0 when it ran
     // and ended in time, -1 when it did not run or was terminated.
     int32_t startUpProcess(const ProcessOptions& options);
     // The console stop script, run in the console's folder (created when missing).

@@ -75,6 +75,12 @@ void StartCommand::Execute(const char* reply) { sendReply(connection_, reply); }
 
 void StartCommand::Execute() {
     ProcessInfoContainer* registry = ProcessInfoContainer::instance();
+    // A container without an id could never be killed.
+    if (containerId_.length() == 0) {
+        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_CONTAINER_ID, commandLine_).c_str());
+        Execute("N");
+        return;
+    }
     // A second process under a recorded id could never be killed: refuse it.
     if (registry->contains(containerId_)) {
         LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::CONTAINER_ID_IN_USE, containerId_).c_str());
@@ -97,13 +103,14 @@ void StartCommand::Execute() {
     ProcessManager* manager = ProcessManager::instance();
     pid_t pid = manager->spawn(options);
     if (pid < 0) {
-        LOG4CXX_DEBUG(logger(), "Spawn failed: " << std::strerror(errno));
+        LOG4CXX_DEBUG(logger(),
+                      "Container '" << containerId_.c_str() << "' was not started: " << std::strerror(errno));
         LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PROGRAM_NOT_RUNNABLE, commandLine_).c_str());
         Execute("N");
         return;
     }
     if (manager->isRunning(pid)) {
-        LOG4CXX_DEBUG(logger(), "Successed to create the process pid='" << pid << "'.");
+        LOG4CXX_DEBUG(logger(), "Started container '" << containerId_.c_str() << "' as process " << pid << ".");
         Execute("Y");
         registry->addProcessInfo(containerId_, pid);
         return;

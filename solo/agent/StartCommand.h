@@ -6,9 +6,10 @@
 class ACE_SOCK_Stream;
 
 // "start:<id>:<command line>": runs the command line as a detached process
-// in the work folder (installation directory + "/work"), records it under the
-// container id and answers "Y", or answers "N" when it cannot. An id that is
-// already recorded is refused before anything runs.
+// (a session and process group of its own, so that "kill" can end all it
+// starts) in the work folder (installation directory + "/work"), records it
+// under the container id and answers "Y", or answers "N" when it cannot. An
+// empty id, or one that is already recorded, is refused before anything runs.
 class StartCommand : public Command {
 public:
     StartCommand(const ACE_CString& containerId, const ACE_CString& commandLine, ACE_SOCK_Stream* connection,

@@ -10,6 +10,7 @@
 #include "KeloI18n.h"
 #include "LocalAgent.h"
 #include "RudResourceConf.h"
+#include "VorUtil.h"
 
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
@@ -19,6 +20,9 @@
 #include <cstdlib>
 
 namespace {
+const int BAD_OPTION = 1;
+const int32_t NO_HOME = -6;
+
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
@@ -65,10 +69,15 @@ int main(int argc, char** argv) {
     installSignals();
 
     AgentSettings& settings = agentSettings();
-    switch (parseAgentOptions(argc, argv, settings)) {
+    ACE_CString optionError;
+    switch (parseAgentOptions(argc, argv, settings, optionError)) {
     case OptionsResult::USAGE:
         std::fputs(usageText(argv[0]).c_str(), stdout);
         return 0;
+    case OptionsResult::BAD_OPTION:
+        std::fprintf(stderr, "%s: %s\n", argv[0], optionError.c_str());
+        std::fputs(usageText(argv[0]).c_str(), stderr);
+        return BAD_OPTION;
     case OptionsResult::VERSION:
         std::printf("%s\n", versionText().c_str());
         return 0;
@@ -78,6 +87,14 @@ int main(int argc, char** argv) {
 
     initAgentLogging();
     const ACE_CString keloHome = agentHome();
+    // Without KELO_HOME there is no default resource file to name: say what is missing.
+    if (keloHome.length() == 0 && !settings.resourceFileGiven) {
+        ACE_CString text = vor::messageText(agent_msg::KELO_HOME_NOT_SET);
+        LOG4CXX_ERROR(logger(), text.c_str());
+        printError(text);
+        printError(vor::messageText(settings.stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));
+        agentExit(NO_HOME);
+    }
     if (!settings.resourceFileGiven) settings.resourceFile = defaultResourceFile(keloHome);
     prefixPath(keloHome);
 
@@ -89,7 +106,7 @@ int main(int argc, char** argv) {
             LOG4CXX_ERROR(logger(), text.c_str());
             printError(text);
         } else if (result == RudResourceConf::REJECTED) {
-            printError(conf->getErrorText());
+            printError(vor::trim(conf->getErrorText()));
         } else {
             ACE_CString text = vor::formatMessage(agent_msg::RESOURCE_FILE_REJECTED, settings.resourceFile);
             LOG4CXX_ERROR(logger(), text.c_str());

@@ -14,6 +14,7 @@
 #include <ace/OS_NS_unistd.h>
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("rud.api.stub.ClientMgr");
@@ -45,6 +46,10 @@ ClientMgr::ClientMgr() {
     log4cxx::Level::getInfo();
     log4cxx::Level::getDebug();
     log4cxx::Level::getAll();
+    // The queue has no limit: its one reader, the delivery thread, queues
+    // replies itself when a callback releases or re-allocates, and would
+    // wait for good on a full queue that only it can drain.
+    msg_queue()->high_water_mark(std::numeric_limits<size_t>::max());
 }
 
 ClientMgr::~ClientMgr() {

@@ -45,7 +45,8 @@ public:
     int32_t locate(const char* serviceName, rud_clientinfo** info);
 
     // Hands the message to the delivery thread, which frees it; false when
-    // it was not queued (the caller keeps it).
+    // it was not queued (the caller keeps it). Never waits: the queue has no
+    // limit.
     bool queueResponseInfo(AllocReplyMessage* message);
     // Delivers and frees one message; runs on the delivery thread only.
     void callAddResource(AllocReplyMessage* message);

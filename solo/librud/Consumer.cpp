@@ -37,14 +37,19 @@ AllocReplyMessage* Consumer::createReplyMessage(const std::string& allocId, cons
     return newReplyMessage(allocId, name_, handle);
 }
 
-int32_t Consumer::grantAndQueue(const rud_handle* handle, const std::string& allocId, int32_t n,
-                                HostMgr::SlotsByHost& held) {
-    AllocReplyMessage* message = createReplyMessage(allocId, handle);
+int32_t Consumer::grant(const rud_handle* handle, const std::string& allocId, int32_t n, HostMgr::SlotsByHost& held,
+                        AllocReplyMessage*& message) {
+    message = createReplyMessage(allocId, handle);
     if (!message) return rud::RUDE_AGENT_FAILED;
     if (!HostMgr::instance()->allocateSlots(n, message->reply, held)) {
         freeReplyMessage(message);
-        return rud::RUDE_OK;
+        message = nullptr;
     }
+    return rud::RUDE_OK;
+}
+
+int32_t Consumer::queueGranted(int32_t result, AllocReplyMessage* message) {
+    if (result != rud::RUDE_OK || !message) return result;
     return queueReply(message);
 }
 
@@ -71,41 +76,52 @@ Consumer::Allocations::iterator Consumer::findAllocation(const char* method, con
 }
 
 int32_t Consumer::reallocateSlots(const rud_handle* handle, const std::string& allocId, int32_t newTotal) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    auto found = findAllocation("Consumer::reallocateSlots", allocId);
-    if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
-    int32_t held = 0;
-    for (const auto& entry : found->second) held += entry.second;
-    if (newTotal <= held) return rud::RUDE_OK;
-    return grantAndQueue(handle, allocId, newTotal - held, found->second);
+    AllocReplyMessage* message = nullptr;
+    int32_t result = rud::RUDE_OK;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto found = findAllocation("Consumer::reallocateSlots", allocId);
+        if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
+        int32_t held = 0;
+        for (const auto& entry : found->second) held += entry.second;
+        if (newTotal <= held) return rud::RUDE_OK;
+        result = grant(handle, allocId, newTotal - held, found->second, message);
+    }
+    return queueGranted(result, message);
 }
 
 int32_t Consumer::releaseSlots(int32_t numEntries, const rud_host_slots* entries, int32_t mode,
                                const rud_handle* handle, const std::string& allocId) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    // An allocation that is gone holds nothing: giving its slots back again
-    // would hand them out twice.
-    auto found = findAllocation("Consumer::releaseSlots", allocId);
-    if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
-    HostMgr::SlotsByHost& held = found->second;
-    for (int32_t i = 0; entries && i < numEntries; ++i) {
-        if (!entries[i].host) continue;
-        const std::string hostName = entries[i].host;
-        auto slots = held.find(hostName);
-        int32_t holding = slots == held.end() ? 0 : slots->second;
-        int32_t released = std::min(std::max(entries[i].slots, 0), holding);
-        if (released != entries[i].slots)
-            LOG4CXX_DEBUG(logger, "Consumer::releaseSlots allocId='" << allocId << "' holds " << holding
-                                                                     << " slots on host='" << hostName
-                                                                     << "', releasing " << released << ".");
-        if (slots != held.end()) slots->second -= released;
-        if (mode == 2) continue;
-        HostMgr::instance()->reclaimSlots(hostName, released);
-        Ref<Host> host;
-        if (HostMgr::instance()->getHost(hostName, host) && host->isIdle()) stopContainersOnHost(hostName, allocId);
+    AllocReplyMessage* message = nullptr;
+    int32_t result = rud::RUDE_OK;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        // An allocation that is gone holds nothing: giving its slots back again
+        // would hand them out twice.
+        auto found = findAllocation("Consumer::releaseSlots", allocId);
+        if (found == allocations_.end()) return rud::RUDE_NO_ALLOCATIONID;
+        HostMgr::SlotsByHost& held = found->second;
+        for (int32_t i = 0; entries && i < numEntries; ++i) {
+            if (!entries[i].host) continue;
+            const std::string hostName = entries[i].host;
+            auto slots = held.find(hostName);
+            int32_t holding = slots == held.end() ? 0 : slots->second;
+            int32_t released = std::min(std::max(entries[i].slots, 0), holding);
+            if (released != entries[i].slots)
+                LOG4CXX_DEBUG(logger, "Consumer::releaseSlots allocId='" << allocId << "' holds " << holding
+                                                                         << " slots on host='" << hostName
+                                                                         << "', releasing " << released << ".");
+            if (slots != held.end()) slots->second -= released;
+            if (mode == 2) continue;
+            HostMgr::instance()->reclaimSlots(hostName, released);
+            Ref<Host> host;
+            if (HostMgr::instance()->getHost(hostName, host) && host->isIdle())
+                stopContainersOnHost(hostName, allocId);
+        }
+        if (mode != 0) return rud::RUDE_OK;
+        result = grant(handle, allocId, numEntries, held, message);
     }
-    if (mode != 0) return rud::RUDE_OK;
-    return grantAndQueue(handle, allocId, numEntries, held);
+    return queueGranted(result, message);
 }
 
 int32_t Consumer::freeAllocation(const std::string& allocId) {

@@ -52,10 +52,14 @@ private:
     };
 
     AllocReplyMessage* createReplyMessage(const std::string& allocId, const rud_handle* handle);
-    // Asks the host table for n slots on the allocation; queues the reply
-    // when something was granted. 0, or 28 when the reply was not queued.
-    int32_t grantAndQueue(const rud_handle* handle, const std::string& allocId, int32_t n,
-                          HostMgr::SlotsByHost& held);
+    // Under lock_: asks the host table for n slots on the allocation; message
+    // is the reply to queue, null when nothing was granted. 0, or 28 when no
+    // reply could be made.
+    int32_t grant(const rud_handle* handle, const std::string& allocId, int32_t n, HostMgr::SlotsByHost& held,
+                  AllocReplyMessage*& message);
+    // Without lock_: the delivery thread, waiting for a full queue to drain,
+    // may be in a callback that wants it. Queues a granted reply: 0, or 28.
+    static int32_t queueGranted(int32_t result, AllocReplyMessage* message);
     typedef std::map<std::string, HostMgr::SlotsByHost> Allocations;
     // Under lock_: the allocation, or end() after logging that the method
     // was given an unknown one.

@@ -17,6 +17,8 @@ enum ErrorNumber : int32_t {
     RUDE_NO_ALLOCATIONID = 23,
     RUDE_CLIENT_NAME_IN_USE = 24,
     RUDE_AGENT_FAILED = 28,
+    RUDE_BAD_CONF_ENV = 42,
+    RUDE_AUTH_FAILED = 43,
 };
 
 void setErrno(int32_t error);

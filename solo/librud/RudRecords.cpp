@@ -99,6 +99,8 @@ void rud_free_allocreclaim(rud_allocreclaim* reclaim) {
     if (!reclaim) return;
     for (int32_t e = 0; reclaim->entries && e < reclaim->nentries; ++e) {
         rud_reclaim_entry& entry = reclaim->entries[e];
+        freeText(entry.allocId);
+        freeText(entry.consumer);
         for (int32_t h = 0; entry.hosts && h < entry.nhosts; ++h) {
             freeText(entry.hosts[h].host);
             entry.hosts[h].slots = 0;
@@ -112,12 +114,17 @@ void rud_free_allocreclaim(rud_allocreclaim* reclaim) {
 void rud_free_containerstatechg(rud_containerstatechg_t* change) {
     if (!change) return;
     std::free(change->containerId);
+    std::free(change->allocId);
+    std::free(change->clientName);
     std::free(change);
 }
 
 void rud_free_hoststatechange(rud_hoststatechange_t* change) {
     if (!change) return;
     std::free(change->host);
+    std::free(change->allocId);
+    std::free(change->clientName);
+    std::free(change->consumer);
     std::free(change);
 }
 

@@ -1,21 +1,48 @@
 // The answers of the single-host edition to credential, role and consumer
-// checks. It has no security of its own: server processes log on with the
-// service credential alone, and checking logons and roles belongs to the
-// stack's security library. Kept together so that change stays here.
+// checks. Server processes log on with the service credential alone (no user,
+// no password); a user's logon and a user's roles are answered from the
+// stack's users file through the security library (platform/guard).
+#include "RudErrno.h"
 #include "RudMemory.h"
 #include "rud.h"
 
+#include "GuardChecks.h"
+
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 // Any short constant serves: callers pass it on as an opaque credential.
 const char* const fixedCredential = "k";
-char emptyRoleName[] = "";
+
+// The roles and their names in one block, so a caller that frees the array
+// with free() frees everything.
+rud_role* roleBlock(const std::vector<guard::Role>& roles) {
+    size_t size = roles.size() * sizeof(rud_role);
+    for (const guard::Role& role : roles) size += role.consumer.size() + 1;
+    rud_role* block = static_cast<rud_role*>(std::malloc(size ? size : 1));
+    if (!block) return nullptr;
+    char* names = reinterpret_cast<char*>(block + roles.size());
+    for (size_t i = 0; i < roles.size(); ++i) {
+        block[i].level = roles[i].level;
+        block[i].name = names;
+        std::memcpy(names, roles[i].consumer.c_str(), roles[i].consumer.size() + 1);
+        names += roles[i].consumer.size() + 1;
+    }
+    return block;
+}
 }  // namespace
 
 extern "C" {
 
-int rud_logon(rud_handle*, const char*, const char*, char** credential) {
+int rud_logon(rud_handle*, const char* user, const char* password, char** credential) {
+    // A user logs on with the password of the users file; the service logon
+    // of the server processes names no user.
+    if (user && *user && guard::checkPassword(user, password ? password : "") != 0) {
+        rud::setErrno(rud::RUDE_AUTH_FAILED);
+        return -1;
+    }
     if (credential) *credential = rud::copyText(fixedCredential);
     return 0;
 }
@@ -29,16 +56,23 @@ int rud_getlogonuser(rud_handle*, char** user) {
     return 0;
 }
 
-int rud_getroles4user(rud_handle*, const char*, rud_role** roles) {
-    if (roles) {
-        rud_role* role = static_cast<rud_role*>(std::malloc(sizeof(rud_role)));
-        if (role) {
-            role->level = 1;
-            role->name = emptyRoleName;
-        }
-        *roles = role;
+int rud_getroles4user(rud_handle*, const char* user, rud_role** roles) {
+    if (!roles) {
+        rud::setErrno(rud::RUDE_BAD_ARGS);
+        return -1;
     }
-    return 1;
+    *roles = nullptr;
+    std::vector<guard::Role> found;
+    if (guard::rolesOfUser(user ? user : "", found) != 0) {
+        rud::setErrno(rud::RUDE_BAD_CONF_ENV);
+        return -1;
+    }
+    *roles = roleBlock(found);
+    if (!*roles) {
+        rud::setErrno(rud::RUDE_NO_MEMORY);
+        return -1;
+    }
+    return static_cast<int>(found.size());
 }
 
 // The role array of rud_getroles4user is left allocated, as callers expect.

@@ -52,14 +52,6 @@ typedef struct rud_registration {
     int32_t value; /* not read */
 } rud_registration;
 
-/* The allocations the orchestration layer still holds for a client from an
- * earlier run; the single-host library always answers none. */
-typedef struct rud_allocreply_list {
-    int32_t nallocation;
-    int32_t reserved1;
-    int32_t reserved2;
-} rud_allocreply_list;
-
 typedef struct rud_alloc_request {
     char* client;        /* not read */
     char* consumer;      /* the consumer name of the reply */
@@ -125,6 +117,51 @@ typedef struct rud_allocreply {
     rud_host_attributes* attributes;
 } rud_allocreply;
 
+/* Container states. */
+enum {
+    RUD_CONTAINER_NULL = 0,
+    RUD_CONTAINER_START = 1,
+    RUD_CONTAINER_RUN = 2,
+    RUD_CONTAINER_SUSPEND = 3,
+    RUD_CONTAINER_FINISH = 4,
+    RUD_CONTAINER_UNKNOWN = 5,
+    RUD_CONTAINER_ZOMBIE = 6
+};
+
+/* What rud_register2 tells a client the orchestration layer still holds for
+ * it from an earlier run, each record count first: its allocations (as
+ * grants), its containers and the reclaims still open. The records and the
+ * texts they point to belong to the library. The single-host library holds
+ * nothing: it sets the allocation and reclaim counts to 0 and leaves the
+ * container reply as the caller made it. */
+typedef struct rud_allocreply_list {
+    int32_t nallocation;
+    rud_allocreply* allocations;
+} rud_allocreply_list;
+
+typedef struct rud_container_info {
+    char* id;
+    int32_t state; /* RUD_CONTAINER_... */
+    char* host;
+} rud_container_info;
+
+typedef struct rud_container_reply {
+    int32_t ncontainer;
+    rud_container_info* containers;
+} rud_container_reply;
+
+typedef struct rud_reclaim_reply {
+    char* allocId;
+    int32_t nhosts;
+    rud_host_slots* hosts; /* slots to give back per host */
+} rud_reclaim_reply;
+
+typedef struct rud_reclaim_reply_list {
+    int32_t nreclaim;
+    rud_reclaim_reply* reclaims;
+    int32_t reserved;
+} rud_reclaim_reply_list;
+
 /* Only the command line is read by the library. */
 typedef struct rud_containerSpec {
     char* command;
@@ -163,6 +200,16 @@ typedef struct rud_role {
     char* name;
 } rud_role;
 
+/* One group of rud_gethostgroupinfo: its host names in one text, separated
+ * by blanks. */
+typedef struct rud_hostgroupinfo {
+    char* name;
+    char* hosts;
+    int32_t reserved1;
+    int32_t reserved2;
+    int32_t reserved3;
+} rud_hostgroupinfo;
+
 typedef struct rud_hosttypes {
     int32_t count;
     char** types; /* count texts, then a null pointer */
@@ -186,31 +233,46 @@ typedef struct rud_hostinfo {
     rud_host_value* values;
 } rud_hostinfo;
 
-/* Event records: this library never produces them, it only frees them. */
+/* Event records: this library never produces them, it only frees them
+ * (every text of a record allocated one by one). */
 typedef struct rud_message {
     int32_t type; /* 1 reply, 2 reclaim, 3 container state, 4 host state */
     void* record;
 } rud_message;
 
+/* Slots taken back from one allocation: the slots to give up per host. */
 typedef struct rud_reclaim_entry {
-    int32_t word1;
-    int32_t word2;
+    char* allocId;
+    char* consumer;
     int32_t nhosts;
     rud_host_slots* hosts;
-    int32_t word3;
+    int32_t reserved;
 } rud_reclaim_entry;
 
 typedef struct rud_allocreclaim {
     int32_t nentries;
     rud_reclaim_entry* entries;
+    int32_t reserved;
+    int32_t timeout; /* seconds the client has to give the slots up */
 } rud_allocreclaim;
 
 typedef struct rud_containerstatechg {
     char* containerId;
+    int32_t state; /* RUD_CONTAINER_... */
+    char* allocId;
+    char* clientName;
+    int32_t exitStatus;
+    int32_t exitReason; /* 0 none; rud_strexitreason gives its text */
 } rud_containerstatechg_t;
 
+/* Host states: 0 ok, 1 unavailable, 2 closed, 3 removed, 4 inactive. */
 typedef struct rud_hoststatechange {
     char* host;
+    int32_t state;
+    char* allocId;
+    char* clientName;
+    char* consumer;
+    int32_t slots;
 } rud_hoststatechange_t;
 
 typedef struct rud_controlhostreq {
@@ -264,12 +326,19 @@ RUD_EXPORT void rud_clear_controlhostreq(rud_controlhostreq* request);
  * (or a null name). The second argument is not read. */
 RUD_EXPORT char* rud_getconfparam(const char* name, int unused);
 
-/* ---- Credentials, users, roles and checks (no security of its own) ---- */
+/* ---- Credentials, users, roles and checks ---- */
+/* A user name is checked with its password against the stack's users file
+ * (platform/guard; -1 and error 43 when refused); no user name is the
+ * service logon of the server processes, always accepted. The credential
+ * given back is a fixed short text. */
 RUD_EXPORT int rud_logon(rud_handle* handle, const char* user, const char* password, char** credential);
 RUD_EXPORT int rud_logoff(rud_handle* handle);
 RUD_EXPORT int rud_refreshcredential(rud_handle* handle, char** credential);
 RUD_EXPORT int rud_getlogonuser(rud_handle* handle, char** user);
-/* 1 role of level 1 with an empty name; the array is never freed. */
+/* The user's roles from the users file, in file order: their count (0 for an
+ * unknown user), the consumer id in each role's name. -1 and error 42 when
+ * the users file cannot be used. Array and names are one malloc block, which
+ * rud_free_role_array leaves allocated. */
 RUD_EXPORT int rud_getroles4user(rud_handle* handle, const char* user, rud_role** roles);
 RUD_EXPORT void rud_free_role_array(rud_role* roles, int32_t count);
 RUD_EXPORT int rud_verifyconsumerpath(rud_handle* handle, const char* consumerPath, const char* resourceGroup);
@@ -282,6 +351,9 @@ RUD_EXPORT int rud_mutex_unlock(void* mutex);
 RUD_EXPORT int rud_get_avail_resources_for_consumer(rud_handle* handle, const char* consumer, void** resources);
 RUD_EXPORT int rud_getconsumertree(rud_handle* handle, const char* consumer, void** tree);
 RUD_EXPORT int rud_getconsumerhosts(rud_handle* handle, const char* consumer, void** hosts);
+/* groups: names ending with a null pointer; *infos: an array of
+ * rud_hostgroupinfo, the result its count. This library answers 0 and leaves
+ * *infos as it was. */
 RUD_EXPORT int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos);
 RUD_EXPORT int rud_getconsumerallocinfo(rud_handle* handle, const char* consumer, void** infos);
 /* Always null: callers keep their default version. */
@@ -296,8 +368,9 @@ RUD_EXPORT void rud_close(rud_handle* handle);
 
 /* ---- Registration ---- */
 RUD_EXPORT int rud_register(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused);
-RUD_EXPORT int rud_register2(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused,
-                             rud_allocreply_list* allocations);
+/* rud_register, then the three replies (any may be null). */
+RUD_EXPORT int rud_register2(rud_handle* handle, rud_registration* registration, rud_allocreply_list* allocations,
+                             rud_container_reply* containers, rud_reclaim_reply_list* reclaims);
 RUD_EXPORT int rud_unregister(rud_handle* handle);
 
 /* ---- Service location: "LUM_ADMIN", "LUM_SDK" or "BAX_DEPLOY" ---- */

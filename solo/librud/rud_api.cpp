@@ -49,11 +49,13 @@ int rud_register(rud_handle* handle, rud_registration* registration, int32_t* ou
     return answer(ClientMgr::instance()->rud_register(handle, registration));
 }
 
-int rud_register2(rud_handle* handle, rud_registration* registration, int32_t* out, void* unused,
-                  rud_allocreply_list* allocations) {
-    // The caller always starts with no allocations held from before.
-    if (allocations) *allocations = rud_allocreply_list{0, 0, 0};
-    return rud_register(handle, registration, out, unused);
+int rud_register2(rud_handle* handle, rud_registration* registration, rud_allocreply_list* allocations,
+                  rud_container_reply*, rud_reclaim_reply_list* reclaims) {
+    // Nothing is held from an earlier run: no allocation and no reclaim. The
+    // container reply is left as the caller made it.
+    if (reclaims) *reclaims = rud_reclaim_reply_list{0, nullptr, 0};
+    int32_t* allocationCount = allocations ? &allocations->nallocation : nullptr;
+    return rud_register(handle, registration, allocationCount, nullptr);
 }
 
 int rud_unregister(rud_handle* handle) {

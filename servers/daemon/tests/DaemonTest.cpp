@@ -89,6 +89,12 @@ TEST(DaemonTest, ThrowingStartupCleansUpAndExitsOne) {
     EXPECT_EQ("started\ncleanup\n", run.output);
 }
 
+TEST(DaemonTest, StartReportedFailedCleansUpAndExitsOne) {
+    DaemonRun run = runDaemon({}, "fail-start");
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("started\ncleanup\n", run.output);
+}
+
 TEST(DaemonTest, ThrowingCleanupIsReportedOnStandardError) {
     DaemonRun run = runDaemon({}, "throw-cleanup");
     EXPECT_EQ(1, run.status);

@@ -1,7 +1,8 @@
 // A daemon for the tests. TEST_DAEMON_DRIVER names its driver;
 // TEST_DAEMON_MODE makes it misbehave: "throw-startup", "throw-cleanup",
-// "throw-delete" (clean-up and destructor throw), "fail-init"; "wait" runs
-// until the process is signalled to end.
+// "throw-delete" (clean-up and destructor throw), "fail-init", "fail-start"
+// (reports a failed start and returns); "wait" runs until the process is
+// signalled to end.
 #include "VorGenericDaemon.h"
 
 #include <cstdio>
@@ -33,6 +34,7 @@ public:
         std::printf("started\n");
         std::fflush(stdout);
         if (mode() == "throw-startup") throw std::runtime_error("startup");
+        if (mode() == "fail-start") setStartFailed();
         if (mode() == "wait") VorGenericDaemon::startup();
     }
     int cleanup() override {

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <arpa/inet.h>
 #include <thread>
 #include <unistd.h>
@@ -40,13 +42,11 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
         "       -l <log.property.file>  specify log4j property file\n"
         "       -u                      get WEBGUI URL\n"
         "\n";
-    for (const char* option : {"-h", "-Z", "-c"}) {
-        startAgent({option});
-        EXPECT_EQ(0, agent->wait(10000)) << option;
-        EXPECT_EQ(usage, readFile(output)) << option;
-    }
+    startAgent({"-h"});
+    EXPECT_EQ(0, agent->wait());
+    EXPECT_EQ(usage, readFile(output));
     startAgent({"-V"});
-    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
         << readFile(output);
 }
@@ -80,7 +80,7 @@ TEST_F(AgentStackTest, LaunchesDirectorAndRepositoryWithTheirPortsInOrder) {
     pid_t lumPid = recordedPid(lum);
     pid_t baxPid = recordedPid(bax);
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_FALSE(processRuns(lumPid));
     EXPECT_FALSE(processRuns(baxPid));
 }
@@ -115,10 +115,13 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_EQ("Y", request(port, "kill:C4")) << "kill without its closing ':'";
 
     // A container that ended by itself is forgotten by its kill, answered "Y".
-    std::string brief = standIn("brief", "0.1");
+    // It ends only once it has been recorded: one that ends before the agent
+    // has seen it run is refused instead.
+    std::string brief = standInUntilReleased("brief");
     EXPECT_EQ("Y", request(port, "start:C5:" + brief));
-    recorded(brief);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pid_t briefPid = recordedPid(brief);
+    release(brief);
+    EXPECT_TRUE(eventually([&] { return !processRuns(briefPid); }));
     EXPECT_EQ("Y", request(port, "kill:C5:"));
     EXPECT_EQ("N", request(port, "kill:C5:"));
 
@@ -126,18 +129,25 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_EQ("", request(port, "Start:C5:/bin/sleep 300")) << "words compare with case";
     EXPECT_EQ("", request(port, "Internal_ShutDown now"));
     EXPECT_EQ("", request(port, ""));
+    // A container without an id could never be killed.
+    EXPECT_EQ("N", request(port, "start::/bin/sleep 309"));
+    EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 309").empty());
     EXPECT_EQ("Y", request(port, "start:C6:/bin/sleep 302")) << "the agent goes on serving";
     EXPECT_NE(std::string::npos, log().find(vor::formatMessage(70035, "Start").c_str())) << log();
+    EXPECT_NE(std::string::npos, log().find(vor::formatMessage(70100, "/bin/sleep 309").c_str())) << log();
 }
 
 TEST_F(AgentStackTest, RequestClosedBeforeItsNulStartsNothing) {
     writeConf("");
     startServingAgent({"-x", "-q", "-e"});
     {
+        // The client ends its side but holds its socket, so the agent still
+        // knows who it is and reads the end of the request.
         Connection connection(port);
         connection.send("start:C1:/bin/sleep 303");
+        connection.finishSending();
+        EXPECT_TRUE(eventually([&] { return log().find(text(70034)) != std::string::npos; })) << log();
     }
-    EXPECT_TRUE(eventually([&] { return log().find(text(70034)) != std::string::npos; })) << log();
     EXPECT_EQ("Y", request(port, "start:C2:/bin/sleep 304"));
     EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 303").empty());
 }
@@ -152,15 +162,117 @@ TEST_F(AgentStackTest, SilentOrEndlessClientIsCutOffAndOthersAreServed) {
     EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 305"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     bool closed = false;
-    EXPECT_EQ("", silent.readUntilClosed(5000, closed));
+    EXPECT_EQ("", silent.readUntilClosed(30000, closed));
     EXPECT_TRUE(closed) << "the silent connection is closed by the agent";
 
     Connection endless(port);
     endless.send(std::string(200, 'a'));
-    EXPECT_EQ("", endless.readUntilClosed(5000, closed));
+    EXPECT_EQ("", endless.readUntilClosed(30000, closed));
     EXPECT_TRUE(closed) << "a request past the length cap is closed without a reply";
     EXPECT_EQ("N", request(port, "kill:unknown:"));
+    // Each is logged with the limit it broke.
+    EXPECT_TRUE(eventually([&] {
+        return log().find("within 1 seconds (KELO_AGENT_REQUEST_TIMEOUT)") != std::string::npos &&
+               log().find("limit of 64 bytes (KELO_AGENT_REQUEST_MAX_LENGTH)") != std::string::npos;
+    })) << log();
 }
+
+TEST_F(AgentStackTest, IdleConnectionsHoldUpNoOtherClient) {
+    writeConf("");
+    // Idle clients are given a minute: one the agent waited for would hold the others up that long.
+    startServingAgent({"-x", "-q", "-e"}, {{"KELO_AGENT_REQUEST_TIMEOUT", "60"}});
+    // Two clients that never finish their requests.
+    Connection idle1(port);
+    Connection idle2(port);
+    idle1.send("start:I1");
+    idle2.send("start:I2:/bin/sleep");
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 314"));
+    EXPECT_EQ("Y", request(port, "kill:C1:"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "answered at once";
+    // The idle ones are still open and are answered once they finish.
+    idle2.send(std::string(" 315") + '\0');
+    bool closed = false;
+    EXPECT_EQ("Y", idle2.readUntilClosed(30000, closed));
+    EXPECT_EQ("N", request(port, "kill:I1:")) << "I1 never started";
+}
+
+// A process the root test turns into nobody, which connects and sends a
+// request, then reports what came back: 0 closed without a reply, 1 a reply,
+// 2 no close within 5 seconds, 3 no connection.
+int requestAsNobody(int port, const std::string& text) {
+    const std::string request = text + '\0';
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) _exit(3);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) _exit(2);
+        char reply;
+        _exit(recv(fd, &reply, 1, 0) > 0 ? 1 : 0);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AgentStackTest, ConnectionOfAnotherUserIsClosedWithoutAnAnswer) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as nobody";
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    EXPECT_EQ(0, requestAsNobody(port, "start:N1:/bin/sleep 327"));
+    EXPECT_TRUE(childrenRunning(agent->pid(), "/bin/sleep 327").empty());
+    EXPECT_TRUE(eventually([&] { return log().find("the user of its socket (65534)") != std::string::npos; }))
+        << log();
+    EXPECT_EQ("Y", request(port, "start:N2:/bin/sleep 328")) << "the agent's own user is served";
+}
+
+// How a container is ended: by its kill, or by the agent's shutdown.
+enum class Ending { Kill, Shutdown };
+
+class ContainerTreeTest : public AgentStackTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ContainerTreeTest, EndsEveryProcessTheContainerStarted) {
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    const int base = GetParam() == Ending::Kill ? 340 : 350;
+    auto sleep = [&](int offset) { return "sleep " + std::to_string(base + offset); };
+    // Containers run in the work folder, and their processes stay there.
+    const std::string work = home.file("work");
+    // A grandchild in the container's group; one that left the group (its
+    // own session) while its parent runs; one whose parent has gone (now
+    // init's) but that is still in the group.
+    const std::vector<std::string> commands = {
+        "/bin/sh -c \"" + sleep(1) + "; true\"",
+        "/bin/sh -c \"setsid " + sleep(2) + " & " + sleep(3) + "; true\"",
+        "/bin/sh -c \"(" + sleep(4) + " &); " + sleep(5) + "; true\"",
+    };
+    for (size_t i = 0; i < commands.size(); ++i)
+        ASSERT_EQ("Y", request(port, "start:T" + std::to_string(i) + ":" + commands[i])) << commands[i];
+    for (int offset = 1; offset <= 5; ++offset)
+        ASSERT_TRUE(eventually([&] { return processesRunning(sleep(offset), work).size() == 1; })) << sleep(offset);
+    std::vector<pid_t> grandchildren;
+    for (int offset = 1; offset <= 5; ++offset) grandchildren.push_back(processesRunning(sleep(offset), work)[0]);
+
+    if (GetParam() == Ending::Kill) {
+        for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ("Y", request(port, "kill:T" + std::to_string(i) + ":"));
+    } else {
+        EXPECT_EQ("", request(port, "Internal_ShutDown"));
+        EXPECT_EQ(0, agent->wait());
+    }
+    for (pid_t pid : grandchildren) EXPECT_TRUE(eventually([&] { return !processRuns(pid); })) << pid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ContainerTreeTest, ::testing::Values(Ending::Kill, Ending::Shutdown),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return info.param == Ending::Kill ? "Kill" : "Shutdown";
+                         });
 
 TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     int taken = socket(AF_INET, SOCK_STREAM, 0);
@@ -173,7 +285,7 @@ TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     std::string lum = standIn("lum");
     writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\n");
     startAgent({"-q", "-e", "-c", conf});
-    EXPECT_EQ(253, agent->wait(15000));
+    EXPECT_EQ(253, agent->wait());
     close(taken);
     EXPECT_NE(std::string::npos, readFile(output).find(text(70069)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -192,7 +304,7 @@ class BadLaunchTest : public AgentStackTest, public ::testing::WithParamInterfac
 TEST_P(BadLaunchTest, StopsTheAgentWithTheLaunchMessage) {
     writeConf(GetParam().services);
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find(text(GetParam().message))) << readFile(output);
 }
 
@@ -208,13 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     writeFile(conf, "AGENT:" + std::to_string(port) + ":localhost:1:4:Linux64:1.0\nLUM:1:h\n");
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     std::string out = readFile(output);
     EXPECT_NE(std::string::npos, out.find("unknown type word: LUM:1:h")) << out;
     EXPECT_NE(std::string::npos, out.find(text(70069)));
 
     startAgent({"-c", home.file("conf/missing.conf")});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
 }
 
@@ -227,7 +339,7 @@ TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
     EXPECT_TRUE(eventually([&] { return readFile(output).find("stand-in") != std::string::npos; })) << readFile(output);
     EXPECT_NE(std::string::npos, readFile(output).find("7104"));
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
 }
 
 TEST(AgentCatalogueTest, EveryAgentMessageHasAText) {

@@ -108,6 +108,7 @@ TEST_P(RejectedLineTest, EndsTheReadKeepingEarlierLines) {
     EXPECT_EQ(-1, conf()->getPortByHostName("after"));
     std::string errors = conf()->getErrorText().c_str();
     EXPECT_NE(std::string::npos, errors.find(c.fragment)) << errors;
+    EXPECT_NE(std::string::npos, errors.find("Resource file line 2: ")) << "the line is named by its number";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,12 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedLine{"AGENT:0:h:1:1:L:1", "no valid port"},
                       RejectedLine{"BAX:port:h", "no valid port"},
                       RejectedLine{"AGENT:5: :1:1:L:1", "no host name"},
+                      RejectedLine{"AGENT:70000:h:1:1:L:1", "no valid port"},
+                      RejectedLine{"AGENT:-5:h:1:1:L:1", "no valid port"},
                       RejectedLine{"AGENT:5:h::2:L:1", "instance manager count of host h is not an integer"},
                       RejectedLine{"AGENT:5:h:x:2:L:1", "session manager count of host h"},
-                      RejectedLine{"AGENT:5:h:1:2", "no host type"},
+                      RejectedLine{"AGENT:5:h:-1:2:L:1", "session manager count of host h must not be negative"},
+                      RejectedLine{"AGENT:5:h:1:-2:L:1", "instance manager count of host h must not be negative"},
+                      RejectedLine{"AGENT:5:h:1:2: :1", "no host type"},
                       RejectedLine{"AGENT:5:h:1:2:L:0", "no valid CPU factor"},
                       RejectedLine{"AGENT:5:h:1:2:L:1e-50", "no valid CPU factor"},
-                      RejectedLine{"AGENT:5:h:1:2:L", "no valid CPU factor"}));
+                      // A field the line does not have is missing, whatever its rule.
+                      RejectedLine{"AGENT:5:h", "missing field 4 (session manager count): AGENT:5:h"},
+                      RejectedLine{"AGENT:5:h:1", "missing field 5 (instance manager count)"},
+                      RejectedLine{"AGENT:5:h:1:2", "missing field 6 (host type)"},
+                      RejectedLine{"AGENT:5:h:1:2:L", "missing field 7 (CPU factor)"},
+                      RejectedLine{"BAX:", "missing field 2 (port)"},
+                      RejectedLine{"WEBGUI:5", "missing field 3 (host)"}));
 
 TEST_F(ResourceFileTest, AcceptsZeroSlotsAndKeepsOtherCaseOfLocalhost) {
     ASSERT_EQ(0, read("AGENT:9:LOCALHOST:0:0:L:0.5\n"));

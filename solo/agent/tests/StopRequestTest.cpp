@@ -27,7 +27,7 @@ protected:
         options.push_back("-c");
         options.push_back(conf);
         startAgent(options);
-        return agent->wait(15000);
+        return agent->wait();
     }
 
     bool printed(int32_t id) { return readFile(output).find(text(id)) != std::string::npos; }
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Scopes, StopScopeTest,
 TEST_F(StopRequestTest, HostThatIsDownIsReportedAndTheOthersAreStillAsked) {
     RecordingListener first("127.0.0.1", port);
     RecordingListener last("127.0.0.3", third);
-    EXPECT_EQ(0, runStop({"-s"}));
+    EXPECT_EQ(1, runStop({"-s"})) << "a request not sent is a failure";
     const std::vector<std::string> one = {SHUTDOWN_REQUEST};
     EXPECT_TRUE(eventually([&] { return first.received() == one && last.received() == one; }));
     EXPECT_NE(std::string::npos,
@@ -87,7 +87,7 @@ TEST_F(StopRequestTest, HostThatIsDownIsReportedAndTheOthersAreStillAsked) {
 }
 
 TEST_F(StopRequestTest, LocalAgentThatIsDownIsReported) {
-    EXPECT_EQ(0, runStop({"-slocal"}));
+    EXPECT_EQ(1, runStop({"-slocal"}));
     EXPECT_TRUE(printed(70022)) << readFile(output);
     EXPECT_FALSE(printed(70023));
 }

@@ -2,6 +2,9 @@
 
 #include "KeloI18n.h"
 #include "ScopedEnv.h"
+#include "TempDir.h"
+#include "Token.h"
+#include "UsersFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,10 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -154,24 +160,11 @@ TEST(RudTextsTest, HostStateBits) {
 }
 
 TEST(RudFixedAnswersTest, SecurityAndQueriesGiveTheirFixedAnswers) {
-    char* credential = nullptr;
-    EXPECT_EQ(0, rud_logon(nullptr, "user", "secret", &credential));
-    ASSERT_NE(nullptr, credential);
-    EXPECT_EQ(1u, std::string(credential).size());
-    rud_free_string(&credential);
     char* user = nullptr;
     EXPECT_EQ(0, rud_getlogonuser(nullptr, &user));
     ASSERT_NE(nullptr, user);
     EXPECT_STREQ("", user);
     rud_free_string(&user);
-    rud_role* roles = nullptr;
-    EXPECT_EQ(1, rud_getroles4user(nullptr, "user", &roles));
-    ASSERT_NE(nullptr, roles);
-    EXPECT_EQ(1, roles[0].level);
-    EXPECT_STREQ("", roles[0].name);
-    rud_free_role_array(roles, 1);
-    EXPECT_EQ(1, roles[0].level);  // still there: the array is never freed
-    std::free(roles);
 
     EXPECT_EQ(0, rud_logoff(nullptr));
     EXPECT_EQ(0, rud_refreshcredential(nullptr, nullptr));
@@ -188,6 +181,90 @@ TEST(RudFixedAnswersTest, SecurityAndQueriesGiveTheirFixedAnswers) {
     *__rud_errno_location() = 7;
     EXPECT_EQ(-1, rud_getconsumerallocinfo(nullptr, "c", nullptr));
     EXPECT_EQ(7, *__rud_errno_location());
+}
+
+// Logons and roles from the stack's users file: alice with two roles, Admin
+// with the cluster role, bob with none.
+class RudUsersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, ::mkdir(dir_.file("conf").c_str(), 0700));
+        add("alice", "alice-pw", {{2, "/SampleApplications"}, {3, "/Other"}});
+        add("Admin", "admin-pw", {{1, ""}});
+        add("bob", "bob-pw", {});
+    }
+    void add(const std::string& name, const std::string& password, const std::vector<guard::Role>& roles) {
+        guard::UserRecord user{name, "", roles};
+        ASSERT_EQ(0, guard::deriveKey(name, password, user.key));
+        std::string error;
+        ASSERT_EQ(guard::AddResult::Added, guard::addUser(guard::usersFilePath(), user, false, error)) << error;
+    }
+    // The roles as "level=name" texts, or the count when it is negative; the
+    // array is freed as a caller would free it.
+    static std::vector<std::string> roles(const char* user) {
+        rud_role* roles = reinterpret_cast<rud_role*>(&roles);
+        int count = rud_getroles4user(nullptr, user, &roles);
+        if (count < 0) {
+            EXPECT_EQ(nullptr, roles);
+            return {std::to_string(count)};
+        }
+        std::vector<std::string> found;
+        for (int i = 0; i < count; ++i) found.push_back(std::to_string(roles[i].level) + "=" + roles[i].name);
+        rud_free_role_array(roles, count);
+        std::free(roles);
+        return found;
+    }
+
+    testing_util::TempDir dir_;
+    ScopedEnv home_{"KELO_HOME", dir_.path().c_str()};
+};
+
+TEST_F(RudUsersTest, RolesOfAUserComeFromTheUsersFile) {
+    EXPECT_EQ((std::vector<std::string>{"2=/SampleApplications", "3=/Other"}), roles("alice"));
+    EXPECT_EQ((std::vector<std::string>{"1="}), roles("Admin"));
+    EXPECT_TRUE(roles("bob").empty());
+    EXPECT_TRUE(roles("nobody").empty());
+    EXPECT_TRUE(roles(nullptr).empty());
+    EXPECT_EQ(-1, rud_getroles4user(nullptr, "alice", nullptr));
+    EXPECT_EQ(1, *__rud_errno_location());
+
+    ASSERT_EQ(0, ::chmod(guard::usersFilePath().c_str(), 0644));
+    EXPECT_EQ((std::vector<std::string>{"-1"}), roles("alice")) << "a users file open to others is not used";
+    EXPECT_EQ(42, *__rud_errno_location());
+    ScopedEnv noHome("KELO_HOME", nullptr);
+    EXPECT_EQ((std::vector<std::string>{"-1"}), roles("alice"));
+}
+
+TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {
+    struct Case {
+        const char* user;
+        const char* password;
+        int expected;
+    } cases[] = {
+        {"alice", "alice-pw", 0},      {"Admin", "admin-pw", 0},      {nullptr, nullptr, 0},
+        {"", nullptr, 0},              {"alice", "admin-pw", -1},     {"alice", nullptr, -1},
+        {"alice", "", -1},             {"nobody", "alice-pw", -1},
+    };
+    for (const Case& c : cases) {
+        char* credential = nullptr;
+        *__rud_errno_location() = 0;
+        EXPECT_EQ(c.expected, rud_logon(nullptr, c.user, c.password, &credential))
+            << (c.user ? c.user : "<null>");
+        if (c.expected == 0) {
+            ASSERT_NE(nullptr, credential);
+            EXPECT_EQ(1u, std::string(credential).size());
+        } else {
+            EXPECT_EQ(nullptr, credential);
+            EXPECT_EQ(43, *__rud_errno_location());
+        }
+        rud_free_string(&credential);
+    }
+    // The service logon does not need the users file at all.
+    ASSERT_EQ(0, ::unlink(guard::usersFilePath().c_str()));
+    char* credential = nullptr;
+    EXPECT_EQ(0, rud_logon(nullptr, nullptr, nullptr, &credential));
+    rud_free_string(&credential);
+    EXPECT_EQ(-1, rud_logon(nullptr, "alice", "alice-pw", &credential));
 }
 
 TEST(RudCatalogueTest, EveryLoggedMessageHasAText) {

@@ -419,16 +419,49 @@ TEST_F(RudOrchestrationTest, ReadingTheFileAgainKeepsSlotsHandedOut) {
     EXPECT_EQ((HostSlots{{"h2", 2}}), nextGrant());
 }
 
+TEST_F(RudOrchestrationTest, RegistrationRepliesHoldNothingFromBefore) {
+    rud_handle* handle = rud_open(nullptr);
+    handles_.push_back(handle);
+    rud_registration registration = {const_cast<char*>("ORK_replies"), nullptr, &callbacks_, 4, 0};
+    rud_allocreply allocation = {};
+    rud_allocreply_list allocations = {5, &allocation};
+    rud_container_info container = {};
+    rud_container_reply containers = {6, &container};
+    rud_reclaim_reply reclaim = {};
+    rud_reclaim_reply_list reclaims = {7, &reclaim, 8};
+    EXPECT_EQ(0, rud_register2(handle, &registration, &allocations, &containers, &reclaims));
+    EXPECT_EQ(0, allocations.nallocation);
+    EXPECT_EQ(0, reclaims.nreclaim);
+    EXPECT_EQ(nullptr, reclaims.reclaims);
+    EXPECT_EQ(0, reclaims.reserved);
+    // The container reply is the caller's, untouched.
+    EXPECT_EQ(6, containers.ncontainer);
+    EXPECT_EQ(&container, containers.containers);
+    // Every reply may be left out.
+    rud_handle* bare = rud_open(nullptr);
+    handles_.push_back(bare);
+    rud_registration other = {const_cast<char*>("ORK_noreplies"), nullptr, &callbacks_, 4, 0};
+    EXPECT_EQ(0, rud_register2(bare, &other, nullptr, nullptr, nullptr));
+}
+
 TEST_F(RudOrchestrationTest, ArgumentAndStateErrors) {
     rud_registration registration = {const_cast<char*>("ORK_errors"), nullptr, &callbacks_, 4, 0};
     int32_t out = 77;
     EXPECT_EQ(-1, rud_register(nullptr, &registration, &out, nullptr));
     EXPECT_EQ(1, *__rud_errno_location());
     EXPECT_EQ(77, out);
-    rud_allocreply_list held = {5, 6, 7};
-    EXPECT_EQ(-1, rud_register2(nullptr, &registration, &out, nullptr, &held));
-    EXPECT_EQ(0, held.nallocation);
-    EXPECT_EQ(0, held.reserved2);
+    // Without a handle only the reclaim reply is cleared.
+    rud_allocreply allocation = {};
+    rud_allocreply_list allocations = {5, &allocation};
+    rud_container_reply containers = {6, nullptr};
+    rud_reclaim_reply reclaim = {};
+    rud_reclaim_reply_list reclaims = {7, &reclaim, 8};
+    EXPECT_EQ(-1, rud_register2(nullptr, &registration, &allocations, &containers, &reclaims));
+    EXPECT_EQ(5, allocations.nallocation);
+    EXPECT_EQ(6, containers.ncontainer);
+    EXPECT_EQ(0, reclaims.nreclaim);
+    EXPECT_EQ(nullptr, reclaims.reclaims);
+    EXPECT_EQ(0, reclaims.reserved);
 
     rud_handle* unregistered = rud_open(nullptr);
     struct Registration {

@@ -76,9 +76,25 @@ TEST(RudRecordsTest, MessagesFreeTheirRecordByType) {
 
     rud_containerstatechg_t* change = static_cast<rud_containerstatechg_t*>(std::calloc(1, sizeof *change));
     change->containerId = text("c1");
+    change->allocId = text("7");
+    change->clientName = text("ORK_app");
     rud_message containerMessage = {3, change};
     rud_clear_message(&containerMessage);
     EXPECT_EQ(nullptr, containerMessage.record);
+
+    rud_hoststatechange_t* host = static_cast<rud_hoststatechange_t*>(std::calloc(1, sizeof *host));
+    *host = {text("h1"), 1, text("7"), text("ORK_app"), text("app"), 2};
+    rud_message hostMessage = {4, host};
+    rud_clear_message(&hostMessage);
+
+    rud_allocreclaim* reclaim = static_cast<rud_allocreclaim*>(std::calloc(1, sizeof *reclaim));
+    reclaim->nentries = 1;
+    reclaim->entries = static_cast<rud_reclaim_entry*>(std::calloc(1, sizeof(rud_reclaim_entry)));
+    reclaim->entries[0] = {text("7"), text("app"), 1, static_cast<rud_host_slots*>(std::calloc(1, sizeof(rud_host_slots))), 0};
+    reclaim->entries[0].hosts[0] = {text("h1"), 2};
+    reclaim->timeout = 30;
+    rud_message reclaimMessage = {2, reclaim};
+    rud_clear_message(&reclaimMessage);
     rud_clear_message(nullptr);
 }
 

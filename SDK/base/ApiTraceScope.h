@@ -1,0 +1,38 @@
+#ifndef SDK_BASE_APITRACESCOPE_H
+#define SDK_BASE_APITRACESCOPE_H
+
+#include <log4cxx/logger.h>
+
+#include <string>
+
+namespace kelo {
+
+// The trace of one method. It is active when its logger is enabled for DEBUG;
+// an active scope writes, when the logger is enabled for ALL, at ALL:
+//   "<method>(this:<address>) ... [Entered]" at construction and
+//   "<method>(this:<address>) ... [Leaving]" at the end, or
+//   "... [Leaving - before end reached]" when an exception leaves the method.
+// The address is the object's full address as an unsigned decimal number.
+class ApiTraceScope {
+public:
+    ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logger, const void* object);
+    ~ApiTraceScope();
+    ApiTraceScope(const ApiTraceScope&) = delete;
+    ApiTraceScope& operator=(const ApiTraceScope&) = delete;
+
+    bool active() const { return active_; }
+    // "<method>(<address>) ... ", the start of every line a method writes
+    // about its own work.
+    std::string prefix() const;
+
+private:
+    const char* method_;
+    log4cxx::LoggerPtr logger_;
+    unsigned long address_;
+    int exceptionsAtEntry_;
+    bool active_;
+};
+
+}  // namespace kelo
+
+#endif

@@ -1,0 +1,54 @@
+#ifndef SDK_BASE_KELOERRORS_H
+#define SDK_BASE_KELOERRORS_H
+
+#include <cstdint>
+
+// Result codes of the client API: 0x86000000 plus the catalogue message id
+// (component 6), and 0x80000001 for an unexpected failure.
+namespace kelo {
+
+constexpr int32_t KELO_E_UNEXPECTED = static_cast<int32_t>(0x80000001);
+constexpr int32_t KELO_E_NULL_ARGUMENT = static_cast<int32_t>(0x86004E35);
+constexpr int32_t KELO_E_CREATE_QUERY = static_cast<int32_t>(0x86004E36);
+constexpr int32_t KELO_E_SYNC = static_cast<int32_t>(0x86004E37);
+constexpr int32_t KELO_E_NOT_IMPLEMENTED = static_cast<int32_t>(0x86004E38);
+constexpr int32_t KELO_E_NO_INTERFACE = static_cast<int32_t>(0x86004E39);
+constexpr int32_t KELO_E_NOT_INITIALIZED = static_cast<int32_t>(0x86004E3B);
+constexpr int32_t KELO_E_ALREADY_INITIALIZED = static_cast<int32_t>(0x86004E3C);
+constexpr int32_t KELO_E_ALLOCATION = static_cast<int32_t>(0x86004E3E);
+constexpr int32_t KELO_E_STREAM_TYPE = static_cast<int32_t>(0x86004E44);
+constexpr int32_t KELO_E_ACTION_NOT_PENDING = static_cast<int32_t>(0x86004E45);
+constexpr int32_t KELO_E_UNKNOWN_PARAM = static_cast<int32_t>(0x86004E48);
+constexpr int32_t KELO_E_NOT_BOOLEAN = static_cast<int32_t>(0x86004E49);
+constexpr int32_t KELO_E_CLIENT_DISCONNECTED = static_cast<int32_t>(0x86004E70);
+constexpr int32_t KELO_E_CONNECT_FAILED = static_cast<int32_t>(0x86004E74);
+constexpr int32_t KELO_E_RUD_UNAVAILABLE = static_cast<int32_t>(0x86004E7A);
+constexpr int32_t KELO_E_INVALID_POINTER = static_cast<int32_t>(0x86004E7B);
+constexpr int32_t KELO_E_WAIT_TIMEOUT = static_cast<int32_t>(0x86004E7C);
+constexpr int32_t KELO_E_LUM_INFO_INVALID = static_cast<int32_t>(0x86004E82);
+constexpr int32_t KELO_E_LUM_UNAVAILABLE = static_cast<int32_t>(0x86004E83);
+constexpr int32_t KELO_E_LOCATE_FAILED = static_cast<int32_t>(0x86004E84);
+constexpr int32_t KELO_E_API_NOT_INITIALIZED = static_cast<int32_t>(0x86004E88);
+constexpr int32_t KELO_E_CONNECT_CANCELLED = static_cast<int32_t>(0x86004E8F);
+constexpr int32_t KELO_E_SHUT_DOWN = static_cast<int32_t>(0x86004E90);
+constexpr int32_t KELO_E_ASSERTION = static_cast<int32_t>(0x86004E99);
+constexpr int32_t KELO_E_CONNECT_TIMEOUT = static_cast<int32_t>(0x86004E9E);
+constexpr int32_t KELO_E_CLUSTER_FILE = static_cast<int32_t>(0x86004EA2);
+constexpr int32_t KELO_E_CLUSTER_URL = static_cast<int32_t>(0x86004EA3);
+
+// Catalogue messages the API logs by id alone.
+constexpr int32_t MSG_INVALID_CONFIG_PARAM = 20109;
+constexpr int32_t MSG_DISCONNECT_SENSED = 20116;
+constexpr int32_t MSG_RECONNECT_SUCCESSFUL = 20117;
+constexpr int32_t MSG_RECONNECT_STAT0 = 20118;
+constexpr int32_t MSG_RECONNECT_STAT1 = 20119;
+constexpr int32_t MSG_RUD_HANDLE = 20120;
+constexpr int32_t MSG_PERIODIC_REGISTER_FAILED = 20143;
+constexpr int32_t MSG_LEGACY_PARAM_IGNORED = 20144;
+
+// The message id of a code: its low 24 bits.
+constexpr int32_t messageIdOf(int32_t code) { return static_cast<int32_t>(static_cast<uint32_t>(code) & 0xffffffu); }
+
+}  // namespace kelo
+
+#endif

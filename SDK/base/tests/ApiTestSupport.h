@@ -1,0 +1,28 @@
+#ifndef SDK_BASE_TESTS_APITESTSUPPORT_H
+#define SDK_BASE_TESTS_APITESTSUPPORT_H
+
+#include "IException.h"
+#include "InterfaceSmartPtr.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Small readers of API error objects for the tests of kelobase.
+namespace kelo_test {
+
+struct ErrorView {
+    int32_t code = 0;
+    std::string description;
+    std::string source;
+};
+
+ErrorView view(kelo::IException* exception);
+// The thread's last exception, taken from its slot; code 0 when there is none.
+ErrorView takeLastException();
+// Runs the body and returns the error object it raised; code 0 when it raised none.
+ErrorView raisedBy(const std::function<void()>& body);
+
+}  // namespace kelo_test
+
+#endif

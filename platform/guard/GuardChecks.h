@@ -1,0 +1,59 @@
+#ifndef PLATFORM_GUARD_GUARDCHECKS_H
+#define PLATFORM_GUARD_GUARDCHECKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The security stand-in's checks as C++ calls, for the stack's own code (the
+// director's and the session manager's token check, librud's logon and roles,
+// the client library's token). The file and token forms are described in
+// guard.h. Every call answers 0 or one of the codes below; their low 24 bits
+// are the message catalogue's id. Nothing here logs, and no code or text
+// carries a password or a token.
+namespace guard {
+
+constexpr int32_t GUARD_ERR_EMPTY_CREDENTIAL = int32_t(0x91015FF5);         // no token at all
+constexpr int32_t GUARD_ERR_MALFORMED_CREDENTIAL = int32_t(0x91015FF6);     // not in the token form
+constexpr int32_t GUARD_ERR_STALE_CREDENTIAL = int32_t(0x91015FF7);         // issued outside the allowed age
+constexpr int32_t GUARD_ERR_CREDENTIAL_NOT_ACCEPTED = int32_t(0x91015FF8);  // unknown user or wrong key/password
+constexpr int32_t GUARD_ERR_USERS_FILE_UNREADABLE = int32_t(0x91015FF9);    // missing or unreadable users file
+constexpr int32_t GUARD_ERR_USERS_FILE_OPEN = int32_t(0x91015FFA);          // users file open to group or others
+constexpr int32_t GUARD_ERR_BAD_USER_NAME = int32_t(0x91015FFB);            // a user name outside the allowed form
+constexpr int32_t GUARD_ERR_CRYPTO = int32_t(0x91015FFC);                   // the crypto library failed
+constexpr int32_t GUARD_ERR_CLIENT_CREDENTIAL_FILE = int32_t(0x91015FFD);   // credential file missing or malformed
+constexpr int32_t GUARD_ERR_CLIENT_CREDENTIAL_OPEN = int32_t(0x91015FFE);   // credential file open to others
+
+// A role of a user: its level and the consumer it applies to.
+struct Role {
+    int32_t level;
+    std::string consumer;
+};
+
+// "$KELO_HOME/conf/kelo_users.conf", or "" when KELO_HOME is unset.
+std::string usersFilePath();
+// KELO_GUARD_TOKEN_MAX_AGE, or its default of 300 seconds.
+int64_t tokenMaxAgeSeconds();
+
+// The server's check of a client's token: 0 and the user it names, or the
+// refusal's code and an empty user.
+int32_t verifyToken(const void* token, size_t length, std::string& user);
+
+// The client's side: a fresh token for the user from the password (the user
+// need not be in this host's users file; the server checks it).
+int32_t makeToken(const std::string& user, const std::string& password, std::string& token);
+
+// A logon with user name and password against the users file.
+int32_t checkPassword(const std::string& user, const std::string& password);
+
+// The roles of a user, in file order; an unknown user has none (0 answered).
+int32_t rolesOfUser(const std::string& user, std::vector<Role>& roles);
+
+// Reads one client credential file (guard.h): 0 with the user name and the
+// password, or GUARD_ERR_CLIENT_CREDENTIAL_FILE / _OPEN.
+int32_t readClientCredential(const std::string& path, std::string& user, std::string& password);
+
+}  // namespace guard
+
+#endif

@@ -1,0 +1,110 @@
+// keloguard: keeps the stack's users file. The run command's set-up calls
+// "keloguard init-admin" to make the default administrator; its password is
+// printed here, once, and kept nowhere (the file holds a derived key only).
+#include "Crypto.h"
+#include "GuardChecks.h"
+#include "Token.h"
+#include "UsersFile.h"
+
+#include <openssl/crypto.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const USAGE =
+    "Usage: keloguard init-admin\n"
+    "       keloguard add-user <user> [<level>=<consumer id>]...   (password: first line of standard input)\n";
+const char* const ADMIN_NAME = "Admin";
+constexpr size_t PASSWORD_LENGTH = 20;
+
+int fail(const std::string& text) {
+    std::cerr << "keloguard: " << text << std::endl;
+    return 1;
+}
+
+// Letters and digits drawn without bias from the system's random source.
+bool generatePassword(std::string& password) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const unsigned size = sizeof alphabet - 1;
+    const unsigned limit = 256 - 256 % size;
+    password.clear();
+    while (password.size() < PASSWORD_LENGTH) {
+        std::string bytes;
+        if (!guard::crypto::randomBytes(32, bytes)) return false;
+        for (unsigned char byte : bytes)
+            if (byte < limit && password.size() < PASSWORD_LENGTH) password += alphabet[byte % size];
+        OPENSSL_cleanse(&bytes[0], bytes.size());
+    }
+    return true;
+}
+
+// Makes the record (key derived from the password) and adds it to the file.
+int addRecord(const std::string& path, guard::UserRecord& user, const std::string& password, bool onlyNewFile) {
+    if (int32_t result = guard::deriveKey(user.name, password, user.key))
+        return fail(result == guard::GUARD_ERR_BAD_USER_NAME
+                        ? "user name \"" + user.name + "\": use 1 to 64 of A-Z a-z 0-9 . _ @ -"
+                        : std::string("cannot derive the key"));
+    std::string error;
+    switch (guard::addUser(path, user, onlyNewFile, error)) {
+    case guard::AddResult::Added:
+        return 0;
+    case guard::AddResult::FileExists:
+        return -1;
+    case guard::AddResult::UserExists:
+        return fail("user " + user.name + " is already in " + path);
+    case guard::AddResult::Failed:
+        break;
+    }
+    return fail(path + ": " + error);
+}
+
+int initAdmin(const std::string& path) {
+    std::string password;
+    if (!generatePassword(password)) return fail("cannot draw a random password");
+    guard::UserRecord admin{ADMIN_NAME, "", {guard::Role{1, ""}}};
+    int result = addRecord(path, admin, password, true);
+    if (result == 0) {
+        std::cout << "keloguard: created the users file " << path << " with the default administrator.\n"
+                  << "keloguard: user name: " << ADMIN_NAME << "\n"
+                  << "keloguard: password: " << password << "\n"
+                  << "keloguard: the password is shown only now and kept nowhere; note it." << std::endl;
+    }
+    OPENSSL_cleanse(&password[0], password.size());
+    return result < 0 ? 0 : result;  // a users file already there: nothing to do
+}
+
+int addUser(const std::string& path, const std::vector<std::string>& args) {
+    guard::UserRecord user;
+    user.name = args[0];
+    for (size_t i = 1; i < args.size(); ++i) {
+        guard::Role role;
+        if (!guard::parseRole(args[i], role)) return fail("role \"" + args[i] + "\": use <level>=<consumer id>");
+        user.roles.push_back(role);
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) return fail("no password on standard input");
+    int result = addRecord(path, user, password, false);
+    OPENSSL_cleanse(&password[0], password.size());
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "-h") {
+        std::cout << USAGE;
+        return args.empty() ? 1 : 0;
+    }
+    const std::string path = guard::usersFilePath();
+    if (path.empty()) return fail("KELO_HOME is not set");
+    if (args[0] == "init-admin" && args.size() == 1) return initAdmin(path);
+    if (args[0] == "add-user" && args.size() >= 2) return addUser(path, {args.begin() + 1, args.end()});
+    std::cerr << USAGE;
+    return 1;
+}

@@ -1,0 +1,118 @@
+#include "GuardChecks.h"
+
+#include "ChildProcess.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <sys/stat.h>
+
+namespace {
+
+using testing_util::ChildProcess;
+using testing_util::ScopedEnv;
+using testing_util::TempDir;
+
+class KeloGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::signal(SIGPIPE, SIG_IGN);  // a child that refuses before it reads its input
+        ASSERT_EQ(0, ::mkdir(dir_.file("conf").c_str(), 0700));
+    }
+
+    // Runs keloguard with the arguments and standard input; its exit status and output.
+    int run(const std::vector<std::string>& args, const std::string& input, std::string& output) {
+        std::vector<std::string> argv{KELOGUARD};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string outputFile = dir_.file("output." + std::to_string(++runs_));
+        ChildProcess child(argv, {{"KELO_HOME", dir_.path()}}, "", outputFile);
+        child.writeInput(input);
+        child.closeInput();
+        int status = child.wait(20000);
+        output = testing_util::readFile(outputFile);
+        return status;
+    }
+    std::string usersFile() const { return dir_.file("conf/kelo_users.conf"); }
+    mode_t usersFileMode() const {
+        struct stat info {};
+        EXPECT_EQ(0, ::stat(usersFile().c_str(), &info));
+        return info.st_mode & 07777;
+    }
+
+    TempDir dir_;
+    ScopedEnv home_{"KELO_HOME", dir_.path().c_str()};
+    int runs_ = 0;
+};
+
+TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsOnlyItsKey) {
+    std::string output;
+    ASSERT_EQ(0, run({"init-admin"}, "", output));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("user name: (\\S+)\n.*password: ([A-Za-z0-9]{20})\n")))
+        << output;
+    const std::string user = match[1];
+    const std::string password = match[2];
+    EXPECT_EQ("Admin", user);
+    EXPECT_EQ(0600u, usersFileMode());
+    const std::string file = testing_util::readFile(usersFile());
+    EXPECT_EQ(std::string::npos, file.find(password));
+
+    // The printed password logs on, makes accepted tokens, and holds the administrator's role.
+    EXPECT_EQ(0, guard::checkPassword(user, password));
+    std::string token;
+    std::string named;
+    ASSERT_EQ(0, guard::makeToken(user, password, token));
+    EXPECT_EQ(0, guard::verifyToken(token.data(), token.size(), named));
+    std::vector<guard::Role> roles;
+    ASSERT_EQ(0, guard::rolesOfUser(user, roles));
+    ASSERT_EQ(1u, roles.size());
+    EXPECT_EQ(1, roles[0].level);
+
+    // A second set-up of the same folder prints nothing and changes nothing.
+    ASSERT_EQ(0, run({"init-admin"}, "", output));
+    EXPECT_EQ("", output);
+    EXPECT_EQ(file, testing_util::readFile(usersFile()));
+}
+
+TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {
+    std::string output;
+    ASSERT_EQ(0, run({"add-user", "alice", "2=/SampleApplications", "3=/Other"}, "alice-pw\n", output)) << output;
+    EXPECT_EQ(0600u, usersFileMode());
+    ASSERT_EQ(0, run({"init-admin"}, "", output));
+    EXPECT_EQ("", output) << "a users file already there keeps its users and gets no administrator";
+    ASSERT_EQ(0, run({"add-user", "bob"}, "bob-pw", output)) << output;
+    EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw"));
+    EXPECT_EQ(0, guard::checkPassword("bob", "bob-pw"));
+    std::vector<guard::Role> roles;
+    ASSERT_EQ(0, guard::rolesOfUser("alice", roles));
+    ASSERT_EQ(2u, roles.size());
+    EXPECT_EQ("/Other", roles[1].consumer);
+    EXPECT_EQ(std::string::npos, testing_util::readFile(usersFile()).find("alice-pw"));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        const char* says;
+    } refused[] = {
+        {{"add-user", "alice"}, "other-pw\n", "already"},
+        {{"add-user", "carol"}, "\n", "no password"},
+        {{"add-user", "car ol"}, "pw\n", "user name"},
+        {{"add-user", "carol", "0=/C"}, "pw\n", "role"},
+        {{"add-user"}, "", "Usage"},
+        {{"remove-user", "alice"}, "", "Usage"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(1, run(c.args, c.input, output)) << c.says;
+        EXPECT_NE(std::string::npos, output.find(c.says)) << output;
+    }
+    EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw"));
+
+    ASSERT_EQ(0, ::chmod(usersFile().c_str(), 0644));
+    EXPECT_EQ(1, run({"add-user", "carol"}, "pw\n", output));
+    EXPECT_NE(std::string::npos, output.find("mode 0600")) << output;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The resource manager over the real single-host orchestration library: a
+// consumer asks for slots and receives them on the library's delivery thread.
+#include "FakeRud.h"
+#include "FreePort.h"
+#include "KeloI18n.h"
+#include "OrkRUDResManager.h"
+#include "RecordingConsumer.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+using testing_util::RecordingConsumer;
+using testing_util::ScopedEnv;
+using testing_util::TempDir;
+
+TEST(RealLibrudTest, AGrantOfTwoSlotsReachesTheConsumerOnTheDeliveryThread) {
+    ASSERT_FALSE(testing_util::FakeRud::loaded()) << "this test runs against librud.so itself";
+    ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+    TempDir home;
+    ASSERT_EQ(0, mkdir(home.file("conf").c_str(), 0700));
+    // One host with four slots for instance managers; no container is started,
+    // so no agent needs to listen on its port.
+    testing_util::writeFile(home.file("conf/rud_resource.conf"),
+                            "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) + ":h1:0:4:LINUX:1.5\n");
+    ScopedEnv keloHome("KELO_HOME", home.path().c_str());
+
+    RUDResManager* manager = RUDResManager::instance();
+    manager->init("ORK", false, false);
+    Ref<RecordingConsumer> consumer = new RecordingConsumer();
+    ASSERT_EQ(0, manager->registerConsumer(consumer.get(), "app1", "app1", 0, 0, false));
+    ASSERT_EQ(0, manager->getResources("app1", 2, 2, "any", "", "CPU_SLOT", 0));
+    ASSERT_TRUE(consumer->waitForGrants(2));
+
+    Ref<RUDConsumer> state;
+    ASSERT_EQ(0, manager->getResConsumer("app1", state));
+    const std::string allocId = state->getAllocationId().c_str();
+    EXPECT_FALSE(allocId.empty());
+    std::vector<RecordingConsumer::Grant> grants = consumer->grants();
+    ASSERT_EQ(2u, grants.size());
+    for (const RecordingConsumer::Grant& grant : grants) {
+        EXPECT_EQ("h1", std::string(grant.resource->getName().c_str()));
+        EXPECT_EQ("LINUX", std::string(grant.resource->getOsType().c_str()));
+        EXPECT_FLOAT_EQ(1.5f, grant.resource->getCpuFactor());
+        EXPECT_EQ(allocId, grant.resource->getAllocationId().c_str());
+        EXPECT_EQ("app1", std::string(grant.resource->getConsumerId().c_str()));
+        EXPECT_NE(std::this_thread::get_id(), grant.thread);
+    }
+    EXPECT_EQ(grants[0].thread, grants[1].thread);
+
+    EXPECT_EQ(0, manager->release(grants[0].resource));
+    EXPECT_EQ(0, manager->cancel("app1"));
+    EXPECT_EQ(0, manager->unregisterConsumer("app1"));
+}
+
+}  // namespace

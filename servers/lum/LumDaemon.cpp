@@ -1,0 +1,193 @@
+#include "LumDaemon.h"
+
+#include "ConfigManager.h"
+#include "ErrorLog.h"
+#include "EventCodes.h"
+#include "EventNotification.h"
+#include "KeloI18n.h"
+#include "KeloSecurityManager.h"
+#include "LumAdminManager.h"
+#include "LumErrors.h"
+#include "LumOrkManager.h"
+#include "TextUtil.h"
+#include "VorException.h"
+#include "VorUtil.h"
+#include "VorXmlUtil.h"
+
+#include <ace/Get_Opt.h>
+#include <ace/UUID.h>
+#include <log4cxx/logger.h>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
+    return instance;
+}
+
+const auto PARK_STEP = std::chrono::seconds(60);
+
+// ERROR in the common form, then message 25244 and the error's own text on
+// standard error, each on its own line; the error is thrown again.
+[[noreturn]] void reportStartFailure(int32_t code) {
+    IVorErrorInfo* error = vor::takeLastError();
+    ACE_CString reason;
+    if (error) {
+        vor::logError(logger(), log4cxx::Level::getError(), *error);
+        reason = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments());
+    }
+    std::fprintf(stderr, "%s\n%s\n", vor::messageText(lum::MSG_START_FAILED).c_str(), reason.c_str());
+    std::fflush(stderr);
+    throw new VorException(code, error);
+}
+
+// Runs the steps in the common guard; a failure is reported and thrown.
+template <class Steps>
+void runReported(Steps&& steps) {
+    const int32_t code = VOR_GUARDED([&]() -> int32_t {
+        steps();
+        return 0;
+    });
+    if (code < 0) reportStartFailure(code);
+}
+
+void throwOnFailure(int32_t result) {
+    if (result < 0) vor::rethrowError(vor::takeLastError());
+}
+
+}  // namespace
+
+LumDaemon::LumDaemon() : VorGenericDaemon("lum", 0) {}
+
+void LumDaemon::printUsage(const char* programName) {
+    std::printf("Usage: %s [-h] [-V] [-a <admin port number>] [-s <sdk port number>] [-p <lum working directory>]\n",
+                programName);
+    std::fflush(stdout);
+}
+
+bool LumDaemon::parseArgs(int argc, char** argv) {
+    // The system's option string is "h;V;a:n:s:l:p:x:", where ';' only marks
+    // h and V as flags. The leading ':' keeps the parser's own reports off;
+    // options and operands are taken in any order, also with POSIXLY_CORRECT.
+    ACE_Get_Opt options(argc, argv, ":hVa:n:s:l:p:x:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    int option;
+    while ((option = options()) != EOF) {
+        switch (option) {
+        case 'h':
+            printUsage(argv[0]);
+            setExitStatus(0);
+            return false;
+        case 'V':
+            printVersion();
+            setExitStatus(0);
+            return false;
+        case 'a':
+            settings_.adminPortText = options.opt_arg();
+            break;
+        case 's':
+            settings_.sdkPortText = options.opt_arg();
+            break;
+        case 'n':
+            settings_.adminThreads = std::atoi(options.opt_arg());
+            break;
+        case 'l':
+            settings_.logConfigFile = options.opt_arg();
+            break;
+        case 'p':
+            settings_.profileDirectory = options.opt_arg();
+            break;
+        case 'x':
+            settings_.profileSchema = options.opt_arg();
+            break;
+        default:
+            // A typo must not look like a help request to whoever started us.
+            printUsage(argv[0]);
+            setExitStatus(1);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LumDaemon::initApp() {
+    ACE_Utils::UUID_GENERATOR::instance()->init();
+    readEnvironment();
+    setLogConfigFile(settings_.logConfigFile);
+    driverName_ = settings_.driverSet ? settings_.driver.c_str() : nullptr;
+    driverArgument_ = settings_.driverArgumentSet ? settings_.driverArgument.c_str() : nullptr;
+    driverOptions_ = settings_.driverOptionsSet ? settings_.driverOptions.c_str() : nullptr;
+    VorGenericDaemon::initApp();
+    LOG4CXX_INFO(logger(), "Daemon::initApp()" << ": " << vor::messageText(lum::MSG_INITIALISING).c_str());
+    runReported([&] {
+        validateSettings();
+        VorXmlUtil::initialize();
+        if (settings_.auditLogOn) initAuditLog();
+        initManagers();
+    });
+    return true;
+}
+
+void LumDaemon::initManagers() {
+    KeloSecurityManager* security = KeloSecurityManager::instance();
+    ConfigManager* config = ConfigManager::instance();
+    OrkManager* orkManager = OrkManager::instance();
+    LumAdminManager* admin = LumAdminManager::instance();
+    throwOnFailure(security->init());
+    throwOnFailure(config->init(settings_.profileDirectory, settings_.profileSchema));
+    storeConfigurationKeys();
+    throwOnFailure(admin->init(config, security, orkManager));
+    throwOnFailure(orkManager->setManagers(config, admin, security));
+    throwOnFailure(orkManager->recover());
+}
+
+void LumDaemon::storeConfigurationKeys() {
+    ConfigManager* config = ConfigManager::instance();
+    config->set("LUM_ADMIN_PORT", settings_.adminPort);
+    config->set("LUM_SDK_PORT", settings_.sdkPort);
+    config->set("LUM_ADMIN_THREAD_POOL_SIZE", settings_.adminThreads);
+    config->set("LUM_CONFIG_SDK_TRANSPORT", settings_.driver);
+    config->set("LUM_CONFIG_SDK_TRANSPORT_ARG", settings_.driverArgument);
+    config->set("LUM_CONFIG_SDK_TRANSPORT_OPT", settings_.driverOptions);
+    config->set("LUM_CONFIG_SDK_CLIENT_TRANSPORT", settings_.clientTransport);
+    config->set("LUM_CONFIG_SDK_CLIENT_TRANSPORT_ARG", settings_.clientTransportArgument);
+    config->set("LUM_CONFIG_SDK_CLIENT_TRANSPORT_OPT", settings_.clientTransportOptions);
+    config->set("LUM_CONFIG_ORK_TRANSPORT", settings_.orkTransport);
+    config->set("LUM_CONFIG_ORK_TRANSPORT_ARG", settings_.orkTransportArgument);
+    config->set("LUM_CONFIG_ORK_TRANSPORT_OPT", settings_.orkTransportOptions);
+}
+
+void LumDaemon::startup() {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Entered Daemon::startup()");
+    runReported([&] {
+        throwOnFailure(ConfigManager::instance()->startUp());
+        throwOnFailure(LumAdminManager::instance()->startUp());
+        throwOnFailure(OrkManager::instance()->startUp());
+        throwOnFailure(KeloSecurityManager::instance()->startUp());
+        vor::EventNotificationSingleton::instance()->triggerEventInterface(
+            vor::EventInfo(vor::EVENT_SOA_LUM_STARTED, vor::getHostName(), toString(settings_.adminPort),
+                           toString(settings_.sdkPort), "", ""));
+        std::fprintf(stderr, "%s\n", vor::messageText(lum::MSG_STARTED).c_str());
+        std::fflush(stderr);
+        while (!isStopped()) std::this_thread::sleep_for(PARK_STEP);
+    });
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Exit Daemon::startup()");
+    LOG4CXX_INFO(logger(), "Daemon::startup()" << ": " << vor::messageText(lum::MSG_STOPPED).c_str());
+}
+
+int LumDaemon::cleanup() {
+    OrkManager::instance()->shutDown();
+    LumAdminManager::instance()->shutDown();
+    ConfigManager::instance()->shutDown();
+    KeloSecurityManager::instance()->shutDown();
+    // The listeners go before the messaging layer does.
+    OrkManager::instance()->closeListeners();
+    xercesc::XMLPlatformUtils::Terminate();
+    return VorGenericDaemon::cleanup();
+}

@@ -1,0 +1,67 @@
+#ifndef SERVERS_LUM_LUMDAEMON_H
+#define SERVERS_LUM_LUMDAEMON_H
+
+#include "VorGenericDaemon.h"
+
+#include <ace/SString.h>
+
+#include <cstdint>
+
+// The director's process object: collects its settings from the command line
+// and then the environment (the environment wins), checks the two ports and
+// the profile directory, sets up the audit log, initialises and starts the
+// four managers in a fixed order, reports that the director is up and parks
+// the main thread in 60-second sleeps. A failure is logged, printed on
+// standard error after message 25244 and thrown: the process ends with 1.
+class LumDaemon : public VorGenericDaemon {
+public:
+    LumDaemon();
+    ~LumDaemon() noexcept(false) override = default;
+
+    // "h;V;a:n:s:l:p:x:": -h usage (0), -V version (0), -a admin port,
+    // -s SDK port, -n admin threads, -l logging configuration, -p profile
+    // directory, -x profile schema; anything else: usage and status 1.
+    bool parseArgs(int argc, char** argv) override;
+    bool initApp() override;
+    void startup() override;
+    int cleanup() override;
+    void printUsage(const char* programName) override;
+
+    // The settings as read (for tests of the reading rules).
+    struct Settings {
+        ACE_CString driver, driverArgument, driverOptions;  // LUM_SDK_TRANSPORT*
+        bool driverSet = false, driverArgumentSet = false, driverOptionsSet = false;
+        ACE_CString adminPortText;
+        int32_t adminPort = 0;
+        ACE_CString sdkPortText;
+        int32_t sdkPort = 0;
+        ACE_CString clientTransport, clientTransportArgument, clientTransportOptions;  // SDK_TRANSPORT*
+        ACE_CString orkTransport, orkTransportArgument, orkTransportOptions;           // ORK_SDK_TRANSPORT*
+        int32_t adminThreads = 0;
+        bool auditLogOn = false;
+        ACE_CString profileDirectory;
+        ACE_CString profileSchema;
+        ACE_CString logConfigFile;
+    };
+    const Settings& settings() const { return settings_; }
+
+    // Reads the environment over the command-line values, then applies the
+    // KELO_HOME defaults of the logging file and the profile directory.
+    void readEnvironment();
+    // The admin port, the SDK port, then the profile directory; raises with
+    // the event of the first that cannot be used.
+    void validateSettings();
+    // Never fails the start-up: without a usable directory there is no audit log.
+    void initAuditLog();
+
+    // KELO_HOME, else the working directory, else ".".
+    static ACE_CString keloHome();
+
+private:
+    void initManagers();
+    void storeConfigurationKeys();
+
+    Settings settings_;
+};
+
+#endif

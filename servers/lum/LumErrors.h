@@ -1,0 +1,57 @@
+#ifndef SERVERS_LUM_LUMERRORS_H
+#define SERVERS_LUM_LUMERRORS_H
+
+#include "ErrorCodes.h"
+
+#include <cstdint>
+
+// The director's error codes (component 8; the fatal class where the
+// director cannot go on with the request) and the catalogue ids it logs.
+namespace lum {
+
+// Start-up settings: the port or directory cannot be used.
+constexpr int32_t SDK_PORT_INVALID = static_cast<int32_t>(0x88012531u);       // 75057
+constexpr int32_t ADMIN_PORT_INVALID = static_cast<int32_t>(0x88012532u);     // 75058
+constexpr int32_t PROFILES_DIR_INVALID = static_cast<int32_t>(0x88012533u);   // 75059
+
+constexpr int32_t LISTENER_FAILED = static_cast<int32_t>(0xC80061B3u);        // 25011
+constexpr int32_t CONFIG_KEY_MISSING = static_cast<int32_t>(0xC80061B5u);     // 25013
+constexpr int32_t ORK_ID_UNKNOWN = static_cast<int32_t>(0xC80061B6u);         // 25014
+constexpr int32_t APPLICATION_UNKNOWN = static_cast<int32_t>(0xC80061B7u);    // 25015
+constexpr int32_t PROFILE_SECTION_MISSING = static_cast<int32_t>(0xC80061B9u);  // 25017
+constexpr int32_t OS_TYPE_UNKNOWN = static_cast<int32_t>(0xC80061BAu);        // 25018
+constexpr int32_t APPLICATION_NOT_SERVED = static_cast<int32_t>(0xC80061BCu);   // 25020
+constexpr int32_t ORK_NOT_BOUND = static_cast<int32_t>(0xC80061C8u);          // 25032
+// Session-manager handles and their lifecycle states.
+constexpr int32_t PENDING_CONNECT_REFUSED = static_cast<int32_t>(0x880061C8u);   // 25032
+constexpr int32_t STATE_TIMED_OUT = static_cast<int32_t>(0xC80061CAu);           // 25034: consumer, seconds
+constexpr int32_t ORK_PING_FAILED = static_cast<int32_t>(0xC80061CBu);           // 25035: pid, URL
+constexpr int32_t CONSUMER_STILL_REGISTERED = static_cast<int32_t>(0xC80061CCu);  // 25036: consumer, application
+constexpr int32_t APPLICATION_RELEASED = static_cast<int32_t>(0xC80061CEu);      // 25038: application
+// 25039: consumer, the other application, its manager's pid and URL.
+constexpr int32_t CONSUMER_HELD_BY_RUNNING_ORK = static_cast<int32_t>(0xC80061CFu);
+constexpr int32_t NO_RESOURCE_LEASED = static_cast<int32_t>(0x880062ADu);        // 25261
+// Client connects.
+constexpr int32_t NULL_CREDENTIAL = static_cast<int32_t>(0xC80061D1);           // 25041: context id
+// Requests to a registered session manager.
+constexpr int32_t ORK_REQUEST_NOT_SENT = static_cast<int32_t>(0xC80062A7);      // 25255
+constexpr int32_t ORK_VERSION_TOO_OLD = static_cast<int32_t>(0xC80062EA);       // 25322: request, app version
+
+// Catalogue texts the director logs or prints by id.
+enum MessageId : int32_t {
+    MSG_PROVISIONED = 25037,          // container, consumer, host, command
+    MSG_RESOURCE_REQUESTED = 25040,   // consumer, requirement, group
+    MSG_STARTED = 25243,
+    MSG_START_FAILED = 25244,
+    MSG_INITIALISING = 25280,
+    MSG_STOPPED = 25282,
+    MSG_AUDIT_NO_DIRECTORY = 25304,
+    MSG_AUDIT_DIRECTORY_FAILED = 25305,  // directory
+    MSG_AUDIT_APPENDER_FAILED = 25306,
+    MSG_AUDIT_ORCHESTRATION_DIRECTORY = 25308,  // directory
+    MSG_AUDIT_HOME_DIRECTORY = 25309,           // directory
+};
+
+}  // namespace lum
+
+#endif

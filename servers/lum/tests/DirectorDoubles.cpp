@@ -1,0 +1,172 @@
+#include "DirectorDoubles.h"
+
+#include "ChildProcess.h"
+#include "GuardChecks.h"
+#include "KeloI18n.h"
+#include "TextUtil.h"
+#include "VorUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace lum_test {
+
+RecordingOrk::RecordingOrk(const ACE_CString& orkId, const ACE_CString& consumerId, bool consumerRegistered)
+    : orkId_(orkId), consumerId_(consumerId), consumerRegistered_(consumerRegistered) {}
+
+int32_t RecordingOrk::event(const std::string& text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    events_.push_back(text);
+    const std::string name = text.substr(0, text.find(':'));
+    auto failure = failures_.find(name);
+    if (failure == failures_.end()) return 0;
+    vor::setLastError(new VorErrorInfo(failure->second, "RecordingOrk", "", "", {}));
+    return failure->second;
+}
+
+int32_t RecordingOrk::disableApp(const ACE_CString&, const ACE_CString&, bool& forwarded) {
+    forwarded = false;
+    return event("disableApp");
+}
+
+int32_t RecordingOrk::shutdownApp(const ACE_CString&, const ACE_CString&, bool& forwarded) {
+    forwarded = false;
+    return event("shutdownApp");
+}
+
+int32_t RecordingOrk::realloc(bool keepResource, bool keepRunning, int32_t shutdownTimeout) {
+    return event("realloc:" + std::to_string(keepResource) + ":" + std::to_string(keepRunning) + ":" +
+                 std::to_string(shutdownTimeout));
+}
+
+int32_t RecordingOrk::request(Ref<ISdkConnectionContext> context) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        contexts_.push_back(context);
+    }
+    return event(context ? "request" : "request:null");
+}
+
+int32_t RecordingOrk::allocate(Ref<IXrmRes>& resource) {
+    return event("allocate:" + std::string(resource ? resource->getName().c_str() : "null"));
+}
+
+int32_t RecordingOrk::run(IOrkRegisterServer*, const ACE_CString& url, int32_t, const VorStringVector&) {
+    return event("run:" + std::string(url.c_str()));
+}
+
+int32_t RecordingOrk::getOrkPid(int32_t& pid) {
+    pid = 0;
+    return 0;
+}
+
+int32_t RecordingOrk::getOrkId(ACE_CString& orkId) {
+    orkId = orkId_;
+    return 0;
+}
+
+std::vector<std::string> RecordingOrk::events() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return events_;
+}
+
+std::vector<Ref<ISdkConnectionContext>> RecordingOrk::contexts() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return contexts_;
+}
+
+void RecordingOrk::failWith(const std::string& eventName, int32_t code) {
+    std::lock_guard<std::mutex> guard(lock_);
+    failures_[eventName] = code;
+}
+
+void RecordingAdmin::orkGone(const ACE_CString& orkId) {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back("orkGone:" + std::string(orkId.c_str()));
+}
+
+int32_t RecordingAdmin::answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                                    const void*, const IVorErrorInfo*) {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back("answer:" + std::string(clientId.c_str()) + ":" + orkId.c_str() + ":" + std::to_string(count));
+    return 7;
+}
+
+std::vector<std::string> RecordingAdmin::calls() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return calls_;
+}
+
+Ref<RecordingOrk> TestOrkManager::handleOf(const std::string& appName) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = made_.find(appName);
+    return found == made_.end() ? Ref<RecordingOrk>() : found->second;
+}
+
+Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
+    ACE_CString name;
+    application->getName(name);
+    Ref<RecordingOrk> ork(new RecordingOrk(("ork-" + std::string(name.c_str())).c_str(), application->getConsumerId(),
+                                           true));
+    std::lock_guard<std::mutex> guard(lock_);
+    made_[name.c_str()] = ork;
+    return Ref<IOrk>(ork.get());
+}
+
+void writeProfile(const std::string& folder, const std::string& status, const std::string& name,
+                  const std::string& consumerId, bool preStart, const std::string& orkXml) {
+    mkdir(folder.c_str(), 0700);
+    mkdir((folder + "/" + status).c_str(), 0700);
+    testing_util::writeFile(folder + "/" + status + "/" + name + ".xml",
+                            "<Profile version=\"4.0\"><Consumer applicationName=\"" + name + "\" consumerId=\"" +
+                                consumerId + "\"" + (preStart ? " preStartApplication=\"true\"" : "") +
+                                " policy=\"R_Proportion\"/><KELO version=\"4.0\">" + orkXml + "</KELO>"
+                                "<SessionTypes><Type name=\"T\"/></SessionTypes>"
+                                "<Service name=\"S\" default=\"true\"><osTypes><osType name=\"Linux64\" startCmd=\"/bin/true\"/>"
+                                "</osTypes></Service></Profile>");
+}
+
+bool addUser(const std::string& keloHome, const std::string& user, const std::string& password,
+             const std::vector<std::string>& roles) {
+    std::vector<std::string> argv = {KELOGUARD, "add-user", user};
+    argv.insert(argv.end(), roles.begin(), roles.end());
+    testing_util::ChildProcess tool(argv, {{"KELO_HOME", keloHome}});
+    tool.writeInput(password + "\n");
+    tool.closeInput();
+    return tool.wait(30000) == 0;
+}
+
+VorData credentialOf(const std::string& user, const std::string& password) {
+    std::string token;
+    EXPECT_EQ(0, guard::makeToken(user, password, token));
+    return VorData(token.data(), static_cast<uint32_t>(token.size()));
+}
+
+std::string hostName() { return vor::getHostName().c_str(); }
+
+std::string text(int32_t id, const std::vector<std::string>& texts) {
+    vor::ArgList arguments;
+    for (const std::string& t : texts) arguments.push_back(t.c_str());
+    return vor::formatMessageArgs(id, arguments).c_str();
+}
+
+void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "nothing raised";
+    } catch (VorException* e) {
+        std::unique_ptr<VorException> exception(e);
+        std::unique_ptr<IVorErrorInfo> error(e->getErrorInfo());
+        EXPECT_EQ(code, e->getCode());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(arguments, error->getArguments());
+    }
+}
+
+int32_t takeLastErrorCode() {
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    return error ? error->getCode() : 0;
+}
+
+}  // namespace lum_test

@@ -1,0 +1,94 @@
+#include "BoundaryManager.h"
+
+#include <log4cxx/logger.h>
+
+#include <algorithm>
+
+namespace boundaryManager {
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
+    return instance;
+}
+
+// The element an event is raised for; known by its name only.
+class NamedElement : public IBoundaryElement {
+public:
+    explicit NamedElement(const ACE_CString& name) : name_(name) {}
+    int32_t getName(ACE_CString& name) override {
+        name = name_;
+        return 0;
+    }
+
+private:
+    ACE_CString name_;
+};
+
+}  // namespace
+
+BoundaryManager* BoundaryManager::instance() {
+    // Never destroyed: handlers may still unregister while the process ends.
+    static BoundaryManager* const manager = new BoundaryManager();
+    return manager;
+}
+
+void BoundaryManager::init(const ACE_CString& componentName) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    LOG4CXX_DEBUG(logger(), "BoundaryManager::init() : component " << componentName.c_str());
+    lastHandle_ = 1000;
+}
+
+void BoundaryManager::startup() { LOG4CXX_DEBUG(logger(), "BoundaryManager::startup() : no element is measured yet."); }
+
+void BoundaryManager::cleanup() {
+    std::map<uint64_t, Registration> dropped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        dropped.swap(registrations_);
+    }
+    LOG4CXX_DEBUG(logger(), "BoundaryManager::cleanup() : " << dropped.size() << " registrations released.");
+}
+
+int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
+                                              const std::vector<ACE_CString>& elementNames, uint64_t& handle) {
+    if (handler == nullptr) return -1;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    handle = ++lastHandle_;
+    registrations_[handle] = Registration{Ref<IBoundaryEventHandler>(handler), elementNames};
+    return 0;
+}
+
+int32_t BoundaryManager::unregister(uint64_t handle) {
+    Registration dropped;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto found = registrations_.find(handle);
+        if (found == registrations_.end()) return -1;
+        dropped = found->second;
+        registrations_.erase(found);
+    }
+    return 0;
+}
+
+std::vector<Ref<IBoundaryEventHandler>> BoundaryManager::handlersOf(const ACE_CString& elementName) {
+    std::vector<Ref<IBoundaryEventHandler>> handlers;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    for (const auto& entry : registrations_) {
+        const std::vector<ACE_CString>& names = entry.second.elementNames;
+        if (std::find(names.begin(), names.end(), elementName) != names.end()) handlers.push_back(entry.second.handler);
+    }
+    return handlers;
+}
+
+size_t BoundaryManager::raiseEvent(const ACE_CString& elementName, int32_t level) {
+    const std::vector<Ref<IBoundaryEventHandler>> handlers = handlersOf(elementName);
+    Ref<NamedElement> element(new NamedElement(elementName));
+    for (const Ref<IBoundaryEventHandler>& handler : handlers) handler->onEventTriggered(level, element.get());
+    LOG4CXX_DEBUG(logger(), "BoundaryManager::raiseEvent() : " << elementName.c_str() << " at level " << level
+                                                                << " told " << handlers.size() << " handlers.");
+    return handlers.size();
+}
+
+}  // namespace boundaryManager

@@ -1,0 +1,69 @@
+#ifndef SERVERS_ORK_BOUNDARY_BOUNDARYMANAGER_H
+#define SERVERS_ORK_BOUNDARY_BOUNDARYMANAGER_H
+
+#include "IBoundaryEventHandler.h"
+
+#include <ace/SString.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// The process's boundary manager: components register event handlers for
+// named elements ("AvailableMemory", "AvailableVirtualAddressSpace") and get
+// a handle (the first is 1001; 0 means none) to unregister with. This form
+// keeps the registrations only: it measures nothing yet, so an event is
+// raised only when raiseEvent is called.
+namespace boundaryManager {
+
+class IBoundaryManager {
+public:
+    // 0 and the handle, or a negative code.
+    virtual int32_t registerEventHandler(IBoundaryEventHandler* handler, const std::vector<ACE_CString>& elementNames,
+                                         uint64_t& handle) = 0;
+    // 0, or a negative code for a handle that is not registered.
+    virtual int32_t unregister(uint64_t handle) = 0;
+
+protected:
+    virtual ~IBoundaryManager() = default;
+};
+
+class BoundaryManager : public IBoundaryManager {
+public:
+    // Made on first use and kept until the process ends.
+    static BoundaryManager* instance();
+
+    // The component name is not otherwise used.
+    void init(const ACE_CString& componentName);
+    void startup();
+    // Drops every registration.
+    void cleanup();
+
+    int32_t registerEventHandler(IBoundaryEventHandler* handler, const std::vector<ACE_CString>& elementNames,
+                                 uint64_t& handle) override;
+    int32_t unregister(uint64_t handle) override;
+
+    // The handlers registered for the element, in registration order.
+    std::vector<Ref<IBoundaryEventHandler>> handlersOf(const ACE_CString& elementName);
+    // Tells every handler registered for the element, on the calling thread,
+    // that the element's event is now at the level, as the data collection
+    // will; returns how many handlers were told.
+    size_t raiseEvent(const ACE_CString& elementName, int32_t level);
+
+private:
+    BoundaryManager() = default;
+
+    struct Registration {
+        Ref<IBoundaryEventHandler> handler;
+        std::vector<ACE_CString> elementNames;
+    };
+
+    std::recursive_mutex lock_;
+    uint64_t lastHandle_ = 1000;
+    std::map<uint64_t, Registration> registrations_;
+};
+
+}  // namespace boundaryManager
+
+#endif

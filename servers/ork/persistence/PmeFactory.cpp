@@ -1,0 +1,55 @@
+#include "PmeFactory.h"
+
+#include "ErrorLog.h"
+#include "FilePme.h"
+#include "MethodTrace.h"
+#include "PersistenceErrors.h"
+#include "RollingFilePme.h"
+#include "SimplePme.h"
+#include "TextUtil.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, ROLLING_FILE = 2 };
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PmeFactory");
+    return instance;
+}
+
+}  // namespace
+
+Ref<IPhysicalMediaElement> PmeFactory::getPmePtr(int32_t type, const ACE_CString& name) {
+    MethodTrace trace(logger(), log4cxx::Level::getDebug(), "PmeFactory::getPmePtr");
+    if (trace.enabled())
+        trace.setExitText(std::string(" with the requested PME type: ") + toString(type).c_str());
+    if (type != SIMPLE && type != PLAIN_FILE && type != ROLLING_FILE) {
+        // An unknown type is not fatal: the store gets the default element.
+        (void)VOR_GUARDED([&]() -> int32_t {
+            vor::throwError(persist_error::UNKNOWN_PME_TYPE, "", VOR_LOCATION, vor::ArgList{toString(type)});
+        });
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        type = ROLLING_FILE;
+    }
+    try {
+        switch (type) {
+        case SIMPLE:
+            return new SimplePme(name, configuration_);
+        case PLAIN_FILE:
+            return new FilePme(name, configuration_);
+        default:
+            return new RollingFilePme(name, configuration_);
+        }
+    } catch (const std::bad_alloc&) {
+        return Ref<IPhysicalMediaElement>();
+    }
+}
+
+Ref<IPhysicalMediaElement> PmeFactory::getPmePtr(int32_t type) { return getPmePtr(type, "DefaultPersistFile.dat"); }

@@ -1,0 +1,5 @@
+#include "UintToString.h"
+
+#include "TextUtil.h"
+
+ACE_CString uintToString(uint32_t value) { return toString(static_cast<unsigned int>(value)); }

@@ -1,0 +1,268 @@
+#include "PagingManager.h"
+
+#include "BoundaryManager.h"
+#include "ErrorExpectations.h"
+#include "Eventually.h"
+#include "KeloI18n.h"
+#include "LogCollector.h"
+#include "PersistenceDoubles.h"
+#include "StoreProfile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using persist_test::CallLog;
+using persist_test::RecordingPagable;
+
+const char* const LOGGER = "ork.paging.PagingManager";
+const std::vector<ACE_CString> TASK_STORES = {"PagingTasksInput", "PagingTasksOutput"};
+
+typedef std::chrono::steady_clock Clock;
+
+// An element that is not one the paging manager follows.
+class OtherElement : public boundaryManager::IBoundaryElement {
+public:
+    int32_t getName(ACE_CString& name) override {
+        name = "AvailableSwap";
+        return 0;
+    }
+};
+
+struct Event {
+    const char* element;
+    int32_t level;
+};
+
+class PagingManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+    void SetUp() override { manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(folder.path(), stores)); }
+    void TearDown() override {
+        if (manager) manager->cleanup(true);
+    }
+
+    // Queues the requests of the text ("R1 W1 D1 ^W0": read, write, delete by
+    // the first letter; "^" puts it at the head of its queue) before startup,
+    // with the events each one raises from its callback; the calls served.
+    std::vector<std::string> serve(const std::string& requests,
+                                   const std::map<std::string, std::vector<Event>>& events = {}) {
+        std::istringstream words(requests);
+        size_t count = 0;
+        for (std::string word; words >> word; ++count) {
+            const bool atBack = word[0] != '^';
+            const std::string name = atBack ? word : word.substr(1);
+            Ref<RecordingPagable> item(new RecordingPagable(calls, name));
+            auto raised = events.find(name);
+            if (raised != events.end()) {
+                const std::vector<Event> toRaise = raised->second;
+                item->during = [this, toRaise] {
+                    for (const Event& event : toRaise) {
+                        if (std::string(event.element) == "AvailableSwap") {
+                            OtherElement other;
+                            handler()->onEventTriggered(event.level, &other);
+                        } else {
+                            boundaryManager::BoundaryManager::instance()->raiseEvent(event.element, event.level);
+                        }
+                    }
+                };
+            }
+            int64_t id = 7;
+            const int32_t queued = name[0] == 'R'   ? manager->requestRead(item.get(), id, atBack)
+                                   : name[0] == 'W' ? manager->requestWrite(item.get(), id, atBack)
+                                                    : manager->requestDelete(item.get(), id, atBack);
+            EXPECT_EQ(0, queued);
+            EXPECT_EQ(0, id);
+        }
+        EXPECT_EQ(0, manager->startup());
+        EXPECT_TRUE(testing_util::eventually([&] { return calls.size() == count; }));
+        return calls.all();
+    }
+    boundaryManager::IBoundaryEventHandler* handler() {
+        return dynamic_cast<boundaryManager::IBoundaryEventHandler*>(manager.get());
+    }
+    static std::vector<std::string> words(const std::string& text) {
+        std::istringstream in(text);
+        std::vector<std::string> found;
+        for (std::string kind, name; in >> kind >> name;) found.push_back(kind + " " + name);
+        return found;
+    }
+
+    testing_util::TempDir folder;
+    std::map<std::string, std::string> stores;
+    CallLog calls;
+    Ref<IPERequestAcceptor> manager;
+};
+
+TEST_F(PagingManagerTest, MemoryEventsSetThePagingModeAppliedAfterEachPass) {
+    struct Case {
+        const char* what;
+        const char* requests;
+        std::map<std::string, std::vector<Event>> events;  // raised in the named item's callback
+        const char* served;
+    };
+    const char* const EIGHTEEN = "R1 R2 R3 W1 W2 W3 W4 W5 W6 W7 W8 W9 W10 W11 W12 D1 D2 D3";
+    const Case cases[] = {
+        {"level 2 in the first callback: fast from the next pass on, up to five writes after read and delete",
+         EIGHTEEN,
+         {{"R1", {{"AvailableMemory", 2}}}},
+         "R R1 W W1 D D1  R R2 D D2 W W2 W W3 W W4 W W5 W W6  R R3 D D3 W W7 W W8 W W9 W W10 W W11  W W12"},
+        {"a later level 1 brings back weight 1 in the order read, delete, write",
+         EIGHTEEN,
+         {{"R1", {{"AvailableMemory", 2}}}, {"R2", {{"AvailableMemory", 1}}}},
+         "R R1 W W1 D D1  R R2 D D2 W W2 W W3 W W4 W W5 W W6  R R3 D D3 W W7  W W8  W W9  W W10  W W11  W W12"},
+        {"the largest element mode wins: fastest, then fast",
+         "R1 R2 R3 W1 W2 W3 W4 W5 W6 W7 W8 W9 W10 W11 W12 W13 W14 W15 W16 W17 W18 W19 W20 D1 D2 D3",
+         {{"R1", {{"AvailableMemory", 3}, {"AvailableVirtualAddressSpace", 2}}}, {"R2", {{"AvailableMemory", 1}}}},
+         "R R1 W W1 D D1  R R2 D D2 W W2 W W3 W W4 W W5 W W6 W W7 W W8 W W9 W W10 W W11  "
+         "R R3 D D3 W W12 W W13 W W14 W W15 W W16  W W17 W W18 W W19 W W20"},
+        {"other elements and levels 0 and 6 change nothing",
+         "R1 R2 W1 W2 W3 D1 D2",
+         {{"R1", {{"AvailableSwap", 3}, {"AvailableMemory", 0}, {"AvailableVirtualAddressSpace", 6}}}},
+         "R R1 W W1 D D1  R R2 W W2 D D2  W W3"},
+        {"an item put at the head of its queue comes first", "W1 W2 ^W0 R1", {}, "R R1 W W0  W W1  W W2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_util::TempDir caseFolder;
+        calls.clear();
+        manager->cleanup(true);
+        manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(caseFolder.path()));
+        EXPECT_EQ(words(c.served), serve(c.requests, c.events));
+    }
+}
+
+TEST_F(PagingManagerTest, AFailedRequestIsLoggedThenTheStoresAreResetAfterTheRetryDelay) {
+    struct Case {
+        const char* what;
+        int32_t failure;
+        const char* errorLine;
+        bool delayed;  // by the profile's ioRetryDelay of 1 second
+    };
+    const Case cases[] = {
+        {"a store without room: no delay", code(0x890088bc), "Code[S35004]", false},
+        {"any other failure: the retry delay", code(0x890088c3), "Code[S35011]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_util::TempDir caseFolder;
+        manager->cleanup(true);
+        manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(caseFolder.path()));
+        testing_util::LogCollector errors(LOGGER, log4cxx::Level::getError());
+        testing_util::LogCollector resets("ork.paging.SwapImageManager", log4cxx::Level::getDebug());
+        CallLog log;
+        Ref<RecordingPagable> failing(new RecordingPagable(log, "failing"));
+        failing->failure = c.failure;
+        Clock::time_point failedAt, nextAt;
+        size_t resetsBeforeNext = 0;
+        failing->during = [&] { failedAt = Clock::now(); };
+        Ref<RecordingPagable> next(new RecordingPagable(log, "next"));
+        next->during = [&] {
+            nextAt = Clock::now();
+            for (const auto& line : resets.lines())
+                if (line.message.find("SwapImageManager::reset Finished") == 0) ++resetsBeforeNext;
+        };
+        int64_t id = 0;
+        manager->requestWrite(failing.get(), id, true);
+        manager->requestWrite(next.get(), id, true);
+        manager->startup();
+        ASSERT_TRUE(testing_util::eventually([&] { return log.size() == 2; }));
+
+        EXPECT_EQ(2u, resetsBeforeNext) << "both stores are reset before the next request";
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(nextAt - failedAt).count();
+        if (c.delayed)
+            EXPECT_GE(waited, 1000);
+        else
+            EXPECT_LT(waited, 900);
+        const std::vector<std::string> logged = errors.messagesAt("ERROR");
+        ASSERT_EQ(1u, logged.size());
+        EXPECT_EQ(0u, logged[0].find(c.errorLine)) << logged[0];
+    }
+}
+
+TEST_F(PagingManagerTest, APagingRequestIsCheckedAgainstTheStoresWholeUsableSpace) {
+    manager->cleanup(true);
+    testing_util::TempDir small;
+    // Ten blocks of 64 bytes, 96 on disk: 960 usable bytes.
+    manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(
+                                                   small.path(), {{"PagingTasksInput", "blockSize=\"64\" diskSpace=\"960\""}}));
+    struct Case {
+        uint32_t size;
+        bool fits;
+    };
+    for (const Case& c : {Case{960, true}, Case{961, false}, Case{0, true}}) {
+        bool fits = !c.fits;
+        EXPECT_EQ(0, manager->preValidatePagingRequest("PagingTasksInput", c.size, fits));
+        EXPECT_EQ(c.fits, fits) << c.size;
+    }
+    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    bool fits = true;
+    EXPECT_EQ(code(0x890088d4), manager->preValidatePagingRequest("PagingCommonData", 1, fits));
+    EXPECT_FALSE(fits);
+    EXPECT_EQ(nullptr, vor::takeLastError());
+    EXPECT_EQ(2u, log.messagesAt("WARN").size());
+}
+
+TEST_F(PagingManagerTest, StoresAreFoundByNameAndAnUnknownNameIsRefused) {
+    ISwimLookupService* lookup = dynamic_cast<ISwimLookupService*>(manager.get());
+    ASSERT_NE(nullptr, lookup);
+    Ref<ISwapImageManager> input, output;
+    EXPECT_EQ(0, lookup->getSwim("PagingTasksInput", input));
+    EXPECT_EQ(0, lookup->getSwim("PagingTasksOutput", output));
+    EXPECT_TRUE(input && output && input.get() != output.get());
+
+    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    Ref<ISwapImageManager> kept = input;
+    EXPECT_EQ(code(0x890088d4), lookup->getSwim("PagingCommonData", kept));
+    EXPECT_EQ(input.get(), kept.get()) << "the out reference is left alone";
+    EXPECT_EQ(nullptr, vor::takeLastError());
+    EXPECT_EQ("PagingManager::getSwim" + std::string(vor::formatMessage(35035, "PagingCommonData").c_str()),
+              log.messagesAt("WARN").at(0));
+
+    RaisedError raised = raisedBy([&] { manager->recover("PagingCommonData", {1}); });
+    EXPECT_EQ(code(0x890088d4), raised.code);
+    EXPECT_EQ(std::vector<std::string>{"PagingCommonData"}, raised.arguments);
+}
+
+TEST_F(PagingManagerTest, CleanupBeforeStartupLeavesTheRequestsAndCleansUpTheStores) {
+    const std::string element = folder.file("App1.G7.task.input.paging.0.0");
+    ASSERT_TRUE(testing_util::fileExists(element));
+    int64_t id = 0;
+    manager->requestWrite(new RecordingPagable(calls, "W1"), id, true);
+    manager->cleanup(true);
+    EXPECT_FALSE(testing_util::fileExists(element));
+    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    manager->dump();
+    EXPECT_EQ(std::vector<std::string>{"PagingManager::dump : " +
+                                       std::string(vor::formatMessage(35031, "0", "1", "0", "1").c_str())},
+              log.messagesAt("INFO"));
+    EXPECT_EQ(0u, calls.size());
+    manager = nullptr;
+}
+
+TEST_F(PagingManagerTest, CancelRequestCancelsNothing) {
+    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    int64_t id = 5;
+    manager->requestRead(new RecordingPagable(calls, "R1"), id, true);
+    EXPECT_EQ(0, manager->cancelRequest(id));
+    EXPECT_EQ(std::vector<std::string>{"PagingManager::cancelRequest() : not implemented"}, log.messagesAt("WARN"));
+    manager->startup();
+    EXPECT_TRUE(testing_util::eventually([&] { return calls.size() == 1; }));
+}
+
+TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
+    auto* boundary = boundaryManager::BoundaryManager::instance();
+    EXPECT_EQ(1u, boundary->raiseEvent("AvailableMemory", 1));
+    EXPECT_EQ(1u, boundary->raiseEvent("AvailableVirtualAddressSpace", 1));
+    EXPECT_EQ(0u, boundary->raiseEvent("AvailableSwap", 1));
+    manager->cleanup(false);
+    EXPECT_EQ(0u, boundary->raiseEvent("AvailableMemory", 1));
+    manager = nullptr;
+}
+
+}  // namespace

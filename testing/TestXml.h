@@ -1,0 +1,36 @@
+#ifndef TESTING_TESTXML_H
+#define TESTING_TESTXML_H
+
+#include "VorXmlUtil.h"
+#include "XmlText.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+// A parsed XML text for a test; its nodes live as long as the object.
+class TestXml {
+public:
+    explicit TestXml(const std::string& xml) : text_(xml.c_str()) {
+        VorXmlUtil::initialize();
+        parser_.reset(new xercesc::XercesDOMParser());
+        document_ = VorXmlUtil::parse(*parser_, *vor::memorySource(text_));
+        if (!document_ || !document_->getDocumentElement()) throw std::runtime_error("test XML did not parse");
+    }
+
+    xercesc::DOMElement* root() const { return document_->getDocumentElement(); }
+    // The first element with the tag, the root included; null when there is none.
+    xercesc::DOMNode* first(const char* tag) const { return VorXmlUtil::findElement(root(), tag); }
+    // A text node, for the readers' "not an element" check.
+    xercesc::DOMNode* textNode() const { return document_->createTextNode(u"text"); }
+
+private:
+    ACE_CString text_;
+    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+    xercesc::DOMDocument* document_ = nullptr;
+};
+
+#endif

@@ -91,8 +91,11 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 33001; id <= 33034; ++id) raised.insert(id);
     // So does the session manager's process, for its start and stop.
     for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
-    // And the instance manager, for control codes that no setting names.
+    // And the instance manager, for control codes that no setting names, its
+    // start and its new service instances, and its workload records.
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
+    for (unsigned long id = 40091; id <= 40093; ++id) raised.insert(id);
+    for (unsigned long id = 3016; id <= 3019; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

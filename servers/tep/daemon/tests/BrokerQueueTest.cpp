@@ -211,7 +211,8 @@ TEST_F(BrokerQueueTest, EachKindRunsItsStateOperations) {
         queue(instance, command);
         std::vector<std::string> expected = c.calls;
         if (c.kind == Command::DeallocateService) {
-            ASSERT_TRUE(instance.state->waitForCount("deallocateService", 1));
+            // The broker thread ends.
+            instance.broker->wait();
         } else {
             // A task of another session marks the end.
             queue(instance, enqueueCommand(6, LAST_TASK));

@@ -20,6 +20,11 @@ void Client::setProxy(tranzo::Proxy* p) {
     if (previous) previous->release();
 }
 
+tranzo::Proxy* Client::getProxy() {
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return proxy;
+}
+
 int Client::hand(std::unique_ptr<tranzo::Call> call) {
     tranzo::Proxy* current = nullptr;
     try {

@@ -44,6 +44,8 @@ public:
 
     // Replaces the proxy (null allowed), taking a reference on the new one.
     void setProxy(tranzo::Proxy* proxy);
+    // The current proxy (null when none); no reference is taken for the caller.
+    tranzo::Proxy* getProxy();
 
 protected:
     ~Client() override;

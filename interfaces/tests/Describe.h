@@ -9,6 +9,7 @@
 
 #include "CallTestUtil.h"
 #include "OrkFrontEndTypes.h"
+#include "VorStringVector.h"
 #include "WireRecords.h"
 
 #include <cstdint>
@@ -33,6 +34,7 @@ inline std::string describe(const TextPairVector& pairs);
 inline std::string describe(const TaskInputVector& inputs);
 inline std::string describe(const TaskOutputVector& outputs);
 inline std::string describe(const AllocResultVector& results);
+inline std::string describe(const VorStringVector& texts);
 
 inline std::string describe(const ACE_CString& text) { return std::string("'") + text.c_str() + "'"; }
 inline std::string describe(int64_t number) { return std::to_string(number); }
@@ -126,6 +128,10 @@ inline std::string describe(const AllocResultVector& results) {
                describe(static_cast<const ACE_CString*>(result->info)) + ":" +
                describe(static_cast<const IVorErrorInfo*>(result->error));
     });
+}
+
+inline std::string describe(const VorStringVector& texts) {
+    return listOf(texts, [](const ACE_CString& text) { return describe(text); });
 }
 
 template <class T>

@@ -1,14 +1,17 @@
 #ifndef INTERFACES_TESTS_RECORDERS_H
 #define INTERFACES_TESTS_RECORDERS_H
 
-// Receivers of the client and instance-manager interfaces that write one
-// line per typed method run (Describe.h) and one per end of reception. Like
-// every server, a typed method reads getState() before it looks at an
-// argument: a call that did not arrive whole is described by presence only.
+// Receivers of the client, director-connect and instance-manager interfaces
+// that write one line per typed method run (Describe.h) and one per end of
+// reception. Like every server, a typed method reads getState() before it
+// looks at an argument: a call that did not arrive whole is described by
+// presence only.
 
 #include "Describe.h"
 #include "ITepSession.h"
 #include "ITepSessionResp.h"
+#include "IVorAPIConnect.h"
+#include "IVorAPIConnectResp.h"
 #include "IVorAPI2ORKConnection.h"
 #include "IVorAPI2ORKConnectionManager.h"
 #include "IVorAPI2ORKSession.h"
@@ -35,6 +38,43 @@ protected:
     template <class Call, class... A>
     void note(const A&... arguments) {
         lines.add(lineOf<Call>(this->getState(), arguments...));
+    }
+};
+
+class DirectorConnectRecorder : public Recording<IVorAPIConnect> {
+    typedef IVorAPIConnect I;
+
+public:
+    using Recording::Recording;
+    void connect(const ACE_CString& contextId, const ACE_CString& appName,
+                 Owned<ACE_Message_Block> userCredentials) override {
+        note<I::connect_Call>(contextId, appName, userCredentials);
+    }
+    void reconnect(const ACE_CString& connectionId, const ACE_CString& appName,
+                   Owned<ACE_Message_Block> userCredentials) override {
+        note<I::reconnect_Call>(connectionId, appName, userCredentials);
+    }
+};
+
+class DirectorAnswerRecorder : public Recording<IVorAPIConnectResp> {
+    typedef IVorAPIConnectResp I;
+
+public:
+    using Recording::Recording;
+    void connectionEstablished(const ACE_CString& contextId, const ACE_CString& connectionId,
+                               Owned<VorStringVector> connectionAttrs, Owned<ACE_Message_Block> token,
+                               Owned<ACE_Message_Block> appProfile) override {
+        note<I::connectionEstablished_Call>(contextId, connectionId, connectionAttrs, token, appProfile);
+    }
+    void connectionFailed(const ACE_CString& contextId, Owned<IVorErrorInfo> errorInfo) override {
+        note<I::connectionFailed_Call>(contextId, errorInfo);
+    }
+    void reconnectionEstablished(const ACE_CString& connectionId, Owned<VorStringVector> connectionAttrs,
+                                 Owned<ACE_Message_Block> token) override {
+        note<I::reconnectionEstablished_Call>(connectionId, connectionAttrs, token);
+    }
+    void reconnectionFailed(const ACE_CString& connectionId, Owned<IVorErrorInfo> errorInfo) override {
+        note<I::reconnectionFailed_Call>(connectionId, errorInfo);
     }
 };
 

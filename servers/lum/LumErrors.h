@@ -31,6 +31,11 @@ constexpr int32_t APPLICATION_RELEASED = static_cast<int32_t>(0xC80061CEu);     
 // 25039: consumer, the other application, its manager's pid and URL.
 constexpr int32_t CONSUMER_HELD_BY_RUNNING_ORK = static_cast<int32_t>(0xC80061CFu);
 constexpr int32_t NO_RESOURCE_LEASED = static_cast<int32_t>(0x880062ADu);        // 25261
+// Client connects.
+constexpr int32_t NULL_CREDENTIAL = static_cast<int32_t>(0xC80061D1);           // 25041: context id
+// Requests to a registered session manager.
+constexpr int32_t ORK_REQUEST_NOT_SENT = static_cast<int32_t>(0xC80062A7);      // 25255
+constexpr int32_t ORK_VERSION_TOO_OLD = static_cast<int32_t>(0xC80062EA);       // 25322: request, app version
 
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {

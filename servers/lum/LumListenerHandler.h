@@ -7,10 +7,11 @@
 
 #include <atomic>
 
-// What the director's two listener handlers share until their services
-// arrive: counted (the creator holds the first reference), a DEBUG line
-// "Accepted connection from: <peer>" for each accepted channel on their
-// logger, nothing bound, every other callback empty.
+// What the director's two listener handlers share: counted (the creator
+// holds the first reference) and every callback but accept_CB empty. The
+// accept_CB here is the placeholder of a handler whose service has not
+// arrived: a DEBUG line "Accepted connection from: <peer>" on its logger,
+// nothing bound, so the channel closes.
 class LumListenerHandler : public tranzo::CompletionHandler {
 public:
     LumListenerHandler(const char* interfaceName, const char* loggerName);

@@ -6,7 +6,9 @@
 
 #include <log4cxx/logger.h>
 
-#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,28 +17,54 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-// The attribute read as a decimal (leading blanks and a sign allowed; no
-// digits give 0), or 0 when the list is shorter.
-long long decimalAttribute(const VorStringVector& attributes, size_t index) {
-    return index < attributes.size() ? std::strtoll(attributes[index].c_str(), nullptr, 10) : 0;
+// The one callback record every request carries; nothing of it travels.
+const IOrkCallBack NO_CALLBACK;
+
+// The version from which a manager takes terminateTask.
+const uint32_t TERMINATE_TASK_VERSION = 3;
+
+std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
+
+int32_t pidOf(const VorStringVector& attributes) { return attributes.empty() ? 0 : toLong(attributes[0]); }
+
+int64_t startTimeOf(const VorStringVector& attributes) {
+    return attributes.size() < 3 ? 0 : OrkConnection::startTimeOf(attributes[2]);
 }
 
 }  // namespace
 
-OrkConnection::OrkConnection(IOrkRegisterServer*, const ACE_CString& orkId, const ACE_CString& orkUrl,
-                             int32_t version, const VorStringVector& attributes)
-    : orkId_(orkId),
-      orkUrl_(orkUrl),
-      startTime_(decimalAttribute(attributes, 2)),
-      pid_(static_cast<int32_t>(decimalAttribute(attributes, 0))),
-      version_(version) {}
+int64_t OrkConnection::startTimeOf(const ACE_CString& text) {
+    const size_t firstLength = text.length() / 2;
+    const ACE_CString first = text.substr(0, firstLength);
+    const ACE_CString rest = text.substr(firstLength);
+    uint64_t scale = 1;
+    for (size_t i = 0; i < rest.length(); ++i) scale *= 10u;
+    // Unsigned arithmetic wraps where a very long text would overflow.
+    const uint64_t high = static_cast<uint64_t>(static_cast<int64_t>(toLong(first))) * scale;
+    return static_cast<int64_t>(high + toUnsigned(rest));
+}
 
-void OrkConnection::disconnect() {}
+OrkConnection::OrkConnection(IOrkRegisterServer* server, const ACE_CString& orkId, const ACE_CString& orkUrl,
+                             int32_t version, const VorStringVector& attributes)
+    : server_(server),
+      sender_(server ? server->getClient() : nullptr),
+      orkId_(orkId),
+      orkUrl_(orkUrl),
+      startTime_(::startTimeOf(attributes)),
+      pid_(pidOf(attributes)),
+      version_(static_cast<uint32_t>(version)) {}
+
+void OrkConnection::disconnect() {
+    if (server_) server_->destroy();
+}
 
 int32_t OrkConnection::ping() {
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_WARN(logger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
-        vor::throwError(lum::ORK_PING_FAILED, "", VOR_LOCATION, {toString(pid_), orkUrl_});
+        if (!sender_ || sender_->ping() != 0) {
+            LOG4CXX_WARN(logger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
+            vor::throwError(lum::ORK_PING_FAILED, "", VOR_LOCATION, {toString(pid_), orkUrl_});
+        }
+        return 0;
     });
 }
 
@@ -46,16 +74,167 @@ int32_t OrkConnection::recordLogLevel(const ACE_CString& loggerName, int32_t lev
     return 0;
 }
 
-int32_t OrkConnection::dropRequest(const char* scope, const ACE_CString& appName) {
-    LOG4CXX_DEBUG(logger(), scope << ": " << "No connection set up with ork for application " << appName.c_str()
-                                  << ". orkId: " << orkId_.c_str() << ", orkUrl:" << orkUrl_.c_str());
+int32_t OrkConnection::syncLogLevel(const ACE_CString& appName) {
+    std::vector<std::pair<ACE_CString, int32_t>> levels;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        levels.assign(logLevels_.begin(), logLevels_.end());
+    }
+    for (const auto& [loggerName, level] : levels) {
+        if (sender_)
+            sender_->syncLogLevel(&appName, &loggerName, level);
+        else
+            LOG4CXX_DEBUG(logger(), "OrkConnection::syncLogLevel()" << ": " << unsentLine(unsentFor(appName)));
+    }
     return 0;
 }
 
-int32_t OrkConnection::disableApp(IOrkCallBack*, const ACE_CString&, const ACE_CString& appName) {
-    return dropRequest("OrkConnection::disableApp()", appName);
+std::string OrkConnection::unsentFor(const ACE_CString& appName) const {
+    return "No connection set up with ork for application " + text(appName);
 }
 
-int32_t OrkConnection::shutdownApp(IOrkCallBack*, const ACE_CString&, const ACE_CString& appName) {
-    return dropRequest("OrkConnection::shutdownApp()", appName);
+std::string OrkConnection::unsentLine(const std::string& start) const {
+    return start + ". orkId: " + text(orkId_) + ", orkUrl:" + text(orkUrl_);
+}
+
+std::string OrkConnection::sessionFailure(const char* operation, const ACE_CString& clientId) {
+    return std::string("cannot ") + operation + " for client < " + text(clientId) + " >";
+}
+
+int32_t OrkConnection::request(const Request& r, const Send& send) {
+    const std::string scope = std::string(r.name) + "()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Entered: client id: <" << r.clientId.c_str() << r.entry);
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        if (r.check) r.check();
+        if (!sender_) {
+            LOG4CXX_DEBUG(logger(), scope << ": " << unsentLine(r.unsent));
+            return 0;
+        }
+        if (send(*sender_) != 0 && !r.failure.empty()) {
+            LOG4CXX_WARN(logger(), scope << ": " << r.failure);
+            vor::throwError(lum::ORK_REQUEST_NOT_SENT, "", VOR_LOCATION);
+        }
+        return 0;
+    });
+    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Finished:  hr: <" << result << "> sev: <"
+                                  << (result < 0 ? 1 : 0) << "> code: <" << (result & 0xffffff) << ">");
+    return result;
+}
+
+int32_t OrkConnection::getAppInfo(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName) {
+    return request({"OrkConnection::getAppInfo", clientId, ">, app name: " + text(appName), unsentFor(appName),
+                    "cannot get application info for client < " + text(clientId) + " >", nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.getAppInfo(&NO_CALLBACK, clientId, orkId_, &appName);
+                   });
+}
+
+int32_t OrkConnection::disableApp(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName) {
+    return request({"OrkConnection::disableApp", clientId, ">", unsentFor(appName),
+                    "cannot disable app for client < " + text(clientId) + " >", nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.disableApp(&NO_CALLBACK, clientId, orkId_, &appName);
+                   });
+}
+
+int32_t OrkConnection::shutdownApp(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName) {
+    return request({"OrkConnection::shutdownApp", clientId, ">", unsentFor(appName),
+                    "cannot shutdown app for client < " + text(clientId) + " >", nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.shutdownApp(&NO_CALLBACK, clientId, orkId_, &appName);
+                   });
+}
+
+int32_t OrkConnection::propagateLogLevel(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName,
+                                         const ACE_CString& loggerName, int32_t level) {
+    // The level goes out on a best-effort basis: a failed send is not an error.
+    return request({"OrkConnection::propagateLogLevel", clientId, ">", unsentFor(appName), "", nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.setLogLevel(&NO_CALLBACK, clientId, orkId_, &appName, &loggerName, level);
+                   });
+}
+
+int32_t OrkConnection::getSessionInfo(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString&,
+                                      const ACE_CString& sqlQuery, uint32_t cap) {
+    return request({"OrkConnection::getSessionInfo", clientId, ">, sql query: " + text(sqlQuery),
+                    "No connection set up with ork to execute query: " + text(sqlQuery),
+                    "cannot get session info for client " + text(clientId), nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.getSessionInfo(&NO_CALLBACK, clientId, orkId_, &sqlQuery, cap);
+                   });
+}
+
+int32_t OrkConnection::getTaskInfo(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString&,
+                                   const ACE_CString& sqlQuery, uint32_t cap) {
+    return request({"OrkConnection::getTaskInfo", clientId, ">, sql query: " + text(sqlQuery),
+                    "No connection set up with ork to execute query: " + text(sqlQuery),
+                    "cannot get task info for client < " + text(clientId) + " >", nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.getTaskInfo(&NO_CALLBACK, clientId, orkId_, &sqlQuery, cap);
+                   });
+}
+
+int32_t OrkConnection::terminateTask(const ACE_CString& user, IOrkCallBack*, const ACE_CString& clientId,
+                                     const ACE_CString& appName, uint32_t sessionId, const TaskIdList* taskIds,
+                                     const ACE_CString& filter, const ACE_CString& comment,
+                                     const ACE_CString& appVersion) {
+    const char* name = "OrkConnection::terminateTask";
+    const auto checkVersion = [&] {
+        if (version_ >= TERMINATE_TASK_VERSION) return;
+        LOG4CXX_WARN(logger(), name << "()" << ": " << "terminateTask is not supported by this version of ORK ");
+        vor::throwError(lum::ORK_VERSION_TOO_OLD, "", VOR_LOCATION, {"terminate task", appVersion});
+    };
+    return request({name, clientId, ">, session id: <" + std::to_string(sessionId) + ">", unsentFor(appName),
+                    sessionFailure("terminate task", clientId), checkVersion},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.terminateTask(&user, &NO_CALLBACK, clientId, orkId_, &appName, sessionId, taskIds,
+                                                   &filter, &comment);
+                   });
+}
+
+int32_t OrkConnection::terminateSession(const ACE_CString& user, IOrkCallBack*, const ACE_CString& clientId,
+                                        const ACE_CString& appName, uint32_t sessionId, const ACE_CString& filter,
+                                        const ACE_CString& comment) {
+    return request({"OrkConnection::terminateSession", clientId,
+                    ">, session id: " + std::to_string(sessionId) + ", filter: " + text(filter), unsentFor(appName),
+                    sessionFailure("terminate session", clientId), nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.terminateSession(&user, &NO_CALLBACK, clientId, orkId_, &appName, sessionId,
+                                                      &filter, &comment);
+                   });
+}
+
+int32_t OrkConnection::stopSession(const ACE_CString& user, IOrkCallBack*, const ACE_CString& clientId,
+                                   const ACE_CString& appName, uint32_t sessionId, const ACE_CString& filter,
+                                   const ACE_CString& comment) {
+    return request({"OrkConnection::stopSession", clientId,
+                    ">, session id: " + std::to_string(sessionId) + ", filter: " + text(filter), unsentFor(appName),
+                    sessionFailure("stop session", clientId), nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.stopSession(&user, &NO_CALLBACK, clientId, orkId_, &appName, sessionId, &filter,
+                                                 &comment);
+                   });
+}
+
+int32_t OrkConnection::resumeSession(const ACE_CString& user, IOrkCallBack*, const ACE_CString& clientId,
+                                     const ACE_CString& appName, uint32_t sessionId, const ACE_CString& filter,
+                                     const ACE_CString& comment) {
+    return request({"OrkConnection::resumeSession", clientId,
+                    ">, session id: " + std::to_string(sessionId) + ", filter: " + text(filter), unsentFor(appName),
+                    sessionFailure("resume session", clientId), nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.resumeSession(&user, &NO_CALLBACK, clientId, orkId_, &appName, sessionId,
+                                                   &filter, &comment);
+                   });
+}
+
+int32_t OrkConnection::modSession(const ACE_CString& user, IOrkCallBack*, const ACE_CString& clientId,
+                                  const ACE_CString& appName, uint32_t sessionId, const ACE_CString& filter,
+                                  const ACE_CString& modStr) {
+    return request({"OrkConnection::modSession", clientId, ">, session id: " + std::to_string(sessionId),
+                    unsentFor(appName), sessionFailure("modify session", clientId), nullptr},
+                   [&](IOrkRegisterRespClient& sender) {
+                       return sender.modSession(&user, &NO_CALLBACK, clientId, orkId_, &appName, sessionId, &filter,
+                                                &modStr);
+                   });
 }

@@ -115,7 +115,7 @@ void OrkManager::openOrkListener() {
 void OrkManager::openSdkListener() {
     const char* scope = "OrkManager::init()";
     const ACE_CString host = vor::getHostName();
-    connectHandler_ = new VorAPIConnectServerManager();
+    connectHandler_ = new VorAPIConnectServerManager(this);
     sdkAcceptor_ = new tranzo::ChannelAcceptor(sdkAddress_.c_str(), host.c_str(),
                                                create_IO_Driver(0, nullptr, nullptr, nullptr));
     orkConnector_ = new tranzo::ChannelConnector(orkDriver_);

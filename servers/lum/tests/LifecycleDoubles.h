@@ -34,8 +34,8 @@ private:
 
 // A manager link with a pid and URL that records the requests sent through
 // it ("disconnect", "ping", "shutdownApp:<client>:<application>",
-// "disableApp:<client>:<application>"); a request named in failWith fails
-// with the code.
+// "disableApp:<client>:<application>", the other requests by name); a
+// request named in failWith fails with the code.
 class RecordingConnection : public IOrkConnection {
 public:
     RecordingConnection(int32_t pid, const ACE_CString& url) : pid_(pid), url_(url) {}
@@ -47,8 +47,41 @@ public:
     int32_t getOrkVersion() override { return 1; }
     int32_t ping() override { return record("ping"); }
     int32_t recordLogLevel(const ACE_CString&, int32_t) override { return 0; }
+    int32_t syncLogLevel(const ACE_CString&) override { return record("syncLogLevel"); }
+    int32_t getAppInfo(IOrkCallBack*, const ACE_CString&, const ACE_CString&) override { return record("getAppInfo"); }
     int32_t disableApp(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName) override;
     int32_t shutdownApp(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName) override;
+    int32_t propagateLogLevel(IOrkCallBack*, const ACE_CString&, const ACE_CString&, const ACE_CString&,
+                              int32_t) override {
+        return record("propagateLogLevel");
+    }
+    int32_t getSessionInfo(IOrkCallBack*, const ACE_CString&, const ACE_CString&, const ACE_CString&,
+                           uint32_t) override {
+        return record("getSessionInfo");
+    }
+    int32_t getTaskInfo(IOrkCallBack*, const ACE_CString&, const ACE_CString&, const ACE_CString&, uint32_t) override {
+        return record("getTaskInfo");
+    }
+    int32_t terminateTask(const ACE_CString&, IOrkCallBack*, const ACE_CString&, const ACE_CString&, uint32_t,
+                          const TaskIdList*, const ACE_CString&, const ACE_CString&, const ACE_CString&) override {
+        return record("terminateTask");
+    }
+    int32_t terminateSession(const ACE_CString&, IOrkCallBack*, const ACE_CString&, const ACE_CString&, uint32_t,
+                             const ACE_CString&, const ACE_CString&) override {
+        return record("terminateSession");
+    }
+    int32_t stopSession(const ACE_CString&, IOrkCallBack*, const ACE_CString&, const ACE_CString&, uint32_t,
+                        const ACE_CString&, const ACE_CString&) override {
+        return record("stopSession");
+    }
+    int32_t resumeSession(const ACE_CString&, IOrkCallBack*, const ACE_CString&, const ACE_CString&, uint32_t,
+                          const ACE_CString&, const ACE_CString&) override {
+        return record("resumeSession");
+    }
+    int32_t modSession(const ACE_CString&, IOrkCallBack*, const ACE_CString&, const ACE_CString&, uint32_t,
+                       const ACE_CString&, const ACE_CString&) override {
+        return record("modSession");
+    }
 
     std::vector<std::string> requests();
     void failWith(const std::string& request, int32_t code);

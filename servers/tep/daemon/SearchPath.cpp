@@ -32,7 +32,8 @@ ACE_CString programPathPart(const ACE_CString& path, unsigned cuts) {
 
 ACE_CString serviceSearchPath(const ACE_CString& home, const ACE_CString& version, const ACE_CString& type,
                               const ACE_CString& inherited) {
-    return joinSearchPath(joinPath(joinPath(joinPath(home, version), type), "bin"), inherited);
+    const ACE_CString installed = joinPath(joinPath(home, version), type);
+    return joinSearchPath(joinPath(installed, "lib64"), joinSearchPath(joinPath(installed, "bin"), inherited));
 }
 
 }  // namespace tep

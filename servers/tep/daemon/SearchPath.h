@@ -21,8 +21,8 @@ ACE_CString joinPath(const ACE_CString& folder, const ACE_CString& name);
 ACE_CString programPathPart(const ACE_CString& path, unsigned cuts);
 
 // The program search path of service processes:
-// <home>/<version>/<type>/bin, then the inherited path. Libraries are found
-// along LD_LIBRARY_PATH, so only the programs' folder goes in.
+// <home>/<version>/<type>/lib64, <home>/<version>/<type>/bin, then the
+// inherited path, joined by ":".
 ACE_CString serviceSearchPath(const ACE_CString& home, const ACE_CString& version, const ACE_CString& type,
                               const ACE_CString& inherited);
 

@@ -93,8 +93,8 @@ public:
     ACE_CString getTepStartCmd() const;
     // KELO_HOME.
     ACE_CString getKeloHome() const;
-    // Program search path of service processes: <KELO_HOME>/<version>/<type>/bin,
-    // then the inherited PATH, joined by ":".
+    // Program search path of service processes: <KELO_HOME>/<version>/<type>/lib64,
+    // <KELO_HOME>/<version>/<type>/bin, then the inherited PATH, joined by ":".
     ACE_CString getEnvPath() const;
     // Library search path of service processes: the inherited LD_LIBRARY_PATH.
     ACE_CString getEnvLibPath() const;

@@ -23,13 +23,13 @@ TEST(ServiceEnvironmentTest, VersionTypeAndSearchPathFromTheProgramPath) {
         const char* searchPath;
     };
     const Case cases[] = {
-        {"/opt/kelo/4.0/linux/bin/tep", "4.0", "linux", "/k/4.0/linux/bin:/usr/bin:/bin"},
-        {"/4.0/linux/bin/tep", "", "linux", "/k/linux/bin:/usr/bin:/bin"},
-        {"4.0/linux/bin/tep", "", "linux", "/k/linux/bin:/usr/bin:/bin"},
-        {"bin/tep", "", "", "/k/bin:/usr/bin:/bin"},
-        {"tep", "", "", "/k/bin:/usr/bin:/bin"},
-        {"/tep", "", "", "/k/bin:/usr/bin:/bin"},
-        {"", "", "", "/k/bin:/usr/bin:/bin"},
+        {"/opt/kelo/4.0/linux/bin/tep", "4.0", "linux", "/k/4.0/linux/lib64:/k/4.0/linux/bin:/usr/bin:/bin"},
+        {"/4.0/linux/bin/tep", "", "linux", "/k/linux/lib64:/k/linux/bin:/usr/bin:/bin"},
+        {"4.0/linux/bin/tep", "", "linux", "/k/linux/lib64:/k/linux/bin:/usr/bin:/bin"},
+        {"bin/tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"/tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
     };
     for (const Case& c : cases) {
         const ACE_CString version = programPathPart(c.program, 3);
@@ -39,7 +39,7 @@ TEST(ServiceEnvironmentTest, VersionTypeAndSearchPathFromTheProgramPath) {
         EXPECT_EQ(c.searchPath, text(serviceSearchPath("/k", version, type, "/usr/bin:/bin"))) << c.program;
     }
     // No empty entry, which would stand for the current folder.
-    EXPECT_EQ("/k/4.0/linux/bin", text(serviceSearchPath("/k", "4.0", "linux", "")));
+    EXPECT_EQ("/k/4.0/linux/lib64:/k/4.0/linux/bin", text(serviceSearchPath("/k", "4.0", "linux", "")));
 }
 
 TEST(ServiceEnvironmentTest, TheManagerAnswersForTheRunningProgram) {

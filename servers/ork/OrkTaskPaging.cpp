@@ -5,6 +5,7 @@
 // called.
 #include "OrkTask.h"
 
+#include "ErrorLog.h"
 #include "EventNotification.h"
 #include "ISSN.h"
 #include "ISwimLookupService.h"

@@ -313,6 +313,12 @@ inline Ref<Task> submitTask(const Ref<ISSN>& session, VorTaskId id, const std::s
 
 // What a task keeps to itself.
 class TaskTestAccess {
+    template <class Read>
+    static auto locked(Task& task, Read read) -> decltype(read()) {
+        std::lock_guard<std::recursive_mutex> guard(task.m_lock);
+        return read();
+    }
+
 public:
     static bool inputInMemory(Task& task) { return locked(task, [&] { return task.m_input != nullptr; }); }
     static bool outputInMemory(Task& task) { return locked(task, [&] { return task.m_output != nullptr; }); }
@@ -329,12 +335,6 @@ public:
         return locked(task, [&] { return task.m_inputPageId != -1 && task.m_input == nullptr; });
     }
 
-private:
-    template <class Read>
-    static auto locked(Task& task, Read read) {
-        std::lock_guard<std::recursive_mutex> guard(task.m_lock);
-        return read();
-    }
 };
 
 #endif

@@ -223,12 +223,12 @@ protected:
         return count;
     }
 
-    TempDir dir;
+    testing_util::TempDir dir;
     std::string events = dir.file("events.log");
-    ScopedEnv eventFile{"KELO_EVENT_FILE", events.c_str()};
-    ScopedEnv libDir{"ANK_LIBDIR", EVENT_PLUGIN_DIR};
-    ScopedEnv plugin{"ANK_EVENT_PLUGIN", (std::string(EVENT_PLUGIN_NAME) + "[ork]").c_str()};
-    ScopedEnv mask{"ANK_EVENT_MASK", nullptr};
+    testing_util::ScopedEnv eventFile{"KELO_EVENT_FILE", events.c_str()};
+    testing_util::ScopedEnv libDir{"ANK_LIBDIR", EVENT_PLUGIN_DIR};
+    testing_util::ScopedEnv plugin{"ANK_EVENT_PLUGIN", (std::string(EVENT_PLUGIN_NAME) + "[ork]").c_str()};
+    testing_util::ScopedEnv mask{"ANK_EVENT_MASK", nullptr};
     testing_util::LogCollector log{"ork.orkcore.Task", log4cxx::Level::getWarn()};
     VorTaskId taskId = 0;
 };

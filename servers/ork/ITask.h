@@ -33,8 +33,10 @@ TaskState stringToTaskState(const ACE_CString& name);
 // the instance it runs on and the paging, journaling and history workers.
 // Every operation takes the task's own lock, except hasStarted. A page or
 // journal location of -1 means none. The order of the operations is fixed:
-// onPage, onRetrievePage and onRemovePage (IPagable) come first.
-class ITask : public IPagable, public IJournalable, public IHistoricable {
+// onPage, onRetrievePage and onRemovePage (IPagable) come first. Journal
+// recovery, below the session manager's core, sees a task through its
+// recovery view.
+class ITask : public IPagable, public IJournalable, public IHistoricable, public ITaskRecoveryView {
 public:
     ~ITask() override = default;
 
@@ -81,7 +83,7 @@ public:
     virtual ACE_Message_Block* getOutput() = 0;
     virtual VorTaskId getId() = 0;
     virtual Ref<ISSN> getSession() = 0;
-    virtual uint32_t getSessionId() = 0;
+    virtual uint32_t getSessionId() override = 0;
     virtual bool isError() = 0;
     // Appends the task's record when the filter (null: none) holds for it.
     virtual void getTaskInfo(IVorFilter* filter, TaskInfoList& records) = 0;
@@ -116,7 +118,7 @@ public:
     // Fills a task rebuilt from the journal from its record (which stays the
     // caller's) and hands back the record's five session counters. 0, or a
     // negative code with the thread's last error set.
-    virtual int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) = 0;
+    virtual int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) override = 0;
     // 0 keeps the messages in memory, 1 writes them out and keeps them, 2
     // writes them out and drops them from memory. Throws the paging
     // manager's refusal.

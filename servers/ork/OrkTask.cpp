@@ -428,6 +428,10 @@ int64_t Task::getOutputPageId() {
     return m_outputPageId;
 }
 
+uint64_t Task::getInputHandle() { return static_cast<uint64_t>(getInputPageId()); }
+
+uint64_t Task::getOutputHandle() { return static_cast<uint64_t>(getOutputPageId()); }
+
 bool Task::isPersistNotified() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_persistNotified;

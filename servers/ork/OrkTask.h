@@ -111,6 +111,9 @@ public:
     bool isRerunPending() override;
     int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) override;
     void setPagingMode(int32_t mode) override;
+    // The page ids as the stores' handles (all ones when not paged), for journal recovery.
+    uint64_t getInputHandle() override;
+    uint64_t getOutputHandle() override;
 
 private:
     friend class TaskTestAccess;

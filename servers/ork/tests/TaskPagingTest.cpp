@@ -63,6 +63,7 @@ TEST_F(TaskPagingTest, ACompleteTaskWritesOnlyItsOutput) {
         EXPECT_EQ(1u, stores.input->words.size()) << "the input is written once";
         EXPECT_EQ((std::map<uint64_t, std::string>{{7, "output"}}), stores.output->pages);
         EXPECT_EQ(7, task->getOutputPageId());
+        EXPECT_EQ(7u, task->getOutputHandle());
         EXPECT_FALSE(TaskTestAccess::inputInMemory(*task));
         EXPECT_EQ(c.mode == 1, TaskTestAccess::outputInMemory(*task));
         const uint32_t word = c.recoverable ? 0xc0000000u : 0x80000000u;

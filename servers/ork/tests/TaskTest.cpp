@@ -89,6 +89,12 @@ TEST_F(TaskTest, ATaskRebuiltFromTheJournalKnowsOnlyItsRecord) {
     EXPECT_EQ(code(0xc9007d2b), task->getInput(input));
     EXPECT_EQ((std::vector<std::string>{"0", "0"}), lastError().arguments);
     EXPECT_EQ(nullptr, task->getOutput());
+
+    // What journal recovery sees of it.
+    Ref<ITaskRecoveryView> view(task.get());
+    EXPECT_EQ(0u, view->getSessionId());
+    EXPECT_EQ(~uint64_t(0), view->getInputHandle());
+    EXPECT_EQ(~uint64_t(0), view->getOutputHandle());
 }
 
 // Exactly four changes are refused: from Pending to Pending, Done or Error,

@@ -14,11 +14,13 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
     LOG4CXX_DEBUG(logger(), "Task::getInput Entered, Task id: <" << taskId << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         std::unique_lock<std::recursive_mutex> guard(m_lock);
-        if (!m_input) {
+        while (!m_input) {
             // A message that is in no store cannot be read back either.
             if (m_inputPageId == NO_PAGE) raiseNotRetrieved();
             readBack(INPUT, guard);
-            if (m_retrieveFailed || !m_input) raiseNotRetrieved();
+            // Nothing read: the read failed, or the page-in found nothing to read.
+            if (m_retrieveFailed || (!m_input && m_inputRetrievePending)) raiseNotRetrieved();
+            // Read, but handed to another reader and dropped again (mode 2): once more.
         }
         input = takeMessage(INPUT);
         return 0;
@@ -31,10 +33,11 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
 
 ACE_Message_Block* Task::getOutput() {
     std::unique_lock<std::recursive_mutex> guard(m_lock);
-    if (!m_output && m_outputPageId != NO_PAGE) {
+    while (!m_output && m_outputPageId != NO_PAGE) {
         readBack(OUTPUT, guard);
         // A task without output answers null; one whose output could not be read says so.
         if (m_retrieveFailed) raiseNotRetrieved();
+        if (!m_output && m_outputRetrievePending) break;
     }
     return takeMessage(OUTPUT);
 }

@@ -2,8 +2,8 @@
 #define SERVERS_ORK_TESTS_TASKDOUBLES_H
 
 // Doubles of a task's neighbours: a session that answers what a task asks of
-// it, the task page stores with their lookup, and a paging manager that
-// keeps the requests for a test thread that acts as its worker. And
+// it with a recording paging manager (a test thread serves its requests as
+// the paging worker), and the task page stores with their lookup. And
 // TaskTestAccess, which reads what a task keeps to itself.
 
 #include "ISSN.h"
@@ -11,6 +11,7 @@
 #include "OrkTask.h"
 #include "PagingAttributes.h"
 #include "RecordingJournal.h"
+#include "RecordingPager.h"
 #include "VorException.h"
 
 #include <ace/Message_Block.h>
@@ -46,67 +47,6 @@ inline std::string takeBytes(ACE_Message_Block* block) {
     block->release();
     return bytes;
 }
-
-// A paging manager whose requests wait for the test: each is kept, in
-// order, as "read at back", "write at front", ... The test then acts as the
-// worker and calls the task itself.
-class TaskPager : public IPERequestAcceptor {
-public:
-    int32_t requestRead(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
-        return record("read", item, id, atBack);
-    }
-    int32_t requestWrite(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
-        return record("write", item, id, atBack);
-    }
-    int32_t requestDelete(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
-        return record("delete", item, id, atBack);
-    }
-    int32_t cancelRequest(int64_t) override { return 0; }
-    int32_t preValidatePagingRequest(const ACE_CString&, uint32_t, bool& fits) override {
-        fits = true;
-        return 0;
-    }
-    void init() override {}
-    void recover(const ACE_CString&, const std::vector<uint64_t>&) override {}
-    int32_t startup() override { return 0; }
-    void cleanup(bool) override {}
-    void dump() override {}
-
-    // Waits up to two seconds for the n-th request (from 1); false when it does not come.
-    bool waitForRequests(size_t n) {
-        std::unique_lock<std::mutex> guard(lock_);
-        return arrived_.wait_for(guard, std::chrono::seconds(2), [&] { return requests_.size() >= n; });
-    }
-    std::vector<std::string> texts() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return requests_;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        requests_.clear();
-    }
-
-    // A negative result refuses every request with that code.
-    int32_t result = 0;
-
-private:
-    int32_t record(const char* kind, const Ref<IPagable>&, int64_t& id, bool atBack) {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (result < 0) {
-            recording::failWith(result, "queue closed");
-            id = -1;
-            return result;
-        }
-        requests_.push_back(std::string(kind) + (atBack ? " at back" : " at front"));
-        id = static_cast<int64_t>(requests_.size());
-        arrived_.notify_all();
-        return 0;
-    }
-
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<std::string> requests_;
-};
 
 // A page store in memory: pages by id from 7 up. Failures of each kind can
 // be set; a failed call leaves its error as the thread's last error.
@@ -199,7 +139,7 @@ public:
     }
     Ref<IJERequestAcceptor> getJournalingManager() override { return journal.get(); }
 
-    Ref<TaskPager> pager{new TaskPager()};
+    Ref<RecordingPager> pager{new RecordingPager()};
     Ref<recording::RecordingQueues> journal{new recording::RecordingQueues()};
 
     // Not used by tasks.

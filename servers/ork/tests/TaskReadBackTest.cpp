@@ -3,6 +3,7 @@
 #include "TaskDoubles.h"
 
 #include "ErrorExpectations.h"
+#include "Eventually.h"
 #include "KeloI18n.h"
 #include "LogCollector.h"
 
@@ -159,7 +160,7 @@ TEST_F(TaskReadBackTest, EveryPageInWakesItsReader) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        session->pager->clear();
+        session = new FakeSession(5, false);
         stores.output = new PageStore();
         Ref<Task> task = taskWithPagedInput();
         stores.input->readResult = c.readResult;
@@ -204,6 +205,30 @@ TEST_F(TaskReadBackTest, ReadersOfTheInputAndTheOutputAreBothServed) {
     EXPECT_EQ(0, task->onRetrievePage(&stores));
     EXPECT_EQ(1u, stores.input->reads.size());
     EXPECT_EQ(1u, stores.output->reads.size());
+}
+
+// In mode 2 the first reader to wake drops the input again; the second asks
+// for it once more instead of failing.
+TEST_F(TaskReadBackTest, TwoReadersOfOnePagedInputBothGetIt) {
+    Ref<Task> task = taskWithPagedInput();
+    std::future<ReadResult> first = readInput(task);
+    std::future<ReadResult> second = readInput(task);
+    EXPECT_EQ(0, serveRequest(task, 2));
+    // The reader that woke second may ask again; each request is served
+    // until both have their input.
+    auto ready = [](std::future<ReadResult>& reader) {
+        return reader.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    for (size_t served = 2; !(ready(first) && ready(second)); ++served) {
+        ASSERT_TRUE(testing_util::eventually(
+            [&] { return (ready(first) && ready(second)) || session->pager->texts().size() > served; }));
+        if (session->pager->texts().size() > served) {
+            EXPECT_EQ(0, task->onRetrievePage(&stores));
+        }
+    }
+    EXPECT_EQ("the input bytes", first.get().bytes);
+    EXPECT_EQ("the input bytes", second.get().bytes);
+    EXPECT_TRUE(TaskTestAccess::inputPagedOnly(*task));
 }
 
 TEST_F(TaskReadBackTest, ARefusedReadRequestFailsTheReaderAtOnce) {

@@ -2,27 +2,30 @@
 
 #include <mutex>
 
-// Entries leave the list under the lock; their references are dropped after
-// it, so a task freed with them is never destroyed inside the queue's lock.
+// The list's nodes are made and freed outside the lock: an entry is built in
+// a list of its own and spliced in, and an entry leaves by being spliced out.
+// So no allocation runs under the lock, and a task freed with its entry is
+// never destroyed inside it.
 
 void Queue::pushBack(const Ref<ITask>& task) {
+    std::list<Ref<ITask>> entry(1, task);
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_tasks.push_back(task);
+    m_tasks.splice(m_tasks.end(), entry);
     ++m_count;
 }
 
 void Queue::pushFront(const Ref<ITask>& task) {
+    std::list<Ref<ITask>> entry(1, task);
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_tasks.push_front(task);
+    m_tasks.splice(m_tasks.begin(), entry);
     ++m_count;
 }
 
 void Queue::dropFront() {
-    Ref<ITask> dropped;
+    std::list<Ref<ITask>> dropped;
     std::unique_lock<std::shared_mutex> guard(m_lock);
     if (m_tasks.empty()) return;
-    dropped = m_tasks.front();
-    m_tasks.pop_front();
+    dropped.splice(dropped.end(), m_tasks, m_tasks.begin());
     --m_count;
 }
 
@@ -32,11 +35,14 @@ int32_t Queue::size() {
 }
 
 bool Queue::takeFront(Ref<ITask>& task) {
-    std::unique_lock<std::shared_mutex> guard(m_lock);
-    if (m_tasks.empty()) return false;
-    task = m_tasks.front();
-    m_tasks.pop_front();
-    --m_count;
+    std::list<Ref<ITask>> taken;
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        if (m_tasks.empty()) return false;
+        taken.splice(taken.end(), m_tasks, m_tasks.begin());
+        --m_count;
+    }
+    task = taken.front();
     return true;
 }
 
@@ -45,21 +51,32 @@ bool Queue::isEmpty() {
     return m_tasks.empty();
 }
 
+// The out value is set after the lock, so a task it held before is never
+// dropped inside it.
 bool Queue::peekBack(Ref<ITask>& task) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
-    if (m_tasks.empty()) return false;
-    task = m_tasks.back();
+    Ref<ITask> last;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_lock);
+        if (m_tasks.empty()) return false;
+        last = m_tasks.back();
+    }
+    task = last;
     return true;
 }
 
 bool Queue::findById(VorTaskId id, Ref<ITask>& task) {
-    std::shared_lock<std::shared_mutex> guard(m_lock);
-    for (const Ref<ITask>& queued : m_tasks)
-        if (queued->getId() == id) {
-            task = queued;
-            return true;
-        }
-    return false;
+    Ref<ITask> found;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_lock);
+        for (const Ref<ITask>& queued : m_tasks)
+            if (queued->getId() == id) {
+                found = queued;
+                break;
+            }
+    }
+    if (!found) return false;
+    task = found;
+    return true;
 }
 
 void Queue::clear() {
@@ -75,12 +92,11 @@ void Queue::copyAll(std::vector<Ref<ITask>>& tasks) {
 }
 
 void Queue::removeById(VorTaskId id) {
-    Ref<ITask> dropped;
+    std::list<Ref<ITask>> dropped;
     std::unique_lock<std::shared_mutex> guard(m_lock);
     for (auto entry = m_tasks.begin(); entry != m_tasks.end(); ++entry)
         if ((*entry)->getId() == id) {
-            dropped = *entry;
-            m_tasks.erase(entry);
+            dropped.splice(dropped.end(), m_tasks, entry);
             --m_count;
             return;
         }

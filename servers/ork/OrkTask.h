@@ -160,8 +160,9 @@ private:
     void dropPagedMessages(std::unique_lock<std::recursive_mutex>& guard);
     enum PagingRequest { READ, WRITE, DELETE };
     // Asks the session's paging manager of the store for a read, write or
-    // removal of the task: 0, 1 when the session has none for the store, or
-    // the manager's refusal (its error left as the thread's last error).
+    // removal of the task: 0 when queued, 1 when the session has no manager
+    // for the store or the manager's queue turned it away (request id -1),
+    // or the manager's refusal (its error left as the thread's last error).
     int32_t requestPaging(const Ref<ISSN>& session, const char* storeName, PagingRequest kind, bool atBack);
     // Queues a journal write of the task; a refusal is logged.
     void queueJournalWrite(const Ref<ISSN>& session);

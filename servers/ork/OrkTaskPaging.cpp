@@ -298,14 +298,20 @@ int32_t Task::requestPaging(const Ref<ISSN>& session, const char* storeName, Pag
     if (!pager) return 1;
     int64_t requestId = 0;
     const Ref<IPagable> self(this);
+    int32_t result = 0;
     switch (kind) {
     case READ:
-        return pager->requestRead(self, requestId, atBack);
+        result = pager->requestRead(self, requestId, atBack);
+        break;
     case WRITE:
-        return pager->requestWrite(self, requestId, atBack);
+        result = pager->requestWrite(self, requestId, atBack);
+        break;
     default:
-        return pager->requestDelete(self, requestId, atBack);
+        result = pager->requestDelete(self, requestId, atBack);
+        break;
     }
+    // A full queue turns the request away without an error; the manager has logged it.
+    return result == 0 && requestId < 0 ? 1 : result;
 }
 
 void Task::queueJournalWrite(const Ref<ISSN>& session) {

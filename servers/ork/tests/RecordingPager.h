@@ -59,6 +59,8 @@ public:
     bool fits = true;
     // A negative code refuses every request with it (the error "queue closed").
     int32_t result = 0;
+    // Turns every request away as a full queue does: 0 with the request id -1.
+    bool full = false;
 
 private:
     int32_t record(const char* kind, const Ref<IPagable>& item, int64_t& id, bool atBack) {
@@ -67,6 +69,10 @@ private:
             recording::failWith(result, "queue closed");
             id = -1;
             return result;
+        }
+        if (full) {
+            id = -1;
+            return 0;
         }
         requests.push_back(std::string(kind) + (atBack ? " at back" : " at front"));
         if (item) items.push_back(item);

@@ -231,15 +231,27 @@ TEST_F(TaskReadBackTest, TwoReadersOfOnePagedInputBothGetIt) {
     EXPECT_TRUE(TaskTestAccess::inputPagedOnly(*task));
 }
 
+// A request the paging manager refuses, or queues nowhere because its queue
+// is full, fails the reader at once instead of leaving it waiting.
 TEST_F(TaskReadBackTest, ARefusedReadRequestFailsTheReaderAtOnce) {
     Ref<Task> task = taskWithPagedInput();
-    session->pager->result = code(0x890088cf);
+    session->pager->result = code(0x81000001);
     ReadResult read = readInput(task).get();
-    EXPECT_EQ(code(0x890088cf), read.code);
+    EXPECT_EQ(code(0x81000001), read.code);
     EXPECT_EQ((std::vector<std::string>{"queue closed"}), read.arguments);
     EXPECT_FALSE(TaskTestAccess::inputRetrievePending(*task));
     RaisedError raised = raisedBy([&] { takeBytes(task->getOutput()); });
     EXPECT_EQ(0, raised.code) << "no output, nothing asked";
+
+    session->pager->result = 0;
+    session->pager->full = true;
+    read = readInput(task).get();
+    EXPECT_EQ(code(0xc9007d2b), read.code);
+    EXPECT_EQ((std::vector<std::string>{"3", "5"}), read.arguments);
+    EXPECT_FALSE(TaskTestAccess::inputRetrievePending(*task));
+
+    Ref<Task> done = taskWithPagedOutput();
+    EXPECT_EQ(code(0xc9007d2b), readOutput(done).get().code);
 }
 
 }  // namespace

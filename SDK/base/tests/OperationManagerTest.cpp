@@ -198,7 +198,8 @@ TEST(OperationManagerTest, UninitialisingFromACallbackIsRefused) {
     ASSERT_EQ(0, keloInitialize());
     int32_t nested = -1;
     queueOperation(manager, operations, "nested", false, [&] { nested = keloUninitialize(); });
-    ASSERT_TRUE(operations.waitForRuns(3));
+    queueOperation(manager, operations, "after nested", false);
+    ASSERT_TRUE(operations.waitForRuns(4));
     EXPECT_EQ(0, nested);
     EXPECT_TRUE(kelo::KeloAPI::isInitialized());
     EXPECT_EQ(0, keloUninitialize());

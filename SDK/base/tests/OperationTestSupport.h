@@ -20,7 +20,8 @@ public:
     void destroyed();
     std::vector<std::string> names() const;
     int destructions() const;
-    // Waits until `count` operations have run.
+    // Waits until `count` operations have begun to run (so all before the
+    // last have ended).
     bool waitForRuns(size_t count, int timeoutMs = 5000) const;
 
 private:

@@ -3,9 +3,12 @@
 #include "KeloErrors.h"
 #include "WaitHandle.h"
 
+#include "Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <thread>
 
@@ -38,16 +41,30 @@ TEST_F(WaitHandleTest, UnsignalledLookTimesOutAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
+// A negative time other than the infinite -1 only looks, as 0 does.
+TEST_F(WaitHandleTest, NegativeTimeOnlyLooks) {
+    for (int32_t timeout : {-2, -30, INT32_MIN}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kelo::KELO_E_WAIT_TIMEOUT, kelo_test::raisedBy([&] { handle_->wait(timeout); }).code) << timeout;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << timeout;
+    }
+    handle_->signal();
+    EXPECT_EQ(0, kelo_test::raisedBy([&] { handle_->wait(-2); }).code);
+}
+
 TEST_F(WaitHandleTest, OneSignalReleasesEveryWaiter) {
+    std::atomic<int> started{0};
     std::atomic<int> released{0};
-    std::thread first([&] {
+    auto waiter = [&] {
+        ++started;
         handle_->wait(-1);
         ++released;
-    });
-    std::thread second([&] {
-        handle_->wait(-1);
-        ++released;
-    });
+    };
+    std::thread first(waiter);
+    std::thread second(waiter);
+    EXPECT_TRUE(testing_util::eventually([&] { return started == 2; }));
+    std::this_thread::yield();
+    EXPECT_EQ(0, released);
     handle_->signal();
     first.join();
     second.join();

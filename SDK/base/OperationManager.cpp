@@ -50,6 +50,8 @@ OperationManager::~OperationManager() {
     ApiTraceScope trace("OperationManager::~OperationManager", logger(), this);
     // The thread must not outlive the object it runs on.
     if (thr_count() > 0 && !onOperationThread()) shutdownComponent();
+    // What is left is released unrun, from a queue that failed too.
+    msg_queue()->activate();
     ACE_Message_Block* block = nullptr;
     ACE_Time_Value noWait(ACE_Time_Value::zero);
     while (msg_queue()->message_count() > 0 && getq(block, &noWait) >= 0) takeOperation(block)->Release();

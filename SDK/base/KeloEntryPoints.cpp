@@ -1,5 +1,6 @@
 #include "KeloEntryPoints.h"
 
+#include "ApiRaise.h"
 #include "BaseErrorInfo.h"
 #include "ErrorBoundary.h"
 #include "ErrorLogForm.h"
@@ -57,7 +58,8 @@ int32_t keloSetException(KeloException* exception) {
 
 int32_t keloGetException(KeloException** exception) {
     return runShortGuard([&]() -> int32_t {
-        if (!exception) return KELO_E_UNEXPECTED;
+        // Raised as a null argument; this export reports it as 0x80000001.
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception", UNIT, __LINE__);
         *exception = KeloAPI::getTLS()->take();
         return 0;
     });
@@ -66,9 +68,10 @@ int32_t keloGetException(KeloException** exception) {
 int32_t keloCreateException(int32_t code, const char* description, const char* file, int32_t line,
                             KeloException** exception) {
     return runShortGuard([&]() -> int32_t {
-        // A missing description or out pointer is a null-argument error, which
-        // this export, keeping no last exception, reports as 0x80000001.
-        if (!description || !exception) return KELO_E_UNEXPECTED;
+        // Null-argument errors, which this export, keeping no last exception,
+        // reports as 0x80000001.
+        if (!description) raise(KELO_E_NULL_ARGUMENT, "descrition", UNIT, __LINE__);
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception pointer", UNIT, __LINE__);
         *exception = nullptr;
         IException* made = nullptr;
         int32_t result = BaseErrorInfo::createInstance(IID_IException, reinterpret_cast<void**>(&made));

@@ -60,7 +60,7 @@ void WaitHandle::signal() {
 
 void WaitHandle::reset() {
     ApiTraceScope trace("WaitHandle::reset", logger(), this);
-    if (ACE_OS::event_reset(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.signal", UNIT, __LINE__);
+    if (ACE_OS::event_reset(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.reset", UNIT, __LINE__);
 }
 
 void WaitHandle::setContext(const std::string& context) {

@@ -162,6 +162,12 @@ TEST_F(ErrorInfoTest, CreatedExceptionCarriesCodeDescriptionAndSource) {
     EXPECT_EQ("d", seen.description);
     EXPECT_EQ("KeloUnit : 77", seen.source);
 
+    // The location is cut to 511 characters.
+    const std::string longFile(600, 'f');
+    ASSERT_EQ(0, keloCreateException(1, "d", longFile.c_str(), 5, &made));
+    EXPECT_EQ(longFile.substr(0, 511), kelo_test::view(made).source);
+    made->Release();
+
     IException* untouched = reinterpret_cast<IException*>(8);
     EXPECT_EQ(kelo::KELO_E_UNEXPECTED, keloCreateException(1, nullptr, "f", 1, &untouched));
     EXPECT_EQ(reinterpret_cast<IException*>(8), untouched);

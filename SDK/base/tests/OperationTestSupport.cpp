@@ -2,6 +2,8 @@
 
 #include "InterfaceSmartPtr.h"
 
+#include <ace/Init_ACE.h>
+
 #include <chrono>
 
 namespace kelo_test {
@@ -76,6 +78,9 @@ void queueOperation(kelo::OperationManager* manager, OperationLog& log, const st
 }
 
 kelo::OperationManager* startOperationManager() {
+    // A manager outside the API needs ACE whether or not a test before it in
+    // this process uninitialised the API (which finalises ACE).
+    ACE::init();
     kelo::OperationManager* manager = new kelo::OperationManager();
     manager->initializeComponent(0);
     return manager;

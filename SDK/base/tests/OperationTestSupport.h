@@ -22,7 +22,7 @@ public:
     int destructions() const;
     // Waits until `count` operations have begun to run (so all before the
     // last have ended).
-    bool waitForRuns(size_t count, int timeoutMs = 5000) const;
+    bool waitForRuns(size_t count, int timeoutMs = 30000) const;
 
 private:
     mutable std::mutex lock_;

@@ -4,6 +4,7 @@
 #include "ServiceProperty.h"
 #include "SessionProperty.h"
 #include "TaskProperty.h"
+#include "VorException.h"
 
 #include <chrono>
 #include <new>
@@ -380,7 +381,9 @@ BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount)
 int32_t BrokerDouble::handleOrkRequest(tep::Command* command) {
     if (command && command->type == tep::Command::EnqueueTask && command->task && command->task->data) {
         const ACE_Message_Block* input = command->task->data;
-        if (std::string(input->rd_ptr(), input->length()) == "refuse") return -1;
+        const std::string text(input->rd_ptr(), input->length());
+        if (text == "refuse") return -1;
+        if (text == "fail bare") vor::rethrowError(nullptr);
     }
     if (command && command->type == tep::Command::GroupAllocateService && command->serviceProfile &&
         command->serviceProfile->find("refuse") != ACE_CString::npos)

@@ -186,7 +186,9 @@ private:
 // echoes outputs, for instance managers that run without service processes.
 // Like a broker whose queue refuses work, it refuses an EnqueueTask whose
 // input is "refuse" and a GroupAllocateService whose service definition
-// holds "refuse"; everything else goes to the broker's queue.
+// holds "refuse"; an EnqueueTask whose input is "fail bare" fails with a
+// VorException that carries no error object. Everything else goes to the
+// broker's queue.
 class BrokerDouble : public tep::ServiceBroker {
 public:
     BrokerDouble(const ACE_CString& key, uint32_t brokerCount);

@@ -55,10 +55,15 @@ void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessi
             std::unique_ptr<Command> command = newCommand(Command::EnqueueTask, sessionId);
             if (!command) TEP_RAISE(ENQUEUE_NO_MEMORY, sessionArgument(sessionId));
             command->task = item;
-            if (!handOver(*serviceId, command)) {
-                command->task = nullptr;
-                TEP_RAISE(ENQUEUE_NOT_QUEUED, sessionArgument(sessionId));
-            }
+            // Until the command is queued the task stays the request's, also
+            // when the hand-over throws.
+            struct TaskStaysWithRequest {
+                std::unique_ptr<Command>& command;
+                ~TaskStaysWithRequest() {
+                    if (command) command->task = nullptr;
+                }
+            } stays{command};
+            if (!handOver(*serviceId, command)) TEP_RAISE(ENQUEUE_NOT_QUEUED, sessionArgument(sessionId));
             // Its command's from now on.
             item = nullptr;
         }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 // The results of single brokers: one result call per kind of result.
 
@@ -119,12 +120,16 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
         const size_t which = result.kind - CommandResp::Dequeue;
         VorTraceDebugger trace(logger(), TRACES[which]);
         if (missing(result.serviceId) || !result.notRunTasks) return 0;
-        if (debug)
+        if (debug) {
+            // Only the kill and suspend lines count the tasks.
+            const std::string count = result.kind == CommandResp::Dequeue
+                                          ? std::string()
+                                          : " taskIds=" + std::to_string(result.notRunTasks->size());
             LOG4CXX_DEBUG(logger(), TRACES[which] << ": " << NAMES[which] << " hresult=" << error.getCode()
                                                   << " error=" << error.getName().c_str()
                                                   << " serviceId=" << result.serviceId.c_str()
-                                                  << " sessionId=" << result.sessionId
-                                                  << " taskIds=" << result.notRunTasks->size());
+                                                  << " sessionId=" << result.sessionId << count);
+        }
         const TaskIdList& ids = *result.notRunTasks;
         checkSent(result.kind == CommandResp::Dequeue
                       ? resultClient_->DequeueTaskResult(&error, &result.serviceId, result.sessionId, &ids)

@@ -343,10 +343,8 @@ TEST_F(SessionRequestTest, AnAllocatedInstanceIsAnsweredWithItsServiceIdAndTheIn
 // answered by the broker; the request's answer names every task of it.
 TEST_F(SessionRequestTest, ARefusedTaskAnswersEveryTaskOfTheRequestAndLeavesTheEarlierOnesQueued) {
     ASSERT_NO_FATAL_FAILURE(startHost());
-    const ACE_CString application("App"), version("1"), profile("<Service name=\"S\"/>"), resource("LINUX");
-    ASSERT_EQ(0, requests().AllocateService(&application, &version, &profile, &resource));
-    ASSERT_TRUE(fake->waitForAnswersTo("AllocateServiceResult", 1)) << hostLog();
-    const ACE_CString serviceId(fake->answersTo("AllocateServiceResult")[0].serviceId.c_str());
+    const ACE_CString serviceId(allocateInstance().c_str());
+    ASSERT_NE(0u, serviceId.length()) << hostLog();
 
     std::unique_ptr<TaskInputVector, void (*)(TaskInputVector*)> tasks(
         tasksOf({{11, "a"}, {12, "refuse"}, {13, "c"}, {14, "d"}}), deleteTaskInputs);
@@ -364,6 +362,24 @@ TEST_F(SessionRequestTest, ARefusedTaskAnswersEveryTaskOfTheRequestAndLeavesTheE
     ASSERT_EQ(1u, results[1].outputs.size());
     EXPECT_EQ(11u, results[1].outputs[0].taskId);
     EXPECT_EQ("out:a", results[1].outputs[0].data);
+}
+
+// Whatever fails a request must not reach the session manager as a success,
+// also when the failure left no error object behind.
+TEST_F(SessionRequestTest, AFailureThatLeavesNoErrorIsAnsweredAsAFailureOfUnknownKind) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const ACE_CString serviceId(allocateInstance().c_str());
+    ASSERT_NE(0u, serviceId.length()) << hostLog();
+
+    std::unique_ptr<TaskInputVector, void (*)(TaskInputVector*)> tasks(tasksOf({{21, "fail bare"}}),
+                                                                      deleteTaskInputs);
+    ASSERT_EQ(0, requests().EnqueueTask(&serviceId, 7u, tasks.get()));
+    const std::vector<TepAnswer> answers = answersUpToSentinel();
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_EQ("EnqueueTaskResult", answers[0].method);
+    EXPECT_EQ(static_cast<int32_t>(0xc0000000u), answers[0].errorCode);
+    EXPECT_EQ((std::vector<uint32_t>{21}), idsOf(answers[0]));
+    EXPECT_EQ(static_cast<int32_t>(0xc0000000u), answers[0].outputs[0].errorCode);
 }
 
 // A group whose second section no broker takes is answered at once; the

@@ -75,6 +75,20 @@ void HostTest::startHost() {
     seen_ = fake->answers().size();
 }
 
+std::string HostTest::allocateInstance() {
+    const TextTriple params{"App", "LINUX", "/c1"};
+    TextList sections;
+    sections.push_back(new ACE_CString("<Service name=\"S\"/>"));
+    const TextPairVector packages;
+    const size_t before = fake->answersTo("GroupAllocateServiceResult").size();
+    const int sent = requests().GroupAllocateService(&params, &sections, &packages);
+    deleteAll(sections);
+    if (sent != 0 || !fake->waitForAnswersTo("GroupAllocateServiceResult", before + 1)) return "";
+    const testing_util::TepAnswer group = fake->answersTo("GroupAllocateServiceResult")[before];
+    seen_ = fake->answers().size();
+    return group.allocations.size() == 1 ? group.allocations[0].serviceId : "";
+}
+
 std::vector<testing_util::TepAnswer> HostTest::answersUpToSentinel() {
     const ACE_CString sentinel("sentinel");
     EXPECT_EQ(0, requests().DeallocateService(&sentinel));

@@ -41,6 +41,9 @@ protected:
     // Starts the host against a new fake and waits for its Register.
     void startHost();
     ITepSessionClient& requests() { return *fake->requests(); }
+    // The service id of a new service instance, allocated as the session
+    // manager allocates them (a group of one); empty on failure.
+    std::string allocateInstance();
     // The answers to whatever was sent since the last call, up to the answer
     // of a DeallocateService("sentinel") sent now: the instance manager
     // serves requests in order, so an answer the requests had would have

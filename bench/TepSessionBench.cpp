@@ -46,11 +46,14 @@ public:
     explicit Arrivals(size_t tasks) : at_(tasks + 1), count_(0) {}
     void note(const testing_util::TepAnswer& answer) {
         if (answer.method != "EnqueueTaskResult") return;
+        if (answer.errorCode != 0) failures_.fetch_add(1);
         for (const auto& output : answer.outputs)
             if (output.taskId < at_.size()) at_[output.taskId].store(answer.at.time_since_epoch().count());
         count_.fetch_add(1);
     }
     uint64_t count() const { return count_.load(); }
+    // Tasks answered with an error: none when the figures count.
+    uint64_t failures() const { return failures_.load(); }
     Clock::duration at(uint32_t task) const { return Clock::duration(at_[task].load()); }
     void clear() {
         for (auto& at : at_) at.store(0);
@@ -60,6 +63,7 @@ public:
 private:
     std::vector<std::atomic<Clock::rep>> at_;
     std::atomic<uint64_t> count_;
+    std::atomic<uint64_t> failures_{0};
 };
 
 class Session {
@@ -162,11 +166,18 @@ int main(int argc, char** argv) {
             !(requests = fake.requests())) {
             std::fprintf(stderr, "bench_tep_session: the instance manager did not register\n");
         } else {
-            const ACE_CString application("bench"), version("1"), profile("<Service name=\"S\"/>"),
-                resource("LINUX");
-            requests->AllocateService(&application, &version, &profile, &resource);
-            fake.waitForAnswersTo("AllocateServiceResult", 1);
-            const ACE_CString serviceId(fake.answersTo("AllocateServiceResult")[0].serviceId.c_str());
+            // One service instance, allocated as a session manager allocates them.
+            const TextTriple params{"bench", "LINUX", "/c1"};
+            TextList sections;
+            sections.push_back(new ACE_CString("<Service name=\"S\"/>"));
+            const TextPairVector packages;
+            requests->GroupAllocateService(&params, &sections, &packages);
+            delete sections[0];
+            fake.waitForAnswersTo("GroupAllocateServiceResult", 1);
+            const std::vector<testing_util::TepAnswer> groups = fake.answersTo("GroupAllocateServiceResult");
+            const ACE_CString serviceId(groups.empty() || groups[0].allocations.empty()
+                                            ? ""
+                                            : groups[0].allocations[0].serviceId.c_str());
             ACE_Message_Block common(16);
             common.wr_ptr(16);
             requests->BindService(&serviceId, 1u, &common);
@@ -192,8 +203,9 @@ int main(int argc, char** argv) {
                 if (raw > 0 && (bestRaw < 0 || raw < bestRaw)) bestRaw = raw;
             }
             fake.observe(nullptr);
-            if (!ran) {
-                std::fprintf(stderr, "bench_tep_session: tasks went unanswered\n");
+            if (!ran || arrivals.failures() != 0) {
+                std::fprintf(stderr, "bench_tep_session: tasks went unanswered or failed (%llu failed)\n",
+                             static_cast<unsigned long long>(arrivals.failures()));
             } else {
                 const bool rateMet = bestRate >= 50000;
                 const bool tripMet = bestRaw > 0 && bestMedian - bestRaw <= 30;

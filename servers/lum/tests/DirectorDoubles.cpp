@@ -1,6 +1,10 @@
 #include "DirectorDoubles.h"
 
 #include "ChildProcess.h"
+#include "FreePort.h"
+#include "IODriver.h"
+#include "LumApplicationPersistInfo.h"
+#include "VorXmlUtil.h"
 #include "GuardChecks.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
@@ -112,6 +116,53 @@ Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
     std::lock_guard<std::mutex> guard(lock_);
     made_[name.c_str()] = ork;
     return Ref<IOrk>(ork.get());
+}
+
+void RegistryFixture::SetUpTestSuite() {
+    KeloI18n::instance()->init(0, nullptr);
+    VorXmlUtil::initialize();
+}
+
+void RegistryFixture::SetUp() {
+    const std::string profiles = folder.file("profiles");
+    writeProfiles(profiles);
+    mkdir(folder.file("conf").c_str(), 0700);
+    ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, config.init(profiles.c_str(), ""));
+    config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
+    config.set("LUM_ADMIN_PORT", 1);
+    config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+    ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
+    ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
+}
+
+void RegistryFixture::TearDown() {
+    manager->closeListeners();
+    tranzo::fini();
+}
+
+Ref<IApplication> RegistryFixture::application(const std::string& name) {
+    Ref<IApplication> found;
+    config.findApplication(name.c_str(), found);
+    return found;
+}
+
+int RegistryFixture::orkPort() {
+    const std::string url = manager->getOrkUrl().c_str();
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
+std::vector<std::string> RegistryFixture::records() {
+    VorPersistableMap::Copy copy;
+    manager->copyRecords(copy);
+    std::vector<std::string> out;
+    for (const auto& [key, record] : copy) {
+        const auto* info = dynamic_cast<const LumApplicationPersistInfo*>(record);
+        out.push_back(key + "=" + info->getOrkUrl().c_str() + "," + info->getOrkId().c_str() + "," +
+                      std::to_string(info->getOrkVersion()));
+        delete record;
+    }
+    return out;
 }
 
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,

@@ -5,10 +5,14 @@
 #include "IOrk.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
+#include "FakeRud.h"
 #include "LumOrkManager.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VorData.h"
 #include "VorException.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -96,6 +100,36 @@ protected:
 private:
     std::mutex lock_;
     std::map<std::string, Ref<RecordingOrk>> made_;
+};
+
+// A real OrkManager with its two listeners on loopback (the fake
+// orchestration library) over a registry read from profiles the test writes
+// in writeProfiles: recording handles ("ork-<application>") and a recording
+// administration service; KELO_HOME is the folder and LUM_PERSISTENT_DIR
+// its "records" folder. Records are not loaded: tests call loadPersistFile
+// or recover.
+class RegistryFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    virtual void writeProfiles(const std::string& profiles) = 0;
+
+    Ref<IApplication> application(const std::string& name);
+    // The registration listener's port.
+    int orkPort();
+    // "key=url,id,version" of every record, in key order.
+    std::vector<std::string> records();
+
+    testing_util::TempDir folder;
+    std::string recordsDirectory = folder.file("records");
+    testing_util::ScopedEnv keloHome{"KELO_HOME", folder.path().c_str()};
+    testing_util::ScopedEnv persistentDirectory{"LUM_PERSISTENT_DIR", recordsDirectory.c_str()};
+    testing_util::FakeRud rud;
+    ConfigManager config;
+    RecordingAdmin admin;
+    KeloSecurityManager security;
+    std::unique_ptr<TestOrkManager> manager = std::make_unique<TestOrkManager>();
 };
 
 // Writes <folder>/<status>/<name>.xml: a profile with that consumer id,

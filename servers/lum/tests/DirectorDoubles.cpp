@@ -1,5 +1,6 @@
 #include "DirectorDoubles.h"
 
+#include "ByteText.h"
 #include "ChildProcess.h"
 #include "FreePort.h"
 #include "IODriver.h"
@@ -163,6 +164,40 @@ std::vector<std::string> RegistryFixture::records() {
         delete record;
     }
     return out;
+}
+
+void expectImage(const std::string& pattern, const std::string& bytes) {
+    std::string compact;
+    for (char c : pattern)
+        if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(compact.size() / 2, bytes.size()) << testing_util::hexOf(bytes);
+    const std::string hex = testing_util::hexOf(bytes);
+    for (size_t i = 0; i < compact.size(); i += 2)
+        if (compact.compare(i, 2, "??") != 0) {
+            EXPECT_EQ(compact.substr(i, 2), hex.substr(i, 2)) << "octet " << i / 2;
+        }
+}
+
+std::string recordFilePattern(const std::string& key, const std::string& url, const std::string& orkId,
+                              uint32_t version) {
+    std::string pattern = "01";
+    size_t offset = 1;
+    auto number = [&](uint32_t value) {
+        for (; offset % 4; ++offset) pattern += "??";
+        for (int i = 0; i < 4; ++i) pattern += testing_util::hexOf(std::string(1, char((value >> (8 * i)) & 0xff)));
+        offset += 4;
+    };
+    auto text = [&](const std::string& value) {
+        number(static_cast<uint32_t>(value.size() + 1));
+        pattern += testing_util::hexOf(value + '\0');
+        offset += value.size() + 1;
+    };
+    text(key);
+    text("");
+    text(url);
+    text(orkId);
+    number(version);
+    return pattern;
 }
 
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,

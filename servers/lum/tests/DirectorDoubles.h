@@ -148,6 +148,13 @@ std::string hostName();
 // The catalogue text of the id filled with the texts.
 std::string text(int32_t id, const std::vector<std::string>& texts = {});
 
+// The bytes against a pattern of hexadecimal octets where "??" is any octet
+// (padding); blanks in the pattern are ignored.
+void expectImage(const std::string& pattern, const std::string& bytes);
+// The pattern of a record file holding one record of the director.
+std::string recordFilePattern(const std::string& key, const std::string& url, const std::string& orkId,
+                              uint32_t version);
+
 // The code and arguments of what the call raises (nothing raised fails).
 void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call);
 // The thread's last error's code, or 0; it is dropped.

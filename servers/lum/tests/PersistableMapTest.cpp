@@ -2,6 +2,7 @@
 // for byte, both byte orders, loading, the commit's rollback, and the
 // record factory.
 #include "ByteText.h"
+#include "DirectorDoubles.h"
 #include "ErrorExpectations.h"
 #include "KeloI18n.h"
 #include "LogCollector.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using lum_test::expectImage;
 using testing_util::readFile;
 using testing_util::writeFile;
 
@@ -28,20 +30,6 @@ LumApplicationPersistInfo* record(const std::string& url, const std::string& ork
     info->setOrkId(orkId.c_str());
     info->setOrkVersion(version);
     return info;
-}
-
-// The bytes against a pattern of hexadecimal octets where "??" is any octet
-// (padding); blanks in the pattern are ignored.
-void expectImage(const std::string& pattern, const std::string& bytes) {
-    std::string compact;
-    for (char c : pattern)
-        if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    ASSERT_EQ(compact.size() / 2, bytes.size()) << testing_util::hexOf(bytes);
-    const std::string hex = testing_util::hexOf(bytes);
-    for (size_t i = 0; i < compact.size(); i += 2)
-        if (compact.compare(i, 2, "??") != 0) {
-            EXPECT_EQ(compact.substr(i, 2), hex.substr(i, 2)) << "octet " << i / 2;
-        }
 }
 
 // "key=url,id,version" of every record in key order, as getIterator walks them.
@@ -88,8 +76,14 @@ TEST_F(PersistableMapTest, TheFileIsOneLittleEndianCdrStreamInKeyOrder) {
     ASSERT_EQ(0, map.commit());
     umask(022);
     EXPECT_EQ(0600u, modeOf(file));
-    expectImage("01 ?? ?? ?? 02000000 6300 ???? 01000000 00 ?????? 04000000 75726C00 03000000 696400 ?? 03000000",
-                readFile(file));
+    const std::string pattern =
+        "01 ?? ?? ?? 02000000 6300 ???? 01000000 00 ?????? 04000000 75726C00 03000000 696400 ?? 03000000";
+    expectImage(pattern, readFile(file));
+    // The pattern the director's tests build for a record is this one.
+    std::string compact;
+    for (char c : pattern)
+        if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(compact, lum_test::recordFilePattern("c", "url", "id", 3));
     EXPECT_FALSE(testing_util::fileExists(file + ".tmp"));
 
     // Byte-wise key order, a prefix first; loaded again in that order.

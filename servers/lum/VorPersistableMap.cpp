@@ -169,6 +169,9 @@ int32_t VorPersistableMap::init(bool ownsRecords, const ACE_CString& typeName, c
     writer_.init(fileName, directory, fileMode, directoryMode);
     delete vor::takeLastError();
 
+    // What a file holds replaces whatever the map held.
+    working_.clear();
+    committed_.clear();
     bool empty = false;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         struct stat info;

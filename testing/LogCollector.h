@@ -22,6 +22,8 @@ public:
     struct Line {
         std::string level;
         std::string message;
+        // When the line was written.
+        std::chrono::steady_clock::time_point at;
     };
 
     explicit LogCollector(const std::string& loggerName, const log4cxx::LevelPtr& level = log4cxx::Level::getAll())
@@ -72,7 +74,7 @@ private:
         std::vector<Line> lines;
         void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool&) override {
             std::lock_guard<std::mutex> guard(lock);
-            lines.push_back(Line{event->getLevel()->toString(), event->getMessage()});
+            lines.push_back(Line{event->getLevel()->toString(), event->getMessage(), std::chrono::steady_clock::now()});
             changed.notify_all();
         }
         void close() override {}

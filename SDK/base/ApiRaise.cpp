@@ -18,6 +18,10 @@ RaisedException make(int32_t code, const std::string& description, const char* u
 }
 }  // namespace
 
+RaisedException createError(int32_t code, const std::string& description, const char* unit, long line) {
+    return make(code, description, unit, line);
+}
+
 void raise(int32_t code, const std::string& description, const char* unit, long line) {
     throw make(code, description, unit, line);
 }
@@ -43,6 +47,18 @@ std::string catalogueText(int32_t messageId, const vor::ArgList& arguments, cons
         return fallback ? fallback : "";
     }
     return std::string(text.c_str(), text.length());
+}
+
+std::string catalogueTextOrWarn(const log4cxx::LoggerPtr& logger, int32_t code, const vor::ArgList& arguments,
+                                const char* fallback, const char* unit, long line) {
+    ACE_CString text;
+    if (KeloI18n::instance()->i18n(messageIdOf(code), arguments, text) == 0)
+        return std::string(text.c_str(), text.length());
+    delete vor::takeLastError();
+    LOG4CXX_WARN(logger, "Couldn't resolve I18N error description for [HR:" << code << ", CODE:" << messageIdOf(code)
+                                                                         << "]. Substituting harcoded error string. - {"
+                                                                         << unit << ":" << line << "}");
+    return fallback ? fallback : "";
 }
 
 void reportAssertion(bool condition, const char* description, const char* unit, long line) {

@@ -1,6 +1,7 @@
 #ifndef SDK_BASE_INTERFACESMARTPTR_H
 #define SDK_BASE_INTERFACESMARTPTR_H
 
+#include <memory>
 #include <utility>
 
 namespace kelo {
@@ -33,7 +34,7 @@ public:
     }
     InterfaceSmartPtr& operator=(const InterfaceSmartPtr& other) { return *this = other.p_; }
     InterfaceSmartPtr& operator=(InterfaceSmartPtr&& other) noexcept {
-        if (this != &other) {
+        if (this != std::addressof(other)) {
             release();
             p_ = other.p_;
             other.p_ = nullptr;

@@ -1,6 +1,7 @@
 #include "KeloAPI.h"
 
 #include "ApiRaise.h"
+#include "ConnectionManager.h"
 #include "InterfaceIds.h"
 #include "KeloConfigManager.h"
 #include "KeloErrors.h"
@@ -90,27 +91,34 @@ void KeloAPI::uninitialize() {
     api->uninitializeInstance();
 }
 
-// Components are called without the singleton lock, so they may reach the API again.
+// Components are called without the singleton lock, so they may reach the API
+// again. The connections go first, while the other components still serve them.
 void KeloAPI::shutdownInstance() {
+    InterfaceSmartPtr<IApiComponent> connections;
     InterfaceSmartPtr<IApiComponent> security;
     InterfaceSmartPtr<IApiComponent> config;
     {
         ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+        connections = connectionHolder_;
         security = securityHolder_;
         config = configHolder_;
     }
+    if (connections) connections->shutdownComponent();
     if (security) security->shutdownComponent();
     if (config) config->shutdownComponent();
 }
 
 void KeloAPI::uninitializeInstance() {
+    InterfaceSmartPtr<IApiComponent> connections;
     InterfaceSmartPtr<IApiComponent> security;
     InterfaceSmartPtr<IApiComponent> config;
     {
         ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+        connections = connectionHolder_;
         security = securityHolder_;
         config = configHolder_;
     }
+    if (connections) connections->uninitializeComponent();
     if (config) config->uninitializeComponent();
     if (security) security->uninitializeComponent();
 }
@@ -152,6 +160,17 @@ SecurityManager* KeloAPI::getSecurityManager() {
         api->securityManager_ = makeComponent<SecurityManager>(
             api->securityHolder_, "API.getSecurityManager.create security manager", "secManager.QI.IApiComponent");
     return api->securityManager_;
+}
+
+ConnectionManager* KeloAPI::getConnectionManager() {
+    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    KeloAPI* api = instance();
+    api->requireInitialized();
+    if (!api->connectionHolder_)
+        api->connectionManager_ =
+            makeComponent<ConnectionManager>(api->connectionHolder_, "API.getConnectionManager.create connection manager",
+                                             "ConnectionManager.QI.IApiComponent");
+    return api->connectionManager_;
 }
 
 KeloI18n* KeloAPI::i18n() {

@@ -13,6 +13,7 @@ class KeloI18n;
 
 namespace kelo {
 
+class ConnectionManager;
 class KeloConfigManager;
 class SecurityManager;
 
@@ -39,6 +40,7 @@ public:
     // the API is initialised, 0x86004E3E when it cannot be made.
     static KeloConfigManager* getConfigManager();
     static SecurityManager* getSecurityManager();
+    static ConnectionManager* getConnectionManager();
 
     // The message catalogue (asserted present).
     static KeloI18n* i18n();
@@ -60,6 +62,8 @@ private:
     KeloConfigManager* configManager_ = nullptr;
     InterfaceSmartPtr<IApiComponent> securityHolder_;
     SecurityManager* securityManager_ = nullptr;
+    InterfaceSmartPtr<IApiComponent> connectionHolder_;
+    ConnectionManager* connectionManager_ = nullptr;
 };
 
 }  // namespace kelo

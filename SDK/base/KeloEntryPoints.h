@@ -15,11 +15,17 @@
 #ifdef __cplusplus
 namespace kelo {
 class IException;
-}
+class IObjectUnknown;
+class IConnectionSecurityCallback;
+}  // namespace kelo
 typedef kelo::IException KeloException;
+typedef kelo::IObjectUnknown KeloObjectUnknown;
+typedef kelo::IConnectionSecurityCallback KeloConnectionSecurityCallback;
 extern "C" {
 #else
 typedef struct KeloException KeloException;
+typedef struct KeloObjectUnknown KeloObjectUnknown;
+typedef struct KeloConnectionSecurityCallback KeloConnectionSecurityCallback;
 #endif
 
 #define KELO_EXPORT __attribute__((visibility("default")))
@@ -34,6 +40,22 @@ typedef struct KeloException KeloException;
  * of 0 does nothing. */
 KELO_EXPORT int32_t keloInitialize(void);
 KELO_EXPORT int32_t keloUninitialize(void);
+
+/* Opens a connection to the application: the director of the cluster URL
+ * ("" for the orchestration layer's default configuration, a "file://" or a
+ * "master_list://" URL) names the application's session manager, and the
+ * connection is registered there. The reserved arguments are not read
+ * (pass null). On success *connection holds the connection with one
+ * reference; on failure it is null. A null cluster URL fails with 0x86004E35
+ * "CURL", a null out pointer with 0x86004E35 "connection", before
+ * keloInitialize with 0x86004E88. */
+KELO_EXPORT int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName, void* reserved,
+                                         KeloConnectionSecurityCallback* securityCallback, void* reserved2,
+                                         KeloObjectUnknown** connection);
+/* keloConnectToCluster with the empty cluster URL. */
+KELO_EXPORT int32_t keloConnect(const char* applicationName, void* reserved,
+                                KeloConnectionSecurityCallback* securityCallback, void* reserved2,
+                                KeloObjectUnknown** connection);
 
 /* Stores the exception as the thread's last one, taking over the caller's
  * reference, and releases the one stored before (null empties the slot). */

@@ -17,8 +17,11 @@ constexpr int32_t KELO_E_NOT_INITIALIZED = static_cast<int32_t>(0x86004E3B);
 constexpr int32_t KELO_E_ALREADY_INITIALIZED = static_cast<int32_t>(0x86004E3C);
 constexpr int32_t KELO_E_ALLOCATION = static_cast<int32_t>(0x86004E3E);
 constexpr int32_t KELO_E_STREAM_TYPE = static_cast<int32_t>(0x86004E44);
+constexpr int32_t KELO_E_ACTION_NOT_PENDING = static_cast<int32_t>(0x86004E45);
 constexpr int32_t KELO_E_UNKNOWN_PARAM = static_cast<int32_t>(0x86004E48);
 constexpr int32_t KELO_E_NOT_BOOLEAN = static_cast<int32_t>(0x86004E49);
+constexpr int32_t KELO_E_CLIENT_DISCONNECTED = static_cast<int32_t>(0x86004E70);
+constexpr int32_t KELO_E_CONNECT_FAILED = static_cast<int32_t>(0x86004E74);
 constexpr int32_t KELO_E_RUD_UNAVAILABLE = static_cast<int32_t>(0x86004E7A);
 constexpr int32_t KELO_E_INVALID_POINTER = static_cast<int32_t>(0x86004E7B);
 constexpr int32_t KELO_E_WAIT_TIMEOUT = static_cast<int32_t>(0x86004E7C);
@@ -26,13 +29,21 @@ constexpr int32_t KELO_E_LUM_INFO_INVALID = static_cast<int32_t>(0x86004E82);
 constexpr int32_t KELO_E_LUM_UNAVAILABLE = static_cast<int32_t>(0x86004E83);
 constexpr int32_t KELO_E_LOCATE_FAILED = static_cast<int32_t>(0x86004E84);
 constexpr int32_t KELO_E_API_NOT_INITIALIZED = static_cast<int32_t>(0x86004E88);
+constexpr int32_t KELO_E_CONNECT_CANCELLED = static_cast<int32_t>(0x86004E8F);
+constexpr int32_t KELO_E_SHUT_DOWN = static_cast<int32_t>(0x86004E90);
 constexpr int32_t KELO_E_ASSERTION = static_cast<int32_t>(0x86004E99);
+constexpr int32_t KELO_E_CONNECT_TIMEOUT = static_cast<int32_t>(0x86004E9E);
 constexpr int32_t KELO_E_CLUSTER_FILE = static_cast<int32_t>(0x86004EA2);
 constexpr int32_t KELO_E_CLUSTER_URL = static_cast<int32_t>(0x86004EA3);
 
 // Catalogue messages the API logs by id alone.
 constexpr int32_t MSG_INVALID_CONFIG_PARAM = 20109;
+constexpr int32_t MSG_DISCONNECT_SENSED = 20116;
+constexpr int32_t MSG_RECONNECT_SUCCESSFUL = 20117;
+constexpr int32_t MSG_RECONNECT_STAT0 = 20118;
+constexpr int32_t MSG_RECONNECT_STAT1 = 20119;
 constexpr int32_t MSG_RUD_HANDLE = 20120;
+constexpr int32_t MSG_PERIODIC_REGISTER_FAILED = 20143;
 constexpr int32_t MSG_LEGACY_PARAM_IGNORED = 20144;
 
 // The message id of a code: its low 24 bits.

@@ -1,20 +1,58 @@
 #ifndef SERVERS_ORK_ARM_H
 #define SERVERS_ORK_ARM_H
 
+#include "HistoryManager.h"
 #include "IARM.h"
+#include "ISSN.h"
+#include "UID.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 // The resource manager of one application. This form keeps the
-// application's profile; leasing hosts and holding sessions come with the
-// application resource manager itself.
+// application's profile, its session id generator and its sessions, and
+// makes its paging and journaling managers (over the profile's stores) when
+// they are first asked for; leasing hosts, scheduling and recovery come with
+// the application resource manager itself.
 class ARM : public IARM {
 public:
     explicit ARM(Ref<IApplicationProfile> profile);
+    // Stops the persistence managers' workers.
+    ~ARM() override;
+
+    // Starts the session id generator; called once, before the first session.
+    void init();
 
     Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
     const ACE_CString& getApplicationName() override { return profile_->getApplicationName(); }
+    int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
+                          Ref<ISSN>& session) override;
+    int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) override;
+    int32_t closeSession(uint32_t sessionId) override;
+    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
+    Ref<IJERequestAcceptor> getJournalingManager() override;
+    HistoryManager* getHistoryManager() override { return &history_; }
+    // No scheduling yet.
+    void onMoreWork(const Ref<ISSN>&) override {}
 
 private:
+    // The kind tag of the application's session id generator.
+    static constexpr int32_t UID_KIND = 15;
+
+    // The paging manager of the stores, made and started on first use; null
+    // (after an ERROR line) when it cannot be made.
+    Ref<IPERequestAcceptor> pagingManager(Ref<IPERequestAcceptor>& manager, const std::vector<ACE_CString>& stores);
+
     Ref<IApplicationProfile> profile_;
+    Ref<UID> uid_;
+    HistoryManager history_;
+    std::recursive_mutex lock_;
+    std::map<uint32_t, Ref<ISSN>> sessions_;
+    Ref<IPERequestAcceptor> taskPager_;
+    Ref<IPERequestAcceptor> commonDataPager_;
+    Ref<IJERequestAcceptor> journal_;
 };
 
 #endif

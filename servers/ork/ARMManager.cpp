@@ -41,7 +41,9 @@ int32_t ARMManager::getARM(Ref<IApplicationProfile> profile, Ref<IARM>& arm) {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         Ref<IARM>& entry = arms_[name];
         if (!entry) {
-            entry = new ARM(profile);
+            Ref<ARM> made(new ARM(profile));
+            made->init();
+            entry = made.get();
             LOG4CXX_DEBUG(logger(), "ARMManager::getARM() : resource manager of application '" << name.c_str()
                                                                                              << "' created.");
         }

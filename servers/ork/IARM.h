@@ -2,16 +2,43 @@
 #define SERVERS_ORK_IARM_H
 
 #include "IApplicationProfile.h"
+#include "IJERequestAcceptor.h"
+#include "IPERequestAcceptor.h"
+#include "OrkFrontEndTypes.h"
 #include "Referable.h"
 
 #include <ace/SString.h>
 
+#include <cstdint>
+
+class HistoryManager;
+class ISSN;
+class IVorCore2FrontEndSession;
+
 // The application resource manager of one application, as the rest of the
-// session manager sees it.
+// session manager sees it. Operations with an int32_t result return 0 or a
+// negative code with the error as the thread's last error.
 class IARM : public virtual Referable {
 public:
+    // Raises when the manager has no profile.
     virtual Ref<IApplicationProfile> getApplicationProfile() = 0;
     virtual const ACE_CString& getApplicationName() = 0;
+
+    // A client's new session: a fresh id, the session made, registered and
+    // initialised. On success the request is deleted; on failure it stays the caller's.
+    virtual int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
+                                  Ref<ISSN>& session) = 0;
+    // 0x89007d09 (the id) when the application has no such session.
+    virtual int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) = 0;
+    // Closes the session and forgets it.
+    virtual int32_t closeSession(uint32_t sessionId) = 0;
+    // "PagingTasksInput" and "PagingTasksOutput" give the task-data paging
+    // manager, "PagingCommonData" the common-data one, other names null.
+    virtual Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) = 0;
+    virtual Ref<IJERequestAcceptor> getJournalingManager() = 0;
+    virtual HistoryManager* getHistoryManager() = 0;
+    // The session has pending work for the application's scheduling.
+    virtual void onMoreWork(const Ref<ISSN>& session) = 0;
 };
 
 #endif

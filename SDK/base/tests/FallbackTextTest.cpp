@@ -2,6 +2,9 @@
 #include "AnkLibParamsArrayIPV4.h"
 #include "ApiTestSupport.h"
 #include "ConfigTestSupport.h"
+#include "ConnectionTestSupport.h"
+#include "InterfaceIds.h"
+#include "PhysicalConnection.h"
 #include "KeloEntryPoints.h"
 #include "KeloErrors.h"
 #include "KeloI18n.h"
@@ -88,6 +91,40 @@ TEST_F(FallbackTextTest, AssertionReport) {
     const std::vector<std::string> expected = {
         "file : Unit.cpp, line : 31, x > 0 {(0x86004e99:1, 6, 20121)@(Unit.cpp : 31)}"};
     EXPECT_EQ(expected, log.messagesAt("ERROR"));
+}
+
+// A physical connection whose reconnection failed for good: its actions
+// fail with the fallback text, after a warning that names the code.
+TEST_F(FallbackTextTest, ActionsOfAPhysicalConnectionLostForGood) {
+    kelo::ConnectionManager* manager = new kelo::ConnectionManager();
+    ASSERT_EQ(0, manager->initializeComponent(0));
+    {
+        kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> physical =
+            kelo_test::makePhysicalConnection("127.0.0.1:1", kelo::PhysicalConnection::PEER_SESSION_MANAGER, manager);
+        kelo_test::QuietAction* action = new kelo_test::QuietAction(physical.get());
+        kelo::InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
+        *&waitHandle = manager->submit(action, true);
+        kelo::InterfaceSmartPtr<kelo::IReconnectHost> host;
+        ASSERT_EQ(0, physical->QueryInterface(kelo::IID_IReconnectHost, reinterpret_cast<void**>(&host)));
+        testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getWarn());
+        manager->reconnectFailed(host.get(), nullptr);
+        const std::vector<std::string> warnings = log.messagesAt("WARN");
+        ASSERT_EQ(1u, warnings.size());
+        EXPECT_EQ(0u, warnings[0].rfind("Couldn't resolve I18N error description for [HR:-2046800272, CODE:20080]. "
+                                        "Substituting harcoded error string. - {ConnectionManager:",
+                                        0))
+            << warnings[0];
+        EXPECT_EQ(kelo::ACTION_FAILED, action->getState());
+        const kelo_test::ErrorView failure = kelo_test::lastExceptionOf(action);
+        EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, failure.code);
+        EXPECT_EQ("Client disconnected from system", failure.description);
+        EXPECT_EQ(0, kelo_test::raisedBy([&] { waitHandle->wait(0); }).code);
+        EXPECT_TRUE(manager->pendingContexts().empty());
+        action->Release();
+    }
+    manager->shutdownComponent();
+    manager->uninitializeComponent();
+    manager->Release();
 }
 
 }  // namespace

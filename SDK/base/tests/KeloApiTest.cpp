@@ -1,4 +1,5 @@
 #include "ApiTestSupport.h"
+#include "ConnectionManager.h"
 #include "KeloAPI.h"
 #include "KeloConfigManager.h"
 #include "KeloEntryPoints.h"
@@ -19,16 +20,36 @@ TEST(KeloApiTest, ComponentsFollowTheInitialisationCount) {
     EXPECT_EQ("API Not Initialized", raised.description);
     EXPECT_EQ(kelo::KELO_E_API_NOT_INITIALIZED,
               kelo_test::raisedBy([] { kelo::KeloAPI::getSecurityManager(); }).code);
+    EXPECT_EQ(kelo::KELO_E_API_NOT_INITIALIZED,
+              kelo_test::raisedBy([] { kelo::KeloAPI::getConnectionManager(); }).code);
+    kelo::IObjectUnknown* connection = nullptr;
+    EXPECT_EQ(kelo::KELO_E_API_NOT_INITIALIZED, keloConnect("app1", nullptr, nullptr, nullptr, &connection));
+    EXPECT_EQ(nullptr, connection);
+    EXPECT_EQ(kelo::KELO_E_API_NOT_INITIALIZED, kelo_test::takeLastException().code);
 
     ASSERT_EQ(0, keloInitialize());
     ASSERT_EQ(0, keloInitialize());
     kelo::KeloConfigManager* config = kelo::KeloAPI::getConfigManager();
     kelo::SecurityManager* security = kelo::KeloAPI::getSecurityManager();
+    kelo::ConnectionManager* connections = kelo::KeloAPI::getConnectionManager();
     ASSERT_NE(nullptr, config);
     ASSERT_NE(nullptr, security);
+    ASSERT_NE(nullptr, connections);
     EXPECT_EQ(config, kelo::KeloAPI::getConfigManager());
+    EXPECT_EQ(connections, kelo::KeloAPI::getConnectionManager());
     EXPECT_TRUE(config->isInitialized());
     EXPECT_TRUE(security->isInitialized());
+    EXPECT_TRUE(connections->isInitialized());
+    // Null arguments of the connect entry points.
+    const struct {
+        const char* url;
+        kelo::IObjectUnknown** out;
+        const char* argument;
+    } nulls[] = {{nullptr, &connection, "CURL"}, {"", nullptr, "connection"}};
+    for (const auto& n : nulls) {
+        EXPECT_EQ(kelo::KELO_E_NULL_ARGUMENT, keloConnectToCluster(n.url, "app1", nullptr, nullptr, nullptr, n.out));
+        EXPECT_EQ(n.argument, kelo_test::takeLastException().description);
+    }
 
     ASSERT_EQ(0, keloUninitialize());
     EXPECT_TRUE(kelo::KeloAPI::isInitialized());
@@ -38,6 +59,8 @@ TEST(KeloApiTest, ComponentsFollowTheInitialisationCount) {
     EXPECT_FALSE(kelo::KeloAPI::isInitialized());
     EXPECT_FALSE(config->isInitialized());
     EXPECT_FALSE(security->isInitialized());
+    EXPECT_FALSE(connections->isInitialized());
+    EXPECT_TRUE(connections->shutdownHasStarted());
     EXPECT_EQ(kelo::KELO_E_API_NOT_INITIALIZED, kelo_test::raisedBy([] { kelo::KeloAPI::checkInitialized(); }).code);
 
     EXPECT_EQ(0, keloUninitialize());  // already 0: nothing happens

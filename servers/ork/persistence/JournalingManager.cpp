@@ -200,7 +200,8 @@ void JournalingManager::waitForRequests(std::vector<Queue*>& queues) {
         queues = copyQueueList();
         bool available = false;
         for (Queue* queue : queues) available = available || !queue->isEmpty();
-        if (!available) {
+        // A shutdown asked for before this worker began to wait would never wake it.
+        if (!available && !shutdown_) {
             LOG4CXX_TRACE(logger(), "JournalingManager::waitForRequests - no requests. Waiting.");
             wakeUp_.wait(lock);
         }

@@ -82,6 +82,17 @@ TEST_F(JournalingManagerTest, WritesAndRemovalsAlternateAndCleanupWaitsForAllOfT
               log.messagesAt("INFO"));
 }
 
+// A worker that had not yet begun to wait when cleanup asked it to stop must
+// still stop (the request used to be missed, and cleanup waited for ever).
+TEST_F(JournalingManagerTest, CleanupRightAfterStartupStopsAnIdleWorker) {
+    for (int round = 0; round < 20; ++round) {
+        make();
+        manager->startup();
+        manager->cleanup(false);
+        manager = nullptr;
+    }
+}
+
 TEST_F(JournalingManagerTest, ARemovalAtTheFrontComesBeforeTheRemovalsAlreadyQueued) {
     make();
     EXPECT_EQ(0, manager->requestDelete(object("r1").get(), true));

@@ -1,0 +1,126 @@
+#ifndef SDK_BASE_BASEACTION_H
+#define SDK_BASE_BASEACTION_H
+
+#include "BaseObjectRoot.h"
+#include "IAction.h"
+#include "IPhysicalConnection.h"
+#include "IReconnect.h"
+#include "InterfaceSmartPtr.h"
+#include "VorErrorInfo.h"
+#include "WaitHandle.h"
+
+#include <log4cxx/logger.h>
+
+#include <string>
+
+namespace kelo {
+
+// The common part of every client action (least form; the client actions'
+// own work completes it): name, context, handler, wait handle, state,
+// time-out, the last send failure, the physical connection, the fail-fast
+// flag and the failure the submitter is given. A concrete action adds the
+// typed sender of the interface it calls and the receiving side of the one
+// that answers it; those two share the action's messaging count, which the
+// API count's end (destroy) gives back.
+// The API call time-out (API_CALL_TIMEOUT) as the seconds of an action's
+// wait; no limit (and anything beyond a signed 32-bit count) is -1.
+int32_t apiCallTimeout();
+
+class BaseAction : public BaseObjectRoot, public IAction, public IReconnectSync {
+public:
+    int32_t QueryInterface(const char* iid, void** out) override;
+
+    std::string getName() override;
+    std::string getContext() override;
+    void setHandler(IActionHandler* handler) override;
+    IActionHandler* getHandler() override;
+    void setWaitHandle(IWaitHandle* waitHandle) override;
+    IWaitHandle* getWaitHandle() override;
+    int32_t getState() override;
+    void setState(int32_t state) override;
+    // Logs the stored failure at ERROR and raises it; without one, an
+    // assertion report and 0x86004E36 (message 20022 with the name).
+    [[noreturn]] void throwLastException() override;
+    void setLastException(IException* exception) override;
+    void getLastException(IException** out) override;
+    int32_t getTimeoutInSeconds() override;
+    void setTimeoutInSeconds(int32_t seconds) override;
+    IPhysicalConnection* getPhysicalConnection() override;
+    tranzo::Proxy* getProxy() override;
+    void setProxy(tranzo::Proxy* proxy) override;
+    void setShouldFailOnAnyError(bool fail) override;
+    bool getShouldFailOnAnyError() override;
+    // State 8 (disconnected); with the fail-fast flag the action fails at once.
+    void disconnectSensed() override;
+
+    // Sends the request again when the action was disconnected.
+    void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+    // Fails the action with 0x86004E70 (message 20080 with the action's
+    // name, "Client disconnected from system" without the catalogue) and
+    // wakes its waiter.
+    void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+
+protected:
+    // An empty context gives a fresh UUID text.
+    BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context);
+    ~BaseAction() override;
+
+    // The API count's end: gives back the messaging reference.
+    void destroy() override;
+    // Drops the action's messaging reference (its typed sender's release).
+    virtual void releaseMessagingReference() = 0;
+    // Binds the action's typed sender to the proxy (null unbinds it).
+    virtual void bindSender(tranzo::Proxy* proxy) = 0;
+
+    // State, the handler's cancel, then the waiter's signal.
+    void completeWith(int32_t state, bool signal);
+    // The failure of the code (catalogue text of its message id with the
+    // non-empty params, else the fallback with a WARN line) becomes the
+    // last exception and the action completes as failed.
+    void fatalError(int32_t code, const char* fallback, const char* unit, long line, const std::string& param0 = "",
+                    const std::string& param1 = "", const std::string& param2 = "");
+    void fatalErrorImpl(int32_t code, const std::string& text, const char* unit, long line);
+    // A non-zero send result; 0 leaves the last failure in place.
+    void setLastCommError(int32_t code);
+    int32_t getLastCommError();
+    // After a send failure a fail-fast action fails at once.
+    void validateConnection();
+    void setContext(const std::string& context);
+    // A peer's failure answer: its error record as the last exception, then
+    // the action completes as failed.
+    void failWithPeerError(const IVorErrorInfo* errorInfo, const char* unit, long line);
+
+    const log4cxx::LoggerPtr& actionLogger() const { return logger_; }
+
+private:
+    const std::string name_;
+    std::string context_;
+    log4cxx::LoggerPtr logger_;
+    InterfaceSmartPtr<IActionHandler> handler_;
+    InterfaceSmartPtr<IWaitHandle> waitHandle_;
+    int32_t state_ = ACTION_CREATED;
+    int32_t timeoutInSeconds_ = TIMEOUT_INFINITE;
+    int32_t lastCommError_ = 0;
+    InterfaceSmartPtr<IPhysicalConnection> connection_;
+    bool shouldFailOnAnyError_ = false;
+    InterfaceSmartPtr<IException> lastException_;
+    tranzo::Proxy* proxy_ = nullptr;
+};
+
+// Cancels the action on the handler when the scope ends, on every path, so
+// that an action never stays pending after the operation that made it.
+class ActionCancelGuard {
+public:
+    ActionCancelGuard(IAction* action, IActionHandler* handler) : action_(action), handler_(handler) {}
+    ~ActionCancelGuard();
+    ActionCancelGuard(const ActionCancelGuard&) = delete;
+    ActionCancelGuard& operator=(const ActionCancelGuard&) = delete;
+
+private:
+    InterfaceSmartPtr<IAction> action_;
+    InterfaceSmartPtr<IActionHandler> handler_;
+};
+
+}  // namespace kelo
+
+#endif

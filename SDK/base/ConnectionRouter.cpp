@@ -1,0 +1,77 @@
+#include "ConnectionRouter.h"
+
+#include "ApiTraceScope.h"
+#include "Channel.h"
+#include "ChannelConnector.h"
+#include "IODriver.h"
+#include "InterfaceIds.h"
+#include "VorUtil.h"
+
+#include <new>
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "ConnectionRouter";
+
+const log4cxx::LoggerPtr& logger() {
+    static log4cxx::LoggerPtr routerLogger = log4cxx::Logger::getLogger("api.base.ConnectionRouter");
+    return routerLogger;
+}
+
+const char* orAbsent(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+}  // namespace
+
+ConnectionRouter::ConnectionRouter(const std::string& driver, const std::string& argument,
+                                   const std::string& options) {
+    ApiTraceScope trace("ConnectionRouter::ConnectionRouter", logger(), this);
+    if (driver.empty() && argument.empty() && options.empty()) {
+        io_ = create_IO_Driver(0, nullptr, nullptr, nullptr);
+        shared_ = true;
+        LOG4CXX_DEBUG(logger(), trace.prefix() << " Now using default router ... ");
+        return;
+    }
+    // An IO driver whose transport driver did not load is no IO driver.
+    tranzo::IODriver* own = new (std::nothrow) tranzo::IODriver(0, orAbsent(driver), orAbsent(argument),
+                                                                 orAbsent(options));
+    if (own && !own->driver()) {
+        delete own;
+        own = nullptr;
+    }
+    reportAssertion(own != nullptr, "m_router != KELO_NULL_PTR [Router::Router()]", UNIT, __LINE__);
+    if (!own) raise(KELO_E_ALLOCATION, "Router::Router()", UNIT, __LINE__);
+    io_ = own;
+    LOG4CXX_DEBUG(logger(), trace.prefix() << " Now using router [DRV = (" << driver << ") ARG = (" << argument
+                                           << ") OPT = (" << options << ")]");
+}
+
+ConnectionRouter::~ConnectionRouter() {
+    ApiTraceScope trace("ConnectionRouter::~ConnectionRouter", logger(), this);
+    if (!io_ || shared_) return;
+    LOG4CXX_DEBUG(logger(), trace.prefix() << "deleting non-default router");
+    delete io_;
+}
+
+int32_t ConnectionRouter::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_IConnectionRouter, static_cast<IConnectionRouter*>(this)}}, UNIT);
+}
+
+tranzo::ChannelConnector* ConnectionRouter::createConnector() {
+    ApiTraceScope trace("ConnectionRouter::createConnector", logger(), this);
+    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createConnector]", UNIT, __LINE__);
+    tranzo::ChannelConnector* connector = io_ ? new (std::nothrow) tranzo::ChannelConnector(io_) : nullptr;
+    if (!connector) raise(KELO_E_ALLOCATION, "remote.connector", UNIT, __LINE__);
+    return connector;
+}
+
+tranzo::Channel* ConnectionRouter::createChannel() {
+    ApiTraceScope trace("ConnectionRouter::createChannel", logger(), this);
+    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createChannel]", UNIT, __LINE__);
+    // The channel introduces itself to its peer by this host's name.
+    const ACE_CString hostName = vor::getHostName();
+    tranzo::Channel* channel = io_ ? new (std::nothrow) tranzo::Channel(hostName.c_str(), io_) : nullptr;
+    if (!channel) raise(KELO_E_ALLOCATION, "remote.channel", UNIT, __LINE__);
+    return channel;
+}
+
+}  // namespace kelo

@@ -1,0 +1,131 @@
+#include "CreateConnection.h"
+
+#include "IPhysicalConnection.h"
+#include "ObjectLock.h"
+#include "VorVersion.h"
+
+#include <new>
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "CreateConnection";
+}
+
+CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
+                                   const std::string& applicationName, ACE_Message_Block* appProfile,
+                                   ACE_Message_Block* token)
+    : BaseAction("CreateConnection", physicalConnection, connectionId),
+      IVorAPI2ORKConnectionManagerClient(nullptr),
+      connectionId_(connectionId),
+      applicationName_(applicationName),
+      reconnect_(false) {
+    reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection]", UNIT,
+                    __LINE__);
+    reportAssertion(appProfile != nullptr, "appProfile != KELO_NULL_PTR [CreateConnection::CreateConnection]", UNIT,
+                    __LINE__);
+    if (appProfile) appProfile_ = appProfile->duplicate();
+    if (token) token_ = token->duplicate();
+    makeProxy(physicalConnection);
+}
+
+CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection)
+    : BaseAction("CreateConnection", physicalConnection, connectionId),
+      IVorAPI2ORKConnectionManagerClient(nullptr),
+      connectionId_(connectionId),
+      reconnect_(true) {
+    reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection[reconnect]]",
+                    UNIT, __LINE__);
+    token_ = new (std::nothrow) ACE_Message_Block(size_t(0));
+    if (!token_) raise(KELO_E_ALLOCATION, "CreateConnection.CreateConnection[reconnec].createTokenBlock", UNIT, __LINE__);
+    makeProxy(physicalConnection);
+}
+
+void CreateConnection::makeProxy(IPhysicalConnection* physicalConnection) {
+    tranzo::Channel* channel = physicalConnection ? physicalConnection->getChannel() : nullptr;
+    IVorAPI2ORKConnectionManagerProxy* proxy =
+        channel ? new (std::nothrow) IVorAPI2ORKConnectionManagerProxy("IVorAPI2ORKConnectionManager", channel)
+                : nullptr;
+    reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [CreateConnection::CreateConnection]", UNIT,
+                    __LINE__);
+    if (!proxy) raise(KELO_E_ALLOCATION, "ClientConnectionManager Proxy", UNIT, __LINE__);
+    BaseAction::setProxy(proxy);
+    proxy->release();
+    setTimeoutInSeconds(apiCallTimeout());
+}
+
+CreateConnection::~CreateConnection() {
+    if (appProfile_) appProfile_->release();
+    if (token_) token_->release();
+}
+
+void CreateConnection::releaseMessagingReference() { IVorAPI2ORKConnectionManagerClient::release(); }
+
+void CreateConnection::bindSender(tranzo::Proxy* proxy) { IVorAPI2ORKConnectionManagerClient::setProxy(proxy); }
+
+void CreateConnection::execute() {
+    BaseAction::setState(ACTION_EXECUTING);
+    const ACE_CString connectionId(connectionId_.c_str());
+    int result;
+    if (reconnect_) {
+        result = IVorAPI2ORKConnectionManagerClient::reconnect(&connectionId, token_);
+    } else {
+        const ACE_CString application(applicationName_.c_str());
+        result = IVorAPI2ORKConnectionManagerClient::connect(&connectionId, token_, &application, appProfile_,
+                                                             &vor::productVersion());
+    }
+    setLastCommError(result);
+    validateConnection();
+}
+
+void CreateConnection::notify(tranzo::Call* call, int32_t error) {
+    try {
+        if (error == 0) {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            if (BaseAction::getState() == ACTION_EXECUTING) BaseAction::setState(ACTION_SENT);
+        }
+        validateConnection();
+        setLastCommError(error);
+    } catch (...) {
+        // Runs on a messaging thread: the failure stays with the action's state.
+    }
+    delete call;
+}
+
+bool CreateConnection::getIsConnected() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return isConnected_;
+}
+
+std::string CreateConnection::getInterfaceId() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return interfaceId_;
+}
+
+void CreateConnection::connectionEstablished(corvCDRMarshal::Owned<ACE_CString> conID,
+                                             const ACE_CString& connectionName) {
+    try {
+        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", UNIT,
+                        __LINE__);
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            isConnected_ = true;
+            interfaceId_.assign(connectionName.c_str(), connectionName.length());
+        }
+        LOG4CXX_DEBUG(actionLogger(), "remoteInstanceID(" << connectionName.c_str() << ")");
+        completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+    }
+}
+
+void CreateConnection::connectionFailed(corvCDRMarshal::Owned<ACE_CString> conID,
+                                        corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    try {
+        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", UNIT,
+                        __LINE__);
+        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+    } catch (...) {
+    }
+}
+
+}  // namespace kelo

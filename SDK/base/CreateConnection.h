@@ -1,0 +1,63 @@
+#ifndef SDK_BASE_CREATECONNECTION_H
+#define SDK_BASE_CREATECONNECTION_H
+
+#include "BaseAction.h"
+#include "IVorAPI2ORKConnectionManager.h"
+#include "IVorORK2APIConnectionManager.h"
+
+#include <ace/Message_Block.h>
+
+#include <string>
+
+namespace kelo {
+
+// The session-manager connect action (least form): sends
+// IVorAPI2ORKConnectionManager::connect (connection id, token, application,
+// profile, this build's version) or, in its reconnect form, reconnect
+// (connection id, an empty token), through a proxy of its own on the
+// physical connection's channel. Its context is the connection id, which the
+// answers carry. Its wait is the API call time-out.
+class CreateConnection : public BaseAction,
+                         public IVorAPI2ORKConnectionManagerClient,
+                         public IVorORK2APIConnectionManager::CallCompletionImp {
+public:
+    // The blocks are duplicated (the profile is asserted present, the token
+    // may be null). 0x86004E3E "ClientConnectionManager Proxy" when the
+    // physical connection has no channel.
+    CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
+                     const std::string& applicationName, ACE_Message_Block* appProfile, ACE_Message_Block* token);
+    // The reconnect form.
+    CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection);
+
+    void execute() override;
+
+    // False and empty until the session manager's answer.
+    bool getIsConnected();
+    std::string getInterfaceId();
+
+    void connectionEstablished(corvCDRMarshal::Owned<ACE_CString> conID, const ACE_CString& connectionName) override;
+    void connectionFailed(corvCDRMarshal::Owned<ACE_CString> conID,
+                          corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+
+    void notify(tranzo::Call* call, int32_t error) override;
+
+protected:
+    ~CreateConnection() override;
+    void releaseMessagingReference() override;
+    void bindSender(tranzo::Proxy* proxy) override;
+
+private:
+    void makeProxy(IPhysicalConnection* physicalConnection);
+
+    const std::string connectionId_;
+    const std::string applicationName_;
+    const bool reconnect_;
+    ACE_Message_Block* appProfile_ = nullptr;
+    ACE_Message_Block* token_ = nullptr;
+    bool isConnected_ = false;
+    std::string interfaceId_;
+};
+
+}  // namespace kelo
+
+#endif

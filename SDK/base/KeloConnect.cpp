@@ -1,0 +1,48 @@
+#include "KeloEntryPoints.h"
+
+#include "ApiTraceScope.h"
+#include "BaseConnection.h"
+#include "ConnectionManager.h"
+#include "ErrorBoundary.h"
+#include "InterfaceIds.h"
+#include "KeloAPI.h"
+
+// The connect entry points of libkelobase.so.
+using namespace kelo;
+
+namespace {
+const char UNIT[] = "KeloEntryPoints";
+
+const log4cxx::LoggerPtr& apiLogger() {
+    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base");
+    return logger;
+}
+}  // namespace
+
+extern "C" {
+
+int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName, void*, KeloConnectionSecurityCallback*,
+                             void*, KeloObjectUnknown** connection) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("::keloConnectToCluster", apiLogger(), nullptr);
+        if (!clusterUrl) raise(KELO_E_NULL_ARGUMENT, "CURL", UNIT, __LINE__);
+        if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", UNIT, __LINE__);
+        *connection = nullptr;
+        InterfaceSmartPtr<IObjectUnknown> made;
+        const int32_t created = CreateInstance<BaseConnection>(IID_IObjectUnknown, reinterpret_cast<void**>(&made));
+        if (created < 0) raiseLastOr(created, "Create.Instance.Connection", UNIT, __LINE__);
+        BaseConnection* object = dynamic_cast<BaseConnection*>(made.get());
+        object->initialize(clusterUrl, applicationName ? applicationName : "");
+        KeloAPI::getConnectionManager()->refreshLogicalConnection(object);
+        *connection = made.detach();
+        return 0;
+    });
+}
+
+int32_t keloConnect(const char* applicationName, void* reserved, KeloConnectionSecurityCallback* securityCallback,
+                    void* reserved2, KeloObjectUnknown** connection) {
+    ApiTraceScope trace("::keloConnect", apiLogger(), nullptr);
+    return keloConnectToCluster("", applicationName, reserved, securityCallback, reserved2, connection);
+}
+
+}  // extern "C"

@@ -1,0 +1,194 @@
+#include "ConnectionTestSupport.h"
+
+#include "ApiTestSupport.h"
+#include "ConnectionRouter.h"
+#include "InterfaceIds.h"
+#include "KeloAPI.h"
+#include "KeloConfigManager.h"
+#include "PhysicalConnection.h"
+#include "ReconnectDescriptor.h"
+
+#include "Eventually.h"
+#include "FreePort.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelo_test {
+
+namespace {
+void reloadConfiguration() {
+    kelo::KeloConfigManager* config = kelo::KeloAPI::getConfigManager();
+    config->uninitializeComponent();
+    config->initializeComponent(0);
+}
+}  // namespace
+
+ApiConfiguration::ApiConfiguration(std::initializer_list<Variable> variables)
+    : environment_(new ConfigEnvironment(variables)) {
+    reloadConfiguration();
+}
+
+ApiConfiguration::~ApiConfiguration() {
+    environment_.reset();
+    reloadConfiguration();
+}
+
+StandIn::StandIn(const std::string& role, const std::string& managerUrl, int port,
+                 const std::map<std::string, std::string>& environment)
+    : port_(port ? port : testing_util::freeLoopbackPort()) {
+    std::vector<std::string> argv = {CLUSTER_STANDIN, role, std::to_string(port_)};
+    if (!managerUrl.empty()) argv.push_back(managerUrl);
+    process_.reset(new testing_util::ChildProcess(argv, environment, "", dir_.file("out.txt")));
+    const bool ready = testing_util::eventually(
+        [&] { return testing_util::readFile(dir_.file("out.txt")).rfind("ready\n", 0) == 0; }, 10000);
+    EXPECT_TRUE(ready) << role << " stand-in on " << port_ << ": " << testing_util::readFile(dir_.file("out.txt"));
+}
+
+std::vector<std::string> StandIn::lines() const {
+    std::istringstream in(testing_util::readFile(dir_.file("out.txt")));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        if (line != "ready") lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> StandIn::linesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines())
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
+void StandIn::stop() { process_->stop(); }
+
+SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port_(0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 16) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "the silent listener cannot listen";
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+        while (!stopping_) {
+            pollfd ready{socket_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            const int peer = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) continue;
+            peers_.push_back(peer);
+            ++accepted_;
+        }
+    });
+}
+
+SilentListener::~SilentListener() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int peer : peers_) ::close(peer);
+    ::close(socket_);
+}
+
+OwnManager::OwnManager() : manager_(new kelo::ConnectionManager()) { EXPECT_EQ(0, manager_->initializeComponent(0)); }
+
+OwnManager::~OwnManager() {
+    manager_->shutdownComponent();
+    manager_->uninitializeComponent();
+    manager_->Release();
+}
+
+QuietAction::QuietAction(kelo::IPhysicalConnection* connection, const std::string& context)
+    : kelo::BaseAction("QuietAction", connection, context) {}
+
+kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> makePhysicalConnection(const std::string& address, int32_t kind,
+                                                                          kelo::ConnectionManager* manager,
+                                                                          kelo::IConnectionRouter* router) {
+    kelo::InterfaceSmartPtr<kelo::IConnectionRouter> shared;
+    if (!router) {
+        kelo::ConnectionRouter* made = new kelo::ConnectionRouter("", "", "");
+        made->QueryInterface(kelo::IID_IConnectionRouter, reinterpret_cast<void**>(&shared));
+        made->Release();
+        router = shared.get();
+    }
+    kelo::PhysicalConnection* made = new kelo::PhysicalConnection(address, kind, router, manager);
+    kelo::InterfaceSmartPtr<kelo::IPhysicalConnection> connection;
+    made->QueryInterface(kelo::IID_IPhysicalConnection, reinterpret_cast<void**>(&connection));
+    made->Release();
+    return connection;
+}
+
+int32_t RecordingSync::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{kelo::IID_IReconnectSync, static_cast<kelo::IReconnectSync*>(this)}}, "test");
+}
+
+void RecordingSync::reconnectSuccessful(kelo::IReconnectHost*, kelo::IReconnectDescriptor*) {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++successes_;
+}
+
+void RecordingSync::reconnectFailed(kelo::IReconnectHost*, kelo::IReconnectDescriptor* descriptor) {
+    const std::string kind = descriptor ? descriptor->getContext(kelo::CONTEXT_KIND) : "-";
+    std::lock_guard<std::mutex> guard(lock_);
+    failures_.push_back(kind);
+}
+
+std::vector<std::string> RecordingSync::failures() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return failures_;
+}
+
+int RecordingSync::successes() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return successes_;
+}
+
+kelo::InterfaceSmartPtr<kelo::IReconnectDescriptor> makeDescriptor(kelo::IReconnectSync* sync,
+                                                                   kelo::IPhysicalConnection* connection,
+                                                                   const std::string& kind, const std::string& limit,
+                                                                   const std::string& interval,
+                                                                   const std::string& attempts) {
+    kelo::ReconnectDescriptor* made = new kelo::ReconnectDescriptor(sync, connection);
+    kelo::InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor;
+    made->QueryInterface(kelo::IID_IReconnectDescriptor, reinterpret_cast<void**>(&descriptor));
+    made->Release();
+    descriptor->AddContext(kelo::CONTEXT_KIND, kind);
+    descriptor->AddContext(kelo::CONTEXT_LIMIT, limit);
+    descriptor->AddContext(kelo::CONTEXT_INTERVAL, interval);
+    descriptor->AddContext(kelo::CONTEXT_ATTEMPTS, attempts);
+    return descriptor;
+}
+
+// Read from the kernel's table, the one "ss -tn" shows.
+int establishedConnectionsTo(int port) {
+    std::istringstream table(testing_util::readFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);  // the heading
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = remote.find(':');
+        if (state == "01" && colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            ++count;
+    }
+    return count;
+}
+
+ErrorView lastExceptionOf(kelo::IAction* action) {
+    kelo::InterfaceSmartPtr<kelo::IException> failure;
+    action->getLastException(&failure);
+    return view(failure.get());
+}
+
+}  // namespace kelo_test

@@ -1,0 +1,283 @@
+#include "ApiTestSupport.h"
+#include "BaseConnection.h"
+#include "ConnectionTestSupport.h"
+#include "InterfaceIds.h"
+#include "KeloAPI.h"
+#include "KeloEntryPoints.h"
+#include "PhysicalConnection.h"
+
+#include "Eventually.h"
+#include "LogCollector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using kelo::BaseConnection;
+using kelo::IPhysicalConnection;
+using kelo::InterfaceSmartPtr;
+using kelo::PhysicalConnection;
+using Line = testing_util::LogCollector::Line;
+
+double secondsBetween(const Line& from, const Line& to) {
+    return std::chrono::duration<double>(to.at - from.at).count();
+}
+
+// The INFO lines of the attempts' outcomes, in order.
+std::vector<Line> outcomes(const testing_util::LogCollector& log) {
+    std::vector<Line> found;
+    for (const Line& line : log.lines())
+        if (line.level == "INFO" && line.message.rfind("re-connect ", 0) == 0) found.push_back(line);
+    return found;
+}
+
+std::vector<std::string> texts(const std::vector<Line>& lines) {
+    std::vector<std::string> found;
+    for (const Line& line : lines) found.push_back(line.message.substr(0, line.message.find(':')));
+    return found;
+}
+
+// A logical connection bound to the physical connection, as a binding leaves it.
+InterfaceSmartPtr<kelo::IObjectUnknown> boundConnection(IPhysicalConnection* physical, const std::string& id,
+                                                        BaseConnection*& object) {
+    InterfaceSmartPtr<kelo::IObjectUnknown> made;
+    EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
+    object = dynamic_cast<BaseConnection*>(made.get());
+    object->initialize("", "app1");
+    object->setConnectionId(id);
+    object->enable(physical, true);
+    return made;
+}
+
+kelo_test::ErrorView finalFailureOf(BaseConnection* connection) {
+    InterfaceSmartPtr<kelo::IException> failure;
+    connection->getFinalFailure(&failure);
+    return kelo_test::view(failure.get());
+}
+
+// Reconnections that cannot run are refused at once, without an attempt.
+TEST(ReconnectionTest, ARegistrationThatCannotRunIsRefusedAtOnce) {
+    const struct {
+        const char* name;
+        const char* limit;
+        const char* attempts;
+        bool initialized;
+    } cases[] = {{"limit 0", "0", "0", true}, {"limit reached", "3", "3", true}, {"not initialised", "3", "0", false}};
+    for (const auto& c : cases) {
+        kelo::ConnectionManager* manager = new kelo::ConnectionManager();
+        if (c.initialized) manager->initializeComponent(0);
+        InterfaceSmartPtr<IPhysicalConnection> physical =
+            kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER);
+        kelo_test::RecordingSync* sync = new kelo_test::RecordingSync();
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+            kelo_test::makeDescriptor(sync, physical.get(), kelo::KIND_SAME_MANAGER, c.limit, "1", c.attempts);
+        testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
+        manager->registerForReconnect(descriptor.get());
+        EXPECT_EQ(std::vector<std::string>{kelo::KIND_SAME_MANAGER}, sync->failures()) << c.name;
+        EXPECT_FALSE(log.contains("DEBUG", "successfully registered with periodic manager")) << c.name;
+        EXPECT_EQ(-1, descriptor->getPeriodicID());
+        sync->Release();
+        manager->shutdownComponent();
+        manager->uninitializeComponent();
+        manager->Release();
+    }
+}
+
+// Each attempt waits 2 s for a connect that never comes; with an interval
+// of 1 s the next attempt starts as soon as one has failed.
+TEST(ReconnectionTest, AnAttemptLongerThanTheIntervalIsFollowedAtOnce) {
+    kelo_test::ApiConfiguration configuration({{"API_CALL_TIMEOUT", "2"}, {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "0"}});
+    kelo_test::SilentListener listener;
+    kelo_test::OwnManager manager;
+    InterfaceSmartPtr<IPhysicalConnection> physical =
+        kelo_test::makePhysicalConnection(listener.address(), PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
+    BaseConnection* connection = nullptr;
+    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+        kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "2", "1");
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
+    const auto registered = std::chrono::steady_clock::now();
+    manager->registerForReconnect(descriptor.get());
+    ASSERT_TRUE(testing_util::eventually([&] { return finalFailureOf(connection).code != 0; }, 15000));
+
+    std::vector<Line> starts;
+    for (const Line& line : log.lines())
+        if (line.message.find("attempting re-connection to " + listener.address()) != std::string::npos)
+            starts.push_back(line);
+    const std::vector<Line> ends = outcomes(log);
+    ASSERT_EQ(2u, starts.size());
+    ASSERT_EQ((std::vector<std::string>{"re-connect stat0", "re-connect stat1 (giving up)"}), texts(ends));
+    const double firstDelay = std::chrono::duration<double>(starts[0].at - registered).count();
+    EXPECT_NEAR(1.0, firstDelay, 0.4);
+    EXPECT_NEAR(2.0, secondsBetween(starts[0], ends[0]), 0.5);
+    EXPECT_LT(secondsBetween(ends[0], starts[1]), 0.3);
+    EXPECT_TRUE(log.contains("DEBUG", "From the beginning of reconnection to the result returned, the elapsed time is <"));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, finalFailureOf(connection).code);
+    EXPECT_EQ(kelo::KIND_THROUGH_DIRECTOR, descriptor->getContext(kelo::CONTEXT_KIND));
+}
+
+// The director stays; one of two session managers goes: only the work on
+// the lost connection fails, and only that connection is forgotten, also
+// when it was opened with a transport URL.
+TEST(ReconnectionTest, ALossFailsOnlyTheWorkOfTheLostConnection) {
+    kelo_test::StandIn lost("manager");
+    kelo_test::StandIn kept("manager");
+    kelo_test::OwnManager manager;
+    const std::string lostUrl = "tranzo:TCPIPv4||" + lost.address();
+    InterfaceSmartPtr<IPhysicalConnection> lostConnection =
+        manager->getAConnection(lostUrl, PhysicalConnection::PEER_SESSION_MANAGER, true);
+    InterfaceSmartPtr<IPhysicalConnection> keptConnection =
+        manager->getAConnection(kept.address(), PhysicalConnection::PEER_SESSION_MANAGER, true);
+    kelo_test::QuietAction* onLost = new kelo_test::QuietAction(lostConnection.get());
+    kelo_test::QuietAction* onKept = new kelo_test::QuietAction(keptConnection.get());
+    for (kelo_test::QuietAction* action : {onLost, onKept}) {
+        InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
+        *&waitHandle = manager->submit(action, true);
+    }
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
+    lost.stop();
+    ASSERT_TRUE(testing_util::eventually([&] { return onLost->getState() == kelo::ACTION_FAILED; }));
+    const kelo_test::ErrorView failure = kelo_test::lastExceptionOf(onLost);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, failure.code);
+    EXPECT_EQ("Client disconnected from system: QuietAction", failure.description);
+    EXPECT_EQ(kelo::ACTION_CREATED, onKept->getState());
+    EXPECT_EQ(1u, log.messagesAt("INFO").size());
+    EXPECT_TRUE(log.contains("INFO", "disconnect sensed: " + lost.address()));
+    EXPECT_TRUE(log.contains("DEBUG", ") ... connection discarded"));
+
+    kelo_test::StandIn back("manager", "", lost.port());
+    EXPECT_NE(lostConnection.get(),
+              manager->getAConnection(lostUrl, PhysicalConnection::PEER_SESSION_MANAGER, true).get());
+    EXPECT_EQ(keptConnection.get(),
+              manager->getAConnection(kept.address(), PhysicalConnection::PEER_SESSION_MANAGER, true).get());
+    for (kelo_test::QuietAction* action : {onLost, onKept}) {
+        manager->cancel(action);
+        action->Release();
+    }
+}
+
+// An attempt blocked on an action that is never answered: shutdown fails
+// the action, and returns only once the attempt has given up.
+TEST(ReconnectionTest, ShutdownWaitsForTheRunningAttempt) {
+    kelo_test::ApiConfiguration configuration;
+    kelo_test::StandIn silent("silent-manager");
+    kelo_test::OwnManager manager;
+    InterfaceSmartPtr<IPhysicalConnection> physical =
+        manager->getAConnection(silent.address(), PhysicalConnection::PEER_SESSION_MANAGER, false);
+    BaseConnection* connection = nullptr;
+    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+        kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "0");
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
+    manager->registerForReconnect(descriptor.get());
+    ASSERT_TRUE(testing_util::eventually([&] { return !silent.linesStartingWith("reconnect k1").empty(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, manager->shutdownComponent());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    EXPECT_EQ(std::vector<std::string>{"re-connect stat1 (giving up)"}, texts(outcomes(log)));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, finalFailureOf(connection).code);
+}
+
+TEST(ReconnectionTest, ShutdownCancelsReconnectionsWaitingOnTheirTimers) {
+    kelo_test::OwnManager manager;
+    InterfaceSmartPtr<IPhysicalConnection> physical =
+        kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
+    BaseConnection* connection = nullptr;
+    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+        kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "60");
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
+    manager->registerForReconnect(descriptor.get());
+    ASSERT_NE(-1, descriptor->getPeriodicID());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, manager->shutdownComponent());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_FALSE(log.contains("DEBUG", "attempting re-connection"));
+    EXPECT_EQ(0, finalFailureOf(connection).code);
+    EXPECT_EQ(0, connection->getReconnectSuccessCount());
+}
+
+// A client of the stand-ins whose two peers go away, reconnected as the
+// logical connection does it, with the schedule of the environment.
+class ClientReconnectionTest : public ::testing::Test {
+protected:
+    ClientReconnectionTest()
+        : manager_("manager"),
+          director_("director", manager_.address()),
+          configuration_({{"APIDEBUG_BYPASS_RUD", "yes"},
+                          {"LUM_HOST", "127.0.0.1"},
+                          {"LUM_PORT", std::to_string(director_.port())},
+                          {"KELO_RECONNECTION_RETRY_LIMIT", "3"},
+                          {"KELO_RECONNECTION_RETRY_INTERVAL", "1"},
+                          {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "2"},
+                          {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "2"}}) {
+        kelo::IObjectUnknown* made = nullptr;
+        EXPECT_EQ(0, keloConnect("app1", nullptr, nullptr, nullptr, &made));
+        held_ = made;
+        if (made) made->Release();
+        connection_ = dynamic_cast<BaseConnection*>(made);
+    }
+
+    kelo_test::StandIn manager_;
+    kelo_test::StandIn director_;
+    kelo_test::ApiConfiguration configuration_;
+    InterfaceSmartPtr<kelo::IObjectUnknown> held_;
+    BaseConnection* connection_ = nullptr;
+};
+
+TEST_F(ClientReconnectionTest, FirstTheSameSessionManagerThenThroughTheDirectorThenLostForGood) {
+    ASSERT_NE(nullptr, connection_);
+    kelo::ConnectionManager* manager = kelo::KeloAPI::getConnectionManager();
+    kelo_test::QuietAction* pending = new kelo_test::QuietAction(connection_->getPhysicalConnection());
+    InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
+    *&waitHandle = manager->submit(pending, true);
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
+    manager_.stop();
+    director_.stop();
+    ASSERT_TRUE(testing_util::eventually([&] { return pending->getState() == kelo::ACTION_FAILED; }));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, kelo_test::lastExceptionOf(pending).code);
+    EXPECT_EQ("Client disconnected from system: QuietAction", kelo_test::lastExceptionOf(pending).description);
+    ASSERT_TRUE(testing_util::eventually([&] { return log.messagesAt("INFO").size() == 2; }));
+    for (const std::string& line : log.messagesAt("INFO")) EXPECT_EQ(0u, line.rfind("disconnect sensed: ", 0)) << line;
+
+    connection_->beginReconnect();
+    ASSERT_TRUE(testing_util::eventually([&] { return finalFailureOf(connection_).code != 0; }, 20000));
+    const std::vector<Line> ends = outcomes(log);
+    ASSERT_EQ((std::vector<std::string>{"re-connect stat0", "re-connect stat0", "re-connect stat1 (giving up)",
+                                        "re-connect stat0", "re-connect stat1 (giving up)"}),
+              texts(ends));
+    // Failed attempts end at once, so their ends are as far apart as their starts.
+    EXPECT_NEAR(1.0, secondsBetween(ends[0], ends[1]), 0.4);
+    EXPECT_NEAR(1.0, secondsBetween(ends[1], ends[2]), 0.4);
+    EXPECT_NEAR(2.0, secondsBetween(ends[2], ends[3]), 0.5);
+    EXPECT_NEAR(2.0, secondsBetween(ends[3], ends[4]), 0.5);
+    EXPECT_NE(std::string::npos, ends[1].message.find("KELO_RECONNECTION_RETRY_LIMIT")) << ends[1].message;
+    EXPECT_NE(std::string::npos, ends[4].message.find("KELO_RELOCATED_RECONNECTION_RETRY_LIMIT")) << ends[4].message;
+    const kelo_test::ErrorView lost = finalFailureOf(connection_);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, lost.code);
+    EXPECT_EQ(0, connection_->getReconnectSuccessCount());
+    manager->cancel(pending);
+    pending->Release();
+}
+
+TEST_F(ClientReconnectionTest, TheSessionManagerBackOnItsPortEndsTheReconnection) {
+    ASSERT_NE(nullptr, connection_);
+    const std::string id = connection_->getConnectionId();
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
+    manager_.stop();
+    ASSERT_TRUE(log.waitFor("INFO", "disconnect sensed: " + manager_.address()));
+    connection_->beginReconnect();
+    ASSERT_TRUE(log.waitFor("INFO", "re-connect stat0"));
+    kelo_test::StandIn back("manager", "", manager_.port());
+    ASSERT_TRUE(testing_util::eventually([&] { return connection_->getReconnectSuccessCount() == 1; }, 10000));
+    EXPECT_EQ((std::vector<std::string>{"re-connect stat0", "re-connect sucessful"}), texts(outcomes(log)));
+    EXPECT_TRUE(log.contains("INFO", "re-connect sucessful: " + manager_.address()));
+    EXPECT_EQ(std::vector<std::string>{"reconnect " + id + " channel=1"}, back.linesStartingWith("reconnect"));
+    EXPECT_EQ(0, finalFailureOf(connection_).code);
+    EXPECT_TRUE(connection_->getIsConnected());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#ifndef SERVERS_ORK_ITASK_H
+#define SERVERS_ORK_ITASK_H
+
+#include "InfoRecords.h"
+#include "Referable.h"
+
+#include <ace/SString.h>
+#include <ace/Time_Value.h>
+
+#include <cstdint>
+
+class IVorFilter;
+
+// A task id, unique within its session; 0 is never a valid id.
+typedef uint32_t VorTaskId;
+
+enum TaskState : int32_t { TaskPending = 0, TaskRunning = 1, TaskDone = 2, TaskError = 3, TaskCanceled = 4 };
+
+// "Pending", "Running", "Done", "Error", "Canceled"; "" for any other value.
+const char* taskStateToString(int32_t state);
+
+// One task of a session, shared by the session, its queue, the policies and
+// the instance it runs on. Every operation takes the task's own lock, except
+// hasStarted.
+class ITask : public virtual Referable {
+public:
+    ~ITask() override = default;
+
+    virtual void setId(VorTaskId id) = 0;
+    // Also marks the task as started.
+    virtual void setStartTime(const ACE_Time_Value& time) = 0;
+    // Newest host first; an empty name empties the list.
+    virtual void addRunHost(const ACE_CString& host) = 0;
+    virtual void setSiPid(int32_t pid) = 0;
+    // Raises 0x89007d0e (old and new state names) for a change the task
+    // refuses, leaving the state.
+    virtual void setState(TaskState state) = 0;
+    virtual void incrementRerunCount() = 0;
+    // The mark of a task put back to run again.
+    virtual void setRerunPending(bool pending) = 0;
+    virtual TaskState getState() = 0;
+    virtual uint32_t getRerunCount() = 0;
+    virtual VorTaskId getId() = 0;
+    virtual bool isError() = 0;
+    // Appends the task's record when the filter (null: none) holds for it.
+    virtual void getTaskInfo(IVorFilter* filter, TaskInfoList& records) = 0;
+    // Start and end time to zero, no service process, Pending without the state check.
+    virtual void resetForRerun() = 0;
+    // The task is being dispatched: its input stays in memory until read.
+    virtual void pinInput() = 0;
+    virtual ACE_Time_Value getStartTime() = 0;
+    virtual ACE_Time_Value getSubmitTime() = 0;
+    virtual bool hasStarted() = 0;
+    virtual bool isRerunPending() = 0;
+};
+
+#endif

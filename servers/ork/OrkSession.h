@@ -1,0 +1,233 @@
+#ifndef SERVERS_ORK_ORKSESSION_H
+#define SERVERS_ORK_ORKSESSION_H
+
+#include "IARM.h"
+#include "ISSN.h"
+#include "IVorContext.h"
+#include "Queue.h"
+
+#include <ace/Auto_Event.h>
+#include <ace/CDR_Stream.h>
+#include <ace/Message_Block.h>
+#include <ace/Time_Value.h>
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <mutex>
+#include <utility>
+
+// The instances bound to a session, by instance-manager id: working for it,
+// bound with nothing to do, and waiting for the acknowledgement of its
+// context or an update. An instance is in at most one map; the session moves
+// them under its lock.
+class ResAssociation {
+public:
+    typedef std::map<ACE_CString, Ref<IVorTep>> TepMap;
+    virtual ~ResAssociation() = default;
+
+    TepMap m_activeTeps;
+    TepMap m_idleTeps;
+    TepMap m_waMap;
+};
+
+// The session manager's record of one client session (see ISSN). Made by
+// the application resource manager from a client's request (then init) or
+// empty for a session the journal gives back (then deserialize).
+//
+// Every operation that reads or changes more than the fixed identity and the
+// interlocked counters takes the session's recursive lock, so an operation
+// may call others of the same session; the front end is called under it.
+class SSN : public ISSN {
+public:
+    // From a client's request: the session type's values, the common data and
+    // the client's attributes ("submissionUser", "sessionTag",
+    // "sessionPriority", "serviceName"). Raises the profile's error for a
+    // session type it does not define.
+    SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>& frontEnd, int32_t pagingMode,
+        const SessionRequest& request);
+    // An empty session whose journal record lies at the cookie.
+    SSN(int64_t journalCookie, const Ref<IARM>& arm, int32_t pagingMode);
+    ~SSN() override;
+
+    // Raises 0x89007d0e (current and requested state names) for a change the
+    // states do not allow; writes the "workload" audit record 3007.
+    void changeState(int32_t newState);
+    // Logs the session's statistics at DEBUG and its instances' dumps at ALL.
+    void dump();
+
+    // The paging, journal and history hooks.
+    int32_t onPage(ISwimLookupService* lookup) override;
+    int32_t onRetrievePage(ISwimLookupService* lookup) override;
+    int32_t onRemovePage(ISwimLookupService* lookup) override;
+    int32_t onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
+    int32_t onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
+    int32_t onLogHistory(const Ref<IHistoryLogger>& logger) override;
+    // "session".
+    int32_t getHistoryTableName(ACE_CString& tableName) override;
+
+    const ACE_CString& getType() override { return m_type; }
+    void init() override;
+    int32_t addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& journalCounters) override;
+    int32_t addTask(TaskSubmission* input, const ACE_CString* contextId, VorTaskId& taskId) override;
+    int32_t killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& reason,
+                     std::vector<TaskKillResult*>& results) override;
+    int32_t getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) override;
+    int32_t setEndOfTask() override;
+    int32_t ackResponse(const std::vector<VorTaskId>& taskIds) override;
+    int32_t changePriority(uint32_t priority) override;
+    Ref<IVorCore2FrontEndSession> getFrontEnd() override;
+    void getAttributes(AttributeList& attributes) override;
+    int32_t update(const ACE_CString& contextId, SessionUpdate* update) override;
+    int32_t checkSelfConsistency() override;
+    int64_t getCommonDataCookie() override;
+    void kill(const ACE_CString& reason, bool cleanup, IVorErrorInfo* error) override;
+    void suspend(const ACE_CString& reason) override;
+    void resume(const ACE_CString& reason) override;
+    int32_t getPriority() override;
+    int32_t getMinServices() override;
+    void onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task, IOutput* output,
+                  VorActionsInfo* decision) override;
+    void onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void onServiceIdChange(const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void onFailedTep(int32_t code, const Ref<IVorTep>& tep) override;
+    bool onSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber) override;
+    bool dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber, bool& waitForAck) override;
+    void requeueTask(const Ref<ITask>& task) override;
+    int32_t getRetryCount() override { return m_retryCount; }
+    int32_t incrementRetryCount() override { return ++m_retryCount; }
+    bool contextAck(const Ref<IVorTep>& tep) override;
+    bool isRecoverable() override { return m_recoverable; }
+    void connectionReestablished(const Ref<IVorCore2FrontEndSession>& frontEnd) override;
+    void close() override;
+    bool getSessionInfo(IVorFilter* filter, SessionInfo& info) override;
+    void getTaskInfo(IVorFilter* filter, int32_t maxCount, TaskInfoList& records) override;
+    void deserialize(const ACE_Message_Block* record) override;
+    void onTepReclaim(const Ref<IVorTep>& tep) override;
+    void cleanup(bool cleanup) override;
+    const ACE_CString& getServiceName() override { return m_serviceName; }
+    void onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) override;
+    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
+    Ref<IJERequestAcceptor> getJournalingManager() override;
+    void onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) override;
+    void onTaskRemovedFromJournal(const Ref<ITask>& task) override;
+    void getJournalCounters(VorTaskId taskId, bool firstWrite, std::array<uint32_t, 5>& counters) override;
+    bool isTaskHistoryLogged(const Ref<ITask>& task) override;
+    HistoryManager* getHistoryManager() override;
+    bool addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) override;
+    bool removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t gracePeriod) override;
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) override;
+    ACE_Message_Block* getCommonData() override;
+    void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) override;
+    void returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) override;
+    void returnAllTeps(std::vector<Ref<IVorTep>>& teps) override;
+    int32_t getNumQueued() override;
+    int32_t getNumTeps() override;
+    time_t getCreateTime() override;
+    int32_t getTask(VorTaskId taskId, Ref<ITask>& task) override;
+    int32_t getTaskList(std::vector<Ref<ITask>>& tasks) override;
+    uint32_t getId() override { return m_id; }
+    const ACE_CString& getName() override { return m_name; }
+    const ACE_CString& getTag() override { return m_tag; }
+    const ACE_CString& getSubmissionUser() override { return m_submissionUser; }
+    int32_t getState() override;
+    int32_t getNumPending() override;
+    int32_t getNumRunning() override { return m_numRunning; }
+    int32_t getNumCanceled() override { return m_numCanceled; }
+    int32_t getNumDone() override { return m_numDone; }
+    int32_t getNumError() override { return m_numError; }
+    time_t getLastErrorTime() override;
+    time_t getAbortTime() override;
+    bool hasCommonData() override;
+    const ACE_CString& getApplicationName() override;
+    bool isComplete() override;
+    bool isSuspended() override;
+    bool isAborted() override;
+    bool isClosed() override;
+    bool isOpen() override;
+    void changePagingMode(int32_t mode) override;
+
+private:
+    friend class SSNTestAccess;
+    typedef std::map<VorTaskId, Ref<ITask>> TaskMap;
+    enum Walk { DoneWalk, ErrorWalk, CanceledWalk, RunningWalk, PendingWalk };
+
+    void applyAttributes(const AttributeList& attributes);
+    void applyClientPriority(const ACE_CString& text);
+    // Tells the front end that the session exists (once).
+    void announce();
+    // Finds a task of the session in its done map, at an active instance or
+    // in the pending queue; raises 0x89007d13 for id 0, 0x89007d23 when the
+    // session does not hold it.
+    void findTask(VorTaskId taskId, Ref<ITask>& task);
+    // One walk of a task query; false once the remaining count ran out.
+    bool walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoList& records);
+    ACE_CString statisticsText();
+    // Raises the error of a task missing from a list after its assertion line.
+    [[noreturn]] void missingTask(long line);
+    ACE_CString logPrefix(const char* operation);
+
+    TaskMap m_doneTasks;
+    std::map<uint32_t, Ref<IVorContext>> m_contexts;
+    uint32_t m_contextSeqCounter;
+    // (host name, process id text), oldest first, at most 5.
+    std::list<std::pair<ACE_CString, ACE_CString>> m_failedTeps;
+    Queue m_pendQ;
+    ACE_Message_Block* m_commonData;
+    ACE_Auto_Event m_commonDataReadEvent;
+    Ref<IVorCore2FrontEndSession> m_core2FEPtr;
+    ACE_CString m_name;
+    ACE_CString m_type;
+    ACE_CString m_tag;
+    ACE_CString m_submissionUser;
+    ACE_CString m_reason;
+    std::atomic<int32_t> m_priority;
+    time_t m_createTime;
+    time_t m_endTime;
+    time_t m_lastErrorTime;
+    time_t m_lastActivityTime;
+    time_t m_abortTime;
+    uint32_t m_id;
+    std::recursive_mutex m_lock;
+    int32_t m_state;
+    std::atomic<int32_t> taskIdCounter;
+    ResAssociation m_resAssociation;
+    std::atomic<int32_t> m_numRunning;
+    std::atomic<int32_t> m_numError;
+    std::atomic<int32_t> m_numCanceled;
+    std::atomic<int32_t> m_numDone;
+    int64_t m_numReruns;
+    ACE_Time_Value m_rerunTime;
+    ACE_Time_Value m_runTime;
+    uint64_t m_inputBytes;
+    uint64_t m_outputBytes;
+    uint64_t m_commonDataSize;
+    ACE_Time_Value m_pendingTime;
+    uint32_t numJournaledTasks;
+    uint32_t numJournaledConfirmedDoneTasks;
+    uint32_t numJournaledConfirmedErrorTasks;
+    uint32_t numJournaledConfirmedCanceledTasks;
+    uint32_t numJournaledPendingTasks;
+    uint32_t lastTaskIdRemovedFromJournaling;
+    int32_t m_lastRemovedTaskState;
+    std::atomic<int32_t> m_retryCount;
+    int32_t m_taskRetryLimit;
+    int32_t m_pendingAtCleanup;
+    Ref<IARM> m_arm;
+    bool m_resultsAsync;
+    bool m_abortSessionIfTaskFail;
+    bool m_recoverable;
+    bool m_sessionCreatedSent;
+    bool m_hasCommonData;
+    bool m_binding;
+    bool m_commonDataReadFailed;
+    int32_t m_pagingMode;
+    int64_t m_commonDataCookie;
+    int64_t m_journalCookie;
+    ACE_OutputCDR m_cdr;
+    ACE_CString m_serviceName;
+    bool m_serviceNameSetByClient;
+};
+
+#endif

@@ -1,0 +1,49 @@
+#ifndef SERVERS_ORK_QUEUE_H
+#define SERVERS_ORK_QUEUE_H
+
+#include "ITask.h"
+
+#include <cstdint>
+#include <list>
+#include <shared_mutex>
+#include <vector>
+
+// A session's tasks waiting for an instance, front first. Each operation
+// runs under the queue's own readers-writer lock; tasks handed out are
+// references taken under it.
+class IQueue : public virtual Referable {
+public:
+    ~IQueue() override = default;
+
+    virtual void pushBack(const Ref<ITask>& task) = 0;
+    virtual void pushFront(const Ref<ITask>& task) = 0;
+    virtual int32_t size() = 0;
+    // False and the out value untouched when empty.
+    virtual bool takeFront(Ref<ITask>& task) = 0;
+    virtual bool isEmpty() = 0;
+    // The first task from the front with that id.
+    virtual bool findById(VorTaskId id, Ref<ITask>& task) = 0;
+    virtual void clear() = 0;
+    // Appends every task, front first; the queue is unchanged.
+    virtual void copyAll(std::vector<Ref<ITask>>& tasks) = 0;
+};
+
+class Queue : public IQueue {
+public:
+    Queue() = default;
+
+    void pushBack(const Ref<ITask>& task) override;
+    void pushFront(const Ref<ITask>& task) override;
+    int32_t size() override;
+    bool takeFront(Ref<ITask>& task) override;
+    bool isEmpty() override;
+    bool findById(VorTaskId id, Ref<ITask>& task) override;
+    void clear() override;
+    void copyAll(std::vector<Ref<ITask>>& tasks) override;
+
+private:
+    std::list<Ref<ITask>> tasks_;
+    std::shared_mutex lock_;
+};
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef SERVERS_ORK_HISTORY_IHISTORYQUERIER_H
+#define SERVERS_ORK_HISTORY_IHISTORYQUERIER_H
+
+#include "Referable.h"
+
+#include <ace/SString.h>
+
+#include <cstdint>
+
+// A query over the history files of one table, made by createHistoryQuerier
+// and released after one request.
+class IHistoryQuerier : public virtual Referable {
+public:
+    ~IHistoryQuerier() override = default;
+
+    // Sets value to 0, then raises it to the largest value of the column over
+    // the table's records, so a failure part way leaves the largest value
+    // found so far. 0, or a negative code with the thread's last error set
+    // (0x8f013886 when the table has no history file).
+    virtual int32_t getMaxVorUInt(const ACE_CString& column, uint32_t& value) = 0;
+};
+
+#endif

@@ -1,0 +1,117 @@
+#include "ARM.h"
+#include "ErrorExpectations.h"
+#include "LogCollector.h"
+#include "SessionFixture.h"
+#include "StoreProfile.h"
+#include "TempDir.h"
+
+#include <filesystem>
+
+namespace {
+
+using testing_util::LogCollector;
+
+// The resource manager of app1 makes, finds, closes and forgets sessions;
+// their ids go on after a restart of the manager.
+class ARMSessionTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        history().path = dir.path().c_str();
+    }
+    Ref<ARM> startManager() {
+        Ref<ARM> manager(new ARM(Ref<IApplicationProfile>(profile.get())));
+        manager->init();
+        return manager;
+    }
+    static SessionRequest* request(const char* type) {
+        SessionRequest* made = new SessionRequest();
+        made->name = "s";
+        made->type = type;
+        return made;
+    }
+
+    testing_util::TempDir dir;
+};
+
+TEST_F(ARMSessionTest, SessionsAreMadeFoundClosedAndForgotten) {
+    Ref<ARM> manager = startManager();
+    Ref<ISSN> session;
+    ASSERT_EQ(0, manager->createSession(request("Plain"), frontEnd.get(), session));
+    EXPECT_EQ(1u, session->getId());
+    EXPECT_EQ(std::vector<uint32_t>{1}, frontEnd->createdIds);
+    Ref<ISSN> found;
+    ASSERT_EQ(0, manager->getSession(1, found));
+    EXPECT_EQ(session, found);
+    SessionInfo info;
+    ASSERT_TRUE(found->getSessionInfo(nullptr, info));
+    EXPECT_STREQ("Open", info.state.c_str());
+
+    SessionRequest* refused = request("Missing");
+    EXPECT_EQ(code(0x89007d20), manager->createSession(refused, frontEnd.get(), found));
+    delete vor::takeLastError();
+    EXPECT_STREQ("Missing", refused->type.c_str()) << "a refused request stays the caller's";
+    deleteSessionRequest(refused);
+
+    ASSERT_EQ(0, manager->closeSession(1));
+    EXPECT_EQ(SessionClosed, session->getState());
+    EXPECT_EQ(code(0x89007d09), manager->getSession(1, found));
+    EXPECT_EQ(std::vector<std::string>{"1"}, lastError().arguments);
+    EXPECT_EQ(code(0x89007d09), manager->closeSession(1));
+    delete vor::takeLastError();
+
+    LogCollector log("ork.orkcore.SSN");
+    session = nullptr;
+    found = nullptr;
+    EXPECT_TRUE(log.contains("DEBUG", "SSN::~SSN Entered ... m_id: <1>"));
+}
+
+TEST_F(ARMSessionTest, SessionIdsGoOnAfterARestart) {
+    Ref<ISSN> session;
+    {
+        Ref<ARM> manager = startManager();
+        ASSERT_EQ(0, manager->createSession(request("Plain"), frontEnd.get(), session));
+        EXPECT_EQ(1u, session->getId());
+        ASSERT_EQ(0, manager->createSession(request("Plain"), frontEnd.get(), session));
+        EXPECT_EQ(2u, session->getId());
+        ASSERT_EQ(0, manager->closeSession(1));
+        ASSERT_EQ(0, manager->closeSession(2));
+    }
+    Ref<ARM> restarted = startManager();
+    ASSERT_EQ(0, restarted->createSession(request("Plain"), frontEnd.get(), session));
+    EXPECT_EQ(101u, session->getId());
+}
+
+// The paging and journaling managers are made over the profile's stores when
+// first asked for, one for the task data, one for the common data and one journal.
+TEST(ARMPersistenceTest, PersistenceManagersAreMadeWhenFirstAskedFor) {
+    testing_util::TempDir dir;
+    auto storeFiles = [&] {
+        return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
+    };
+    {
+        Ref<ARM> manager(new ARM(store_test::profileWithStoresIn(dir.path())));
+        manager->init();
+        EXPECT_EQ(0, storeFiles());
+
+        Ref<IPERequestAcceptor> tasks = manager->getPagingManager("PagingTasksInput");
+        ASSERT_TRUE(tasks);
+        EXPECT_EQ(tasks, manager->getPagingManager("PagingTasksOutput"));
+        Ref<IPERequestAcceptor> common = manager->getPagingManager("PagingCommonData");
+        ASSERT_TRUE(common);
+        EXPECT_NE(tasks, common);
+        EXPECT_EQ(common, manager->getPagingManager("PagingCommonData"));
+        EXPECT_FALSE(manager->getPagingManager("JournalingSessions"));
+        bool fits = false;
+        EXPECT_EQ(0, common->preValidatePagingRequest("PagingCommonData", 100, fits));
+        EXPECT_TRUE(fits);
+
+        Ref<IJERequestAcceptor> journal = manager->getJournalingManager();
+        ASSERT_TRUE(journal);
+        EXPECT_EQ(journal, manager->getJournalingManager());
+        EXPECT_LT(0, storeFiles());
+    }
+    // The workers stopped with the manager: the folder can go.
+}
+
+}  // namespace

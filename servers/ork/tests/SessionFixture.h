@@ -1,0 +1,64 @@
+#ifndef SERVERS_ORK_TESTS_SESSIONFIXTURE_H
+#define SERVERS_ORK_TESTS_SESSIONFIXTURE_H
+
+#include "KeloI18n.h"
+#include "ProfileDocuments.h"
+#include "SessionDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// An application "app1" (consumer "/c1", services S and S2) with the session
+// types the session tests use, a recording resource manager and client side.
+class SessionFixture : public ProfileTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+
+    void SetUp() override {
+        ProfileTest::SetUp();
+        load(profileXml("<Consumer applicationName=\"app1\" consumerId=\"/c1\"/>"
+                        "<Service name=\"S\" default=\"true\"><osTypes/></Service>"
+                        "<Service name=\"S2\"><osTypes/></Service>"
+                        "<SessionTypes>"
+                        "<Type name=\"Plain\" priority=\"3\" serviceName=\"S\" taskRetryLimit=\"4\""
+                        " sessionRetryLimit=\"6\" abortSessionIfTaskFail=\"true\" persistTaskHistory=\"error\"/>"
+                        "<Type name=\"Durable\" priority=\"3\" recoverable=\"true\"/>"
+                        "<Type name=\"NoTaskHistory\" persistTaskHistory=\"NONE\"/>"
+                        "<Type name=\"AllTaskHistory\" persistTaskHistory=\"All\"/>"
+                        "</SessionTypes>"));
+        arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
+    }
+
+    struct Request {
+        std::string type = "Plain";
+        std::vector<std::pair<std::string, std::string>> attributes;
+        std::string commonData;
+        int32_t pagingMode = 0;
+    };
+
+    // A session made from a client's request, not yet initialised.
+    Ref<SSN> create(const Request& what, uint32_t id = 1) {
+        SessionRequest request;
+        request.name = "s1";
+        request.type = what.type.c_str();
+        request.sendAsap = true;
+        if (!what.commonData.empty()) {
+            request.commonData.size(what.commonData.size());
+            request.commonData.copy(what.commonData.data(), what.commonData.size());
+        }
+        for (const auto& attribute : what.attributes) {
+            request.attributes.names.push_back(attribute.first.c_str());
+            request.attributes.values.push_back(attribute.second.c_str());
+        }
+        return Ref<SSN>(new SSN(id, Ref<IARM>(arm.get()), Ref<IVorCore2FrontEndSession>(frontEnd.get()),
+                                what.pagingMode, request));
+    }
+    Ref<SSN> create() { return create(Request()); }
+
+    Ref<sessiontest::FakeARM> arm;
+    Ref<sessiontest::RecordingFrontEnd> frontEnd{new sessiontest::RecordingFrontEnd()};
+};
+
+#endif

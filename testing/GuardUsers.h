@@ -1,0 +1,20 @@
+#ifndef TESTING_GUARDUSERS_H
+#define TESTING_GUARDUSERS_H
+
+#include <string>
+#include <vector>
+
+namespace testing_util {
+
+// Adds a user with its password and roles ("<level>=<consumer>") to the
+// users file of the stack folder with the security stand-in's own tool
+// (the keloguard program at the path); true when the tool succeeded.
+bool addGuardUser(const std::string& keloguard, const std::string& keloHome, const std::string& user,
+                  const std::string& password, const std::vector<std::string>& roles = {});
+
+// Writes a client credential file (user line, password line) with mode 0600.
+void writeClientCredential(const std::string& path, const std::string& user, const std::string& password);
+
+}  // namespace testing_util
+
+#endif

@@ -1,0 +1,199 @@
+// Stand-ins of the director and of a session manager for the client
+// library's tests, over the real messaging layer on loopback:
+//
+//   kelo_cluster_standin director <port> <session manager url>
+//       accepts on 127.0.0.1:<port> as "LUM"; answers every
+//       IVorAPIConnect::connect with connectionEstablished: the request's
+//       context, a new connection id, ["<session manager url>", <user>], the
+//       credential as token and the profile "<profile/>" and one NUL. The user
+//       is the one the security library finds in the credential (KELO_HOME's
+//       users file), else "-".
+//   kelo_cluster_standin silent-director <port>
+//       as director, but never answers.
+//   kelo_cluster_standin manager <port>
+//       accepts as "ORK"; answers IVorAPI2ORKConnectionManager::connect and
+//       reconnect with connectionEstablished and a new connection name.
+//   kelo_cluster_standin silent-manager <port>
+//       as manager, but never answers.
+//
+// Prints "ready" once it accepts, "accepted channel=<n>" for each channel
+// (numbered from 1), then one line per request:
+//   "connect <context> <application> <user> id=<connection id> channel=<n>" (director),
+//   "connect <connection id> <application> profile=<bytes> channel=<n>" and
+//   "reconnect <connection id> channel=<n>" (session manager).
+// Runs until standard input closes or a signal ends it.
+
+#include "ChannelAcceptor.h"
+#include "GuardChecks.h"
+#include "IODriver.h"
+#include "IVorAPI2ORKConnectionManager.h"
+#include "IVorAPIConnect.h"
+#include "IVorAPIConnectResp.h"
+#include "IVorORK2APIConnectionManager.h"
+#include "KeloI18n.h"
+#include "ReceiverNames.h"
+#include "Stub.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using corvCDRMarshal::Owned;
+
+std::mutex outputLock;
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> guard(outputLock);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
+std::string text(const Owned<ACE_CString>& value) { return value ? text(*value) : std::string("-"); }
+
+std::string bytes(const ACE_Message_Block* block) {
+    return block ? std::string(block->rd_ptr(), block->length()) : std::string();
+}
+
+tranzo::Proxy* proxyOn(tranzo::Channel* channel, const char* receiverName) {
+    return new tranzo::Proxy(receiverName, channel, ACE_Time_Value::zero);
+}
+
+template <class Interface>
+void bindUnderInterfaceName(tranzo::Channel* channel, typename Interface::CallCompletionImp* receiver) {
+    tranzo::Stub* stub = new tranzo::Stub(Interface::InterfaceNameTable[0], channel);
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    Interface::registerPrototypes(prototypes);
+    stub->bind(prototypes, receiver);
+}
+
+class DirectorServer : public IVorAPIConnect::CallCompletionImp, public IVorAPIConnectRespClient {
+public:
+    DirectorServer(tranzo::Channel* channel, int number, const std::string& managerUrl, bool answers)
+        : IVorAPIConnectRespClient(nullptr), number_(number), managerUrl_(managerUrl), answers_(answers) {
+        tranzo::Proxy* proxy = proxyOn(channel, IVorAPIConnectResp::InterfaceNameTable[0]);
+        IVorAPIConnectRespClient::setProxy(proxy);
+        proxy->destroy();
+    }
+
+    void connect(const ACE_CString& contextId, const ACE_CString& appName,
+                 Owned<ACE_Message_Block> userCredentials) override {
+        if (IVorAPIConnect::CallCompletionImp::getState() != 0) return;
+        const std::string credential = bytes(userCredentials.get());
+        std::string user;
+        if (credential.empty() || guard::verifyToken(credential.data(), credential.size(), user) != 0) user = "-";
+        const ACE_CString connectionId = corvCDRMarshal::newReceiverName();
+        say("connect " + text(contextId) + " " + text(appName) + " " + user + " id=" + text(connectionId) +
+            " channel=" + std::to_string(number_));
+        if (!answers_) return;
+        VorStringVector attributes;
+        attributes.push_back(ACE_CString(managerUrl_.c_str()));
+        attributes.push_back(ACE_CString(user.c_str()));
+        const std::string profile("<profile/>", 11);
+        ACE_Message_Block profileBlock(profile.data(), profile.size());
+        profileBlock.wr_ptr(profile.size());
+        ACE_Message_Block token(credential.data(), credential.size());
+        token.wr_ptr(credential.size());
+        connectionEstablished(contextId, connectionId, &attributes, &token, &profileBlock);
+    }
+    void reconnect(const ACE_CString& connectionId, const ACE_CString& appName, Owned<ACE_Message_Block>) override {
+        say("reconnect " + text(connectionId) + " " + text(appName) + " channel=" + std::to_string(number_));
+    }
+
+private:
+    const int number_;
+    const std::string managerUrl_;
+    const bool answers_;
+};
+
+class ManagerServer : public IVorAPI2ORKConnectionManager::CallCompletionImp,
+                      public IVorORK2APIConnectionManagerClient {
+public:
+    ManagerServer(tranzo::Channel* channel, int number, bool answers)
+        : IVorORK2APIConnectionManagerClient(nullptr), number_(number), answers_(answers) {
+        tranzo::Proxy* proxy = proxyOn(channel, IVorORK2APIConnectionManager::InterfaceNameTable[0]);
+        IVorORK2APIConnectionManagerClient::setProxy(proxy);
+        proxy->destroy();
+    }
+
+    void connect(Owned<ACE_CString> conID, Owned<ACE_Message_Block>, Owned<ACE_CString> appName,
+                 Owned<ACE_Message_Block> appProfile, Owned<VorVersion>) override {
+        if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
+        say("connect " + text(conID) + " " + text(appName) + " profile=" + std::to_string(bytes(appProfile.get()).size()) +
+            " channel=" + std::to_string(number_));
+        if (answers_) connectionEstablished(conID.get(), corvCDRMarshal::newReceiverName());
+    }
+    void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block>) override {
+        if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
+        say("reconnect " + text(conID) + " channel=" + std::to_string(number_));
+        if (answers_) connectionEstablished(conID.get(), corvCDRMarshal::newReceiverName());
+    }
+
+private:
+    const int number_;
+    const bool answers_;
+};
+
+// Serves every accepted channel for the life of the process.
+class Acceptor : public tranzo::CompletionHandler {
+public:
+    Acceptor(const std::string& role, const std::string& managerUrl) : role_(role), managerUrl_(managerUrl) {}
+
+    void accept_CB(int32_t code, const char*, tranzo::Channel* channel) override {
+        if (code != 0 || channel == nullptr) return;
+        std::lock_guard<std::mutex> guard(lock_);
+        channel->reference();
+        const int number = ++accepted_;
+        say("accepted channel=" + std::to_string(number));
+        if (role_ == "director" || role_ == "silent-director")
+            bindUnderInterfaceName<IVorAPIConnect>(channel,
+                                                   new DirectorServer(channel, number, managerUrl_, role_ == "director"));
+        else
+            bindUnderInterfaceName<IVorAPI2ORKConnectionManager>(
+                channel, new ManagerServer(channel, number, role_ == "manager"));
+    }
+    void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
+    void receive_CB(int32_t, const char*, ACE_Message_Block* body, tranzo::Channel*) override {
+        if (body) body->release();
+    }
+    void send_CB(void*, int32_t, tranzo::Channel*) override {}
+    tranzo::CompletionHandler* reference() override { return this; }
+    int release() override { return 1; }
+
+private:
+    const std::string role_;
+    const std::string managerUrl_;
+    std::mutex lock_;
+    int accepted_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string role = argc > 1 ? argv[1] : "";
+    const bool director = (role == "director" && argc == 4) || (role == "silent-director" && argc == 3);
+    if (!director && !((role == "manager" || role == "silent-manager") && argc == 3)) {
+        std::fprintf(stderr, "usage: kelo_cluster_standin director <port> <session manager url> | "
+                             "silent-director <port> | manager <port> | silent-manager <port>\n");
+        return 64;
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    KeloI18n::instance()->init(0, nullptr);
+    if (tranzo::init(2, nullptr, nullptr, nullptr) != 0) return 3;
+    static Acceptor acceptor(role, argc == 4 ? argv[3] : "");
+    const std::string url = std::string("tranzo:TCPIPv4||127.0.0.1:") + argv[2];
+    tranzo::ChannelAcceptor* listener = new tranzo::ChannelAcceptor(url.c_str(), director ? "LUM" : "ORK",
+                                                                    create_IO_Driver(0, nullptr, nullptr, nullptr));
+    listener->addHandler(&acceptor);
+    if (listener->accept(0) != 0) return 1;
+    say("ready");
+    char byte;
+    while (read(0, &byte, 1) > 0) {
+    }
+    // The process ends with its channels; the peer senses the loss.
+    _exit(0);
+}

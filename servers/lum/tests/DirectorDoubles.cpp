@@ -57,8 +57,17 @@ int32_t RecordingOrk::allocate(Ref<IXrmRes>& resource) {
     return event("allocate:" + std::string(resource ? resource->getName().c_str() : "null"));
 }
 
-int32_t RecordingOrk::run(IOrkRegisterServer*, const ACE_CString& url, int32_t, const VorStringVector&) {
+int32_t RecordingOrk::run(IOrkRegisterServer* server, const ACE_CString& url, int32_t, const VorStringVector&) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        server_ = Ref<IOrkRegisterServer>(server);
+    }
     return event("run:" + std::string(url.c_str()));
+}
+
+Ref<IOrkRegisterServer> RecordingOrk::lastServer() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return server_;
 }
 
 int32_t RecordingOrk::getOrkPid(int32_t& pid) {

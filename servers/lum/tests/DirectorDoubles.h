@@ -6,6 +6,7 @@
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
 #include "FakeRud.h"
+#include "IOrkRegisterServer.h"
 #include "LumOrkManager.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -41,7 +42,8 @@ public:
     int32_t request(Ref<ISdkConnectionContext> context) override;
     int32_t allocate(Ref<IXrmRes>& resource) override;
     int32_t provision() override { return event("provision"); }
-    int32_t run(IOrkRegisterServer*, const ACE_CString& url, int32_t, const VorStringVector&) override;
+    // Keeps the registration server of the last run.
+    int32_t run(IOrkRegisterServer* server, const ACE_CString& url, int32_t, const VorStringVector&) override;
     int32_t restart() override { return event("restart"); }
     int32_t release() override { return event("release"); }
     int32_t unregister() override { return event("unregister"); }
@@ -63,6 +65,7 @@ public:
     std::vector<std::string> events();
     std::vector<Ref<ISdkConnectionContext>> contexts();
     void failWith(const std::string& eventName, int32_t code);
+    Ref<IOrkRegisterServer> lastServer();
 
 private:
     int32_t event(const std::string& text);
@@ -74,6 +77,7 @@ private:
     std::vector<std::string> events_;
     std::vector<Ref<ISdkConnectionContext>> contexts_;
     std::map<std::string, int32_t> failures_;
+    Ref<IOrkRegisterServer> server_;
 };
 
 // Records what reaches the administration service.

@@ -7,6 +7,7 @@
 #include "Eventually.h"
 #include "LogCollector.h"
 #include "LumErrors.h"
+#include "LumOrkRegisterServer.h"
 #include "TestOrkProcess.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,27 @@ TEST_F(RegistrationServerTest, ALostChannelRestartsTheOrkItRegistered) {
     EXPECT_TRUE(serverLog.waitFor("DEBUG", "No ork found with ork Id: ", &line));
     EXPECT_EQ("OrkRegisterServer::restartORK(): No ork found with ork Id: ", line);
     EXPECT_EQ(1u, admin.calls().size());
+}
+
+// The manager's link ends the server (as a handle whose manager stopped
+// answering does): the server no longer names the ork, its channel no longer
+// holds the ork id, and a second end does nothing.
+TEST_F(RegistrationServerTest, AnEndedServerHoldsNoOrkIdAndEndsOnce) {
+    std::unique_ptr<TestOrkProcess> ork = registeredManager();
+    Ref<IOrkRegisterServer> server = manager->handleOf("OnDemand")->lastServer();
+    ASSERT_TRUE(server);
+    OrkRegisterServer* registration = dynamic_cast<OrkRegisterServer*>(server.get());
+    ASSERT_NE(nullptr, registration);
+    EXPECT_STREQ("ork-OnDemand", registration->getOrkId().c_str());
+    testing_util::LogCollector skeleton("lum.orkManager.IOrkRegisterServer");
+    registration->destroy();
+    EXPECT_EQ(0, registration->destroy());
+    EXPECT_EQ(1u, skeleton.messagesAt("DEBUG").size());
+    EXPECT_STREQ("", registration->getOrkId().c_str());
+    EXPECT_FALSE(manager->hasRegistration(registration));
+
+    TestOrkProcess next("ork-OnDemand", manager->getOrkUrl().c_str(), "OnDemand");
+    EXPECT_NE("", next.waitLine("orkRegistered ork-OnDemand"));
 }
 
 // The record only serves a later restart: a record that cannot be written

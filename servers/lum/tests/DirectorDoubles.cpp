@@ -65,6 +65,11 @@ int32_t RecordingOrk::run(IOrkRegisterServer* server, const ACE_CString& url, in
     return event("run:" + std::string(url.c_str()));
 }
 
+void RecordingOrk::forgetServer() {
+    std::lock_guard<std::mutex> guard(lock_);
+    server_ = Ref<IOrkRegisterServer>();
+}
+
 Ref<IOrkRegisterServer> RecordingOrk::lastServer() {
     std::lock_guard<std::mutex> guard(lock_);
     return server_;
@@ -118,6 +123,11 @@ Ref<RecordingOrk> TestOrkManager::handleOf(const std::string& appName) {
     return found == made_.end() ? Ref<RecordingOrk>() : found->second;
 }
 
+void TestOrkManager::forgetServers() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [name, ork] : made_) ork->forgetServer();
+}
+
 Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
     ACE_CString name;
     application->getName(name);
@@ -147,6 +157,7 @@ void RegistryFixture::SetUp() {
 }
 
 void RegistryFixture::TearDown() {
+    manager->forgetServers();
     manager->closeListeners();
     tranzo::fini();
 }

@@ -66,6 +66,8 @@ public:
     std::vector<Ref<ISdkConnectionContext>> contexts();
     void failWith(const std::string& eventName, int32_t code);
     Ref<IOrkRegisterServer> lastServer();
+    // Lets the kept server go (before the messaging layer ends).
+    void forgetServer();
 
 private:
     int32_t event(const std::string& text);
@@ -97,6 +99,8 @@ private:
 class TestOrkManager : public OrkManager {
 public:
     Ref<RecordingOrk> handleOf(const std::string& appName);
+    // Every handle lets its kept registration server go.
+    void forgetServers();
 
 protected:
     Ref<IOrk> makeOrk(Ref<IApplication> application) override;
@@ -111,7 +115,8 @@ private:
 // in writeProfiles: recording handles ("ork-<application>") and a recording
 // administration service; KELO_HOME is the folder and LUM_PERSISTENT_DIR
 // its "records" folder. Records are not loaded: tests call loadPersistFile
-// or recover.
+// or recover. A real handle a test binds must let its link go before the
+// test ends (the messaging layer ends in TearDown).
 class RegistryFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -38,11 +38,14 @@ protected:
         profile = readFile(home + "/profiles/" + status + "/app1.xml");
     }
 
-    void startDirector() {
+    // script: the orchestration script of this run ("" for the test's own).
+    void startDirector(const std::string& script = "") {
         clientPort = testing_util::freeLoopbackPort();
-        start({}, {{"LUM_ADMIN_PORT", std::to_string(testing_util::freeLoopbackPort())},
-                   {"LUM_SDK_PORT", std::to_string(clientPort)},
-                   {"LUM_PERSISTENT_DIR", records}});
+        std::map<std::string, std::string> env = {{"LUM_ADMIN_PORT", std::to_string(testing_util::freeLoopbackPort())},
+                                                  {"LUM_SDK_PORT", std::to_string(clientPort)},
+                                                  {"LUM_PERSISTENT_DIR", records}};
+        if (!script.empty()) env["FAKE_RUD_SCRIPT"] = script;
+        start({}, env);
         ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
     }
 
@@ -195,10 +198,13 @@ TEST_F(LumRegistrationTest, ARestartedDirectorTakesItsRunningSessionManagerBack)
     lum->stop();
     ASSERT_NE("", ork->waitLine("closed "));
 
-    rud.script("reply LUM_SDK_c1 allocation alloc1 c1");
-    rud.script("reply LUM_SDK_c1 host h1 1 type=Linux64");
-    rud.script("reply LUM_SDK_c1 container ctr1 2 h1");
-    startDirector();
+    // A script of its own: the first run's grant is not fired again.
+    const std::string script = stack.file("second-run.script");
+    testing_util::writeFile(script, "roles u1 3:c1\n"
+                                    "reply LUM_SDK_c1 allocation alloc1 c1\n"
+                                    "reply LUM_SDK_c1 host h1 1 type=Linux64\n"
+                                    "reply LUM_SDK_c1 container ctr1 2 h1\n");
+    startDirector(script);
     EXPECT_NE("", ork->waitLine("accepted LUM>" + orkId)) << log();
     ASSERT_NE("", ork->waitLine("restartApplication " + orkId + " ")) << log();
     EXPECT_EQ((std::vector<std::string>{"orkRegistered " + orkId, "cleanupApplications 0",

@@ -7,6 +7,8 @@
 #include "Eventually.h"
 #include "LogCollector.h"
 #include "LumErrors.h"
+#include "LumOrk.h"
+#include "LumOrkState.h"
 #include "LumOrkRegisterServer.h"
 #include "TestOrkProcess.h"
 
@@ -133,6 +135,23 @@ TEST_F(RegistrationServerTest, ARefusedRegistrationGetsOnlyTheFailure) {
         EXPECT_FALSE(log.contains(std::string(c.level) == "WARN" ? "DEBUG" : "WARN", logged));
         EXPECT_TRUE(log.contains("DEBUG", "Register failed. ORK Id: " + std::string(c.orkId)));
     }
+}
+
+// A handle restored to its recorded ork id waits in Starting without a
+// leased slot: its manager's registration is refused with 0x880062AD,
+// logged at DEBUG only.
+TEST_F(RegistrationServerTest, ARestoredHandleWithoutASlotRefusesTheRegistration) {
+    Ref<Ork> restored(new Ork(application("Other"), manager->getOrkUrl(), manager.get()));
+    ASSERT_TRUE(manager->restoreConnection(Ref<IOrk>(restored.get()), "persisted-x"));
+    EXPECT_STREQ("Starting", restored->getState()->getName());
+    TestOrkProcess ork("persisted-x", manager->getOrkUrl().c_str(), "Other");
+    EXPECT_NE("", ork.waitLine("orkRegisterFailed persisted-x " + hexCode(lum::NO_RESOURCE_LEASED)));
+    EXPECT_TRUE(serverLog.waitFor("DEBUG", "Code[S25261]"));
+    EXPECT_FALSE(serverLog.contains("WARN", "Code[S25261]"));
+    EXPECT_TRUE(ork.linesStarting({"orkRegistered", "cleanup", "prestart", "restart"}).empty());
+    restored->stopTimer();
+    // The link made from the refused registration goes while messaging runs.
+    restored->setConnection(nullptr, "", 0, VorStringVector());
 }
 
 // Another channel cannot take a running ork id over: its registration is

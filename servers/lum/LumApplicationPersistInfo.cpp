@@ -22,9 +22,9 @@ bool LumApplicationPersistInfo::deserialize(ACE_InputCDR& in) {
     return read;
 }
 
-ACE_Message_Block* LumApplicationPersistInfo::serialize() const { return nullptr; }
+ACE_Message_Block* LumApplicationPersistInfo::serialize() { return nullptr; }
 
-bool LumApplicationPersistInfo::serialize(ACE_OutputCDR& out) const {
+bool LumApplicationPersistInfo::serialize(ACE_OutputCDR& out) {
     out.write_string(appName_.length(), appName_.c_str());
     out.write_string(orkUrl_.length(), orkUrl_.c_str());
     out.write_string(orkId_.length(), orkId_.c_str());

@@ -3,6 +3,8 @@
 
 #include "IPersistable.h"
 
+#include <ace/CDR_Stream.h>
+
 #include <cstdint>
 
 // The director's record of one consumer's session manager: the application
@@ -23,8 +25,8 @@ public:
     bool deserialize(const ACE_Message_Block* block) override;
     bool deserialize(ACE_InputCDR& in) override;
     // Not stored on its own: null.
-    ACE_Message_Block* serialize() const override;
-    bool serialize(ACE_OutputCDR& out) const override;
+    ACE_Message_Block* serialize() override;
+    bool serialize(ACE_OutputCDR& out) override;
 
     const ACE_CString& getAppName() const { return appName_; }
     void setAppName(const ACE_CString& name) { appName_ = name; }

@@ -602,7 +602,8 @@ void OrkManager::recoverDisabled(const std::map<ACE_CString, Ref<IApplication>>&
 
 bool OrkManager::connectToOrk(const ACE_CString& orkId, const ACE_CString& url) {
     const ACE_CString name = ACE_CString(RECOVERY_CHANNEL_PREFIX) + orkId;
-    tranzo::Channel* channel = new (std::nothrow) tranzo::Channel(name.c_str(), create_IO_Driver(0, nullptr, nullptr, nullptr));
+    tranzo::Channel* channel =
+        new (std::nothrow) tranzo::Channel(name.c_str(), create_IO_Driver(0, nullptr, nullptr, nullptr));
     if (channel == nullptr || orkConnector_ == nullptr) {
         if (channel) channel->release();
         return false;

@@ -17,9 +17,9 @@ log4cxx::LoggerPtr logger() {
 // Binds a new server on the channel; false when something could not be made
 // (errno ENOMEM) or bound, and then nothing holds the channel.
 bool serve(tranzo::Channel* channel, OrkManager* manager) {
+    auto makeServer = [manager](tranzo::Stub* stub) { return new (std::nothrow) VorAPIConnectServer(stub, manager); };
     return lum::serveChannel<IVorAPIConnect, IVorAPIConnectResp, IVorAPIConnectRespProxy, IVorAPIConnectRespClient>(
-               channel, [manager](tranzo::Stub* stub) { return new (std::nothrow) VorAPIConnectServer(stub, manager); }) !=
-           nullptr;
+               channel, makeServer) != nullptr;
 }
 
 }  // namespace

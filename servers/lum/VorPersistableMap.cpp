@@ -92,7 +92,8 @@ ACE_Message_Block* alignedCopy(const ACE_Message_Block* image) {
     const size_t length = image ? image->total_length() : 0;
     ACE_Message_Block* copy = new ACE_Message_Block(length + ACE_CDR::MAX_ALIGNMENT);
     ACE_CDR::mb_align(copy);
-    for (const ACE_Message_Block* block = image; block; block = block->cont()) copy->copy(block->rd_ptr(), block->length());
+    for (const ACE_Message_Block* block = image; block; block = block->cont())
+        copy->copy(block->rd_ptr(), block->length());
     return copy;
 }
 

@@ -4,6 +4,7 @@
 #include "IPersistable.h"
 #include "VorPersister.h"
 
+#include <ace/CDR_Stream.h>
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>
 

@@ -187,7 +187,8 @@ int run(SessionManager& manager, const std::string& line) {
         return false;
     };
     if (command == "quit") _exit(0);
-    if (command == "register" && !has("here")) return manager.connectAndRegister(argument(0), has("old"), !has("noattrs"));
+    if (command == "register" && !has("here"))
+        return manager.connectAndRegister(argument(0), has("old"), !has("noattrs"));
     OrkLink* link = manager.latest();
     if (link == nullptr) return -9;
     if (command == "register") return link->registerAs(argument(0), has("old"), !has("noattrs"));

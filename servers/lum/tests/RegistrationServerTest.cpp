@@ -89,7 +89,8 @@ TEST_F(RegistrationServerTest, ARegistrationIsConfirmedThenTheCleanUpListThenThe
 
     EXPECT_EQ(0, ork->command("register ork-OnDemand old here"));
     EXPECT_TRUE(ork->waitExact("orkRegistered ork-OnDemand", 2));
-    EXPECT_TRUE(eventually([&] { return records() == std::vector<std::string>{"/OnDemand=" + url + ",ork-OnDemand,1"}; }));
+    EXPECT_TRUE(eventually(
+        [&] { return records() == std::vector<std::string>{"/OnDemand=" + url + ",ork-OnDemand,1"}; }));
     EXPECT_EQ(0, ork->command("register ork-OnDemand noattrs here"));
     EXPECT_TRUE(ork->waitExact("orkRegistered ork-OnDemand", 3));
     EXPECT_TRUE(serverLog.waitFor("DEBUG", "ORK url: " + url + ", ORK PID: "));

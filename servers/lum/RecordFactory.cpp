@@ -1,3 +1,4 @@
+// The record factory of the record maps: the record types the director keeps.
 #include "IPersistable.h"
 
 #include "ErrorLog.h"

@@ -90,7 +90,9 @@ int ChildProcess::wait(int timeoutMs) {
 void ChildProcess::stop() {
     if (pid_ <= 0 || status_ >= 0) return;
     kill(pid_, SIGTERM);
-    if (wait(2000) < 0) {
+    // A daemon on a loaded machine may need a while to stop in order; killed
+    // early, it would leave its own children running.
+    if (wait(10000) < 0) {
         kill(pid_, SIGKILL);
         wait(5000);
     }

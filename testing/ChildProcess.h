@@ -10,7 +10,8 @@ namespace testing_util {
 
 // A program started by a test (fork/exec, no shell). Its standard input is a
 // pipe the test can close; output goes to the given file or is inherited.
-// The destructor stops a process that is still running (SIGTERM, then SIGKILL).
+// The destructor stops a process that is still running (SIGTERM, then SIGKILL
+// when it has not ended within ten seconds).
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},

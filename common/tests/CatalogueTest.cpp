@@ -92,7 +92,7 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     // So does the session manager's process, for its start and stop.
     for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
     // And the session object, for its audit records.
-    raised.insert({3007, 3011});
+    raised.insert({3006, 3007, 3010, 3011, 3014, 3015});
     // And the instance manager, for control codes that no setting names.
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");

@@ -1,6 +1,7 @@
 #include "KillChildProcesses.h"
 
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,8 @@
 namespace {
 
 using testing_util::ChildProcess;
+using testing_util::eventually;
 using testing_util::processRuns;
-
-bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (processRuns(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 std::vector<pid_t> waitForPids(const std::string& file, size_t count) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -55,7 +48,7 @@ TEST(KillChildProcessesTest, EndsATreeOfSleepProcessesButNotItsRoot) {
 
     EXPECT_EQ(0, killChildProcesses(root.pid()));
 
-    for (pid_t pid : tree) EXPECT_TRUE(endsWithin(pid, std::chrono::milliseconds(2000))) << pid;
+    for (pid_t pid : tree) EXPECT_TRUE(eventually([&] { return !processRuns(pid); })) << pid;
     EXPECT_TRUE(processRuns(root.pid()));
 }
 

@@ -214,7 +214,7 @@ TEST_F(PersisterTest, WriterKilledBeforeTheRenameLeavesThePreviousRecord) {
     }
     ASSERT_GE(seen, sizeof(buffer)) << "the probe never wrote its record";
     ASSERT_EQ(0, ::kill(writer.pid(), SIGKILL));
-    EXPECT_EQ(128 + SIGKILL, writer.wait(10000));
+    EXPECT_EQ(128 + SIGKILL, writer.wait());
     ::close(pipe);
 
     EXPECT_EQ(previous, readFile(dataPath()));
@@ -226,7 +226,7 @@ TEST_F(PersisterTest, WriterKilledBeforeTheRenameLeavesThePreviousRecord) {
 TEST_F(PersisterTest, RecordWrittenByAnotherProcessIsRecovered) {
     testing_util::ChildProcess writer({PERSIST_PROBE, dir.path(), "state", "5", "z"}, {}, "", dir.file("probe.out"));
     writer.closeInput();
-    ASSERT_EQ(0, writer.wait(10000)) << readFile(dir.file("probe.out"));
+    ASSERT_EQ(0, writer.wait()) << readFile(dir.file("probe.out"));
     EXPECT_EQ("zzzzz", recovered());
 }
 

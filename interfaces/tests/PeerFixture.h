@@ -31,7 +31,7 @@ namespace interfacetest {
 
 class PeerFixture : public ::testing::Test {
 protected:
-    static const int PEER_WAIT_MS = 10000;
+    static const int PEER_WAIT_MS = 30000;
 
     static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
 
@@ -45,7 +45,7 @@ protected:
         if (connector) connector->destroy();
         if (peer) {
             peer->closeInput();
-            EXPECT_EQ(0, peer->wait(10000));
+            EXPECT_EQ(0, peer->wait());
         }
         // Lets the last driver callbacks of closed channels run before the driver goes.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

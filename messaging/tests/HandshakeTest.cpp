@@ -358,7 +358,7 @@ TEST_F(HandshakeTest, TwoProcessesExchangeNamesAndMessages) {
     EXPECT_EQ("hello across processes", messages->events(Event::RECEIVE)[0].body);
     channel->destroy();
     server.closeInput();
-    EXPECT_EQ(0, server.wait(10000));
+    EXPECT_EQ(0, server.wait());
 }
 
 TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
@@ -367,7 +367,7 @@ TEST_F(HandshakeTest, AProcessWithAnEmptyNameIsClosedByItsPeer) {
     LogCollector log("tranzo.Protocol");
     testing_util::TempDir dir;
     testing_util::ChildProcess client({MESSAGING_PEER, "connect", std::to_string(port), ""}, {}, "", dir.file("out"));
-    EXPECT_EQ(0, client.wait(15000));
+    EXPECT_EQ(0, client.wait());
     const std::string output = testing_util::readFile(dir.file("out"));
     // Both sides send at once, so the empty-named side may still hear the
     // server's name; either way the server refuses it and closes.

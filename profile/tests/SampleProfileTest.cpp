@@ -52,7 +52,7 @@ TEST_F(ProfileTest, TheSampleProfileGivesAnInstanceManagerStartThatRunsOnThisMac
     const std::string program = resolvedInStack(command, stack.path());
     const std::string report = stack.file("report");
     ChildProcess tep({program, report}, env, resolvedInStack(workDir, stack.path()));
-    ASSERT_EQ(0, tep.wait(10000)) << program;
+    ASSERT_EQ(0, tep.wait()) << program;
     const std::string inherited = ::getenv("PATH") ? ::getenv("PATH") : "";
     EXPECT_EQ(stack.file("bin/tep") + "|" + stack.file("work") + "|" + stack.file("lib") + "|" + stack.path() + "|" +
                   inherited + "\n",

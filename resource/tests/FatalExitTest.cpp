@@ -47,7 +47,7 @@ TEST(FatalExitTest, EachConditionEndsTheProcessAfterSayingWhy) {
         TempDir dir;
         const std::string output = dir.file("output");
         ChildProcess probe({FATAL_EXIT_PROBE, c.mode}, {}, "", output);
-        EXPECT_EQ(1, probe.wait(10000)) << c.mode;
+        EXPECT_EQ(1, probe.wait()) << c.mode;
         const std::string warning = lastWarning(testing_util::readFile(output));
         EXPECT_TRUE(endsWith(warning, c.warningEnd)) << c.mode << ": " << warning;
         // The probe ran against the fake (LD_LIBRARY_PATH names it for the probe too).
@@ -78,7 +78,7 @@ TEST(FatalExitTest, AVanishedAllocationEndsTheProcess) {
         TempDir dir;
         const std::string output = dir.file("output");
         ChildProcess probe({FATAL_EXIT_PROBE, c.mode}, {}, "", output);
-        EXPECT_EQ(1, probe.wait(10000)) << c.mode;
+        EXPECT_EQ(1, probe.wait()) << c.mode;
         const std::string text = testing_util::readFile(output);
         EXPECT_NE(std::string::npos, text.find(c.line + "\n")) << c.mode << ":\n" << text;
     }

@@ -75,6 +75,12 @@ int32_t ARM::closeSession(uint32_t sessionId) {
     });
 }
 
+void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t) {
+    if (!session) return;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    sessions_.erase(session->getId());
+}
+
 Ref<IPERequestAcceptor> ARM::getPagingManager(const ACE_CString& storeName) {
     if (storeName == "PagingTasksInput" || storeName == "PagingTasksOutput")
         return pagingManager(taskPager_, {"PagingTasksInput", "PagingTasksOutput"});

@@ -36,6 +36,7 @@ public:
     HistoryManager* getHistoryManager() override { return &history_; }
     // No scheduling yet.
     void onMoreWork(const Ref<ISSN>&) override {}
+    void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
 
 private:
     // The kind tag of the application's session id generator.

@@ -39,6 +39,9 @@ public:
     virtual HistoryManager* getHistoryManager() = 0;
     // The session has pending work for the application's scheduling.
     virtual void onMoreWork(const Ref<ISSN>& session) = 0;
+    // The session killed itself (it was in the given state before); the
+    // manager forgets it.
+    virtual void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) = 0;
 };
 
 #endif

@@ -1,14 +1,19 @@
 #ifndef SERVERS_ORK_ITASK_H
 #define SERVERS_ORK_ITASK_H
 
+#include "IHistoricable.h"
+#include "IJournalable.h"
+#include "IPagable.h"
 #include "InfoRecords.h"
 #include "Referable.h"
 
+#include <ace/Message_Block.h>
 #include <ace/SString.h>
 #include <ace/Time_Value.h>
 
 #include <cstdint>
 
+class ISSN;
 class IVorFilter;
 
 // A task id, unique within its session; 0 is never a valid id.
@@ -19,35 +24,61 @@ enum TaskState : int32_t { TaskPending = 0, TaskRunning = 1, TaskDone = 2, TaskE
 // "Pending", "Running", "Done", "Error", "Canceled"; "" for any other value.
 const char* taskStateToString(int32_t state);
 
-// One task of a session, shared by the session, its queue, the policies and
-// the instance it runs on. Every operation takes the task's own lock, except
-// hasStarted.
-class ITask : public virtual Referable {
+// One task of a session, shared by the session, its queue, the policies,
+// the instance it runs on and the paging, journaling and history workers.
+// Every operation takes the task's own lock, except hasStarted. A page or
+// journal location of -1 means none.
+class ITask : public IPagable, public IJournalable, public IHistoricable {
 public:
     ~ITask() override = default;
 
     virtual void setId(VorTaskId id) = 0;
     // Also marks the task as started.
     virtual void setStartTime(const ACE_Time_Value& time) = 0;
+    virtual void setEndTime(const ACE_Time_Value& time) = 0;
     // Newest host first; an empty name empties the list.
     virtual void addRunHost(const ACE_CString& host) = 0;
     virtual void setSiPid(int32_t pid) = 0;
+    // Takes the block over (null: none) and frees the input held in memory.
+    virtual void setOutput(ACE_Message_Block* output) = 0;
     // Raises 0x89007d0e (old and new state names) for a change the task
     // refuses, leaving the state.
     virtual void setState(TaskState state) = 0;
     virtual void incrementRerunCount() = 0;
-    // The mark of a task put back to run again.
+    // The client has confirmed the result.
+    virtual void confirmResult() = 0;
+    virtual void setSession(const Ref<ISSN>& session) = 0;
+    // The client's context text of the submission.
+    virtual void setSdkContext(const ACE_CString& context) = 0;
+    // Why the last run failed.
+    virtual void setLastFailureReason(const ACE_CString& reason) = 0;
+    // The one mark of a task put back to run again after a failure; the
+    // next dispatch counts it as a rerun.
     virtual void setRerunPending(bool pending) = 0;
     virtual TaskState getState() = 0;
+    // Dispatches after failures.
     virtual uint32_t getRerunCount() = 0;
+    // A new reference to the output (the caller releases it), or null.
+    virtual ACE_Message_Block* getOutput() = 0;
     virtual VorTaskId getId() = 0;
+    virtual Ref<ISSN> getSession() = 0;
     virtual bool isError() = 0;
     // Appends the task's record when the filter (null: none) holds for it.
     virtual void getTaskInfo(IVorFilter* filter, TaskInfoList& records) = 0;
+    // Done, Error or Canceled.
+    virtual bool isComplete() = 0;
+    virtual bool isJournaled() = 0;
+    // Discarded: messages freed, nothing more stored.
+    virtual bool isRemoved() = 0;
     // Start and end time to zero, no service process, Pending without the state check.
     virtual void resetForRerun() = 0;
     // The task is being dispatched: its input stays in memory until read.
     virtual void pinInput() = 0;
+    // Marks the task removed and frees its input and output.
+    virtual void discard() = 0;
+    virtual int64_t getInputPageId() = 0;
+    virtual int64_t getOutputPageId() = 0;
+    virtual ACE_CString getSdkContext() = 0;
     virtual ACE_Time_Value getStartTime() = 0;
     virtual ACE_Time_Value getSubmitTime() = 0;
     virtual bool hasStarted() = 0;

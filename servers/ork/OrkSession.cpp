@@ -1,6 +1,7 @@
 #include "OrkSession.h"
 
 #include "ErrorLog.h"
+#include "OrkSessionSupport.h"
 #include "IVorFilter.h"
 #include "KeloI18n.h"
 #include "SessionType.h"
@@ -15,49 +16,14 @@
 
 #include <cstdlib>
 
+using namespace ssn_support;
+
 namespace {
-
-const int32_t SESSION_NOT_ARM = static_cast<int32_t>(0x89007d19);          // 32025
-const int32_t STATE_CHANGE_REFUSED = static_cast<int32_t>(0x89007d0e);     // 32014
-const int32_t TASK_ID_INVALID = static_cast<int32_t>(0x89007d13);          // 32019
-const int32_t SESSION_COMPLETE = static_cast<int32_t>(0x89007d15);         // 32021
-const int32_t TASK_MISSING = static_cast<int32_t>(0x89007d17);             // 32023
-const int32_t TASK_NOT_FOUND = static_cast<int32_t>(0x89007d23);           // 32035
-const int32_t COMMON_DATA_TOO_LARGE = static_cast<int32_t>(0x89007d55);    // 32085
-const int32_t SERVICE_UNKNOWN = static_cast<int32_t>(0x89007d56);          // 32086
-const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1);         // 34001
-
-const uint32_t AUDIT_STATE_CHANGED = 3007;
-const uint32_t AUDIT_TASK_STARTED = 3011;
 
 const char* const COMMON_DATA_STORE = "PagingCommonData";
 const char* const HISTORY_TABLE = "session";
-constexpr int64_t NO_COOKIE = -1;
-constexpr int32_t LOWEST_PRIORITY = 1;
-constexpr int32_t HIGHEST_PRIORITY = 10000;
 // The selector of an instance's dump at level ALL.
 constexpr int32_t DUMP_ALL = 6;
-
-log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.SSN");
-    return instance;
-}
-
-log4cxx::LoggerPtr workload() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
-
-// Writes an audit record at DEBUG: the catalogue text, or "ERROR" when the catalogue has none.
-void audit(uint32_t messageId, const vor::ArgList& arguments) {
-    if (!workload()->isDebugEnabled()) return;
-    ACE_CString text;
-    if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId), arguments, text) < 0) {
-        delete vor::takeLastError();
-        text = "ERROR";
-    }
-    LOG4CXX_DEBUG(workload(), text.c_str());
-}
 
 // Session records keep times as 32-bit seconds (they wrap in 2038).
 int32_t seconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
@@ -642,34 +608,6 @@ bool SSN::walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoL
     return true;
 }
 
-void SSN::findTask(VorTaskId taskId, Ref<ITask>& task) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (taskId == 0)
-        vor::throwError(TASK_ID_INVALID, "", VOR_LOCATION, {toString(taskId), toString(m_id), "4294967295"});
-    auto done = m_doneTasks.find(taskId);
-    if (done != m_doneTasks.end()) {
-        task = done->second;
-        LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found in done map");
-        return;
-    }
-    for (const auto& entry : m_resAssociation.m_activeTeps) {
-        std::vector<Ref<ITask>> tasks;
-        entry.second->getTaskList(tasks);
-        for (const Ref<ITask>& submitted : tasks)
-            if (submitted && submitted->getId() == taskId) {
-                task = submitted;
-                LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
-                return;
-            }
-    }
-    if (m_pendQ.findById(taskId, task)) {
-        LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found in pendQ");
-        return;
-    }
-    LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> not found");
-    vor::throwError(TASK_NOT_FOUND, "", VOR_LOCATION, {toString(taskId), toString(m_id)});
-}
-
 void SSN::dump() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const size_t idle = m_resAssociation.m_idleTeps.size();
@@ -723,9 +661,9 @@ bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {
     return ACE_OS::strcasecmp(setting.c_str(), "all") == 0;
 }
 
-// Operations that task intake, dispatch, results, updates, session control,
-// paging, journaling and history fill in. Until then the ones with a result
-// code fail with it, those that raise raise, and the others log and do nothing.
+// Operations that session updates, session control, paging, journaling and
+// history fill in. Until then the ones with a result code fail with it, those
+// that raise raise, and the others log and do nothing.
 namespace {
 
 void notYet(const char* operation) { LOG4CXX_WARN(logger(), operation << " is not available yet."); }
@@ -742,44 +680,22 @@ int32_t SSN::onRemoveJournal(ISwimLookupService*, IJERequestAcceptor*) {
     return SSN_NOT_YET_CODE("SSN::onRemoveJournal");
 }
 int32_t SSN::onLogHistory(const Ref<IHistoryLogger>&) { return SSN_NOT_YET_CODE("SSN::onLogHistory"); }
-int32_t SSN::addTask(const Ref<ITask>&, const std::array<uint32_t, 5>&) { return SSN_NOT_YET_CODE("SSN::addTask"); }
-int32_t SSN::addTask(TaskSubmission* input, const ACE_CString*, VorTaskId&) {
-    deleteTaskSubmission(input);
-    return SSN_NOT_YET_CODE("SSN::addTask");
-}
 int32_t SSN::killTask(const std::vector<VorTaskId>&, const ACE_CString&, std::vector<TaskKillResult*>&) {
     return SSN_NOT_YET_CODE("SSN::killTask");
 }
-int32_t SSN::getResponse(uint32_t, std::vector<TaskOutput*>&) { return SSN_NOT_YET_CODE("SSN::getResponse"); }
-int32_t SSN::setEndOfTask() { return SSN_NOT_YET_CODE("SSN::setEndOfTask"); }
-int32_t SSN::ackResponse(const std::vector<VorTaskId>&) { return SSN_NOT_YET_CODE("SSN::ackResponse"); }
-int32_t SSN::changePriority(uint32_t) { return SSN_NOT_YET_CODE("SSN::changePriority"); }
 int32_t SSN::update(const ACE_CString&, SessionUpdate*) { return SSN_NOT_YET_CODE("SSN::update"); }
 int32_t SSN::checkSelfConsistency() { return SSN_NOT_YET_CODE("SSN::checkSelfConsistency"); }
-int32_t SSN::getTask(VorTaskId, Ref<ITask>&) { return SSN_NOT_YET_CODE("SSN::getTask"); }
-int32_t SSN::getTaskList(std::vector<Ref<ITask>>&) { return SSN_NOT_YET_CODE("SSN::getTaskList"); }
 
 void SSN::kill(const ACE_CString&, bool, IVorErrorInfo*) { unavailable("SSN::kill", __LINE__); }
 void SSN::suspend(const ACE_CString&) { unavailable("SSN::suspend", __LINE__); }
 void SSN::resume(const ACE_CString&) { unavailable("SSN::resume", __LINE__); }
-void SSN::onResult(int32_t, const Ref<IVorTep>&, const Ref<ITask>&, IOutput*, VorActionsInfo*) {
-    unavailable("SSN::onResult", __LINE__);
-}
-void SSN::onServiceIdChange(const Ref<IVorTep>&, const Ref<ITask>&) { unavailable("SSN::onServiceIdChange", __LINE__); }
 void SSN::deserialize(const ACE_Message_Block*) { unavailable("SSN::deserialize", __LINE__); }
 
 void SSN::onSuspendTask(const Ref<IVorTep>&, const Ref<ITask>&) { notYet("SSN::onSuspendTask"); }
-void SSN::onCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) { notYet("SSN::onCancelTask"); }
-void SSN::onFailedTep(int32_t, const Ref<IVorTep>&) { notYet("SSN::onFailedTep"); }
-void SSN::connectionReestablished(const Ref<IVorCore2FrontEndSession>&) { notYet("SSN::connectionReestablished"); }
-void SSN::onTepReclaim(const Ref<IVorTep>&) { notYet("SSN::onTepReclaim"); }
 void SSN::getAttributes(AttributeList&) { notYet("SSN::getAttributes"); }
 void SSN::onTaskJournaled(const ACE_CString&, VorTaskId) { notYet("SSN::onTaskJournaled"); }
 void SSN::onTaskRemovedFromJournal(const Ref<ITask>&) { notYet("SSN::onTaskRemovedFromJournal"); }
 void SSN::getJournalCounters(VorTaskId, bool, std::array<uint32_t, 5>&) { notYet("SSN::getJournalCounters"); }
-void SSN::returnIdleTeps(std::vector<Ref<IVorTep>>&, uint32_t) { notYet("SSN::returnIdleTeps"); }
-void SSN::returnWaitingAckTeps(std::vector<Ref<IVorTep>>&) { notYet("SSN::returnWaitingAckTeps"); }
-void SSN::returnAllTeps(std::vector<Ref<IVorTep>>&) { notYet("SSN::returnAllTeps"); }
 void SSN::changePagingMode(int32_t) { notYet("SSN::changePagingMode"); }
 
 bool SSN::onSessionUpdate(const Ref<IVorTep>&, uint32_t) {
@@ -790,19 +706,7 @@ bool SSN::dispatchSessionUpdate(const Ref<IVorTep>&, uint32_t, bool&) {
     notYet("SSN::dispatchSessionUpdate");
     return false;
 }
-bool SSN::contextAck(const Ref<IVorTep>&) {
-    notYet("SSN::contextAck");
-    return false;
-}
-bool SSN::addResource(const Ref<IVorTep>&, bool) {
-    notYet("SSN::addResource");
-    return false;
-}
-bool SSN::removeResource(const Ref<IVorTep>&, bool&, int32_t) {
-    notYet("SSN::removeResource");
-    return false;
-}
-bool SSN::getNextTask(const Ref<IVorTep>&, Ref<ITask>&, bool&, bool) {
-    notYet("SSN::getNextTask");
-    return false;
+// The common data paged out for a binding is read back by session paging.
+void SSN::readCommonDataForBinding(std::unique_lock<std::recursive_mutex>&) {
+    unavailable("SSN::readCommonDataForBinding", __LINE__);
 }

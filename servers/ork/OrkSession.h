@@ -2,6 +2,7 @@
 #define SERVERS_ORK_ORKSESSION_H
 
 #include "IARM.h"
+#include "IOutput.h"
 #include "ISSN.h"
 #include "IVorContext.h"
 #include "Queue.h"
@@ -157,10 +158,63 @@ private:
     void applyClientPriority(const ACE_CString& text);
     // Tells the front end that the session exists (once).
     void announce();
-    // Finds a task of the session in its done map, at an active instance or
-    // in the pending queue; raises 0x89007d13 for id 0, 0x89007d23 when the
-    // session does not hold it.
-    void findTask(VorTaskId taskId, Ref<ITask>& task);
+
+    // Task intake (OrkSessionIntake.cpp).
+    // A numbered Pending task of this session from the submission; raises
+    // 0x89007d11 when it has no input.
+    void createTask(TaskSubmission* input, Ref<ITask>& task);
+    void checkAndAddTask(const Ref<ITask>& task, bool addFront);
+    // Queues the task and, while the session is Open, offers pending tasks to idle instances.
+    void enqueuePendingTask(const Ref<ITask>& task, bool addFront);
+    // Finds a task of the session in its done map, at an active instance (also
+    // returned when tep is given) or in the pending queue; raises 0x89007d13
+    // for id 0, 0x89007d23 when the session does not hold it.
+    void findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep = nullptr);
+    // Task inputs and outputs are stored while the session is recoverable or pages.
+    bool pagesTaskData();
+    // Hands the task to the store's paging manager for writing; a refusal is dropped.
+    void requestTaskWrite(const char* storeName, const Ref<ITask>& task);
+
+    // Task results (OrkSessionResults.cpp).
+    void completeTask(const Ref<ITask>& task, IOutput* output);
+    // Fails the task with the thread's last error (if any): its text, its
+    // block form as output. With blockHost the error stays the last error.
+    void failTask(const Ref<ITask>& task, VorActionsInfo* decision);
+    // Back to the front of the queue for another run.
+    void retryTask(const Ref<ITask>& task);
+    // Marks the task removed once, writes its history, drops its stored data.
+    void cleanupTask(const Ref<ITask>& task, bool cleanup);
+    // Kills the session after a failed task and hands it back to the manager.
+    void abortAfterFailedTask(const Ref<IVorTep>& tep, const Ref<ITask>& task);
+    // The first maxCount tasks of the done map; raises 0x89007d12 for 0,
+    // 0x89007d15 for a complete session.
+    void collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks);
+    void buildTaskOutputs(const std::vector<Ref<ITask>>& tasks, std::vector<TaskOutput*>& outputs);
+    // Announces every task again to the front end: done, pending, running.
+    void sendTaskAcknowledgement();
+    void acknowledgeTask(const Ref<ITask>& task);
+    // Whether results are dropped once the client confirmed them.
+    bool discardsResultsOnDelivery();
+
+    // Instance binding and dispatch (OrkSessionDispatch.cpp).
+    void getAllTeps(std::vector<Ref<IVorTep>>& teps);
+    bool findAndExecuteTask(const Ref<IVorTep>& tep, bool& tepRemoved, bool removeTepIfIdle);
+    bool executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle);
+    bool findAndUseIdleTep();
+    bool moveActiveResourceToIdle(const Ref<IVorTep>& tep);
+    bool removeTepFromActiveMap(const Ref<IVorTep>& tep);
+    bool removeTepFromWAMap(const Ref<IVorTep>& tep);
+    bool removeTepFromIdleMap(const Ref<IVorTep>& tep);
+    void addTepToActiveMap(const Ref<IVorTep>& tep);
+    void addTepToWAMap(const Ref<IVorTep>& tep);
+    void addTepToIdleMap(const Ref<IVorTep>& tep);
+    bool takeIdleTep(Ref<IVorTep>& tep);
+    // Reads paged-out common data back for a binding, with the lock released
+    // during the wait (session paging).
+    void readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
+    // Raises the error of an absent instance or task session after its assertion line.
+    [[noreturn]] void missingTep(long line);
+    [[noreturn]] void missingTaskSession(long line);
     // One walk of a task query; false once the remaining count ran out.
     bool walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoList& records);
     ACE_CString statisticsText();

@@ -48,7 +48,7 @@ ToolRun runClient(const std::string& protocol) {
             run.serverReceive = events.events(Event::RECEIVE)[0].code;
             channel->destroy();
         }
-        run.status = client.wait(10000);
+        run.status = client.wait();
     }
     run.output = testing_util::readFile(outputFile);
     acceptor->destroy();

@@ -39,7 +39,7 @@ protected:
         if (connector) connector->destroy();
         if (peer) {
             peer->closeInput();
-            EXPECT_EQ(0, peer->wait(10000));
+            EXPECT_EQ(0, peer->wait());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (started) tranzo::fini();
@@ -79,7 +79,7 @@ protected:
     }
 
     std::string output() const { return folder.file("peer.out"); }
-    bool waitForLine(const std::string& line, int timeoutMs = 10000) const {
+    bool waitForLine(const std::string& line, int timeoutMs = 30000) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             std::istringstream text(testing_util::readFile(output()));

@@ -3,20 +3,27 @@
 
 // Recording doubles of the session object's neighbours: the client side of a
 // session, an instance manager, the paging manager and the application
-// resource manager; and SSNTestAccess, which puts tasks, instances and
-// counts into a session the way the later parts of the session object will.
+// resource manager; a session whose kill and session updates (written by
+// session control and session updates) are recorded; and SSNTestAccess,
+// which reads and sets what a session keeps to itself.
 
 #include "HistoryManager.h"
 #include "IARM.h"
 #include "IVorCore2FrontEndSession.h"
 #include "IVorTep.h"
 #include "OrkSession.h"
+#include "OrkOutput.h"
 #include "OrkTask.h"
+#include "VorActionsInfo.h"
 #include "RecordingJournal.h"
 #include "XrmResource.h"
 
 #include <ace/Message_Block.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +39,19 @@ inline Pairs pairsOf(const AttributeList& attributes) {
     return pairs;
 }
 
-// The client side of a session: records the announcements and terminations.
+// The client side of a session: records the announcements, terminations,
+// acknowledgements and results, in the order they came.
 class RecordingFrontEnd : public IVorCore2FrontEndSession {
 public:
     struct Terminated {
         std::string reason;
         int32_t code;
         std::vector<std::string> arguments;
+    };
+    struct Result {
+        uint32_t taskId;
+        bool failed;
+        std::string output;
     };
 
     int32_t sessionCreated(const Ref<ISSN>& session, const AttributeList& attributes) override {
@@ -55,11 +68,29 @@ public:
         terminated.push_back(record);
         return 0;
     }
-    int32_t sessionSyncUpDone() override { return 0; }
-    int32_t taskPersisted(const ACE_CString&, uint32_t) override { return 0; }
-    int32_t returnTaskResult(const TaskOutput&) override { return 0; }
-    int32_t returnTaskResult(const std::vector<TaskOutput*>&) override { return 0; }
-    int32_t taskAccepted(const ACE_CString&, uint32_t) override { return 0; }
+    int32_t sessionSyncUpDone() override {
+        calls.push_back("syncUpDone");
+        return 0;
+    }
+    int32_t taskPersisted(const ACE_CString& context, uint32_t taskId) override {
+        calls.push_back("persisted " + std::string(context.c_str()) + " " + std::to_string(taskId));
+        return 0;
+    }
+    int32_t returnTaskResult(const TaskOutput& output) override {
+        record(output);
+        return 0;
+    }
+    int32_t returnTaskResult(const std::vector<TaskOutput*>& outputs) override {
+        calls.push_back("results " + std::to_string(outputs.size()));
+        for (const TaskOutput* output : outputs) record(*output);
+        return 0;
+    }
+    int32_t taskAccepted(const ACE_CString& context, uint32_t taskId) override {
+        calls.push_back("accepted " + std::string(context.c_str()) + " " + std::to_string(taskId));
+        if (acceptedResult < 0)
+            vor::setLastError(new VorErrorInfo(acceptedResult, "Session:2", "", "", vor::ArgList{"c1"}));
+        return acceptedResult;
+    }
     int32_t sessionUpdateResult(const ACE_CString&, const SessionUpdateResult&) override { return 0; }
     void suspend() override {}
     void resume() override {}
@@ -67,27 +98,102 @@ public:
     std::vector<Pairs> created;
     std::vector<uint32_t> createdIds;
     std::vector<Terminated> terminated;
+    // "accepted <context> <id>", "persisted <context> <id>", "syncUpDone",
+    // "results <n>", "result <id>"; the resource manager adds "moreWork".
+    std::vector<std::string> calls;
+    std::vector<Result> results;
     int32_t createdResult = 0;
+    int32_t acceptedResult = 0;
+
+private:
+    void record(const TaskOutput& output) {
+        calls.push_back("result " + std::to_string(output.taskId));
+        std::string bytes;
+        for (const ACE_Message_Block* block = output.output; block; block = block->cont())
+            bytes.append(block->rd_ptr(), block->length());
+        results.push_back(Result{output.taskId, output.failed, bytes});
+    }
 };
 
-// An instance manager on a host, running the session's service with a process id.
+// An instance manager on a host, running the session's service with a
+// process id. It keeps the tasks sent to it, as the connection does, until
+// a result, a dequeue or the test takes them.
 class FakeTep : public IVorTep {
 public:
     FakeTep(const char* id, const char* host, int32_t servicePid)
         : id_(id), lease_(new XrmResource(host, 1.0f, "Linux", "a1", "/c1")), servicePid_(servicePid) {}
 
+    int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override {
+        sent.emplace_back(sessionId, task->getId());
+        if (onEnqueue) return onEnqueue(task);
+        if (enqueueThrows < 0) vor::throwError(enqueueThrows, "", "FakeTep:1", vor::ArgList{"thrown"});
+        if (enqueueResult < 0) {
+            vor::setLastError(new VorErrorInfo(enqueueResult, "FakeTep:2", "", "", vor::ArgList{"refused"}));
+            return enqueueResult;
+        }
+        tasks.push_back(task);
+        return 0;
+    }
+    int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override {
+        suspends.emplace_back(sessionId, gracePeriod);
+        if (suspendResult < 0)
+            vor::setLastError(new VorErrorInfo(suspendResult, "FakeTep:3", "", "", vor::ArgList{"refused"}));
+        return suspendResult;
+    }
+    int32_t setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) override {
+        contexts.push_back(commonData ? std::string(commonData->rd_ptr(), commonData->length()) : std::string("none"));
+        if (commonData) commonData->release();
+        contextSession = session;
+        contextSeqNum = 0;
+        return 0;
+    }
     ACE_CString getTepId() override { return id_; }
     int32_t getServicePid(const ACE_CString& serviceName) override {
         askedServices.push_back(serviceName.c_str());
         return servicePid_;
     }
+    int32_t getContextSeqNum() override { return contextSeqNum; }
+    int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) override {
+        for (const Ref<ITask>& held : tasks)
+            if (held && held->getId() == taskId) {
+                task = held;
+                return 0;
+            }
+        vor::setLastError(new VorErrorInfo(static_cast<int32_t>(0x890084e2), "FakeTep:4", "", "", vor::ArgList()));
+        return static_cast<int32_t>(0x890084e2);
+    }
     Ref<IXrmRes> getXrmRes() override { return lease_; }
     void getTaskList(std::vector<Ref<ITask>>& list) override { list.insert(list.end(), tasks.begin(), tasks.end()); }
+    void dequeueTasks(std::vector<Ref<ITask>>& list) override {
+        list.insert(list.end(), tasks.begin(), tasks.end());
+        tasks.clear();
+    }
     void dump(int32_t level) override { dumps.push_back(level); }
+
+    // Takes the task off the instance, as the connection does when its result arrives.
+    void forget(const Ref<ITask>& task) {
+        for (auto it = tasks.begin(); it != tasks.end(); ++it)
+            if (it->get() == task.get()) {
+                tasks.erase(it);
+                return;
+            }
+    }
 
     std::vector<Ref<ITask>> tasks;
     std::vector<std::string> askedServices;
     std::vector<int32_t> dumps;
+    // (session id, task id) of every task sent, refused ones too.
+    std::vector<std::pair<uint32_t, VorTaskId>> sent;
+    std::vector<std::pair<uint32_t, int32_t>> suspends;
+    // The common data of each binding ("none" without).
+    std::vector<std::string> contexts;
+    Ref<ISSN> contextSession;
+    int32_t contextSeqNum = 0;
+    int32_t enqueueResult = 0;
+    int32_t enqueueThrows = 0;
+    int32_t suspendResult = 0;
+    // Replaces the built-in answer to a send.
+    std::function<int32_t(const Ref<ITask>&)> onEnqueue;
 
 private:
     ACE_CString id_;
@@ -99,10 +205,12 @@ private:
 class RecordingPager : public IPERequestAcceptor {
 public:
     int32_t requestRead(const Ref<IPagable>&, int64_t& id, bool atBack) override { return record("read", id, atBack); }
-    int32_t requestWrite(const Ref<IPagable>&, int64_t& id, bool atBack) override {
+    int32_t requestWrite(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
+        items.push_back(item);
         return record("write", id, atBack);
     }
-    int32_t requestDelete(const Ref<IPagable>&, int64_t& id, bool atBack) override {
+    int32_t requestDelete(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
+        items.push_back(item);
         return record("delete", id, atBack);
     }
     int32_t cancelRequest(int64_t) override { return 0; }
@@ -119,6 +227,8 @@ public:
 
     // "write at back", "read at front", ...
     std::vector<std::string> requests;
+    // The objects of the writes and deletes.
+    std::vector<Ref<IPagable>> items;
     std::vector<std::pair<std::string, uint32_t>> validated;
     bool fits = true;
 
@@ -142,16 +252,31 @@ public:
     int32_t closeSession(uint32_t) override { return -1; }
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override {
         askedStores.push_back(storeName.c_str());
-        return storeName == "PagingCommonData" ? Ref<IPERequestAcceptor>(pager.get()) : Ref<IPERequestAcceptor>();
+        if (storeName == "PagingCommonData") return Ref<IPERequestAcceptor>(pager.get());
+        if (storeName == "PagingTasksInput" || storeName == "PagingTasksOutput")
+            return Ref<IPERequestAcceptor>(taskPager.get());
+        return Ref<IPERequestAcceptor>();
     }
     Ref<IJERequestAcceptor> getJournalingManager() override { return journal.get(); }
     HistoryManager* getHistoryManager() override { return &history; }
-    void onMoreWork(const Ref<ISSN>&) override {}
+    void onMoreWork(const Ref<ISSN>& session) override {
+        if (calls) calls->push_back("moreWork");
+        if (onWork) onWork(session);
+    }
+    void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override {
+        aborted.emplace_back(session->getId(), previousState);
+    }
 
     Ref<RecordingPager> pager{new RecordingPager()};
+    Ref<RecordingPager> taskPager{new RecordingPager()};
     Ref<recording::RecordingQueues> journal{new recording::RecordingQueues()};
     HistoryManager history;
     std::vector<std::string> askedStores;
+    // Where "moreWork" is recorded (the client side's call list in the fixture).
+    std::vector<std::string>* calls = nullptr;
+    std::function<void(const Ref<ISSN>&)> onWork;
+    // (session id, state before the kill) of each session handed back.
+    std::vector<std::pair<uint32_t, int32_t>> aborted;
 
 private:
     Ref<IApplicationProfile> profile_;
@@ -201,6 +326,169 @@ public:
     static ACE_Time_Value pendingTime(SSN& session) { return session.m_pendingTime; }
     static void setCommonDataCookie(SSN& session, int64_t cookie) { session.m_commonDataCookie = cookie; }
     static bool holdsCommonData(SSN& session) { return session.m_commonData != nullptr; }
+
+    static std::vector<VorTaskId> pendingIds(SSN& session) {
+        std::vector<Ref<ITask>> tasks;
+        session.m_pendQ.copyAll(tasks);
+        return idsOf(tasks);
+    }
+    static std::vector<VorTaskId> doneIds(SSN& session) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::vector<VorTaskId> ids;
+        for (const auto& entry : session.m_doneTasks) ids.push_back(entry.first);
+        return ids;
+    }
+    // The instance ids of the active, idle and waiting maps, each in map order.
+    static std::vector<std::string> active(SSN& session) {
+        return idsOf(session, session.m_resAssociation.m_activeTeps);
+    }
+    static std::vector<std::string> idle(SSN& session) { return idsOf(session, session.m_resAssociation.m_idleTeps); }
+    static std::vector<std::string> waiting(SSN& session) { return idsOf(session, session.m_resAssociation.m_waMap); }
+    static std::vector<std::pair<std::string, std::string>> failedTeps(SSN& session) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const auto& failed : session.m_failedTeps) pairs.emplace_back(failed.first.c_str(), failed.second.c_str());
+        return pairs;
+    }
+    static bool binding(SSN& session) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        return session.m_binding;
+    }
+    static void setContextSeqCounter(SSN& session, uint32_t counter) { session.m_contextSeqCounter = counter; }
+    static void setCommonDataReadFailed(SSN& session, bool failed) { session.m_commonDataReadFailed = failed; }
+    static void setTaskIdCounter(SSN& session, int32_t counter) { session.taskIdCounter = counter; }
+    static void setState(SSN& session, int32_t state) { session.m_state = state; }
+    static std::array<uint32_t, 5> journalCounters(SSN& session) {
+        return {session.numJournaledTasks, session.numJournaledConfirmedDoneTasks,
+                session.numJournaledConfirmedErrorTasks, session.numJournaledConfirmedCanceledTasks,
+                session.numJournaledPendingTasks};
+    }
+    // Whether another thread could take the session lock now.
+    static bool lockIsFree(SSN& session) {
+        return std::async(std::launch::async, [&session] {
+                   if (!session.m_lock.try_lock()) return false;
+                   session.m_lock.unlock();
+                   return true;
+               }).get();
+    }
+    // Dispatch as a policy drives it, without the session lock.
+    static bool findAndExecuteTask(SSN& session, const Ref<IVorTep>& tep, bool& removed, bool removeTepIfIdle) {
+        return session.findAndExecuteTask(tep, removed, removeTepIfIdle);
+    }
+    // What killing a running task does to it and the session, under the
+    // session lock (the kill itself comes with session control): false when
+    // the task was no longer running.
+    static bool killRunning(SSN& session, const Ref<ITask>& task) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        if (task->getState() != TaskRunning) return false;
+        task->setState(TaskCanceled);
+        ++session.m_numCanceled;
+        --session.m_numRunning;
+        session.m_doneTasks[task->getId()] = task;
+        return true;
+    }
+
+private:
+    static std::vector<VorTaskId> idsOf(const std::vector<Ref<ITask>>& tasks) {
+        std::vector<VorTaskId> ids;
+        for (const Ref<ITask>& task : tasks) ids.push_back(task->getId());
+        return ids;
+    }
+    static std::vector<std::string> idsOf(SSN& session, const ResAssociation::TepMap& map) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        std::vector<std::string> ids;
+        for (const auto& entry : map) ids.push_back(entry.first.c_str());
+        return ids;
+    }
 };
+
+namespace sessiontest {
+
+// A session whose kill and update dispatch are recorded instead of run, and
+// whose common data can be made to vanish.
+class ScriptedSSN : public SSN {
+public:
+    using SSN::SSN;
+
+    void kill(const ACE_CString& reason, bool cleanup, IVorErrorInfo* error) override {
+        kills.push_back(reason.c_str());
+        killCleanup = cleanup;
+        killError = error;
+        SSNTestAccess::setState(*this, SessionAborted);
+    }
+    bool dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber, bool& waitForAck) override {
+        updates.emplace_back(tep->getTepId().c_str(), sequenceNumber);
+        waitForAck = updateWaits;
+        return updateSent;
+    }
+    ACE_Message_Block* getCommonData() override { return commonDataGone ? nullptr : SSN::getCommonData(); }
+
+    std::vector<std::string> kills;
+    bool killCleanup = false;
+    IVorErrorInfo* killError = nullptr;
+    // (instance id, sequence number) of each update dispatched.
+    std::vector<std::pair<std::string, uint32_t>> updates;
+    bool updateSent = true;
+    bool updateWaits = true;
+    bool commonDataGone = false;
+};
+
+// A task rebuilt from the journal (at location 900 + id), whose input or
+// output may be in a page store (-1: not stored).
+class StoredTask : public Task {
+public:
+    StoredTask(VorTaskId id, TaskState state, int64_t inputPage, int64_t outputPage)
+        : Task(int64_t(900) + id), inputPage_(inputPage), outputPage_(outputPage) {
+        setId(id);
+        if (state != TaskPending) setState(TaskRunning);
+        if (state != TaskPending && state != TaskRunning) setState(state);
+    }
+    int64_t getInputPageId() override { return inputPage_; }
+    int64_t getOutputPageId() override { return outputPage_; }
+
+private:
+    int64_t inputPage_;
+    int64_t outputPage_;
+};
+
+// A client's submission of a few bytes of input with its attributes.
+inline TaskSubmission* submission(const Pairs& attributes = Pairs(), const char* input = "input") {
+    TaskSubmission* submitted = new TaskSubmission();
+    submitted->input = new ACE_Message_Block(std::strlen(input) + 1);
+    submitted->input->copy(input, std::strlen(input));
+    for (const auto& attribute : attributes) {
+        submitted->attributes.names.push_back(attribute.first.c_str());
+        submitted->attributes.values.push_back(attribute.second.c_str());
+    }
+    return submitted;
+}
+
+// Submits a task and returns its id (0 when refused).
+inline VorTaskId submit(const Ref<ISSN>& session, const Pairs& attributes = Pairs(), const char* context = "c") {
+    VorTaskId id = 0;
+    const ACE_CString text(context);
+    if (session->addTask(submission(attributes), &text, id) < 0) delete vor::takeLastError();
+    return id;
+}
+
+// The instance manager's answer for a task, as the connection hands it on:
+// the task leaves the instance, its output record goes to the session.
+inline void deliver(const Ref<ISSN>& session, const Ref<FakeTep>& tep, Ref<ITask> task,
+                    ActionOnWorkload verdict, const std::string& outputText = "out", int32_t code = 0,
+                    ActionOnSI action = SI_KEEP_ALIVE) {
+    tep->forget(task);
+    TaskOutputItem* record = new TaskOutputItem();
+    record->taskId = task->getId();
+    record->data = new ACE_Message_Block(outputText.size() + 1);
+    record->data->copy(outputText.data(), outputText.size());
+    VorActionsInfo decision(action, verdict, METHOD_INVOKE, 7);
+    Output output(task, record);
+    ACE_Message_Block* block = output.getOutputMessage();
+    // A finished task ignores the result, and the holder never releases the output.
+    const bool ignored = task->isComplete();
+    session->onResult(code, Ref<IVorTep>(tep.get()), task, &output, &decision);
+    if (ignored) block->release();
+}
+
+}  // namespace sessiontest
 
 #endif

@@ -12,6 +12,8 @@
 
 // An application "app1" (consumer "/c1", services S and S2) with the session
 // types the session tests use, a recording resource manager and client side.
+// "Batch" retries a task 3 times and keeps nothing after confirmation;
+// "Once" never retries; "Kept" keeps confirmed results.
 class SessionFixture : public ProfileTest {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
@@ -27,8 +29,12 @@ protected:
                         "<Type name=\"Durable\" priority=\"3\" recoverable=\"true\"/>"
                         "<Type name=\"NoTaskHistory\" persistTaskHistory=\"NONE\"/>"
                         "<Type name=\"AllTaskHistory\" persistTaskHistory=\"All\"/>"
+                        "<Type name=\"Batch\" serviceName=\"S\" taskRetryLimit=\"3\"/>"
+                        "<Type name=\"Once\" serviceName=\"S\" taskRetryLimit=\"0\"/>"
+                        "<Type name=\"Kept\" serviceName=\"S\" discardResultsOnDelivery=\"false\"/>"
                         "</SessionTypes>"));
         arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
+        arm->calls = &frontEnd->calls;
     }
 
     struct Request {
@@ -36,14 +42,25 @@ protected:
         std::vector<std::pair<std::string, std::string>> attributes;
         std::string commonData;
         int32_t pagingMode = 0;
+        // Results pushed to the client as they arrive.
+        bool sendAsap = true;
     };
 
     // A session made from a client's request, not yet initialised.
     Ref<SSN> create(const Request& what, uint32_t id = 1) {
+        return make<SSN>(what, id);
+    }
+    Ref<SSN> create() { return create(Request()); }
+    Ref<sessiontest::ScriptedSSN> createScripted(const Request& what, uint32_t id = 1) {
+        return make<sessiontest::ScriptedSSN>(what, id);
+    }
+
+    template <class Session>
+    Ref<Session> make(const Request& what, uint32_t id) {
         SessionRequest request;
         request.name = "s1";
         request.type = what.type.c_str();
-        request.sendAsap = true;
+        request.sendAsap = what.sendAsap;
         if (!what.commonData.empty()) {
             request.commonData.size(what.commonData.size());
             request.commonData.copy(what.commonData.data(), what.commonData.size());
@@ -52,10 +69,9 @@ protected:
             request.attributes.names.push_back(attribute.first.c_str());
             request.attributes.values.push_back(attribute.second.c_str());
         }
-        return Ref<SSN>(new SSN(id, Ref<IARM>(arm.get()), Ref<IVorCore2FrontEndSession>(frontEnd.get()),
-                                what.pagingMode, request));
+        return Ref<Session>(new Session(id, Ref<IARM>(arm.get()), Ref<IVorCore2FrontEndSession>(frontEnd.get()),
+                                        what.pagingMode, request));
     }
-    Ref<SSN> create() { return create(Request()); }
 
     Ref<sessiontest::FakeARM> arm;
     Ref<sessiontest::RecordingFrontEnd> frontEnd{new sessiontest::RecordingFrontEnd()};

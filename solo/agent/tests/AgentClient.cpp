@@ -1,7 +1,10 @@
 #include "AgentClient.h"
 
+#include "ChildProcess.h"
+
 #include <arpa/inet.h>
 #include <chrono>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <netinet/in.h>
@@ -126,29 +129,63 @@ std::vector<std::string> RecordingListener::received() {
     return received_;
 }
 
-std::string listeningAddress(int port) {
+namespace {
+// The socket listening on the port, from /proc/net/tcp: its address and inode.
+bool findListener(int port, std::string& address, unsigned long& inode) {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // heading
     while (std::getline(table, line)) {
+        // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
         std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
         if (state != "0A") continue;  // LISTEN
         size_t colon = local.find(':');
         if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
         unsigned long raw = std::stoul(local.substr(0, colon), nullptr, 16);
-        in_addr address{};
-        address.s_addr = static_cast<in_addr_t>(raw);  // the table shows the address in memory order
-        return inet_ntoa(address);
+        in_addr where{};
+        where.s_addr = static_cast<in_addr_t>(raw);  // the table shows the address in memory order
+        address = inet_ntoa(where);
+        return true;
     }
-    return "";
+    return false;
 }
 
-bool waitForListener(int port, int timeoutMs) {
+// Whether one of the process's descriptors is the socket with that inode.
+bool holdsSocket(pid_t pid, unsigned long inode) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+    DIR* descriptors = opendir(folder.c_str());
+    if (!descriptors) return false;
+    bool found = false;
+    while (dirent* entry = readdir(descriptors)) {
+        char target[64];
+        ssize_t n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == wanted) {
+            found = true;
+            break;
+        }
+    }
+    closedir(descriptors);
+    return found;
+}
+}  // namespace
+
+std::string listeningAddress(int port) {
+    std::string address;
+    unsigned long inode = 0;
+    return findListener(port, address, inode) ? address : "";
+}
+
+bool waitForListener(int port, pid_t owner, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (!listeningAddress(port).empty()) return true;
+        std::string address;
+        unsigned long inode = 0;
+        if (findListener(port, address, inode) && (owner == 0 || holdsSocket(owner, inode))) return true;
+        // A program that could not listen has ended: no use waiting on.
+        if (owner != 0 && !testing_util::processRuns(owner)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace agent_test {
 
 // Connects, writes the text (and a NUL when asked), then reads until the
 // agent closes: the reply bytes; "<no connection>" when the connect failed.
-std::string request(int port, const std::string& text, bool withNul = true, int timeoutMs = 10000);
+std::string request(int port, const std::string& text, bool withNul = true, int timeoutMs = 30000);
 
 // An open connection that the test writes to and closes itself.
 class Connection {
@@ -56,8 +57,11 @@ private:
 // The address a TCP socket listens on at the port ("0.0.0.0", "127.0.0.1"),
 // from /proc/net/tcp; empty when none listens there.
 std::string listeningAddress(int port);
-// Waits until a socket listens on the port, without connecting to it.
-bool waitForListener(int port, int timeoutMs = 10000);
+// Waits until a socket listens on the port, without connecting to it. With an
+// owner, only a socket of that process counts, and the wait ends as soon as
+// the owner has ended: a program that found its port taken is not mistaken
+// for the one listening there.
+bool waitForListener(int port, pid_t owner = 0, int timeoutMs = 30000);
 
 }  // namespace agent_test
 

@@ -102,10 +102,10 @@ protected:
         return "AGENT:" + std::to_string(agentPort) + ":" + host + ":1:4:" + osType + ":1.0\n";
     }
 
-    // A daemon stand-in that records its pid, then sleeps.
+    // A daemon stand-in that records its pid (whole once the file is there), then sleeps.
     std::string standIn(const std::string& name) {
         std::string path = home.file("bin/" + name);
-        writeFile(path, "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
+        writeFile(path, "#!/bin/sh\necho $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0.pid\"\nexec sleep 300\n");
         chmod(path.c_str(), 0755);
         return path;
     }
@@ -152,7 +152,7 @@ TEST_F(AgentLibraryTest, StatusAndStopReachTheAgentRunByStartKelo) {
 
     int32_t result = 99;
     std::thread agent([&] { result = library().startKelo(0, "local", collectOutput); });
-    ASSERT_TRUE(agent_test::waitForListener(port));
+    ASSERT_TRUE(agent_test::waitForListener(port, getpid()));
     EXPECT_EQ(0, library().getStatus(self.c_str()));
     EXPECT_EQ(-1, library().getStatus("localhost")) << "the host table holds this host by its name";
     EXPECT_EQ(-1, library().getStatus("no-such-host"));

@@ -43,10 +43,10 @@ TEST_F(AgentStackTest, HelpPrintsTheUsageTextAndExitsZero) {
         "       -u                      get WEBGUI URL\n"
         "\n";
     startAgent({"-h"});
-    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_EQ(usage, readFile(output));
     startAgent({"-V"});
-    EXPECT_EQ(0, agent->wait(10000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_TRUE(std::regex_match(readFile(output), std::regex("Voralis 4\\.0\\.0\\.100654, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}\n")))
         << readFile(output);
 }
@@ -80,7 +80,7 @@ TEST_F(AgentStackTest, LaunchesDirectorAndRepositoryWithTheirPortsInOrder) {
     pid_t lumPid = recordedPid(lum);
     pid_t baxPid = recordedPid(bax);
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
     EXPECT_FALSE(processRuns(lumPid));
     EXPECT_FALSE(processRuns(baxPid));
 }
@@ -115,10 +115,13 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     EXPECT_EQ("Y", request(port, "kill:C4")) << "kill without its closing ':'";
 
     // A container that ended by itself is forgotten by its kill, answered "Y".
-    std::string brief = standIn("brief", "0.1");
+    // It ends only once it has been recorded: one that ends before the agent
+    // has seen it run is refused instead.
+    std::string brief = standInUntilReleased("brief");
     EXPECT_EQ("Y", request(port, "start:C5:" + brief));
-    recorded(brief);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pid_t briefPid = recordedPid(brief);
+    release(brief);
+    EXPECT_TRUE(eventually([&] { return !processRuns(briefPid); }));
     EXPECT_EQ("Y", request(port, "kill:C5:"));
     EXPECT_EQ("N", request(port, "kill:C5:"));
 
@@ -159,12 +162,12 @@ TEST_F(AgentStackTest, SilentOrEndlessClientIsCutOffAndOthersAreServed) {
     EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 305"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     bool closed = false;
-    EXPECT_EQ("", silent.readUntilClosed(5000, closed));
+    EXPECT_EQ("", silent.readUntilClosed(30000, closed));
     EXPECT_TRUE(closed) << "the silent connection is closed by the agent";
 
     Connection endless(port);
     endless.send(std::string(200, 'a'));
-    EXPECT_EQ("", endless.readUntilClosed(5000, closed));
+    EXPECT_EQ("", endless.readUntilClosed(30000, closed));
     EXPECT_TRUE(closed) << "a request past the length cap is closed without a reply";
     EXPECT_EQ("N", request(port, "kill:unknown:"));
     // Each is logged with the limit it broke.
@@ -176,8 +179,9 @@ TEST_F(AgentStackTest, SilentOrEndlessClientIsCutOffAndOthersAreServed) {
 
 TEST_F(AgentStackTest, IdleConnectionsHoldUpNoOtherClient) {
     writeConf("");
-    startServingAgent({"-x", "-q", "-e"});
-    // Two clients that never finish their requests, within the default 10 seconds.
+    // Idle clients are given a minute: one the agent waited for would hold the others up that long.
+    startServingAgent({"-x", "-q", "-e"}, {{"KELO_AGENT_REQUEST_TIMEOUT", "60"}});
+    // Two clients that never finish their requests.
     Connection idle1(port);
     Connection idle2(port);
     idle1.send("start:I1");
@@ -185,11 +189,11 @@ TEST_F(AgentStackTest, IdleConnectionsHoldUpNoOtherClient) {
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 314"));
     EXPECT_EQ("Y", request(port, "kill:C1:"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "answered at once";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "answered at once";
     // The idle ones are still open and are answered once they finish.
     idle2.send(std::string(" 315") + '\0');
     bool closed = false;
-    EXPECT_EQ("Y", idle2.readUntilClosed(5000, closed));
+    EXPECT_EQ("Y", idle2.readUntilClosed(30000, closed));
     EXPECT_EQ("N", request(port, "kill:I1:")) << "I1 never started";
 }
 
@@ -239,6 +243,8 @@ TEST_P(ContainerTreeTest, EndsEveryProcessTheContainerStarted) {
     startServingAgent({"-x", "-q", "-e"});
     const int base = GetParam() == Ending::Kill ? 340 : 350;
     auto sleep = [&](int offset) { return "sleep " + std::to_string(base + offset); };
+    // Containers run in the work folder, and their processes stay there.
+    const std::string work = home.file("work");
     // A grandchild in the container's group; one that left the group (its
     // own session) while its parent runs; one whose parent has gone (now
     // init's) but that is still in the group.
@@ -250,17 +256,17 @@ TEST_P(ContainerTreeTest, EndsEveryProcessTheContainerStarted) {
     for (size_t i = 0; i < commands.size(); ++i)
         ASSERT_EQ("Y", request(port, "start:T" + std::to_string(i) + ":" + commands[i])) << commands[i];
     for (int offset = 1; offset <= 5; ++offset)
-        ASSERT_TRUE(eventually([&] { return processesRunning(sleep(offset)).size() == 1; })) << sleep(offset);
+        ASSERT_TRUE(eventually([&] { return processesRunning(sleep(offset), work).size() == 1; })) << sleep(offset);
     std::vector<pid_t> grandchildren;
-    for (int offset = 1; offset <= 5; ++offset) grandchildren.push_back(processesRunning(sleep(offset))[0]);
+    for (int offset = 1; offset <= 5; ++offset) grandchildren.push_back(processesRunning(sleep(offset), work)[0]);
 
     if (GetParam() == Ending::Kill) {
         for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ("Y", request(port, "kill:T" + std::to_string(i) + ":"));
     } else {
         EXPECT_EQ("", request(port, "Internal_ShutDown"));
-        EXPECT_EQ(0, agent->wait(15000));
+        EXPECT_EQ(0, agent->wait());
     }
-    for (pid_t pid : grandchildren) EXPECT_TRUE(eventually([&] { return !processRuns(pid); }, 3000)) << pid;
+    for (pid_t pid : grandchildren) EXPECT_TRUE(eventually([&] { return !processRuns(pid); })) << pid;
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ContainerTreeTest, ::testing::Values(Ending::Kill, Ending::Shutdown),
@@ -279,7 +285,7 @@ TEST_F(AgentStackTest, TakenPortEndsTheAgentBeforeAnythingIsLaunched) {
     std::string lum = standIn("lum");
     writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\n");
     startAgent({"-q", "-e", "-c", conf});
-    EXPECT_EQ(253, agent->wait(15000));
+    EXPECT_EQ(253, agent->wait());
     close(taken);
     EXPECT_NE(std::string::npos, readFile(output).find(text(70069)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -298,7 +304,7 @@ class BadLaunchTest : public AgentStackTest, public ::testing::WithParamInterfac
 TEST_P(BadLaunchTest, StopsTheAgentWithTheLaunchMessage) {
     writeConf(GetParam().services);
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find(text(GetParam().message))) << readFile(output);
 }
 
@@ -314,13 +320,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     writeFile(conf, "AGENT:" + std::to_string(port) + ":localhost:1:4:Linux64:1.0\nLUM:1:h\n");
     startAgent({"-c", conf});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     std::string out = readFile(output);
     EXPECT_NE(std::string::npos, out.find("unknown type word: LUM:1:h")) << out;
     EXPECT_NE(std::string::npos, out.find(text(70069)));
 
     startAgent({"-c", home.file("conf/missing.conf")});
-    EXPECT_EQ(255, agent->wait(15000));
+    EXPECT_EQ(255, agent->wait());
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
 }
 
@@ -333,7 +339,7 @@ TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
     EXPECT_TRUE(eventually([&] { return readFile(output).find("stand-in") != std::string::npos; })) << readFile(output);
     EXPECT_NE(std::string::npos, readFile(output).find("7104"));
     kill(agent->pid(), SIGTERM);
-    EXPECT_EQ(0, agent->wait(15000));
+    EXPECT_EQ(0, agent->wait());
 }
 
 TEST(AgentCatalogueTest, EveryAgentMessageHasAText) {

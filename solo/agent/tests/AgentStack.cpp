@@ -15,9 +15,9 @@ std::string link(const std::string& path) {
 }
 
 namespace {
-// Live processes (not zombies) with the given command line, and with the given
-// parent unless it is 0.
-std::vector<pid_t> findRunning(pid_t parent, const std::string& commandLine) {
+// Live processes (not zombies) with the given command line, with the given
+// parent unless it is 0, and in the given working folder unless it is empty.
+std::vector<pid_t> findRunning(pid_t parent, const std::string& commandLine, const std::string& folder = "") {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (!proc) return found;
@@ -36,7 +36,8 @@ std::vector<pid_t> findRunning(pid_t parent, const std::string& commandLine) {
         for (char& c : cmdline)
             if (c == '\0') c = ' ';
         if (!cmdline.empty()) cmdline.pop_back();
-        if (cmdline == commandLine) found.push_back(pid);
+        if (cmdline != commandLine) continue;
+        if (folder.empty() || link("/proc/" + std::to_string(pid) + "/cwd") == folder) found.push_back(pid);
     }
     closedir(proc);
     return found;
@@ -47,7 +48,9 @@ std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine)
     return findRunning(parent, commandLine);
 }
 
-std::vector<pid_t> processesRunning(const std::string& commandLine) { return findRunning(0, commandLine); }
+std::vector<pid_t> processesRunning(const std::string& commandLine, const std::string& folder) {
+    return findRunning(0, commandLine, folder);
+}
 
 std::string text(int32_t id) { return vor::messageText(id).c_str(); }
 
@@ -63,15 +66,24 @@ void AgentStackTest::SetUp() {
     mkdir(home.file("bin").c_str(), 0755);
 }
 
-std::string AgentStackTest::standIn(const std::string& name, const std::string& life) {
+std::string AgentStackTest::writeStandIn(const std::string& name, const std::string& ending) {
     std::string path = home.file("bin/" + name);
     writeFile(path, "#!/bin/sh\n"
                     "{ echo \"pid=$$\"; echo \"cwd=$(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; env; } "
-                    "> \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n"
-                    "exec sleep " + life + "\n");
+                    "> \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n" + ending);
     chmod(path.c_str(), 0755);
     return path;
 }
+
+std::string AgentStackTest::standIn(const std::string& name, const std::string& life) {
+    return writeStandIn(name, "exec sleep " + life + "\n");
+}
+
+std::string AgentStackTest::standInUntilReleased(const std::string& name) {
+    return writeStandIn(name, "while [ ! -e \"$0.released\" ]; do sleep 0.02; done\n");
+}
+
+void AgentStackTest::release(const std::string& path) { writeFile(path + ".released", ""); }
 
 std::string AgentStackTest::recorded(const std::string& path) {
     EXPECT_TRUE(eventually([&] { return fileExists(path + ".out"); })) << path;
@@ -99,7 +111,7 @@ void AgentStackTest::startServingAgent(std::vector<std::string> options, std::ma
     options.push_back("-c");
     options.push_back(conf);
     startAgent(options, env);
-    ASSERT_TRUE(waitForListener(port)) << readFile(output);
+    ASSERT_TRUE(waitForListener(port, agent->pid())) << readFile(output);
 }
 
 int AgentStackTest::runTool(const std::vector<std::string>& options, std::map<std::string, std::string> env,
@@ -109,7 +121,7 @@ int AgentStackTest::runTool(const std::vector<std::string>& options, std::map<st
     argv.insert(argv.end(), options.begin(), options.end());
     env["KELO_HOME"] = withHome ? home.path() : "";
     agent = std::make_unique<ChildProcess>(argv, env, home.path(), output);
-    return agent->wait(15000);
+    return agent->wait();
 }
 
 std::string AgentStackTest::log() { return readFile(home.file("logs/agent." + hostName() + ".log")); }

@@ -33,8 +33,9 @@ using testing_util::writeFile;
 std::string link(const std::string& path);
 // Live children of a process whose command line (arguments joined by blanks) is the given text.
 std::vector<pid_t> childrenRunning(pid_t parent, const std::string& commandLine);
-// Live processes anywhere whose command line is the given text.
-std::vector<pid_t> processesRunning(const std::string& commandLine);
+// Live processes anywhere whose command line is the given text and whose
+// working folder is the given one (so that other test runs are not counted).
+std::vector<pid_t> processesRunning(const std::string& commandLine, const std::string& folder);
 // The catalogue text of an agent message, as the agent prints it.
 std::string text(int32_t id);
 std::string hostName();
@@ -49,6 +50,10 @@ protected:
     // environment in <path>.out, then runs until it is ended (or ends after
     // `life` seconds).
     std::string standIn(const std::string& name, const std::string& life = "300");
+    // A program that records itself as standIn does, then runs until the
+    // test releases it, and then ends by itself.
+    std::string standInUntilReleased(const std::string& name);
+    void release(const std::string& path);
     std::string recorded(const std::string& path);
     pid_t recordedPid(const std::string& path);
     // One agent line for this host ("localhost") on the test's port, then the services.
@@ -61,6 +66,11 @@ protected:
     int runTool(const std::vector<std::string>& options, std::map<std::string, std::string> env = {},
                 bool withHome = true);
     std::string log();
+
+private:
+    std::string writeStandIn(const std::string& name, const std::string& ending);
+
+protected:
 
     TempDir home;
     int port = testing_util::freeLoopbackPort();

@@ -83,7 +83,8 @@ TEST_F(ConsoleAddressTest, ConsoleThatComesUpDuringTheWaitIsOpened) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         console = std::make_unique<RecordingListener>("127.0.0.1", consolePort);
     });
-    EXPECT_EQ(0, run({"-U", address(), "-t", "5"}));
+    // A long wait: the console is opened as soon as it answers.
+    EXPECT_EQ(0, run({"-U", address(), "-t", "30"}));
     later.join();
     EXPECT_EQ("Started\n", readFile(output));
     EXPECT_TRUE(eventually([&] { return openedWith() == address() + "\n"; })) << openedWith();

@@ -1,5 +1,6 @@
 #include "PeerFilter.h"
 #include "ProcessInfoContainer.h"
+#include "Eventually.h"
 #include "ProcessManager.h"
 #include "TempDir.h"
 
@@ -10,11 +11,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
+using testing_util::eventually;
+using testing_util::fileExists;
 using testing_util::TempDir;
 
 ProcessOptions options(std::vector<ACE_CString> argv, SpawnMode mode = SpawnMode::Detached,
@@ -30,14 +32,6 @@ std::string link(const std::string& path) {
     char buffer[4096];
     ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
     return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
-}
-
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST(ProcessManagerTest, DetachedChildRunsInItsOwnSessionAndFolderWithOnlyStandardDescriptors) {
@@ -70,11 +64,14 @@ TEST(ProcessManagerTest, AttachedChildSharesTheAgentsSession) {
 }
 
 TEST(ProcessManagerTest, TerminateEscalatesToKillForAChildThatIgnoresTerm) {
+    TempDir dir;
+    const std::string trapped = dir.file("trapped");
     ProcessManager* manager = ProcessManager::instance();
-    // The shell traps TERM and waits; only SIGKILL ends it.
-    pid_t pid = manager->spawn(options({"/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.1; done"}));
+    // The shell traps TERM, says so, and waits; only SIGKILL ends it.
+    pid_t pid = manager->spawn(options(
+        {"/bin/sh", "-c", "trap '' TERM; : > \"$0\"; while :; do sleep 0.1; done", trapped.c_str()}));
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return fileExists(trapped); }));
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(0, manager->terminate(pid));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));

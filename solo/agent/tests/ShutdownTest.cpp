@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
@@ -15,6 +16,10 @@ using namespace agent_test;
 using Clock = std::chrono::steady_clock;
 
 const std::string SHUTDOWN_REQUEST = std::string("Internal_ShutDown") + '\0';
+// A stop wait no shutdown of these stacks comes near unless a wait runs to its limit.
+const int LONG_STOP_WAIT = 30;
+const std::map<std::string, std::string> LONG_STOP_WAIT_SETTING = {
+    {"KELO_AGENT_STOP_WAIT", std::to_string(LONG_STOP_WAIT)}};
 
 class ShutdownTest : public AgentStackTest {
 protected:
@@ -61,18 +66,18 @@ class ShutdownRequestTest : public ShutdownTest, public ::testing::WithParamInte
 TEST_P(ShutdownRequestTest, RunsTheStopProgramsEndsEveryRecordedProcessAndExits) {
     std::string keloclose = stopProgram("keloclose", "lum");
     std::string kelodeploy = stopProgram("kelodeploy", "bax");
-    startStack();
+    startStack(LONG_STOP_WAIT_SETTING);
     auto begun = Clock::now();
     if (GetParam() == Sender::Request) {
         EXPECT_EQ("", request(port, "Internal_ShutDown")) << "closed without a reply";
     } else {
         ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf}, {{"KELO_HOME", home.path()}}, "",
                           home.file("stop.out"));
-        EXPECT_EQ(0, stop.wait(10000));
+        EXPECT_EQ(0, stop.wait(60000));
         EXPECT_NE(std::string::npos, readFile(home.file("stop.out")).find(text(70023)));
     }
-    EXPECT_EQ(0, agent->wait(20000));
-    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(8)) << "no wait ran to its limit";
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(LONG_STOP_WAIT)) << "no wait ran to its limit";
     EXPECT_EQ("\n", readFile(keloclose + ".out"));
     EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
     expectAllEnded();
@@ -86,11 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Senders, ShutdownRequestTest, ::testing::Values(Sender:
                          });
 
 TEST_F(ShutdownTest, MissingStopProgramsLeaveTheDaemonsToTheRegistryWithoutWaiting) {
-    startStack();
+    startStack(LONG_STOP_WAIT_SETTING);
     auto begun = Clock::now();
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
-    EXPECT_EQ(0, agent->wait(20000));
-    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(8));
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(LONG_STOP_WAIT)) << "no wait ran to its limit";
     expectAllEnded();
 }
 
@@ -99,11 +104,13 @@ TEST_F(ShutdownTest, StopProgramThatRunsTooLongIsEndedAndItsDaemonTerminated) {
     startStack({{"KELO_AGENT_STOP_WAIT", "3"}});
     auto begun = Clock::now();
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
-    EXPECT_EQ(0, agent->wait(30000));
-    auto took = Clock::now() - begun;
-    EXPECT_GE(took, std::chrono::seconds(3)) << "the stop program had the stop wait";
+    ASSERT_TRUE(eventually([&] { return fileExists(kelodeploy + ".out"); }));
+    auto stopProgramSeen = Clock::now();
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_GE(Clock::now() - begun, std::chrono::seconds(3)) << "the stop program had the stop wait";
     // Waiting for the repository service too would take another 3 seconds.
-    EXPECT_LT(took, std::chrono::seconds(6)) << "the repository service is not waited for after the time-out";
+    EXPECT_LT(Clock::now() - stopProgramSeen, std::chrono::seconds(6))
+        << "the repository service is not waited for after the time-out";
     expectAllEnded();
     EXPECT_NE(std::string::npos, readFile(kelodeploy + ".out").find("shutdown"));
 }
@@ -111,15 +118,16 @@ TEST_F(ShutdownTest, StopProgramThatRunsTooLongIsEndedAndItsDaemonTerminated) {
 TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
     std::string keloclose = stopProgram("keloclose", "");
     std::string kelodeploy = stopProgram("kelodeploy", "bax");
-    lum = standIn("lum", "1");
+    lum = standInUntilReleased("lum");
     bax = standIn("bax");
     writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
     startServingAgent({"-e"});
     ASSERT_EQ("Y", request(port, "start:C1:/bin/sleep 312"));
     started = childrenRunning(agent->pid(), "/bin/sleep 312");
     started.push_back(recordedPid(bax));
+    release(lum);
     // Not asked for: the agent ends with a failure status.
-    EXPECT_EQ(255, agent->wait(20000));
+    EXPECT_EQ(255, agent->wait(60000));
     EXPECT_NE(std::string::npos, readFile(output).find(text(70064))) << readFile(output);
     EXPECT_TRUE(fileExists(keloclose + ".out"));
     EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
@@ -130,7 +138,9 @@ TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
 // The web console: its stop script runs from the console folder once the
 // console has reached its minimum age, and is given time to finish. Without a
 // stop script the agent waits for the console, then ends its descendants and
-// the console itself. The two waits (10 seconds by default) are set short here.
+// the console itself. The minimum age and the wait for a console without a
+// stop script (10 seconds each by default) are set short here; a stop script
+// is given a long wait, which it does not use up.
 class ConsoleShutdownTest : public ShutdownTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
@@ -147,7 +157,7 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
     }
     writeConf("WEBGUI:7104:localhost:startguiservice\n");
     const int minimumAge = 2;
-    const int stopWait = 2;
+    const int stopWait = withStopScript ? LONG_STOP_WAIT : 2;
     auto begun = Clock::now();
     startServingAgent({"-x", "-q"}, {{"KELO_AGENT_CONSOLE_MIN_AGE", std::to_string(minimumAge)},
                                      {"KELO_AGENT_STOP_WAIT", std::to_string(stopWait)}});
@@ -158,11 +168,13 @@ TEST_P(ConsoleShutdownTest, StopsTheConsoleAfterItsMinimumAge) {
     ASSERT_EQ(1u, consoles.size());
 
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
-    EXPECT_EQ(0, agent->wait(40000));
+    EXPECT_EQ(0, agent->wait(60000));
     auto took = Clock::now() - begun;
     // With the script: the minimum age; without: the age, then the wait for the console.
-    EXPECT_GE(took, std::chrono::seconds(withStopScript ? minimumAge : minimumAge + stopWait));
-    EXPECT_LT(took, std::chrono::seconds(minimumAge + stopWait + 4));
+    const int expected = withStopScript ? minimumAge : minimumAge + stopWait;
+    EXPECT_GE(took, std::chrono::seconds(expected));
+    // Short of any wait that runs to its default (10 seconds) or to the script's long limit.
+    EXPECT_LT(took, std::chrono::seconds(expected + 8));
     EXPECT_FALSE(processRuns(consoles[0]));
     EXPECT_FALSE(processRuns(server));
     if (withStopScript) {

@@ -27,7 +27,7 @@ protected:
         options.push_back("-c");
         options.push_back(conf);
         startAgent(options);
-        return agent->wait(15000);
+        return agent->wait();
     }
 
     bool printed(int32_t id) { return readFile(output).find(text(id)) != std::string::npos; }

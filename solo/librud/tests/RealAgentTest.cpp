@@ -40,7 +40,7 @@ TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsAndItsSignalEndsIt) {
 
     ChildProcess agent({LOCALAGENT, "-x", "-q", "-e", "-c", home.file("conf/rud_resource.conf")},
                        {{"KELO_HOME", home.path()}}, "", home.file("agent.out"));
-    ASSERT_TRUE(agent_test::waitForListener(port)) << readFile(home.file("agent.out"));
+    ASSERT_TRUE(agent_test::waitForListener(port, agent.pid())) << readFile(home.file("agent.out"));
 
     testing_util::ScopedEnv keloHome("KELO_HOME", home.path().c_str());
     rud_handle* handle = rud_open(nullptr);

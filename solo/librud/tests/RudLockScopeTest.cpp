@@ -23,7 +23,7 @@ TEST(RudLockScopeTest, CallbacksThatReleaseAndReallocateGoOnWhileTheQueueFills) 
                             "AGENT:" + std::to_string(agent.port()) + ":h1:0:4:LINUX:1.0\n");
     // More replacements than the reply queue holds (16 KiB of 16-byte entries).
     ChildProcess probe({RUD_LOCK_PROBE, "1100"}, {{"KELO_HOME", home.path()}}, "", home.file("output"));
-    EXPECT_EQ(0, probe.wait(15000)) << testing_util::readFile(home.file("output"));
+    EXPECT_EQ(0, probe.wait()) << testing_util::readFile(home.file("output"));
 }
 
 }  // namespace

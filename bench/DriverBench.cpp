@@ -1,8 +1,7 @@
 #include "DriverBench.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "RawLoopback.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -15,20 +14,6 @@
 namespace bench {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-int listenLoopback(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, 16) != 0) return -1;
-    socklen_t len = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    return fd;
-}
 
 namespace {
 
@@ -81,7 +66,7 @@ struct DriverPair {
 
     bool open(tranzodrv::Driver* d) {
         driver = d;
-        int port;
+        int port = 0;
         int probe = listenLoopback(port);  // a free port
         ::close(probe);
         std::string address = "127.0.0.1:" + std::to_string(port);

@@ -15,9 +15,6 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d);
 
-// A listening socket on 127.0.0.1 (port 0: the system picks) and its port.
-int listenLoopback(int& port);
-
 // Mean round trip in microseconds of size-byte messages that the accepted
 // channel echoes (the first tenth warms up); -1 when the pair failed.
 double driverPingPong(tranzodrv::Driver* driver, size_t size, int iterations);

@@ -4,9 +4,8 @@
 // loopback. The SSL driver uses RSA-2048/SHA-256 certificates made for the
 // run, verifies the server's address, and negotiates TLS 1.3.
 //
-//   bench_ssl_driver [--quick]
-//
 // A benchmark, not a test: it prints figures and never fails on them.
+#include "BenchOptions.h"
 #include "DriverBench.h"
 #include "DriverFactory.h"
 #include "TempDir.h"
@@ -17,13 +16,26 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+const char* const USAGE =
+    "usage: bench_ssl_driver [--quick] [-h]\n"
+    "  The SSL driver beside the TCP driver: round trips (64 B, 64 KiB) and pipelined\n"
+    "  1 KiB and 64 KiB messages; best of 5 alternating rounds.\n"
+    "  --quick         one round with a tenth of the messages\n"
+    "  -h, --help      this text\n"
+    "environment:\n"
+    "  BENCH_THREADS   driver worker threads (default 4)\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool quick = bench::quickRun(argc, argv, USAGE);
     int pingSmall = quick ? 2000 : 10000;
     int pingLarge = quick ? 500 : 2000;
     int pipelinedSmall = quick ? 20000 : 200000;
     int pipelinedLarge = quick ? 1000 : 5000;
-    int threads = getenv("BENCH_THREADS") ? atoi(getenv("BENCH_THREADS")) : 4;
+    const int threads = bench::environmentNumber("BENCH_THREADS", 4);
 
     testing_util::TempDir folder;
     {

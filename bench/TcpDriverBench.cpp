@@ -1,153 +1,83 @@
 // Raw loopback sockets against the TCP driver on its completion engine, in
 // one run: ping-pong round trips (one connection, 64-byte and 64 KiB
-// messages) and pipelined one-way throughput with 1 KiB messages.
-//
-//   bench_tcp_driver [--quick]
-//
-// Profiling aids (environment): BENCH_THREADS (driver workers, default 4),
-// BENCH_NOLOG (no driver logger), BENCH_ONLY=raw64|drv64|raw64k|drv64k (one
-// ping-pong measure alone, five times as long).
+// messages) and pipelined one-way throughput with 1 KiB messages, against
+// the raw socket's best (messages batched into one writev, read in bulk)
+// and beside its one-write-per-message figure.
 //
 // Aims: the driver's round trip within 1.5 times the raw socket's, and its
-// pipelined throughput at least half of raw. A benchmark, not a test: it
-// prints figures and never fails on them.
+// pipelined throughput at least half of the batched raw figure. A
+// benchmark, not a test: it prints figures and never fails on them.
+#include "BenchOptions.h"
 #include "DriverBench.h"
 #include "DriverFactory.h"
 #include "DrvLogger.h"
+#include "RawPeer.h"
 #include "tranzodrv.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <memory>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-using bench::Clock;
-using bench::listenLoopback;
-using bench::seconds;
-using bench::driverPingPong;
-using bench::driverPipelined;
+const char* const USAGE =
+    "usage: bench_tcp_driver [--quick] [-h]\n"
+    "  Raw loopback sockets against the TCP driver: round trips (64 B, 64 KiB) and\n"
+    "  pipelined 1 KiB messages; best of 5 alternating rounds.\n"
+    "  --quick         one round with a tenth of the messages\n"
+    "  -h, --help      this text\n"
+    "environment:\n"
+    "  BENCH_THREADS   driver worker threads (default 4)\n"
+    "  BENCH_NOLOG     set: the driver runs without its logger\n"
+    "  BENCH_ONLY      raw64|drv64|raw64k|drv64k: that ping-pong measure alone, five\n"
+    "                  times as long, for a profiler\n";
 
-
-// ---- raw sockets ------------------------------------------------------------
-
-
-int connectLoopback(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return -1;
-    return fd;
-}
-
-void noDelay(int fd) {
-    int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-}
-
-bool readAll(int fd, char* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = ::read(fd, p, n);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
+// A raw connection whose serving end runs in a thread of this process.
+class RawLink {
+public:
+    RawLink() {
+        int client, server;
+        if (!bench::rawPair(client, server)) return;
+        client_ = new bench::RawSocketStream(client);
+        server_ = std::thread([server] {
+            bench::RawSocketStream stream(server);
+            bench::serveRawCommands(stream);
+        });
     }
-    return true;
-}
-
-bool writeAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t r = ::write(fd, p, n);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
+    ~RawLink() {
+        delete client_;  // ends the serving thread's stream
+        if (server_.joinable()) server_.join();
     }
-    return true;
-}
+    bench::RawStream* stream() { return client_; }
 
-// A connected pair (client, server side).
-bool rawPair(int& client, int& server) {
-    int port;
-    int l = listenLoopback(port);
-    if (l < 0) return false;
-    client = connectLoopback(port);
-    server = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(l);
-    if (client < 0 || server < 0) return false;
-    noDelay(client);
-    noDelay(server);
-    return true;
-}
+private:
+    bench::RawSocketStream* client_ = nullptr;
+    std::thread server_;
+};
 
-// Mean round trip in microseconds.
 double rawPingPong(size_t size, int iterations) {
-    int client, server;
-    if (!rawPair(client, server)) return -1;
-    std::thread echo([server, size, iterations] {
-        std::vector<char> b(size);
-        for (int i = 0; i < iterations; ++i)
-            if (!readAll(server, b.data(), size) || !writeAll(server, b.data(), size)) break;
-    });
-    std::vector<char> out(size, 'p'), in(size);
-    int warm = iterations / 10;
-    Clock::time_point start;
-    for (int i = 0; i < iterations; ++i) {
-        if (i == warm) start = Clock::now();
-        writeAll(client, out.data(), size);
-        readAll(client, in.data(), size);
-    }
-    double us = seconds(Clock::now() - start) * 1e6 / (iterations - warm);
-    echo.join();
-    ::close(client);
-    ::close(server);
-    return us;
+    RawLink link;
+    return link.stream() ? bench::rawRoundTrip(*link.stream(), size, iterations) : -1;
 }
 
-// MB/s of count messages of size bytes, one write each, read exactly.
-double rawPipelined(size_t size, int count) {
-    int client, server;
-    if (!rawPair(client, server)) return -1;
-    Clock::time_point start = Clock::now(), end;
-    std::thread sink([&] {
-        std::vector<char> b(size);
-        for (int i = 0; i < count; ++i)
-            if (!readAll(server, b.data(), size)) break;
-        end = Clock::now();
-    });
-    std::vector<char> out(size, 't');
-    for (int i = 0; i < count; ++i) writeAll(client, out.data(), size);
-    sink.join();
-    ::close(client);
-    ::close(server);
-    return static_cast<double>(size) * count / seconds(end - start) / 1e6;
+// MB/s of count size-byte messages.
+double rawPipelined(size_t size, int count, bool batched) {
+    RawLink link;
+    const double s = link.stream() ? bench::rawPipelined(*link.stream(), size, count, batched) : -1;
+    return s > 0 ? static_cast<double>(size) * count / s / 1e6 : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool quick = bench::quickRun(argc, argv, USAGE);
     int pingSmall = quick ? 2000 : 10000;
     int pingLarge = quick ? 500 : 2000;
     int pipelined = quick ? 20000 : 200000;
 
     tranzodrv::Driver* driver = nullptr;
-    int threads = getenv("BENCH_THREADS") ? atoi(getenv("BENCH_THREADS")) : 4;
+    const int threads = bench::environmentNumber("BENCH_THREADS", 4);
     tranzodrv::Logger* logger = getenv("BENCH_NOLOG") ? nullptr : tranzo::DrvLogger::instance();
     if (tranzo::createDriver(&driver, threads, logger, "TCPIPv4", nullptr) != 0) {
         std::fprintf(stderr, "bench_tcp_driver: the TCP driver did not start\n");
@@ -156,10 +86,10 @@ int main(int argc, char** argv) {
 
     if (const char* only = getenv("BENCH_ONLY")) {
         // Profiling aid: one measure alone.
-        double v = std::strcmp(only, "raw64") == 0   ? rawPingPong(64, pingSmall * 5)
-                   : std::strcmp(only, "drv64") == 0 ? driverPingPong(driver, 64, pingSmall * 5)
+        double v = std::strcmp(only, "raw64") == 0    ? rawPingPong(64, pingSmall * 5)
+                   : std::strcmp(only, "drv64") == 0  ? bench::driverPingPong(driver, 64, pingSmall * 5)
                    : std::strcmp(only, "raw64k") == 0 ? rawPingPong(65536, pingLarge * 5)
-                   : std::strcmp(only, "drv64k") == 0 ? driverPingPong(driver, 65536, pingLarge * 5)
+                   : std::strcmp(only, "drv64k") == 0 ? bench::driverPingPong(driver, 65536, pingLarge * 5)
                                                       : -1;
         driver->destroy();
         bench::releaseHandlers();
@@ -173,34 +103,42 @@ int main(int argc, char** argv) {
         const char* name;
         double raw, drv;
         bool lowerIsBetter;
-    } rows[3] = {{"ping-pong 64 B (us/round trip)", 0, 0, true},
-                 {"ping-pong 64 KiB (us/round trip)", 0, 0, true},
-                 {"pipelined 1 KiB (MB/s)", 0, 0, false}};
+        bool aimed;
+    } rows[4] = {{"ping-pong 64 B (us/round trip)", 0, 0, true, true},
+                 {"ping-pong 64 KiB (us/round trip)", 0, 0, true, true},
+                 {"pipelined 1 KiB (MB/s), raw batched", 0, 0, false, true},
+                 {"  raw one write per message", 0, 0, false, false}};
     auto better = [](const Row& r, double& best, double v) {
         if (v <= 0) return;
         if (best <= 0 || (r.lowerIsBetter ? v < best : v > best)) best = v;
     };
     for (int round = 0; round < ROUNDS; ++round) {
         better(rows[0], rows[0].raw, rawPingPong(64, pingSmall));
-        better(rows[0], rows[0].drv, driverPingPong(driver, 64, pingSmall));
+        better(rows[0], rows[0].drv, bench::driverPingPong(driver, 64, pingSmall));
         better(rows[1], rows[1].raw, rawPingPong(65536, pingLarge));
-        better(rows[1], rows[1].drv, driverPingPong(driver, 65536, pingLarge));
-        better(rows[2], rows[2].raw, rawPipelined(1024, pipelined));
-        better(rows[2], rows[2].drv, driverPipelined(driver, 1024, pipelined));
+        better(rows[1], rows[1].drv, bench::driverPingPong(driver, 65536, pingLarge));
+        better(rows[2], rows[2].raw, rawPipelined(1024, pipelined, true));
+        better(rows[2], rows[2].drv, bench::driverPipelined(driver, 1024, pipelined));
+        better(rows[3], rows[3].raw, rawPipelined(1024, pipelined, false));
     }
+    rows[3].drv = rows[2].drv;
     driver->destroy();
     bench::releaseHandlers();
 
-    std::printf("%-36s %12s %12s %8s  %s\n", "measure", "raw socket", "driver", "ratio", "aim");
+    std::printf("%-40s %12s %12s %8s  %s\n", "measure", "raw socket", "driver", "ratio", "aim");
     bool met = true;
     for (const Row& r : rows) {
-        double ratio = r.drv / r.raw;
+        double ratio = r.raw > 0 ? r.drv / r.raw : 0;
+        if (!r.aimed) {
+            std::printf("%-40s %12.1f %12.1f %8.2f  (for comparison)\n", r.name, r.raw, r.drv, ratio);
+            continue;
+        }
         bool ok = r.raw > 0 && r.drv > 0 && (r.lowerIsBetter ? ratio <= 1.5 : ratio >= 0.5);
         met = met && ok;
-        std::printf("%-36s %12.1f %12.1f %8.2f  %s %s\n", r.name, r.raw, r.drv, ratio,
+        std::printf("%-40s %12.1f %12.1f %8.2f  %s %s\n", r.name, r.raw, r.drv, ratio,
                     r.lowerIsBetter ? "driver/raw <= 1.5" : "driver/raw >= 0.5", ok ? "met" : "MISSED");
     }
-    std::printf("aims %s (best of %d alternating rounds; %d, %d and %d messages per round)\n", met ? "met" : "missed",
-                ROUNDS, pingSmall, pingLarge, pipelined);
+    std::printf("aims %s (best of %d alternating rounds; %d, %d and %d messages per round; %d workers)\n",
+                met ? "met" : "missed", ROUNDS, pingSmall, pingLarge, pipelined, threads);
     return 0;
 }

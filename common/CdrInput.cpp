@@ -1,5 +1,7 @@
 #include "CdrInput.h"
 
+#include <ace/CDR_Stream.h>
+
 #include <atomic>
 #include <cstring>
 

@@ -1,7 +1,8 @@
 #ifndef COMMON_CDRINPUT_H
 #define COMMON_CDRINPUT_H
 
-#include <ace/CDR_Stream.h>
+#include "CdrForward.h"
+
 #include <ace/SString.h>
 
 #include <cstddef>

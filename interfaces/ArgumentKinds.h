@@ -94,6 +94,7 @@ struct Number {
     }
     static T pass(T& member) { return member; }
     static bool isNull(T) { return false; }
+    static size_t sizeHint(T) { return 2 * sizeof(T); }
 };
 
 // A text held by value; the receiving method gets a reference that lives as
@@ -110,7 +111,20 @@ struct TextValue {
     }
     static const ACE_CString& pass(ACE_CString& member) { return member; }
     static bool isNull(const ACE_CString&) { return false; }
+    static size_t sizeHint(const ACE_CString& text) { return 8 + text.length() + 1; }
 };
+
+// About how many bytes an argument takes in a call body, so that the body's
+// first buffer usually holds all of it (a body that grows gets a second
+// block, and every block is an allocation and a piece of the write). A guess
+// for records whose size only their writer knows; the body grows past it.
+const size_t DEFAULT_SIZE_HINT = 64;
+template <class T>
+size_t recordSizeHint(const T*) {
+    return DEFAULT_SIZE_HINT;
+}
+inline size_t recordSizeHint(const ACE_Message_Block* block) { return 8 + (block ? block->total_length() : 0); }
+inline size_t recordSizeHint(const ACE_CString* text) { return 8 + (text ? text->length() + 1 : 1); }
 
 // A record, list, data block, error object or handle held by pointer.
 template <class T>
@@ -129,6 +143,7 @@ struct RecordPointer {
     }
     static Owned<T> pass(Member& member) { return std::move(member); }
     static bool isNull(const T* record) { return record == nullptr; }
+    static size_t sizeHint(const T* record) { return recordSizeHint(record); }
 };
 
 // A text held by pointer. The holder is allocated before the text is read;
@@ -165,6 +180,7 @@ struct RecordByValue {
     }
     static T& pass(T& member) { return member; }
     static bool isNull(const T&) { return false; }
+    static size_t sizeHint(const T&) { return DEFAULT_SIZE_HINT; }
 };
 
 // A pointer argument that the typed sender refuses when it is null.

@@ -22,16 +22,15 @@ bool MarshalCall::readHeader(ACE_InputCDR& in) {
     return in.good_bit();
 }
 
-ACE_OutputCDR* MarshalCall::newOutput() {
-    ACE_OutputCDR* out = new (std::nothrow)
-        ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr,
-                      MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
-    if (out == nullptr || out->begin() == nullptr || !out->good_bit()) {
-        delete out;
+bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint) {
+    output.emplace(sizeHint, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr,
+                   MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
+    if (output->begin() == nullptr || !output->good_bit()) {
+        output.reset();
         errno = ENOMEM;
-        return nullptr;
+        return false;
     }
-    return out;
+    return true;
 }
 
 }  // namespace corvCDRMarshal

@@ -5,6 +5,8 @@
 
 #include <ace/CDR_Stream.h>
 
+#include <optional>
+
 namespace corvCDRMarshal {
 
 // Base of every generated call class. A call body is one byte-order octet
@@ -12,17 +14,19 @@ namespace corvCDRMarshal {
 // size counted from the first byte of the body.
 class MarshalCall : public tranzo::Call {
 public:
-    explicit MarshalCall(const char* name) : tranzo::Call(name) {}
+    // name: the method's name literal (kept, not copied).
+    explicit MarshalCall(const char* name) : tranzo::Call(name, StaticName()) {}
 
     // Writes the flag of a little-endian body (the octet 1).
     static void writeHeader(ACE_OutputCDR& out);
     // Reads the flag and switches the stream to the sender's byte order (0:
     // big-endian, anything else little-endian). False when it is missing.
     static bool readHeader(ACE_InputCDR& in);
-    // A new little-endian CDR 1.2 output stream whose alignment bytes are
-    // zeros, so no leftover memory reaches a peer; null (errno ENOMEM) when
-    // memory ran out.
-    static ACE_OutputCDR* newOutput();
+    // Makes output a new little-endian CDR 1.2 output stream whose alignment
+    // bytes are zeros, so no leftover memory reaches a peer, with a first
+    // buffer of about sizeHint bytes (0: the stream's default). False (errno
+    // ENOMEM, output empty) when memory ran out.
+    static bool openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint);
 };
 
 }  // namespace corvCDRMarshal

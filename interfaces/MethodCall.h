@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -67,10 +68,7 @@ public:
     // write stops it. isMarshalled() tells whether the whole body exists.
     void marshal(typename Kinds::Param... arguments) {
         marshalled_ = false;
-        if (!output_) {
-            output_.reset(newOutput());
-            if (!output_) return;
-        }
+        if (!output_ && !openOutput(output_, 1 + (Kinds::sizeHint(arguments) + ... + 0))) return;
         writeHeader(*output_);
         bool good = output_->good_bit();
         ((good = good && Kinds::write(*output_, arguments)), ...);
@@ -160,7 +158,7 @@ private:
 
     int32_t readCount_;
     bool marshalled_;
-    std::unique_ptr<ACE_OutputCDR> output_;
+    std::optional<ACE_OutputCDR> output_;  // only once marshalled
     std::tuple<typename Kinds::Member...> arguments_;
 };
 

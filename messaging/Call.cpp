@@ -2,7 +2,9 @@
 
 namespace tranzo {
 
-Call::Call(const char* name) : name_(name ? name : "") {}
+Call::Call(const char* name) : name_(name ? name : ""), sendCompletion_(nullptr) {}
+
+Call::Call(const char* name, StaticName) : name_(name ? name : "", nullptr, false), sendCompletion_(nullptr) {}
 
 Call::~Call() = default;
 

@@ -7,6 +7,9 @@ class ACE_Message_Block;
 
 namespace tranzo {
 
+class CallCompletion;
+class Proxy;
+
 // One invocation of one remote method, named by the method ("registerORK").
 // It travels as one message whose type is the proxy's name, "::" and this
 // name, and whose body is the marshalled arguments. The generated call
@@ -30,8 +33,19 @@ public:
     // is a failure.
     virtual int unmarshal(const ACE_Message_Block* body) = 0;
 
+protected:
+    // For a name that lives as long as the program (a method's name
+    // literal): referenced, not copied, so making a call allocates no name.
+    struct StaticName {};
+    Call(const char* name, StaticName);
+
 private:
+    friend class Proxy;
+
     ACE_CString name_;
+    // While a proxy's send owns the call: the completion to notify (one
+    // reference), so the send needs no context of its own.
+    CallCompletion* sendCompletion_;
 };
 
 }  // namespace tranzo

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <new>
 
 namespace tranzo {
@@ -43,15 +44,37 @@ struct Channel::TypeBinding {
     CompletionHandler* handler;
 };
 
+// One message in flight: its frame header, a reference on each data block
+// of its body (the bytes stay valid until send_CB, whatever the caller does
+// with its own blocks; no block is copied or duplicated), and whom to tell
+// when it was written.
 struct Channel::SendContext {
-    SendContext(CompletionHandler* h, ACE_Message_Block* m, void* a) : handler(h), message(m), act(a) {}
+    static const size_t INLINE_BLOCKS = 4;
+
+    SendContext(void* a) : handler(nullptr), act(a), blockCount(0) {}
     ~SendContext() {
         if (handler) handler->release();
-        if (message) message->release();
+        ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
+        for (size_t i = 0; i < blockCount; ++i) blocks[i]->release();
     }
+    // Takes a reference on every data block of the body: false when memory ran out.
+    bool hold(const ACE_Message_Block* body, size_t count) {
+        if (count > INLINE_BLOCKS) {
+            moreBlocks.reset(new (std::nothrow) ACE_Data_Block*[count]);
+            if (!moreBlocks) return false;
+        }
+        ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
+        for (const ACE_Message_Block* block = body; block; block = block->cont())
+            blocks[blockCount++] = block->data_block()->duplicate();
+        return true;
+    }
+
     CompletionHandler* handler;
-    ACE_Message_Block* message;
     void* act;
+    char header[Protocol::HEADER_SIZE];
+    size_t blockCount;
+    ACE_Data_Block* inlineBlocks[INLINE_BLOCKS];
+    std::unique_ptr<ACE_Data_Block*[]> moreBlocks;
 };
 
 Channel::Channel(const char* name, IODriver* io)
@@ -64,49 +87,38 @@ Channel::Channel(const char* name, IODriver* io)
       handshakeDeadlineMs_(0),
       handshakeLimitMs_(0) {
     CHANNEL_TRACE("Channel::Channel(this=" << this << ") .");
-    ACE_Message_Block nameBlock(name_.length());
-    nameBlock.copy(name_.c_str(), name_.length());
-    Protocol framer(handshakeType(), &nameBlock);
-    ACE_Message_Block* frame = framer.takeMessage();
-    if (frame == nullptr) return;
-    handshakeHeader_.assign(frame->rd_ptr(), frame->rd_ptr() + frame->length());
+    handshakeHeader_.resize(Protocol::HEADER_SIZE);
+    Protocol::writeHeader(handshakeHeader_.data(), typeHash(handshakeType()), static_cast<uint32_t>(name_.length()));
     handshakeBody_.assign(name_.c_str(), name_.c_str() + name_.length());
-    frame->release();
 }
 
 Channel::~Channel() {
     CHANNEL_TRACE("Channel::~Channel(this=" << this << ") .");
-    for (auto& entry : bindings_) delete entry.second;
     if (driverChannel_) driverChannel_->destroy();
 }
 
 Channel* Channel::reference() {
     CHANNEL_TRACE("Channel::reference(this=" << this << ") .");
-    std::lock_guard<std::mutex> guard(referenceLock_);
-    ++references_;
+    references_.fetch_add(1);
     return this;
 }
 
 int Channel::release() {
     CHANNEL_TRACE("Channel::release(this=" << this << ") .");
-    int32_t count;
-    {
-        std::lock_guard<std::mutex> guard(referenceLock_);
-        count = references_ - 1;
-        // Falling to 1 closes the channel; the count stays up meanwhile so a
-        // read loop ending on another thread cannot delete it under close.
-        if (count != 1) references_ = count;
+    int32_t count = references_.load();
+    // Falling to 1 closes the channel; the count stays up meanwhile so a
+    // read loop ending on another thread cannot delete it under close.
+    while (count != 2) {
+        if (references_.compare_exchange_weak(count, count - 1)) {
+            if (count - 1 < 1) {
+                delete this;
+                return 0;
+            }
+            return count - 1;
+        }
     }
-    if (count < 1) {
-        delete this;
-        return 0;
-    }
-    if (count > 1) return count;
     close(-1);
-    {
-        std::lock_guard<std::mutex> guard(referenceLock_);
-        count = --references_;
-    }
+    count = references_.fetch_sub(1) - 1;
     if (count < 1) {
         delete this;
         return 0;
@@ -137,48 +149,71 @@ int Channel::close(int32_t code) {
     // Destroyed outside the locks: the driver may call send_CB from inside.
     closing->destroy();
 
-    std::map<uint32_t, TypeBinding*> removed;
+    BindingTable removed;
     {
         Guard binding(bindingLock_);
         removed.swap(bindings_);
     }
-    for (auto& entry : removed) {
-        entry.second->handler->receive_CB(code, entry.second->typeName.c_str(), nullptr, this);
-        delete entry.second;
-    }
+    for (auto& entry : removed) entry.second->handler->receive_CB(code, entry.second->typeName.c_str(), nullptr, this);
     return 0;
 }
 
 int Channel::send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                   int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::send(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    {
-        Guard sending(sendLock_);
-        if (driverChannel_ == nullptr) return -9;
+    const size_t length = body ? body->total_length() : 0;
+    // A longer body cannot be announced in the frame's 32-bit length field.
+    if (length > std::numeric_limits<uint32_t>::max()) {
+        errno = EINVAL;
+        return -1;
     }
-    Protocol framer(typeName, body);
-    ACE_Message_Block* message = framer.takeMessage();
-    if (message == nullptr) return -1;
-    SendContext* context = new (std::nothrow) SendContext(handler ? handler->reference() : nullptr, message, act);
-    if (context == nullptr) {
-        if (handler) handler->release();
-        message->release();
+    size_t blocks = 0;
+    for (const ACE_Message_Block* block = body; block; block = block->cont()) ++blocks;
+    SendContext* context = new (std::nothrow) SendContext(act);
+    if (context == nullptr || !context->hold(body, blocks)) {
+        delete context;
         errno = ENOMEM;
         return -1;
     }
-    std::vector<const char*> buffers;
-    std::vector<size_t> lengths;
-    for (const ACE_Message_Block* block = message; block; block = block->cont()) {
-        buffers.push_back(block->rd_ptr());
-        lengths.push_back(block->length());
+    Protocol::writeHeader(context->header, typeHash(typeName), static_cast<uint32_t>(length));
+
+    // The frame's pieces: the header, then each block of the body. The
+    // driver copies the lists; the bytes stay where they are until send_CB.
+    const size_t INLINE_PIECES = 8;
+    const char* inlineBuffers[INLINE_PIECES];
+    size_t inlineLengths[INLINE_PIECES];
+    std::vector<const char*> moreBuffers;
+    std::vector<size_t> moreLengths;
+    const size_t pieces = 1 + blocks;
+    const char** buffers = inlineBuffers;
+    size_t* lengths = inlineLengths;
+    if (pieces > INLINE_PIECES) {
+        try {
+            moreBuffers.resize(pieces);
+            moreLengths.resize(pieces);
+        } catch (const std::bad_alloc&) {
+            delete context;
+            errno = ENOMEM;
+            return -1;
+        }
+        buffers = moreBuffers.data();
+        lengths = moreLengths.data();
+    }
+    buffers[0] = context->header;
+    lengths[0] = Protocol::HEADER_SIZE;
+    size_t piece = 1;
+    for (const ACE_Message_Block* block = body; block; block = block->cont(), ++piece) {
+        buffers[piece] = block->rd_ptr();
+        lengths[piece] = block->length();
     }
 
+    context->handler = handler ? handler->reference() : nullptr;
     reference();
     int32_t result;
     {
         Guard sending(sendLock_);
-        result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(buffers.size()), buffers.data(),
-                                                       lengths.data(), this, timeoutMs, context)
+        result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
+                                                       timeoutMs, context)
                                 : -9;
     }
     if (result == 0) return 0;
@@ -213,8 +248,10 @@ int Channel::cancelSend(void* act) {
 int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::receive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
     if (handler == nullptr) return -1;
-    TypeBinding* binding = new (std::nothrow) TypeBinding(typeName ? typeName : "", handler->reference());
-    if (binding == nullptr) {
+    std::shared_ptr<TypeBinding> binding;
+    try {
+        binding = std::make_shared<TypeBinding>(typeName ? typeName : "", handler->reference());
+    } catch (const std::bad_alloc&) {
         handler->release();
         errno = ENOMEM;
         return -1;
@@ -223,13 +260,11 @@ int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t t
     Guard guard(bindingLock_);
     try {
         if (!bindings_.emplace(key, binding).second) {
-            delete binding;
             LOG4CXX_DEBUG(channelLogger(),
                           "Channel::receive(this=" << this << ") - returns TRANZO_BIND_TYPE_DUPLICATED .");
             return -static_cast<int>(vor::messageId(TRANZO_BIND_TYPE_DUPLICATED));
         }
     } catch (const std::bad_alloc&) {
-        delete binding;
         const int error = ENOMEM;
         TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_BIND_TYPE_FAIL,
                       {ACE_CString(typeName ? typeName : ""), toString(error)});
@@ -240,15 +275,14 @@ int Channel::receive(const char* typeName, CompletionHandler* handler, int32_t t
 
 int Channel::cancelReceive(const char* typeName) {
     CHANNEL_TRACE("Channel::cancelReceive(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    TypeBinding* binding;
+    std::shared_ptr<TypeBinding> binding;
     {
         Guard guard(bindingLock_);
         auto found = bindings_.find(typeHash(typeName));
         if (found == bindings_.end()) return -1;
-        binding = found->second;
+        binding = std::move(found->second);
         bindings_.erase(found);
     }
-    delete binding;
     return 0;
 }
 
@@ -359,12 +393,10 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
         body->release();
         return;
     }
-    // The handler may unbind itself from inside the call: its name and its
-    // reference must outlive the binding.
-    const ACE_CString typeName = found->second->typeName;
-    CompletionHandler* handler = found->second->handler->reference();
-    handler->receive_CB(0, typeName.c_str(), body, this);
-    handler->release();
+    // The handler may unbind itself from inside the call: the binding (its
+    // name and its reference on the handler) must outlive the table entry.
+    const std::shared_ptr<TypeBinding> binding = found->second;
+    binding->handler->receive_CB(0, binding->typeName.c_str(), body, this);
 }
 
 // The read loop's last callback: drops a partial frame and its reference.

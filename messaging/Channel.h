@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -100,7 +101,8 @@ private:
     std::vector<char> handshakeHeader_;
     std::vector<char> handshakeBody_;
     tranzodrv::Channel* driverChannel_;
-    std::map<uint32_t, TypeBinding*> bindings_;
+    typedef std::map<uint32_t, std::shared_ptr<TypeBinding>> BindingTable;
+    BindingTable bindings_;
     std::recursive_mutex bindingLock_;
     Protocol reader_;
     uint32_t expectedLength_;
@@ -108,8 +110,7 @@ private:
     IODriver* io_;
     std::recursive_mutex receiveLock_;
     std::recursive_mutex sendLock_;
-    std::mutex referenceLock_;
-    int32_t references_;
+    std::atomic<int32_t> references_;
     std::atomic<int64_t> handshakeDeadlineMs_;
     int32_t handshakeLimitMs_;
 };

@@ -19,7 +19,8 @@ DrvLogger* DrvLogger::instance() {
     return &logger;
 }
 
-bool DrvLogger::isEnabled() { return logger_->isEnabledFor(all_); }
+// The cached threshold first: the driver asks once per operation.
+bool DrvLogger::isEnabled() { return log4cxx::Logger::isTraceEnabledFor(logger_) && logger_->isEnabledFor(all_); }
 
 void DrvLogger::log(const char* file, int line, const char* format, ...) {
     if (!isEnabled() || !format) return;

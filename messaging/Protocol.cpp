@@ -9,14 +9,13 @@
 #include <ace/Message_Block.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 
 namespace tranzo {
 
 namespace {
-
-const size_t READER_BLOCK_SIZE = 24;
 
 const log4cxx::LoggerPtr& protocolLogger() {
     static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Protocol");
@@ -55,10 +54,21 @@ ACE_CString handshakeName(const ACE_Message_Block* body) {
     return name;
 }
 
+void Protocol::writeHeader(char* header, uint32_t typeHash, uint32_t bodyLength) {
+    // The integer 1 first: its first byte tells the reader this host's byte order.
+    const uint32_t fields[4] = {1, 0, bodyLength, typeHash};
+    std::memcpy(header, fields, HEADER_SIZE);
+}
+
 Protocol::Protocol() : message_(nullptr) { startReading(); }
 
 Protocol::Protocol(const char* typeName, const ACE_Message_Block* body)
-    : message_(nullptr), version_(0), bodyLength_(0), typeHash_(tranzo::typeHash(typeName)), awaitingBody_(false) {
+    : message_(nullptr),
+      version_(0),
+      bodyLength_(0),
+      typeHash_(tranzo::typeHash(typeName)),
+      awaitingBody_(false),
+      refused_(true) {
     const size_t length = body ? body->total_length() : 0;
     // A longer body cannot be announced in the 32-bit length field.
     if (length > std::numeric_limits<uint32_t>::max()) {
@@ -67,20 +77,14 @@ Protocol::Protocol(const char* typeName, const ACE_Message_Block* body)
     }
     bodyLength_ = static_cast<uint32_t>(length);
 
-    ACE_OutputCDR header(READER_BLOCK_SIZE);
-    header.write_long(1);
-    header.write_ulong(version_);
-    header.write_ulong(bodyLength_);
-    header.write_ulong(typeHash_);
-    if (!header.good_bit()) {
+    ACE_Message_Block* framed = new (std::nothrow) ACE_Message_Block(HEADER_SIZE);
+    if (framed == nullptr || framed->base() == nullptr) {
+        if (framed) framed->release();
         errno = ENOMEM;
         return;
     }
-    ACE_Message_Block* framed = header.begin()->duplicate();
-    if (framed == nullptr) {
-        errno = ENOMEM;
-        return;
-    }
+    writeHeader(framed->wr_ptr(), typeHash_, bodyLength_);
+    framed->wr_ptr(HEADER_SIZE);
     if (body) {
         ACE_Message_Block* shared = body->duplicate();
         if (shared == nullptr) {
@@ -93,41 +97,53 @@ Protocol::Protocol(const char* typeName, const ACE_Message_Block* body)
         last->cont(shared);
     }
     message_ = framed;
+    refused_ = false;
 }
 
 Protocol::~Protocol() { drop(); }
 
-char* Protocol::writePosition() const { return message_ ? message_->wr_ptr() : nullptr; }
+char* Protocol::writePosition() {
+    if (refused_) return nullptr;
+    return awaitingBody_ ? message_->wr_ptr() : header_;
+}
 
 uint32_t Protocol::onData(uint32_t count) {
-    if (message_ == nullptr) return 0;
+    if (refused_) return 0;
+    if (!awaitingBody_) {
+        if (count != HEADER_SIZE) {
+            reset();
+            return 0;
+        }
+        return readHeader();
+    }
     if (count > message_->space()) {
         reset();
         return 0;
     }
     message_->wr_ptr(count);
-    const uint32_t expected = awaitingBody_ ? bodyLength_ : HEADER_SIZE;
-    if (count != expected) {
-        reset();
-        return 0;
-    }
-    return awaitingBody_ ? 0 : readHeader();
+    if (count != bodyLength_) reset();
+    return 0;
 }
 
+namespace {
+
+// A 32-bit field of the header in the sender's byte order.
+uint32_t headerField(const char* bytes, bool littleEndian) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+    return littleEndian ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
+                        : uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
+}
+
+}  // namespace
+
 uint32_t Protocol::readHeader() {
-    ACE_InputCDR in(message_);
-    ACE_CDR::Boolean littleEndian = false;
-    in.read_boolean(littleEndian);
-    in.reset_byte_order(littleEndian ? ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN : ACE_CDR::BYTE_ORDER_BIG_ENDIAN);
-    ACE_CDR::ULong version = 0, bodyLength = 0, hash = 0;
-    in.read_ulong(version);
-    in.read_ulong(bodyLength);
-    in.read_ulong(hash);
-    drop();
-    version_ = version;
-    bodyLength_ = bodyLength;
+    const bool littleEndian = header_[0] != 0;
+    version_ = headerField(header_ + 4, littleEndian);
+    bodyLength_ = headerField(header_ + 8, littleEndian);
+    const uint32_t hash = headerField(header_ + 12, littleEndian);
 
     // Refused before anything is allocated: the length comes from the peer.
+    refused_ = true;
     if (bodyLength_ == 0) {
         TRANZO_REPORT(protocolLogger(), log4cxx::Level::getError(), TRANZO_PROTOCOL_SIZE);
         return 0;
@@ -146,6 +162,7 @@ uint32_t Protocol::readHeader() {
     }
     message_ = alignedBlock(bodyLength_);
     if (message_ == nullptr) return 0;
+    refused_ = false;
     typeHash_ = hash;
     awaitingBody_ = true;
     return bodyLength_;
@@ -168,7 +185,7 @@ void Protocol::startReading() {
     bodyLength_ = 0;
     typeHash_ = 0;
     awaitingBody_ = false;
-    message_ = alignedBlock(READER_BLOCK_SIZE);
+    refused_ = false;
 }
 
 void Protocol::drop() {

@@ -32,7 +32,11 @@ class Protocol {
 public:
     static const uint32_t HEADER_SIZE = 16;
 
-    // A reader waiting for a header; no block (errno 12) when memory runs out.
+    // Writes the HEADER_SIZE bytes of the header of a body of that length
+    // under that type hash, in this host's byte order.
+    static void writeHeader(char* header, uint32_t typeHash, uint32_t bodyLength);
+
+    // A reader waiting for a header.
     Protocol();
     // The frame of a message: a new header block followed by a new reference
     // to the body chain (not copied; the caller keeps its own reference).
@@ -50,8 +54,10 @@ public:
     // or a version other than 0, before any body memory is allocated.
     uint32_t onData(uint32_t count);
 
-    bool valid() const { return message_ != nullptr; }
-    char* writePosition() const;
+    bool valid() const { return !refused_; }
+    // Where the next read goes (the reader's own header buffer, then the
+    // body's block); null once a header was refused.
+    char* writePosition();
     uint32_t headerSize() const { return HEADER_SIZE; }
     uint32_t typeHash() const { return typeHash_; }
     // The framed message (sender) or the body just read (reader); the
@@ -70,6 +76,9 @@ private:
     uint32_t bodyLength_;
     uint32_t typeHash_;
     bool awaitingBody_;
+    // A header was refused (or the frame could not be made): no block.
+    bool refused_;
+    alignas(8) char header_[HEADER_SIZE];
 };
 
 }  // namespace tranzo

@@ -2,14 +2,15 @@
 
 #include "Call.h"
 #include "CallCompletion.h"
-#include "CallHolder.h"
 #include "Channel.h"
 #include "VorAssert.h"
 #include "VorLog.h"
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace tranzo {
@@ -31,6 +32,22 @@ int32_t timeoutMs(const ACE_Time_Value& timeout) {
     const unsigned long ms = timeout.msec();
     return ms > static_cast<unsigned long>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                                : static_cast<int32_t>(ms);
+}
+
+// "<name>::<method>", in the caller's buffer when it fits (no allocation
+// per call for the usual short names), else in spill.
+template <size_t N>
+const char* messageType(const ACE_CString& name, const ACE_CString& method, char (&buffer)[N], std::string& spill) {
+    const size_t length = name.length() + 2 + method.length();
+    if (length >= N) {
+        spill.assign(name.c_str(), name.length()).append("::").append(method.c_str(), method.length());
+        return spill.c_str();
+    }
+    std::memcpy(buffer, name.c_str(), name.length());
+    std::memcpy(buffer + name.length(), "::", 2);
+    std::memcpy(buffer + name.length() + 2, method.c_str(), method.length());
+    buffer[length] = '\0';
+    return buffer;
 }
 
 }  // namespace
@@ -86,15 +103,21 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     // peer close the connection.
     const ACE_Message_Block* body = call->getMessageBlock();
     if (body == nullptr) return -1;
-    CallHolder* holder = new (std::nothrow) CallHolder(call, completion);
-    if (holder == nullptr) {
+    char shortType[128];
+    std::string longType;
+    const char* typeName;
+    try {
+        typeName = messageType(name_, call->getName(), shortType, longType);
+    } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return -1;
     }
-    const ACE_CString typeName = name_ + "::" + call->getName();
-    const int result = channel_->send(typeName.c_str(), body, this, holder, timeoutMs(timeout_));
+    // The call itself is the send's context: it belongs to the send until notify.
+    call->sendCompletion_ = completion ? completion->reference() : nullptr;
+    const int result = channel_->send(typeName, body, this, call, timeoutMs(timeout_));
     if (result == 0) return 0;
-    delete holder;
+    if (call->sendCompletion_) call->sendCompletion_->release();
+    call->sendCompletion_ = nullptr;
     channel_->release();
     channel_ = nullptr;
     return result;
@@ -115,10 +138,15 @@ void Proxy::send_CB(void* act, int32_t code, Channel* channel) {
         LOG4CXX_DEBUG(proxyLogger(),
                       "Proxy::send_CB(this=" << this << ", error=" << code << ", Channel=" << channel << ") .");
     }
-    CallHolder* holder = static_cast<CallHolder*>(act);
-    if (holder == nullptr) return;
-    if (holder->completion) holder->completion->notify(holder->call, code);
-    delete holder;
+    Call* call = static_cast<Call*>(act);
+    if (call == nullptr) return;
+    // Read before notify, which disposes of the call.
+    CallCompletion* completion = call->sendCompletion_;
+    call->sendCompletion_ = nullptr;
+    if (completion) {
+        completion->notify(call, code);
+        completion->release();
+    }
 }
 
 void Proxy::connect_CB(int32_t code, const char* peerName, Channel* channel) {

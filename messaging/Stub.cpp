@@ -182,7 +182,7 @@ void Stub::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* bod
     Call* clone = nullptr;
     {
         Guard table(tableLock_);
-        auto found = methods_.find(ACE_CString(typeName ? typeName : ""));
+        auto found = methods_.find(typeName ? typeName : "");
         if (found != methods_.end()) {
             entry.emplace(found->second);
             clone = found->second.call->clone();
@@ -214,7 +214,7 @@ void Stub::endReception(int32_t code, const char* typeName) {
     bool nowEmpty = false;
     {
         Guard table(tableLock_);
-        auto found = methods_.find(ACE_CString(typeName ? typeName : ""));
+        auto found = methods_.find(typeName ? typeName : "");
         if (found != methods_.end()) {
             removed.emplace(found->second);
             methods_.erase(found);

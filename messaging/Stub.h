@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace tranzo {
 
@@ -65,7 +66,17 @@ protected:
     ~Stub() override;
 
 private:
-    typedef std::map<ACE_CString, CallHolder> MethodTable;
+    // Method keys in byte order, found by text without making a key.
+    struct KeyOrder {
+        typedef void is_transparent;
+        static std::string_view view(const ACE_CString& key) { return std::string_view(key.c_str(), key.length()); }
+        static std::string_view view(const char* key) { return key ? std::string_view(key) : std::string_view(); }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a) < view(b);
+        }
+    };
+    typedef std::map<ACE_CString, CallHolder, KeyOrder> MethodTable;
 
     void endReception(int32_t code, const char* typeName);
     void unbindAll(const ACE_CString& refusedKey, bool refusedWasDuplicate);

@@ -1,5 +1,7 @@
 #include "VorActionsInfo.h"
 
+#include <ace/CDR_Stream.h>
+
 #include <cerrno>
 #include <new>
 

@@ -1,9 +1,8 @@
 #ifndef MESSAGING_VORACTIONSINFO_H
 #define MESSAGING_VORACTIONSINFO_H
 
+#include "CdrForward.h"
 #include "FailureHandling.h"
-
-#include <ace/CDR_Stream.h>
 
 #include <cstdint>
 

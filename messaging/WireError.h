@@ -1,9 +1,9 @@
 #ifndef MESSAGING_WIREERROR_H
 #define MESSAGING_WIREERROR_H
 
+#include "CdrForward.h"
 #include "VorErrorInfo.h"
 
-#include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 
 // The error object on the wire: the code as a long (0 for a null error), and

@@ -93,8 +93,11 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
     // And the session object, for its audit records.
     raised.insert({3006, 3007, 3010, 3011, 3014, 3015});
-    // And the instance manager, for control codes that no setting names.
+    // And the instance manager, for control codes that no setting names, its
+    // start and its new service instances, and its workload records.
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
+    for (unsigned long id = 40091; id <= 40093; ++id) raised.insert(id);
+    for (unsigned long id = 3016; id <= 3019; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

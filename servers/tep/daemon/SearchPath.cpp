@@ -19,4 +19,21 @@ ACE_CString joinPath(const ACE_CString& folder, const ACE_CString& name) {
     return folder.substring(0, end) + "/" + name.substring(start);
 }
 
+ACE_CString programPathPart(const ACE_CString& path, unsigned cuts) {
+    ACE_CString rest = path;
+    for (unsigned cut = 0; cut <= cuts; ++cut) {
+        const ACE_CString::size_type slash = rest.rfind('/');
+        if (slash == ACE_CString::npos || slash == 0) return ACE_CString();
+        if (cut == cuts) return rest.substring(slash + 1);
+        rest = rest.substring(0, slash);
+    }
+    return ACE_CString();
+}
+
+ACE_CString serviceSearchPath(const ACE_CString& home, const ACE_CString& version, const ACE_CString& type,
+                              const ACE_CString& inherited) {
+    const ACE_CString installed = joinPath(joinPath(home, version), type);
+    return joinSearchPath(joinPath(installed, "lib64"), joinSearchPath(joinPath(installed, "bin"), inherited));
+}
+
 }  // namespace tep

@@ -1,43 +1,142 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 #define SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 
+#include "EventHandler.h"
+#include "GroupResult.h"
+#include "OrkHandler.h"
+#include "ServiceEvent.h"
+#include "VorActionsInfo.h"
+
+#include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>
 
-// The instance manager's process-wide service manager. This first form holds
-// the process-wide values that service instances read; they are read from
-// the environment and the program's own path once, when the instance is made
-// (on first use). Version number and binary type come from a program path of
-// the form <KELO_HOME>/<version>/<type>/bin/tep.
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
+// The instance manager's process-wide service manager (made on first use,
+// never deleted). It
+// - runs the process reactor's event loop on the thread that calls run (the
+//   main thread) until shutdown;
+// - keeps one broker per service instance under a key it makes up (a UUID
+//   text), and limits how many of them keep a live service process: a
+//   broker that is used again after it was stopped first stops the least
+//   recently used others, down to the smallest maxOtherInstances;
+// - routes every request to the broker of its key and every broker result
+//   to the manager link, collecting the results of a group allocation until
+//   the whole group (setNumBrokers) has answered;
+// - answers the environment questions of the service instances.
+// Requests arrive on the messaging thread, results on broker threads.
 namespace tep {
 
-class ServiceManager {
+class Command;
+class CommandResp;
+class ServiceBroker;
+
+// One registry entry. started: the broker counts as running a service
+// process; lastUse: calendar seconds.
+struct BrokerEntry {
+    ServiceBroker* broker = nullptr;
+    bool started = false;
+    uint32_t maxOtherInstances = 0;
+    time_t lastUse = 0;
+};
+
+class ServiceManager : public ServiceEvent {
 public:
     static ServiceManager* instance();
 
-    // The installation root, KELO_HOME.
-    const ACE_CString& getKeloHome() const { return keloHome_; }
-    const ACE_CString& getHostName() const { return hostName_; }
-    // Program search path of service processes: <KELO_HOME>/<version>/<type>/bin,
-    // then the inherited PATH, joined by ":".
-    const ACE_CString& getEnvPath() const { return envPath_; }
+    // Starts the manager link and binds the timer registry to the process
+    // reactor; negative when the link fails.
+    int32_t init(const ACE_CString& id, const ACE_CString& url, const ACE_CString& programPath);
+    // Handles reactor events until shutdown; 0.
+    int32_t run();
+    // The first call keeps the code and ends the event loop; later calls do nothing.
+    void shutdown(int32_t exitCode);
+    // True once shutdown has been called.
+    bool isShuttingDown() const { return shutdown_.load(); }
+    // Clears the group results, disconnects the link and releases every
+    // broker (each returns when its thread has ended).
+    void fini();
+
+    // 0: the broker queued the command and owns it; -1 or -2: the broker
+    // refused it; -3: no broker has the key. On refusal the caller keeps it.
+    int32_t handleOrkRequest(const ACE_CString& key, Command* command);
+    // The broker of the key (none when unknown); an empty key makes a new
+    // broker under a new key. See the class comment for the stopping.
+    ServiceBroker* getServiceBroker(const ACE_CString& key);
+    void stopLeastUsedBroker();
+    // The brokers with a live service process; lowers minimum to the
+    // smallest maxOtherInstances among them.
+    uint32_t numRunningBrokers(uint32_t& minimum);
+    void setNumBrokers(uint32_t count);
+    uint32_t getNumBrokers() const;
+
+    // What the link returned for the result, or for a group result the
+    // group state (1 sent, 0 not complete, -1 failure).
+    int32_t handleSiResponse(CommandResp& result);
+    int32_t handleSiError(CommandResp& result);
+    int32_t copyGroupResults(const CommandResp& result);
+    int32_t clearGroupResults();
+    void timerHandler(int32_t timerId) override;
+
+    EventHandler& getEventHandler() { return eventHandler_; }
+    // Replaces the manager link (null: the manager's own); for tests and
+    // benchmarks that take the results themselves. Set before results flow.
+    void setOrkHandler(OrkHandler* link);
+
+    ACE_CString getHostName() const;
+    ACE_CString getPidNum() const;
+    // argv[0] of the process.
+    ACE_CString getTepStartCmd() const;
+    // KELO_HOME.
+    ACE_CString getKeloHome() const;
+    // Program search path of service processes: <KELO_HOME>/<version>/<type>/lib64,
+    // <KELO_HOME>/<version>/<type>/bin, then the inherited PATH, joined by ":".
+    ACE_CString getEnvPath() const;
     // Library search path of service processes: the inherited LD_LIBRARY_PATH.
-    const ACE_CString& getEnvLibPath() const { return envLibPath_; }
-    // Empty when the program path has too few parts.
-    const ACE_CString& getKELOVersionNum() const { return versionNum_; }
-    const ACE_CString& getKELOBinaryType() const { return binaryType_; }
+    ACE_CString getEnvLibPath() const;
+    // From the running program's path <root>/<version>/<type>/bin/<program>;
+    // empty when it has too few parts.
+    ACE_CString getKELOVersionNum() const;
+    ACE_CString getKELOBinaryType() const;
 
     ServiceManager(const ServiceManager&) = delete;
     ServiceManager& operator=(const ServiceManager&) = delete;
 
 private:
     ServiceManager();
+    ~ServiceManager() override;
 
-    ACE_CString keloHome_;
+    OrkHandler& link();
+    int32_t forwardResult(CommandResp& result, IVorErrorInfo* error, bool failed);
+    ServiceBroker* newBroker();
+    ACE_CString newKey();
+
+    // Keyed by the key's bytes.
+    std::map<std::string, BrokerEntry> registry_;
+    OrkHandler orkHandler_;
+    std::atomic<OrkHandler*> link_;
+    EventHandler eventHandler_;
+    std::atomic<int32_t> exitCode_;
+    mutable ACE_Recursive_Thread_Mutex registryLock_;
+    mutable ACE_Recursive_Thread_Mutex environmentLock_;
+    std::atomic<bool> shutdownClaimed_;
+    std::atomic<bool> shutdown_;
     ACE_CString hostName_;
-    ACE_CString versionNum_;
-    ACE_CString binaryType_;
-    ACE_CString envPath_;
-    ACE_CString envLibPath_;
+    ACE_CString processId_;
+    uint32_t keyCounter_ = 0;
+    uint32_t brokerCount_ = 0;
+    GroupResultList* groupResults_ = nullptr;
+    mutable ACE_CString envPath_;
+    mutable ACE_CString envLibPath_;
+    mutable ACE_CString keloHome_;
+    mutable ACE_CString versionNum_;
+    mutable ACE_CString binaryType_;
+    ACE_CString programPath_;
+    VorActionsInfo defaultServiceActions_;
 };
 
 }  // namespace tep

@@ -127,7 +127,7 @@ void ServiceProperty::substEnvMap(ACE_CString& text, bool quote) const {
     const ACE_CString deployDir = quote ? "\"" + deployDir_ + "\"" : deployDir_;
     const struct {
         const char* name;
-        const ACE_CString& value;
+        ACE_CString value;
     } builtIn[] = {{"KELO_DEPLOY_DIR", deployDir},
                    {"ANK_MACHINE_TYPE", manager->getKELOBinaryType()},
                    {"KELO_HOME", keloHome_},

@@ -1,6 +1,7 @@
 #include "ControlDefaults.h"
 #include "KeloI18n.h"
 #include "ServiceProperty.h"
+#include "TepCatalogue.h"
 #include "TepErrors.h"
 #include "TextUtil.h"
 #include "VorException.h"
@@ -19,15 +20,6 @@ log4cxx::LoggerPtr logger() {
 
 ACE_CString methodText(ServiceMethod method) {
     return serviceMethodToText(method);
-}
-
-// The catalogue text, or "ERROR" when it cannot be built. A failed lookup
-// does not replace the thread's last error, which may be the caller's.
-ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
-    IVorErrorInfo* kept = vor::takeLastError();
-    ACE_CString text = vor::formatMessageArgs(messageId, arguments);
-    vor::setLastError(kept);
-    return text.length() > 0 ? text : ACE_CString("ERROR");
 }
 
 bool holdsCode(const ServiceProperty::ControlCodeList* list, int32_t code) {

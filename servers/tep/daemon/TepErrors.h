@@ -17,8 +17,18 @@ constexpr int32_t CONTROL_SETTING_INVALID = static_cast<int32_t>(0x8A009C89u);
 constexpr int32_t DEBUG_ACTION_INVALID = static_cast<int32_t>(0x8A009CADu);
 constexpr int32_t DEBUG_SETTING_INVALID = static_cast<int32_t>(0x8A009CAEu);  // 40110: debugSetting, service
 
-// Catalogue texts the control-code lookups log.
+// Catalogue texts logged by id.
 enum MessageId : int32_t {
+    // Workload records, on the logger "workload".
+    MSG_WORKLOAD_STARTED = 3016,      // host, process id
+    MSG_WORKLOAD_STOPPED = 3017,      // host, process id
+    MSG_WORKLOAD_ALLOCATED = 3018,    // application, host, process id
+    MSG_WORKLOAD_DEALLOCATED = 3019,  // application, host, process id
+    // The service manager.
+    MSG_STARTING = 40091,               // instance-manager id
+    MSG_STARTING_IN_CONTAINER = 40092,  // instance-manager id, container id
+    MSG_NEW_BROKER = 40093,             // broker key
+    // The control-code lookups.
     MSG_RETURN_CODE_UNCONFIGURED = 40104,     // code, method, service, application
     MSG_RETURN_DEFAULT_MISSING = 40105,       // method, service, application
     MSG_EXCEPTION_CODE_UNCONFIGURED = 40106,  // code, exception type, method, service, application

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -75,11 +76,16 @@ TEST_F(JournalingManagerTest, WritesAndRemovalsAlternateAndCleanupWaitsForAllOfT
     EXPECT_EQ((std::vector<std::string>{"write w1", "remove r1", "write w2", "remove r2", "write w3", "write w4",
                                         "write w5"}),
               calls.all());
+    // The worker may log its start before startup logs it has started it.
+    std::vector<std::string> info = log.messagesAt("INFO");
+    const std::string started = "JournalingManager::startup " + std::string(vor::messageText(37012).c_str());
+    auto startedLine = std::find(info.begin(), info.end(), started);
+    ASSERT_NE(info.end(), startedLine);
+    info.erase(startedLine);
     EXPECT_EQ((std::vector<std::string>{
-                  "JournalingManager::startup " + std::string(vor::messageText(37012).c_str()),
                   "JournalingManager::process : " + std::string(vor::messageText(37016).c_str()),
                   "JournalingManager::process : " + std::string(vor::messageText(37014).c_str())}),
-              log.messagesAt("INFO"));
+              info);
 }
 
 // A worker that had not yet begun to wait when cleanup asked it to stop must

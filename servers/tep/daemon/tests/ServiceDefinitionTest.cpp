@@ -75,11 +75,11 @@ TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
     EXPECT_EQ(DEBUG_SETTING_NONE, p.getDebugSetting());
 }
 
-TEST(ServiceDefinitionTest, ProgramPathOfTheManagerHoldsTheStackProgramsFirst) {
+TEST(ServiceDefinitionTest, ProgramPathOfTheManagerHoldsTheStackFoldersFirst) {
     const std::string path = text(manager().getEnvPath());
-    const std::string bin =
-        "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType()) + "/bin";
-    EXPECT_EQ(0u, path.rfind(bin, 0)) << path;
+    const std::string installed =
+        "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType());
+    EXPECT_EQ(0u, path.rfind(installed + "/lib64:" + installed + "/bin", 0)) << path;
     EXPECT_EQ(std::string::npos, path.find("::")) << path;
 }
 

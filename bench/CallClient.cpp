@@ -1,0 +1,215 @@
+#include "CallClient.h"
+
+#include "BenchInterfaces.h"
+#include "Channel.h"
+#include "ChannelConnector.h"
+#include "Protocol.h"
+#include "Stub.h"
+
+#include <ace/Message_Block.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace bench {
+
+namespace {
+
+const char* const ASK_TEXT = "bench";
+const size_t PUSH_SIZE = 1024;
+const int WAIT_SECONDS = 60;
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Hears how the connect ended. Lives as long as its CallClient, which
+// outlives the channel and the connector.
+class ConnectWait : public tranzo::CompletionHandler {
+public:
+    void accept_CB(int32_t, const char*, tranzo::Channel*) override {}
+    void connect_CB(int32_t code, const char*, tranzo::Channel*) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        code_ = code;
+        done_ = true;
+        changed_.notify_all();
+    }
+    void receive_CB(int32_t, const char*, ACE_Message_Block* body, tranzo::Channel*) override {
+        if (body) body->release();
+    }
+    void send_CB(void*, int32_t, tranzo::Channel*) override {}
+    tranzo::CompletionHandler* reference() override { return this; }
+    int release() override { return 1; }
+
+    // The connect's code; -1 when none came in time.
+    int32_t wait() {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (!changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [this] { return done_; })) return -1;
+        return code_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    int32_t code_ = -1;
+};
+
+// The answers: each one counts, and a waiting caller wakes.
+class Answers : public IBenchAnswers::CallCompletionImp {
+public:
+    void answer(const ACE_CString& text, int32_t number) override {
+        if (getState() != 0) return;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            ++count_;
+            last_ = number;
+        }
+        // Outside the lock: the woken caller does not wait for it again.
+        changed_.notify_one();
+    }
+    // Waits until count answers arrived in all; the last one's number, or
+    // false when they did not come in time.
+    bool waitFor(long count, int32_t& number) {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (!changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [&] { return count_ >= count; }))
+            return false;
+        number = last_;
+        return true;
+    }
+    long count() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return count_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    long count_ = 0;
+    int32_t last_ = 0;
+};
+
+// The typed sender with a window: the sending thread waits while window
+// calls are not yet written, and wakes when half of them are.
+class WindowedSender : public IBenchCallsClient {
+public:
+    explicit WindowedSender(tranzo::Proxy* proxy) : IBenchCallsClient(proxy) {}
+
+    void notify(tranzo::Call* call, int32_t error) override {
+        delete call;
+        if (error != 0) failed_ = true;
+        if (inFlight_.fetch_sub(1) - 1 == low_) {
+            { std::lock_guard<std::mutex> guard(lock_); }  // the sender is waiting, or sees the count
+            changed_.notify_one();
+        }
+    }
+    // Counts one more call in flight, first waiting for room.
+    bool enter(int window) {
+        if (inFlight_.load() >= window) {
+            low_ = window / 2;
+            std::unique_lock<std::mutex> guard(lock_);
+            if (!changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [&] { return inFlight_.load() <= low_; }))
+                return false;
+        }
+        inFlight_.fetch_add(1);
+        return !failed_;
+    }
+    void leave() { inFlight_.fetch_sub(1); }
+
+private:
+    std::atomic<int> inFlight_{0};
+    std::atomic<int> low_{-1};
+    std::atomic<bool> failed_{false};
+    std::mutex lock_;
+    std::condition_variable changed_;
+};
+
+size_t frameSize(const tranzo::Call& call) {
+    const ACE_Message_Block* body = call.getMessageBlock();
+    return tranzo::Protocol::HEADER_SIZE + (body ? body->total_length() : 0);
+}
+
+}  // namespace
+
+struct CallClient::Parts {
+    ConnectWait connected;
+    tranzo::ChannelConnector* connector = nullptr;
+    tranzo::Channel* channel = nullptr;
+    IBenchCallsProxy* proxy = nullptr;
+    WindowedSender* sender = nullptr;
+    tranzo::Stub* stub = nullptr;
+    Answers* answers = nullptr;
+    ACE_Message_Block data{PUSH_SIZE};
+};
+
+CallClient::CallClient() : parts_(new Parts) {
+    parts_->data.wr_ptr(PUSH_SIZE);
+    for (size_t i = 0; i < PUSH_SIZE; ++i) parts_->data.base()[i] = static_cast<char>('a' + i % 26);
+}
+
+CallClient::~CallClient() {
+    if (parts_->stub) parts_->stub->destroy();
+    if (parts_->answers) parts_->answers->destroy();
+    if (parts_->sender) parts_->sender->destroy();
+    if (parts_->proxy) parts_->proxy->destroy();
+    if (parts_->channel) parts_->channel->destroy();
+    if (parts_->connector) parts_->connector->destroy();
+    delete parts_;
+}
+
+bool CallClient::open(tranzo::IODriver* io, const std::string& url) {
+    Parts& p = *parts_;
+    p.connector = new tranzo::ChannelConnector(io);
+    p.channel = new tranzo::Channel("bench", io);
+    if (p.connector->connect(url.c_str(), p.channel, &p.connected, 10000) != 0 || p.connected.wait() != 0)
+        return false;
+    p.proxy = new IBenchCallsProxy(IBenchCalls::InterfaceNameTable[0], p.channel);
+    p.sender = new WindowedSender(p.proxy);
+    p.answers = new Answers;
+    p.stub = new tranzo::Stub(IBenchAnswers::InterfaceNameTable[0], p.channel);
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    IBenchAnswers::registerPrototypes(prototypes);
+    return p.stub->bind(prototypes, p.answers) == 0;
+}
+
+double CallClient::roundTrip(int iterations) {
+    Parts& p = *parts_;
+    const ACE_CString text(ASK_TEXT);
+    const int warm = iterations / 10;
+    long answered = p.answers->count();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < iterations; ++i) {
+        if (i == warm) start = std::chrono::steady_clock::now();
+        int32_t number = -1;
+        if (p.sender->ask(text, i) != 0 || !p.answers->waitFor(++answered, number) || number != i) return -1;
+    }
+    return seconds(std::chrono::steady_clock::now() - start) * 1e6 / (iterations - warm);
+}
+
+double CallClient::pipelined(int count, int window) {
+    Parts& p = *parts_;
+    long answered = p.answers->count();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        if (!p.sender->enter(window)) return -1;
+        if (p.sender->push(&p.data) != 0) {
+            p.sender->leave();
+            return -1;
+        }
+    }
+    int32_t tallied = -1;
+    if (!p.sender->enter(window) || p.sender->tally() != 0 || !p.answers->waitFor(++answered, tallied) ||
+        tallied != count)
+        return -1;
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
+size_t CallClient::askFrameSize() { return frameSize(IBenchCalls::ask_Call(ACE_CString(ASK_TEXT), 0)); }
+
+size_t CallClient::pushFrameSize() {
+    ACE_Message_Block data(PUSH_SIZE);
+    data.wr_ptr(PUSH_SIZE);
+    return frameSize(IBenchCalls::push_Call(static_cast<const ACE_Message_Block*>(&data)));
+}
+
+}  // namespace bench

@@ -1,0 +1,223 @@
+// Calls through the messaging layer against raw sockets, between two
+// processes on loopback (this one and bench_calls_peer, which it starts),
+// over the TCP driver and over the SSL driver: a call goes through the typed
+// sender, the proxy, the frame, the channel and the driver, and arrives
+// through the driver, the channel, the stub, the CDR reading and the typed
+// method.
+//   - the synchronous round trip of a small call (ask, a short text and a
+//     number, answered by answer) against a raw round trip of the same bytes;
+//   - pipelined 1 KiB calls (push) with many in flight against the raw
+//     socket's best (messages batched into one writev, read in bulk), beside
+//     the raw one-write-per-message figure.
+// Aims: round trip at most 1.5 times raw; pipelined calls at least half of
+// the batched raw figure. Best of several alternating rounds. A benchmark,
+// not a test: it prints figures and never fails on them.
+#include "BenchLogging.h"
+#include "BenchOptions.h"
+#include "CallClient.h"
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "IODriver.h"
+#include "KeloI18n.h"
+#include "RawPeer.h"
+#include "RawTls.h"
+#include "TempDir.h"
+#include "TestCertificates.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const USAGE =
+    "usage: bench_calls [--quick] [-h]\n"
+    "  Calls through the messaging layer against raw sockets, between this process\n"
+    "  and bench_calls_peer on loopback, over TCP and SSL: the synchronous round trip\n"
+    "  of a small call, and pipelined 1 KiB calls; best of 5 alternating rounds.\n"
+    "  --quick         one round with a fifth of the calls\n"
+    "  -h, --help      this text\n"
+    "environment:\n"
+    "  BENCH_THREADS   messaging worker threads of each process (default 4)\n"
+    "  BENCH_WINDOW    pipelined calls not yet written at most (default 256)\n"
+    "  BENCH_ONLY      one measure alone, five times as long, for a profiler:\n"
+    "                  tcp-|ssl- then raw-rt, calls-rt, raw-batched, calls-pipelined\n"
+    "                  or raw-each (e.g. tcp-calls-rt)\n";
+
+enum Kind { RAW_ROUND_TRIP, CALL_ROUND_TRIP, RAW_BATCHED, CALL_PIPELINED, RAW_EACH };
+const char* const KIND_NAMES[] = {"raw-rt", "calls-rt", "raw-batched", "calls-pipelined", "raw-each"};
+
+struct Counts {
+    int roundTrips;
+    int pipelined;
+    int window;
+};
+
+// One way to the peer: its raw stream and its messaging channel.
+struct Transport {
+    const char* name;
+    std::unique_ptr<bench::RawStream> raw;
+    std::unique_ptr<bench::CallClient> calls;
+};
+
+// Microseconds per round trip, or thousands of calls (messages) per second; -1 on failure.
+double measure(Transport& t, Kind kind, const Counts& n) {
+    const size_t pushFrame = bench::CallClient::pushFrameSize();
+    auto perSecond = [&](double seconds) { return seconds > 0 ? n.pipelined / seconds / 1000 : -1; };
+    switch (kind) {
+    case RAW_ROUND_TRIP:
+        return bench::rawRoundTrip(*t.raw, bench::CallClient::askFrameSize(), n.roundTrips);
+    case CALL_ROUND_TRIP:
+        return t.calls->roundTrip(n.roundTrips);
+    case RAW_BATCHED:
+        return perSecond(bench::rawPipelined(*t.raw, pushFrame, n.pipelined, true));
+    case CALL_PIPELINED:
+        return perSecond(t.calls->pipelined(n.pipelined, n.window));
+    case RAW_EACH:
+        return perSecond(bench::rawPipelined(*t.raw, pushFrame, n.pipelined, false));
+    }
+    return -1;
+}
+
+struct Row {
+    std::string name;
+    Transport* transport;
+    Kind raw, calls;
+    bool lowerIsBetter;
+    bool aimed;
+    double rawBest = 0, callsBest = 0;
+};
+
+void keepBest(const Row& r, double& best, double v) {
+    if (v > 0 && (best <= 0 || (r.lowerIsBetter ? v < best : v > best))) best = v;
+}
+
+// The peer's certificate files in the folder, and the peer started with
+// them on free ports; null when it did not say it is ready.
+std::unique_ptr<testing_util::ChildProcess> startPeer(const testing_util::TempDir& folder, int threads,
+                                                      std::vector<int>& ports) {
+    testing_util::CertificateAuthority ca("Bench CA");
+    ca.writeCertificate(folder.file("ca.pem"));
+    ca.issue("localhost", {"DNS:localhost", "IP:127.0.0.1"}, folder.file("server.pem"), folder.file("key.pem"));
+    std::vector<std::string> argv = {BENCH_CALLS_PEER, folder.path()};
+    for (int i = 0; i < 4; ++i) {
+        int port;
+        do port = testing_util::freeLoopbackPort();
+        while (std::find(ports.begin(), ports.end(), port) != ports.end());
+        ports.push_back(port);
+        argv.push_back(std::to_string(port));
+    }
+    argv.push_back(std::to_string(threads));
+    std::unique_ptr<testing_util::ChildProcess> peer(
+        new testing_util::ChildProcess(argv, {}, "", folder.file("peer.out")));
+    const std::string out = folder.file("peer.out");
+    if (!testing_util::eventually([&] { return testing_util::readFile(out).find("ready\n") != std::string::npos; },
+                                  20000))
+        return nullptr;
+    return peer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = bench::quickRun(argc, argv, USAGE);
+    const int threads = bench::environmentNumber("BENCH_THREADS", 4);
+    Counts n = {quick ? 2000 : 10000, quick ? 40000 : 200000, bench::environmentNumber("BENCH_WINDOW", 256)};
+    const int ROUNDS = quick ? 1 : 5;
+
+    bench::logToStandardError();
+    KeloI18n::instance()->init(0, nullptr);
+    testing_util::TempDir folder;
+    std::vector<int> ports;
+    std::unique_ptr<testing_util::ChildProcess> peer = startPeer(folder, threads, ports);
+    if (!peer) {
+        std::fprintf(stderr, "bench_calls: the peer did not start:\n%s", testing_util::readFile(folder.file("peer.out")).c_str());
+        return 1;
+    }
+
+    // This process's ends: raw streams and messaging channels over each transport.
+    SSL_CTX* tlsClient = bench::tlsClientContext(folder.file("ca.pem"));
+    const std::string sslArgument = "SSL[CAFILE=" + folder.file("ca.pem") + ",SERVER_AUTH=HOST]";
+    tranzo::IODriver tcpIo(threads, "TCPIPv4", nullptr, nullptr);
+    tranzo::IODriver sslIo(threads, "TCPIPv4SSL", sslArgument.c_str(), nullptr);
+    Transport transports[2];
+    transports[0].name = "TCP";
+    transports[0].raw.reset(new bench::RawSocketStream(bench::connectLoopback(ports[0])));
+    transports[0].calls.reset(new bench::CallClient);
+    transports[1].name = "SSL";
+    bench::RawTlsStream* tls = new bench::RawTlsStream(tlsClient, bench::connectLoopback(ports[1]), false);
+    transports[1].raw.reset(tls);
+    transports[1].calls.reset(new bench::CallClient);
+    if (!tls->ok() || !transports[0].calls->open(&tcpIo, "tranzo:TCPIPv4||127.0.0.1:" + std::to_string(ports[2])) ||
+        !transports[1].calls->open(&sslIo, "tranzo:TCPIPv4SSL||127.0.0.1:" + std::to_string(ports[3]))) {
+        std::fprintf(stderr, "bench_calls: could not connect to the peer\n");
+        return 1;
+    }
+
+    const size_t askFrame = bench::CallClient::askFrameSize();
+    const size_t pushFrame = bench::CallClient::pushFrameSize();
+    if (const char* only = std::getenv("BENCH_ONLY")) {
+        // Profiling aid: one measure alone, five times as long.
+        Counts longer = {n.roundTrips * 5, n.pipelined * 5, n.window};
+        double v = -1;
+        for (Transport& t : transports)
+            for (int k = RAW_ROUND_TRIP; k <= RAW_EACH; ++k) {
+                std::string name = std::string(t.name) + "-" + KIND_NAMES[k];
+                for (char& c : name) c = static_cast<char>(std::tolower(c));
+                if (name == only) v = measure(t, static_cast<Kind>(k), longer);
+            }
+        std::printf("%s %.1f\n", only, v);
+    } else {
+        std::vector<Row> rows;
+        for (Transport& t : transports) {
+            const std::string name = t.name;
+            rows.push_back({name + " round trip, " + std::to_string(askFrame) + " B call (us)", &t, RAW_ROUND_TRIP,
+                            CALL_ROUND_TRIP, true, true});
+            rows.push_back({name + " pipelined 1 KiB calls (k/s), raw batched", &t, RAW_BATCHED, CALL_PIPELINED,
+                            false, true});
+            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false});
+        }
+        // The machine may be shared: raw and call measures alternate, and
+        // each keeps its best round (lowest round trip, most calls per second).
+        for (int round = 0; round < ROUNDS; ++round)
+            for (Row& r : rows) {
+                keepBest(r, r.rawBest, measure(*r.transport, r.raw, n));
+                if (r.aimed) keepBest(r, r.callsBest, measure(*r.transport, r.calls, n));
+            }
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i].aimed) rows[i].callsBest = rows[i - 1].callsBest;
+
+        std::printf("%-46s %12s %12s %8s  %s\n", "measure", "raw socket", "calls", "ratio", "aim");
+        bool met = true;
+        for (const Row& r : rows) {
+            const double ratio = r.rawBest > 0 ? r.callsBest / r.rawBest : 0;
+            if (!r.aimed) {
+                std::printf("%-46s %12.1f %12.1f %8.2f  (for comparison)\n", r.name.c_str(), r.rawBest, r.callsBest,
+                            ratio);
+                continue;
+            }
+            const bool ok = r.rawBest > 0 && r.callsBest > 0 && (r.lowerIsBetter ? ratio <= 1.5 : ratio >= 0.5);
+            met = met && ok;
+            std::printf("%-46s %12.1f %12.1f %8.2f  %s %s\n", r.name.c_str(), r.rawBest, r.callsBest, ratio,
+                        r.lowerIsBetter ? "calls/raw <= 1.5" : "calls/raw >= 0.5", ok ? "met" : "MISSED");
+        }
+        std::printf("aims %s (best of %d alternating rounds; %d round trips and %d pipelined calls of %zu bytes per "
+                    "round, %d in flight; %d workers per process)\n",
+                    met ? "met" : "missed", ROUNDS, n.roundTrips, n.pipelined, pushFrame, n.window, threads);
+    }
+
+    for (Transport& t : transports) {
+        t.calls.reset();
+        t.raw.reset();
+    }
+    bench::freeTlsContext(tlsClient);
+    peer->closeInput();
+    peer->wait(10000);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#ifndef SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
+#define SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
+
+#include "ServiceState.h"
+
+// The state a broker starts in: no usable service process yet. There is
+// one object per broker, made on first request and kept for the life of
+// the process. This first form obtains no adaptor and answers nothing; the
+// service-instance state machine gives it its work.
+namespace tep {
+
+class ServiceStateConstruction : public ServiceState {
+public:
+    // The broker's object, made on first use.
+    static ServiceStateConstruction* instance(ServiceBroker* broker);
+
+    ISiAdaptor* preallocateService(ServiceProperty& property) override;
+    ISiAdaptor* groupAllocateService(ServiceProperty& property) override;
+    ISiAdaptor* allocateService(ServiceProperty& property) override;
+    ISiAdaptor* reallocateService(ServiceProperty& property) override;
+    void deallocateService(ServiceProperty& property) override;
+    void killTask(SessionProperty* session, ServiceProperty& property) override;
+    void suspendTask(SessionProperty* session, ServiceProperty& property) override;
+    void bindService(SessionProperty* session, ServiceProperty& property, bool reply) override;
+    void updateSession(SessionProperty* session, ServiceProperty& property, bool reply, bool force) override;
+    void unbindService(SessionProperty* session, ServiceProperty& property) override;
+    void invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) override;
+
+private:
+    explicit ServiceStateConstruction(ServiceBroker* broker) : ServiceState(broker) {}
+};
+
+}  // namespace tep
+
+#endif

@@ -1,0 +1,63 @@
+#include "SearchPath.h"
+#include "ServiceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+using namespace tep;
+
+namespace {
+
+std::string text(const ACE_CString& value) {
+    return std::string(value.c_str(), value.length());
+}
+
+TEST(ServiceEnvironmentTest, VersionTypeAndSearchPathFromTheProgramPath) {
+    struct Case {
+        const char* program;
+        const char* version;
+        const char* type;
+        const char* searchPath;
+    };
+    const Case cases[] = {
+        {"/opt/kelo/4.0/linux/bin/tep", "4.0", "linux", "/k/4.0/linux/lib64:/k/4.0/linux/bin:/usr/bin:/bin"},
+        {"/4.0/linux/bin/tep", "", "linux", "/k/linux/lib64:/k/linux/bin:/usr/bin:/bin"},
+        {"4.0/linux/bin/tep", "", "linux", "/k/linux/lib64:/k/linux/bin:/usr/bin:/bin"},
+        {"bin/tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"/tep", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+        {"", "", "", "/k/lib64:/k/bin:/usr/bin:/bin"},
+    };
+    for (const Case& c : cases) {
+        const ACE_CString version = programPathPart(c.program, 3);
+        const ACE_CString type = programPathPart(c.program, 2);
+        EXPECT_EQ(c.version, text(version)) << c.program;
+        EXPECT_EQ(c.type, text(type)) << c.program;
+        EXPECT_EQ(c.searchPath, text(serviceSearchPath("/k", version, type, "/usr/bin:/bin"))) << c.program;
+    }
+    // No empty entry, which would stand for the current folder.
+    EXPECT_EQ("/k/4.0/linux/lib64:/k/4.0/linux/bin", text(serviceSearchPath("/k", "4.0", "linux", "")));
+}
+
+TEST(ServiceEnvironmentTest, TheManagerAnswersForTheRunningProgram) {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    ASSERT_GT(length, 0);
+    const ACE_CString program(buffer, static_cast<size_t>(length));
+    const ServiceManager& manager = *ServiceManager::instance();
+    EXPECT_EQ(text(programPathPart(program, 3)), text(manager.getKELOVersionNum()));
+    EXPECT_EQ(text(programPathPart(program, 2)), text(manager.getKELOBinaryType()));
+    EXPECT_EQ("/k", text(manager.getKeloHome()));
+    const char* inherited = getenv("PATH");
+    EXPECT_EQ(text(serviceSearchPath("/k", manager.getKELOVersionNum(), manager.getKELOBinaryType(),
+                                     inherited ? inherited : "")),
+              text(manager.getEnvPath()));
+    const char* libraries = getenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(libraries ? libraries : "", text(manager.getEnvLibPath()));
+    EXPECT_FALSE(manager.isShuttingDown());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/helpers/filewatchdog.h>
+#include <log4cxx/helpers/loglog.h>
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logmanager.h>
 #include <log4cxx/patternlayout.h>
@@ -77,16 +78,20 @@ void configureDefault(const ACE_CString& logFile) {
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getInfo());
 }
 
-void startWatchdog(const ACE_CString& file) {
-    // Held until exit, and stopped there before the logging library's own
-    // objects go, so its thread never touches them after they are destroyed.
-    static std::vector<std::unique_ptr<VorPropertyWatchdog>> watchdogs;
-    watchdogs.push_back(std::make_unique<VorPropertyWatchdog>(file));
-    watchdogs.back()->setDelay(WATCH_DELAY_MS);
-    watchdogs.back()->start();
-}
-
 }  // namespace
+
+void watchLoggingConfiguration(const ACE_CString& file, long delayMs) {
+    // Held until exit, and stopped there before the logging library's own
+    // objects go, so its thread never touches them after they are destroyed:
+    // those objects are made first, and the holder after them goes before them.
+    auto watchdog = std::make_unique<VorPropertyWatchdog>(file);
+    log4cxx::Logger::getRootLogger();
+    log4cxx::helpers::LogLog::debug(LOG4CXX_STR("watching a logging configuration file"));
+    static std::vector<std::unique_ptr<VorPropertyWatchdog>> watchdogs;
+    watchdog->setDelay(delayMs);
+    watchdog->start();
+    watchdogs.push_back(std::move(watchdog));
+}
 
 void initLogging(const ACE_CString& configFile, const ACE_CString& component, const ACE_CString& application) {
     const ACE_CString host = vor::getHostName();
@@ -141,8 +146,8 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
         configureDefault(logFile);
 
     try {
-        startWatchdog(confDir + "//log4j.properties." + pid);
-        startWatchdog(confDir + "//log4j.properties." + pid + ".xml");
+        watchLoggingConfiguration(confDir + "//log4j.properties." + pid, WATCH_DELAY_MS);
+        watchLoggingConfiguration(confDir + "//log4j.properties." + pid + ".xml", WATCH_DELAY_MS);
     } catch (const std::exception&) {
         // A watchdog that cannot start ends the set-up here.
     }

@@ -13,6 +13,12 @@
 // Instance managers ("tep") with an application hold an index from 1 to 999.
 void initLogging(const ACE_CString& configFile, const ACE_CString& component, const ACE_CString& application);
 
+// Configures logging from the file (XML when its name ends in "xml",
+// properties otherwise) now and again whenever it changes, checked every
+// delayMs milliseconds until the process ends. The watch stops before the
+// logging library's own objects go, so a process never hangs at its exit.
+void watchLoggingConfiguration(const ACE_CString& file, long delayMs);
+
 namespace vor {
 
 // Numeric levels of the administration requests: 0 FATAL, 1 ERROR, 2 WARN,

@@ -18,6 +18,8 @@ namespace kelo {
 // the object lock (0x86004E37 "Unexpected Sync Error in object {0}").
 class BaseConnection : public BaseObjectRoot, public IReconnectSync {
 public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseConnection";
+
     BaseConnection();
 
     int32_t QueryInterface(const char* iid, void** out) override;

@@ -10,6 +10,8 @@ namespace kelo {
 // for IObjectUnknown and IInputStream.
 class BaseInputStream : public BaseObjectRoot, public IInputStream {
 public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseInputStream";
+
     BaseInputStream() = default;
     int32_t QueryInterface(const char* iid, void** out) override;
 

@@ -27,6 +27,10 @@ struct InterfaceEntry {
 // after the count's lock is given back.
 class BaseObjectRoot : public virtual IObjectUnknown {
 public:
+    // The source name that errors of CreateInstance<T> carry; creatable
+    // classes with a name of their own declare it again.
+    static constexpr const char* SOURCE_NAME = "KeloBaseImpls";
+
     BaseObjectRoot();
     BaseObjectRoot(const BaseObjectRoot&) = delete;
     BaseObjectRoot& operator=(const BaseObjectRoot&) = delete;
@@ -68,26 +72,28 @@ private:
     std::atomic<bool> initialized_;
 };
 
-// The creation function of a creatable class T: constructs it, calls
+// The creation function of every creatable class T: constructs it, calls
 // finalConstruct, queries the requested interface into *out and drops the
 // creator's reference, so the caller holds the only one. 0x86004E3E
 // "::CreateInstance.alloc" when the object cannot be had; 0x86004E36
 // "::CreateInstance.removeReff" when the query failed (the object is then
 // destroyed). Failures come back as the result with the error object as the
-// thread's last exception.
+// thread's last exception; their source is T::SOURCE_NAME, the class's own
+// source name where it declares one.
 template <class T>
 int32_t CreateInstance(const char* iid, void** out) {
-    return runBoundary("KeloBaseImpls", __LINE__, [&]() -> int32_t {
+    const char* const source = T::SOURCE_NAME;
+    return runBoundary(source, __LINE__, [&]() -> int32_t {
         T* object = new (std::nothrow) T();
-        if (!object) raise(KELO_E_ALLOCATION, "::CreateInstance.alloc", "KeloBaseImpls", __LINE__);
+        if (!object) raise(KELO_E_ALLOCATION, "::CreateInstance.alloc", source, __LINE__);
         int32_t constructed = object->finalConstruct();
         if (constructed < 0) {
             object->Release();
-            raiseLastOr(constructed, "::CreateInstance.finalConstruct", "KeloBaseImpls", __LINE__);
+            raiseLastOr(constructed, "::CreateInstance.finalConstruct", source, __LINE__);
         }
         int32_t queried = object->QueryInterface(iid, out);
         object->Release();
-        if (queried < 0) raise(KELO_E_CREATE_QUERY, "::CreateInstance.removeReff", "KeloBaseImpls", __LINE__);
+        if (queried < 0) raise(KELO_E_CREATE_QUERY, "::CreateInstance.removeReff", source, __LINE__);
         return 0;
     });
 }

@@ -10,6 +10,8 @@ namespace kelo {
 // for IObjectUnknown and IOutputStream.
 class BaseOutputStream : public BaseObjectRoot, public IOutputStream {
 public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseOutputStream";
+
     BaseOutputStream() = default;
     int32_t QueryInterface(const char* iid, void** out) override;
 

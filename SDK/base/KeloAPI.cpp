@@ -1,21 +1,34 @@
 #include "KeloAPI.h"
 
+#include "ApiLogging.h"
 #include "ApiRaise.h"
 #include "ConnectionManager.h"
+#include "ErrorLogForm.h"
+#include "IODriver.h"
 #include "InterfaceIds.h"
 #include "KeloConfigManager.h"
+#include "KeloEntryPoints.h"
 #include "KeloErrors.h"
 #include "KeloI18n.h"
+#include "OperationManager.h"
+#include "PeriodicManager.h"
+#include "ReceiverNames.h"
 #include "SecurityManager.h"
 
 #include <ace/Guard_T.h>
+#include <ace/Init_ACE.h>
+#include <ace/Log_Msg.h>
+#include <ace/UUID.h>
 
 #include <new>
+#include <vector>
 
 namespace kelo {
 
 namespace {
 const char UNIT[] = "KeloAPI";
+
+typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 
 // Both locks live as long as the process: the root is never destroyed.
 ACE_Recursive_Thread_Mutex& singletonLock() {
@@ -43,17 +56,26 @@ T* makeComponent(InterfaceSmartPtr<IApiComponent>& holder, const char* createTex
         made->Release();
         raiseLastOr(queried, queryText, UNIT, __LINE__);
     }
+    reportAssertion(static_cast<bool>(holder), "API::getComponent[KELO_NULL_PTR != holder]", UNIT, __LINE__);
     // Its failure stays as the thread's last exception; the component is kept.
     holder->initializeComponent(0);
     made->Release();
     return made;
 }
+
+// The four holders in the order their components shut down.
+struct Components {
+    InterfaceSmartPtr<IApiComponent> operations;
+    InterfaceSmartPtr<IApiComponent> connections;
+    InterfaceSmartPtr<IApiComponent> security;
+    InterfaceSmartPtr<IApiComponent> config;
+};
 }  // namespace
 
 KeloAPI::KeloAPI() = default;
 
 KeloAPI* KeloAPI::instance() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     if (published) return published;
     if (settingUp) return settingUp;
     settingUp = new KeloAPI();
@@ -65,25 +87,47 @@ KeloAPI* KeloAPI::instance() {
 
 void KeloAPI::initializeInstance() {
     slot_.allocate();
+    setUpAce();
+    configureApiLogging();
     logger_ = log4cxx::Logger::getLogger("api.base");
     catalogue_ = KeloI18n::instance();
+    reportAssertion(catalogue_ != nullptr, "API::initializeInstance[m_I18N = KELOI18N::instance()]", UNIT, __LINE__);
     // A catalogue that cannot be opened leaves every text to its fallback.
-    catalogue_->init(0, nullptr);
+    if (catalogue_) catalogue_->init(0, nullptr);
+    ACE_Utils::UUID_GENERATOR::instance()->init();
+    lastClientId_ = 0;
+    shutdownClients_.clear();
+}
+
+// ACE's own diagnostics are kept to shutdown-priority messages, process-wide.
+void KeloAPI::setUpAce() {
+    ACE::init();
+    ACE_LOG_MSG->priority_mask(LM_SHUTDOWN, ACE_Log_Msg::PROCESS);
 }
 
 void KeloAPI::initialize() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> entry(entryLock());
+    Guard entry(entryLock());
     KeloAPI* api = instance();
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
+    if (api->initializationCount_ == 0 && api->aceFinalized_) {
+        // Brought back after an earlier shutdown; the rest returns on demand.
+        api->setUpAce();
+        ACE_Utils::UUID_GENERATOR::instance()->init();
+        api->aceFinalized_ = false;
+    }
     ++api->initializationCount_;
 }
 
 void KeloAPI::uninitialize() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> entry(entryLock());
     KeloAPI* api = instance();
+    if (OperationManager::onOperationThread()) {
+        api->uninitializeOnOperationThread();
+        return;
+    }
+    Guard entry(entryLock());
     bool reachedZero = false;
     {
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+        Guard guard(singletonLock());
         if (api->initializationCount_ > 0) reachedZero = --api->initializationCount_ == 0;
     }
     if (!reachedZero) return;
@@ -91,41 +135,80 @@ void KeloAPI::uninitialize() {
     api->uninitializeInstance();
 }
 
-// Components are called without the singleton lock, so they may reach the API
-// again. The connections go first, while the other components still serve them.
-void KeloAPI::shutdownInstance() {
-    InterfaceSmartPtr<IApiComponent> connections;
-    InterfaceSmartPtr<IApiComponent> security;
-    InterfaceSmartPtr<IApiComponent> config;
-    {
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
-        connections = connectionHolder_;
-        security = securityHolder_;
-        config = configHolder_;
-    }
-    if (connections) connections->shutdownComponent();
-    if (security) security->shutdownComponent();
-    if (config) config->shutdownComponent();
+// A callback cannot shut the API down: the operation thread would wait for
+// itself. The entry lock is not taken here, as a thread that is shutting the
+// API down holds it while it waits for this thread.
+void KeloAPI::uninitializeOnOperationThread() {
+    Guard guard(singletonLock());
+    if (initializationCount_ == 1) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+    if (initializationCount_ > 1) --initializationCount_;
 }
 
-void KeloAPI::uninitializeInstance() {
-    InterfaceSmartPtr<IApiComponent> connections;
-    InterfaceSmartPtr<IApiComponent> security;
-    InterfaceSmartPtr<IApiComponent> config;
+// Components are called without the singleton lock, so they may reach the API again.
+void KeloAPI::shutdownInstance() {
+    Components components;
     {
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
-        connections = connectionHolder_;
-        security = securityHolder_;
-        config = configHolder_;
+        Guard guard(singletonLock());
+        // A client may leave the map while it is told.
+        std::vector<InterfaceSmartPtr<IApiShutdownClient>> clients;
+        for (const auto& entry : shutdownClients_) clients.push_back(entry.second);
+        for (const InterfaceSmartPtr<IApiShutdownClient>& client : clients) {
+            const int32_t told = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+                client->signalForShutdown();
+                return 0;
+            });
+            if (told < 0) {
+                InterfaceSmartPtr<IException> failure;
+                keloGetException(&failure);
+                logException(logger_, failure.get());
+            }
+        }
+        components = Components{operationHolder_, connectionHolder_, securityHolder_, configHolder_};
     }
-    if (connections) connections->uninitializeComponent();
-    if (config) config->uninitializeComponent();
-    if (security) security->uninitializeComponent();
+    if (components.operations) components.operations->shutdownComponent();
+    if (components.connections) components.connections->shutdownComponent();
+    if (components.security) components.security->shutdownComponent();
+    if (components.config) components.config->shutdownComponent();
+    PeriodicManagerSingleton::instance()->cleanup();
+}
+
+// The holders are emptied once their components are uninitialised, so the
+// next initialisation makes new ones; the old ones go when this ends.
+void KeloAPI::uninitializeInstance() {
+    Components components;
+    {
+        Guard guard(singletonLock());
+        components = Components{operationHolder_, connectionHolder_, securityHolder_, configHolder_};
+    }
+    if (components.operations) components.operations->uninitializeComponent();
+    if (components.connections) components.connections->uninitializeComponent();
+    if (components.config) components.config->uninitializeComponent();
+    if (components.security) components.security->uninitializeComponent();
+    {
+        Guard guard(singletonLock());
+        shutdownClients_.clear();
+        operationHolder_.release();
+        operationManager_ = nullptr;
+        connectionHolder_.release();
+        connectionManager_ = nullptr;
+        securityHolder_.release();
+        securityManager_ = nullptr;
+        configHolder_.release();
+        configManager_ = nullptr;
+    }
+    components = Components();
+    tranzo::fini();
+    // The stopped timer service goes too, whoever else holds ACE: the next
+    // request makes a running one.
+    PeriodicManagerSingleton::close();
+    ACE::fini();
+    Guard guard(singletonLock());
+    aceFinalized_ = true;
 }
 
 bool KeloAPI::isInitialized() {
     KeloAPI* api = instance();
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     return api->initializationCount_ > 0;
 }
 
@@ -138,12 +221,12 @@ void KeloAPI::requireInitialized() {
 
 void KeloAPI::checkInitialized() {
     KeloAPI* api = instance();
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     api->requireInitialized();
 }
 
 KeloConfigManager* KeloAPI::getConfigManager() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
     if (!api->configHolder_)
@@ -153,7 +236,7 @@ KeloConfigManager* KeloAPI::getConfigManager() {
 }
 
 SecurityManager* KeloAPI::getSecurityManager() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
     if (!api->securityHolder_)
@@ -163,20 +246,63 @@ SecurityManager* KeloAPI::getSecurityManager() {
 }
 
 ConnectionManager* KeloAPI::getConnectionManager() {
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(singletonLock());
+    Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
-    if (!api->connectionHolder_)
+    if (!api->connectionHolder_) {
+        // Its result is not examined: a router reports a missing IO driver itself.
+        tranzo::init(0, nullptr, nullptr, nullptr);
         api->connectionManager_ =
             makeComponent<ConnectionManager>(api->connectionHolder_, "API.getConnectionManager.create connection manager",
                                              "ConnectionManager.QI.IApiComponent");
+    }
     return api->connectionManager_;
+}
+
+OperationManager* KeloAPI::getOperationManager() {
+    Guard guard(singletonLock());
+    KeloAPI* api = instance();
+    api->requireInitialized();
+    if (!api->operationHolder_)
+        api->operationManager_ = makeComponent<OperationManager>(
+            api->operationHolder_, "API.getOperationManager.create operation manager", "opManager.QI.IApiComponent");
+    return api->operationManager_;
+}
+
+int32_t KeloAPI::registerShutdownClient(IApiShutdownClient* client) {
+    Guard guard(singletonLock());
+    KeloAPI* api = instance();
+    api->requireInitialized();
+    if (!client) raise(KELO_E_NULL_ARGUMENT, "KeloAPI::registerShutdownClient.client", UNIT, __LINE__);
+    const int32_t id = ++api->lastClientId_;
+    api->shutdownClients_[id] = client;
+    return id;
+}
+
+void KeloAPI::unregisterShutdownClient(int32_t id) {
+    if (id == 0) return;
+    KeloAPI* api = instance();
+    // Let go outside the lock: the client's last release may reach the API.
+    InterfaceSmartPtr<IApiShutdownClient> leaving;
+    {
+        Guard guard(singletonLock());
+        auto found = api->shutdownClients_.find(id);
+        if (found == api->shutdownClients_.end()) return;
+        leaving = std::move(found->second);
+        api->shutdownClients_.erase(found);
+    }
 }
 
 KeloI18n* KeloAPI::i18n() {
     KeloAPI* api = instance();
     reportAssertion(api->catalogue_ != nullptr, "<inline>API::I18N[KELO_NULL PTR != m_I18N]", UNIT, __LINE__);
     return api->catalogue_;
+}
+
+// The standard variant: ACE then appends nothing to the text.
+std::string KeloAPI::generateUuid() {
+    instance();
+    return corvCDRMarshal::newReceiverName().c_str();
 }
 
 ThreadSlot* KeloAPI::getTLS() { return &instance()->slot_; }

@@ -1,6 +1,6 @@
 #include "KeloEntryPoints.h"
 
-#include "AppErrorAttributes.h"
+#include "ApiRaise.h"
 #include "BaseErrorInfo.h"
 #include "ErrorBoundary.h"
 #include "ErrorLogForm.h"
@@ -58,7 +58,8 @@ int32_t keloSetException(KeloException* exception) {
 
 int32_t keloGetException(KeloException** exception) {
     return runShortGuard([&]() -> int32_t {
-        if (!exception) return KELO_E_UNEXPECTED;
+        // Raised as a null argument; this export reports it as 0x80000001.
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception", UNIT, __LINE__);
         *exception = KeloAPI::getTLS()->take();
         return 0;
     });
@@ -67,9 +68,10 @@ int32_t keloGetException(KeloException** exception) {
 int32_t keloCreateException(int32_t code, const char* description, const char* file, int32_t line,
                             KeloException** exception) {
     return runShortGuard([&]() -> int32_t {
-        // A missing description or out pointer is a null-argument error, which
-        // this export, keeping no last exception, reports as 0x80000001.
-        if (!description || !exception) return KELO_E_UNEXPECTED;
+        // Null-argument errors, which this export, keeping no last exception,
+        // reports as 0x80000001.
+        if (!description) raise(KELO_E_NULL_ARGUMENT, "descrition", UNIT, __LINE__);
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception pointer", UNIT, __LINE__);
         *exception = nullptr;
         IException* made = nullptr;
         int32_t result = BaseErrorInfo::createInstance(IID_IException, reinterpret_cast<void**>(&made));
@@ -95,22 +97,11 @@ int32_t keloAssert(bool condition, const char* description, const char* file, in
         int32_t result = keloCreateException(KELO_E_ASSERTION, text.c_str(), file ? file : "", line, &report);
         if (result < 0) throw result;
         // Without a desktop the report goes to standard error.
-        if (flags & KELO_ASSERT_SHOW) std::fprintf(stderr, "Kelo Assertion Failed: %s\n", text.c_str());
+        if (flags & KELO_ASSERT_SHOW) std::fprintf(stderr, "Kelo Assetion Failed: %s\n", text.c_str());
         if (flags & KELO_ASSERT_LOG) logException(log4cxx::Logger::getLogger("api.base"), report.get());
         if (flags & KELO_ASSERT_RAISE) throw report;
         return 0;
     });
 }
-
-const char* __uuidofIObjectUnknown(void) { return uuidofIObjectUnknown; }
-const char* __uuidofIException(void) { return uuidofIException; }
-const char uuidofIObjectUnknown[40] = "3A5D2607-5506-442f-9687-A10332328A74";
-const char uuidofIException[40] = "9D78005F-5602-460b-B148-0AB525098FB2";
-
-const char* __constAppErrorCode(void) { return ATTR_APP_ERROR_CODE; }
-const char* __constAppErrorMsg(void) { return ATTR_APP_ERROR_MSG; }
-const char* __constAppErrorType(void) { return ATTR_APP_ERROR_TYPE; }
-const char* __constIsAppErrorAttached(void) { return ATTR_IS_APP_ERROR_ATTACHED; }
-const char* __constApplyDebugAction(void) { return ATTR_APPLY_DEBUG_ACTION; }
 
 }  // extern "C"

@@ -4,13 +4,16 @@
 #include "InterfaceIds.h"
 #include "ObjectLock.h"
 
-#include <ace/Time_Value.h>
+#include "KeloEntryPoints.h"
+
+#include <ace/Condition_Attributes.h>
+#include <ace/Monotonic_Time_Policy.h>
+#include <ace/Time_Value_T.h>
 
 namespace kelo {
 
 namespace {
 const char UNIT[] = "KeloWaitHandle";
-const int32_t TIMEOUT_INFINITE = -1;
 
 const log4cxx::LoggerPtr& logger() {
     static log4cxx::LoggerPtr waitLogger = log4cxx::Logger::getLogger("api.base.WaitHandle");
@@ -20,8 +23,11 @@ const log4cxx::LoggerPtr& logger() {
 
 WaitHandle::WaitHandle() {
     ApiTraceScope trace("WaitHandle::WaitHandle", logger(), this);
-    // Manual reset, not signalled, private to the process.
-    if (ACE_OS::event_init(&event_, 1, 0, USYNC_THREAD) != 0)
+    // Manual reset, not signalled, private to the process; timed waits run
+    // on the monotonic clock, so setting the wall clock neither shortens nor
+    // stretches them.
+    ACE_Condition_Attributes_T<ACE_Monotonic_Time_Policy> monotonic(USYNC_THREAD);
+    if (ACE_OS::event_init(&event_, USYNC_THREAD, &const_cast<ACE_condattr_t&>(monotonic.attributes()), 1, 0) != 0)
         raise(KELO_E_SYNC, "WaitHandle.construct", UNIT, __LINE__);
 }
 
@@ -36,13 +42,14 @@ int32_t WaitHandle::QueryInterface(const char* iid, void** out) {
 
 void WaitHandle::wait(int32_t timeoutInSeconds) {
     ApiTraceScope trace("WaitHandle::wait", logger(), this);
-    if (timeoutInSeconds == TIMEOUT_INFINITE) {
+    if (timeoutInSeconds == __constTimeoutInfinite()) {
         if (ACE_OS::event_wait(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.wait.infinite", UNIT, __LINE__);
         return;
     }
-    // ACE waits for an absolute time unless told that the time is relative.
-    ACE_Time_Value timeout(timeoutInSeconds > 0 ? timeoutInSeconds : 0);
-    if (ACE_OS::event_timedwait(&event_, &timeout, 0) != 0)
+    // Any other negative time only looks, as 0 does.
+    ACE_Time_Value_T<ACE_Monotonic_Time_Policy> deadline = ACE_Monotonic_Time_Policy()();
+    deadline += ACE_Time_Value(timeoutInSeconds > 0 ? timeoutInSeconds : 0);
+    if (ACE_OS::event_timedwait(&event_, &deadline, 1) != 0)
         raise(KELO_E_WAIT_TIMEOUT, "WaitHandle.wait.timoutinseconds", UNIT, __LINE__);
 }
 
@@ -53,7 +60,7 @@ void WaitHandle::signal() {
 
 void WaitHandle::reset() {
     ApiTraceScope trace("WaitHandle::reset", logger(), this);
-    if (ACE_OS::event_reset(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.signal", UNIT, __LINE__);
+    if (ACE_OS::event_reset(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.reset", UNIT, __LINE__);
 }
 
 void WaitHandle::setContext(const std::string& context) {

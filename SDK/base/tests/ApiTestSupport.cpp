@@ -2,7 +2,11 @@
 
 #include "KeloEntryPoints.h"
 
+#include <cstdlib>
+
 namespace kelo_test {
+
+void useTestLogging() { setenv("KELOAPI_LOG_CONFIG_FILENAME", KELOBASE_TEST_LOGGING, 1); }
 
 ErrorView view(kelo::IException* exception) {
     ErrorView seen;

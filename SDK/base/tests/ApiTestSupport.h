@@ -17,6 +17,10 @@ struct ErrorView {
     std::string source;
 };
 
+// Points the API's logging at the tests' own configuration; called before the
+// API root is made (it configures logging once, when it is made).
+void useTestLogging();
+
 ErrorView view(kelo::IException* exception);
 // The thread's last exception, taken from its slot; code 0 when there is none.
 ErrorView takeLastException();

@@ -1,3 +1,4 @@
+#include "ApiTestSupport.h"
 #include "KeloAPI.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@ namespace {
 // texts then come from the catalogue whatever order the tests run in.
 class CatalogueEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { kelo::KeloAPI::instance(); }
+    void SetUp() override {
+        kelo_test::useTestLogging();
+        kelo::KeloAPI::instance();
+    }
 };
 
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);

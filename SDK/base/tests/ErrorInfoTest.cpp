@@ -162,6 +162,12 @@ TEST_F(ErrorInfoTest, CreatedExceptionCarriesCodeDescriptionAndSource) {
     EXPECT_EQ("d", seen.description);
     EXPECT_EQ("KeloUnit : 77", seen.source);
 
+    // The location is cut to 511 characters.
+    const std::string longFile(600, 'f');
+    ASSERT_EQ(0, keloCreateException(1, "d", longFile.c_str(), 5, &made));
+    EXPECT_EQ(longFile.substr(0, 511), kelo_test::view(made).source);
+    made->Release();
+
     IException* untouched = reinterpret_cast<IException*>(8);
     EXPECT_EQ(kelo::KELO_E_UNEXPECTED, keloCreateException(1, nullptr, "f", 1, &untouched));
     EXPECT_EQ(reinterpret_cast<IException*>(8), untouched);
@@ -186,6 +192,15 @@ TEST_F(ErrorInfoTest, AssertionReportsByItsFlags) {
     EXPECT_EQ(kelo::KELO_E_ASSERTION, raised.code);
     EXPECT_EQ("file : (no filename provided), line : 3, (no description provided)", raised.description);
     EXPECT_EQ(" : 3", raised.source);
+
+    EXPECT_EQ(kelo::KELO_E_ASSERTION, keloAssert(false, "d", "f.c", 12, KELO_ASSERT_RAISE));
+    EXPECT_EQ("f.c : 12", kelo_test::takeLastException().source);
+    EXPECT_EQ(0, kelo_test::takeLastException().code);
+
+    // Without a desktop the report is one line on standard error.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(0, keloAssert(false, "d", "f.c", 12, KELO_ASSERT_SHOW));
+    EXPECT_EQ("Kelo Assetion Failed: file : f.c, line : 12, d\n", ::testing::internal::GetCapturedStderr());
 }
 
 // What each kind of thrown value becomes at an API boundary.

@@ -1,3 +1,4 @@
+#include "ApiTestSupport.h"
 #include "KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@ namespace {
 // and leaves it initialised: the process's components stay usable to the end.
 class InitializedApiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_EQ(0, keloInitialize()); }
+    void SetUp() override {
+        kelo_test::useTestLogging();
+        ASSERT_EQ(0, keloInitialize());
+    }
 };
 
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new InitializedApiEnvironment);

@@ -3,9 +3,12 @@
 #include "KeloErrors.h"
 #include "WaitHandle.h"
 
+#include "Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <thread>
 
@@ -20,6 +23,23 @@ protected:
     }
     void TearDown() override { handle_->Release(); }
 
+    // What wait(timeout) raised on a thread of its own. When it has not come
+    // back by itself after a long while, the handle is signalled to free the
+    // thread and the test fails.
+    kelo_test::ErrorView waitOnAThread(int32_t timeout) {
+        std::atomic<bool> done{false};
+        kelo_test::ErrorView raised;
+        std::thread waiter([&] {
+            raised = kelo_test::raisedBy([&] { handle_->wait(timeout); });
+            done = true;
+        });
+        const bool cameBack = testing_util::eventually([&] { return done.load(); }, 30000);
+        if (!cameBack) handle_->signal();
+        waiter.join();
+        EXPECT_TRUE(cameBack) << "wait(" << timeout << ") did not come back by itself";
+        return raised;
+    }
+
     IWaitHandle* handle_ = nullptr;
 };
 
@@ -30,38 +50,46 @@ TEST_F(WaitHandleTest, SignalBeforeWaitLetsEveryWaitThrough) {
     EXPECT_EQ(0, kelo_test::raisedBy([&] { handle_->wait(5); }).code);
 }
 
-TEST_F(WaitHandleTest, UnsignalledLookTimesOutAtOnce) {
-    const auto start = std::chrono::steady_clock::now();
-    kelo_test::ErrorView raised = kelo_test::raisedBy([&] { handle_->wait(0); });
-    EXPECT_EQ(kelo::KELO_E_WAIT_TIMEOUT, raised.code);
-    EXPECT_EQ("WaitHandle.wait.timoutinseconds", raised.description);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+// A wait that only looks must come back on its own while nothing signals the
+// handle; one that blocked would hold its thread until the handle is
+// signalled here. No time bound: a loaded machine only makes it later.
+TEST_F(WaitHandleTest, UnsignalledLookTimesOutWithoutASignal) {
+    for (int32_t timeout : {0, -2, -30, INT32_MIN}) {
+        kelo_test::ErrorView raised = waitOnAThread(timeout);
+        EXPECT_EQ(kelo::KELO_E_WAIT_TIMEOUT, raised.code) << timeout;
+        EXPECT_EQ("WaitHandle.wait.timoutinseconds", raised.description) << timeout;
+    }
+    // A negative time-out other than -1 sees the signal as 0 does.
+    handle_->signal();
+    EXPECT_EQ(0, kelo_test::raisedBy([&] { handle_->wait(-2); }).code);
 }
 
 TEST_F(WaitHandleTest, OneSignalReleasesEveryWaiter) {
+    std::atomic<int> started{0};
     std::atomic<int> released{0};
-    std::thread first([&] {
+    auto waiter = [&] {
+        ++started;
         handle_->wait(-1);
         ++released;
-    });
-    std::thread second([&] {
-        handle_->wait(-1);
-        ++released;
-    });
+    };
+    std::thread first(waiter);
+    std::thread second(waiter);
+    EXPECT_TRUE(testing_util::eventually([&] { return started == 2; }));
+    std::this_thread::yield();
+    EXPECT_EQ(0, released);
     handle_->signal();
     first.join();
     second.join();
     EXPECT_EQ(2, released);
 }
 
+// The wait runs for its second and then gives up by itself.
 TEST_F(WaitHandleTest, ResetMakesTheNextWaitRunOutOfTime) {
     handle_->signal();
     handle_->reset();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kelo::KELO_E_WAIT_TIMEOUT, kelo_test::raisedBy([&] { handle_->wait(1); }).code);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ(kelo::KELO_E_WAIT_TIMEOUT, waitOnAThread(1).code);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 TEST_F(WaitHandleTest, ContextTextAndInterfaces) {

@@ -1,0 +1,198 @@
+#include "OperationManager.h"
+
+#include "ApiTraceScope.h"
+#include "ErrorLogForm.h"
+#include "InterfaceIds.h"
+#include "KeloEntryPoints.h"
+#include "OpTerminate.h"
+
+#include <ace/Message_Block.h>
+
+#include <cstring>
+#include <new>
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "KeloOperationManager";
+const size_t WATER_MARK = 16384;
+
+thread_local bool runningOperations = false;
+
+const log4cxx::LoggerPtr& logger() {
+    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.operations.OperationManager");
+    return managerLogger;
+}
+
+// A queue entry carries the operation's pointer in its data.
+IOperation* takeOperation(ACE_Message_Block* block) {
+    IOperation* operation = nullptr;
+    std::memcpy(&operation, block->rd_ptr(), sizeof operation);
+    block->release();
+    return operation;
+}
+
+// Writes the thread's last exception at ERROR and clears it.
+void logAndClearLastException() {
+    InterfaceSmartPtr<IException> last;
+    keloGetException(&last);
+    if (last) logException(logger(), last.get());
+}
+}  // namespace
+
+OperationQueue::OperationQueue() : ACE_Message_Queue<ACE_MT_SYNCH>(WATER_MARK, WATER_MARK, nullptr) {}
+
+OperationManager::OperationManager() {
+    ApiTraceScope trace("OperationManager::OperationManager", logger(), this);
+}
+
+OperationManager::~OperationManager() {
+    ApiTraceScope trace("OperationManager::~OperationManager", logger(), this);
+    // The thread must not outlive the object it runs on.
+    if (thr_count() > 0 && !onOperationThread()) shutdownComponent();
+    // What is left is released unrun, from a queue that failed too.
+    msg_queue()->activate();
+    ACE_Message_Block* block = nullptr;
+    ACE_Time_Value noWait(ACE_Time_Value::zero);
+    while (msg_queue()->message_count() > 0 && getq(block, &noWait) >= 0) takeOperation(block)->Release();
+    delete queue_;
+}
+
+int32_t OperationManager::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, UNIT);
+}
+
+int32_t OperationManager::initializeComponent(int32_t) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::initializeComponent", logger(), this);
+        queue_ = new (std::nothrow) OperationQueue();
+        reportAssertion(queue_ != nullptr, "OperationManager::initializeComponent[KELO_NULL_PTR != operationQueue]",
+                        UNIT, __LINE__);
+        if (!queue_)
+            raise(KELO_E_ALLOCATION, "OperationManager::initializeComponent.operationQueue.alloc.failed", UNIT,
+                  __LINE__);
+        msg_queue(queue_);
+        const int started = open(nullptr);
+        reportAssertion(started >= 0, "OperationManager::initializeComponent[open() >= 0]", UNIT, __LINE__);
+        if (started < 0) raise(KELO_E_OPERATION_THREAD_START, "The Operation Manager", UNIT, __LINE__);
+        setInitialized(true);
+        return 0;
+    });
+}
+
+int OperationManager::open(void*) {
+    ApiTraceScope trace("OperationManager::open", logger(), this);
+    return activate(THR_NEW_LWP | THR_JOINABLE, 1, 0, ACE_DEFAULT_THREAD_PRIORITY, -1, nullptr);
+}
+
+int OperationManager::close(u_long) {
+    ApiTraceScope trace("OperationManager::close", logger(), this);
+    return 0;
+}
+
+void OperationManager::addOperation(IOperation* operation, bool urgent) {
+    ApiTraceScope trace("OperationManager::addOperation", logger(), this);
+    if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", UNIT, __LINE__);
+    operation->AddRef();
+    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof operation);
+    if (!block || !block->base()) {
+        delete block;
+        operation->Release();
+        raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", UNIT, __LINE__);
+    }
+    block->copy(reinterpret_cast<const char*>(&operation), sizeof operation);
+    // The queue never counts as full, so neither call waits.
+    const int queued = urgent ? ungetq(block) : putq(block);
+    if (queued < 0) {
+        block->release();
+        operation->Release();
+        raise(KELO_E_OPERATION_QUEUE, "OperationManager::addOperation.addToQueue.failed", UNIT, __LINE__);
+    }
+}
+
+bool OperationManager::onOperationThread() { return runningOperations; }
+
+int OperationManager::svc() {
+    ApiTraceScope trace("OperationManager::svc", logger(), this);
+    runningOperations = true;
+    // Failures of single operations stay inside runOperation; only a queue
+    // that fails ends the loop from here.
+    const int32_t ended = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        for (;;) {
+            ACE_Message_Block* block = nullptr;
+            if (getq(block) < 0)
+                raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", UNIT, __LINE__);
+            LOG4CXX_DEBUG(logger(), trace.prefix() << "message picked up");
+            reportAssertion(block != nullptr, "OperationManager::svc[KELO_NULL_PTR != message]", UNIT, __LINE__);
+            if (!block) continue;
+            IOperation* operation = takeOperation(block);
+            runOperation(operation);
+            const bool terminates = isTerminate(operation);
+            if (terminates) {
+                LOG4CXX_DEBUG(logger(), "about to purge operations ... " << msg_queue()->message_count());
+                purge(trace.prefix());
+                LOG4CXX_DEBUG(logger(), trace.prefix() << "exiting loop normally");
+            }
+            operation->Release();
+            if (terminates) return 0;
+        }
+    });
+    if (ended < 0) logAndClearLastException();
+    return 0;
+}
+
+void OperationManager::runOperation(IOperation* operation) {
+    const int32_t outcome = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        operation->run();
+        return 0;
+    });
+    if (outcome < 0) logAndClearLastException();
+}
+
+bool OperationManager::isTerminate(IOperation* operation) {
+    ISysOperation* system = nullptr;
+    if (operation->QueryInterface(IID_ISysOperation, reinterpret_cast<void**>(&system)) < 0) {
+        // Every ordinary operation refuses; its refusal is no error of the
+        // next operation, which must not find it as the thread's last one.
+        keloSetException(nullptr);
+        return false;
+    }
+    const bool terminates = system->getType() == ISysOperation::TERMINATE;
+    system->Release();
+    return terminates;
+}
+
+void OperationManager::purge(const std::string& prefix) {
+    ACE_Time_Value noWait(ACE_Time_Value::zero);
+    while (msg_queue()->message_count() > 0) {
+        ACE_Message_Block* block = nullptr;
+        if (getq(block, &noWait) < 0) break;
+        LOG4CXX_DEBUG(logger(), prefix << "purging message ...");
+        takeOperation(block)->Release();
+    }
+}
+
+int32_t OperationManager::shutdownComponent() {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::shutdownComponent", logger(), this);
+        // The thread cannot wait for itself.
+        if (onOperationThread()) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+        OpTerminate* made = new (std::nothrow) OpTerminate();
+        if (!made) raise(KELO_E_ALLOCATION, "OperationManager::close.create", UNIT, __LINE__);
+        InterfaceSmartPtr<IOperation> terminate;
+        const int32_t queried = made->QueryInterface(IID_IOperation, reinterpret_cast<void**>(&terminate));
+        made->Release();
+        if (queried < 0) raiseLastOr(queried, "QI.IOperation", UNIT, __LINE__);
+        addOperation(terminate.get(), true);
+        if (wait() < 0) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+        return 0;
+    });
+}
+
+int32_t OperationManager::uninitializeComponent() {
+    ApiTraceScope trace("OperationManager::uninitializeComponent", logger(), this);
+    setInitialized(false);
+    return 0;
+}
+
+}  // namespace kelo

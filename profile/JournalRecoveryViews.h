@@ -24,7 +24,7 @@ class ITaskRecoveryView : public virtual Referable {
 public:
     virtual ~ITaskRecoveryView() = default;
 
-    virtual int32_t getSessionId() = 0;
+    virtual uint32_t getSessionId() = 0;
     // Stored-message handles of the task's paged input and output; all ones when none.
     virtual uint64_t getInputHandle() = 0;
     virtual uint64_t getOutputHandle() = 0;
@@ -38,7 +38,7 @@ class ISSNRecoveryView : public virtual Referable {
 public:
     virtual ~ISSNRecoveryView() = default;
 
-    virtual int32_t getSessionId() = 0;
+    virtual uint32_t getSessionId() = 0;
     // The handle of the session's paged common data; all ones when none.
     virtual uint64_t getCommonDataHandle() = 0;
     // Whether the task counts add up with the tasks the session holds: 0, or

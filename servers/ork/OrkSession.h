@@ -189,6 +189,8 @@ private:
     // The first maxCount tasks of the done map; raises 0x89007d12 for 0,
     // 0x89007d15 for a complete session.
     void collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks);
+    // Appends a result per task, in order; throws when a task's output cannot
+    // be read back, the results before it staying in the list.
     void buildTaskOutputs(const std::vector<Ref<ITask>>& tasks, std::vector<TaskOutput*>& outputs);
     // Announces every task again to the front end: done, pending, running.
     void sendTaskAcknowledgement();

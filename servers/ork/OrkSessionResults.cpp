@@ -129,8 +129,15 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
         TaskOutput result;
         result.taskId = taskId;
         result.failed = task->isError();
-        result.output = task->getOutput();
-        if (frontEnd && frontEnd->returnTaskResult(result) < 0) logAndDropLastError(log4cxx::Level::getDebug());
+        // An output that cannot be read back is not sent as an empty one; the
+        // client can still fetch the result, and then hears of the failure.
+        if (VOR_GUARDED([&]() -> int32_t {
+                result.output = task->getOutput();
+                return 0;
+            }) < 0)
+            logAndDropLastError(log4cxx::Level::getWarn());
+        else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
+            logAndDropLastError(log4cxx::Level::getDebug());
     }
     if (pagesTaskData()) requestTaskWrite(OUTPUT_STORE, task);
     if (logger()->isDebugEnabled()) dump();
@@ -276,10 +283,12 @@ void SSN::collectDoneTasks(uint32_t maxCount, std::vector<Ref<ITask>>& tasks) {
 
 void SSN::buildTaskOutputs(const std::vector<Ref<ITask>>& tasks, std::vector<TaskOutput*>& outputs) {
     for (const Ref<ITask>& task : tasks) {
+        // Read first: an output that cannot be read back throws, and no result is half built.
+        ACE_Message_Block* block = task->getOutput();
         TaskOutput* output = new TaskOutput();
         output->taskId = task->getId();
         output->failed = task->getState() != TaskDone;
-        output->output = task->getOutput();
+        output->output = block;
         outputs.push_back(output);
     }
 }
@@ -366,7 +375,13 @@ void SSN::connectionReestablished(const Ref<IVorCore2FrontEndSession>& frontEnd)
         current = m_core2FEPtr;
     }
     std::vector<TaskOutput*> outputs;
-    buildTaskOutputs(tasks, outputs);
+    // The results before one whose output cannot be read back are sent; the
+    // client fetches the rest.
+    if (VOR_GUARDED([&]() -> int32_t {
+            buildTaskOutputs(tasks, outputs);
+            return 0;
+        }) < 0)
+        logAndDropLastError(log4cxx::Level::getWarn());
     if (!outputs.empty()) {
         VOR_LOG_ALL(logger(), "SSN::connectionReestablished Session Id: <" << m_id << "> sending: <" << outputs.size()
                                                                            << "> results async");

@@ -1,30 +1,69 @@
+// The task object: construction, state, run hosts, its messages in memory
+// and the simple accessors. Paging is in OrkTaskPaging.cpp (the worker's
+// side) and OrkTaskMessages.cpp (the readers' side).
 #include "OrkTask.h"
 
+#include "ErrorLog.h"
 #include "ISSN.h"
 #include "IVorFilter.h"
+#include "OrkTaskSupport.h"
 #include "TextUtil.h"
-#include "VorException.h"
+#include "VorLog.h"
 
+#include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>
 
 #include <algorithm>
+#include <memory>
+
+using namespace task_support;
+
+namespace task_store {
+
+std::atomic<int32_t> inputPageFullWarnings{0};
+std::atomic<int32_t> outputPageFullWarnings{0};
+std::atomic<int32_t> journalFullWarnings{0};
+
+void advanceFullWarnings(std::atomic<int32_t>& counter) {
+    if (counter.fetch_add(0) <= 0) return;
+    if (counter.fetch_add(1) + 1 == 1000) counter.exchange(0);
+}
+
+}  // namespace task_store
+
+namespace task_support {
+
+void logTakenError(const log4cxx::LevelPtr& level, int32_t code, const ACE_CString& location) {
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (!error) error.reset(new VorErrorInfo(code, location, "", "", vor::ArgList()));
+    vor::logError(logger(), level, *error);
+}
+
+void logFinished(const char* operation, int32_t result) {
+    LOG4CXX_DEBUG(logger(), operation << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+                                      << "> code: <" << vor::messageId(result) << ">");
+}
+
+}  // namespace task_support
 
 namespace {
 
-const int32_t STATE_CHANGE_REFUSED = static_cast<int32_t>(0x89007d0e);  // 32014
-// A task that is only re-dispatched after failures keeps its current host and five before it.
+// A list of hosts keeps the current run and five before it.
 constexpr uint32_t RERUNS_WITH_ALL_HOSTS = 5;
-
-constexpr int64_t NO_LOCATION = -1;
+constexpr size_t MAX_RUN_HOSTS = 6;
 
 // The record's times are 32-bit seconds (they wrap in 2038).
 int32_t seconds32(const ACE_Time_Value& time) { return static_cast<int32_t>(time.sec()); }
 
+size_t countHosts(const ACE_CString& hosts) {
+    return hosts.length() == 0 ? 0 : 1 + std::count(hosts.c_str(), hosts.c_str() + hosts.length(), ';');
+}
+
 // Fails with 0x81000001 and "<operation> is not available yet".
 int32_t notYet(const char* operation, long line) {
-    return vor::runGuarded(__FILE__, line, [&]() -> int32_t {
+    return vor::runGuarded("OrkTask", line, [&]() -> int32_t {
         vor::throwError(vor::STD_EXCEPTION, ACE_CString(operation) + " is not available yet",
-                        vor::location(__FILE__, line));
+                        vor::location("OrkTask", line));
     });
 }
 
@@ -35,13 +74,19 @@ const char* taskStateToString(int32_t state) {
     return state >= TaskPending && state <= TaskCanceled ? names[state] : "";
 }
 
+TaskState stringToTaskState(const ACE_CString& name) {
+    for (int32_t state = TaskPending; state < TaskCanceled; ++state)
+        if (ACE_OS::strcasecmp(name.c_str(), taskStateToString(state)) == 0) return static_cast<TaskState>(state);
+    return TaskCanceled;
+}
+
 Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t)
-    : m_inputPageId(NO_LOCATION),
-      m_outputPageId(NO_LOCATION),
-      m_journalId(NO_LOCATION),
+    : m_inputPageId(NO_PAGE),
+      m_outputPageId(NO_PAGE),
+      m_journalId(NO_PAGE),
       m_rerunCount(0),
       m_taskId(0),
-      m_sessionId(session ? session->getId() : 0),
+      m_sessionId(0),
       m_siPid(-1),
       m_inputMsgSize(-1),
       m_outputMsgSize(-1),
@@ -56,8 +101,15 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
       m_output(nullptr),
       m_session(session),
       m_resultConfirmed(false),
+      m_inputRetrievePending(false),
+      m_outputRetrievePending(false),
       m_inputPinned(false),
-      m_removed(false) {
+      m_persistNotified(false),
+      m_retrieveFailed(false),
+      m_removed(false),
+      m_retrievesStarted(0),
+      m_retrievesFinished(0) {
+    VOR_LOG_ALL(logger(), "Task::Task Entered ...");
     if (input) {
         m_input = input->input;
         input->input = nullptr;
@@ -69,11 +121,13 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
             }
     }
     if (m_input) m_inputMsgSize = static_cast<int32_t>(m_input->total_length());
+    if (m_session) m_sessionId = m_session->getId();
+    VOR_LOG_ALL(logger(), "Task::Task Finished ....");
 }
 
-Task::Task(int64_t journalId)
-    : m_inputPageId(NO_LOCATION),
-      m_outputPageId(NO_LOCATION),
+Task::Task(int64_t journalId, int32_t)
+    : m_inputPageId(NO_PAGE),
+      m_outputPageId(NO_PAGE),
       m_journalId(journalId),
       m_rerunCount(0),
       m_taskId(0),
@@ -91,24 +145,32 @@ Task::Task(int64_t journalId)
       m_input(nullptr),
       m_output(nullptr),
       m_resultConfirmed(false),
+      m_inputRetrievePending(false),
+      m_outputRetrievePending(false),
       m_inputPinned(false),
-      m_removed(false) {}
+      m_persistNotified(false),
+      m_retrieveFailed(false),
+      m_removed(false),
+      m_retrievesStarted(0),
+      m_retrievesFinished(0) {}
 
 Task::~Task() {
-    if (m_input) m_input->release();
-    if (m_output) m_output->release();
+    VOR_LOG_ALL(logger(), "Task::~Task Entered ...");
+    releaseInput();
+    releaseOutput();
+    VOR_LOG_ALL(logger(), "Task::~Task Finished ....");
 }
 
-// Paging, the journal record and the history row come with the task's
-// persistence; until then the workers are told that nothing was done.
-int32_t Task::onPage(ISwimLookupService*) { return notYet("Task::onPage", __LINE__); }
-int32_t Task::onRetrievePage(ISwimLookupService*) { return notYet("Task::onRetrievePage", __LINE__); }
-int32_t Task::onRemovePage(ISwimLookupService*) { return notYet("Task::onRemovePage", __LINE__); }
+// The journal record and the history row come with the task's journal and
+// history; until then the workers are told that nothing was done.
 int32_t Task::onJournal(ISwimLookupService*, IJERequestAcceptor*) { return notYet("Task::onJournal", __LINE__); }
 int32_t Task::onRemoveJournal(ISwimLookupService*, IJERequestAcceptor*) {
     return notYet("Task::onRemoveJournal", __LINE__);
 }
 int32_t Task::onLogHistory(const Ref<IHistoryLogger>&) { return notYet("Task::onLogHistory", __LINE__); }
+int32_t Task::deserialize(const ACE_Message_Block*, TaskJournalCounters&) {
+    return notYet("Task::deserialize", __LINE__);
+}
 
 int32_t Task::getHistoryTableName(ACE_CString& tableName) {
     tableName = "task";
@@ -119,6 +181,8 @@ void Task::setId(VorTaskId id) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_taskId = id;
 }
+
+void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex> guard(m_lock); }
 
 void Task::setStartTime(const ACE_Time_Value& time) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -138,10 +202,19 @@ void Task::addRunHost(const ACE_CString& host) {
         return;
     }
     m_runHost = m_runHost.length() == 0 ? host : host + ";" + m_runHost;
-    if (m_rerunCount > RERUNS_WITH_ALL_HOSTS) {
-        ACE_CString::size_type last = m_runHost.rfind(';');
+    // Reruns after failures always drop the oldest host. Dispatches after a
+    // suspension or a take-back do not count as reruns, so the list is also
+    // held to six names: the whole list goes into the journal record, which
+    // must fit one store block.
+    if (m_rerunCount > RERUNS_WITH_ALL_HOSTS || countHosts(m_runHost) > MAX_RUN_HOSTS) {
+        const ACE_CString::size_type last = m_runHost.rfind(';');
         if (last != ACE_CString::npos) m_runHost = m_runHost.substring(0, last);
     }
+}
+
+void Task::setComment(const ACE_CString& comment) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_comment = comment;
 }
 
 void Task::setSiPid(int32_t pid) {
@@ -151,12 +224,11 @@ void Task::setSiPid(int32_t pid) {
 
 void Task::setOutput(ACE_Message_Block* output) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_output) m_output->release();
+    releaseOutput();
     m_output = output;
     m_outputMsgSize = output ? static_cast<int32_t>(output->total_length()) : 0;
-    // The input has served its purpose once the result is in.
-    if (m_input) m_input->release();
-    m_input = nullptr;
+    // The input has served its purpose once the result is in; a page of it stays.
+    releaseInput();
 }
 
 void Task::setState(TaskState state) {
@@ -168,7 +240,7 @@ void Task::changeState(TaskState state) {
     const bool refused = (m_state == TaskPending && state != TaskRunning && state != TaskCanceled) ||
                          (m_state == TaskRunning && state == TaskRunning);
     if (refused)
-        vor::throwError(STATE_CHANGE_REFUSED, "", VOR_LOCATION,
+        vor::throwError(STATE_CHANGE_REFUSED, "", TASK_LOCATION,
                         {taskStateToString(m_state), taskStateToString(state)});
     m_state = state;
 }
@@ -184,7 +256,9 @@ void Task::confirmResult() {
 }
 
 void Task::setSession(const Ref<ISSN>& session) {
+    Ref<ISSN> previous;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    previous = m_session;
     m_session = session;
 }
 
@@ -213,11 +287,6 @@ uint32_t Task::getRerunCount() {
     return m_rerunCount;
 }
 
-ACE_Message_Block* Task::getOutput() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_output ? m_output->duplicate() : nullptr;
-}
-
 VorTaskId Task::getId() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_taskId;
@@ -228,6 +297,11 @@ Ref<ISSN> Task::getSession() {
     return m_session;
 }
 
+uint32_t Task::getSessionId() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_sessionId;
+}
+
 bool Task::isError() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_state == TaskError;
@@ -235,12 +309,36 @@ bool Task::isError() {
 
 bool Task::isComplete() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return isCompleteLocked();
+}
+
+bool Task::isCompleteLocked() const {
     return m_state == TaskDone || m_state == TaskError || m_state == TaskCanceled;
+}
+
+bool Task::isPending() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_state == TaskPending;
+}
+
+bool Task::isCanceled() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_state == TaskCanceled;
+}
+
+bool Task::isDone() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_state == TaskDone;
+}
+
+bool Task::isPaged() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_inputPageId != NO_PAGE || m_outputPageId != NO_PAGE;
 }
 
 bool Task::isJournaled() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_journalId != NO_LOCATION;
+    return m_journalId != NO_PAGE;
 }
 
 bool Task::isRemoved() {
@@ -294,10 +392,30 @@ void Task::pinInput() {
 void Task::discard() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_removed = true;
+    releaseInput();
+    releaseOutput();
+}
+
+void Task::releaseInput() {
     if (m_input) m_input->release();
-    if (m_output) m_output->release();
     m_input = nullptr;
+}
+
+void Task::releaseOutput() {
+    if (m_output) m_output->release();
     m_output = nullptr;
+}
+
+bool Task::canPage() const {
+    if (m_removed || m_resultConfirmed) return false;
+    if (m_inputPageId != NO_PAGE && m_outputPageId != NO_PAGE) return false;
+    return m_input || m_output;
+}
+
+bool Task::canRetrieve() const {
+    if (m_removed || m_resultConfirmed) return false;
+    if (m_inputPageId == NO_PAGE && m_outputPageId == NO_PAGE) return false;
+    return !(m_input && m_output);
 }
 
 int64_t Task::getInputPageId() {
@@ -310,14 +428,38 @@ int64_t Task::getOutputPageId() {
     return m_outputPageId;
 }
 
+uint64_t Task::getInputHandle() { return static_cast<uint64_t>(getInputPageId()); }
+
+uint64_t Task::getOutputHandle() { return static_cast<uint64_t>(getOutputPageId()); }
+
+bool Task::isPersistNotified() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_persistNotified;
+}
+
 ACE_CString Task::getSdkContext() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_sdkContext;
 }
 
+ACE_CString Task::getTaskTag() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_taskTag;
+}
+
+ACE_CString Task::getLastFailureReason() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_lastFailureReason;
+}
+
 ACE_Time_Value Task::getStartTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_startTime;
+}
+
+ACE_Time_Value Task::getEndTime() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_endTime;
 }
 
 ACE_Time_Value Task::getSubmitTime() {

@@ -1,31 +1,62 @@
 #ifndef SERVERS_ORK_ORKTASK_H
 #define SERVERS_ORK_ORKTASK_H
 
+#include "ISwapImageManager.h"
 #include "ITask.h"
 #include "OrkFrontEndTypes.h"
 
 #include <ace/Message_Block.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 
 class ISSN;
 
+// The "store full" warnings of the task stores, one process-wide counter per
+// kind of store. A write that fails for lack of free blocks (message id
+// 35004) warns only while its kind's counter reads 0, and sets it to 1;
+// every successful write of that kind then advances it, and at 1000 it is 0
+// again. Interlocked only.
+namespace task_store {
+
+extern std::atomic<int32_t> inputPageFullWarnings;
+extern std::atomic<int32_t> outputPageFullWarnings;
+extern std::atomic<int32_t> journalFullWarnings;
+
+// After a successful write: above 0 it counts up, and reaching 1000 it goes back to 0.
+void advanceFullWarnings(std::atomic<int32_t>& counter);
+
+}  // namespace task_store
+
 // One client task: its input and output, state, ids, times and rerun
-// bookkeeping. In this form its messages stay in memory: paging, the journal
-// record and the history row are not written yet.
+// bookkeeping, and the paging of its two messages. The paging worker calls
+// onPage, onRetrievePage and onRemovePage with its store lookup; a reader
+// of a paged-out message (getInput, getOutput) asks the paging manager for
+// a read and waits, without the task's lock, until a page-in has run.
+// The journal record and the history row are written by their own code.
 class Task : public ITask {
 public:
     // A submitted task: takes the submission's input over (its pointer is
     // left null) and copies its first "taskTag" value. The input must be
     // present. The trailing flag has no effect.
     Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t flag);
-    // A task rebuilt from its journal record at the location.
-    explicit Task(int64_t journalId);
+    // A task rebuilt from its journal record at the location; the trailing
+    // flag has no effect.
+    explicit Task(int64_t journalId, int32_t flag = 1);
     ~Task() override;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
 
+    // Writes the input of a task that is not complete, or the output of a
+    // complete one, when the session's paging asks for it. 0 when a store
+    // is missing.
     int32_t onPage(ISwimLookupService* lookup) override;
+    // Reads back the messages a reader waits for, then wakes every reader.
     int32_t onRetrievePage(ISwimLookupService* lookup) override;
+    // Removes both pages from their stores.
     int32_t onRemovePage(ISwimLookupService* lookup) override;
     int32_t onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
     int32_t onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
@@ -34,9 +65,11 @@ public:
     int32_t getHistoryTableName(ACE_CString& tableName) override;
 
     void setId(VorTaskId id) override;
+    void acceptText(const ACE_CString& text) override;
     void setStartTime(const ACE_Time_Value& time) override;
     void setEndTime(const ACE_Time_Value& time) override;
     void addRunHost(const ACE_CString& host) override;
+    void setComment(const ACE_CString& comment) override;
     void setSiPid(int32_t pid) override;
     void setOutput(ACE_Message_Block* output) override;
     void setState(TaskState state) override;
@@ -48,12 +81,18 @@ public:
     void setRerunPending(bool pending) override;
     TaskState getState() override;
     uint32_t getRerunCount() override;
+    int32_t getInput(ACE_Message_Block*& input) override;
     ACE_Message_Block* getOutput() override;
     VorTaskId getId() override;
     Ref<ISSN> getSession() override;
+    uint32_t getSessionId() override;
     bool isError() override;
     void getTaskInfo(IVorFilter* filter, TaskInfoList& records) override;
     bool isComplete() override;
+    bool isPending() override;
+    bool isCanceled() override;
+    bool isDone() override;
+    bool isPaged() override;
     bool isJournaled() override;
     bool isRemoved() override;
     void resetForRerun() override;
@@ -61,14 +100,83 @@ public:
     void discard() override;
     int64_t getInputPageId() override;
     int64_t getOutputPageId() override;
+    bool isPersistNotified() override;
     ACE_CString getSdkContext() override;
+    ACE_CString getTaskTag() override;
+    ACE_CString getLastFailureReason() override;
     ACE_Time_Value getStartTime() override;
+    ACE_Time_Value getEndTime() override;
     ACE_Time_Value getSubmitTime() override;
     bool hasStarted() override;
     bool isRerunPending() override;
+    int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) override;
+    void setPagingMode(int32_t mode) override;
+    // The page ids as the stores' handles (all ones when not paged), for journal recovery.
+    uint64_t getInputHandle() override;
+    uint64_t getOutputHandle() override;
 
 private:
+    friend class TaskTestAccess;
+
+    // One of the two messages and what belongs to it.
+    enum Message { INPUT, OUTPUT };
+
+    // The two task stores of a paging worker; either may be missing.
+    struct Stores {
+        Ref<ISwapImageManager> input;
+        Ref<ISwapImageManager> output;
+        bool complete() const { return input && output; }
+    };
+
+    // Called with m_lock held.
     void changeState(TaskState state);
+    bool isCompleteLocked() const;
+    void releaseInput();
+    void releaseOutput();
+    // Nothing to write: removed, confirmed, both messages paged or neither in memory.
+    bool canPage() const;
+    // Something to read: not removed or confirmed, one message paged and one not in memory.
+    bool canRetrieve() const;
+    // Hands out a duplicate of the message in memory; drops it in mode 2 once it is paged.
+    ACE_Message_Block* takeMessage(Message which);
+
+    // Asks the paging manager to read the message back and waits until a
+    // page-in that began after the request has run. Throws 0xc9007d2b when
+    // the read failed, or the manager's refusal. Called with the lock held
+    // in the guard, which it releases while it waits.
+    void readBack(Message which, std::unique_lock<std::recursive_mutex>& guard);
+    [[noreturn]] void raiseNotRetrieved();
+
+    // Looks both task stores up; a failed lookup is logged and leaves its store missing.
+    Stores lookupStores(ISwimLookupService* lookup, const char* operation);
+    void pageOutInput(ISwapImageManager* inputStore);
+    void pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outputStore);
+    void pageIn(Message which, ISwapImageManager* store);
+    void removePages(ISwapImageManager* inputStore, ISwapImageManager* outputStore);
+    void removePage(Message which, ISwapImageManager* store);
+    // Mode 1: asks for a write when a message is in memory without a page.
+    void pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard);
+    // Mode 2: drops the messages that are paged, unless the input is pinned.
+    void dropPagedMessages(std::unique_lock<std::recursive_mutex>& guard);
+    enum PagingRequest { READ, WRITE, DELETE };
+    // Asks the session's paging manager of the store for a read, write or
+    // removal of the task: 0 when queued, 1 when the session has no manager
+    // for the store or the manager's queue turned it away (request id -1),
+    // or the manager's refusal (its error left as the thread's last error).
+    int32_t requestPaging(const Ref<ISSN>& session, const char* storeName, PagingRequest kind, bool atBack);
+    // Queues a journal write of the task; a refusal is logged.
+    void queueJournalWrite(const Ref<ISSN>& session);
+    // A failed store write (page-out or journal write) of the code: warns
+    // once per streak of full-store failures (the WARN line and the event
+    // eventId with the task id, session id, application name and error
+    // text), asks for the work again through requestAgain and throws the
+    // store's error.
+    [[noreturn]] void onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
+                                     const std::function<int32_t()>& requestAgain);
+    // A failed page-in: the WARN line and the event, then the store's error thrown.
+    [[noreturn]] void onReadFailure(int32_t eventId);
+    // The session's id and application name, for messages.
+    void describe(ACE_CString& taskId, ACE_CString& sessionId, ACE_CString& appName);
 
     ACE_CString m_runHost;
     int64_t m_inputPageId;
@@ -91,13 +199,22 @@ private:
     ACE_Message_Block* m_output;
     Ref<ISSN> m_session;
     bool m_resultConfirmed;
+    bool m_inputRetrievePending;
+    bool m_outputRetrievePending;
     bool m_inputPinned;
+    bool m_persistNotified;
+    bool m_retrieveFailed;
     bool m_removed;
+    // Readers of a paged-out message wait here; every page-in wakes them
+    // all. The counts tell a reader whether a page-in began after its request.
+    std::condition_variable_any m_retrieveDone;
+    uint64_t m_retrievesStarted;
+    uint64_t m_retrievesFinished;
     ACE_CString m_sdkContext;
     ACE_CString m_taskTag;
     ACE_CString m_lastFailureReason;
-    ACE_CString m_comment;
     std::recursive_mutex m_lock;
+    ACE_CString m_comment;
 };
 
 #endif

@@ -8,42 +8,57 @@
 #include <shared_mutex>
 #include <vector>
 
-// A session's tasks waiting for an instance, front first. Each operation
-// runs under the queue's own readers-writer lock; tasks handed out are
-// references taken under it.
+// A session's tasks waiting for an instance, front first; the caller
+// chooses the end. Each operation runs under the queue's own readers-writer
+// lock; tasks handed out are references taken under it, and a removed entry
+// drops its reference.
 class IQueue : public virtual Referable {
 public:
     ~IQueue() override = default;
 
     virtual void pushBack(const Ref<ITask>& task) = 0;
     virtual void pushFront(const Ref<ITask>& task) = 0;
+    // Removes the front task, if any.
+    virtual void dropFront() = 0;
     virtual int32_t size() = 0;
     // False and the out value untouched when empty.
     virtual bool takeFront(Ref<ITask>& task) = 0;
     virtual bool isEmpty() = 0;
+    // The last task, left in place; false and the out value untouched when empty.
+    virtual bool peekBack(Ref<ITask>& task) = 0;
     // The first task from the front with that id.
     virtual bool findById(VorTaskId id, Ref<ITask>& task) = 0;
     virtual void clear() = 0;
     // Appends every task, front first; the queue is unchanged.
     virtual void copyAll(std::vector<Ref<ITask>>& tasks) = 0;
+    // Removes the first task from the front with that id; nothing when none has it.
+    virtual void removeById(VorTaskId id) = 0;
 };
 
 class Queue : public IQueue {
 public:
     Queue() = default;
+    ~Queue() override = default;
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
 
     void pushBack(const Ref<ITask>& task) override;
     void pushFront(const Ref<ITask>& task) override;
+    void dropFront() override;
     int32_t size() override;
     bool takeFront(Ref<ITask>& task) override;
     bool isEmpty() override;
+    bool peekBack(Ref<ITask>& task) override;
     bool findById(VorTaskId id, Ref<ITask>& task) override;
     void clear() override;
     void copyAll(std::vector<Ref<ITask>>& tasks) override;
+    void removeById(VorTaskId id) override;
 
 private:
-    std::list<Ref<ITask>> tasks_;
-    std::shared_mutex lock_;
+    std::list<Ref<ITask>> m_tasks;
+    // Always the list's length.
+    int32_t m_count = 0;
+    std::shared_mutex m_lock;
 };
 
 #endif

@@ -116,7 +116,7 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
     scan(sessionStore, sessionRecords, SESSION_BATCH);
     info(vor::formatMessage(persist_message::SESSION_RECORDS_READ, decimal(sessionRecords.size())));
     info(vor::messageText(persist_message::RECOVERING_SESSIONS));
-    std::map<int32_t, RebuiltSession> sessions;
+    std::map<uint32_t, RebuiltSession> sessions;
     for (auto& record : sessionRecords.map()) {
         Ref<ISSNRecoveryView> session;
         const int32_t result = arm->createSession(record.first, record.second, session);

@@ -34,6 +34,7 @@ TEST_F(SessionFixture, TheResultHolderReadsItsTimesAndLeavesTheOutputToItsTaker)
     Output none(task, nullptr);
     EXPECT_EQ(nullptr, none.getOutputMessage());
     EXPECT_EQ(0, none.getStartTime());
+    EXPECT_EQ(0, none.getEndTime());
 }
 
 TEST_F(SessionFixture, TheResultHolderRefusesAMissingTask) {

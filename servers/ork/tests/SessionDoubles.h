@@ -16,6 +16,7 @@
 #include "OrkTask.h"
 #include "VorActionsInfo.h"
 #include "RecordingJournal.h"
+#include "RecordingPager.h"
 #include "XrmResource.h"
 
 #include <ace/Message_Block.h>
@@ -199,45 +200,6 @@ private:
     ACE_CString id_;
     Ref<IXrmRes> lease_;
     int32_t servicePid_;
-};
-
-// The common-data paging manager: records the requests, answers whether data fits.
-class RecordingPager : public IPERequestAcceptor {
-public:
-    int32_t requestRead(const Ref<IPagable>&, int64_t& id, bool atBack) override { return record("read", id, atBack); }
-    int32_t requestWrite(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
-        items.push_back(item);
-        return record("write", id, atBack);
-    }
-    int32_t requestDelete(const Ref<IPagable>& item, int64_t& id, bool atBack) override {
-        items.push_back(item);
-        return record("delete", id, atBack);
-    }
-    int32_t cancelRequest(int64_t) override { return 0; }
-    int32_t preValidatePagingRequest(const ACE_CString& store, uint32_t size, bool& fitsStore) override {
-        validated.emplace_back(store.c_str(), size);
-        fitsStore = fits;
-        return 0;
-    }
-    void init() override {}
-    void recover(const ACE_CString&, const std::vector<uint64_t>&) override {}
-    int32_t startup() override { return 0; }
-    void cleanup(bool) override {}
-    void dump() override {}
-
-    // "write at back", "read at front", ...
-    std::vector<std::string> requests;
-    // The objects of the writes and deletes.
-    std::vector<Ref<IPagable>> items;
-    std::vector<std::pair<std::string, uint32_t>> validated;
-    bool fits = true;
-
-private:
-    int32_t record(const char* kind, int64_t& id, bool atBack) {
-        requests.push_back(std::string(kind) + (atBack ? " at back" : " at front"));
-        id = 0;
-        return 0;
-    }
 };
 
 // The application resource manager of one profile, with recording managers.

@@ -1,6 +1,7 @@
 #include "ErrorExpectations.h"
 #include "LogCollector.h"
 #include "SessionFixture.h"
+#include "TaskDoubles.h"
 #include "WireError.h"
 
 #include <algorithm>
@@ -292,6 +293,45 @@ TEST_F(TaskResultTest, AReconnectedClientHearsOfEveryTaskAgainAndGetsItsResults)
         expected.insert(expected.end(), c.resent.begin(), c.resent.end());
         EXPECT_EQ(expected, again->calls);
         EXPECT_EQ(again.get(), session->getFrontEnd().get());
+    }
+}
+
+// A result whose output lies only in its page store and cannot be read back
+// is never handed over as a result without output.
+TEST_F(TaskResultTest, AnOutputThatCannotBeReadBackIsReportedNotSentEmpty) {
+    for (bool callback : {false, true}) {
+        SCOPED_TRACE(callback ? "callback client" : "fetching client");
+        open("Batch", callback);
+        submit(session.get());
+        submit(session.get());
+        const Ref<ITask> first = dispatch();
+        const Ref<ITask> second = dispatch();
+        deliver(session.get(), tep, first, WORKLOAD_SUCCEED, "first output");
+        deliver(session.get(), tep, second, WORKLOAD_SUCCEED, "second output");
+        // The second output goes to its store and leaves memory.
+        second->setPagingMode(2);
+        tasktest::StoreLookup stores;
+        ASSERT_EQ(0, second->onPage(&stores));
+        ASSERT_NE(-1, second->getOutputPageId());
+        arm->taskPager->result = code(0x81000001);
+
+        if (!callback) {
+            std::vector<TaskOutput*> outputs;
+            EXPECT_EQ(code(0x81000001), session->getResponse(10, outputs));
+            ASSERT_EQ(1u, outputs.size()) << "the results before it stay the caller's";
+            EXPECT_EQ(1u, outputs[0]->taskId);
+            deleteTaskOutput(outputs[0]);
+            delete vor::takeLastError();
+        } else {
+            LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
+            Ref<sessiontest::RecordingFrontEnd> again(new sessiontest::RecordingFrontEnd());
+            session->connectionReestablished(again.get());
+            EXPECT_EQ((std::vector<std::string>{"accepted  1", "accepted  2", "syncUpDone", "results 1", "result 1"}),
+                      again->calls);
+            EXPECT_TRUE(log.contains("WARN", "Code[S1]: RecordingJournal:1 "));
+            EXPECT_EQ(nullptr, vor::takeLastError());
+        }
+        arm->taskPager->result = 0;
     }
 }
 

@@ -24,7 +24,7 @@ const int32_t RECORD_INCOMPLETE = static_cast<int32_t>(0x890088e1);
 
 class TaskDouble : public ITaskRecoveryView {
 public:
-    int32_t getSessionId() override { return sessionId; }
+    uint32_t getSessionId() override { return static_cast<uint32_t>(sessionId); }
     uint64_t getInputHandle() override { return input; }
     uint64_t getOutputHandle() override { return output; }
     int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) override {
@@ -46,7 +46,7 @@ public:
     SessionDouble(CallLog& log, int32_t id, uint64_t common, bool consistent)
         : log_(log), id_(id), common_(common), consistent_(consistent) {}
 
-    int32_t getSessionId() override { return id_; }
+    uint32_t getSessionId() override { return static_cast<uint32_t>(id_); }
     uint64_t getCommonDataHandle() override { return common_; }
     int32_t checkSelfConsistency() override {
         log_.add("check " + std::to_string(id_));

@@ -26,6 +26,12 @@ public:
     // The record as a block owned by the record (valid until its next serialize), or null.
     virtual ACE_Message_Block* serialize() = 0;
     virtual bool serialize(ACE_OutputCDR& output) = 0;
+
+    // A new empty record of the named type, for a record map reading its
+    // file; the caller owns it. A name it does not know is logged (0x8d00f622
+    // [name]) and answers null. Defined with the record types it knows, by
+    // the library that keeps such maps (the director's).
+    static IPersistable* create(const ACE_CString& typeName);
 };
 
 #endif

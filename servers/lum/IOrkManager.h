@@ -29,6 +29,9 @@ public:
     virtual int32_t requestOrk(Ref<IApplication> application, Ref<ISdkConnectionContext> context) = 0;
     // The handle of that ork id, or null.
     virtual Ref<IOrk> findOrk(const ACE_CString& orkId) = 0;
+    // Records the handle's current ork id, URL and version under its
+    // consumer id and writes the record file; 0 or the failure's code.
+    virtual int32_t removeAppPersist(Ref<IOrk> ork) = 0;
 
 protected:
     ~IOrkManager() = default;

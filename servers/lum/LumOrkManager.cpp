@@ -1,5 +1,6 @@
 #include "LumOrkManager.h"
 
+#include "Channel.h"
 #include "ChannelAcceptor.h"
 #include "ChannelConnector.h"
 #include "ConfigManager.h"
@@ -9,6 +10,8 @@
 #include "IODriver.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
+#include "LumApplicationPersistInfo.h"
+#include "LumDaemon.h"
 #include "LumErrors.h"
 #include "LumOrk.h"
 #include "LumOrkServerManager.h"
@@ -25,6 +28,8 @@
 #include <log4cxx/logger.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -38,6 +43,14 @@ log4cxx::LoggerPtr logger() {
 // Port 0: the driver picks the registration port, on every address.
 const char* const ANY_PORT = "0";
 const char* const DIRECTOR_REQUESTS = "RESMGR_ID";
+
+const char* const PERSIST_FILE = "LumPersistFile.kelobk";
+// Records hold state: only the stack owner reads them.
+const mode_t PERSIST_FILE_MODE = 0600;
+const mode_t PERSIST_DIRECTORY_MODE = 0755;
+// The connection recovery opens towards a recorded session manager.
+const char* const RECOVERY_CHANNEL_PREFIX = "LUM>";
+const int32_t RECOVERY_CONNECT_TIMEOUT_MS = 180 * 1000;
 
 // The configuration text, or empty when the key is missing (its error dropped).
 ACE_CString configText(ConfigManager* config, const char* key) {
@@ -53,6 +66,14 @@ void logAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error) vor::logError(logger(), level, *error);
 }
+
+// A deep copy of the records, released when it goes.
+struct RecordCopy {
+    explicit RecordCopy(VorPersistableMap& map) : map(map) { map.getDeepCopy(records); }
+    ~RecordCopy() { map.releaseDeepCopy(records); }
+    VorPersistableMap& map;
+    VorPersistableMap::Copy records;
+};
 
 ACE_CString nameOf(const Ref<IApplication>& application) {
     ACE_CString name;
@@ -95,7 +116,7 @@ void OrkManager::openOrkListener() {
     const ACE_CString argument = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_ARG");
     const ACE_CString options = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_OPT");
     orkDriver_ = new tranzo::IODriver(0, orNull(driver), orNull(argument), orNull(options));
-    registerHandler_ = new OrkServerManager("IOrkRegister", &registerEvent_);
+    registerHandler_ = new OrkServerManager(this, "IOrkRegister", &registerEvent_);
     orkAcceptor_ = new tranzo::ChannelAcceptor(orkAddress_.length() > 0 ? orkAddress_.c_str() : ANY_PORT,
                                                vor::getHostName().c_str(), orkDriver_);
     // Only the stack's own session managers register here.
@@ -140,10 +161,11 @@ void OrkManager::closeListeners() {
         (*acceptor)->destroy();
         *acceptor = nullptr;
     }
-    for (LumListenerHandler** handler : {&connectHandler_, &registerHandler_}) {
-        if (*handler) (*handler)->release();
-        *handler = nullptr;
-    }
+    for (LumListenerHandler* handler : {static_cast<LumListenerHandler*>(connectHandler_),
+                                        static_cast<LumListenerHandler*>(registerHandler_)})
+        if (handler) handler->release();
+    connectHandler_ = nullptr;
+    registerHandler_ = nullptr;
     if (orkConnector_) orkConnector_->destroy();
     orkConnector_ = nullptr;
     delete orkDriver_;
@@ -178,7 +200,6 @@ int32_t OrkManager::shutDown() {
     return 0;
 }
 
-int32_t OrkManager::recover() { return 0; }
 
 int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& contextId, const VorData& credential,
                                const ACE_CString& appName, IVorAPIConnectRespClient* sender, bool reconnect) {
@@ -309,7 +330,43 @@ int32_t OrkManager::addOrkUrl(const ACE_CString& orkId, const ACE_CString& url, 
             LOG4CXX_WARN(logger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
             vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
         }
-        if (ork->run(server, url, version, attributes) < 0) vor::rethrowError(vor::takeLastError());
+        // Another channel speaks for this ork: its id on a command line is
+        // no licence to take the registration over.
+        bool newClaim = false;
+        if (!claimRegistration(orkId, server, newClaim)) {
+            LOG4CXX_WARN(logger(), scope << ": " << "ORK Id " << orkId.c_str()
+                                         << " is registered on another connection; registration from " << url.c_str()
+                                         << " refused.");
+            vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
+        }
+        if (ork->run(server, url, version, attributes) < 0) {
+            std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+            if (newClaim) dropRegistration(orkId, server);
+            vor::rethrowError(error.release());
+        }
+        // The record only serves a later restart of the director: a record
+        // that cannot be written does not undo a working registration.
+        if (storeRecord(ork->getName(), orkId, url, version) < 0) {
+            delete vor::takeLastError();
+            LOG4CXX_WARN(logger(), scope << ": " << "The record of ORK(" << orkId.c_str() << ") for consumer "
+                                         << ork->getName().c_str()
+                                         << " could not be written; the registration stands.");
+        }
+        return 0;
+    });
+}
+
+int32_t OrkManager::storeRecord(const ACE_CString& consumerId, const ACE_CString& orkId, const ACE_CString& url,
+                                int32_t version) {
+    return VOR_GUARDED([&]() -> int32_t {
+        std::unique_ptr<LumApplicationPersistInfo> record(new LumApplicationPersistInfo());
+        record->setOrkUrl(url);
+        record->setOrkId(orkId);
+        record->setOrkVersion(static_cast<uint32_t>(version));
+        const int32_t added = records_.add(consumerId, record.release());
+        if (added < 0) vor::rethrowError(vor::takeLastError());
+        const int32_t committed = records_.commit();
+        if (committed < 0) vor::rethrowError(vor::takeLastError());
         return 0;
     });
 }
@@ -322,7 +379,13 @@ int32_t OrkManager::unregisterOrk(const ACE_CString& orkId) {
         LOG4CXX_WARN(logger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
         vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
     }
-    ork->unregister();
+    if (ork->unregister() < 0) delete vor::takeLastError();
+    const ACE_CString consumerId = ork->getName();
+    if (records_.remove(consumerId) < 0) vor::rethrowError(vor::takeLastError());
+    // A record that stays in the file is found again after a restart.
+    if (records_.commit() < 0) delete vor::takeLastError();
+    LOG4CXX_DEBUG(logger(), scope << ": " << " remove persis info for ork id: " << orkId.c_str()
+                                  << " for consumer: " << consumerId.c_str());
     admin_->orkGone(orkId);
     return 0;
 }
@@ -352,4 +415,227 @@ int32_t OrkManager::adminAnswer(const ACE_CString& clientId, const ACE_CString& 
                                 const void* payload, const IVorErrorInfo* error) {
     if (clientId == DIRECTOR_REQUESTS) return 0;
     return admin_->answerEntry(clientId, orkId, count, payload, error);
+}
+
+int32_t OrkManager::removeAppPersist(Ref<IOrk> ork) {
+    const char* scope = "OrkManager::removeAppPersist";
+    const ACE_CString consumerId = ork ? ork->getName() : ACE_CString();
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: consumer = " << consumerId.c_str());
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        if (!ork) return 0;
+        ACE_CString orkId;
+        ACE_CString url;
+        int32_t version = 0;
+        ork->getOrkId(orkId);
+        ork->getOrkUrl(url);
+        ork->getOrkVersion(version);
+        if (storeRecord(consumerId, orkId, url, version) < 0) vor::rethrowError(vor::takeLastError());
+        return 0;
+    });
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Exited: consumer = " << consumerId.c_str());
+    return result;
+}
+
+// ---- registration channels ---------------------------------------------------
+
+bool OrkManager::claimRegistration(const ACE_CString& orkId, const IOrkRegisterServer* server, bool& newClaim) {
+    newClaim = false;
+    if (server == nullptr) return true;
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    auto found = channels_.find(orkId);
+    if (found != channels_.end()) return found->second == server;
+    channels_.emplace(orkId, server);
+    newClaim = true;
+    return true;
+}
+
+void OrkManager::dropRegistration(const ACE_CString& orkId, const IOrkRegisterServer* server) {
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    auto found = channels_.find(orkId);
+    if (found != channels_.end() && found->second == server) channels_.erase(found);
+}
+
+bool OrkManager::isRegisteredOn(const ACE_CString& orkId, const IOrkRegisterServer* server) {
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    auto found = channels_.find(orkId);
+    return found != channels_.end() && found->second == server;
+}
+
+bool OrkManager::isRegisteredElsewhere(const ACE_CString& orkId, const IOrkRegisterServer* server) {
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    auto found = channels_.find(orkId);
+    return found != channels_.end() && found->second != server;
+}
+
+bool OrkManager::hasRegistration(const IOrkRegisterServer* server) {
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    for (const auto& entry : channels_)
+        if (entry.second == server) return true;
+    return false;
+}
+
+void OrkManager::forgetRegistrations(const IOrkRegisterServer* server) {
+    std::lock_guard<std::mutex> guard(channelsLock_);
+    for (auto entry = channels_.begin(); entry != channels_.end();)
+        entry = entry->second == server ? channels_.erase(entry) : std::next(entry);
+}
+
+// ---- records and recovery ------------------------------------------------------
+
+ACE_CString OrkManager::persistentDirectory() {
+    const char* directory = std::getenv("LUM_PERSISTENT_DIR");
+    if (directory && *directory) return directory;
+    return LumDaemon::keloHome() + "/work/.lum";
+}
+
+void OrkManager::loadPersistFile() {
+    const char* scope = "OrkManager::loadPersistFile()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    const ACE_CString directory = persistentDirectory();
+    if (records_.init(true, LumApplicationPersistInfo::TYPE_NAME, PERSIST_FILE, directory, PERSIST_FILE_MODE,
+                      PERSIST_DIRECTORY_MODE) < 0) {
+        delete vor::takeLastError();
+        // Kept for a person to look at; the next commit writes a fresh file.
+        const ACE_CString file = directory + "/" + PERSIST_FILE;
+        std::rename(file.c_str(), (file + ".bad").c_str());
+        return;
+    }
+    LOG4CXX_DEBUG(logger(), scope << ": " << "<The app persist file was loaded successfully.");
+    if (!logger()->isDebugEnabled()) return;
+    records_.printDebug();
+    VorPersistableMap::Copy copy;
+    records_.getDeepCopy(copy);
+    for (const auto& [key, record] : copy)
+        LOG4CXX_DEBUG(logger(), scope << ": " << key.c_str() << ": " << record->toString().c_str());
+    records_.releaseDeepCopy(copy);
+}
+
+int32_t OrkManager::recover() {
+    const char* scope = "OrkManager::recover()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: ");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        registerConsumers();
+        loadPersistFile();
+        recoverOrk();
+        return 0;
+    });
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+                                  << "> code: <" << vor::messageId(result) << ">");
+    return result;
+}
+
+void OrkManager::recoverOrk() {
+    const char* scope = "OrkManager::recoverOrk()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    std::map<ACE_CString, Ref<IApplication>> enabledConsumers;
+    {
+        RecordCopy copy(records_);
+        recoverEnabled(copy.records, enabledConsumers);
+    }
+    recoverDisabled(enabledConsumers);
+}
+
+void OrkManager::recoverEnabled(const VorPersistableMap::Copy& records,
+                                std::map<ACE_CString, Ref<IApplication>>& enabledConsumers) {
+    const char* scope = "OrkManager::recoverOrk()";
+
+    ConfigManager::ApplicationMap enabled;
+    config_->queryApplications("", vor::TextList(), "state=enabled", enabled);
+    for (const auto& [name, application] : enabled) {
+        if (!application->isEnabled()) continue;
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Getting resource allocation for enabled application "
+                                      << name.c_str());
+        const ACE_CString consumerId = application->getConsumerId();
+        enabledConsumers[consumerId] = application;
+        bool requested = false;
+        std::vector<Ref<IXrmRes>> resources;
+        RudConnector::getResAllocated(consumerId, requested, resources);
+        if (requested) {
+            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
+            Ref<IOrk> ork = assignOrk(application);
+            if (resources.empty())
+                LOG4CXX_DEBUG(logger(), scope << ": " << "Resource not allocated yet for consumer "
+                                              << consumerId.c_str());
+            if (ork && ork->recover(resources.empty() ? Ref<IXrmRes>() : resources[0]) < 0)
+                logAndDropLastError(log4cxx::Level::getWarn());
+        }
+        Ref<IOrk> ork = application->getOrk();
+        if (!ork) continue;
+        auto found = records.find(std::string(consumerId.c_str(), consumerId.length()));
+        const LumApplicationPersistInfo* record =
+            found == records.end() ? nullptr : dynamic_cast<const LumApplicationPersistInfo*>(found->second);
+        if (record == nullptr || record->getOrkUrl().length() == 0) {
+            if (ork->release() < 0) delete vor::takeLastError();
+            continue;
+        }
+        if (!restoreConnection(ork, record->getOrkId()) || !connectToOrk(record->getOrkId(), record->getOrkUrl())) {
+            LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to connect ork @ " << record->getOrkUrl().c_str());
+            if (ork->release() < 0) delete vor::takeLastError();
+        }
+    }
+}
+
+void OrkManager::recoverDisabled(const std::map<ACE_CString, Ref<IApplication>>& enabledConsumers) {
+    const char* scope = "OrkManager::recoverOrk()";
+    ConfigManager::ApplicationMap disabled;
+    config_->queryApplications("", vor::TextList(), "state=disabled", disabled);
+    for (const auto& [name, application] : disabled) {
+        const ACE_CString consumerId = application->getConsumerId();
+        // The consumer belongs to an enabled application.
+        if (enabledConsumers.count(consumerId)) continue;
+        RudConnector::registerConsumer(application, false);
+        bool requested = false;
+        std::vector<Ref<IXrmRes>> resources;
+        RudConnector::getResAllocated(consumerId, requested, resources);
+        if (requested) {
+            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
+            if (resources.empty())
+                RudConnector::cancel(consumerId);
+            else
+                RudConnector::releaseResource(resources[0]);
+        } else {
+            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource NOT requested for consumer " << consumerId.c_str());
+        }
+        RudConnector::unregisterConsumer(application);
+    }
+}
+
+bool OrkManager::connectToOrk(const ACE_CString& orkId, const ACE_CString& url) {
+    const ACE_CString name = ACE_CString(RECOVERY_CHANNEL_PREFIX) + orkId;
+    tranzo::Channel* channel =
+        new (std::nothrow) tranzo::Channel(name.c_str(), create_IO_Driver(0, nullptr, nullptr, nullptr));
+    if (channel == nullptr || orkConnector_ == nullptr) {
+        if (channel) channel->release();
+        return false;
+    }
+    registerHandler_->expectConnect(channel, name);
+    const int started = orkConnector_->connect(url.c_str(), channel, registerHandler_, RECOVERY_CONNECT_TIMEOUT_MS);
+    if (started != 0) registerHandler_->forgetConnect(channel);
+    // The connect holds the channel while it runs, the served channel its
+    // stub and proxy.
+    channel->release();
+    return started == 0;
+}
+
+bool OrkManager::restoreConnection(Ref<IOrk> ork, const ACE_CString& persistedOrkId) {
+    const char* scope = "OrkManager::restoreConnection()";
+    std::lock_guard<std::recursive_mutex> guard(registryLock_);
+    ACE_CString currentOrkId;
+    ork->getOrkId(currentOrkId);
+    auto bound = registry_.emplace(persistedOrkId, ork);
+    if (!bound.second && bound.first->second != ork) {
+        LOG4CXX_WARN(logger(), scope << ": " << "Failed to add ork: " << persistedOrkId.c_str());
+        vor::setLastError(new VorErrorInfo(lum::ORK_NOT_BOUND, VOR_LOCATION, "", "", {}));
+        return false;
+    }
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Add new ORK(" << persistedOrkId.c_str() << ")");
+    if (currentOrkId != persistedOrkId && registry_.erase(currentOrkId) == 1)
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Remove ORK(" << currentOrkId.c_str() << ")");
+    else
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to remove ORK(" << currentOrkId.c_str() << ")");
+    if (ork->restore(persistedOrkId) < 0) {
+        logAndDropLastError(log4cxx::Level::getWarn());
+        return false;
+    }
+    return true;
 }

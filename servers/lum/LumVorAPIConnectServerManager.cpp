@@ -1,10 +1,10 @@
 #include "LumVorAPIConnectServerManager.h"
 
+#include "LumServeChannel.h"
 #include "LumVorAPIConnectServer.h"
 
 #include <log4cxx/logger.h>
 
-#include <cerrno>
 #include <new>
 
 namespace {
@@ -17,37 +17,9 @@ log4cxx::LoggerPtr logger() {
 // Binds a new server on the channel; false when something could not be made
 // (errno ENOMEM) or bound, and then nothing holds the channel.
 bool serve(tranzo::Channel* channel, OrkManager* manager) {
-    tranzo::Stub* stub = new (std::nothrow) tranzo::Stub(IVorAPIConnect::InterfaceNameTable[0], channel);
-    if (stub == nullptr) {
-        errno = ENOMEM;
-        return false;
-    }
-    VorAPIConnectServer* server = new (std::nothrow) VorAPIConnectServer(stub, manager);
-    if (server == nullptr) {
-        stub->destroy();
-        errno = ENOMEM;
-        return false;
-    }
-    IVorAPIConnectRespProxy* proxy =
-        new (std::nothrow) IVorAPIConnectRespProxy(IVorAPIConnectResp::InterfaceNameTable[0], channel);
-    IVorAPIConnectRespClient* sender = proxy ? new (std::nothrow) IVorAPIConnectRespClient(proxy) : nullptr;
-    if (sender == nullptr) {
-        if (proxy) proxy->release();
-        server->destroy();
-        errno = ENOMEM;
-        return false;
-    }
-    // The sender is in place before the first call can be dispatched.
-    server->setClient(sender);
-    try {
-        ACE_Unbounded_Set<tranzo::Call*> prototypes;
-        IVorAPIConnect::registerPrototypes(prototypes);
-        if (stub->bind(prototypes, server) == 0) return true;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-    }
-    server->destroy();
-    return false;
+    auto makeServer = [manager](tranzo::Stub* stub) { return new (std::nothrow) VorAPIConnectServer(stub, manager); };
+    return lum::serveChannel<IVorAPIConnect, IVorAPIConnectResp, IVorAPIConnectRespProxy, IVorAPIConnectRespClient>(
+               channel, makeServer) != nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "DirectorDoubles.h"
 
+#include "ByteText.h"
 #include "ChildProcess.h"
+#include "FreePort.h"
+#include "IODriver.h"
+#include "LumApplicationPersistInfo.h"
+#include "VorXmlUtil.h"
 #include "GuardChecks.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
@@ -52,8 +57,22 @@ int32_t RecordingOrk::allocate(Ref<IXrmRes>& resource) {
     return event("allocate:" + std::string(resource ? resource->getName().c_str() : "null"));
 }
 
-int32_t RecordingOrk::run(IOrkRegisterServer*, const ACE_CString& url, int32_t, const VorStringVector&) {
+int32_t RecordingOrk::run(IOrkRegisterServer* server, const ACE_CString& url, int32_t, const VorStringVector&) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        server_ = Ref<IOrkRegisterServer>(server);
+    }
     return event("run:" + std::string(url.c_str()));
+}
+
+void RecordingOrk::forgetServer() {
+    std::lock_guard<std::mutex> guard(lock_);
+    server_ = Ref<IOrkRegisterServer>();
+}
+
+Ref<IOrkRegisterServer> RecordingOrk::lastServer() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return server_;
 }
 
 int32_t RecordingOrk::getOrkPid(int32_t& pid) {
@@ -104,6 +123,11 @@ Ref<RecordingOrk> TestOrkManager::handleOf(const std::string& appName) {
     return found == made_.end() ? Ref<RecordingOrk>() : found->second;
 }
 
+void TestOrkManager::forgetServers() {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [name, ork] : made_) ork->forgetServer();
+}
+
 Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
     ACE_CString name;
     application->getName(name);
@@ -112,6 +136,88 @@ Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
     std::lock_guard<std::mutex> guard(lock_);
     made_[name.c_str()] = ork;
     return Ref<IOrk>(ork.get());
+}
+
+void RegistryFixture::SetUpTestSuite() {
+    KeloI18n::instance()->init(0, nullptr);
+    VorXmlUtil::initialize();
+}
+
+void RegistryFixture::SetUp() {
+    const std::string profiles = folder.file("profiles");
+    writeProfiles(profiles);
+    mkdir(folder.file("conf").c_str(), 0700);
+    ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, config.init(profiles.c_str(), ""));
+    config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
+    config.set("LUM_ADMIN_PORT", 1);
+    config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+    ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
+    ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
+}
+
+void RegistryFixture::TearDown() {
+    manager->forgetServers();
+    manager->closeListeners();
+    tranzo::fini();
+}
+
+Ref<IApplication> RegistryFixture::application(const std::string& name) {
+    Ref<IApplication> found;
+    config.findApplication(name.c_str(), found);
+    return found;
+}
+
+int RegistryFixture::orkPort() {
+    const std::string url = manager->getOrkUrl().c_str();
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
+std::vector<std::string> RegistryFixture::records() {
+    VorPersistableMap::Copy copy;
+    manager->copyRecords(copy);
+    std::vector<std::string> out;
+    for (const auto& [key, record] : copy) {
+        const auto* info = dynamic_cast<const LumApplicationPersistInfo*>(record);
+        out.push_back(key + "=" + info->getOrkUrl().c_str() + "," + info->getOrkId().c_str() + "," +
+                      std::to_string(info->getOrkVersion()));
+        delete record;
+    }
+    return out;
+}
+
+void expectImage(const std::string& pattern, const std::string& bytes) {
+    std::string compact;
+    for (char c : pattern)
+        if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(compact.size() / 2, bytes.size()) << testing_util::hexOf(bytes);
+    const std::string hex = testing_util::hexOf(bytes);
+    for (size_t i = 0; i < compact.size(); i += 2)
+        if (compact.compare(i, 2, "??") != 0) {
+            EXPECT_EQ(compact.substr(i, 2), hex.substr(i, 2)) << "octet " << i / 2;
+        }
+}
+
+std::string recordFilePattern(const std::string& key, const std::string& url, const std::string& orkId,
+                              uint32_t version) {
+    std::string pattern = "01";
+    size_t offset = 1;
+    auto number = [&](uint32_t value) {
+        for (; offset % 4; ++offset) pattern += "??";
+        for (int i = 0; i < 4; ++i) pattern += testing_util::hexOf(std::string(1, char((value >> (8 * i)) & 0xff)));
+        offset += 4;
+    };
+    auto text = [&](const std::string& value) {
+        number(static_cast<uint32_t>(value.size() + 1));
+        pattern += testing_util::hexOf(value + '\0');
+        offset += value.size() + 1;
+    };
+    text(key);
+    text("");
+    text(url);
+    text(orkId);
+    number(version);
+    return pattern;
 }
 
 void writeProfile(const std::string& folder, const std::string& status, const std::string& name,

@@ -5,10 +5,15 @@
 #include "IOrk.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
+#include "FakeRud.h"
+#include "IOrkRegisterServer.h"
 #include "LumOrkManager.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VorData.h"
 #include "VorException.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -37,7 +42,8 @@ public:
     int32_t request(Ref<ISdkConnectionContext> context) override;
     int32_t allocate(Ref<IXrmRes>& resource) override;
     int32_t provision() override { return event("provision"); }
-    int32_t run(IOrkRegisterServer*, const ACE_CString& url, int32_t, const VorStringVector&) override;
+    // Keeps the registration server of the last run.
+    int32_t run(IOrkRegisterServer* server, const ACE_CString& url, int32_t, const VorStringVector&) override;
     int32_t restart() override { return event("restart"); }
     int32_t release() override { return event("release"); }
     int32_t unregister() override { return event("unregister"); }
@@ -59,6 +65,9 @@ public:
     std::vector<std::string> events();
     std::vector<Ref<ISdkConnectionContext>> contexts();
     void failWith(const std::string& eventName, int32_t code);
+    Ref<IOrkRegisterServer> lastServer();
+    // Lets the kept server go (before the messaging layer ends).
+    void forgetServer();
 
 private:
     int32_t event(const std::string& text);
@@ -70,6 +79,7 @@ private:
     std::vector<std::string> events_;
     std::vector<Ref<ISdkConnectionContext>> contexts_;
     std::map<std::string, int32_t> failures_;
+    Ref<IOrkRegisterServer> server_;
 };
 
 // Records what reaches the administration service.
@@ -89,6 +99,8 @@ private:
 class TestOrkManager : public OrkManager {
 public:
     Ref<RecordingOrk> handleOf(const std::string& appName);
+    // Every handle lets its kept registration server go.
+    void forgetServers();
 
 protected:
     Ref<IOrk> makeOrk(Ref<IApplication> application) override;
@@ -96,6 +108,37 @@ protected:
 private:
     std::mutex lock_;
     std::map<std::string, Ref<RecordingOrk>> made_;
+};
+
+// A real OrkManager with its two listeners on loopback (the fake
+// orchestration library) over a registry read from profiles the test writes
+// in writeProfiles: recording handles ("ork-<application>") and a recording
+// administration service; KELO_HOME is the folder and LUM_PERSISTENT_DIR
+// its "records" folder. Records are not loaded: tests call loadPersistFile
+// or recover. A real handle a test binds must let its link go before the
+// test ends (the messaging layer ends in TearDown).
+class RegistryFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+    virtual void writeProfiles(const std::string& profiles) = 0;
+
+    Ref<IApplication> application(const std::string& name);
+    // The registration listener's port.
+    int orkPort();
+    // "key=url,id,version" of every record, in key order.
+    std::vector<std::string> records();
+
+    testing_util::TempDir folder;
+    std::string recordsDirectory = folder.file("records");
+    testing_util::ScopedEnv keloHome{"KELO_HOME", folder.path().c_str()};
+    testing_util::ScopedEnv persistentDirectory{"LUM_PERSISTENT_DIR", recordsDirectory.c_str()};
+    testing_util::FakeRud rud;
+    ConfigManager config;
+    RecordingAdmin admin;
+    KeloSecurityManager security;
+    std::unique_ptr<TestOrkManager> manager = std::make_unique<TestOrkManager>();
 };
 
 // Writes <folder>/<status>/<name>.xml: a profile with that consumer id,
@@ -113,6 +156,13 @@ VorData credentialOf(const std::string& user, const std::string& password);
 std::string hostName();
 // The catalogue text of the id filled with the texts.
 std::string text(int32_t id, const std::vector<std::string>& texts = {});
+
+// The bytes against a pattern of hexadecimal octets where "??" is any octet
+// (padding); blanks in the pattern are ignored.
+void expectImage(const std::string& pattern, const std::string& bytes);
+// The pattern of a record file holding one record of the director.
+std::string recordFilePattern(const std::string& key, const std::string& url, const std::string& orkId,
+                              uint32_t version);
 
 // The code and arguments of what the call raises (nothing raised fails).
 void expectRaised(int32_t code, const vor::ArgList& arguments, const std::function<void()>& call);

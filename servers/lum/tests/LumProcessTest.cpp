@@ -206,10 +206,13 @@ TEST_F(LumProcessTest, APreStartedManagerThatNeverRegistersIsStoppedAndReplaced)
                  "<ORK startUpTimeout=\"2\"><osType name=\"Linux64\" startCmd=\"/stack/bin/ork-never\"/></ORK>");
     rud.script("answer rud_alloc 0 0 text=alloc-pre");
     rud.script("answer rud_startcontainer 0 0 text=ctr-pre");
-    rud.script("fire LUM_SDK_/pre addResource alloc-pre /pre h1:1:type=Linux64");
     start({}, {{"LUM_ADMIN_PORT", std::to_string(testing_util::freeLoopbackPort())},
                {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())}});
     ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
+    // The slot is granted once asked for: the consumer registers at start-up,
+    // before the pre-start asks, and a grant before the ask is given back.
+    ASSERT_TRUE(rud.waitForCalls("rud_alloc", 1)) << log();
+    rud.script("fire LUM_SDK_/pre addResource alloc-pre /pre h1:1:type=Linux64");
 
     ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1)) << log();
     const std::string command = rud.calls("rud_startcontainer")[0].get("command");

@@ -90,8 +90,12 @@ TEST_F(AgentStackTest, StartsAndKillsContainersByTheirIds) {
     startServingAgent({"-x", "-q", "-e"});
 
     EXPECT_EQ("Y", request(port, "start:C1:/bin/sleep 300"));
-    std::vector<pid_t> sleepers = childrenRunning(agent->pid(), "/bin/sleep 300");
-    ASSERT_EQ(1u, sleepers.size());
+    // The answer may come before the child has replaced its image with sleep.
+    std::vector<pid_t> sleepers;
+    ASSERT_TRUE(eventually([&] {
+        sleepers = childrenRunning(agent->pid(), "/bin/sleep 300");
+        return sleepers.size() == 1;
+    }));
     EXPECT_EQ(home.file("work"), link("/proc/" + std::to_string(sleepers[0]) + "/cwd"));
     EXPECT_EQ(sleepers[0], getsid(sleepers[0])) << "a container is detached";
 

@@ -1,0 +1,202 @@
+#include "OrkLink.h"
+
+#include "Channel.h"
+#include "Stub.h"
+
+#include <ace/Unbounded_Set.h>
+
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+
+namespace testork {
+
+namespace {
+
+std::mutex outputLock;
+
+std::string hexOf(const ACE_Message_Block* block) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const ACE_Message_Block* b = block; b; b = b->cont())
+        for (size_t i = 0; i < b->length(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(b->rd_ptr()[i]);
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+    return hex;
+}
+
+std::string errorText(const IVorErrorInfo* error) {
+    if (!error) return "none";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error->getCode()));
+    std::string text = code;
+    for (const ACE_CString& argument : error->getArguments()) text += std::string(" ") + argument.c_str();
+    return text;
+}
+
+}  // namespace
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> guard(outputLock);
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+OrkLink::OrkLink(tranzo::Channel* channel, IOrkRegisterProxy* proxy, const ACE_CString& url,
+                 const VorStringVector& attributes)
+    : IOrkRegisterClient(proxy),
+      channel_(channel->reference()),
+      stub_(new tranzo::Stub(IOrkRegisterResp::InterfaceNameTable[0], channel)),
+      bound_(-1),
+      url_(url),
+      attributes_(attributes) {
+    ACE_Unbounded_Set<tranzo::Call*> prototypes;
+    IOrkRegisterResp::registerPrototypes(prototypes);
+    bound_ = stub_->bind(prototypes, static_cast<IOrkRegisterResp::CallCompletionImp*>(this));
+}
+
+int OrkLink::registerAs(const ACE_CString& orkId, bool old, bool withAttributes) {
+    orkId_ = orkId;
+    const VorStringVector none;
+    const VorStringVector& attributes = withAttributes ? attributes_ : none;
+    return old ? registerORK(orkId, url_, &attributes) : registerORKEx(orkId, url_, &attributes, 3);
+}
+
+void OrkLink::close() {
+    if (stub_) stub_->destroy();
+    stub_ = nullptr;
+    if (channel_) channel_->destroy();
+    channel_ = nullptr;
+}
+
+void OrkLink::complete(int32_t error, tranzo::Call* call) {
+    if (error != 0) say("closed " + std::to_string(error));
+    IOrkRegisterResp::CallCompletionImp::complete(error, call);
+}
+
+void OrkLink::ping() {
+    say("ping");
+    const int sent = registerORKEx(orkId_, url_, &attributes_, 3);
+    if (sent != 0) say("send failed registerORKEx " + std::to_string(sent));
+}
+
+void OrkLink::orkRegistered(const ACE_CString& orkId) { say(std::string("orkRegistered ") + orkId.c_str()); }
+
+void OrkLink::orkRegisterFailed(const ACE_CString& orkId, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    say(std::string("orkRegisterFailed ") + orkId.c_str() + " " + errorText(errorInfo.get()));
+}
+
+void OrkLink::orkUnregistered(const ACE_CString& orkId) { say(std::string("orkUnregistered ") + orkId.c_str()); }
+
+void OrkLink::orkUnregisteredFailed(const ACE_CString& orkId, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    say(std::string("orkUnregisteredFailed ") + orkId.c_str() + " " + errorText(errorInfo.get()));
+}
+
+void OrkLink::request(const char* method, const ACE_CString& clientId, const ACE_CString& orkId) {
+    say(std::string(method) + " " + clientId.c_str() + " " + orkId.c_str());
+}
+
+void OrkLink::getAppInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
+    request("getAppInfo", clientId, orkId);
+}
+void OrkLink::getSessionInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t) {
+    request("getSessionInfo", clientId, orkId);
+}
+void OrkLink::getTaskInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t) {
+    request("getTaskInfo", clientId, orkId);
+}
+void OrkLink::terminateTask(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
+                            corvCDRMarshal::Owned<TaskIdList>, Text, Text) {
+    request("terminateTask", clientId, orkId);
+}
+void OrkLink::terminateSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
+                               Text, Text) {
+    request("terminateSession", clientId, orkId);
+}
+void OrkLink::stopSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t, Text,
+                          Text) {
+    request("stopSession", clientId, orkId);
+}
+void OrkLink::resumeSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
+                            Text, Text) {
+    request("resumeSession", clientId, orkId);
+}
+void OrkLink::modSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t, Text,
+                         Text) {
+    request("modSession", clientId, orkId);
+}
+void OrkLink::disableApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
+    request("disableApp", clientId, orkId);
+}
+void OrkLink::shutdownApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
+    request("shutdownApp", clientId, orkId);
+}
+void OrkLink::setLogLevel(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, Text, int32_t) {
+    request("setLogLevel", clientId, orkId);
+}
+void OrkLink::syncLogLevel(Text, Text loggerName, int32_t level) {
+    say(std::string("syncLogLevel ") + (loggerName ? loggerName->c_str() : "") + " " + std::to_string(level));
+}
+
+// Answered as accepted: an error object of code 0 travels as none.
+void OrkLink::prestartApplication(const ACE_CString& orkId, corvCDRMarshal::Owned<ACE_Message_Block> appProfile) {
+    say(std::string("prestartApplication ") + orkId.c_str() + " " + hexOf(appProfile.get()));
+    const VorErrorInfo accepted(0, "", "", "", {});
+    const int sent = prestartApplicationResp(orkId, &accepted);
+    if (sent != 0) say("send failed prestartApplicationResp " + std::to_string(sent));
+}
+
+void OrkLink::restartApplication(const ACE_CString& orkId, corvCDRMarshal::Owned<ACE_Message_Block> appProfile) {
+    say(std::string("restartApplication ") + orkId.c_str() + " " + hexOf(appProfile.get()));
+    const VorErrorInfo accepted(0, "", "", "", {});
+    const int sent = restartApplicationResp(orkId, &accepted);
+    if (sent != 0) say("send failed restartApplicationResp " + std::to_string(sent));
+}
+
+void OrkLink::cleanupApplications(VorMessageBlockVector& applications) {
+    say("cleanupApplications " + std::to_string(applications.size()));
+}
+
+int sendAnswer(OrkLink& link, const std::string& method, const ACE_CString& clientId, const ACE_CString& orkId) {
+    const IOrkCallBack handle{0, 0};
+    const VorErrorInfo failed(static_cast<int32_t>(0x89000001), "test_ork", "", "failed", {});
+    const ACE_CString result("result");
+    AppOutput output;
+    TaskTerminateResultVector results;
+    if (method == "getAppInfoResp") return link.getAppInfoResp(&handle, clientId, orkId, &output);
+    if (method == "getSessionInfoResp") return link.getSessionInfoResp(&handle, clientId, orkId, 1, result);
+    if (method == "getTaskInfoResp") return link.getTaskInfoResp(&handle, clientId, orkId, 1, result);
+    if (method == "terminateTaskResp") {
+        TaskTerminateResult one;
+        one.taskId = 1;
+        one.message = "terminated";
+        results.push_back(&one);
+        const int sent = link.terminateTaskResp(&handle, clientId, orkId, &results);
+        results.clear();
+        return sent;
+    }
+    if (method == "terminateSessionResp") return link.terminateSessionResp(&handle, clientId, orkId);
+    if (method == "stopSessionResp") return link.stopSessionResp(&handle, clientId, orkId);
+    if (method == "resumeSessionResp") return link.resumeSessionResp(&handle, clientId, orkId);
+    if (method == "modSessionResp") return link.modSessionResp(&handle, clientId, orkId);
+    if (method == "setLogLevelResp") return link.setLogLevelResp(&handle, clientId, orkId);
+    if (method == "disableAppResp") return link.disableAppResp(&handle, clientId, orkId);
+    if (method == "shutdownAppResp") return link.shutdownAppResp(&handle, clientId, orkId);
+    if (method == "getAppInfoRespFailed") return link.getAppInfoRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "getSessionInfoRespFailed") return link.getSessionInfoRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "getTaskInfoRespFailed") return link.getTaskInfoRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "terminateTaskRespFail") return link.terminateTaskRespFail(&handle, clientId, orkId, &failed);
+    if (method == "terminateSessionRespFailed")
+        return link.terminateSessionRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "stopSessionRespFailed") return link.stopSessionRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "resumeSessionRespFailed") return link.resumeSessionRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "modSessionRespFailed") return link.modSessionRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "setLogLevelRespFailed") return link.setLogLevelRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "disableAppRespFailed") return link.disableAppRespFailed(&handle, clientId, orkId, &failed);
+    if (method == "shutdownAppRespFailed") return link.shutdownAppRespFailed(&handle, clientId, orkId, &failed);
+    return -2;
+}
+
+}  // namespace testork

@@ -4,8 +4,10 @@
 #include "ServiceProperty.h"
 #include "SessionProperty.h"
 #include "TaskProperty.h"
+#include "VorException.h"
 
 #include <chrono>
+#include <new>
 #include <stdexcept>
 
 namespace testing_util {
@@ -43,6 +45,11 @@ void AdaptorDouble::onInvoke(std::function<void(uint32_t)> hook) {
     onInvoke_ = std::move(hook);
 }
 
+void AdaptorDouble::echoOutputs(bool echo) {
+    std::lock_guard<std::mutex> guard(lock_);
+    echoOutputs_ = echo;
+}
+
 std::vector<int32_t> AdaptorDouble::interrupts() const {
     std::lock_guard<std::mutex> guard(lock_);
     return interrupts_;
@@ -77,7 +84,17 @@ int32_t AdaptorDouble::invokeService(tep::SessionProperty*, tep::TaskProperty& t
     }
     if (hook) hook(task.getTaskId());
     std::unique_lock<std::mutex> guard(lock_);
-    if (!block_ || task.getTaskId() != blockedTask_) return alive_ ? 0 : -1;
+    if (!block_ || task.getTaskId() != blockedTask_) {
+        if (!alive_) return -1;
+        if (echoOutputs_) {
+            const ACE_Message_Block* input = task.getInput();
+            const std::string output = "out:" + (input ? std::string(input->rd_ptr(), input->length()) : "");
+            ACE_Message_Block* block = new ACE_Message_Block(output.size());
+            block->copy(output.data(), output.size());
+            task.setOutput(block);
+        }
+        return 0;
+    }
     changed_.wait(guard, [this] { return released_; });
     released_ = false;
     return releasedWith_;
@@ -351,6 +368,33 @@ int32_t LinkDouble::GroupAllocateServiceResult(IVorErrorInfo* error, const tep::
     groups_.push_back(group);
     changed_.notify_all();
     return 0;
+}
+
+// --- BrokerDouble ---
+
+BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount)
+    : tep::ServiceBroker(key, brokerCount), state_(this, &adaptor_) {
+    adaptor_.echoOutputs(true);
+    setServiceState(&state_);
+}
+
+int32_t BrokerDouble::handleOrkRequest(tep::Command* command) {
+    if (command && command->type == tep::Command::EnqueueTask && command->task && command->task->data) {
+        const ACE_Message_Block* input = command->task->data;
+        const std::string text(input->rd_ptr(), input->length());
+        if (text == "refuse") return -1;
+        if (text == "fail bare") vor::rethrowError(nullptr);
+    }
+    if (command && command->type == tep::Command::GroupAllocateService && command->serviceProfile &&
+        command->serviceProfile->find("refuse") != ACE_CString::npos)
+        return -1;
+    return tep::ServiceBroker::handleOrkRequest(command);
+}
+
+tep::ServiceManager::BrokerMaker brokerDoubleMaker() {
+    return [](const ACE_CString& key, uint32_t brokerCount) -> tep::ServiceBroker* {
+        return new (std::nothrow) BrokerDouble(key, brokerCount);
+    };
 }
 
 // --- commands ---

@@ -5,6 +5,8 @@
 #include "CommandResp.h"
 #include "ISiAdaptor.h"
 #include "OrkHandler.h"
+#include "ServiceBroker.h"
+#include "ServiceManager.h"
 #include "ServiceState.h"
 
 #include <atomic>
@@ -17,7 +19,8 @@
 #include <vector>
 
 // Scripted doubles of what an instance manager's broker talks to: the
-// service process adaptor, the instance state and the manager link.
+// service process adaptor, the instance state and the manager link; and a
+// broker whose service instance is made of them.
 namespace testing_util {
 
 // A service process that runs from allocation until it is terminated or
@@ -32,6 +35,9 @@ public:
     void setAlive(bool alive);
     // Called with each invoked task id, on the broker thread.
     void onInvoke(std::function<void(uint32_t)> hook);
+    // Each invocation that succeeds gives the task the output "out:"
+    // followed by its input.
+    void echoOutputs(bool echo);
 
     std::vector<int32_t> interrupts() const;
     int terminations() const;
@@ -57,6 +63,7 @@ private:
     bool block_ = false;
     uint32_t blockedTask_ = 0;
     bool answerOnInterrupt_ = false;
+    bool echoOutputs_ = false;
     // The answer that ends a blocked invocation, once one is due.
     bool released_ = false;
     int32_t releasedWith_ = 0;
@@ -161,7 +168,7 @@ public:
     bool waitForKind(uint32_t kind, size_t count, int timeoutMs = 5000) const;
 
     int32_t init(const ACE_CString&, const ACE_CString&) override { return 0; }
-    void disconnect() override {}
+    int32_t disconnect() override { return 0; }
     int32_t handleSiResponse(tep::CommandResp& result, IVorErrorInfo* error) override;
     int32_t GroupAllocateServiceResult(IVorErrorInfo* error, const tep::GroupResultList* results,
                                        const VorActionsInfo* actions) override;
@@ -174,6 +181,30 @@ private:
     std::atomic<uint64_t> count_{0};
     std::atomic<bool> countOnly_{false};
 };
+
+// A service broker whose instance is a StateDouble over an AdaptorDouble that
+// echoes outputs, for instance managers that run without service processes.
+// Like a broker whose queue refuses work, it refuses an EnqueueTask whose
+// input is "refuse" and a GroupAllocateService whose service definition
+// holds "refuse"; an EnqueueTask whose input is "fail bare" fails with a
+// VorException that carries no error object. Everything else goes to the
+// broker's queue.
+class BrokerDouble : public tep::ServiceBroker {
+public:
+    BrokerDouble(const ACE_CString& key, uint32_t brokerCount);
+
+    int32_t handleOrkRequest(tep::Command* command) override;
+
+    AdaptorDouble& adaptor() { return adaptor_; }
+    StateDouble& state() { return state_; }
+
+private:
+    AdaptorDouble adaptor_;
+    StateDouble state_;
+};
+
+// Makes BrokerDoubles (ServiceManager::setBrokerMaker).
+tep::ServiceManager::BrokerMaker brokerDoubleMaker();
 
 // Commands as the session manager's requests make them.
 tep::Command* allocateCommand(const std::string& application = "App");

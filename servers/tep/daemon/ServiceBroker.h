@@ -59,7 +59,7 @@ public:
 
     // 0: queued, the broker owns the command; -1: lock or queue failure, or
     // the broker thread has ended; -2: no memory for the queue entry.
-    int32_t handleOrkRequest(Command* command);
+    virtual int32_t handleOrkRequest(Command* command);
     // Queues a StopService and makes sure the service process ends: it is
     // terminated unless it ended within the destroyService time-out.
     void stopServiceInstance();

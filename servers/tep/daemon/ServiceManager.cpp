@@ -64,6 +64,11 @@ void ServiceManager::setOrkHandler(OrkHandler* replacement) {
     link_.store(replacement ? replacement : &orkHandler_);
 }
 
+void ServiceManager::setBrokerMaker(BrokerMaker maker) {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    brokerMaker_ = std::move(maker);
+}
+
 int32_t ServiceManager::init(const ACE_CString& id, const ACE_CString& url, const ACE_CString& programPath) {
     {
         ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, -1);

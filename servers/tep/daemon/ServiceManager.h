@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,6 +47,10 @@ struct BrokerEntry {
 
 class ServiceManager : public ServiceEvent {
 public:
+    // Makes the broker of a new service instance (not yet opened); null when
+    // it cannot.
+    typedef std::function<ServiceBroker*(const ACE_CString& key, uint32_t brokerCount)> BrokerMaker;
+
     static ServiceManager* instance();
 
     // Starts the manager link and binds the timer registry to the process
@@ -86,6 +91,9 @@ public:
     // Replaces the manager link (null: the manager's own); for tests and
     // benchmarks that take the results themselves. Set before results flow.
     void setOrkHandler(OrkHandler* link);
+    // Replaces how brokers are made (empty: the manager's own); for tests and
+    // benchmarks whose service instances are doubles. Set before init.
+    void setBrokerMaker(BrokerMaker maker);
 
     ACE_CString getHostName() const;
     ACE_CString getPidNum() const;
@@ -119,6 +127,7 @@ private:
     std::map<std::string, BrokerEntry> registry_;
     OrkHandler orkHandler_;
     std::atomic<OrkHandler*> link_;
+    BrokerMaker brokerMaker_;
     EventHandler eventHandler_;
     std::atomic<int32_t> exitCode_;
     mutable ACE_Recursive_Thread_Mutex registryLock_;

@@ -84,7 +84,8 @@ ServiceBroker* ServiceManager::newBroker() {
         return nullptr;
     }
     LOG4CXX_INFO(logger(), catalogueText(MSG_NEW_BROKER, {key}).c_str());
-    ServiceBroker* broker = new (std::nothrow) ServiceBroker(key, brokerCount_);
+    ServiceBroker* broker =
+        brokerMaker_ ? brokerMaker_(key, brokerCount_) : new (std::nothrow) ServiceBroker(key, brokerCount_);
     if (broker == nullptr || broker->open() < 0) {
         delete broker;
         LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Could not open service broker");

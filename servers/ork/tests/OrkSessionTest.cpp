@@ -170,13 +170,18 @@ TEST_F(OrkSessionTest, ANewUsersSessionIsCreatedUsedAndTakenOverByAnotherConnect
     }
     // The owner keeps it: its session works, and attaching again from its
     // own connection after init is refused.
+    // Its init resynchronises: the pending task is acknowledged again first
+    // (a session that is not recoverable keeps no submission context).
     ClientSession& taken = session(second, takenGuid);
     ASSERT_TRUE(taken.init());
-    EXPECT_EQ("initFinished", taken.log().next().method);
     ASSERT_TRUE(taken.submitTask("t2"));
-    answer = taken.log().next();
-    EXPECT_EQ("taskSubmitted", answer.method);
-    EXPECT_EQ(std::vector<uint32_t>{2}, answer.numbers);
+    std::vector<std::string> received;
+    for (int i = 0; i < 3; ++i) {
+        answer = taken.log().next();
+        received.push_back(answer.method + " " + answer.text +
+                           (answer.numbers.empty() ? "" : " " + std::to_string(answer.numbers[0])));
+    }
+    EXPECT_EQ((std::vector<std::string>{"taskSubmitted  1", "initFinished ", "taskSubmitted t2 2"}), received);
     const Message again = second.attachSession("again", 1);
     EXPECT_EQ("attachSessionFailed", again.method);
     EXPECT_EQ(SESSION_NOT_BOUND, again.code);

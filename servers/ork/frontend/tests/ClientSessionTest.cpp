@@ -302,6 +302,31 @@ TEST_F(ClientSessionTest, WhileHaltedNoSessionOrTaskIsTakenIn) {
     EXPECT_EQ("resume", client.log().nextOf("resume").method);
 }
 
+TEST_F(ClientSessionTest, TheTokensUserOwnsANewSessionWhateverTheClientClaims) {
+    ClientConnection& owner = connection("c1");
+    LogCollector warnings("ork.frontend.Connection", log4cxx::Level::getWarn());
+    const struct {
+        Pairs claimed;
+        bool warned;
+    } cases[] = {{{}, false}, {{{"submissionUser", "u1"}}, false}, {{{"submissionUser", "u2"}}, true}};
+    for (const auto& c : cases) {
+        const Message created = owner.createSession("ctx", "T", false, c.claimed);
+        ASSERT_EQ("sessionCreated", created.method);
+        EXPECT_STREQ("u1", ssn(created.numbers.at(0))->getSubmissionUser().c_str());
+        EXPECT_EQ(c.warned, !warnings.messagesAt("WARN").empty());
+    }
+    EXPECT_NE(std::string::npos, warnings.messagesAt("WARN").at(0).find("named the user 'u2'"));
+}
+
+TEST_F(ClientSessionTest, ASessionWithoutAChannelIsNotBoundAndItsInitAnswersNothing) {
+    Ref<frontend::Session> lone = frontend::Session::create("guid", "ctx");
+    EXPECT_EQ(-1, lone->setComm(Ref<frontend::Connection>(), nullptr));
+    lone->init("nobody");
+    EXPECT_EQ(nullptr, lone->getProxy());
+    // Without a proxy the terminate is let go at once.
+    EXPECT_EQ(0, lone->terminate("bye", nullptr));
+}
+
 // Attaches that take a session over, each terminating the previous holder's
 // front-end session, while the connections' channels are switched (as a
 // reconnect does) and their session lists read: no lock is taken in the

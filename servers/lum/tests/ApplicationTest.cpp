@@ -127,6 +127,7 @@ TEST_F(ApplicationTest, TheFirstHandleStaysAndReleaseKeepsIt) {
 TEST_F(ApplicationTest, AccessorsMayRunOnEveryThreadAtOnce) {
     Ref<IApplication> application = makeApp("enabled");
     application->setOrk(Ref<IOrk>(new RecordingOrk("ork-1", "/app")));
+    application->setConsumerId("/a");
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         for (int i = 0; i < 500; ++i) {

@@ -12,7 +12,7 @@ namespace lum_test {
 std::string registryProfile(const std::string& name, const std::string& consumerId, const std::string& kelo,
                             const std::string& consumerAttributes) {
     return "<Profile><Consumer applicationName=\"" + name + "\" consumerId=\"" + consumerId + "\"" +
-           consumerAttributes + "/><KELO><ORK/>" + kelo + "</KELO><Service name=\"S\"/></Profile>";
+           consumerAttributes + "/><KELO version=\"4.0\"><ORK/>" + kelo + "</KELO><Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
 }
 
 bool canMountTmpfs() {

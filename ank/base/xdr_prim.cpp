@@ -34,9 +34,12 @@ int codeWord(XDR* xdrs, int32_t* value) {
 uint64_t padded(uint32_t length) { return (static_cast<uint64_t>(length) + kUnitSize - 1) / kUnitSize * kUnitSize; }
 
 // A decoder checks a peer's length against the bytes still in the stream
-// before it allocates for it.
+// before it allocates for it. When they are not there, the stream is left
+// failed as by a failed get (which fails before it copies anything).
 bool bytesPresent(XDR* xdrs, uint32_t length) {
-    return xdrs->x_handy >= 0 && padded(length) <= static_cast<uint64_t>(xdrs->x_handy);
+    if (xdrs->x_handy >= 0 && padded(length) <= static_cast<uint64_t>(xdrs->x_handy)) return true;
+    xdrs->x_ops->x_getbytes(xdrs, g_scratch, length);
+    return false;
 }
 
 }  // namespace

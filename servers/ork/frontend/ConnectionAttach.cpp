@@ -109,13 +109,16 @@ IVorErrorInfo* Connection::attachUnderLock(const Ref<IARM>& arm, const ACE_CStri
         }
     }
     tranzo::Channel* channel = referenceChannel();
-    bool bound = chosen->setComm(Ref<Connection>(this), channel) == 0;
+    const bool connected = chosen->setComm(Ref<Connection>(this), channel) == 0;
     if (channel) channel->release();
+    bool bound = connected;
     if (bound) {
         std::lock_guard<std::recursive_mutex> guard(sessionsLock_);
         bound = sessions_.emplace(sessionId, chosen).second;
     }
     if (bound) return nullptr;
+    // Connected but not entered: its receiver would otherwise keep it bound.
+    if (connected) chosen->releaseFromConnection();
     chosen = nullptr;
     return loggedError(logger(), newError(SESSION_NOT_BOUND, "Error - can not bind Session object.", VOR_LOCATION,
                                           {id_, toString(sessionId)}));

@@ -193,9 +193,11 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     ClientConnection& first = connect("c1", "u1", &guid);
     ASSERT_EQ("sessionCreated", first.createSession("ctx", "T").method);
 
-    // Back within the delay: the same connection and guid, its session still listed.
-    owner[&first]->disconnect();
+    // Back within the delay: the same connection and guid, its session still
+    // listed. The new channel is opened first, so only the reconnect falls
+    // inside the delay.
     TestClient& back = transport();
+    owner[&first]->disconnect();
     const orktest::Answer reconnected = back.reconnect("c1", tokens["u1"]);
     EXPECT_EQ("connectionEstablished", reconnected.method);
     EXPECT_EQ(guid, reconnected.guid);

@@ -93,6 +93,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 38001; id <= 38009; ++id) raised.insert(id);
     // And the session object, for its audit records.
     raised.insert({3006, 3007, 3010, 3011, 3014, 3015});
+    // And the client front end, for its attach record.
+    raised.insert(3008);
     // And the instance manager, for control codes that no setting names, its
     // start and its new service instances, and its workload records.
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);

@@ -75,6 +75,43 @@ int32_t ARM::closeSession(uint32_t sessionId) {
     });
 }
 
+void ARM::connectionBroken(uint32_t sessionId) {
+    LOG4CXX_DEBUG(logger(), "ARM::connectionBroken application <" << profile_->getApplicationName().c_str()
+                                                                  << ">: the client of session <" << sessionId
+                                                                  << "> is gone; the session goes on.");
+}
+
+int32_t ARM::connectionReestablished(uint32_t sessionId, const Ref<IVorCore2FrontEndSession>& frontEnd) {
+    Ref<ISSN> session;
+    const int32_t found = getSession(sessionId, session);
+    if (found < 0) return found;
+    return VOR_GUARDED([&]() -> int32_t {
+        session->connectionReestablished(frontEnd);
+        return 0;
+    });
+}
+
+void ARM::lendInstance(const Ref<IVorTep>& instance) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    lent_ = instance;
+}
+
+void ARM::onMoreWork(const Ref<ISSN>& session) {
+    Ref<IVorTep> instance;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        instance = lent_;
+    }
+    if (!instance || !session) return;
+    if (VOR_GUARDED([&]() -> int32_t {
+            session->addResource(instance, false);
+            return 0;
+        }) < 0) {
+        vor::logLastError(logger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+    }
+}
+
 void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t) {
     if (!session) return;
     std::lock_guard<std::recursive_mutex> guard(lock_);

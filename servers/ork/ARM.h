@@ -4,6 +4,7 @@
 #include "HistoryManager.h"
 #include "IARM.h"
 #include "ISSN.h"
+#include "IVorTep.h"
 #include "UID.h"
 
 #include <cstdint>
@@ -31,11 +32,18 @@ public:
                           Ref<ISSN>& session) override;
     int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) override;
     int32_t closeSession(uint32_t sessionId) override;
+    // Logged only: aborting a session whose client is gone is the
+    // application's setting, which the resource manager itself reads.
+    void connectionBroken(uint32_t sessionId) override;
+    int32_t connectionReestablished(uint32_t sessionId, const Ref<IVorCore2FrontEndSession>& frontEnd) override;
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
     Ref<IJERequestAcceptor> getJournalingManager() override;
     HistoryManager* getHistoryManager() override { return &history_; }
-    // No scheduling yet.
-    void onMoreWork(const Ref<ISSN>&) override {}
+    // No scheduling yet: a session with work is offered the lent instance, if any.
+    void onMoreWork(const Ref<ISSN>& session) override;
+    // Lends the instance to every session that has work (null: none). For
+    // tests, until instances are leased.
+    void lendInstance(const Ref<IVorTep>& instance);
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
 
 private:
@@ -54,6 +62,7 @@ private:
     Ref<IPERequestAcceptor> taskPager_;
     Ref<IPERequestAcceptor> commonDataPager_;
     Ref<IJERequestAcceptor> journal_;
+    Ref<IVorTep> lent_;
 };
 
 #endif

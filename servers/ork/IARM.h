@@ -32,6 +32,11 @@ public:
     virtual int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) = 0;
     // Closes the session and forgets it.
     virtual int32_t closeSession(uint32_t sessionId) = 0;
+    // The client connection of the session is gone for good.
+    virtual void connectionBroken(uint32_t sessionId) = 0;
+    // A client initialised a new front-end session of the session, which
+    // the session object takes over (0x89007d09 when there is no such session).
+    virtual int32_t connectionReestablished(uint32_t sessionId, const Ref<IVorCore2FrontEndSession>& frontEnd) = 0;
     // "PagingTasksInput" and "PagingTasksOutput" give the task-data paging
     // manager, "PagingCommonData" the common-data one, other names null.
     virtual Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) = 0;

@@ -1,13 +1,26 @@
 #include "Connection.h"
 
 #include "Channel.h"
+#include "ConnectionMngr.h"
+#include "ConnectionTable.h"
+#include "ErrorLog.h"
+#include "FrontEndErrors.h"
+#include "FrontEndSupport.h"
+#include "OrkFrontEnd.h"
+#include "PeriodicManager.h"
 #include "Proxy.h"
 #include "ReceiverNames.h"
+#include "Session.h"
 #include "Stub.h"
+#include "TextUtil.h"
+#include "ThreadInfo.h"
+#include "VorLog.h"
 
 #include <log4cxx/logger.h>
 
 #include <cerrno>
+#include <memory>
+#include <new>
 
 namespace frontend {
 
@@ -19,6 +32,30 @@ log4cxx::LoggerPtr logger() {
 }
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
+typedef std::unique_ptr<IVorErrorInfo> Error;
+
+// The broken delay of a profile that names none (the profile's own default).
+const uint32_t DEFAULT_BROKEN_DELAY = 10;
+
+const char* const NO_RESOURCES = "Error - insufficient system resources.";
+const char* const SESSION_NOT_MADE_NAME = "Error - can not create a new Session object.";
+const char* const SESSION_NOT_BOUND_NAME = "Error - can not bind Session object.";
+
+// The timer's hold on its connection: it ends with the registration.
+class BrokenDelay : public ThreadInfoImplBase {
+public:
+    explicit BrokenDelay(Connection* connection) : connection_(connection) {}
+    void run() override { connection_->brokenDelayExpired(); }
+
+private:
+    Ref<Connection> connection_;
+};
+
+void logLookupFailure(const char* operation, int32_t result) {
+    delete vor::takeLastError();
+    LOG4CXX_DEBUG(logger(), operation << " : no resource manager, hr: <" << result << "> sev: <"
+                                      << (result < 0 ? 1 : 0) << "> code: <" << vor::messageId(result) << ">");
+}
 
 }  // namespace
 
@@ -33,17 +70,33 @@ Connection::Connection(const ACE_CString& id, const ACE_CString& guid, Ref<IAppl
                        const ACE_CString& user)
     : IVorORK2APIConnectionClient(nullptr), id_(id), guid_(guid), profile_(profile), user_(user) {}
 
-Connection::~Connection() { cleanComm(); }
+// Sessions still in the table lose their client with the connection.
+Connection::~Connection() {
+    Ref<IARM> arm;
+    const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
+    if (found < 0) logLookupFailure("Connection::~Connection()", found);
+    cleanComm();
+    std::map<uint32_t, Ref<Session>> left;
+    {
+        Guard guard(sessionsLock_);
+        left.swap(sessions_);
+    }
+    if (arm)
+        for (const auto& entry : left) arm->connectionBroken(entry.first);
+}
 
 ACE_CString Connection::getGuid() {
     Guard guard(lock_);
     return guid_;
 }
 
+vor::ArgList Connection::idAndGuid() { return {id_, getGuid()}; }
+
 // Channels call in with their own locks held, so the connection's lock
 // guards only its fields: stubs, proxies and channels are bound and let go
 // outside it.
 int32_t Connection::setComm(tranzo::Channel* channel) {
+    if (!cancelBrokenDelay()) return -1;
     cleanComm();
     if (channel == nullptr) return -1;
     ACE_CString name = getGuid();
@@ -59,7 +112,12 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
         stub_ = stub;
     }
     release(displaced);
-    return result;
+    if (result != 0) return result;
+    // Only sessions that hold no connection take the channel; the others
+    // keep what they had.
+    Guard sessions(sessionsLock_);
+    for (auto& entry : sessions_) entry.second->setComm(Ref<Connection>(this), channel);
+    return 0;
 }
 
 Connection::Parts Connection::detach() {
@@ -82,6 +140,11 @@ void Connection::cleanComm() {
     release(detach());
 }
 
+tranzo::Channel* Connection::referenceChannel() {
+    Guard guard(lock_);
+    return channel_ ? channel_->reference() : nullptr;
+}
+
 void Connection::notifyClient(const char* what, int result) {
     if (result == 0) return;
     LOG4CXX_DEBUG(logger(), "Connection::" << what << "() : failed to send to the client, errno=" << errno
@@ -89,32 +152,270 @@ void Connection::notifyClient(const char* what, int result) {
                                            << " .");
 }
 
-void Connection::suspend() { notifyClient("suspend", IVorORK2APIConnectionClient::suspend()); }
+void Connection::suspend() {
+    Guard sessions(sessionsLock_);
+    notifyClient("suspend", IVorORK2APIConnectionClient::suspend());
+    for (auto& entry : sessions_) entry.second->suspend();
+}
 
-void Connection::resume() { notifyClient("resume", IVorORK2APIConnectionClient::resume()); }
+void Connection::resume() {
+    Guard sessions(sessionsLock_);
+    notifyClient("resume", IVorORK2APIConnectionClient::resume());
+    for (auto& entry : sessions_) entry.second->resume();
+}
 
 void Connection::dump() {
     LOG4CXX_INFO(logger(), "Connection::dump(): ConnectionId=" << id_.c_str() << " GUID=" << getGuid().c_str() << " .");
+    Guard sessions(sessionsLock_);
+    for (auto& entry : sessions_) entry.second->dump();
 }
 
-void Connection::init(const ACE_CString&) {
-    LOG4CXX_DEBUG(logger(), "Connection::init() : not served yet, ConnectionId=" << id_.c_str() << " .");
+void Connection::init(const ACE_CString& receiverName) {
+    VOR_LOG_ALL(logger(), "Enter Connection::init() : ConnectionId='" << id_.c_str() << "', receiver='"
+                                                                      << receiverName.c_str() << "'.");
+    tranzo::Proxy* replaced = nullptr;
+    tranzo::Channel* channel = nullptr;
+    {
+        Guard guard(lock_);
+        setProxy(nullptr);
+        replaced = proxy_;
+        proxy_ = nullptr;
+        channel = channel_ ? channel_->reference() : nullptr;
+    }
+    if (replaced) replaced->destroy();
+    // A break raced the call: no proxy is made without a channel.
+    if (channel == nullptr) return;
+    tranzo::Proxy* proxy = new (std::nothrow) IVorORK2APIConnectionProxy(receiverName.c_str(), channel);
+    channel->release();
+    if (proxy == nullptr) {
+        errno = ENOMEM;
+        return;
+    }
+    {
+        Guard guard(lock_);
+        replaced = proxy_;
+        proxy_ = proxy;
+        setProxy(proxy);
+    }
+    if (replaced) replaced->destroy();
+    notifyClient("init", initFinished());
 }
 
-void Connection::createSession(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<SessionRequest>) {
-    LOG4CXX_DEBUG(logger(), "Connection::createSession() : not served yet, ConnectionId=" << id_.c_str() << " .");
+void Connection::setSubmissionUser(AttributeList& attributes) {
+    if (user_.length() == 0) return;
+    bool named = false;
+    for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i) {
+        if (attributes.names[i] != attributeNames::submissionUser) continue;
+        if (attributes.values[i] != user_)
+            LOG4CXX_WARN(logger(), "Connection::createSession() : ConnectionId=" << id_.c_str() << " named the user '"
+                                                                               << attributes.values[i].c_str()
+                                                                               << "' but authenticated as '"
+                                                                               << user_.c_str()
+                                                                               << "'; the authenticated user owns "
+                                                                                  "the session.");
+        attributes.values[i] = user_;
+        named = true;
+    }
+    if (!named) {
+        attributes.names.push_back(attributeNames::submissionUser);
+        attributes.values.push_back(user_);
+    }
+}
+
+IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequest& request, Ref<IARM>& arm,
+                                       Ref<Session>& session, Ref<ISSN>& ssn, bool& requestTaken) {
+    if (findApplicationArm(profile_, arm) < 0)
+        return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+    // The session's owner is the user the token named, not what the client says.
+    setSubmissionUser(request.attributes);
+    session = Session::create(OrkFrontEnd::newGuid(), contextId);
+    tranzo::Channel* channel = referenceChannel();
+    const int32_t bound = session ? session->setComm(Ref<Connection>(this), channel) : -1;
+    if (channel) channel->release();
+    if (bound != 0)
+        return loggedError(logger(), newError(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+    if (arm->createSession(&request, Ref<IVorCore2FrontEndSession>(session.get()), ssn) < 0) {
+        ssn = nullptr;
+        return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+    }
+    requestTaken = true;
+    const uint32_t id = ssn->getId();
+    bool entered;
+    {
+        Guard sessions(sessionsLock_);
+        entered = sessions_.emplace(id, session).second;
+    }
+    if (entered) return nullptr;
+    if (arm->closeSession(id) < 0) delete vor::takeLastError();
+    ssn = nullptr;
+    return loggedError(logger(), newError(SESSION_NOT_BOUND, SESSION_NOT_BOUND_NAME, VOR_LOCATION, {id_, toString(id)}));
+}
+
+void Connection::createSession(corvCDRMarshal::Owned<ACE_CString> contextID,
+                               corvCDRMarshal::Owned<SessionRequest> request) {
+    VOR_LOG_ALL(logger(), "Enter Connection::createSession() : ConnectionId='"
+                              << id_.c_str() << "', contextID='" << (contextID ? contextID->c_str() : "") << "'.");
+    Ref<Connection> self(this);
+    Error error;
+    Ref<IARM> arm;
+    Ref<Session> session;
+    Ref<ISSN> ssn;
+    bool requestTaken = false;
+    if (getState() != 0 || !contextID || !request)
+        error.reset(loggedError(logger(), newError(CONNECTION_REQUEST_MISSING, NO_RESOURCES, VOR_LOCATION, idAndGuid())));
+    else if (frontEndHalted())
+        error.reset(newError(CREATE_HALTED, NO_RESOURCES, VOR_LOCATION, idAndGuid()));
+    else
+        error.reset(makeSession(*contextID, *request, arm, session, ssn, requestTaken));
+    // The resource manager deleted the request.
+    if (requestTaken) request.release();
+    // Success is answered by the session object's sessionCreated.
+    if (!error) return;
+    const int sent = contextID ? createSessionFailed(contextID.get(), error.get()) : -1;
+    notifyClient("createSession", sent);
+    // Nobody can use a session object the client never heard of.
+    if (sent != 0 && ssn && arm->closeSession(ssn->getId()) < 0) delete vor::takeLastError();
+    if (session) session->releaseFromConnection();
+}
+
+int32_t Connection::sessionCreated(const ACE_CString& contextId, const Ref<ISSN>& session, const ACE_CString& guid,
+                                   const AttributeList& attributes) {
+    const int sent = IVorORK2APIConnectionClient::sessionCreated(&contextId, session ? session->getId() : 0, guid,
+                                                                 attributes);
+    if (sent == 0) return 0;
+    notifyClient("sessionCreated", sent);
+    Ref<IARM> arm;
+    const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
+    if (found < 0) return found;
+    return setError(SESSION_ANSWER_NOT_SENT, VOR_LOCATION, {id_, toString(sent)});
 }
 
 void Connection::getSessions() {
-    LOG4CXX_DEBUG(logger(), "Connection::getSessions() : not served yet, ConnectionId=" << id_.c_str() << " .");
+    SessionArray sessions;
+    {
+        Guard guard(sessionsLock_);
+        for (auto& entry : sessions_) {
+            sessions.ids.push_back(entry.first);
+            sessions.texts.push_back(entry.second->getGuid());
+        }
+    }
+    notifyClient("getSessions", getSessionsResult(&sessions));
 }
 
-void Connection::attachSession(corvCDRMarshal::Owned<ACE_CString>, uint32_t, AttributeList&) {
-    LOG4CXX_DEBUG(logger(), "Connection::attachSession() : not served yet, ConnectionId=" << id_.c_str() << " .");
+void Connection::removeSession(uint32_t sessionId, const Session* expected) {
+    Ref<Session> removed;  // let go outside the table lock
+    Guard guard(sessionsLock_);
+    auto found = sessions_.find(sessionId);
+    if (found == sessions_.end() || (expected && found->second.get() != expected)) return;
+    removed = found->second;
+    sessions_.erase(found);
+}
+
+std::vector<uint32_t> Connection::sessionIds() {
+    std::vector<uint32_t> ids;
+    Guard guard(sessionsLock_);
+    for (auto& entry : sessions_) ids.push_back(entry.first);
+    return ids;
+}
+
+Ref<Session> Connection::getSession(uint32_t sessionId) {
+    Guard guard(sessionsLock_);
+    auto found = sessions_.find(sessionId);
+    return found == sessions_.end() ? Ref<Session>() : found->second;
 }
 
 void Connection::close() {
-    LOG4CXX_DEBUG(logger(), "Connection::close() : not served yet, ConnectionId=" << id_.c_str() << " .");
+    VOR_LOG_ALL(logger(), "Enter Connection::close() : ConnectionId='" << id_.c_str() << "'.");
+    Ref<Connection> self(this);
+    {
+        Guard guard(lock_);
+        closed_ = true;
+    }
+    const int sent = closeReturn();
+    if (sent == 0) return;  // removed once written (notify)
+    notifyClient("close", sent);
+    removeSelf();
+}
+
+void Connection::notify(tranzo::Call* call, int32_t error) {
+    Ref<Connection> self(this);
+    const bool closing = dynamic_cast<IVorORK2APIConnection::closeReturn_Call*>(call) != nullptr;
+    delete call;
+    if (!closing) return;
+    // Closed is closed: a closeReturn that failed on the way ends the
+    // connection as well, rather than leaving it for a reconnect.
+    if (error != 0)
+        LOG4CXX_DEBUG(logger(), "Connection::submit_CB() : closeReturn failed with " << error << ", ConnectionId="
+                                                                                    << id_.c_str() << " .");
+    removeSelf();
+}
+
+void Connection::complete(int32_t error, tranzo::Call* call) {
+    Ref<Connection> self(this);
+    IVorAPI2ORKConnection::CallCompletionImp::complete(error, call);
+    if (error == 0) return;
+    cleanComm();
+    startBrokenDelay();
+}
+
+void Connection::startBrokenDelay() {
+    {
+        Guard guard(lock_);
+        if (closed_ || brokenDelay_ != -1) return;
+    }
+    const uint32_t seconds = profile_ ? profile_->getTransientDisconnectionTimeout() : DEFAULT_BROKEN_DELAY;
+    Ref<ThreadInfoImplBase> expiry(new (std::nothrow) BrokenDelay(this));
+    // Registered outside the lock: the timer service waits for a running
+    // expiry, which takes the lock.
+    const long timer = expiry ? PeriodicManagerSingleton::instance()->registerMethod(
+                                    expiry, ACE_Time_Value::zero, ACE_Time_Value(static_cast<time_t>(seconds)))
+                              : -1;
+    if (timer >= 0) {
+        Guard guard(lock_);
+        brokenDelay_ = timer;
+        return;
+    }
+    LOG4CXX_DEBUG(logger(), "Connection::retrieve_CB() : Can not register timer with PeriodicMngr, errno=" << errno
+                                                                                                           << " .");
+    brokenDelayExpired();
+}
+
+bool Connection::cancelBrokenDelay() {
+    long timer;
+    {
+        Guard guard(lock_);
+        timer = brokenDelay_;
+        brokenDelay_ = -1;
+    }
+    // Cancelled outside the lock, for the same reason as above.
+    return timer == -1 || PeriodicManagerSingleton::instance()->unregisterMethod(timer) == 1;
+}
+
+void Connection::brokenDelayExpired() {
+    Ref<Connection> self(this);
+    {
+        Guard guard(lock_);
+        brokenDelay_ = -1;
+    }
+    reportSessionsBroken();
+    removeSelf();
+}
+
+void Connection::reportSessionsBroken() {
+    Ref<IARM> arm;
+    const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
+    if (found < 0) {
+        logLookupFailure("Connection::brokenDelayExpired()", found);
+        return;
+    }
+    // From a snapshot: the resource manager may remove sessions from the table.
+    for (uint32_t id : sessionIds()) arm->connectionBroken(id);
+}
+
+void Connection::removeSelf() {
+    cleanComm();
+    // A connection that left the table already leaves a newer one of its id alone.
+    if (ConnectionTable::instance()->find(id_).get() == this) ConnectionMngr::removeConnection(id_);
 }
 
 }  // namespace frontend

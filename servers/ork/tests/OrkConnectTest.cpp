@@ -6,6 +6,7 @@
 #include "IODriver.h"
 #include "KeloI18n.h"
 #include "OrkProcess.h"
+#include "OrkUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,18 @@
 
 namespace {
 
+using orktest::addUser;
 using orktest::Answer;
 using orktest::OrkProcess;
 using orktest::profileOf;
 using orktest::TestClient;
+using orktest::tokenOf;
 
 const int32_t ARGUMENTS_MISSING = static_cast<int32_t>(0x8900792a);
 const int32_t CONNECTION_EXISTS = static_cast<int32_t>(0x8900791a);
 const int32_t CONNECTION_NOT_FOUND = static_cast<int32_t>(0x89007922);
 const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x89007923);
 const int32_t NO_SUCH_APPLICATION = static_cast<int32_t>(0x89007d02);
-
-// Adds a user with its password to the stack's users file, as an operator does.
-void addUser(const OrkProcess& ork, const std::string& user, const std::string& password) {
-    testing_util::ChildProcess tool({KELOGUARD, "add-user", user}, {{"KELO_HOME", ork.home.path()}});
-    ASSERT_TRUE(tool.writeInput(password + "\n"));
-    tool.closeInput();
-    ASSERT_EQ(0, tool.wait(20000));
-}
-
-std::string tokenOf(const std::string& user, const std::string& password) {
-    std::string token;
-    EXPECT_EQ(0, guard::makeToken(user, password, token));
-    return token;
-}
 
 TEST(OrkConnectTest, ConnectAndReconnectAreAnsweredInOrder) {
     const int port = testing_util::freeLoopbackPort();

@@ -212,6 +212,8 @@ public:
     int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
     int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
     int32_t closeSession(uint32_t) override { return -1; }
+    void connectionBroken(uint32_t) override {}
+    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override {
         askedStores.push_back(storeName.c_str());
         if (storeName == "PagingCommonData") return Ref<IPERequestAcceptor>(pager.get());

@@ -152,6 +152,8 @@ public:
     AnswerRecorder& answers() { return *answers_; }
     // Closes this side of the channel.
     void disconnect() { channel_->close(-1); }
+    // The channel, for the receivers and senders of connections and sessions.
+    tranzo::Channel* channel() { return channel_; }
 
     // Sends connect and waits for the next answer.
     Answer connect(const std::string& conID, const std::string& token, const std::string& application,

@@ -67,7 +67,7 @@ std::string describe(const ArmEvent& event) {
 }
 
 class TepConnectionTest : public ProfileTest {
-protected:
+public:
     static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
 
     void SetUp() override {

@@ -276,9 +276,12 @@ TEST_F(TepLinkTest, TheInstanceManagerRegistersIsAllocatedItsServicesAndEndsWhen
     Ref<IVorTep> tep = registered();
     EXPECT_EQ(tep.get(), ready.tep);
     EXPECT_EQ(0, ready.code) << std::hex << ready.code;
-    EXPECT_EQ("b", ready.serviceName);
-    EXPECT_TRUE(tep->isServiceReady("a"));
-    EXPECT_TRUE(tep->isServiceReady("b"));
+    // Its service instances are doubles: each answers without a service name
+    // and the group without a decision.
+    EXPECT_EQ("", ready.serviceName);
+    EXPECT_EQ("0,0,0,0", ready.decision);
+    EXPECT_NE("", std::string(Access::of(tep).getServiceId("").c_str()));
+    EXPECT_TRUE(tep->isServiceReady(""));
     EXPECT_EQ(std::to_string(instanceManager.pid()), tep->getTepPid().c_str());
 
     EXPECT_EQ(0, manager->unRegisterResource("tep-1"));

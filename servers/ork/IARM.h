@@ -50,7 +50,7 @@ public:
     // What the instance-manager connections ask and report. The two lists
     // are the caller's: the XML text of every Service element of the
     // profile, and its (packageName, version) pairs, in profile order; both
-    // raise 0x89007d04 without a profile.
+    // raise the missing-profile error without a profile.
     virtual void getServiceInfo(const ACE_CString& tepId, TextList& services) = 0;
     virtual void getServiceVersionList(TextPairVector& versions) = 0;
     // The instance manager's allocation answer (code 0: ready); the decision

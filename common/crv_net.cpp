@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -566,4 +567,105 @@ bool crv_isV4Compatible(const struct sockaddr* address) {
     static const unsigned char zeros[12] = {};
     if (std::memcmp(a.s6_addr, zeros, 12) != 0) return false;
     return !IN6_IS_ADDR_UNSPECIFIED(&a) && !IN6_IS_ADDR_LOOPBACK(&a);
+}
+
+// ---- Address-list ordering ---------------------------------------------------
+
+namespace {
+
+// True when the first prefix bits of the two addresses of one family agree.
+bool inMask(const sockaddr* address, const sockaddr* mask, int prefix) {
+    if (!validFamily(address) || address->sa_family != mask->sa_family) return false;
+    const unsigned char* a;
+    const unsigned char* m;
+    int bits;
+    if (address->sa_family == AF_INET) {
+        a = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+        m = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(mask)->sin_addr);
+        bits = 32;
+    } else {
+        a = v6Bytes(address);
+        m = v6Bytes(mask);
+        bits = 128;
+    }
+    if (prefix < 0 || prefix > bits) return false;
+    int whole = prefix / 8;
+    if (std::memcmp(a, m, static_cast<size_t>(whole)) != 0) return false;
+    int rest = prefix % 8;
+    if (rest == 0) return true;
+    unsigned char keep = static_cast<unsigned char>(0xFF << (8 - rest));
+    return (a[whole] & keep) == (m[whole] & keep);
+}
+
+// A numeric address of either family, whatever the IPv6 switch says.
+bool parseNumeric(const char* text, sockaddr_in6& out) {
+    std::memset(&out, 0, sizeof(out));
+    sockaddr_in* v4 = reinterpret_cast<sockaddr_in*>(&out);
+    if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        return true;
+    }
+    if (inet_pton(AF_INET6, text, &out.sin6_addr) == 1) {
+        out.sin6_family = AF_INET6;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int crv_sortAddrByMask(struct addrinfo** list, const char* masks) {
+    if (!list || !*list || !masks) return 0;
+    int moved = 0;
+    std::string text(masks);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        start = end + 1;
+        size_t slash = word.find('/');
+        if (slash == std::string::npos) continue;
+        sockaddr_in6 mask;
+        if (!parseNumeric(word.substr(0, slash).c_str(), mask)) continue;
+        char* rest = nullptr;
+        long prefix = std::strtol(word.c_str() + slash + 1, &rest, 10);
+        if (rest == word.c_str() + slash + 1 || *rest) continue;
+        for (addrinfo** p = list; *p; p = &(*p)->ai_next) {
+            if (!inMask((*p)->ai_addr, reinterpret_cast<sockaddr*>(&mask), static_cast<int>(prefix))) continue;
+            if (p != list) {
+                addrinfo* found = *p;
+                *p = found->ai_next;
+                found->ai_next = *list;
+                *list = found;
+                moved = 1;
+            }
+            break;
+        }
+    }
+    return moved;
+}
+
+void crv_sortAddrByFamily(struct addrinfo** list, int preferIPv6) {
+    if (!list || !*list) return;
+    bool v4 = crv_isIPv4Available() == 1;
+    bool v6 = crv_isIPv6Usable() == 1;
+    bool bit0 = (preferIPv6 & 1) != 0;
+    int preferred = AF_INET;
+    if ((v6 && (bit0 || !v4)) || (!v4 && !v6 && bit0)) preferred = AF_INET6;
+    int other = preferred == AF_INET ? AF_INET6 : AF_INET;
+    char* canonical = nullptr;
+    std::vector<addrinfo*> first, second, rest;
+    for (addrinfo* a = *list; a; a = a->ai_next) {
+        if (!canonical && a->ai_canonname) {
+            canonical = a->ai_canonname;
+            a->ai_canonname = nullptr;
+        }
+        (a->ai_family == preferred ? first : a->ai_family == other ? second : rest).push_back(a);
+    }
+    first.insert(first.end(), second.begin(), second.end());
+    first.insert(first.end(), rest.begin(), rest.end());
+    for (size_t i = 0; i < first.size(); ++i) first[i]->ai_next = i + 1 < first.size() ? first[i + 1] : nullptr;
+    *list = first[0];
+    if (canonical) first[0]->ai_canonname = canonical;
 }

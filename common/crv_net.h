@@ -143,4 +143,16 @@ bool crv_isLinkLocal(const struct sockaddr* address);
 bool crv_isSiteLocal(const struct sockaddr* address);
 bool crv_isV4Compatible(const struct sockaddr* address);
 
+// ---- Address-list ordering ---------------------------------------------------
+
+// For each "address/prefix" word of the blank-separated mask text (numeric
+// IPv4 or IPv6 addresses), the first list entry inside that mask moves to the
+// front. 1 when an entry moved, else 0; a null text changes nothing.
+int crv_sortAddrByMask(struct addrinfo** list, const char* masks);
+// Stable reorder: the preferred family first, then the other one, then the
+// rest; the first canonical name of the list moves to the new first entry.
+// IPv4 is preferred unless IPv6 is usable and (bit 0 of preferIPv6 is set or
+// IPv4 is not usable), or neither is usable and bit 0 is set.
+void crv_sortAddrByFamily(struct addrinfo** list, int preferIPv6);
+
 #endif

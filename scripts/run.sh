@@ -50,12 +50,14 @@ CONF
 fi
 
 # The director's logging: INFO, and DEBUG for its session-manager registry,
-# whose lines name the addresses it listens on.
+# whose lines name the addresses it listens on, and for its application
+# registry, whose lines name each application it adds.
 lum_logging=$home/conf/lum.log4j.properties
 if [ ! -e "$lum_logging" ]; then
   cat > "$lum_logging" <<'LOG'
 log4j.rootLogger=INFO, R
 log4j.logger.lum.orkManager=DEBUG
+log4j.logger.lum.configManager.LumConfigManager=DEBUG
 log4j.appender.R=org.apache.log4j.RollingFileAppender
 log4j.appender.R.File=${KELO_HOME}/logs/lum.${log4cxx_hostname}.log
 log4j.appender.R.MaxFileSize=100MB

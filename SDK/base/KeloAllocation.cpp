@@ -2,6 +2,7 @@
 
 #include "ApiRaise.h"
 #include "BaseInputStream.h"
+#include "BaseNamedAttributes.h"
 #include "BaseOutputStream.h"
 #include "ErrorBoundary.h"
 #include "InterfaceIds.h"
@@ -57,13 +58,11 @@ int32_t keloAllocateOutputStream(KeloObjectUnknown** stream) {
                                                      "keloAllocateOutputStream.newStream.QI.IObjectUnknown");
 }
 
-// The named-attribute set has no class yet: its creation is not available.
 int32_t keloAllocateNamedAttributes(KeloObjectUnknown** attributes) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!attributes) raise(KELO_E_NULL_ARGUMENT, "keloAllocateNamedAttributes.attributes", UNIT, __LINE__);
-        *attributes = nullptr;
-        raise(KELO_E_NOT_IMPLEMENTED, "keloAllocateNamedAttributes.Create.Instance.newAttributes", UNIT, __LINE__);
-    });
+    return allocate<BaseNamedAttributes, INamedAttributes>(
+        attributes, IID_INamedAttributes, "keloAllocateNamedAttributes.attributes",
+        "keloAllocateNamedAttributes.Create.Instance.newAttributes",
+        "keloAllocateNamedAttributes.newAttributes.QI.IObjectUnknown");
 }
 
 int32_t keloGetServiceDriver(KeloObjectUnknown** serviceDriver) {

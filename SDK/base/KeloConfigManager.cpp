@@ -252,11 +252,19 @@ void KeloConfigManager::getORK(std::string& out) {
     out = getParamAsString("ORK_HOST") + ":" + getParamAsString("ORK_PORT");
 }
 
-void KeloConfigManager::validate(const char* name, const void* value) {
+void KeloConfigManager::validate(const char* name, const char* text) {
+    validateValue(name, IVorDataValidator::ValueKind::TEXT, text);
+}
+
+void KeloConfigManager::validate(const char* name, int64_t value) {
+    validateValue(name, IVorDataValidator::ValueKind::INTEGER, &value);
+}
+
+void KeloConfigManager::validateValue(const char* name, IVorDataValidator::ValueKind kind, const void* value) {
     ApiTraceScope trace("ConfigManager::validate", logger(), this);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     Ref<IVorDataValidator> validator;
-    throwAppExceptionOnFailed(VorGlobalConfig::instance()->getValidator(name, validator));
+    throwAppExceptionOnFailed(VorGlobalConfig::instance()->getValidator(name, kind, validator));
     throwAppExceptionOnFailed(validator->validate(value));
 }
 

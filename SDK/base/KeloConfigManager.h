@@ -4,6 +4,7 @@
 #include "ApiTraceScope.h"
 #include "BaseObjectRoot.h"
 #include "IApiComponent.h"
+#include "IVorDataValidator.h"
 
 #include <cstdint>
 #include <map>
@@ -50,9 +51,10 @@ public:
     void getORK(std::string& out);
 
     // Checks an attribute's value with the validator registered for the
-    // name; a missing validator or a refused value is logged and raised with
-    // the validator's code.
-    void validate(const char* name, const void* value);
+    // name; a missing validator, a validator for the other kind of value, or
+    // a refused value is logged and raised with the validator's code.
+    void validate(const char* name, const char* text);
+    void validate(const char* name, int64_t value);
     // A negative result raises the thread's last error record, translated
     // into an API exception and logged at ERROR; otherwise nothing.
     void throwAppExceptionOnFailed(int32_t result);
@@ -73,6 +75,7 @@ private:
     void verifyParam(const ApiTraceScope& trace, const std::string& name, const std::string& defaultValue,
                      bool allowNegative);
     std::string& knownParam(const std::string& name, long line);
+    void validateValue(const char* name, IVorDataValidator::ValueKind kind, const void* value);
 
     std::map<std::string, std::string> params_;
     std::set<std::string> trueTexts_;

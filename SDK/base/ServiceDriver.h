@@ -2,6 +2,7 @@
 #define SDK_BASE_SERVICEDRIVER_H
 
 #include "BaseObjectRoot.h"
+#include "BaseServiceContext.h"
 
 namespace kelo {
 
@@ -16,7 +17,11 @@ public:
 
     int32_t QueryInterface(const char* iid, void** out) override;
 
+    // The process's service context, filled from the instance manager's requests.
+    BaseServiceContext& serviceContext() { return serviceContext_; }
+
 private:
+    BaseServiceContext serviceContext_;
     ServiceDriver() = default;
 };
 

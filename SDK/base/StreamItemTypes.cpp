@@ -50,6 +50,11 @@ int32_t ikeloTypeToString(int32_t type, std::string& out) {
     });
 }
 
+std::string itemTypeName(int32_t type) {
+    const char* name = typeName(type);
+    return name ? name : "";
+}
+
 int32_t ikeloNormalizeType(int32_t& type) {
     if (type == 3) type = 1;
     else if (type == 4) type = 2;

@@ -98,6 +98,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
     for (unsigned long id = 40091; id <= 40093; ++id) raised.insert(id);
     for (unsigned long id = 3016; id <= 3019; ++id) raised.insert(id);
+    // And the director's registry, for a profile setting no longer used.
+    raised.insert(25031);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

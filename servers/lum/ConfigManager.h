@@ -1,86 +1,118 @@
 #ifndef SERVERS_LUM_CONFIGMANAGER_H
 #define SERVERS_LUM_CONFIGMANAGER_H
 
-#include "IApplication.h"
-#include "ILumInternalInterface.h"
-#include "VorData.h"
-#include "VorMessageBlockVector.h"
-#include "VorXmlUtil.h"
+#include "ConfigStorage.h"
+#include "IConfig.h"
 
 #include <ace/Null_Mutex.h>
-#include <ace/SString.h>
 #include <ace/Singleton.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
-// The director's application registry, as far as the session-manager side
-// needs it today: the applications stored under the profile directory, the
-// configuration keys the process object sets for the other managers, and
-// the look-ups. (Stand-in: no registration, enabling or schema validation;
-// the registry's own issue replaces the inside.)
-//
-// Profiles are read at init from <profile directory>/<status>/<name>.xml for
-// the statuses "enabled", "enabledsaveworkload", "disabledsaveworkload" and
-// "disablednotsaveworkload": the name is the file's, enabled and
-// save-workload come from the folder, the consumer id and the pre-start flag
-// from the profile. A profile that cannot be read is skipped with a WARN
-// line. Every operation may run on any thread.
-class ConfigManager : public ILumInternalInterface {
+class IOrkManager;
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMDocument;
+XERCES_CPP_NAMESPACE_END
+
+// The director's application registry: one Application per registered
+// application, keyed by its exact name; the profile store under the profile
+// directory, loaded back at start; the director's configuration keys; the
+// profile checks; enabling and disabling. Any member may run on any thread.
+// Lock order: the registry map's mutex, then an application's mutexes.
+class ConfigManager : public IConfig {
 public:
-    typedef std::map<ACE_CString, Ref<IApplication>> ApplicationMap;
+    // The namespace of the application-profile schema.
+    static const char* const PROFILE_NAMESPACE;
+    // The four stored statuses, in the order the start-up load reads them.
+    static const char* const STATUSES[4];
 
     static ConfigManager* instance();
-    ConfigManager() = default;
+    ConfigManager();
     ConfigManager(const ConfigManager&) = delete;
     ConfigManager& operator=(const ConfigManager&) = delete;
-    virtual ~ConfigManager() = default;
+    ~ConfigManager() override;
 
-    int32_t init() override { return 0; }
-    int32_t startUp() override { return 0; }
+    // init with "ApplicationProfiles" and "ApplicationProfile.xsd".
+    int32_t init() override;
+    int32_t startUp() override;
     int32_t shutDown() override { return 0; }
     int32_t recover() override { return 0; }
-    // Loads the stored applications; the schema is not used yet. 0.
-    int32_t init(const ACE_CString& profileDirectory, const ACE_CString& profileSchema);
 
-    // Configuration keys; 0. An int is kept as its decimal text.
-    int32_t set(const ACE_CString& key, const ACE_CString& value);
-    int32_t set(const ACE_CString& key, int32_t value);
-    // A key never set: WARN "Internal error. Configuration key <key> not
-    // found", error 0xC80061B5 [key], the output unchanged. The int form
-    // reads the text as atoi does.
-    int32_t get(const ACE_CString& key, ACE_CString& value);
-    int32_t get(const ACE_CString& key, int32_t& value);
-
-    // The application of that name, or an empty reference; 0.
-    int32_t findApplication(const ACE_CString& name, Ref<IApplication>& application);
-    // A copy of the registry's map of name to application.
-    ApplicationMap getApplications();
-    // The applications that pass all three filters (an empty name or list
-    // passes all): the exact name, a consumer filter that is the consumer id
-    // or one of its parents, and a state filter text ("state=enabled",
-    // "state=disabled") that holds the application's "enabled" or "disabled".
+    int32_t getApplication(const ACE_CString& name, Ref<IApplication>& application) override;
+    int32_t getEnabledAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) override;
+    int32_t validateAppProfile(const ACE_CString& profile) override;
+    int32_t getAppProfile(const ACE_CString& name, ACE_CString& profile) override;
+    // Registration and profile update come with the registration service;
+    // until then both fail with 0xc80061b4.
+    int32_t addAppProfile(ACE_CString& profile, ACE_CString& name, ACE_CString& status,
+                          const VorData& credential) override;
+    int32_t updateAppProfile(const ACE_CString& name, ACE_CString& profile, Ref<IApplication>& application,
+                             const VorData& credential) override;
+    // Removes the entry, its periodic history clean-up and its stored
+    // profile; 0xc80061c0 for a name not registered. (The full removal, with
+    // the clean-up copy and the history, comes with the registration service.)
+    int32_t deleteAppProfile(const ACE_CString& name, const VorData& credential, bool keepHistory) override;
+    int32_t enableApp(const ACE_CString& name, Ref<IApplication>& application) override;
+    int32_t disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) override;
+    int32_t markAppsCleaned(const VorMessageBlockVector& profiles) override;
+    int32_t getAppProfileCleanupList(const ACE_CString& unused, VorMessageBlockVector& profiles) override;
+    int32_t get(const ACE_CString& key, ACE_CString& value) override;
+    int32_t get(const ACE_CString& key, int32_t& value) override;
+    int32_t set(const ACE_CString& key, const ACE_CString& value) override;
+    int32_t set(const ACE_CString& key, int32_t value) override;
+    ApplicationMap getApplicationMap() override;
     int32_t queryApplications(const ACE_CString& nameFilter, const vor::TextList& consumerFilters,
-                              const ACE_CString& stateFilter, ApplicationMap& applications);
-    // Removes the application and its stored profile: 0, or 0xC80061B7
-    // [name] for an unknown name. The credential and keepHistory are not
-    // used yet.
-    int32_t deleteAppProfile(const ACE_CString& name, const VorData& credential, bool keepHistory);
-    // The profiles of removed applications waiting for a session manager to
-    // clean up after them: none yet. 0.
-    int32_t getAppProfileCleanupList(const ACE_CString& key, VorMessageBlockVector& profiles);
-    int32_t markAppsCleaned(const VorMessageBlockVector& profiles);
+                              const ACE_CString& statusFilter, ApplicationMap& applications) override;
+    int32_t getAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) override;
+
+    // Keeps the profile directory, chooses the schema, creates the store and
+    // loads every stored application; returns a code.
+    int32_t init(const ACE_CString& profileDirectory, const ACE_CString& schemaFile);
+    // The session-manager registry enabling asks to register consumers and
+    // start managers (not owned).
+    void setOrkManager(IOrkManager* orkManager) { orkManager_ = orkManager; }
+    // Held by whoever decides that an application of a consumer becomes
+    // enabled, from the check that no other is to the status change.
+    std::mutex& consumerLock() { return consumerLock_; }
+    ConfigStorage* getStorage() { return storage_.get(); }
+
+    // An empty path becomes the default schema's location when that file
+    // exists: true; a path already set: true at once.
+    bool getDefaultAppProfileSchema(ACE_CString& schemaPath);
+    // The model's checks, the orchestration checks and the format rules; raises.
+    void checkAppProfile(const ACE_CString& profile);
+    void validateVersion(const ACE_CString& profile);
+    void checkFormatVersion(xercesc::DOMDocument* document);
+    void checkVersionNumEnv(xercesc::DOMDocument* document);
+
+    // One registry entry from a profile; raises (see the failure table).
+    void addApplication(Ref<IApplication>& application, const ACE_CString& name, const ACE_CString& profile,
+                        ACE_CString status);
+    void removeApplication(Ref<IApplication>& application, const ACE_CString& name);
+    // "all" in any case, any of \ / : * ? " < > | ', or surrounding white
+    // space raises.
+    void checkAppNameReserved(const ACE_CString& name);
+    void applyPreStart(Ref<IApplication> application, const ACE_CString& profile);
+    void applyHistorySettings(Ref<IApplication> application, const ACE_CString& profile);
+    void applyProfileVersion(const ACE_CString& profile, Ref<IApplication> application);
 
 private:
-    void loadStatus(const ACE_CString& status);
-    void addApplication(const ACE_CString& name, const ACE_CString& profileXml, const ACE_CString& status);
+    void loadStoredApplications();
+    void markAppCleaned(const ACE_Message_Block* block);
+    int32_t findByConsumer(const ACE_CString& consumerId, bool enabledOnly, Ref<IApplication>& application);
+    IOrkManager* orkManager();
 
     ACE_CString profileDirectory_;
-    std::map<ACE_CString, ACE_CString> keys_;
-    std::mutex keysLock_;
+    std::unique_ptr<ConfigStorage> storage_;
     ApplicationMap applications_;
-    std::map<ACE_CString, ACE_CString> profileFiles_;  // name -> stored file
     std::recursive_mutex applicationsLock_;
+    std::map<ACE_CString, ACE_CString> keys_;
+    std::recursive_mutex keysLock_;
+    IOrkManager* orkManager_ = nullptr;
+    std::mutex consumerLock_;
 };
 
 typedef ACE_Singleton<ConfigManager, ACE_Null_Mutex> ConfigManagerSingleton;

@@ -26,13 +26,13 @@ LumAdminManager* LumAdminManager::instance() {
 }
 
 int32_t LumAdminManager::init(ConfigManager* config, KeloSecurityManager*, OrkManager*) {
-    int32_t result = config->get("LUM_ADMIN_PORT", adminPort_);
-    if (result < 0) return result;
-    int32_t threads = 0;
-    result = config->get("LUM_ADMIN_THREAD_POOL_SIZE", threads);
-    if (result < 0) return result;
-    threadPoolSize_ = threads < 1 ? DEFAULT_THREAD_POOL_SIZE : threads;
-    return 0;
+    return VOR_GUARDED([&]() -> int32_t {
+        config->get("LUM_ADMIN_PORT", adminPort_);
+        int32_t threads = 0;
+        config->get("LUM_ADMIN_THREAD_POOL_SIZE", threads);
+        threadPoolSize_ = threads < 1 ? DEFAULT_THREAD_POOL_SIZE : threads;
+        return 0;
+    });
 }
 
 ACE_CString LumAdminManager::getAdminAddress() const { return vor::getHostName() + ":" + toString(adminPort_); }

@@ -6,56 +6,54 @@
 #include <log4cxx/logger.h>
 
 namespace {
+
 log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumApplication");
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.Application");
     return instance;
 }
+
+// A copy of the member under the mutex.
+template <class T>
+T copied(std::recursive_mutex& mutex, const T& member) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return member;
+}
+
+template <class T>
+int32_t assign(std::recursive_mutex& mutex, T& member, const T& value) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    member = value;
+    return 0;
+}
+
 }  // namespace
 
-Application::Application(const ACE_CString& name, const ACE_CString& consumerId, const ACE_CString& profileXml,
-                         const ACE_CString& status, bool preStart)
-    : name_(name), consumerId_(consumerId), profileXml_(profileXml), status_(status), preStart_(preStart) {}
-
-int32_t Application::getName(ACE_CString& name) {
-    name = name_;
-    return 0;
-}
-
-ACE_CString Application::getConsumerId() { return consumerId_; }
-
-int32_t Application::getProfileXml(ACE_CString& profileXml) {
-    profileXml = profileXml_;
-    return 0;
-}
-
-Ref<IOrk> Application::getOrk() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    return ork_;
-}
-
-int32_t Application::setOrk(const Ref<IOrk>& ork) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!ork_) ork_ = ork;
-    return 0;
-}
-
-bool Application::isEnabled() { return status_ == "enabled" || status_ == "enabledsaveworkload"; }
-
-bool Application::isPreStartApplication() { return preStart_; }
-
-bool Application::getSaveWorkload() { return status_ == "enabledsaveworkload" || status_ == "disabledsaveworkload"; }
-
 int32_t Application::requestOrk(Ref<ISdkConnectionContext> context) {
+    const char* scope = "Application::requestOrk()";
     return VOR_GUARDED([&]() -> int32_t {
-        if (!isEnabled()) {
-            LOG4CXX_WARN(logger(), "Application::requestOrk()" << ": " << "Application: " << name_.c_str() << " is "
-                                                               << "disabled");
-            vor::throwError(lum::APPLICATION_NOT_SERVED, "", VOR_LOCATION, {name_, "disabled"});
+        Ref<IOrk> ork;
+        {
+            Guard guard(dataMutex_);
+            ACE_CString status = status_;
+            if (!isEnabled()) {
+                status = getDisabledStatus();
+                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is " << status.c_str());
+                vor::throwError(lum::APPLICATION_NOT_SERVED, "", VOR_LOCATION, {name_, status});
+            }
+            if (isCorrupted()) {
+                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is corrupted ("
+                                             << status.c_str() << ")");
+                vor::throwError(lum::APPLICATION_CORRUPTED, "", VOR_LOCATION, {name_, status});
+            }
+            if (isLocked()) {
+                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is locked ("
+                                             << status.c_str() << ")");
+                vor::throwError(lum::APPLICATION_LOCKED_FOR_CONNECT, "", VOR_LOCATION, {name_, getLockReason()});
+            }
+            ork = ork_;
         }
-        Ref<IOrk> ork = getOrk();
-        if (!ork) return 0;
-        const int32_t result = ork->request(context);
-        if (result < 0) vor::rethrowError(vor::takeLastError());
+        // The handle may be slow; the application's accessors stay free meanwhile.
+        if (ork && ork->request(context) < 0) vor::rethrowError(vor::takeLastError());
         return 0;
     });
 }
@@ -65,8 +63,127 @@ int32_t Application::releaseOrk() {
     if (ork) {
         ACE_CString orkId;
         ork->getOrkId(orkId);
-        LOG4CXX_DEBUG(logger(), "Application::releaseOrk()" << ": " << "ORK(" << orkId.c_str() << ") released by app: "
-                                                            << name_.c_str());
+        ACE_CString name;
+        getName(name);
+        LOG4CXX_DEBUG(logger(), "Application::releaseOrk()" << ": " << "ORK(" << orkId.c_str()
+                                                            << ") released by app: " << name.c_str());
     }
     return 0;
+}
+
+Ref<IOrk> Application::getOrk() { return copied(dataMutex_, ork_); }
+
+int32_t Application::setOrk(Ref<IOrk> ork) {
+    Guard guard(dataMutex_);
+    if (!ork_) ork_ = ork;
+    return 0;
+}
+
+int32_t Application::getName(ACE_CString& name) {
+    name = copied(dataMutex_, name_);
+    return 0;
+}
+
+int32_t Application::setName(const ACE_CString& name) { return assign(dataMutex_, name_, name); }
+
+int32_t Application::getAppProfile(ACE_CString& profile) {
+    profile = copied(dataMutex_, profile_);
+    return 0;
+}
+
+int32_t Application::setAppProfile(const ACE_CString& profile) { return assign(dataMutex_, profile_, profile); }
+
+int32_t Application::getStatus(ACE_CString& status) {
+    status = copied(dataMutex_, status_);
+    return 0;
+}
+
+int32_t Application::setStatus(const ACE_CString& status) { return assign(dataMutex_, status_, status); }
+
+bool Application::isPreStartApplication() { return copied(dataMutex_, preStart_); }
+
+void Application::setPreStartApplication(bool preStart) { assign(dataMutex_, preStart_, preStart); }
+
+bool Application::isSaveWorkload() { return copied(dataMutex_, saveWorkload_); }
+
+void Application::setSaveWorkload(bool saveWorkload) { assign(dataMutex_, saveWorkload_, saveWorkload); }
+
+int32_t Application::lock(const ACE_CString& reason) {
+    return VOR_GUARDED([&]() -> int32_t {
+        // The name is read first: the data mutex may not be taken while the
+        // lock mutex is held.
+        ACE_CString name;
+        getName(name);
+        Guard guard(lockMutex_);
+        if (lockReason_.length() > 0)
+            vor::throwError(lum::APPLICATION_LOCKED, "", VOR_LOCATION, {name, lockReason_});
+        lockReason_ = reason;
+        return 0;
+    });
+}
+
+int32_t Application::unlock() {
+    const char* scope = "Application::unlock()";
+    ACE_CString name;
+    getName(name);
+    LOG4CXX_DEBUG(logger(), scope << " Entered for :..." << name.c_str());
+    {
+        Guard guard(lockMutex_);
+        disabling_.store(false);
+        lockReason_.clear();
+    }
+    LOG4CXX_DEBUG(logger(), scope << " Finished:..." << name.c_str());
+    return 0;
+}
+
+bool Application::isEnabled() {
+    Guard guard(dataMutex_);
+    return status_ == "enabled" || status_ == "enabledsaveworkload";
+}
+
+bool Application::isLocked() {
+    Guard guard(lockMutex_);
+    return lockReason_.length() > 0;
+}
+
+ACE_CString Application::getLockReason() { return copied(lockMutex_, lockReason_); }
+
+bool Application::isCorrupted() { return copied(dataMutex_, corrupted_); }
+
+int32_t Application::setCorrupted(bool corrupted) { return assign(dataMutex_, corrupted_, corrupted); }
+
+int32_t Application::getConsumerId(ACE_CString& consumerId) {
+    consumerId = copied(dataMutex_, consumerId_);
+    return 0;
+}
+
+ACE_CString Application::consumerId() { return copied(dataMutex_, consumerId_); }
+
+int32_t Application::setConsumerId(const ACE_CString& consumerId) {
+    return assign(dataMutex_, consumerId_, consumerId);
+}
+
+int32_t Application::setHistoryConfig(Ref<IHistoryConfig> historyConfig) {
+    return assign(dataMutex_, historyConfig_, historyConfig);
+}
+
+int32_t Application::getHistoryConfig(Ref<IHistoryConfig>& historyConfig) {
+    historyConfig = copied(dataMutex_, historyConfig_);
+    return 0;
+}
+
+int32_t Application::getProfileGuid(ACE_CString& guid) {
+    guid = copied(dataMutex_, profileGuid_);
+    return 0;
+}
+
+int32_t Application::setProfileGuid(const ACE_CString& guid) { return assign(dataMutex_, profileGuid_, guid); }
+
+int32_t Application::getProfileVersion(ACE_CString& version) {
+    version = copied(dataMutex_, profileVersion_);
+    return 0;
+}
+
+int32_t Application::setProfileVersion(const ACE_CString& version) {
+    return assign(dataMutex_, profileVersion_, version);
 }

@@ -4,6 +4,8 @@
 #include "ErrorLog.h"
 #include "EventCodes.h"
 #include "EventNotification.h"
+#include "HistoryConfig.h"
+#include "HistoryConfigFactory.h"
 #include "KeloI18n.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
@@ -140,6 +142,9 @@ void LumDaemon::initManagers() {
     OrkManager* orkManager = OrkManager::instance();
     LumAdminManager* admin = LumAdminManager::instance();
     throwOnFailure(security->init());
+    // Profiles read from here on carry the history library's settings.
+    vor::setHistoryConfigMaker(&HistoryConfig::make);
+    config->setOrkManager(orkManager);
     throwOnFailure(config->init(settings_.profileDirectory, settings_.profileSchema));
     storeConfigurationKeys();
     throwOnFailure(admin->init(config, security, orkManager));

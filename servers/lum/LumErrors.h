@@ -37,10 +37,39 @@ constexpr int32_t NULL_CREDENTIAL = static_cast<int32_t>(0xC80061D1);           
 constexpr int32_t ORK_REQUEST_NOT_SENT = static_cast<int32_t>(0xC80062A7);      // 25255
 constexpr int32_t ORK_VERSION_TOO_OLD = static_cast<int32_t>(0xC80062EA);       // 25322: request, app version
 
+// Registered applications.
+constexpr int32_t APPLICATION_LOCKED = static_cast<int32_t>(0x8900629Du);              // 25245: name, reason
+constexpr int32_t APPLICATION_CORRUPTED = static_cast<int32_t>(0xC80061C6u);           // 25030: name, status
+constexpr int32_t APPLICATION_LOCKED_FOR_CONNECT = static_cast<int32_t>(0xC800629Du);  // 25245: name, reason
+// The profile store.
+constexpr int32_t PROFILE_DIRECTORY_FAILED = static_cast<int32_t>(0xC80061B8u);  // 25016: user, directory, reason
+constexpr int32_t PROFILE_DELETE_FAILED = static_cast<int32_t>(0xC80061C2u);     // 25026: user, path, reason
+constexpr int32_t PROFILE_MOVE_FAILED = static_cast<int32_t>(0xC80061C9u);       // 25033: user, from, to, reason
+constexpr int32_t CLEANUP_COPY_FAILED = static_cast<int32_t>(0x880062ABu);       // 25259: reason
+// Profile format versions.
+constexpr int32_t VERSION_NUM_SET = static_cast<int32_t>(0xC80062DFu);           // 25311: path
+constexpr int32_t FORMAT_RULE_BROKEN = static_cast<int32_t>(0xC80062E0u);        // 25312: version, path
+constexpr int32_t FORMAT_RULE_BROKEN_UNVERSIONED = static_cast<int32_t>(0xC80062E1u);  // 25313: "3.1", path
+// The registry.
+constexpr int32_t APPLICATION_EXISTS = static_cast<int32_t>(0xC80061A9u);        // 25001: name, ""
+constexpr int32_t APPLICATION_NOT_FOUND = static_cast<int32_t>(0xC80061ABu);     // 25003: name
+constexpr int32_t APPLICATION_ADD_FAILED = static_cast<int32_t>(0xC80061B4u);    // 25012: name
+constexpr int32_t CONSUMER_ID_MISSING = static_cast<int32_t>(0xC80061BEu);       // 25022: consumer, name
+constexpr int32_t APPLICATION_REMOVE_FAILED = static_cast<int32_t>(0xC80061C0u);  // 25024: name
+constexpr int32_t CLEANUP_PROFILE_CORRUPTED = static_cast<int32_t>(0x880061C3u);  // 25027
+constexpr int32_t APP_NAME_RESERVED = static_cast<int32_t>(0xC80061C4u);         // 25028: name
+constexpr int32_t APP_NAME_FORBIDDEN = static_cast<int32_t>(0xC80061C5u);        // 25029: name, found, set
+constexpr int32_t APP_NAME_SPACES = static_cast<int32_t>(0xC80062B6u);           // 25270: name
+// Enabling and disabling.
+constexpr int32_t APPLICATION_ENABLED_ALREADY = static_cast<int32_t>(0xC80062A4u);   // 25252: name
+constexpr int32_t CONSUMER_ENABLED_ELSEWHERE = static_cast<int32_t>(0xC80062A5u);    // 25253: other app, consumer
+constexpr int32_t APPLICATION_DISABLED_ALREADY = static_cast<int32_t>(0xC80062A6u);  // 25254: name
+
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {
     MSG_PROVISIONED = 25037,          // container, consumer, host, command
     MSG_RESOURCE_REQUESTED = 25040,   // consumer, requirement, group
+    MSG_PRELOADED_SERVICES = 25031,   // application
     MSG_STARTED = 25243,
     MSG_START_FAILED = 25244,
     MSG_INITIALISING = 25280,

@@ -71,12 +71,12 @@ Ork::ConnectionFactory Ork::setConnectionFactory(ConnectionFactory factory) {
 Ork::Ork(Ref<IApplication> application, const ACE_CString& registrationUrl, IOrkGoneCallBack* callback)
     : state_(OrkStateConsumerNotRegistered::instance()),
       orkId_(OrkManager::newOrkId()),
-      consumerId_(application ? application->getConsumerId() : ACE_CString()),
+      consumerId_(application ? application->consumerId() : ACE_CString()),
       registrationUrl_(registrationUrl),
       application_(application),
       callback_(callback),
       preStart_(application && application->isPreStartApplication()),
-      workloadPending_(application && application->getSaveWorkload()) {}
+      workloadPending_(application && application->isSaveWorkload()) {}
 
 // A registered timer holds a reference, so no timer runs any more: only the
 // members go (waiting connects unanswered). Nothing is logged, as the last
@@ -233,7 +233,7 @@ int32_t Ork::registerConsumer() {
         Guard guard(stateLock_);
         lumstate::check(state_.load()->registerConsumer(*this));
         preStart_ = application_->isPreStartApplication();
-        workloadPending_ = application_->getSaveWorkload();
+        workloadPending_ = application_->isSaveWorkload();
         return 0;
     });
 }
@@ -347,7 +347,7 @@ XmlOrkSection Ork::getOrkSection() {
     ACE_CString appName;
     ACE_CString profileXml;
     getAppName(appName);
-    application_->getProfileXml(profileXml);
+    application_->getAppProfile(profileXml);
     Guard guard(stateLock_);
     section_.parse(profileXml, appName);
     return section_;

@@ -55,7 +55,7 @@ const int32_t RECOVERY_CONNECT_TIMEOUT_MS = 180 * 1000;
 // The configuration text, or empty when the key is missing (its error dropped).
 ACE_CString configText(ConfigManager* config, const char* key) {
     ACE_CString value;
-    if (config->get(key, value) < 0) delete vor::takeLastError();
+    if (VOR_GUARDED([&]() -> int32_t { return config->get(key, value); }) < 0) delete vor::takeLastError();
     return value;
 }
 
@@ -102,7 +102,8 @@ int32_t OrkManager::setManagers(ConfigManager* config, LumAdminManager* admin, K
 
 int32_t OrkManager::init() {
     int32_t sdkPort = 0;
-    if (config_->get("LUM_SDK_PORT", sdkPort) < 0) delete vor::takeLastError();
+    if (VOR_GUARDED([&]() -> int32_t { return config_->get("LUM_SDK_PORT", sdkPort); }) < 0)
+        delete vor::takeLastError();
     sdkAddress_ = toString(sdkPort);
     openOrkListener();
     openSdkListener();
@@ -184,9 +185,9 @@ int32_t OrkManager::startUp() {
     return VOR_GUARDED([&]() -> int32_t {
         if (RudConnector::registerUrls(getOrkUrl(), getSdkUrl(), admin_->getAdminAddress()) < 0)
             vor::rethrowError(vor::takeLastError());
-        for (const auto& [name, application] : config_->getApplications()) {
+        for (const auto& [name, application] : config_->getApplicationMap()) {
             if (!application->isEnabled()) continue;
-            if (!application->isPreStartApplication() && !application->getSaveWorkload()) continue;
+            if (!application->isPreStartApplication() && !application->isSaveWorkload()) continue;
             if (requestOrk(application, Ref<ISdkConnectionContext>()) < 0) logAndDropLastError(log4cxx::Level::getError());
         }
         started_ = true;
@@ -196,7 +197,7 @@ int32_t OrkManager::startUp() {
 
 int32_t OrkManager::shutDown() {
     if (!started_) return 0;
-    for (const auto& [name, application] : config_->getApplications()) application->releaseOrk();
+    for (const auto& [name, application] : config_->getApplicationMap()) application->releaseOrk();
     return 0;
 }
 
@@ -211,9 +212,9 @@ int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& con
         ACE_CString userName;
         if (security_->authenticate(credential, token, userName) < 0) vor::rethrowError(vor::takeLastError());
         Ref<IApplication> application;
-        config_->findApplication(appName, application);
+        config_->getApplication(appName, application);
         if (application &&
-            security_->checkUserRole(userName, application->getConsumerId(),
+            security_->checkUserRole(userName, application->consumerId(),
                                      SecurityAction(SecurityAction::CONNECT_CLIENT).roleLevel(), "") < 0)
             vor::rethrowError(vor::takeLastError());
         // Without a token of its own from the security library, the client's
@@ -297,13 +298,13 @@ int32_t OrkManager::registerConsumer(Ref<IApplication> application, int32_t) {
 void OrkManager::registerConsumers() {
     const char* scope = "OrkManager::registerConsumers";
     LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: ");
-    for (const auto& [name, application] : config_->getApplications()) {
+    for (const auto& [name, application] : config_->getApplicationMap()) {
         if (!application->isEnabled()) continue;
         if (registerConsumer(application, 0) < 0) {
             logAndDropLastError(log4cxx::Level::getWarn());
             continue;
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Registered consumer " << application->getConsumerId().c_str()
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Registered consumer " << application->consumerId().c_str()
                                       << " for application " << name.c_str());
     }
 }
@@ -311,7 +312,7 @@ void OrkManager::registerConsumers() {
 int32_t OrkManager::unregisterApp(const ACE_CString& appName, const VorData& credential, bool keepHistory) {
     const char* scope = "OrkManager::unregisterApp()";
     Ref<IApplication> application;
-    config_->findApplication(appName, application);
+    config_->getApplication(appName, application);
     if (!application) {
         LOG4CXX_WARN(logger(), scope << ": " << "Invalid application name: " << appName.c_str());
         vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {appName});
@@ -545,7 +546,7 @@ void OrkManager::recoverEnabled(const VorPersistableMap::Copy& records,
         if (!application->isEnabled()) continue;
         LOG4CXX_DEBUG(logger(), scope << ": " << "Getting resource allocation for enabled application "
                                       << name.c_str());
-        const ACE_CString consumerId = application->getConsumerId();
+        const ACE_CString consumerId = application->consumerId();
         enabledConsumers[consumerId] = application;
         bool requested = false;
         std::vector<Ref<IXrmRes>> resources;
@@ -580,7 +581,7 @@ void OrkManager::recoverDisabled(const std::map<ACE_CString, Ref<IApplication>>&
     ConfigManager::ApplicationMap disabled;
     config_->queryApplications("", vor::TextList(), "state=disabled", disabled);
     for (const auto& [name, application] : disabled) {
-        const ACE_CString consumerId = application->getConsumerId();
+        const ACE_CString consumerId = application->consumerId();
         // The consumer belongs to an enabled application.
         if (enabledConsumers.count(consumerId)) continue;
         RudConnector::registerConsumer(application, false);

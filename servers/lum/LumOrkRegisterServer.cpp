@@ -129,7 +129,7 @@ void OrkRegisterServer::sendCleanupList(IOrkRegisterRespClient& sender) {
 }
 
 void OrkRegisterServer::sendProfiles(IOrkRegisterRespClient& sender, const ACE_CString& orkId) {
-    for (const auto& entry : manager_->getConfig()->getApplications()) {
+    for (const auto& entry : manager_->getConfig()->getApplicationMap()) {
         const Ref<IApplication>& application = entry.second;
         Ref<IOrk> ork = application->getOrk();
         if (!ork) continue;
@@ -137,7 +137,7 @@ void OrkRegisterServer::sendProfiles(IOrkRegisterRespClient& sender, const ACE_C
         ork->getOrkId(handleOrkId);
         if (handleOrkId != orkId) continue;
         ACE_CString profile;
-        application->getProfileXml(profile);
+        application->getAppProfile(profile);
         std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> block(
             profileBlock(profile), [](ACE_Message_Block* b) { b->release(); });
         if (ork->isWorkloadPending())

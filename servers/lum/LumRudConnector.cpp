@@ -45,7 +45,7 @@ int32_t RudConnector::registerUrls(const ACE_CString& orkUrl, const ACE_CString&
 }
 
 void RudConnector::registerConsumer(Ref<IApplication> application, bool retry) {
-    const ACE_CString consumerId = application->getConsumerId();
+    const ACE_CString consumerId = application->consumerId();
     LOG4CXX_DEBUG(logger(), "RudConnector::registerConsumer()" << ": " << "Register to RUD consumer: "
                                                                << consumerId.c_str());
     Ref<IResourceConsumer> consumer(new ResConsumer(application));
@@ -58,7 +58,7 @@ void RudConnector::registerConsumer(Ref<IApplication> application, bool retry) {
 }
 
 void RudConnector::unregisterConsumer(Ref<IApplication> application) {
-    const ACE_CString consumerId = application->getConsumerId();
+    const ACE_CString consumerId = application->consumerId();
     LOG4CXX_DEBUG(logger(), "RudConnector::unregisterConsumer()" << ": " << "Unregister to RUD consumer: "
                                                                  << consumerId.c_str());
     if (RUDResManager::instance()->unregisterConsumer(consumerId) < 0) raiseLastError();

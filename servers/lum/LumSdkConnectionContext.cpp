@@ -62,7 +62,7 @@ void SdkConnectionContext::sdkReply(const ACE_CString& url) {
     attributes.push_back(url);
     attributes.push_back(userName_);
     ACE_CString profile;
-    if (application_ && application_->getProfileXml(profile) < 0) delete vor::takeLastError();
+    if (application_ && application_->getAppProfile(profile) < 0) delete vor::takeLastError();
     const Block token(blockOf(token_.data(), token_.length()));
     if (isReconnect_) {
         if (respClient_) respClient_->reconnectionEstablished(connectionId_, &attributes, token.get());

@@ -209,10 +209,10 @@ TEST_F(ConfigManagerTest, ValueOfAnAttributeWithoutValidatorIsRefused) {
     ConfigHolder config;
     ASSERT_EQ(0, config->initializeComponent(0));
     testing_util::LogCollector log("api.base.ConfigManager");
-    kelo_test::ErrorView raised = kelo_test::raisedBy([&] { config->validate("sessionTag", "tag"); });
+    kelo_test::ErrorView raised = kelo_test::raisedBy([&] { config->validate("noSuchTag", "tag"); });
     EXPECT_EQ(static_cast<int32_t>(0x8D00EA67), raised.code);
-    EXPECT_EQ("No validator is registered for the attribute sessionTag.", raised.description);
-    EXPECT_TRUE(log.contains("ERROR", "No validator is registered for the attribute sessionTag. {(0x8d00ea67:1, 13, 60007)@("));
+    EXPECT_EQ("No validator is registered for the attribute noSuchTag.", raised.description);
+    EXPECT_TRUE(log.contains("ERROR", "No validator is registered for the attribute noSuchTag. {(0x8d00ea67:1, 13, 60007)@("));
 
     EXPECT_NO_THROW(config->throwAppExceptionOnFailed(0));
     EXPECT_NO_THROW(config->throwAppExceptionOnFailed(3));

@@ -163,9 +163,8 @@ static void checkObjects(void) {
     void* buffer = NULL;
     CHECK(keloAllocateInputStream(&object) == 0 && object != NULL, "input stream");
     CHECK(keloAllocateOutputStream(&object) == 0 && object != NULL, "output stream");
-    object = (KeloObjectUnknown*)&object;
-    CHECK(keloAllocateNamedAttributes(&object) == CODE(0x86004E38) && object == NULL, "named attributes");
-    dropLastException();
+    object = NULL;
+    CHECK(keloAllocateNamedAttributes(&object) == 0 && object != NULL, "named attributes");
     CHECK(keloGetServiceDriver(&object) == 0 && object != NULL, "service driver");
     CHECK(keloGetServiceDriver(&again) == 0 && again == object, "one service driver");
     CHECK(keloAllocateSecurityBuffer(16, &buffer) == 0 && buffer != NULL, "buffer");

@@ -67,10 +67,10 @@ protected:
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
         Ref<IApplication> application;
-        config.findApplication("App", application);
+        config.getApplication("App", application);
         ASSERT_TRUE(application);
         ACE_CString xml;
-        ASSERT_EQ(0, application->getProfileXml(xml));
+        ASSERT_EQ(0, application->getAppProfile(xml));
         profile = xml.c_str();
     }
 

@@ -131,7 +131,7 @@ void TestOrkManager::forgetServers() {
 Ref<IOrk> TestOrkManager::makeOrk(Ref<IApplication> application) {
     ACE_CString name;
     application->getName(name);
-    Ref<RecordingOrk> ork(new RecordingOrk(("ork-" + std::string(name.c_str())).c_str(), application->getConsumerId(),
+    Ref<RecordingOrk> ork(new RecordingOrk(("ork-" + std::string(name.c_str())).c_str(), application->consumerId(),
                                            true));
     std::lock_guard<std::mutex> guard(lock_);
     made_[name.c_str()] = ork;
@@ -164,7 +164,7 @@ void RegistryFixture::TearDown() {
 
 Ref<IApplication> RegistryFixture::application(const std::string& name) {
     Ref<IApplication> found;
-    config.findApplication(name.c_str(), found);
+    config.getApplication(name.c_str(), found);
     return found;
 }
 

@@ -105,8 +105,14 @@ std::string orkProfile(const std::string& appName, const std::string& consumerId
 
 Ref<IApplication> makeApplication(const std::string& name, const std::string& consumerId, const std::string& profile,
                                   bool preStart, const std::string& status) {
-    return Ref<IApplication>(
-        new Application(name.c_str(), consumerId.c_str(), profile.c_str(), status.c_str(), preStart));
+    Ref<IApplication> application(new Application());
+    application->setName(name.c_str());
+    application->setConsumerId(consumerId.c_str());
+    application->setAppProfile(profile.c_str());
+    application->setStatus(status.c_str());
+    application->setPreStartApplication(preStart);
+    application->setSaveWorkload(status == "enabledsaveworkload" || status == "disabledsaveworkload");
+    return application;
 }
 
 Ref<IXrmRes> makeSlot(const std::string& host, const std::string& allocId, const std::string& consumerId,

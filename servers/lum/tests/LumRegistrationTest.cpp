@@ -8,6 +8,7 @@
 #include "LumStack.h"
 #include "ScopedEnv.h"
 #include "TestOrkProcess.h"
+#include "VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,12 @@ protected:
         writeProfile(home + "/profiles", status, "app1", "c1", false,
                      "<ORK startUpTimeout=\"30\"><osType name=\"Linux64\" startCmd=\"" + TestOrkProcess::program() +
                          "\"/></ORK>");
-        profile = readFile(home + "/profiles/" + status + "/app1.xml");
+        // The registry hands out the stored document as the XML library
+        // writes it, not the file's bytes.
+        VorXmlUtil::initialize();
+        ACE_CString stored;
+        ASSERT_EQ(0, VorXmlUtil::readXmlFile((home + "/profiles/" + status + "/app1.xml").c_str(), stored, ""));
+        profile = stored.c_str();
     }
 
     // script: the orchestration script of this run ("" for the test's own).

@@ -58,7 +58,7 @@ protected:
 
     Ref<IApplication> application(const char* name) {
         Ref<IApplication> found;
-        config.findApplication(name, found);
+        config.getApplication(name, found);
         return found;
     }
 
@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(OrkManagerTest, TheRegistryReadsEveryStatusFolder) {
-    const ConfigManager::ApplicationMap applications = config.getApplications();
+    const ConfigManager::ApplicationMap applications = config.getApplicationMap();
     ASSERT_EQ(5u, applications.size());
     struct Expected {
         const char* name;
@@ -84,9 +84,9 @@ TEST_F(OrkManagerTest, TheRegistryReadsEveryStatusFolder) {
         Ref<IApplication> app = application(e.name);
         ASSERT_TRUE(app) << e.name;
         EXPECT_EQ(e.enabled, app->isEnabled()) << e.name;
-        EXPECT_EQ(e.saveWorkload, app->getSaveWorkload()) << e.name;
+        EXPECT_EQ(e.saveWorkload, app->isSaveWorkload()) << e.name;
         EXPECT_EQ(e.preStart, app->isPreStartApplication()) << e.name;
-        EXPECT_EQ(ACE_CString("/") + e.name, app->getConsumerId());
+        EXPECT_EQ(ACE_CString("/") + e.name, app->consumerId());
     }
     ConfigManager::ApplicationMap enabled;
     config.queryApplications("", {}, "state=enabled", enabled);
@@ -111,7 +111,7 @@ TEST_F(OrkManagerTest, TheStartUpPassAsksOnlyForPreStartedOrSavingApplications) 
 }
 
 TEST_F(OrkManagerTest, ShutDownReleasesOnlyOnceStarted) {
-    testing_util::LogCollector log("lum.configManager.LumApplication");
+    testing_util::LogCollector log("lum.configManager.Application");
     manager->assignOrk(application("OnDemand"));
     EXPECT_EQ(0, manager->shutDown());
     EXPECT_TRUE(log.lines().empty());

@@ -61,7 +61,7 @@ protected:
 
     std::string profileHex(const std::string& app) {
         ACE_CString xml;
-        application(app)->getProfileXml(xml);
+        application(app)->getAppProfile(xml);
         return testing_util::hexOf(std::string(xml.c_str(), xml.length()) + '\0');
     }
 

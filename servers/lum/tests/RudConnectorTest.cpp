@@ -23,7 +23,12 @@ using testing_util::LogCollector;
 using testing_util::ScopedEnv;
 
 Ref<IApplication> makeApplication(const char* consumerId = "/A", const char* status = "enabled") {
-    return Ref<IApplication>(new Application("A", consumerId, "<Profile/>", status, false));
+    Ref<IApplication> application(new Application());
+    application->setName("A");
+    application->setConsumerId(consumerId);
+    application->setAppProfile("<Profile/>");
+    application->setStatus(status);
+    return application;
 }
 
 Ref<IXrmRes> slot(const char* consumerId = "/A") {

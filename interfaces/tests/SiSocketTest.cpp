@@ -1,0 +1,153 @@
+#include "CdrInput.h"
+#include "ChildProcess.h"
+#include "SiOpCodes.h"
+#include "SiRequests.h"
+#include "SiResponses.h"
+#include "SiSocket.h"
+#include "SiTestBytes.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/OS_NS_sys_socket.h>
+#include <ace/OS_NS_unistd.h>
+#include <ace/SOCK_Acceptor.h>
+#include <ace/SOCK_Stream.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/socket.h>
+
+using namespace si;
+
+namespace {
+
+typedef std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> HeldBlock;
+HeldBlock hold(ACE_Message_Block* block) {
+    return HeldBlock(block, [](ACE_Message_Block* b) {
+        if (b) b->release();
+    });
+}
+
+// The two ends of a local stream socket.
+struct SocketPair {
+    SocketPair() { EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, ends)); }
+    ~SocketPair() {
+        ACE_OS::close(ends[0]);
+        ACE_OS::close(ends[1]);
+    }
+    int ends[2] = {-1, -1};
+};
+
+TEST(SiSocketTest, MessageCrossesASocketWhole) {
+    SocketPair pair;
+    ACE_Message_Block* input = new ACE_Message_Block(6);
+    input->copy("12345", 5);
+    InvokeServiceRequest request(7, 12, input, 30);
+    CdrHeader header(PROTOCOL_VERSION, OP_INVOKE);
+    ASSERT_TRUE(sendMessage(pair.ends[0], request.marshal(header)));
+    input->release();
+
+    CdrHeader received;
+    ACE_Message_Block* body = nullptr;
+    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], received, body));
+    HeldBlock held = hold(body);
+    EXPECT_EQ(OP_INVOKE, received.getOpCode());
+    EXPECT_EQ(21u, received.getLength());
+    EXPECT_EQ(21u, body->length());
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(body->rd_ptr()) % 8);
+    InvokeServiceRequest decoded;
+    ASSERT_TRUE(decoded.unmarshal(body->rd_ptr(), body->length()));
+    EXPECT_EQ(12u, decoded.getTaskId());
+}
+
+TEST(SiSocketTest, LengthAboveTheFrameMaximumIsRefusedAndTheSocketShut) {
+    SocketPair pair;
+    const size_t previous = vor::maxFrameSize();
+    vor::setMaxFrameSize(1000);
+    const std::string header = sitest::octets("01 00 01 00 07 00 00 00 E9 03 00 00 00 00 00 00 00 00 00 00");
+    ASSERT_EQ(20, ACE_OS::write(pair.ends[0], header.data(), header.size()));
+    CdrHeader received;
+    ACE_Message_Block* body = reinterpret_cast<ACE_Message_Block*>(1);
+    EXPECT_EQ(ReadResult::REFUSED, readMessage(pair.ends[1], received, body));
+    vor::setMaxFrameSize(previous);
+    EXPECT_EQ(nullptr, body);
+    EXPECT_EQ(1001u, received.getLength());
+    // The peer sees the end of the connection.
+    char octet;
+    EXPECT_EQ(0, ACE_OS::read(pair.ends[0], &octet, 1));
+}
+
+TEST(SiSocketTest, PeerClosingMidMessageEndsTheRead) {
+    SocketPair pair;
+    const std::string partial = sitest::octets("01 00 01 00 07 00 00 00 15 00 00 00 00 00 00 00 00 00 00 00 1E 00");
+    ASSERT_EQ(static_cast<ssize_t>(partial.size()), ACE_OS::write(pair.ends[0], partial.data(), partial.size()));
+    ACE_OS::shutdown(pair.ends[0], ACE_SHUTDOWN_WRITE);
+    CdrHeader received;
+    ACE_Message_Block* body = nullptr;
+    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], received, body));
+    EXPECT_EQ(nullptr, body);
+    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], received, body));
+}
+
+TEST(SiSocketTest, EmptyBodyIsAMessage) {
+    SocketPair pair;
+    const std::string header = sitest::octets("01 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    ASSERT_EQ(20, ACE_OS::write(pair.ends[0], header.data(), header.size()));
+    CdrHeader received;
+    ACE_Message_Block* body = nullptr;
+    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], received, body));
+    EXPECT_EQ(0u, body->length());
+    body->release();
+}
+
+// The manager's side here, a service process's side in si_test_peer: the
+// service registers, is invoked once, answers and leaves at Deregister.
+TEST(SiSocketTest, RoundTripWithAServiceProcess) {
+    ACE_SOCK_Acceptor acceptor;
+    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
+    ASSERT_EQ(0, acceptor.open(any, 1));
+    ACE_INET_Addr bound;
+    acceptor.get_local_addr(bound);
+    testing_util::ChildProcess peer({SI_TEST_PEER, std::to_string(bound.get_port_number())});
+
+    ACE_SOCK_Stream stream;
+    ACE_Time_Value limit(30);
+    ASSERT_EQ(0, acceptor.accept(stream, nullptr, &limit));
+    CdrHeader header;
+    ACE_Message_Block* body = nullptr;
+    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), header, body, &limit));
+    HeldBlock registration = hold(body);
+    ASSERT_EQ(OP_REGISTER, header.getOpCode());
+    RegisterSi registered;
+    ASSERT_TRUE(registered.unmarshal(body->rd_ptr(), body->length()));
+    EXPECT_EQ(std::to_string(peer.pid()), registered.getProcessId());
+    EXPECT_TRUE(registered.getVersion().isCompatible(vor::productVersion()));
+
+    ACE_Message_Block input(4);
+    input.copy("abc", 3);
+    InvokeServiceRequest request(7, 12, &input, 30);
+    CdrHeader requestHeader(PROTOCOL_VERSION, OP_INVOKE);
+    ASSERT_TRUE(sendMessage(stream.get_handle(), request.marshal(requestHeader), &limit));
+    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), header, body, &limit));
+    HeldBlock answerBody = hold(body);
+    ASSERT_EQ(OP_INVOKE_RESPONSE, header.getOpCode());
+    InvokeServiceResponse answer;
+    ASSERT_TRUE(answer.unmarshal(body->rd_ptr(), body->length()));
+    EXPECT_EQ("1234", answer.getInstanceId());
+    EXPECT_EQ(nullptr, answer.getError());
+    EXPECT_EQ(3, answer.getControlCode());
+    EXPECT_EQ(7u, answer.getSessionId());
+    EXPECT_EQ(12u, answer.getTaskId());
+    ACE_Message_Block* output = answer.takeOutput();
+    ASSERT_NE(nullptr, output);
+    EXPECT_EQ("cba", std::string(output->rd_ptr(), output->length()));
+    output->release();
+
+    BasicServiceRequest deregister(0);
+    CdrHeader deregisterHeader(PROTOCOL_VERSION, OP_DEREGISTER);
+    ASSERT_TRUE(sendMessage(stream.get_handle(), deregister.marshal(deregisterHeader), &limit));
+    EXPECT_EQ(0, peer.wait());
+    stream.close();
+}
+
+}  // namespace

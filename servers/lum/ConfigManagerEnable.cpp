@@ -1,0 +1,105 @@
+// Switching an application between its enabled and disabled statuses: the
+// profile file moves to the new status's directory first, and the status
+// changes only when the move succeeded.
+#include "ConfigManager.h"
+#include "ErrorLog.h"
+#include "IOrkManager.h"
+#include "LumErrors.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <strings.h>
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
+    return instance;
+}
+
+// Raises the thread's last error, logged at WARN when there is one.
+[[noreturn]] void raiseLastError() {
+    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::rethrowError(vor::takeLastError());
+}
+
+bool equalsIgnoringCase(const ACE_CString& text, const char* other) {
+    return ::strcasecmp(text.c_str(), other) == 0;
+}
+
+}  // namespace
+
+int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& application) {
+    const char* scope = "ConfigManager::enableApp()";
+    getApplication(name, application);
+    if (!application) {
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
+    }
+    ACE_CString profile;
+    application->getAppProfile(profile);
+    checkAppProfile(profile);
+    // Held from the check that no other application of the consumer is
+    // enabled to the status change, so two enables cannot both pass.
+    std::lock_guard<std::mutex> consumerGuard(consumerLock_);
+    ACE_CString status;
+    application->getStatus(status);
+    if (application->isEnabled()) {
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " enabled already.");
+        vor::throwError(lum::APPLICATION_ENABLED_ALREADY, "", VOR_LOCATION, {name});
+    }
+    ACE_CString consumerId;
+    application->getConsumerId(consumerId);
+    Ref<IApplication> holder;
+    getEnabledAppByConsumer(consumerId, holder);
+    if (holder) {
+        ACE_CString holderName;
+        holder->getName(holderName);
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " already enabled for consumer " << consumerId.c_str());
+        vor::throwError(lum::CONSUMER_ENABLED_ELSEWHERE, "", VOR_LOCATION, {holderName, consumerId});
+    }
+    if (orkManager()->registerConsumer(application, 0) < 0) {
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
+                                      << " for application  " << name.c_str());
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) {
+            vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+            vor::rethrowError(error.release());
+        }
+    }
+    const bool keptWorkload = status == "disabledsaveworkload";
+    const ACE_CString newStatus = keptWorkload ? "enabledsaveworkload" : "enabled";
+    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) raiseLastError();
+    application->setStatus(newStatus);
+    if (keptWorkload && orkManager()->requestOrk(application, Ref<ISdkConnectionContext>()) < 0)
+        delete vor::takeLastError();
+    return 0;
+}
+
+int32_t ConfigManager::disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) {
+    const char* scope = "ConfigManager::disableApp()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: Application Name: <" << name.c_str()
+                                  << ">, saveWorkload: " << (saveWorkload ? "true" : "false"));
+    getApplication(name, application);
+    if (!application) {
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
+    }
+    ACE_CString status;
+    application->getStatus(status);
+    if (equalsIgnoringCase(status, "disabledsaveworkload") || equalsIgnoringCase(status, "disablednotsaveworkload")) {
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " disabled already.");
+        vor::throwError(lum::APPLICATION_DISABLED_ALREADY, "", VOR_LOCATION, {name});
+    }
+    const ACE_CString newStatus = saveWorkload ? "disabledsaveworkload" : "disablednotsaveworkload";
+    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) raiseLastError();
+    application->releaseOrk();
+    application->setStatus(newStatus);
+    application->setSaveWorkload(saveWorkload);
+    application->setDisabling(false);
+    return 0;
+}

@@ -54,6 +54,8 @@ public:
     HistoryManager* getHistoryManager() override { return nullptr; }
     void onMoreWork(const Ref<ISSN>&) override {}
     void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
+    void connectionBroken(uint32_t) override {}
+    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
 
     // Two Service texts and two package versions, in that order.
     void getServiceInfo(const ACE_CString&, TextList& services) override {

@@ -15,28 +15,42 @@ uint32_t logclass = 0;
 
 namespace {
 
-// Replaces the first "%M", else the first "%m", by its text ("%%" skipped).
+bool hasToken(const std::string& format, char token) {
+    for (size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (format[i + 1] == token) return true;
+        ++i;  // "%%" and other conversions
+    }
+    return false;
+}
+
+// Only the first error token found ("%M", else "%m") is replaced by its
+// text; every other one stays as written.
 std::string expandErrorToken(const char* format, int savedErrno) {
-    std::string text(format);
-    for (const char token : {'M', 'm'}) {
-        for (size_t i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] != '%') continue;
-            if (text[i + 1] == '%') {
-                ++i;
-                continue;
-            }
-            if (text[i + 1] != token) continue;
-            std::string value = token == 'M' ? qrtSysMsg_() : std::strerror(savedErrno);
-            std::string escaped;
-            for (char c : value) {
-                escaped += c;
-                if (c == '%') escaped += '%';
-            }
-            text.replace(i, 2, escaped);
-            return text;
+    std::string in(format);
+    char chosen = hasToken(in, 'M') ? 'M' : hasToken(in, 'm') ? 'm' : 0;
+    std::string out;
+    bool replaced = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%' || i + 1 >= in.size()) {
+            out += in[i];
+            continue;
+        }
+        char next = in[i + 1];
+        ++i;
+        if (next == chosen && !replaced) {
+            std::string value = chosen == 'M' ? qrtSysMsg_() : std::strerror(savedErrno);
+            for (char c : value) out += c == '%' ? std::string("%%") : std::string(1, c);
+            replaced = true;
+        } else if (next == 'M' || next == 'm') {
+            out += "%%";
+            out += next;
+        } else {
+            out += '%';
+            out += next;
         }
     }
-    return text;
+    return out;
 }
 
 }  // namespace

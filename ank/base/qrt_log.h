@@ -40,9 +40,9 @@ extern int qserrno;
 const char* qrtSysMsg_(void);
 
 // Logs one line at the level. In the format the first of "%M" (text of
-// qserrno) or "%m" (text of errno on entry) is expanded. errno is the same
+// qserrno) or "%m" (text of errno on entry) is expanded, other ones stay. errno is the same
 // afterwards. Always 0.
-int logMessage_(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int logMessage_(int level, const char* format, ...);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,87 @@ sockaddr_in6 v6(const char* text, uint16_t port = 0) {
 
 const sockaddr* sa(const sockaddr_in& a) { return reinterpret_cast<const sockaddr*>(&a); }
 const sockaddr* sa(const sockaddr_in6& a) { return reinterpret_cast<const sockaddr*>(&a); }
+
+// A list of numeric addresses (IPv4 and IPv6) with one canonical name on the
+// given entry; freed with freeList.
+addrinfo* makeList(const std::vector<std::string>& texts, size_t canonicalAt) {
+    addrinfo* head = nullptr;
+    addrinfo** tail = &head;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        addrinfo* a = new addrinfo{};
+        sockaddr_in6* storage = new sockaddr_in6{};
+        if (inet_pton(AF_INET, texts[i].c_str(), &reinterpret_cast<sockaddr_in*>(storage)->sin_addr) == 1) {
+            storage->sin6_family = AF_INET;
+        } else {
+            inet_pton(AF_INET6, texts[i].c_str(), &storage->sin6_addr);
+            storage->sin6_family = AF_INET6;
+        }
+        a->ai_family = storage->sin6_family;
+        a->ai_addr = reinterpret_cast<sockaddr*>(storage);
+        if (i == canonicalAt) a->ai_canonname = strdup("canon");
+        *tail = a;
+        tail = &a->ai_next;
+    }
+    return head;
+}
+
+std::vector<std::string> textsOf(const addrinfo* list) {
+    std::vector<std::string> out;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN];
+        out.push_back(crv_sockaddrToString(a->ai_addr, text, sizeof(text)));
+    }
+    return out;
+}
+
+void freeList(addrinfo* list) {
+    while (list) {
+        addrinfo* next = list->ai_next;
+        free(list->ai_canonname);
+        delete reinterpret_cast<sockaddr_in6*>(list->ai_addr);
+        delete list;
+        list = next;
+    }
+}
+
+TEST(CrvNetTest, SortByMaskMovesTheFirstAddressInsideEachMaskToTheFront) {
+    const struct {
+        const char* masks;
+        std::vector<std::string> order;
+        int moved;
+    } cases[] = {
+        {"10.2.0.0/16", {"10.2.0.1", "10.1.0.1", "192.168.1.1", "10.2.0.2"}, 1},
+        {"192.168.1.0/24 10.2.0.0/16", {"10.2.0.1", "192.168.1.1", "10.1.0.1", "10.2.0.2"}, 1},
+        {"10.1.0.1/32", {"10.1.0.1", "192.168.1.1", "10.2.0.1", "10.2.0.2"}, 0},  // already first
+        {"172.16.0.0/12 bad/8 10.0.0.0/x", {"10.1.0.1", "192.168.1.1", "10.2.0.1", "10.2.0.2"}, 0},
+        {"2001:db8::/32", {"10.1.0.1", "192.168.1.1", "10.2.0.1", "10.2.0.2"}, 0},
+    };
+    for (const auto& c : cases) {
+        addrinfo* list = makeList({"10.1.0.1", "192.168.1.1", "10.2.0.1", "10.2.0.2"}, 0);
+        EXPECT_EQ(crv_sortAddrByMask(&list, c.masks), c.moved) << c.masks;
+        EXPECT_EQ(textsOf(list), c.order) << c.masks;
+        freeList(list);
+    }
+    addrinfo* list = makeList({"10.1.0.1"}, 0);
+    EXPECT_EQ(crv_sortAddrByMask(&list, nullptr), 0);
+    freeList(list);
+}
+
+TEST(CrvNetTest, SortByFamilyIsStableAndMovesTheCanonicalNameToTheFront) {
+    // IPv6 support is off here, so IPv4 is preferred whatever the flag says.
+    crv_enableIPv6(0);
+    for (int flag : {0, 1}) {
+        addrinfo* list = makeList({"2001:db8::1", "10.0.0.1", "2001:db8::2", "10.0.0.2"}, 0);
+        crv_sortAddrByFamily(&list, flag);
+        EXPECT_EQ(textsOf(list), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "2001:db8::1", "2001:db8::2"}));
+        ASSERT_NE(list->ai_canonname, nullptr);
+        EXPECT_STREQ(list->ai_canonname, "canon");
+        int names = 0;
+        for (addrinfo* a = list; a; a = a->ai_next) names += a->ai_canonname != nullptr;
+        EXPECT_EQ(names, 1);
+        freeList(list);
+    }
+}
 
 }  // namespace
 

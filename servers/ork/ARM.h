@@ -46,6 +46,18 @@ public:
     void lendInstance(const Ref<IVorTep>& instance);
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
 
+    // The profile's service definitions and package versions.
+    void getServiceInfo(const ACE_CString& tepId, TextList& services) override;
+    void getServiceVersionList(TextPairVector& versions) override;
+    // No instance managers are leased yet: their events are only logged.
+    void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                 VorActionsInfo* decision) override;
+    void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override;
+    void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                       const ACE_CString& serviceName) override;
+    void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
+    void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+
 private:
     // The kind tag of the application's session id generator.
     static constexpr int32_t UID_KIND = 15;

@@ -14,6 +14,10 @@
 class HistoryManager;
 class ISSN;
 class IVorCore2FrontEndSession;
+class IVorTep;
+class VorActionsInfo;
+struct TextList;
+struct TextPairVector;
 
 // The application resource manager of one application, as the rest of the
 // session manager sees it. Operations with an int32_t result return 0 or a
@@ -47,6 +51,26 @@ public:
     // The session killed itself (it was in the given state before); the
     // manager forgets it.
     virtual void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) = 0;
+
+    // What the instance-manager connections ask and report. The two lists
+    // are the caller's: the XML text of every Service element of the
+    // profile, and its (packageName, version) pairs, in profile order; both
+    // raise the missing-profile error without a profile.
+    virtual void getServiceInfo(const ACE_CString& tepId, TextList& services) = 0;
+    virtual void getServiceVersionList(TextPairVector& versions) = 0;
+    // The instance manager's allocation answer (code 0: ready); the decision
+    // (null: none) is lent for the call.
+    virtual void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                         VorActionsInfo* decision) = 0;
+    // A ready instance manager reported a new service allocation.
+    virtual void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) = 0;
+    // The connection to the instance manager is lost; once per connection.
+    virtual void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                               const ACE_CString& serviceName) = 0;
+    // The channel of an instance manager that is being cleaned up has ended.
+    virtual void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) = 0;
+    // A request of an instance manager whose slot is being reclaimed was answered.
+    virtual void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) = 0;
 };
 
 #endif

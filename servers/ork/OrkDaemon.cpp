@@ -224,7 +224,7 @@ void OrkDaemon::startup() {
                                                              frontend::OrkFrontEnd::instance()->getListenAddr())
                                               .c_str());
         TepConnectionManager::instance()->startup();
-        ARMManager::instance()->setTepListenUrl(TepConnectionManager::instance()->getListenAddr());
+        ARMManager::instance()->setTepListenUrl(TepConnectionManager::instance()->getListenUrl());
         ARMManager::instance()->startup();
         RUDResManager::instance()->start();
         boundaryManager::BoundaryManager::instance()->startup();

@@ -170,6 +170,22 @@ public:
         tasks.clear();
     }
     void dump(int32_t level) override { dumps.push_back(level); }
+    int32_t cancelTaskRequest(uint32_t, int32_t) override { return 0; }
+    int32_t removeContext() override { return 0; }
+    void setContextSeqNum(const int32_t& sequenceNumber) override { contextSeqNum = sequenceNumber; }
+    ACE_CString getTepPid() override { return "0"; }
+    int32_t cleanUp() override { return 0; }
+    int32_t setLogLevel(const ACE_CString&, int32_t) override { return 0; }
+    int32_t setReclaim(int32_t, bool* taskRunning) override {
+        if (taskRunning) *taskRunning = !tasks.empty();
+        return 0;
+    }
+    void init(tranzo::Channel*) override {}
+    bool isReclaimed() override { return false; }
+    bool isAvailable() override { return true; }
+    Ref<ISSN> getSsn() override { return contextSession; }
+    bool isServiceReady(const ACE_CString&) override { return true; }
+    int32_t updateSession(const Ref<ISSN>&, const Ref<IVorContext>&) override { return 0; }
 
     // Takes the task off the instance, as the connection does when its result arrives.
     void forget(const Ref<ITask>& task) {
@@ -230,6 +246,13 @@ public:
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override {
         aborted.emplace_back(session->getId(), previousState);
     }
+    void getServiceInfo(const ACE_CString&, TextList&) override {}
+    void getServiceVersionList(TextPairVector&) override {}
+    void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
+    void OnServiceIdChange(int32_t, const Ref<IVorTep>&) override {}
+    void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
+    void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
+    void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
 
     Ref<RecordingPager> pager{new RecordingPager()};
     Ref<RecordingPager> taskPager{new RecordingPager()};

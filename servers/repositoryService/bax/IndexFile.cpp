@@ -150,8 +150,8 @@ int IndexFile::addServiceEntry(const ACE_CString& name, const ACE_CString& versi
                                int32_t linkCount, const std::vector<ACE_CString>* links) {
     static const char* const scope = "IndexFile::addServiceEntry()";
     VorTraceDebugger trace(logger(), scope);
-    bool refused = indexline::breaksLine(name) || indexline::breaksLine(version) ||
-                   indexline::breaksLine(fileName) || indexline::breaksLine(owner);
+    bool refused = indexline::breaksLine(name) || indexline::breaksLine(version) || indexline::breaksLine(fileName) ||
+                   indexline::breaksLine(owner);
     if (links)
         for (const ACE_CString& link : *links) refused = refused || indexline::breaksLine(link);
     if (refused) {

@@ -40,9 +40,9 @@ public:
     ACE_CString getVersionByName(const ACE_CString& name) const;
     // 0 with the fields of the entry of the name (a field missing from a
     // short line leaves its out value alone); -1 and nothing filled when none.
-    int getServiceEntryByName(const ACE_CString& name, ACE_CString& version, ACE_CString& fileName,
-                              int32_t& timeAdded, ACE_CString& owner, bool& deleted, int32_t& size,
-                              int32_t& linkCount, std::vector<ACE_CString>& links) const;
+    int getServiceEntryByName(const ACE_CString& name, ACE_CString& version, ACE_CString& fileName, int32_t& timeAdded,
+                              ACE_CString& owner, bool& deleted, int32_t& size, int32_t& linkCount,
+                              std::vector<ACE_CString>& links) const;
     // The link count of the entry of the name; 0 when there is none.
     int32_t getLinkCountByName(const ACE_CString& name) const;
 

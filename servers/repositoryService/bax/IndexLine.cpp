@@ -30,8 +30,7 @@ int findLine(const std::vector<ACE_CString>& lines, const ACE_CString& name) {
         ACE_CString::size_type bar = lines[i].find('|');
         // A line without "|" has the empty name.
         ACE_CString::size_type end = bar == ACE_CString::npos ? 0 : bar;
-        if (end == name.length() && std::memcmp(lines[i].c_str(), name.c_str(), end) == 0)
-            return static_cast<int>(i);
+        if (end == name.length() && std::memcmp(lines[i].c_str(), name.c_str(), end) == 0) return static_cast<int>(i);
     }
     return -1;
 }

@@ -55,7 +55,7 @@ int PstIndexFile::readLine(const ACE_CString& line, HMHostTable& hosts) {
     if (line.length() == 0) return -1;
     ACE_CString rest = line;
     ACE_CString field;
-    indexline::takeField(rest, field);  // the package
+    indexline::takeField(rest, field);                 // the package
     if (!indexline::takeField(rest, field)) return 0;  // no hosts follow the count
     const int32_t count = toLong(field);
     // A group is read only while its host, time and state are there: a count

@@ -34,9 +34,7 @@ ACE_CString catalogueText(int32_t messageId, int value) {
 
 }  // namespace
 
-VorFileCache* VorFileCache::instance() {
-    return ACE_Singleton<VorFileCache, ACE_Recursive_Thread_Mutex>::instance();
-}
+VorFileCache* VorFileCache::instance() { return ACE_Singleton<VorFileCache, ACE_Recursive_Thread_Mutex>::instance(); }
 
 // Linux adaptation: ACE 7's string hash is 64-bit on this platform, so the
 // 32-bit PJW hash (ACE's routine, char by char) is computed here.
@@ -84,7 +82,8 @@ int VorFileCache::readFile(const ACE_CString& path, ACE_Message_Block** out) {
     static const char* const scope = "VorFileCache::readFile";
     const BlockKey key(keyOf(path), std::string(path.c_str(), path.length()));
     LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' key='" << key.first
-                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_ << "'");
+                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
+                                  << "'");
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
     if (!guard.locked()) return -1;
 
@@ -101,15 +100,16 @@ int VorFileCache::readFile(const ACE_CString& path, ACE_Message_Block** out) {
         *out = cached->second->duplicate();
     }
     LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " file='" << path.c_str() << "' key='" << key.first
-                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_ << "'");
+                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
+                                  << "'");
     return 0;
 }
 
 int VorFileCache::createFile(const ACE_CString& path, ACE_Message_Block* data, int openFlags) {
     static const char* const scope = "VorFileCache::createFile";
     LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' data size='"
-                                  << (data ? data->length() : 0) << "' capacity='" << capacity_.load() << "' cache size='"
-                                  << currentSize_ << "'");
+                                  << (data ? data->length() : 0) << "' capacity='" << capacity_.load()
+                                  << "' cache size='" << currentSize_.load() << "'");
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
     if (!guard.locked()) return -1;
     removeObject(BlockKey(keyOf(path), std::string(path.c_str(), path.length())));
@@ -147,7 +147,8 @@ int VorFileCache::insertObject(const BlockKey& key, ACE_Message_Block* block) {
     static const char* const scope = "VorFileCache::insertObject";
     const uint64_t size = block->length();
     LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "' data size='" << size
-                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_ << "'");
+                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
+                                  << "'");
     while (capacity_ < currentSize_ + size) {
         if (uses_.empty()) {
             currentSize_ = 0;
@@ -160,14 +161,15 @@ int VorFileCache::insertObject(const BlockKey& key, ACE_Message_Block* block) {
     uses_.push_back(CacheEntry{size, key.first, now(), key.second});
     currentSize_ += size;
     LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " key='" << key.first << "' data size='" << size
-                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_ << "'");
+                                  << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
+                                  << "'");
     return 0;
 }
 
 int VorFileCache::removeObject(const BlockKey& key) {
     static const char* const scope = "VorFileCache::removeObject";
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "' cache size='" << currentSize_
-                                  << "'");
+    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "' cache size='"
+                                  << currentSize_.load() << "'");
     auto cached = blocks_.find(key);
     if (cached == blocks_.end()) return -1;
     LOG4CXX_DEBUG(logger(), scope << ": " << scope << " find key='" << key.first << "'");
@@ -177,7 +179,7 @@ int VorFileCache::removeObject(const BlockKey& key) {
         if (entry->key != key.first || entry->path != key.second) continue;
         currentSize_ -= entry->size;
         uses_.erase(entry);
-        LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << ", new cache size='" << currentSize_ << "'");
+        LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << ", new cache size='" << currentSize_.load() << "'");
         return 0;
     }
     LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " can not find in list, key='" << key.first << "'");

@@ -80,7 +80,8 @@ private:
     // The two settings are stored without the lock, as the service sets them
     // once at start-up.
     std::atomic<uint64_t> capacity_;
-    uint64_t currentSize_;
+    // Changed under the lock; atomic since the entry lines print it before the lock is taken.
+    std::atomic<uint64_t> currentSize_;
     std::atomic<int32_t> timeout_;
     ACE_Recursive_Thread_Mutex lock_;
     Clock clock_;

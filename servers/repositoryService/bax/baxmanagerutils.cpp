@@ -22,9 +22,7 @@ const log4cxx::LoggerPtr& logger() {
     return instance;
 }
 
-void logFailure(const char* scope, const std::string& message) {
-    LOG4CXX_DEBUG(logger(), scope << ": " << message);
-}
+void logFailure(const char* scope, const std::string& message) { LOG4CXX_DEBUG(logger(), scope << ": " << message); }
 
 ssize_t writeOnce(int fd, const char* data, size_t length) {
     ssize_t n;

@@ -77,8 +77,8 @@ TEST_F(BaxManagerUtilsTest, ParseOutDirTakesTheTextBeforeTheLastSeparator) {
         const char* path;
         const char* directory;
     } cases[] = {
-        {"/repo/pkg.zip", "/repo"}, {"pkg.zip", ""}, {"/pkg.zip", ""}, {nullptr, ""}, {"a/b\\c", "a/b"},
-        {"a\\b/c", "a\\b"},         {"", ""},
+        {"/repo/pkg.zip", "/repo"}, {"pkg.zip", ""},    {"/pkg.zip", ""}, {nullptr, ""},
+        {"a/b\\c", "a/b"},          {"a\\b/c", "a\\b"}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.directory, baxmanagerutils::parseOutDir(c.path).c_str()) << (c.path ? c.path : "null");
@@ -99,8 +99,8 @@ TEST_F(BaxManagerUtilsTest, AssertPathCreatesMissingFoldersPrivately) {
     writeFile(dir.file("plain"), "p");
     testing_util::LogCollector log("CLI.dpl.baxmanagerutils");
     EXPECT_EQ(-1, baxmanagerutils::assertPath(dir.file("plain/sub/deeper").c_str()));
-    EXPECT_TRUE(log.contains("DEBUG", "baxmanagerutils::assertPath(): Could not create directory: " +
-                                          dir.file("plain/sub")));
+    EXPECT_TRUE(
+        log.contains("DEBUG", "baxmanagerutils::assertPath(): Could not create directory: " + dir.file("plain/sub")));
 }
 
 TEST_F(BaxManagerUtilsTest, CreateFileReplacesOrExtendsAndLeavesThePrivateMode) {
@@ -127,8 +127,8 @@ TEST_F(BaxManagerUtilsTest, CreateFileReplacesOrExtendsAndLeavesThePrivateMode) 
 
     testing_util::LogCollector log("CLI.dpl.baxmanagerutils");
     EXPECT_EQ(-1, baxmanagerutils::createFile(dir.file("missing/pkg.zip").c_str(), first.block, O_TRUNC));
-    EXPECT_TRUE(log.contains("DEBUG", "baxmanagerutils::createFile(): Can not create/open: " +
-                                          dir.file("missing/pkg.zip")));
+    EXPECT_TRUE(
+        log.contains("DEBUG", "baxmanagerutils::createFile(): Can not create/open: " + dir.file("missing/pkg.zip")));
 }
 
 TEST_F(BaxManagerUtilsTest, ReadFileHandsOutTheWholeFileOrNothing) {
@@ -172,9 +172,8 @@ TEST_F(BaxManagerUtilsTest, ReadFileOfAFileShorterThanItsSizeFails) {
     ACE_Message_Block* block = reinterpret_cast<ACE_Message_Block*>(0x1);
     EXPECT_EQ(-1, baxmanagerutils::readFile(path, &block));
     EXPECT_EQ(nullptr, block);
-    EXPECT_TRUE(
-        log.contains("DEBUG", std::string("baxmanagerutils::readFile(): Can not read file (in the loop) into memory: ") +
-                                  path));
+    EXPECT_TRUE(log.contains(
+        "DEBUG", std::string("baxmanagerutils::readFile(): Can not read file (in the loop) into memory: ") + path));
 }
 
 TEST_F(BaxManagerUtilsTest, FindFileTakesTheFirstRegularFile) {

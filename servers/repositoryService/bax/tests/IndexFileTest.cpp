@@ -89,9 +89,10 @@ TEST_F(IndexFileTest, ReplacingAnEntryMovesItToTheEnd) {
     const std::vector<ACE_CString> risk{"Risk"};
     ASSERT_EQ(0, index.addServiceEntry("calc", "2", "calc2.zip", 1000000100, "user2", false, 10, 1, &risk));
     ASSERT_EQ(0, index.writeServiceFile());
-    EXPECT_EQ("risk|1|calc.zip|1000000000|user1|0|20480|0\r\n"
-              "calc|2|calc2.zip|1000000100|user2|0|10|1|Risk\r\n",
-              indexText());
+    EXPECT_EQ(
+        "risk|1|calc.zip|1000000000|user1|0|20480|0\r\n"
+        "calc|2|calc2.zip|1000000100|user2|0|10|1|Risk\r\n",
+        indexText());
     EXPECT_EQ((std::vector<std::string>{"risk", "calc"}), texts(index.getPackageNameList()));
 }
 
@@ -103,9 +104,10 @@ TEST_F(IndexFileTest, ADeletedEntryKeepsItsFieldsAndVersion) {
     ASSERT_EQ(0, index.deleteServiceByName("calc"));
     EXPECT_EQ(-1, index.deleteServiceByName("missing"));
     ASSERT_EQ(0, index.writeServiceFile());
-    EXPECT_EQ("other|1|calc.zip|1000000000|user1|0|20480|0\r\n"
-              "calc|4|calc.zip|1000000000|user1|1|20480|2|Risk|Pricing\r\n",
-              indexText());
+    EXPECT_EQ(
+        "other|1|calc.zip|1000000000|user1|0|20480|0\r\n"
+        "calc|4|calc.zip|1000000000|user1|1|20480|2|Risk|Pricing\r\n",
+        indexText());
 
     IndexFile again(dir.path().c_str());
     EXPECT_EQ(0, again.doesEntryExist("calc"));
@@ -163,13 +165,13 @@ TEST_F(IndexFileTest, ReadsLineFeedFilesAndShortLines) {
     int32_t timeAdded = 0, size = 0, linkCount = 0;
     bool deleted = false;
     std::vector<ACE_CString> links;
-    ASSERT_EQ(0, index.getServiceEntryByName("calc", version, fileName, timeAdded, owner, deleted, size, linkCount,
-                                             links));
+    ASSERT_EQ(
+        0, index.getServiceEntryByName("calc", version, fileName, timeAdded, owner, deleted, size, linkCount, links));
     EXPECT_EQ((std::vector<std::string>{"Risk"}), texts(links));
 
     // Fields a short line does not hold are left as they were.
-    ASSERT_EQ(0, index.getServiceEntryByName("short", version, fileName, timeAdded, owner, deleted, size, linkCount,
-                                             links));
+    ASSERT_EQ(
+        0, index.getServiceEntryByName("short", version, fileName, timeAdded, owner, deleted, size, linkCount, links));
     EXPECT_STREQ("3", version.c_str());
     EXPECT_STREQ("user1", owner.c_str());
 
@@ -179,8 +181,8 @@ TEST_F(IndexFileTest, ReadsLineFeedFilesAndShortLines) {
                                              links));
     EXPECT_EQ(3, linkCount);
     EXPECT_EQ((std::vector<std::string>{"A"}), texts(links));
-    EXPECT_EQ(-1, index.getServiceEntryByName("missing", version, fileName, timeAdded, owner, deleted, size,
-                                              linkCount, links));
+    EXPECT_EQ(-1, index.getServiceEntryByName("missing", version, fileName, timeAdded, owner, deleted, size, linkCount,
+                                              links));
 }
 
 TEST_F(IndexFileTest, RefusesFieldsThatWouldSplitALine) {
@@ -191,8 +193,10 @@ TEST_F(IndexFileTest, RefusesFieldsThatWouldSplitALine) {
         const char* what;
         ACE_CString name, owner, link;
     } cases[] = {
-        {"bar in the name", "x|y", "u", "A"}, {"CR in the owner", "x", "u\r", "A"},
-        {"LF in a link", "x", "u", "A\nB"},   {"NUL in the name", withNul, "u", "A"},
+        {"bar in the name", "x|y", "u", "A"},
+        {"CR in the owner", "x", "u\r", "A"},
+        {"LF in a link", "x", "u", "A\nB"},
+        {"NUL in the name", withNul, "u", "A"},
     };
     for (const Case& c : cases) {
         std::vector<ACE_CString> links{c.link};

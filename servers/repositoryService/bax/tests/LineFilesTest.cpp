@@ -43,8 +43,8 @@ protected:
 
 TEST_F(LineFilesTest, ReadSplitsAtLineFeeds) {
     // The pieces of a read are 63,999 bytes long.
-    const std::string wholePiece(63997, 'p');   // with CR LF it ends exactly at the piece's end
-    const std::string crAtTheEnd(63998, 'q');   // its CR ends the piece, its LF starts the next
+    const std::string wholePiece(63997, 'p');  // with CR LF it ends exactly at the piece's end
+    const std::string crAtTheEnd(63998, 'q');  // its CR ends the piece, its LF starts the next
     const std::string longLine(100000, 'l');
     struct Case {
         const char* what;

@@ -28,9 +28,10 @@ TEST_F(PstIndexFileTest, HostsAreWrittenInByteOrder) {
     ASSERT_EQ(0, persist.addServiceEntry("other", "B", 1000000002, 8, ""));
     ASSERT_EQ(0, persist.writeServiceFile());
     // A rewritten package moves to the end; "B" sorts before "a".
-    EXPECT_EQ("risk|2|hostA|1000000000|7||hostB|1000000000|9|error text of hostB\r\n"
-              "other|2|B|1000000002|8||a|1000000001|7|\r\n",
-              persistText());
+    EXPECT_EQ(
+        "risk|2|hostA|1000000000|7||hostB|1000000000|9|error text of hostB\r\n"
+        "other|2|B|1000000002|8||a|1000000001|7|\r\n",
+        persistText());
 }
 
 TEST_F(PstIndexFileTest, SettingAKnownHostReplacesItsRecord) {

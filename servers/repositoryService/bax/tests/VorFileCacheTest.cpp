@@ -194,10 +194,10 @@ TEST_F(VorFileCacheTest, WritingOrClosingAFileDropsItsCachedCopy) {
 TEST_F(VorFileCacheTest, TheSweepRemovesEntriesOfTheTimeOutsAge) {
     cache.setCacheTimeout(10);
     const std::string a = file("a", 1, 'a'), b = file("b", 1, 'b'), c = file("c", 1, 'c');
-    read(a);      // last use 1000
-    read(b);      // last use 1000, used again at 1008
+    read(a);  // last use 1000
+    read(b);  // last use 1000, used again at 1008
     clock = 1001;
-    read(c);      // last use 1001
+    read(c);  // last use 1001
     clock = 1008;
     read(b);
     clock = 1010;

@@ -1,0 +1,30 @@
+#ifndef SERVERS_ORK_TEPCONNECTIONERRORS_H
+#define SERVERS_ORK_TEPCONNECTIONERRORS_H
+
+#include <cstdint>
+
+// Error codes of the instance-manager connections (the low 24 bits are the
+// catalogue message id).
+namespace tepconn {
+
+const int32_t NO_ARM = static_cast<int32_t>(0x89007d19);                  // 32025
+const int32_t NO_RESOURCE = static_cast<int32_t>(0x89007d1b);             // 32027
+const int32_t TEP_MISSING = static_cast<int32_t>(0x890084d1);             // 34001
+const int32_t TEP_ID_EMPTY = static_cast<int32_t>(0x890084d4);            // 34004
+const int32_t SERVICE_ID_MISSING = static_cast<int32_t>(0x890084d6);      // 34006
+const int32_t SESSION_ID_MISSING = static_cast<int32_t>(0x890084d7);      // 34007
+const int32_t TASK_ID_LIST_MISSING = static_cast<int32_t>(0x890084da);    // 34010
+const int32_t COMMUNICATION_LOST = static_cast<int32_t>(0x890084db);      // 34011
+const int32_t ALLOCATION_NOT_SENT = static_cast<int32_t>(0x890084dc);     // 34012
+const int32_t TASK_NOT_SENT = static_cast<int32_t>(0x890084dd);           // 34013
+const int32_t DEREGISTER_NOT_SENT = static_cast<int32_t>(0x890084e1);     // 34017
+const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);        // 34019
+const int32_t TASK_FAILED = static_cast<int32_t>(0x890084e5);             // 34021
+
+// Message ids used as texts only.
+constexpr int32_t MSG_TASK_ID_LIST_MISSING = 34008;
+constexpr int32_t MSG_CONNECTION_BROKEN = 34026;
+
+}  // namespace tepconn
+
+#endif

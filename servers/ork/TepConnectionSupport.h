@@ -1,0 +1,38 @@
+#ifndef SERVERS_ORK_TEPCONNECTIONSUPPORT_H
+#define SERVERS_ORK_TEPCONNECTIONSUPPORT_H
+
+// What the source files of the instance-manager connection object share:
+// its logger, its error location and its trace forms. Not for use outside
+// the connection object.
+
+#include "ErrorCodes.h"
+#include "TepConnectionErrors.h"
+#include "VorAssert.h"
+#include "VorException.h"
+
+#include <ace/SString.h>
+#include <log4cxx/logger.h>
+
+namespace tepconn {
+
+inline log4cxx::LoggerPtr logger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkbackend.TepConnectionObject");
+    return instance;
+}
+
+// A missing text prints as "0".
+inline const char* textOf(const ACE_CString* text) { return text ? text->c_str() : "0"; }
+
+}  // namespace tepconn
+
+// "hr='<code>' severity='<1 when negative>' code='<message id>'", the result form of the traces.
+#define TEP_RESULT(code) \
+    "hr='" << (code) << "' severity='" << ((code) < 0 ? 1 : 0) << "' code='" << vor::messageId(code)
+
+// Errors of the connection object are located in "TepConnectionObject".
+#define TEP_LOCATION vor::location("TepConnectionObject", __LINE__)
+// A soft assertion whose expression is only named (it cannot be evaluated).
+#define TEP_ASSERT_FAILED(text) vor::assertFailed(text, __FILE__, __LINE__)
+#define TEP_GUARDED(...) vor::runGuarded("TepConnectionObject", __LINE__, __VA_ARGS__)
+
+#endif

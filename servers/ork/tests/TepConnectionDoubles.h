@@ -1,0 +1,225 @@
+#ifndef SERVERS_ORK_TESTS_TEPCONNECTIONDOUBLES_H
+#define SERVERS_ORK_TESTS_TEPCONNECTIONDOUBLES_H
+
+// Doubles of what the instance-manager connections talk to: an application
+// resource manager that records every event it hears with the thread's last
+// error at that moment, a session with a service name that records the
+// tasks handed back to it, and the test access to the connection object's
+// and the connection manager's own state.
+
+#include "IARM.h"
+#include "OrkTask.h"
+#include "TaskDoubles.h"
+#include "TepConnectionManager.h"
+#include "TepConnectionObject.h"
+#include "VorActionsInfo.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tepconntest {
+
+// One event the resource manager heard.
+struct ArmEvent {
+    std::string kind;  // "onReady", "OnServiceIdChange", "OnTepCommLost", "OnTepCleanup", "onTepReclaim"
+    int32_t code = 0;
+    IVorTep* tep = nullptr;
+    bool withSession = false;
+    std::string serviceName;
+    // "none", or "action,result,method,value".
+    std::string decision = "none";
+    // The thread's last error during the call (code 0: none).
+    int32_t errorCode = 0;
+    std::string errorName;
+    std::vector<std::string> errorArguments;
+};
+
+class RecordingARM : public IARM {
+public:
+    explicit RecordingARM(const Ref<IApplicationProfile>& profile) : profile_(profile) {
+        appName = profile->getApplicationName();
+    }
+
+    Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
+    const ACE_CString& getApplicationName() override { return appName; }
+    int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
+    int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
+    int32_t closeSession(uint32_t) override { return -1; }
+    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString&) override { return Ref<IPERequestAcceptor>(); }
+    Ref<IJERequestAcceptor> getJournalingManager() override { return Ref<IJERequestAcceptor>(); }
+    HistoryManager* getHistoryManager() override { return nullptr; }
+    void onMoreWork(const Ref<ISSN>&) override {}
+    void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
+    void connectionBroken(uint32_t) override {}
+    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
+
+    // Two Service texts and two package versions, in that order.
+    void getServiceInfo(const ACE_CString&, TextList& services) override {
+        services.push_back(new ACE_CString("<Service name=\"a\"/>"));
+        services.push_back(new ACE_CString("<Service name=\"b\"/>"));
+    }
+    void getServiceVersionList(TextPairVector& versions) override {
+        versions.push_back(new TextPair{"pkgA", "1.0"});
+        versions.push_back(new TextPair{"pkgB", "2.0"});
+    }
+    void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                 VorActionsInfo* decision) override {
+        ArmEvent event = make("onReady", code, tep);
+        event.serviceName = serviceName.c_str();
+        if (decision)
+            event.decision = std::to_string(decision->getAction()) + "," + std::to_string(decision->getResult()) +
+                             "," + std::to_string(decision->getMethod()) + "," + std::to_string(decision->getValue());
+        record(event, tep);
+    }
+    void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override {
+        record(make("OnServiceIdChange", code, tep), tep);
+    }
+    void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                       const ACE_CString& serviceName) override {
+        ArmEvent event = make("OnTepCommLost", code, tep);
+        event.withSession = static_cast<bool>(session);
+        event.serviceName = serviceName.c_str();
+        record(event, tep);
+    }
+    void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override {
+        record(make("OnTepCleanup", code, tep), tep);
+    }
+    void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override {
+        ArmEvent event = make("onTepReclaim", 0, tep);
+        event.withSession = static_cast<bool>(session);
+        record(event, tep);
+    }
+
+    std::vector<ArmEvent> events() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_;
+    }
+    std::vector<ArmEvent> eventsOf(const std::string& kind) const {
+        std::vector<ArmEvent> found;
+        for (const ArmEvent& event : events())
+            if (event.kind == kind) found.push_back(event);
+        return found;
+    }
+    // Waits until the resource manager heard count events of the kind.
+    bool waitFor(const std::string& kind, size_t count = 1, int timeoutMs = 20000) const {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+            size_t n = 0;
+            for (const ArmEvent& event : events_) n += event.kind == kind;
+            return n >= count;
+        });
+    }
+
+    ACE_CString appName;
+    // Sees each event with its instance manager, on the calling thread.
+    std::function<void(const ArmEvent&, const Ref<IVorTep>&)> onEvent;
+
+private:
+    static ArmEvent make(const char* kind, int32_t code, const Ref<IVorTep>& tep) {
+        ArmEvent event;
+        event.kind = kind;
+        event.code = code;
+        event.tep = tep.get();
+        IVorErrorInfo* error = vor::takeLastError();
+        if (error) {
+            event.errorCode = error->getCode();
+            event.errorName = error->getName().c_str();
+            for (const ACE_CString& argument : error->getArguments()) event.errorArguments.push_back(argument.c_str());
+        }
+        vor::setLastError(error);  // the caller's slot stays as it was
+        return event;
+    }
+    void record(const ArmEvent& event, const Ref<IVorTep>& tep) {
+        if (onEvent) onEvent(event, tep);
+        std::lock_guard<std::mutex> guard(lock_);
+        events_.push_back(event);
+        changed_.notify_all();
+    }
+
+    Ref<IApplicationProfile> profile_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::vector<ArmEvent> events_;
+};
+
+// A session running the named service; tasks handed back are recorded and
+// shown to a hook first.
+class ServiceSession : public tasktest::FakeSession {
+public:
+    ServiceSession(uint32_t id, const char* serviceName) : FakeSession(id, false), serviceName_(serviceName) {}
+
+    const ACE_CString& getServiceName() override { return serviceName_; }
+    void requeueTask(const Ref<ITask>& task) override {
+        if (onRequeue) onRequeue(task);
+        std::lock_guard<std::mutex> guard(lock_);
+        requeued.push_back(task->getId());
+    }
+    std::vector<VorTaskId> requeuedIds() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requeued;
+    }
+
+    std::function<void(const Ref<ITask>&)> onRequeue;
+
+private:
+    ACE_CString serviceName_;
+    std::mutex lock_;
+    std::vector<VorTaskId> requeued;
+};
+
+// A task of the session with the id.
+inline Ref<ITask> makeTask(const Ref<ISSN>& session, VorTaskId id) {
+    TaskSubmission submission;
+    submission.input = new ACE_Message_Block(16);
+    submission.input->wr_ptr(16);
+    Ref<ITask> task(new Task(&submission, session, 0, 1));
+    task->setId(id);
+    return task;
+}
+
+}  // namespace tepconntest
+
+// What a connection object keeps to itself, as the task and binding parts will set it.
+class TepConnectionObjectTestAccess {
+public:
+    static TepConnectionObject& of(const Ref<IVorTep>& tep) { return *dynamic_cast<TepConnectionObject*>(tep.get()); }
+    static void submit(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
+        TepConnectionObject& object = of(tep);
+        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        object.m_submitedTasks[task->getId()] = task;
+    }
+    static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
+        TepConnectionObject& object = of(tep);
+        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        object.m_ssn = session;
+    }
+    static bool isReady(const Ref<IVorTep>& tep) {
+        TepConnectionObject& object = of(tep);
+        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        return object.m_ready;
+    }
+    static bool isBound(const Ref<IVorTep>& tep) {
+        TepConnectionObject& object = of(tep);
+        std::lock_guard<std::recursive_mutex> guard(object.m_lock);
+        return object.m_stub != nullptr;
+    }
+};
+
+// The registered objects of the connection manager.
+class TepConnectionManagerTestAccess {
+public:
+    static Ref<IVorTep> find(const char* tepId) {
+        TepConnectionManager* manager = TepConnectionManager::instance();
+        pthread_rwlock_rdlock(&manager->m_mapLock);
+        const auto found = manager->m_registeredSResMap.find(tepId);
+        Ref<IVorTep> tep = found == manager->m_registeredSResMap.end() ? Ref<IVorTep>() : found->second;
+        pthread_rwlock_unlock(&manager->m_mapLock);
+        return tep;
+    }
+};
+
+#endif

@@ -56,7 +56,9 @@ BaseObject::BaseObject(const ACE_CString& className) : className_(className) {
     setPlaceholder("@@VORGEN_COPYRIGHT_LINE2@@", noticeLine2());
 }
 
-ACE_CString BaseObject::getFileName(int language, int index) {
+ACE_CString BaseObject::getFileName(int language, int index) { return withExtension(className_, language, index); }
+
+ACE_CString BaseObject::withExtension(const ACE_CString& stem, int language, int index) {
     const char* extension = ".gen";
     switch (language) {
     case LANGUAGE_CPP: extension = index != 0 ? ".cpp" : ".h"; break;
@@ -64,7 +66,7 @@ ACE_CString BaseObject::getFileName(int language, int index) {
     case LANGUAGE_JAVA: extension = ".java"; break;
     default: break;
     }
-    return className_ + extension;
+    return stem + extension;
 }
 
 void BaseObject::setNamespace(const ACE_CString& text) { namespace_ = text; }

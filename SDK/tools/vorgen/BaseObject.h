@@ -43,6 +43,8 @@ public:
     ACE_CString getPlaceholder(const char* token) const;
 
 protected:
+    // stem + the extension the base getFileName gives for language and index.
+    static ACE_CString withExtension(const ACE_CString& stem, int language, int index);
     void setPlaceholder(const char* token, const ACE_CString& value);
     void appendPlaceholder(const char* token, const ACE_CString& value);
 

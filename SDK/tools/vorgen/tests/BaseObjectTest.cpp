@@ -13,6 +13,12 @@ namespace {
 
 using namespace vorgen;
 
+// The program opens the catalogue at start-up; so does each case here.
+class BaseObjectTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(KeloI18n::instance()->init(0, nullptr), 0); }
+};
+
 std::string textOf(const VorFormattedStringBuilder& builder) {
     std::unique_ptr<char[]> bytes(builder.detach());
     return bytes ? std::string(bytes.get(), builder.length()) : std::string();
@@ -24,7 +30,7 @@ struct FillCase {
     const char* printed;  // what goes to standard output
 };
 
-TEST(BaseObjectTest, FillsTemplates) {
+TEST_F(BaseObjectTest, FillsTemplates) {
     const FillCase cases[] = {
         {"x@@CLASS_NAME@@y", "xOrdery", ""},
         {"@@CLASS_NAME@@@@CLASS_NAME@@", "OrderOrder", ""},
@@ -48,7 +54,7 @@ TEST(BaseObjectTest, FillsTemplates) {
     }
 }
 
-TEST(BaseObjectTest, ConstructionPlaceholders) {
+TEST_F(BaseObjectTest, ConstructionPlaceholders) {
     BaseObject object("Order");
     VorFormattedStringBuilder builder(true);
     object.fillTemplate("@@CLASS_NAME@@|@@VORGEN_VERSION@@|@@VORGEN_VERSION_NUM@@|@@VORGEM_MACHINE_TYPE@@", builder);
@@ -61,7 +67,7 @@ TEST(BaseObjectTest, ConstructionPlaceholders) {
     EXPECT_EQ(object.getPlaceholder("@@VORGEN_TIMESTAMP@@"), "");
 }
 
-TEST(BaseObjectTest, NamespacePlaceholders) {
+TEST_F(BaseObjectTest, NamespacePlaceholders) {
     VorFormattedStringBuilder unused(true);
     BaseObject plain("Order");
     plain.generateJava(LANGUAGE_JAVA, 0, unused);
@@ -79,7 +85,7 @@ TEST(BaseObjectTest, NamespacePlaceholders) {
     EXPECT_EQ(textOf(unused), "");
 }
 
-TEST(BaseObjectTest, FileNames) {
+TEST_F(BaseObjectTest, FileNames) {
     const struct {
         int language;
         int index;
@@ -93,7 +99,7 @@ TEST(BaseObjectTest, FileNames) {
     for (const auto& c : cases) EXPECT_EQ(object.getFileName(c.language, c.index), c.name) << c.language;
 }
 
-TEST(BaseObjectTest, TimeStampIsAsctimeWithoutLineEnd) {
+TEST_F(BaseObjectTest, TimeStampIsAsctimeWithoutLineEnd) {
     BaseObject object("Order");
     object.stampTime();
     std::string stamp = object.getPlaceholder("@@VORGEN_TIMESTAMP@@").c_str();
@@ -101,7 +107,7 @@ TEST(BaseObjectTest, TimeStampIsAsctimeWithoutLineEnd) {
         << stamp;
 }
 
-TEST(BaseObjectTest, MissingTemplateIsEmpty) {
+TEST_F(BaseObjectTest, MissingTemplateIsEmpty) {
     ACE_CString text("old");
     vor::getTemplateText(96999, text);
     EXPECT_EQ(text, "");

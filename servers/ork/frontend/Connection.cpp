@@ -240,6 +240,8 @@ IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequ
     }
     requestTaken = true;
     const uint32_t id = ssn->getId();
+    // A session released meanwhile (terminated as soon as it was announced) is not entered.
+    if (session->getConnection().get() != this) return nullptr;
     bool entered;
     {
         Guard sessions(sessionsLock_);

@@ -191,6 +191,8 @@ TEST_F(ClientSessionTest, ATerminateIsSentKeptForInitOrLetGo) {
     const uint32_t kept = answer.numbers.at(0);
     ClientSession& late = session(owner, answer.names.at(0));
     Ref<IVorCore2FrontEndSession> frontEnd = ssn(kept)->getFrontEnd();
+    // The session is entered in the table right after the client heard of it.
+    ASSERT_TRUE(testing_util::eventually([&] { return serverSessions("c1") == std::vector<uint32_t>{kept}; }, 10000));
     EXPECT_EQ(0, frontEnd->terminate("going away", nullptr));
     EXPECT_EQ(std::vector<uint32_t>{kept}, serverSessions("c1"));
     ASSERT_TRUE(late.init());
@@ -206,6 +208,7 @@ TEST_F(ClientSessionTest, ATerminateIsSentKeptForInitOrLetGo) {
     // Neither proxy nor channel: released at once.
     answer = owner.createSession("ctx2", "T");
     const uint32_t gone = answer.numbers.at(0);
+    ASSERT_TRUE(testing_util::eventually([&] { return serverSessions("c1") == std::vector<uint32_t>{gone}; }, 10000));
     Ref<frontend::Connection> server = frontend::ConnectionTable::instance()->find("c1");
     Ref<frontend::Session> detached(dynamic_cast<frontend::Session*>(ssn(gone)->getFrontEnd().get()));
     ASSERT_TRUE(detached);

@@ -1,0 +1,136 @@
+#include "AuditLog.h"
+
+#include "KeloI18n.h"
+#include "VorAnkUtils.h"
+#include "VorUtil.h"
+#include "rud.h"
+
+#include <ace/OS_NS_sys_time.h>
+#include <log4cxx/helpers/pool.h>
+#include <log4cxx/logger.h>
+#include <log4cxx/patternlayout.h>
+#include <log4cxx/rolling/rollingfileappender.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+
+namespace bax {
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
+    return instance;
+}
+
+const char* const SCOPE = "Daemon::initAuditLog()";
+const int32_t MSG_NO_DIRECTORY = 85037;
+const int32_t MSG_DIRECTORY_FAILED = 85038;
+const int32_t MSG_APPENDER_FAILED = 85039;
+const int32_t MSG_ORCHESTRATION_DIRECTORY = 85063;
+const int32_t MSG_DEFAULT_DIRECTORY = 85064;
+
+ACE_CString text(int32_t id, const vor::ArgList& arguments = {}) {
+    ACE_CString out;
+    if (KeloI18n::instance()->i18n(id, arguments, out) < 0) return "ERROR";
+    return out;
+}
+
+ACE_CString orchestrationDirectory() {
+    char* value = rud_getconfparam("ANK_AUDIT_LOGDIR", 0);
+    ACE_CString directory(value ? value : "");
+    rud_free_string(&value);
+    return directory;
+}
+
+// Audit records name users and what they did: the file is for its owner
+// only. A roll-over creates the new file under the process umask, so the
+// umask is narrowed while a record (and with it a roll-over) is written.
+class OwnerOnlyRollingFileAppender : public log4cxx::rolling::RollingFileAppender {
+protected:
+    void subAppend(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool& pool) override {
+        const mode_t previous = ::umask(077);
+        log4cxx::rolling::RollingFileAppender::subAppend(event, pool);
+        ::umask(previous);
+    }
+};
+
+}  // namespace
+
+void initAuditLog() {
+    log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger(AUDIT_LOGGER);
+    auto layout = std::make_shared<log4cxx::PatternLayout>("%m%n");
+    ACE_CString directory = orchestrationDirectory();
+    if (directory.length() > 0) {
+        LOG4CXX_INFO(logger(), SCOPE << ": " << text(MSG_ORCHESTRATION_DIRECTORY, {directory}).c_str());
+    } else {
+        const char* ankTop = std::getenv("ANK_TOP");
+        const char* home = std::getenv("KELO_HOME");
+        // Linux: the paths join with "/".
+        if (ankTop && *ankTop && VorAnkUtils::instance()->isGridMode()) {
+            directory = ACE_CString(ankTop) + "/audits";
+        } else if (home && *home) {
+            directory = ACE_CString(home) + "/../audits";
+        } else {
+            LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_NO_DIRECTORY).c_str());
+            return;
+        }
+        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DEFAULT_DIRECTORY, {directory}).c_str());
+    }
+    if (::mkdir(directory.c_str(), 0755) != 0 && !vor::isReadWritable(directory)) {
+        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DIRECTORY_FAILED, {directory}).c_str());
+        return;
+    }
+    const ACE_CString file = directory + "/" + AUDIT_FILE;
+    try {
+        auto appender = std::make_shared<OwnerOnlyRollingFileAppender>();
+        appender->setFile(file.c_str());
+        appender->setMaxBackupIndex(10);
+        appender->setMaxFileSize("100000KB");
+        appender->setLayout(layout);
+        const mode_t previous = ::umask(077);
+        log4cxx::helpers::Pool pool;
+        appender->activateOptions(pool);
+        ::umask(previous);
+        audit->addAppender(appender);
+    } catch (const std::exception&) {
+        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_APPENDER_FAILED).c_str());
+        return;
+    }
+    ::chmod(file.c_str(), 0600);
+    audit->setLevel(log4cxx::Level::getInfo());
+}
+
+ACE_CString auditTimeStamp(const ACE_Time_Value& when) {
+    const time_t seconds = when.sec();
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    char dateTime[32];
+    char zone[64];
+    char milliseconds[8];
+    std::strftime(dateTime, sizeof dateTime, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%Z", &local);
+    std::snprintf(milliseconds, sizeof milliseconds, "%03d", static_cast<int>((when.usec() / 1000) % 1000));
+    char stamp[128];
+    std::snprintf(stamp, sizeof stamp, "%s.%s %s ", dateTime, milliseconds, zone);
+    return stamp;
+}
+
+ACE_CString auditName(const ACE_CString& name) { return name.length() == 0 ? ACE_CString("-") : name; }
+
+ACE_CString auditErrorText(const ACE_CString& text) {
+    if (text.length() > 0 && text[text.length() - 1] == '\n') return text.substring(0, text.length() - 1);
+    return text;
+}
+
+void writeAudit(int32_t messageId, const vor::ArgList& arguments) {
+    log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger(AUDIT_LOGGER);
+    if (!audit->isInfoEnabled()) return;
+    const ACE_CString stamp = auditTimeStamp(ACE_OS::gettimeofday());
+    LOG4CXX_INFO(audit, stamp.c_str() << text(messageId, arguments).c_str());
+}
+
+}  // namespace bax

@@ -1,0 +1,206 @@
+#include "RepositoryDaemon.h"
+
+#include "AuditLog.h"
+#include "BaxErrors.h"
+#include "ErrorLog.h"
+#include "EventCodes.h"
+#include "EventNotification.h"
+#include "FullHostName.h"
+#include "KeloI18n.h"
+#include "OrkRUDResManager.h"
+#include "RepositoryService.h"
+#include "VorAnkUtils.h"
+#include "VorException.h"
+#include "VorFileCache.h"
+#include "VorUtil.h"
+
+#include <ace/Auto_Event.h>
+#include <ace/Get_Opt.h>
+#include <ace/UUID.h>
+#include <log4cxx/logger.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
+    return instance;
+}
+
+const int32_t WORKER_COUNT = 9;
+const int HOUSEKEEPING_SECONDS = 15;
+const char* const LEGAL_NOTICE = "Copyright of the Voralis authors. All rights reserved.";
+const char* const BINARY_TYPE = "binary type: linux-x86_64";
+
+// ERROR in the common form, then message 85002 and the error's own text on
+// standard error, each on its own line; the error is thrown again.
+[[noreturn]] void reportStartFailure(int32_t code) {
+    IVorErrorInfo* error = vor::takeLastError();
+    ACE_CString reason;
+    if (error) {
+        vor::logError(logger(), log4cxx::Level::getError(), *error);
+        reason = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments());
+    }
+    std::fprintf(stderr, "%s\n%s\n", vor::messageText(bax::MSG_START_FAILED).c_str(), reason.c_str());
+    std::fflush(stderr);
+    throw new VorException(code, error);
+}
+
+// Runs the steps in the one catch place of initApp and startup.
+template <class Steps>
+void runReported(Steps&& steps) {
+    const int32_t code = VOR_GUARDED([&]() -> int32_t {
+        steps();
+        return 0;
+    });
+    if (code < 0) reportStartFailure(code);
+}
+
+}  // namespace
+
+RepositoryDaemon::RepositoryDaemon() : VorGenericDaemon("bax", 0) {}
+
+bool RepositoryDaemon::parseArgs(int argc, char** argv) {
+    readEnvironment();
+    // "h;V;l:p:d:": ';' only marks h and V as flags. The leading ':' keeps
+    // the parser's own reports off; options may come between operands.
+    ACE_Get_Opt options(argc, argv, ":hVl:p:d:", 1, 0, ACE_Get_Opt::PERMUTE_ARGS);
+    int option;
+    while ((option = options()) != EOF) {
+        switch (option) {
+        case 'V':
+            printVersion();
+            setExitStatus(0);
+            return false;
+        case 'l':
+            settings_.logConfigFile = options.opt_arg();
+            break;
+        case 'p':
+            settings_.portText = options.opt_arg();
+            break;
+        case 'd':
+            settings_.storageRoot = options.opt_arg();
+            break;
+        default:  // -h and anything unknown
+            std::printf("Usage: %s [-h] [-V] [-p <port number>] [-d <repository directory>]\n", argv[0]);
+            std::fflush(stdout);
+            setExitStatus(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Linux: the agent and an operator stop the service with SIGTERM (or ^C);
+// both signal the stop event, so the stop is as orderly as the stop request's.
+void RepositoryDaemon::takeStopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return;
+    ACE_Event* event = stopEvent_.get();
+    std::thread([stop, event] {
+        int signal = 0;
+        while (sigwait(&stop, &signal) == 0) {
+            LOG4CXX_INFO(logger(), "RepositoryDaemon: caught signal <" << signal << ">, stopping.");
+            event->signal();
+        }
+    }).detach();
+}
+
+bool RepositoryDaemon::initApp() {
+    ACE_Utils::UUID_GENERATOR::instance()->init();
+    checkAndSetDefault();
+    // Created before any thread, so every thread leaves the stop signals to
+    // the one that waits for them.
+    stopEvent_ = std::make_unique<ACE_Auto_Event>(0);
+    takeStopSignals();
+    setLogConfigFile(settings_.logConfigFile);
+    VorGenericDaemon::initApp();
+    LOG4CXX_DEBUG(logger(), "Deamon::initApp()" << ": " << "Starting Repository Service...");
+    runReported([&] {
+        validateSettings();
+        RepositoryService* service = RepositoryService::instance();
+        service->setStopEvent(stopEvent_.get());
+        service->init(settings_.port, settings_.hostTimeout, WORKER_COUNT);
+        RUDResManager::instance()->init("BAXDEPLOY", false, false);
+        VorFileCache::instance()->setCacheSize(settings_.cacheSize);
+        VorFileCache::instance()->setCacheTimeout(settings_.cacheTimeout);
+        if (settings_.auditLog) bax::initAuditLog();
+    });
+    return true;
+}
+
+void RepositoryDaemon::startup() {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Entered Deamon::startup()");
+    runReported([&] {
+        RepositoryService* service = RepositoryService::instance();
+        service->startUp();
+        RudConnector connector;
+        connector.registerURL(ACE_CString(tranzo::getFullHostName()) + ":" + settings_.portText);
+        vor::EventNotificationSingleton::instance()->triggerEventInterface(
+            vor::EventInfo(vor::EVENT_SOA_BAX_STARTED, vor::getHostName(), settings_.portText, "", "", ""));
+        std::fprintf(stderr, "%s\n", vor::messageText(bax::MSG_STARTED).c_str());
+        std::fflush(stderr);
+        for (;;) {
+            // Linux: a relative wait (ACE's default is an absolute time).
+            ACE_Time_Value wait(HOUSEKEEPING_SECONDS);
+            if (stopEvent_->wait(&wait, 0) == 0) break;
+            housekeeping();
+        }
+        service->setStopEvent(nullptr);
+    });
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Exit Deamon::startup()");
+    LOG4CXX_DEBUG(logger(), "Deamon::startup()" << ": " << "Repository Service is finished.");
+}
+
+void RepositoryDaemon::housekeeping() {
+    VorFileCache::instance()->cleanupCache();
+    RepositoryService::instance()->cleanupPackageInstallers();
+}
+
+int RepositoryDaemon::cleanup() {
+    RepositoryService* service = RepositoryService::instance();
+    service->setStopEvent(nullptr);
+    // The workers may be inside the orchestration client: they stop before
+    // the client is released, then the rest of the service goes down.
+    service->stopWorkers();
+    RUDResManager::instance()->cleanup();
+    service->shutdown();
+    const int result = VorGenericDaemon::cleanup();
+    // The signal thread may still hold the event's address: it stays alive
+    // with the daemon object (deleted at process end).
+    return result;
+}
+
+ACE_CString RepositoryDaemon::productLine() const {
+    if (!VorAnkUtils::instance()->isGridMode()) return versionBanner();
+    uint32_t major = 0, minor = 0, patch = 0;
+    VorAnkUtils::instance()->getAnkVersion(major, minor, patch);
+    char line[128];
+    std::snprintf(line, sizeof line, "Voralis Orchestration %u.%u.%u, %s", major, minor, patch, __DATE__);
+    return line;
+}
+
+void RepositoryDaemon::printVersion() {
+    std::printf("%s\n%s\n", productLine().c_str(), LEGAL_NOTICE);
+    if (VorAnkUtils::instance()->isGridMode()) std::printf("\n%s\n", BINARY_TYPE);
+    std::fflush(stdout);
+}
+
+void RepositoryDaemon::logVersion() {
+    const bool grid = VorAnkUtils::instance()->isGridMode();
+    const char* entered = grid ? "Entered AnkGenericDaemon::initApp()" : "Entered VorGenericDaemon::initApp()";
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), entered);
+    LOG4CXX_INFO(log4cxx::Logger::getRootLogger(), productLine().c_str() << "\n" << LEGAL_NOTICE << "\n");
+}
+
+int RudConnector::registerURL(const ACE_CString& address) {
+    address_ = address;
+    RUDResManager::instance()->registerURL({"BAX_DEPLOY"}, {address_});
+    return 0;
+}

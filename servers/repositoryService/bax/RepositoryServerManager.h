@@ -1,0 +1,33 @@
+#ifndef BAX_REPOSITORYSERVERMANAGER_H
+#define BAX_REPOSITORYSERVERMANAGER_H
+
+#include "CompletionHandler.h"
+
+#include <ace/Event.h>
+
+#include <atomic>
+
+// The listener's handler: binds each accepted connection by the interface
+// its peer names. The creator holds the first reference.
+class RepositoryServerManager : public tranzo::CompletionHandler {
+public:
+    RepositoryServerManager() = default;
+
+    void setStopEvent(ACE_Event* stopEvent) { stopEvent_ = stopEvent; }
+
+    void accept_CB(int32_t code, const char* interfaceName, tranzo::Channel* channel) override;
+    void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
+    void receive_CB(int32_t, const char*, ACE_Message_Block*, tranzo::Channel*) override {}
+    void send_CB(void*, int32_t, tranzo::Channel*) override {}
+    tranzo::CompletionHandler* reference() override;
+    int release() override;
+
+protected:
+    ~RepositoryServerManager() override = default;
+
+private:
+    std::atomic<ACE_Event*> stopEvent_{nullptr};
+    std::atomic<int32_t> references_{1};
+};
+
+#endif

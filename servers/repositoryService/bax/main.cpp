@@ -1,0 +1,7 @@
+// The repository service daemon.
+#include "RepositoryDaemon.h"
+
+int main(int argc, char** argv) {
+    VorGenericDaemon::setInstance(new RepositoryDaemon());
+    return VorGenericDaemon::processMain(argc, argv);
+}

@@ -1,0 +1,161 @@
+// The bax program as the local agent and an operator meet it: its options,
+// the settings it refuses (with their events and texts), a start on its
+// port with the "BAX_DEPLOY" registration, its defaults and its stop.
+#include "BaxStack.h"
+
+#include "FullHostName.h"
+#include "VorUtil.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace bax_test;
+
+const std::string USAGE = "Usage: bax [-h] [-V] [-p <port number>] [-d <repository directory>]\n";
+const std::string PORT_REASON =
+    "Invalid value specified for BAX port. Port must be a number in the range of 1 - 65535.";
+
+class BaxProcessTest : public BaxStackTest {};
+
+struct OptionCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool banner;  // else the usage
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+class BaxOptionTest : public BaxStackTest, public ::testing::WithParamInterface<OptionCase> {};
+
+// Each option that ends the process does so at once with status 0.
+TEST_P(BaxOptionTest, EndsWithStatusZero) {
+    const OptionCase& c = GetParam();
+    EXPECT_EQ(0, run(c.options));
+    if (c.banner) {
+        EXPECT_EQ(0u, readFile(output).find("Voralis ")) << readFile(output);
+        EXPECT_NE(std::string::npos, readFile(output).find("\nCopyright of the Voralis authors. All rights reserved.\n"));
+    } else {
+        EXPECT_EQ(USAGE, readFile(output));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BaxOptionTest,
+    ::testing::Values(OptionCase{"HelpBeforeDirectory", {"-h", "-d", "x"}, false},
+                      OptionCase{"BannerAfterDirectory", {"-d", "x", "-V"}, true},
+                      OptionCase{"UnknownOption", {"-q"}, false},
+                      OptionCase{"HelpAfterOperands", {"a", "-l", "x.properties", "b", "-h"}, false}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+struct BadPort {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> options;
+    std::string portText;
+};
+
+void PrintTo(const BadPort& c, std::ostream* out) { *out << c.name; }
+
+class BadPortTest : public BaxStackTest, public ::testing::WithParamInterface<BadPort> {};
+
+// Status 1, event 75061 with the port text, message 85002 and the error's
+// text at the end of standard error; nothing is registered.
+TEST_P(BadPortTest, StopsTheStartWithEvent75061) {
+    const BadPort& c = GetParam();
+    std::map<std::string, std::string> env = c.env;
+    env.emplace("REPOSITORY_SERVICE_PORT", "");
+    EXPECT_EQ(1, run(c.options, env));
+    const std::string reason = text(75061, {c.portText, hostName(), PORT_REASON});
+    EXPECT_NE(std::string::npos, readFile(errors).find(text(85002) + "\n" + reason + "\n")) << readFile(errors);
+    EXPECT_NE(std::string::npos, events().find(reason)) << events();
+    EXPECT_TRUE(rud.calls("rud_register2").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, BadPortTest,
+    ::testing::Values(BadPort{"NoPort", {}, {}, ""}, BadPort{"Zero", {{"REPOSITORY_SERVICE_PORT", "0"}}, {}, "0"},
+                      BadPort{"AboveRange", {}, {"-p", "65536"}, "65536"},
+                      BadPort{"Negative", {}, {"-p", "-5"}, "-5"},
+                      BadPort{"NotANumber", {{"REPOSITORY_SERVICE_PORT", "12ab"}}, {}, "12ab"}),
+    [](const ::testing::TestParamInfo<BadPort>& info) { return std::string(info.param.name); });
+
+// -p wins over the environment; the service listens there, publishes
+// "<full host name>:<port>" as BAX_DEPLOY, raises 75063 and stops with 0.
+TEST_F(BaxProcessTest, StartsOnTheOptionPortAndPublishesIt) {
+    const int port = testing_util::freeLoopbackPort();
+    start({"-p", std::to_string(port), "-l", logConfig}, {{"REPOSITORY_SERVICE_PORT", "6000"}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
+    EXPECT_FALSE(nothingListensOn(port));
+    ASSERT_TRUE(rud.waitForCalls("rud_register2", 1));
+    std::vector<std::string> registered;
+    for (const testing_util::FakeRudCall& call : rud.calls("rud_register2"))
+        registered.push_back(call.get("name") + " " + call.get("description"));
+    EXPECT_EQ((std::vector<std::string>{"BAX_DEPLOY " + std::string(tranzo::getFullHostName()) + ":" +
+                                        std::to_string(port)}),
+              registered);
+    EXPECT_NE(std::string::npos, events().find(text(75063, {hostName(), std::to_string(port)}))) << events();
+    EXPECT_TRUE(logHas("Repository Service will accept connections on: " + std::to_string(port)));
+    // Nine workers wait; the stop lets them end before the service goes down.
+    EXPECT_EQ(0, stop());
+    EXPECT_TRUE(logHas("Repository Service is down"));
+    EXPECT_TRUE(logHas("Exit Deamon::startup()"));
+}
+
+// Blanks around the port are accepted; the storage root defaults to
+// KELO_HOME/.cache, created 0700.
+TEST_F(BaxProcessTest, AcceptsBlanksAroundThePort) {
+    const int port = testing_util::freeLoopbackPort();
+    start({}, {{"REPOSITORY_SERVICE_PORT", " " + std::to_string(port) + " "}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    EXPECT_FALSE(nothingListensOn(port));
+    struct stat info {};
+    ASSERT_EQ(0, stat((home + "/.cache").c_str(), &info));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_EQ(0, stop());
+}
+
+// Without KELO_HOME the storage root is the working folder's ".cache".
+TEST_F(BaxProcessTest, WithoutKeloHomeTheStorageRootIsInTheWorkingFolder) {
+    const int port = testing_util::freeLoopbackPort();
+    start({"-p", std::to_string(port), "-l", logConfig}, {{"KELO_HOME", ""}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    struct stat info {};
+    ASSERT_EQ(0, stat((work + "/.cache").c_str(), &info));
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(0700u, info.st_mode & 0777);
+    EXPECT_EQ(0, stop());
+}
+
+// A port another socket holds: 75061 "Port is in use.", status 1.
+TEST_F(BaxProcessTest, APortInUseStopsTheStart) {
+    const int port = testing_util::freeLoopbackPort();
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(0, bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(taken, 1));
+    EXPECT_EQ(1, run({"-p", std::to_string(port)}));
+    close(taken);
+    const std::string reason = text(75061, {std::to_string(port), hostName(), "Port is in use."});
+    EXPECT_NE(std::string::npos, readFile(errors).find(text(85002) + "\n" + reason + "\n")) << readFile(errors);
+    EXPECT_NE(std::string::npos, events().find(reason)) << events();
+    EXPECT_EQ(std::string::npos, readFile(errors).find(text(85001)));
+}
+
+// A storage root that cannot be created: 75062 with the root, host and user.
+TEST_F(BaxProcessTest, AnUnusableStorageRootStopsTheStart) {
+    // Under a plain file: no user, root included, can make it.
+    const std::string blocker = stack.file("blocker");
+    testing_util::writeFile(blocker, "");
+    const std::string root = blocker + "/repo";
+    EXPECT_EQ(1, run({"-p", std::to_string(testing_util::freeLoopbackPort()), "-d", root}));
+    EXPECT_NE(std::string::npos, events().find(text(75062, {root, hostName(), vor::getUserName().c_str()})))
+        << events();
+}
+
+}  // namespace

@@ -16,6 +16,8 @@ int32_t createAll(const ACE_CString& path, mode_t mode, int32_t failureCode) {
     return VOR_GUARDED([&]() -> int32_t {
         size_t length = path.length();
         size_t index = 1;
+        // The walk starts behind the first character, so a one-character path is made here.
+        if (length == 1) vor::makeDirectory(path, mode);
         while (index < length) {
             if (index == length - 1) {
                 vor::makeDirectory(path, mode);

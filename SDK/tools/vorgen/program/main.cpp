@@ -1,0 +1,55 @@
+// vorgen: generates message classes, Java client and service skeletons and
+// run scripts from a definition file, or runs one command with its output captured.
+#include "BuildInfo.h"
+#include "CommandLineOptions.h"
+#include "Driver.h"
+#include "KeloI18n.h"
+#include "RunCommand.h"
+
+#include <ace/OS_main.h>
+#include <log4cxx/fileappender.h>
+#include <log4cxx/helpers/pool.h>
+#include <log4cxx/logger.h>
+#include <log4cxx/patternlayout.h>
+
+#include <cstdio>
+
+namespace {
+
+// log4cxx 1.0 has no TTCC layout; this pattern writes the same fields.
+void setUpLogging() {
+    try {
+        auto layout = std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%r [%t] %p %c %x - %m%n"));
+        auto appender = std::make_shared<log4cxx::FileAppender>(layout, LOG4CXX_STR("vorgen.log"), true, true, 1024);
+        log4cxx::helpers::Pool pool;
+        appender->activateOptions(pool);
+        log4cxx::LoggerPtr root = log4cxx::Logger::getRootLogger();
+        root->addAppender(appender);
+        root->setLevel(log4cxx::Level::getError());
+    } catch (...) {
+        // The tool works without its log.
+    }
+}
+
+void printBanner() {
+    std::printf("\nCorvane Voralis Code Generation Utility.\n");
+    std::printf("This utility is internal to the Corvane Voralis SDK.\nThere is no general information available about its usage.\n");
+    // __DATE__ pads the day with a blank, as the banner wants.
+    std::printf("Corvane Voralis %s, %s\n", vorgen::toolVersion().c_str(), __DATE__);
+    std::printf("%s\n", vorgen::noticeLine1());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
+    setUpLogging();
+    KeloI18n::instance()->init(0, nullptr);
+    vorgen::CommandLineOptions options;
+    options.parse(argc, argv);
+    if (options.empty()) return 0;
+    if (options.has("e")) return vorgen::runCommand(options.value("e"));
+    printBanner();
+    // -1 leaves the process as status 255.
+    return vorgen::processDefinitionFile(options) == 0 ? 0 : 255;
+}

@@ -25,6 +25,10 @@ constexpr int32_t HOST_ALLOCATING_TIMEOUT = static_cast<int32_t>(0xd0014c42u);  
 constexpr int32_t NOTHING_CANCELLED = static_cast<int32_t>(0xd0014c3au);     // 85050: package
 constexpr int32_t RUN_INTERRUPTED = static_cast<int32_t>(0xd0014c45u);       // 85061: package, host
 
+// Access control: a group without hosts, a host outside the cluster.
+constexpr int32_t GROUP_HAS_NO_HOSTS = static_cast<int32_t>(0xd0014c33u);    // 85043: group
+constexpr int32_t HOST_NOT_IN_CLUSTER = static_cast<int32_t>(0xd0014c34u);   // 85044: host
+
 // Audit records of host runs.
 constexpr int32_t AUDIT_INSTALLED = 85051;
 constexpr int32_t AUDIT_INSTALL_FAILED = 85052;

@@ -97,6 +97,19 @@ public:
     // 0 when the list is empty afterwards, -1 otherwise.
     int cleanupConsumers();
 
+    // Access control, against the orchestration layer. checkConsumerId and
+    // getConsumerIdsForUser leave no last error; the others leave theirs.
+    int32_t checkConsumerId(const ACE_CString& consumerId, ACE_CString resourceGroup);
+    int32_t checkResourceGroup(const ACE_CString& group);
+    // Whether the host is one of "InternalResourceGroup".
+    int32_t checkHostName(const ACE_CString& host);
+    static bool compareHostName(const ACE_CString& a, const ACE_CString& b);
+    // Kinds 4, 8, 9, 10 need level 3, the other kinds 1 to 10 level 2.
+    int32_t checkPermission(const ACE_CString& user, const ACE_CString& consumerId, int32_t& kind,
+                            const ACE_CString& owner);
+    static int requiredLevel(int32_t kind);
+    int32_t getConsumerIdsForUser(ACE_CString user, std::vector<ACE_CString>& consumerIds);
+
     int32_t getHostTimeout() const { return hostTimeout_; }
     const ACE_CString& getPortText() const { return portText_; }
     const ACE_CString& installWord() const { return installWord_; }

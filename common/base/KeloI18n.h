@@ -57,6 +57,9 @@ inline ACE_CString makeMessageText(int32_t messageId, const ACE_CString& first, 
 ACE_CString messageText(int32_t messageId);
 // The catalogue text of the id, decoded from Base64.
 ACE_CString decodedMessageText(int32_t messageId);
+// A template kept base64-encoded in the catalogue, decoded into text; an id
+// the catalogue lacks gives the empty text.
+void getTemplateText(int32_t messageId, ACE_CString& text);
 
 }  // namespace vor
 

@@ -24,4 +24,6 @@ ACE_CString decodedMessageText(int32_t messageId) {
     return ACE_CString(bytes, static_cast<size_t>(length));
 }
 
+void getTemplateText(int32_t messageId, ACE_CString& text) { text = decodedMessageText(messageId); }
+
 }  // namespace vor

@@ -55,7 +55,9 @@ protected:
         connections.clear();
         transports.clear();
         tranzo::fini();
-        if (ork) EXPECT_EQ(0, ork->stop(SIGTERM));
+        if (ork) {
+            EXPECT_EQ(0, ork->stop(SIGTERM));
+        }
     }
 
     TestClient& transport() {

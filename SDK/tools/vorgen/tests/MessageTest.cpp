@@ -1,0 +1,133 @@
+#include "KeloI18n.h"
+#include "Languages.h"
+#include "Message.h"
+#include "TypeTable.h"
+#include "VorFormattedStringBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace vorgen;
+
+class MessageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(KeloI18n::instance()->init(0, nullptr), 0);
+        buildTypeTable();
+    }
+};
+
+struct Generated {
+    std::string text;
+    std::string printed;
+};
+
+Generated generate(Message& message, int language) {
+    VorFormattedStringBuilder builder(true);
+    testing::internal::CaptureStdout();
+    message.generate(language, 0, builder);
+    std::string printed = testing::internal::GetCapturedStdout();
+    std::unique_ptr<char[]> bytes(builder.detach());
+    std::string text = bytes ? std::string(bytes.get(), builder.length()) : std::string();
+    return {text, printed};
+}
+
+// The generation time and the build's own texts vary; golden files hold fixed stand-ins.
+std::string masked(const std::string& text) {
+    std::string result = std::regex_replace(text, std::regex(R"(\n(// | \* )at [^\n]*)"), "\n$1at <time>");
+    return std::regex_replace(result, std::regex(R"(version 4\.0\.0\.[0-9]+\.)"), "version <version>.");
+}
+
+// Compares with tests/golden/<name>; VORGEN_UPDATE_GOLDEN=1 rewrites the file instead.
+void expectGolden(const std::string& text, const std::string& name) {
+    std::string path = std::string(VORGEN_GOLDEN_DIR) + "/" + name;
+    std::string actual = masked(text);
+    if (std::getenv("VORGEN_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(actual, expected.str()) << name;
+}
+
+// Members b, a and B, in this order; every section lists them as B, a, b.
+// Java has no unsigned type, so its B is a double.
+std::unique_ptr<Message> orderMessage(const char* typeOfB = "unsigned int") {
+    auto message = std::make_unique<Message>("Order");
+    message->addMember("b", "string", "", "the b text", "");
+    message->addMember("a", "int", "", "the a number", "");
+    message->addMember("B", typeOfB, "", "the B count", "");
+    return message;
+}
+
+TEST_F(MessageTest, GoldenFilesForEachLanguage) {
+    auto message = orderMessage();
+    expectGolden(generate(*message, LANGUAGE_CPP).text, "Order.h");
+    expectGolden(generate(*message, LANGUAGE_CSHARP).text, "Order.cs");
+    expectGolden(generate(*orderMessage("double"), LANGUAGE_JAVA).text, "Order.java");
+
+    Message empty("Empty");
+    expectGolden(generate(empty, LANGUAGE_CPP).text, "Empty.h");
+
+    auto versioned = orderMessage("double");
+    versioned->setVersion(3);
+    versioned->setNamespace("com.example");
+    expectGolden(generate(*versioned, LANGUAGE_JAVA).text, "OrderVersion3.java");
+}
+
+TEST_F(MessageTest, NativeSerialization) {
+    // Only Java has a native-object member type.
+    Message java("Order");
+    java.addMember("item", "native", "", "", "Item");
+    java.addMember("count", "int", "", "", "");
+    java.setNativeSerialization(1);
+    EXPECT_TRUE(java.hasNativeMember());
+    expectGolden(generate(java, LANGUAGE_JAVA).text, "OrderNative.java");
+
+    auto message = orderMessage();
+    message->setNativeSerialization(1);
+    EXPECT_FALSE(message->hasNativeMember());
+    expectGolden(generate(*message, LANGUAGE_CSHARP).text, "OrderNative.cs");
+
+    Generated cpp = generate(*message, LANGUAGE_CPP);
+    EXPECT_EQ(cpp.printed,
+              "  .WARNING: Native serialization is not supported for Targets of Type C++.\n"
+              "            Voralis Serialization will be generated for object \"Order\"\n");
+    message->setNativeSerialization(0);
+    Generated plain = generate(*message, LANGUAGE_CPP);
+    EXPECT_EQ(plain.printed, "");
+    EXPECT_EQ(masked(cpp.text), masked(plain.text));
+}
+
+TEST_F(MessageTest, FirstMemberOfANameWins) {
+    Message message("Pair");
+    message.addMember("a", "int", "", "first", "");
+    message.addMember("a", "string", "", "second", "");
+    std::string text = generate(message, LANGUAGE_JAVA).text;
+    EXPECT_NE(text.find("first"), std::string::npos);
+    EXPECT_EQ(text.find("second"), std::string::npos);
+    EXPECT_EQ(text.find("String"), text.find("String errorMessage"));  // no string member
+}
+
+TEST_F(MessageTest, UnsupportedMemberEndsTheFileBeforeAnyText) {
+    auto message = orderMessage();
+    VorFormattedStringBuilder builder(true);
+    EXPECT_ANY_THROW(message->generate(LANGUAGE_JAVA, 0, builder));  // "unsigned int" has no Java type
+    EXPECT_EQ(builder.length(), 0u);
+    EXPECT_ANY_THROW(message->generate(LANGUAGE_VBNET, 0, builder));
+    Message empty("Empty");
+    EXPECT_EQ(generate(empty, LANGUAGE_VBNET).text, "");
+}
+
+}  // namespace

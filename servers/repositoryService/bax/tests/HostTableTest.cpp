@@ -85,8 +85,11 @@ TEST_P(UpdateTest, RecordsRefuseOrTakeTheChange) {
         service.record("pkg", "h1").state = c.recordState;
     }
     EXPECT_EQ(c.result, service.updateHMStatus("pkg", "h1", "bob", S::DOWNLOADING, nullptr, c.uninstall));
-    if (c.result == 0) EXPECT_EQ(S::DOWNLOADING, service.record("pkg", "h1").state);
-    if (c.result == -2) EXPECT_EQ(c.recordState, service.record("pkg", "h1").state);
+    if (c.result == 0) {
+        EXPECT_EQ(S::DOWNLOADING, service.record("pkg", "h1").state);
+    } else if (c.result == -2) {
+        EXPECT_EQ(c.recordState, service.record("pkg", "h1").state);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

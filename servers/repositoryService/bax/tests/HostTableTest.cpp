@@ -5,6 +5,7 @@
 #include "KeloI18n.h"
 #include "LogCollector.h"
 #include "PstIndexFile.h"
+#include "RepositoryDaemon.h"
 #include "RepositoryService.h"
 #include "TempDir.h"
 #include "VorException.h"
@@ -242,6 +243,20 @@ TEST_F(HostTableTest, DroppingAnInstallerWhoseThreadNeedsTheHostTableCompletes) 
         std::_Exit(1);
     }
     EXPECT_FALSE(service.hasInstaller("pkg"));
+}
+
+}  // namespace
+
+namespace {
+
+// BAXDEPLOY_HOST_TIMEOUT unset, "0" or "abc" all reach init as 0: 60 s.
+TEST_F(HostTableTest, AHostTimeOutOfZeroMeansSixtySeconds) {
+    for (const char* setting : {"0", "abc", "0x10"}) {
+        TestService fresh(root.path());
+        fresh.init(0, RepositoryDaemon::leadingNumber(setting), 1);
+        EXPECT_EQ(60, fresh.getHostTimeout()) << setting;
+        fresh.shutdown();
+    }
 }
 
 }  // namespace

@@ -94,10 +94,8 @@ void RepositoryService::stopWorkers() {
 
 void RepositoryService::shutdown() {
     stopWorkers();
-    {
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(hostLock_);
-        hosts_.clear();
-    }
+    removeHMAll();
+    removeInstallers();
     closeListener();
     {
         ACE_Guard<ACE_Recursive_Thread_Mutex> guard(persistLock_);
@@ -117,5 +115,3 @@ void RepositoryService::closeListener() {
         manager_ = nullptr;
     }
 }
-
-void RepositoryService::cleanupPackageInstallers() {}

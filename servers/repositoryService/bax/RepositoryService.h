@@ -2,6 +2,8 @@
 #define BAX_REPOSITORYSERVICE_H
 
 #include "HMElement.h"
+#include "IPackageInstaller.h"
+#include "VorErrorInfo.h"
 #include "RepositoryWorkerPool.h"
 
 #include <ace/Event.h>
@@ -10,7 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <map>
 #include <memory>
+#include <vector>
 
 class PstIndexFile;
 class RepositoryServerManager;
@@ -52,20 +57,83 @@ public:
     // Housekeeping of the installer registry (every 15 seconds).
     void cleanupPackageInstallers();
 
+    // Host states of a record.
+    enum HostState : int32_t {
+        NOT_STARTED = 1, ALLOCATING = 2, ALLOCATED = 3, WAITING = 4, DOWNLOADING = 5, RUNNING = 6,
+        INSTALLED = 7, UNINSTALLED = 8, ERROR = 9, CANCELLED = 10
+    };
+    static bool isFinished(int32_t state) { return state >= INSTALLED && state <= CANCELLED; }
+
+    // Host table. true when the host's record ends ALLOCATED.
+    bool createHMElement(const ACE_CString& package, const ACE_CString& host, const ACE_CString& user,
+                         Ref<IXrmRes> resource, bool uninstall);
+    // 0 updated, -2 the record refuses the change, -1 no record.
+    int updateHMStatus(const ACE_CString& package, const ACE_CString& host, const ACE_CString& user, int32_t state,
+                       const IVorErrorInfo* error, bool uninstall);
+    void resetCancelErrorStatus(const ACE_CString& package, const ACE_CString& host);
+    void resetStatus(const ACE_CString& package, const ACE_CString& host, int32_t state);
+    Ref<IXrmRes> getXRMByStatus(const ACE_CString& package, int32_t state);
+    int clearXRM(const ACE_CString& package, const ACE_CString& host);
+    void setHostStateIfTimeout(const ACE_CString& package, const ACE_CString& runWord);
+    // 0, or the code of the error raised (also the thread's last error).
+    int32_t setCancelStatus(const ACE_CString& package);
+    void removeHMAll();
+    // A copy of one record (state 0 when there is none), for the status requests.
+    HMElement getHostRecord(const ACE_CString& package, const ACE_CString& host);
+
+    void updatePersistedState(const ACE_CString& package, const ACE_CString& host, const HMElement& record);
+    void removePersistedState(const ACE_CString& package);
+
+    // Installer registry: at most one installer at a time. 0, or the code of
+    // the error raised (also the thread's last error).
+    int32_t addPackageInstaller(const ACE_CString& package, Ref<IPackageInstaller> installer);
+    int32_t checkPackageInstaller(const ACE_CString& package);
+    // Drops an installer whose init failed (it would block every later run).
+    void removePackageInstaller(const ACE_CString& package);
+    void removeInstallers();
+
+    // Orchestration consumers whose unregistration is still due.
+    void addConsumerForCleanup(const ACE_CString& consumerId);
+    // 0 when the list is empty afterwards, -1 otherwise.
+    int cleanupConsumers();
+
+    // Access control, against the orchestration layer. checkConsumerId and
+    // getConsumerIdsForUser leave no last error; the others leave theirs.
+    int32_t checkConsumerId(const ACE_CString& consumerId, ACE_CString resourceGroup);
+    int32_t checkResourceGroup(const ACE_CString& group);
+    // Whether the host is one of "InternalResourceGroup".
+    int32_t checkHostName(const ACE_CString& host);
+    static bool compareHostName(const ACE_CString& a, const ACE_CString& b);
+    // Kinds 4, 8, 9, 10 need level 3, the other kinds 1 to 10 level 2.
+    int32_t checkPermission(const ACE_CString& user, const ACE_CString& consumerId, int32_t& kind,
+                            const ACE_CString& owner);
+    static int requiredLevel(int32_t kind);
+    int32_t getConsumerIdsForUser(ACE_CString user, std::vector<ACE_CString>& consumerIds);
+
     int32_t getHostTimeout() const { return hostTimeout_; }
     const ACE_CString& getPortText() const { return portText_; }
     const ACE_CString& installWord() const { return installWord_; }
     const ACE_CString& uninstallWord() const { return uninstallWord_; }
 
 protected:
+    const ACE_CString& runWord(bool install) const { return install ? installWord_ : uninstallWord_; }
+    void writeHostAudit(const HMElement& record, const ACE_CString& package, const ACE_CString& host);
+
+    // The installer registry, under installerLock_.
+    std::map<ACE_CString, Ref<IPackageInstaller>> installers_;
+    ACE_Recursive_Thread_Mutex installerLock_;
     // The host table, package -> host -> record, under hostLock_.
     HMPackageTable hosts_;
     ACE_Recursive_Thread_Mutex hostLock_;
     ACE_Recursive_Thread_Mutex persistLock_;
     std::unique_ptr<PstIndexFile> persisted_;
+    std::list<ACE_CString> consumers_;
+    ACE_Recursive_Thread_Mutex consumerLock_;
+
+    // Reads ".persist" under the storage root into the host table.
+    void loadPersistedState();
 
 private:
-    void loadPersistedState();
     void closeListener();
 
     std::atomic<ACE_Event*> stopEvent_{nullptr};

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +157,69 @@ TEST_F(BaxProcessTest, AnUnusableStorageRootStopsTheStart) {
     EXPECT_EQ(1, run({"-p", std::to_string(testing_util::freeLoopbackPort()), "-d", root}));
     EXPECT_NE(std::string::npos, events().find(text(75062, {root, hostName(), vor::getUserName().c_str()})))
         << events();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bax_test;
+
+struct AuditCase {
+    const char* name;
+    const char* value;
+    bool fileMade;
+};
+
+void PrintTo(const AuditCase& c, std::ostream* out) { *out << c.name; }
+
+class AuditSettingTest : public BaxStackTest, public ::testing::WithParamInterface<AuditCase> {};
+
+// Only "ON" in any case sets up KELO_HOME/../audits/repositoryservice.audit.log, mode 0600.
+TEST_P(AuditSettingTest, OnlyOnMakesTheAuditFile) {
+    const AuditCase& c = GetParam();
+    start({"-p", std::to_string(testing_util::freeLoopbackPort())}, {{"BAX_AUDIT_LOG", c.value}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    const std::string file = stack.file("audits/repositoryservice.audit.log");
+    struct stat info {};
+    EXPECT_EQ(c.fileMade, stat(file.c_str(), &info) == 0);
+    if (c.fileMade) EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_EQ(0, stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AuditSettingTest,
+                         ::testing::Values(AuditCase{"On", "on", true}, AuditCase{"Upper", "ON", true},
+                                           AuditCase{"Yes", "yes", false}, AuditCase{"One", "1", false}),
+                         [](const ::testing::TestParamInfo<AuditCase>& info) { return std::string(info.param.name); });
+
+class BaxSettingsTest : public BaxStackTest {};
+
+// An audit directory that cannot be made: warning 85038, the service runs.
+TEST_F(BaxSettingsTest, AnUnusableAuditDirectoryIsAWarningOnly) {
+    const std::string blocker = stack.file("blocker");
+    testing_util::writeFile(blocker, "");
+    const std::string directory = blocker + "/audits";
+    start({"-p", std::to_string(testing_util::freeLoopbackPort())},
+          {{"BAX_AUDIT_LOG", "On"}, {"ANK_AUDIT_LOGDIR", directory}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    EXPECT_TRUE(logHas("Daemon::initAuditLog(): " + text(85038, {directory})));
+    EXPECT_EQ(0, stop());
+}
+
+// A cache size that is no number hands 0 on: the cache keeps its own
+// capacity and says nothing; a number is taken.
+TEST_F(BaxSettingsTest, ACacheSizeThatIsNoNumberKeepsTheDefault) {
+    start({"-p", std::to_string(testing_util::freeLoopbackPort())}, {{"REPOSITORY_CACHE_SIZE", "abc"}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    EXPECT_EQ(0, stop());
+    EXPECT_EQ(std::string::npos, log().find(text(85019, {"0"})));
+    const std::string firstLog = log();
+    EXPECT_EQ(std::string::npos, firstLog.find("repository.cachefile")) << firstLog;
+    std::remove(errors.c_str());
+    start({"-p", std::to_string(testing_util::freeLoopbackPort())}, {{"REPOSITORY_CACHE_SIZE", "300MB"}});
+    ASSERT_TRUE(waitStarted()) << readFile(errors);
+    EXPECT_EQ(0, stop());
+    EXPECT_NE(std::string::npos, log().find(text(85019, {"300"}))) << log();
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "Work.h"
+
+#include "BaxErrors.h"
+#include "ErrorLog.h"
+#include "KeloI18n.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <memory>
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
+    return instance;
+}
+
+}  // namespace
+
+void Work::runFramed(const char* scope, const std::function<void()>& steps,
+                     const std::function<void(const IVorErrorInfo* error)>& answer,
+                     const std::function<void(const IVorErrorInfo& error)>& auditFailure) {
+    LOG4CXX_DEBUG(logger(), scope << ": " << "Entering " << scope);
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        steps();
+        return 0;
+    });
+    if (result >= 0) {
+        answer(nullptr);
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Exiting " << scope);
+        return;
+    }
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (!error) {
+        ACE_CString text;
+        if (KeloI18n::instance()->i18n(bax::MSG_WORK_FAILED, vor::ArgList(), text) < 0) text = "ERROR";
+        LOG4CXX_ERROR(logger(), text.c_str());
+        return;
+    }
+    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    answer(error.get());
+    if (auditFailure) auditFailure(*error);
+}

@@ -1,0 +1,138 @@
+// Access control against the fake orchestration library: role levels by
+// request kind, exact consumer paths, resource groups and target hosts.
+#include "BaxErrors.h"
+#include "FakeRud.h"
+#include "KeloI18n.h"
+#include "RepositoryService.h"
+#include "VorException.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const int32_t NO_ROLE = static_cast<int32_t>(0x890080f6u);
+const int32_t ROLES_UNREADABLE = static_cast<int32_t>(0x890080f7u);
+
+class AccessControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
+    void SetUp() override {
+        if (!testing_util::FakeRud::loaded()) GTEST_SKIP() << "needs the fake orchestration library";
+        vor::setLastError(nullptr);
+    }
+
+    // 0, or the code with the last error's code checked against it.
+    int32_t permission(const char* user, const char* consumer, int32_t kind) {
+        const int32_t result = service.checkPermission(user, consumer, kind, "");
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (result < 0) {
+            EXPECT_TRUE(error);
+            if (error) {
+                EXPECT_EQ(result, error->getCode());
+            }
+        }
+        return result;
+    }
+
+    testing_util::FakeRud rud;
+    RepositoryService service;
+};
+
+struct PermissionCase {
+    const char* name;
+    const char* roles;  // the fake's role line for "u"
+    const char* consumer;
+    std::vector<int32_t> granted;  // kinds 1 to 10 that pass
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+
+class PermissionTest : public AccessControlTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(PermissionTest, GrantsExactlyTheKindsOfTheRole) {
+    const PermissionCase& c = GetParam();
+    rud.script(std::string("roles u ") + c.roles);
+    for (int32_t kind = 1; kind <= 10; ++kind) {
+        const bool granted = std::find(c.granted.begin(), c.granted.end(), kind) != c.granted.end();
+        EXPECT_EQ(granted ? 0 : NO_ROLE, permission("u", c.consumer, kind)) << "kind " << kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, PermissionTest,
+    ::testing::Values(PermissionCase{"LevelOneElsewhereGrantsAll", "1:/Other", "/A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      PermissionCase{"LevelTwoOnTheConsumer", "2:/A", "/A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      PermissionCase{"LevelThreeListsAndQueries", "3:/A", "/A", {4, 8, 9, 10}},
+                      PermissionCase{"ParentPathGrantsNothing", "2:/A", "/A/B", {}},
+                      PermissionCase{"NoRole", "", "/A", {}}),
+    [](const ::testing::TestParamInfo<PermissionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccessControlTest, KindsMapToLevels) {
+    const int expected[] = {0, 2, 2, 2, 3, 2, 2, 2, 3, 3, 3, 0};
+    for (int32_t kind = 0; kind <= 11; ++kind) EXPECT_EQ(expected[kind], RepositoryService::requiredLevel(kind));
+}
+
+TEST_F(AccessControlTest, UnreadableRolesAreRefusedWithTheirOwnCode) {
+    rud.script("answer rud_getroles4user -1 7");
+    EXPECT_EQ(ROLES_UNREADABLE, permission("u", "/A", 4));
+}
+
+TEST_F(AccessControlTest, ConsumerIdsOfAUser) {
+    rud.script("roles u 2:/A 3:/B");
+    std::vector<ACE_CString> ids;
+    EXPECT_EQ(0, service.getConsumerIdsForUser("u", ids));
+    EXPECT_EQ((std::vector<ACE_CString>{"/A", "/B"}), ids);
+    std::vector<ACE_CString> none;
+    EXPECT_EQ(NO_ROLE, service.getConsumerIdsForUser("nobody", none));
+    EXPECT_EQ(nullptr, vor::takeLastError());
+}
+
+TEST_F(AccessControlTest, GroupsAndTargetHosts) {
+    rud.script("hostgroup InternalResourceGroup node1.example.com localhost");
+    rud.script("hostgroup Empty ");
+    EXPECT_EQ(0, service.checkResourceGroup("InternalResourceGroup"));
+    EXPECT_EQ(bax::GROUP_HAS_NO_HOSTS, service.checkResourceGroup("Empty"));
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(vor::ArgList{"Empty"}, error->getArguments());
+    // The short name without a lookup, an address by lookup.
+    EXPECT_EQ(0, service.checkHostName("NODE1"));
+    EXPECT_EQ(0, service.checkHostName("127.0.0.1"));
+    EXPECT_EQ(bax::HOST_NOT_IN_CLUSTER, service.checkHostName("node2.invalid"));
+    error.reset(vor::takeLastError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(vor::ArgList{"node2.invalid"}, error->getArguments());
+}
+
+TEST_F(AccessControlTest, AnEmptyInternalGroupRefusesEveryHost) {
+    EXPECT_EQ(bax::GROUP_HAS_NO_HOSTS, service.checkHostName("node1"));
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(vor::ArgList{"InternalResourceGroup"}, error->getArguments());
+}
+
+TEST_F(AccessControlTest, HostNamesCompare) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {{"node1", "NODE1", true},
+                 {"node1", "node1.example.com", true},
+                 {"NODE1.example.com", "node1", true},
+                 {"node1", "node2", false},
+                 {"", "node1", false},
+                 {"no-such-host-a.invalid", "no-such-host-b.invalid", false},
+                 {"no-such-host.invalid", "no-such-host.invalid", true},
+                 {"127.0.0.1", "localhost", true}};
+    for (const Case& c : cases) EXPECT_EQ(c.same, RepositoryService::compareHostName(c.a, c.b)) << c.a << " " << c.b;
+}
+
+TEST_F(AccessControlTest, AFailedConsumerCheckLeavesNoLastError) {
+    rud.script("answer rud_verifyconsumerpath -1 3");
+    EXPECT_GT(0, service.checkConsumerId("/A", "g"));
+    EXPECT_EQ(nullptr, vor::takeLastError());
+}
+
+}  // namespace

@@ -141,7 +141,8 @@ TEST_F(ApplicationTest, AccessorsMayRunOnEveryThreadAtOnce) {
         for (int i = 0; i < 500; ++i) {
             ACE_CString text;
             application->getProfileGuid(text);
-            EXPECT_TRUE(application->consumerId() == "/a" || application->consumerId() == "/b");
+            const ACE_CString consumerId = application->consumerId();
+            EXPECT_TRUE(consumerId == "/a" || consumerId == "/b") << consumerId.c_str();
             application->isDisabling();
             application->getOrk();
         }

@@ -1,6 +1,7 @@
 #include "LumDaemon.h"
 
 #include "ConfigManager.h"
+#include "DaemonStartFailure.h"
 #include "ErrorLog.h"
 #include "EventCodes.h"
 #include "EventNotification.h"
@@ -36,28 +37,10 @@ log4cxx::LoggerPtr logger() {
 
 const auto PARK_STEP = std::chrono::seconds(60);
 
-// ERROR in the common form, then message 25244 and the error's own text on
-// standard error, each on its own line; the error is thrown again.
-[[noreturn]] void reportStartFailure(int32_t code) {
-    IVorErrorInfo* error = vor::takeLastError();
-    ACE_CString reason;
-    if (error) {
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
-        reason = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments());
-    }
-    std::fprintf(stderr, "%s\n%s\n", vor::messageText(lum::MSG_START_FAILED).c_str(), reason.c_str());
-    std::fflush(stderr);
-    throw new VorException(code, error);
-}
-
-// Runs the steps in the common guard; a failure is reported and thrown.
+// Runs the steps in the common guard; a failure is reported as a failed start and thrown.
 template <class Steps>
 void runReported(Steps&& steps) {
-    const int32_t code = VOR_GUARDED([&]() -> int32_t {
-        steps();
-        return 0;
-    });
-    if (code < 0) reportStartFailure(code);
+    vor::runStartReported(logger(), lum::MSG_START_FAILED, std::forward<Steps>(steps));
 }
 
 void throwOnFailure(int32_t result) {

@@ -2,6 +2,7 @@
 
 #include "AuditLog.h"
 #include "BaxErrors.h"
+#include "DaemonStartFailure.h"
 #include "ErrorLog.h"
 #include "EventCodes.h"
 #include "EventNotification.h"
@@ -35,28 +36,10 @@ const int HOUSEKEEPING_SECONDS = 15;
 const char* const LEGAL_NOTICE = "Copyright of the Voralis authors. All rights reserved.";
 const char* const BINARY_TYPE = "binary type: linux-x86_64";
 
-// ERROR in the common form, then message 85002 and the error's own text on
-// standard error, each on its own line; the error is thrown again.
-[[noreturn]] void reportStartFailure(int32_t code) {
-    IVorErrorInfo* error = vor::takeLastError();
-    ACE_CString reason;
-    if (error) {
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
-        reason = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments());
-    }
-    std::fprintf(stderr, "%s\n%s\n", vor::messageText(bax::MSG_START_FAILED).c_str(), reason.c_str());
-    std::fflush(stderr);
-    throw new VorException(code, error);
-}
-
-// Runs the steps in the one catch place of initApp and startup.
+// Runs the steps in the common guard; a failure is reported as a failed start and thrown.
 template <class Steps>
 void runReported(Steps&& steps) {
-    const int32_t code = VOR_GUARDED([&]() -> int32_t {
-        steps();
-        return 0;
-    });
-    if (code < 0) reportStartFailure(code);
+    vor::runStartReported(logger(), bax::MSG_START_FAILED, std::forward<Steps>(steps));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     ACE_CString name = getGuid();
     tranzo::Stub* stub = nullptr;
     const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
-    Parts displaced;
+    ChannelParts displaced;
     {
         Guard guard(lock_);
         // A switch that ran at the same time loses what it stored.
@@ -111,7 +111,7 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
         guid_ = name;
         stub_ = stub;
     }
-    release(displaced);
+    displaced.release();
     if (result != 0) return result;
     // Only sessions that hold no connection take the channel; the others
     // keep what they had.
@@ -120,24 +120,14 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     return 0;
 }
 
-Connection::Parts Connection::detach() {
+ChannelParts Connection::detach() {
     Guard guard(lock_);
-    Parts parts{stub_, proxy_, channel_};
-    stub_ = nullptr;
-    proxy_ = nullptr;
-    channel_ = nullptr;
-    return parts;
-}
-
-void Connection::release(const Parts& parts) {
-    if (parts.stub) parts.stub->destroy();
-    if (parts.proxy) parts.proxy->destroy();
-    if (parts.channel) parts.channel->release();
+    return ChannelParts::take(stub_, proxy_, channel_);
 }
 
 void Connection::cleanComm() {
     setProxy(nullptr);
-    release(detach());
+    detach().release();
 }
 
 tranzo::Channel* Connection::referenceChannel() {

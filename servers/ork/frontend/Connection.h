@@ -6,6 +6,7 @@
 #include "ISSN.h"
 #include "IVorAPI2ORKConnection.h"
 #include "IVorORK2APIConnection.h"
+#include "ChannelParts.h"
 #include "Referable.h"
 
 #include <ace/SString.h>
@@ -105,14 +106,8 @@ protected:
     ~Connection() override;
 
 private:
-    struct Parts {
-        tranzo::Stub* stub;
-        tranzo::Proxy* proxy;
-        tranzo::Channel* channel;
-    };
     // Takes the stub, proxy and channel out of the connection.
-    Parts detach();
-    static void release(const Parts& parts);
+    ChannelParts detach();
     void notifyClient(const char* what, int result);
     // Starts the broken delay, or ends the connection at once when no timer can be had.
     void startBrokenDelay();

@@ -98,23 +98,14 @@ int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* cha
     return 0;
 }
 
-Session::Parts Session::detach() {
+ChannelParts Session::detach() {
     Guard guard(m_lock);
-    Parts parts{m_stub, m_proxi, m_channel};
-    m_stub = nullptr;
-    m_proxi = nullptr;
-    m_channel = nullptr;
+    const ChannelParts parts = ChannelParts::take(m_stub, m_proxi, m_channel);
     setProxy(nullptr);
     return parts;
 }
 
-void Session::release(const Parts& parts) {
-    if (parts.stub) parts.stub->destroy();
-    if (parts.proxy) parts.proxy->destroy();
-    if (parts.channel) parts.channel->release();
-}
-
-void Session::cleanComm() { release(detach()); }
+void Session::cleanComm() { detach().release(); }
 
 void Session::releaseFromConnection() {
     Ref<Session> self(this);  // the table's reference may be the last

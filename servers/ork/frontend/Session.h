@@ -5,6 +5,7 @@
 #include "IVorAPI2ORKSession.h"
 #include "IVorCore2FrontEndSession.h"
 #include "IVorORK2APISession.h"
+#include "ChannelParts.h"
 #include "Referable.h"
 
 #include <ace/SString.h>
@@ -97,14 +98,8 @@ protected:
     ~Session() override;
 
 private:
-    struct Parts {
-        tranzo::Stub* stub;
-        tranzo::Proxy* proxy;
-        tranzo::Channel* channel;
-    };
     // Takes the stub, proxy and channel out (under m_lock).
-    Parts detach();
-    static void release(const Parts& parts);
+    ChannelParts detach();
     // Logs a send to the client that failed; the send's result is returned.
     int logSend(const char* operation, int sent);
     // The session's "<id>, <guid>" arguments of its errors.

@@ -1,0 +1,22 @@
+#include "ChannelParts.h"
+#include "Channel.h"
+#include "Proxy.h"
+#include "Stub.h"
+
+namespace frontend {
+
+ChannelParts ChannelParts::take(tranzo::Stub*& stub, tranzo::Proxy*& proxy, tranzo::Channel*& channel) {
+    ChannelParts parts{stub, proxy, channel};
+    stub = nullptr;
+    proxy = nullptr;
+    channel = nullptr;
+    return parts;
+}
+
+void ChannelParts::release() const {
+    if (stub) stub->destroy();
+    if (proxy) proxy->destroy();
+    if (channel) channel->release();
+}
+
+}  // namespace frontend

@@ -51,6 +51,18 @@ std::string nsAddressKey_(const sockaddr* address) {
 
 namespace {
 
+// An answer as callers get it: addresses in the preferred order, the
+// official name in its unified form.
+void sortAndUnifyName(addrinfo** list) {
+    nsSortList_(list);
+    if (!*list || !(*list)->ai_canonname) return;
+    char* unified = unifyOfficialName((*list)->ai_canonname);
+    if (unified) {
+        std::free((*list)->ai_canonname);
+        (*list)->ai_canonname = unified;
+    }
+}
+
 void setFlagsFromCheck(const char* name, int& flags, time_t& lastCheck, time_t now) {
     int answer = nsDhcpCheck_(name, nsState().positiveTtl);
     flags = answer == -1 ? 0 : answer;
@@ -184,14 +196,7 @@ addrinfo* getAi(const char* name, int options) {
         addrinfo* fromFile = getAiFromQrtHostFileByName(name);
         if (fromFile) {
             if (entry && isNew && !entry->hData) h_removeEnt_(&ns.nameCache, entry);
-            nsSortList_(&fromFile);
-            if (fromFile->ai_canonname) {
-                char* unified = unifyOfficialName(fromFile->ai_canonname);
-                if (unified) {
-                    std::free(fromFile->ai_canonname);
-                    fromFile->ai_canonname = unified;
-                }
-            }
+            sortAndUnifyName(&fromFile);
             return fromFile;
         }
     }
@@ -315,14 +320,7 @@ extern "C" struct addrinfo* _getAddrinfoByName_(const char* name) {
     addrinfo* list = dupAddrinfo(system, &error);
     freeaddrinfo(system);
     if (!list) return nullptr;
-    nsSortList_(&list);
-    if (list->ai_canonname) {
-        char* unified = unifyOfficialName(list->ai_canonname);
-        if (unified) {
-            std::free(list->ai_canonname);
-            list->ai_canonname = unified;
-        }
-    }
+    sortAndUnifyName(&list);
     return list;
 }
 

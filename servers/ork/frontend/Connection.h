@@ -16,12 +16,6 @@
 #include <mutex>
 #include <vector>
 
-namespace tranzo {
-class Channel;
-class Proxy;
-class Stub;
-}  // namespace tranzo
-
 namespace frontend {
 
 class Session;

@@ -13,12 +13,6 @@
 #include <cstdint>
 #include <mutex>
 
-namespace tranzo {
-class Channel;
-class Proxy;
-class Stub;
-}  // namespace tranzo
-
 namespace frontend {
 
 class Connection;

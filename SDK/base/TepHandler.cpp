@@ -11,6 +11,7 @@
 #include <ace/SOCK_Connector.h>
 #include <log4cxx/logger.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
@@ -48,6 +49,8 @@ int TepHandler::connect(uint32_t port) {
     ACE_SOCK_Stream stream;
     ACE_SOCK_Connector connector;
     if (connector.connect(stream, address) == -1) return -1;
+    // Processes the service starts must not hold its connection open.
+    ::fcntl(stream.get_handle(), F_SETFD, FD_CLOEXEC);
     setOption(stream, SOL_SOCKET, SO_SNDBUF, 65535);
     setOption(stream, SOL_SOCKET, SO_RCVBUF, 65535);
     setOption(stream, IPPROTO_TCP, TCP_NODELAY, 1);

@@ -298,4 +298,29 @@ TEST(SiMessagesTest, LargeOutputIsChainedNotCopied) {
     output->release();
 }
 
+// Fields written after a chained block keep their alignment from the body's start.
+TEST(SiMessagesTest, FieldsAfterAChainedBlockStayAligned) {
+    VorErrorInfo error(static_cast<int32_t>(0x8a00ea61), "here.cpp:1", "detail", "name", vor::ArgList{});
+    ACE_Message_Block* data = blockOf(std::string(1001, 'd'));
+    error.setData(data);
+    data->release();
+    error.setMessage("the message");
+    error.setFlag(true);
+    ACE_Message_Block* output = blockOf(std::string(2003, 'o'));
+    si::InvokeServiceResponse answer("77", &error, -4, 5, 6, output);
+    sitest::Marshalled m = marshalled(answer, si::OP_INVOKE_RESPONSE);
+    si::InvokeServiceResponse decoded;
+    ASSERT_TRUE(decoded.unmarshal(m.body.data(), m.body.size()));
+    std::unique_ptr<IVorErrorInfo> record = decoded.takeError();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::string(1001, 'd'), textOf(record->getData()));
+    EXPECT_EQ("the message", std::string(record->getMessage().c_str()));
+    EXPECT_TRUE(record->getFlag());
+    EXPECT_EQ(-4, decoded.getControlCode());
+    EXPECT_EQ(5u, decoded.getSessionId());
+    EXPECT_EQ(6u, decoded.getTaskId());
+    EXPECT_EQ(std::string(2003, 'o'), textOf(decoded.getOutput()));
+    output->release();
+}
+
 }  // namespace

@@ -226,7 +226,7 @@ void RepositoryServer::shutdownBAX(corvCDRMarshal::Owned<ACE_CString>) {
                                                                   "own user or root on this host may stop it.");
         return;
     }
-    if (ACE_Event* stop = stopEvent_.load()) stop->signal();
+    if (ACE_Event* stop = service_->getStopEvent()) stop->signal();
 }
 
 void RepositoryServer::getBAXVersion(corvCDRMarshal::Owned<VorVersion> keloVersion,

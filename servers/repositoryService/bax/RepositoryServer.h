@@ -19,6 +19,8 @@ class Work;
 // items for the worker pool, with copies of the connection's user name and
 // consumer id; the version exchange and the stop request are answered at
 // once. A request that cannot be queued is answered at once with its error.
+// A stop request signals the service's stop event as it is when the request
+// arrives (none once the service is stopping).
 // The connection's fields are guarded by a mutex of their own: they are
 // written by log-ons on messaging and worker threads and read by every
 // request. The servant ends with its channel; queued items keep what they
@@ -28,7 +30,6 @@ public:
     // Takes over the creator's reference on the stub.
     RepositoryServer(tranzo::Stub* stub, RepositoryService* service);
 
-    void setStopEvent(ACE_Event* stopEvent) { stopEvent_ = stopEvent; }
     // Whether this connection may stop the service: its peer is a process of
     // this host run by the service's own user or root. The address names the
     // peer in the line of a refused stop.
@@ -75,7 +76,6 @@ private:
                const std::function<void(const IVorErrorInfo*)>& audit = nullptr);
 
     RepositoryService* const service_;
-    std::atomic<ACE_Event*> stopEvent_{nullptr};
     bool stopAllowed_ = false;
     ACE_CString peerAddress_;
     mutable std::mutex fieldsLock_;

@@ -46,10 +46,7 @@ void RepositoryServerManager::accept_CB(int32_t code, const char* interfaceName,
     const bool mayStop = peerMayStop(channel, address);
     auto makeServer = [&](tranzo::Stub* stub) {
         RepositoryServer* server = new (std::nothrow) RepositoryServer(stub, service_);
-        if (server) {
-            server->setStopEvent(stopEvent_.load());
-            server->setStopAllowed(mayStop, address);
-        }
+        if (server) server->setStopAllowed(mayStop, address);
         return server;
     };
     if (!corvCDRMarshal::serveChannel<IRepository, IRepositoryResp, IRepositoryRespProxy, IRepositoryRespClient>(

@@ -3,8 +3,6 @@
 
 #include "CompletionHandler.h"
 
-#include <ace/Event.h>
-
 #include <atomic>
 
 class RepositoryService;
@@ -16,7 +14,6 @@ class RepositoryServerManager : public tranzo::CompletionHandler {
 public:
     RepositoryServerManager() = default;
 
-    void setStopEvent(ACE_Event* stopEvent) { stopEvent_ = stopEvent; }
     // The core object the servants work on.
     void setService(RepositoryService* service) { service_ = service; }
 
@@ -31,7 +28,6 @@ protected:
     ~RepositoryServerManager() override = default;
 
 private:
-    std::atomic<ACE_Event*> stopEvent_{nullptr};
     RepositoryService* service_ = nullptr;
     std::atomic<int32_t> references_{1};
 };

@@ -47,16 +47,27 @@ void checkConsumerPath(const ACE_CString& consumerId) {
     }
 }
 
-void checkModuleDirectory(const ACE_CString& directory, const ACE_CString& moduleName) {
+// Refuses the directory when it holds ".index", or, with subdirectories
+// refused too, any directory.
+static void checkContents(const ACE_CString& directory, const ACE_CString& moduleName, bool refuseSubdirectories) {
     std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
     if (!listing) return;
     while (const dirent* entry = readdir(listing.get())) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         if (std::strcmp(entry->d_name, ".index") == 0) refuse(moduleName);
+        if (!refuseSubdirectories) continue;
         struct stat status;
-        const ACE_CString path = pathIn(directory, entry->d_name);
-        if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) refuse(moduleName);
+        if (lstat(pathIn(directory, entry->d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            refuse(moduleName);
     }
+}
+
+void checkNotArea(const ACE_CString& directory, const ACE_CString& moduleName) {
+    checkContents(directory, moduleName, false);
+}
+
+void checkDeletable(const ACE_CString& directory, const ACE_CString& moduleName) {
+    checkContents(directory, moduleName, true);
 }
 
 }  // namespace bax

@@ -22,10 +22,12 @@ bool isPlainName(const ACE_CString& name);
 void checkName(const ACE_CString& name);
 // A consumer id stays below the root: no ".." component, no "\" or NUL.
 void checkConsumerPath(const ACE_CString& consumerId);
-// A module directory that is a storage area itself (it holds ".index") or
-// holds a subdirectory is never replaced or deleted. A missing directory
-// passes.
-void checkModuleDirectory(const ACE_CString& directory, const ACE_CString& moduleName);
+// A module directory that is a storage area itself (it holds ".index") is
+// never written into; a missing directory passes.
+void checkNotArea(const ACE_CString& directory, const ACE_CString& moduleName);
+// A module directory that is a storage area or holds a subdirectory (areas
+// below it) is never replaced or deleted; a missing directory passes.
+void checkDeletable(const ACE_CString& directory, const ACE_CString& moduleName);
 
 }  // namespace bax
 

@@ -72,7 +72,7 @@ void AddModuleWork::storeChunk() {
     requirePermission(userName_, consumerId_, KIND_ADD);
     const ACE_CString area = bax::areaPath(service_->getStorageRoot(), consumerId_);
     const ACE_CString moduleDirectory = bax::pathIn(area, moduleName_);
-    bax::checkModuleDirectory(moduleDirectory, moduleName_);
+    bax::checkNotArea(moduleDirectory, moduleName_);
     const ACE_CString temporary = bax::pathIn(moduleDirectory, fileName_ + ".tmp");
     baxmanagerutils::assertPath(moduleDirectory);
 
@@ -130,7 +130,7 @@ void AddModuleWork::storeWhole() {
     bax::checkName(fileName_);
     const ACE_CString& root = service_->getStorageRoot();
     const ACE_CString moduleDirectory = bax::pathIn(root, moduleName_);
-    bax::checkModuleDirectory(moduleDirectory, moduleName_);
+    bax::checkDeletable(moduleDirectory, moduleName_);
     int made = baxmanagerutils::assertPath(moduleDirectory);
     if (made == 1 && baxmanagerutils::deleteDir(moduleDirectory) != -1) made = baxmanagerutils::assertPath(moduleDirectory);
     if (made == -1) vor::throwError(bax::DIRECTORY_NOT_MADE, "", VOR_LOCATION, {moduleDirectory});
@@ -171,7 +171,7 @@ void RemoveModuleWork::remove() {
     if (consumerId_.length()) requirePermission(userName_, consumerId_, KIND_REMOVE);
     const ACE_CString area = bax::areaPath(service_->getStorageRoot(), consumerId_);
     const ACE_CString moduleDirectory = bax::pathIn(area, moduleName_);
-    bax::checkModuleDirectory(moduleDirectory, moduleName_);
+    bax::checkDeletable(moduleDirectory, moduleName_);
 
     IndexFile index(area);
     if (index.doesEntryExist(moduleName_) != 1)

@@ -366,16 +366,15 @@ Figures objectRounds(size_t connections, int tasks, int rounds) {
         arm->connectionOf[objects.back().get()] = i;
     }
     std::vector<std::unique_ptr<AnsweringInstanceManager>> managers;
-    {
-        Listener listener("tep-", [&](size_t index, tranzo::Channel* channel) {
-            if (index < objects.size()) objects[index]->init(channel);
-        });
-        for (size_t i = 0; i < connections; ++i) {
-            managers.emplace_back(new AnsweringInstanceManager(listener.address(), "tep-" + std::to_string(i)));
-            managers.back()->waitConnected();
-        }
-        listener.waitAccepted(connections);
+    // The accepted channels live on the listener's driver: it outlives them.
+    Listener listener("tep-", [&](size_t index, tranzo::Channel* channel) {
+        if (index < objects.size()) objects[index]->init(channel);
+    });
+    for (size_t i = 0; i < connections; ++i) {
+        managers.emplace_back(new AnsweringInstanceManager(listener.address(), "tep-" + std::to_string(i)));
+        managers.back()->waitConnected();
     }
+    listener.waitAccepted(connections);
     std::vector<Figures> figures;
     for (int round = 0; round < rounds; ++round) {
         // Every task object is made before the clock runs.
@@ -393,11 +392,14 @@ Figures objectRounds(size_t connections, int tasks, int rounds) {
                                                     made[connection][static_cast<size_t>(task - 1)]);
         }));
     }
+    // Their channels end as the instance managers go: a clean-up, not a loss.
+    for (Ref<IVorTep>& object : objects) static_cast<TepConnectionObject*>(object.get())->setCleanUp();
     managers.clear();
     for (Ref<IVorTep>& object : objects) {
         std::vector<Ref<ITask>> left;
         object->dequeueTasks(left);
     }
+    objects.clear();
     if (arm->failures.load() != 0)
         std::fprintf(stderr, "%llu failed results\n", static_cast<unsigned long long>(arm->failures.load()));
     return best(figures);
@@ -408,16 +410,14 @@ Figures bareRounds(size_t connections, int tasks, int rounds) {
     std::vector<Answers> answers(connections);
     std::vector<BareSender> senders(connections);
     std::vector<std::unique_ptr<AnsweringInstanceManager>> managers;
-    {
-        Listener listener("bare-", [&](size_t index, tranzo::Channel* channel) {
-            if (index < senders.size()) senders[index].bind(channel, answers[index]);
-        });
-        for (size_t i = 0; i < connections; ++i) {
-            managers.emplace_back(new AnsweringInstanceManager(listener.address(), "bare-" + std::to_string(i)));
-            managers.back()->waitConnected();
-        }
-        listener.waitAccepted(connections);
+    Listener listener("bare-", [&](size_t index, tranzo::Channel* channel) {
+        if (index < senders.size()) senders[index].bind(channel, answers[index]);
+    });
+    for (size_t i = 0; i < connections; ++i) {
+        managers.emplace_back(new AnsweringInstanceManager(listener.address(), "bare-" + std::to_string(i)));
+        managers.back()->waitConnected();
     }
+    listener.waitAccepted(connections);
     const ACE_CString serviceId("");
     std::vector<Figures> figures;
     for (int round = 0; round < rounds; ++round)

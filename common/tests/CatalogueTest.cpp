@@ -108,7 +108,9 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
-        if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "tests" || name[0] == '.')) {
+        // Test helpers (tests/, and the shared ones in testing/) raise codes of their own making.
+        const bool testHelpers = name == "tests" || (name == "testing" && it.depth() == 0);
+        if (it->is_directory() && (name.rfind("build", 0) == 0 || testHelpers || name[0] == '.')) {
             it.disable_recursion_pending();
             continue;
         }

@@ -369,6 +369,7 @@ TEST_F(TepWorkTest, OneSuspensionIsOutstandingAtATimeAndHoldsNewTasksBack) {
 
     sendIds("SuspendTaskResult", 7, TaskIdList{{5}});
     ASSERT_TRUE(arm->waitFor("OnSuspendTask"));
+    settle();
     const ArmEvent suspended = arm->eventsOf("OnSuspendTask")[0];
     EXPECT_EQ(0, suspended.code);
     EXPECT_EQ(7u, suspended.sessionId);
@@ -553,6 +554,7 @@ TEST_F(TepWorkTest, AReclaimSuspendsTheWorkInFlightAndNewTasksAreRefused) {
     EXPECT_EQ(tepconn::TEP_SUSPENDING, tep->enqueueTaskRequest(7, task(6)));
     sendIds("SuspendTaskResult", 7, TaskIdList{{5}});
     ASSERT_TRUE(arm->waitFor("onTepReclaim"));
+    settle();
     EXPECT_TRUE(arm->eventsOf("onTepReclaim")[0].withSession);
     EXPECT_EQ(tepconn::TEP_RECLAIMED, tep->enqueueTaskRequest(7, task(6)));
     EXPECT_EQ((std::vector<std::string>{"tep-1", "4321", "s1", "55", "h1", "appW", "7"}), argumentsOf(lastError()));

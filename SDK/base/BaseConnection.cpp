@@ -396,6 +396,13 @@ void BaseConnection::failPendingActions(IException* error) {
     isValid_ = false;
 }
 
+std::vector<InterfaceSmartPtr<IAction>> BaseConnection::pendingActionsCopy() {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    for (const auto& entry : pendingActions_) actions.push_back(entry.second);
+    return actions;
+}
+
 std::vector<std::string> BaseConnection::pendingContexts() {
     std::vector<std::string> contexts;
     ObjectLock lock(objectLock(), UNIT, __LINE__);
@@ -416,7 +423,9 @@ void BaseConnection::complete(int32_t error, tranzo::Call* call) {
             checkInitialized();
             sessionsResolved_ = false;
             isConnected_ = false;
-            for (auto& entry : pendingActions_) entry.second->disconnectSensed();
+            // An action that fails on any error leaves the table (its cancel)
+            // while it is told: the table is walked on a copy.
+            for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
             if (physicalConnection_) address = physicalConnection_->getAddress();
         }
         LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << address);
@@ -568,8 +577,8 @@ void BaseConnection::resume() {
 
 void BaseConnection::signalSuspendResume(bool suspend) {
     ApiTraceScope trace("BaseConnection::signalSuspendResume", logger(), this);
-    for (auto& entry : pendingActions_) {
-        IVorORK2APIConnection::CallCompletionImp* answers = answersOf(entry.second.get());
+    for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
+        IVorORK2APIConnection::CallCompletionImp* answers = answersOf(action.get());
         if (!answers) continue;
         if (suspend)
             answers->suspend();

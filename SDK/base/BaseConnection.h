@@ -204,6 +204,8 @@ private:
     void checkForMarshalError();
     // Called with the object lock held.
     void signalSuspendResume(bool suspend);
+    // The pending actions in table order, for walks whose calls may change the table.
+    std::vector<InterfaceSmartPtr<IAction>> pendingActionsCopy();
     // The action's receiving side of the manager's answers, or null.
     static IVorORK2APIConnection::CallCompletionImp* answersOf(IAction* action);
     // Frame of a typed handler: marshal check, required arguments, the

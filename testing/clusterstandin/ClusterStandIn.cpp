@@ -11,7 +11,7 @@
 //   kelo_cluster_standin silent-director <port>
 //       as director, but never answers.
 //   kelo_cluster_standin refusing-director <port>
-//       as director, but answers connectionFailed with code 0x8800ABCD.
+//       as director, but answers connectionFailed with code 8800ABCD (hex).
 //   kelo_cluster_standin manager <port>
 //       accepts as "ORK"; answers IVorAPI2ORKConnectionManager::connect and
 //       reconnect with connectionEstablished and a new connection name,
@@ -103,7 +103,9 @@ public:
             " channel=" + std::to_string(number_) + " credential=" + credential);
         if (answer_ == Answer::None) return;
         if (answer_ == Answer::Refused) {
-            VorErrorInfo refusal(static_cast<int32_t>(0x8800ABCD), "ClusterStandIn", "", "refused", {});
+            // A code of no component of the system (8800ABCD), which the
+            // client hands on as it came.
+            VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCDu), "ClusterStandIn", "", "refused", {});
             connectionFailed(contextId, &refusal);
             return;
         }

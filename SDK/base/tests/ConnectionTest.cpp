@@ -301,6 +301,28 @@ TEST_F(RoutingTest, ACallThatDidNotUnmarshalEndsTheConnection) {
     EXPECT_EQ("error during marshalling ... data lost", kelo_test::takeLastException().description);
 }
 
+// A lost transport leaves the connection disconnected: each pending action
+// is told; one that fails on any error fails (and leaves the table), the
+// other waits disconnected.
+TEST_F(RoutingTest, ALostTransportDisconnectsTheConnectionAndTellsItsActions) {
+    AnsweredAction* failing = submit("ctx-a");
+    failing->setShouldFailOnAnyError(true);
+    AnsweredAction* waiting = submit("ctx-b");
+    connection->complete(-10057, nullptr);
+    EXPECT_FALSE(connection->getIsConnected());
+    EXPECT_TRUE(connection->getIsValid());
+    EXPECT_EQ(kelo::ACTION_FAILED, failing->BaseAction::getState());
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, kelo_test::lastExceptionOf(failing).code);
+    EXPECT_EQ(kelo::ACTION_DISCONNECTED, waiting->BaseAction::getState());
+    EXPECT_EQ(std::vector<std::string>{"ctx-b"}, connection->pendingContexts());
+    // A failed action that stays in the table (the API's shutdown leaves
+    // them there) stays failed when a loss is sensed.
+    connection->signalForShutdown();
+    connection->complete(-10057, nullptr);
+    EXPECT_EQ(kelo::ACTION_FAILED, waiting->BaseAction::getState());
+    EXPECT_EQ(kelo::KELO_E_SHUT_DOWN, kelo_test::lastExceptionOf(waiting).code);
+}
+
 // The API's shutdown wakes a thread waiting for a connection action: the
 // action failed with 0x86004E90; the connection has ended with 0x86004EA0.
 TEST_F(RoutingTest, ShutdownWakesAWaitingThread) {

@@ -327,8 +327,12 @@ TEST_F(RepositoryRoadTest, ListsAndFetchesFollowTheAreasAndTheRoles) {
 }
 
 TEST_F(RepositoryRoadTest, LogOnsRecordTheConsumerAtOnceAndTheUserOnlyWhenAccepted) {
-    ClientPtr client = loggedOn("alice", "/A");
+    ClientPtr client = connected();
+    const std::string aliceToken = token("alice");
     ACE_CString answerToken, answerUser;
+    ASSERT_EQ(0, code(client->logon(aliceToken.c_str(), "/A", answerToken, answerUser, 0)));
+    EXPECT_TRUE(logHas("RepositoryServer::logon: RepositoryServer::logon Got parameters: /A\n"));
+    EXPECT_EQ(std::string::npos, log().find(aliceToken)) << "the token is never logged";
     // An empty token reuses the one of the earlier log-on.
     EXPECT_EQ(0, code(client->logon("", "/A/B", answerToken, answerUser, 0)));
     EXPECT_STREQ("alice", answerUser.c_str());
@@ -416,6 +420,41 @@ TEST_F(RepositoryRoadTest, TheVersionExchangeAnswersFourZeroZero) {
     EXPECT_EQ(1, flag);
 }
 
+// Opens the FIFO for reading and drains it, which lets a write blocked in it go on.
+ssize_t drain(const std::string& fifo) {
+    const int reader = ::open(fifo.c_str(), O_RDONLY);
+    if (reader < 0) return -1;
+    char bytes[16];
+    ssize_t got = 0, total = 0;
+    while ((got = ::read(reader, bytes, sizeof bytes)) > 0) total += got;
+    ::close(reader);
+    return total;
+}
+
+// A request whose client gave up and closed its connection while the request
+// waited in the queue still runs in its turn.
+TEST_F(RepositoryRoadTest, ARequestOfAClosedConnectionStillRunsInItsTurn) {
+    ClientPtr blocker = loggedOn("alice", "/A");
+    // Logged on before the queue is held up: its log-on would wait too.
+    ClientPtr impatient = loggedOn("alice", "/A");
+    ::mkdir((store + "/A").c_str(), 0700);
+    ::mkdir((store + "/A/slow").c_str(), 0700);
+    const std::string fifo = store + "/A/slow/slow.zip.tmp";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    auto blocked = std::async(std::launch::async, [&] {
+        ACE_CString version;
+        return code(blocker->addModule("slow", "slow.zip", blockOf("0123456789").get(), 0, version, 60));
+    });
+    ASSERT_TRUE(logHas("AddModuleWork::process: Entering AddModuleWork::process", 30000));
+    ACE_CString version;
+    EXPECT_EQ(static_cast<int32_t>(0x87014c1du),
+              code(impatient->addModule("late", "late.zip", blockOf("late bytes").get(), 1, version, 1)));
+    impatient.reset();
+    EXPECT_EQ(10, drain(fifo));
+    EXPECT_EQ(0, blocked.get());
+    EXPECT_TRUE(eventually([&] { return readFile(store + "/A/late/late.zip") == "late bytes"; }));
+}
+
 // Runs the stop client as user nobody; its exit status.
 int stopAsNobody(const std::string& url) {
     const pid_t child = fork();
@@ -463,13 +502,7 @@ TEST_F(RepositoryRoadTest, TheOwnersStopAnswersEveryQueuedRequestBeforeTheServic
     EXPECT_EQ(0, testing_util::ChildProcess({BAX_STOP_CLIENT, url}).wait(60000));
     ASSERT_TRUE(logHas("Exit Deamon::startup()", 30000)) << "the stop has begun";
     EXPECT_TRUE(testing_util::processRuns(bax->pid()));
-    const int reader = ::open(fifo.c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    char bytes[16];
-    ssize_t got = 0, total = 0;
-    while ((got = ::read(reader, bytes, sizeof bytes)) > 0) total += got;
-    ::close(reader);
-    EXPECT_EQ(10, total);
+    EXPECT_EQ(10, drain(fifo));
 
     EXPECT_EQ(0, upload.get());
     EXPECT_EQ(0, list.get());

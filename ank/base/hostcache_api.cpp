@@ -79,7 +79,11 @@ OwnHostState& ownHostState() {
 extern "C" struct hostent* Gethostbyname_ex_(const char* name, int options) {
     const char* me = "Gethostbyname_ex_";
     if (traceOn()) logMessage_(LOG_DEBUG, "%s: Entering, for host :<%s>", me, name ? name : "NULL");
-    if (!name || std::strlen(name) >= kNameLimit) {
+    if (!name) {
+        qserrno = 3;
+        return nullptr;
+    }
+    if (std::strlen(name) >= kNameLimit) {
         qserrno = 46;
         return nullptr;
     }

@@ -154,8 +154,9 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     } bindingEnd{*this};
 
     const bool withCommonData = m_hasCommonData;
-    const bool contextFlushed = m_commonData == nullptr;
-    if (withCommonData && contextFlushed) readCommonDataForBinding(lock);
+    const bool contextFlushed = isCommonDataPagedOut();
+    if (withCommonData && contextFlushed && !readCommonDataForBinding(lock))
+        return refused("with false, common data not read back");
 
     if (isComplete()) return refused("with false, session completed already");
     if (m_state == SessionSuspended) return refused("with false, session suspended");

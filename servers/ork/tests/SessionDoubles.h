@@ -246,6 +246,9 @@ public:
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override {
         aborted.emplace_back(session->getId(), previousState);
     }
+    void addErrorTasks(int32_t count) override { errorTasks += count; }
+    void addDoneTasks(int32_t count) override { doneTasks += count; }
+    void raisePeak(time_t lastErrorTime) override { peaks.push_back(lastErrorTime); }
     void getServiceInfo(const ACE_CString&, TextList&) override {}
     void getServiceVersionList(TextPairVector&) override {}
     void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
@@ -264,6 +267,10 @@ public:
     std::function<void(const Ref<ISSN>&)> onWork;
     // (session id, state before the kill) of each session handed back.
     std::vector<std::pair<uint32_t, int32_t>> aborted;
+    // The statistics of cleaned-up sessions.
+    int32_t errorTasks = 0;
+    int32_t doneTasks = 0;
+    std::vector<time_t> peaks;
 
 private:
     Ref<IApplicationProfile> profile_;

@@ -85,7 +85,7 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
       m_recoverable(false),
       m_sessionCreatedSent(false),
       m_hasCommonData(false),
-      m_binding(false),
+      m_binding(0),
       m_commonDataReadFailed(false),
       m_pagingMode(pagingMode),
       m_commonDataCookie(NO_COOKIE),
@@ -168,7 +168,7 @@ SSN::SSN(int64_t journalCookie, const Ref<IARM>& arm, int32_t pagingMode)
       m_recoverable(false),
       m_sessionCreatedSent(false),
       m_hasCommonData(false),
-      m_binding(false),
+      m_binding(0),
       m_commonDataReadFailed(false),
       m_pagingMode(pagingMode),
       m_commonDataCookie(NO_COOKIE),
@@ -341,8 +341,9 @@ ACE_Message_Block* SSN::getCommonData() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_hasCommonData || !m_commonData) return nullptr;
     ACE_Message_Block* copy = m_commonData->duplicate();
-    // In the most sparing paging mode a stored copy is read back when needed.
-    if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE) {
+    // In the most sparing paging mode a stored copy is read back when needed;
+    // it stays while other bindings than the asking one still need it.
+    if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE && m_binding <= 1) {
         m_commonData->release();
         m_commonData = nullptr;
     }

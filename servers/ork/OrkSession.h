@@ -352,7 +352,9 @@ private:
     bool m_recoverable;
     bool m_sessionCreatedSent;
     bool m_hasCommonData;
-    bool m_binding;
+    // Bindings in progress: the paging code keeps the common data while
+    // any is (a count, as several instances may be bound at once).
+    int32_t m_binding;
     bool m_commonDataReadFailed;
     int32_t m_pagingMode;
     int64_t m_commonDataCookie;

@@ -120,7 +120,7 @@ void SSN::executeOnPage(ISwapImageManager* store) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_pagingBackoff.succeeded();
         m_commonDataCookie = static_cast<int64_t>(cookie);
-        if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE && !m_binding && m_commonData) {
+        if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE && m_binding == 0 && m_commonData) {
             m_commonData->release();
             m_commonData = nullptr;
         }
@@ -285,7 +285,7 @@ void SSN::pageOutCommonData() {
 void SSN::releaseOrPageOutCommonData() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     // A binding in progress is about to send the data.
-    if (m_binding) return;
+    if (m_binding > 0) return;
     if (m_commonDataCookie != NO_COOKIE && m_commonData) {
         m_commonData->release();
         m_commonData = nullptr;

@@ -3,7 +3,9 @@
 #include "ErrorExpectations.h"
 #include "EventFile.h"
 #include "LogCollector.h"
+#include "JournalingManager.h"
 #include "RecordingJournal.h"
+#include "TempDir.h"
 #include "SessionFixture.h"
 
 #include <ace/CDR_Stream.h>
@@ -331,6 +333,103 @@ TEST_F(SessionJournalTest, TheHistoryRowOfAKilledSession) {
         };
         for (const auto& value : values) EXPECT_EQ(value.second, std::string(row.at(value.first).c_str())) << value.first;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The application resource manager as journal recovery uses it: sessions
+// and tasks made as the real manager makes them, the registered ones kept.
+class RecoveringARM : public IARMRecoveryView {
+public:
+    RecoveringARM(const Ref<IARM>& arm) : arm_(arm) {}
+    Ref<IApplicationProfile> getApplicationProfile() override { return arm_->getApplicationProfile(); }
+    int32_t createSession(uint64_t handle, const ACE_Message_Block* record,
+                          Ref<ISSNRecoveryView>& session) override {
+        return VOR_GUARDED([&]() -> int32_t {
+            Ref<SSN> made(new SSN(static_cast<int64_t>(handle), arm_, 0));
+            made->deserialize(record);
+            session = made.get();
+            return 0;
+        });
+    }
+    int32_t createSession(const Ref<ISSNRecoveryView>& session) override {
+        registered.push_back(dynamic_cast<SSN*>(session.get()));
+        return 0;
+    }
+    Ref<ITaskRecoveryView> createTask(uint64_t handle) override {
+        return Ref<ITaskRecoveryView>(new Task(static_cast<int64_t>(handle)));
+    }
+
+    std::vector<Ref<SSN>> registered;
+
+private:
+    Ref<IARM> arm_;
+};
+
+// Sessions journaled into the real journal stores and rebuilt from them.
+class SessionRecoveryTest : public ProfileTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+
+    void SetUp() override {
+        ProfileTest::SetUp();
+        std::string stores;
+        for (const char* name : {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData", "JournalingSessions",
+                                 "JournalingTasks", "JournalingSessionTagConfig"})
+            stores += std::string("<") + name + " path=\"" + folder.path() + "/\"/>";
+        load(profileXml("<Consumer applicationName=\"app1\" consumerId=\"/c1\" ioRetryDelay=\"1\"/>"
+                        "<KELO version=\"4.0\">" + stores + "</KELO>"
+                        "<Service name=\"S\" default=\"true\"><osTypes/></Service>"
+                        "<SessionTypes><Type name=\"Durable\" recoverable=\"true\"/></SessionTypes>"));
+        arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
+    }
+
+    Ref<JournalingManager> journal() {
+        return Ref<JournalingManager>(new JournalingManager(JOURNALS, Ref<IApplicationProfile>(profile.get())));
+    }
+
+    const std::vector<ACE_CString> JOURNALS = {"JournalingSessions", "JournalingTasks",
+                                               "JournalingSessionTagConfig"};
+    testing_util::TempDir folder;
+    Ref<sessiontest::FakeARM> arm;
+};
+
+TEST_F(SessionRecoveryTest, JournaledSessionsComeBackAndAnUnreadableRecordIsDropped) {
+    {
+        Ref<JournalingManager> manager = journal();
+        for (uint32_t id : {1u, 2u}) {
+            SessionRequest request;
+            request.name = "s";
+            request.type = "Durable";
+            Ref<SSN> session(new SSN(id, Ref<IARM>(arm.get()), Ref<IVorCore2FrontEndSession>(), 0, request));
+            if (id == 2) session->suspend("held");
+            ASSERT_EQ(0, session->onJournal(manager.get(), manager.get()));
+        }
+        // A record cut short, as a crash in the middle of a write could leave it.
+        Ref<ISwapImageManager> store;
+        ASSERT_EQ(0, manager->getSwim("JournalingSessions", store));
+        const std::string cut = sampleRecord().substr(0, 100);
+        Block block(cut);
+        uint64_t handle = ISwapImageManager::NO_ENTRY;
+        ASSERT_EQ(0, store->write(&block.block, static_cast<uint32_t>(cut.size()), PagingAttributes(true), handle));
+        manager->cleanup(false);
+    }
+    LogCollector log("ork.paging.JournalingManager", log4cxx::Level::getWarn());
+    Ref<JournalingManager> manager = journal();
+    Ref<RecoveringARM> recovering(new RecoveringARM(Ref<IARM>(arm.get())));
+    std::vector<uint64_t> inputs, outputs, common;
+    manager->recover(Ref<IARMRecoveryView>(recovering.get()), inputs, outputs, common);
+    manager->cleanup(false);
+    ASSERT_EQ(2u, recovering->registered.size());
+    EXPECT_EQ(1u, recovering->registered[0]->getId());
+    EXPECT_EQ(SessionOpen, recovering->registered[0]->getState());
+    EXPECT_EQ(2u, recovering->registered[1]->getId());
+    EXPECT_EQ(SessionSuspended, recovering->registered[1]->getState());
+    bool refused = false;
+    for (const std::string& line : log.messagesAt("WARN")) refused = refused || line.find("S32103") != std::string::npos;
+    EXPECT_TRUE(refused) << "the cut record is logged";
 }
 
 }  // namespace

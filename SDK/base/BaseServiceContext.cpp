@@ -24,14 +24,48 @@ BaseServiceContext::BaseServiceContext() {
 BaseServiceContext::~BaseServiceContext() { Release(); }
 
 int32_t BaseServiceContext::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IServiceContext, static_cast<IServiceContext*>(this)}}, UNIT);
+    return answerQuery(iid, out,
+                       {{IID_IServiceContext, static_cast<IServiceContext*>(this)},
+                        {IID_IServiceContext2, static_cast<IServiceContext2*>(this)}},
+                       UNIT);
+}
+
+int32_t BaseServiceContext::giveText(const OwnedText& text, const char** out, const char* method,
+                                     const char* argument) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace(method, logger(), this);
+        if (!out) raise(KELO_E_NULL_ARGUMENT, argument, UNIT, __LINE__);
+        *out = textOf(text);
+        return 0;
+    });
 }
 
 int32_t BaseServiceContext::getServiceName(const char** name) {
+    return giveText(m_serviceName, name, "BaseServiceContext::getServiceName", "serviceName");
+}
+
+int32_t BaseServiceContext::getApplicationName(const char** name) {
+    return giveText(m_applicationName, name, "BaseServiceContext::getApplicationName", "applicationName");
+}
+
+int32_t BaseServiceContext::getConsumerId(const char** id) {
+    return giveText(m_consumerId, id, "BaseServiceContext::getConsumerId", "consumerId");
+}
+
+int32_t BaseServiceContext::getDeployDirectory(const char** directory) {
+    return giveText(m_deployDirectory, directory, "BaseServiceContext::getDeployDirectory", "deployDirectory");
+}
+
+int32_t BaseServiceContext::getLogDirectory(const char** directory) {
+    return giveText(m_logDirectory, directory, "BaseServiceContext::getLogDirectory", "logDirectory");
+}
+
+int32_t BaseServiceContext::getLastInterruptEvent(int32_t* event, int32_t* timeout) {
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseServiceContext::getServiceName", logger(), this);
-        if (!name) raise(KELO_E_NULL_ARGUMENT, "serviceName", UNIT, __LINE__);
-        *name = textOf(m_serviceName);
+        ApiTraceScope trace("BaseServiceContext::getLastInterruptEvent", logger(), this);
+        if (!event) raise(KELO_E_NULL_ARGUMENT, "event", UNIT, __LINE__);
+        if (!timeout) raise(KELO_E_NULL_ARGUMENT, "timeout", UNIT, __LINE__);
+        interruptEvent(*event, *timeout);
         return 0;
     });
 }
@@ -48,9 +82,10 @@ void BaseServiceContext::interruptEvent(int32_t& type, int32_t& value) {
     value = m_interruptEventValue;
 }
 
-void BaseServiceContext::setControlCode(int32_t code) {
+int32_t BaseServiceContext::setControlCode(int32_t code) {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(m_controlCodeLock);
     m_controlCode = code;
+    return 0;
 }
 
 int32_t BaseServiceContext::getControlCode() {

@@ -18,13 +18,20 @@ namespace kelo {
 // users' AddRef and Release can never end it; its owner does. The interrupt
 // event's two values are written and read together under one reader/writer
 // lock, the control code under another; the texts are not locked.
-class BaseServiceContext : public BaseObjectRoot, public IServiceContext {
+class BaseServiceContext : public BaseObjectRoot, public IServiceContext2 {
 public:
     BaseServiceContext();
     ~BaseServiceContext() override;
 
     int32_t QueryInterface(const char* iid, void** out) override;
     int32_t getServiceName(const char** name) override;
+    int32_t getLastInterruptEvent(int32_t* event, int32_t* timeout) override;
+    int32_t setControlCode(int32_t code) override;
+    // Each gives null while its text is not set.
+    int32_t getApplicationName(const char** name) override;
+    int32_t getConsumerId(const char** id) override;
+    int32_t getDeployDirectory(const char** directory) override;
+    int32_t getLogDirectory(const char** directory) override;
 
     // Each replaces the owned copy of its text.
     void setServiceName(const char* name) { m_serviceName = copyOf(name); }
@@ -42,7 +49,6 @@ public:
     void setInterruptEvent(int32_t type, int32_t value);
     // Reads both together: never the kind of one event with another's value.
     void interruptEvent(int32_t& type, int32_t& value);
-    void setControlCode(int32_t code);
     int32_t getControlCode();
 
 protected:
@@ -51,6 +57,8 @@ protected:
 
 private:
     typedef std::unique_ptr<std::string> OwnedText;
+    int32_t giveText(const OwnedText& text, const char** out, const char* method, const char* argument);
+
     static OwnedText copyOf(const char* text) { return OwnedText(text ? new std::string(text) : nullptr); }
     static const char* textOf(const OwnedText& text) { return text ? text->c_str() : nullptr; }
 

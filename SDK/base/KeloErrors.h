@@ -50,6 +50,15 @@ constexpr int32_t KELO_E_STREAM_NO_MORE = static_cast<int32_t>(0x86004E9C);
 constexpr int32_t KELO_E_CONNECT_TIMEOUT = static_cast<int32_t>(0x86004E9E);
 constexpr int32_t KELO_E_CLUSTER_FILE = static_cast<int32_t>(0x86004EA2);
 constexpr int32_t KELO_E_CLUSTER_URL = static_cast<int32_t>(0x86004EA3);
+// The service side.
+constexpr int32_t KELO_E_SERVICE_CONNECT = static_cast<int32_t>(0x86004E6B);
+constexpr int32_t KELO_E_SERVICE_WORKER_START = static_cast<int32_t>(0x86004E6C);
+constexpr int32_t KELO_E_SERVICE_REGISTER = static_cast<int32_t>(0x86004E6E);
+constexpr int32_t KELO_E_NULL_MESSAGE = static_cast<int32_t>(0x86004E92);
+constexpr int32_t KELO_E_EMPTY_MESSAGE = static_cast<int32_t>(0x86004E93);
+constexpr int32_t KELO_E_SERVICE_NO_PORT = static_cast<int32_t>(0x86004E9D);
+constexpr int32_t KELO_E_UNKNOWN_UPDATE_TYPE = static_cast<int32_t>(0x86004EAA);
+constexpr int32_t KELO_E_SERVICE_ENDED = static_cast<int32_t>(0x86004EAE);
 
 // Catalogue messages the API logs by id alone.
 constexpr int32_t MSG_INVALID_CONFIG_PARAM = 20109;

@@ -61,6 +61,7 @@ namespace {
 
 bool g_initialised = false;
 bool g_ankMode = false;
+bool g_ankDaemon = false;
 int g_ipv6Enabled = 0;
 
 bool startsWithY(const char* text) { return text && (text[0] == 'y' || text[0] == 'Y'); }
@@ -127,6 +128,15 @@ extern "C" int initenv_(struct config_param* table, const char* directory) {
     setUnitForLimits_(param(QRT_UNIT_FOR_LIMITS_));
     return result;
 }
+
+extern "C" int isAnkMode_(void) {
+    initenv_(nullptr, nullptr);
+    return g_ankMode ? 1 : 0;
+}
+
+extern "C" int isAnkDaemon_(void) { return isAnkMode_() && g_ankDaemon ? 1 : 0; }
+
+extern "C" void setAnkDaemon_(void) { g_ankDaemon = true; }
 
 extern "C" int syncParamPair_(char** a, char** b) {
     if (!a || !b) return 0;

@@ -1,7 +1,11 @@
 // Least form of the base logger: every call writes one line on standard
-// error. Log files, the level mask and the event-log copy belong to its full
-// form, which replaces this file's insides without changing callers.
+// error, or in the file openLog_ chose. The level mask, the host part of the
+// file name and the event-log copy belong to its full form, which replaces
+// this file's insides without changing callers.
 #include "qrt_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +18,8 @@ uint32_t logclass = 0;
 }
 
 namespace {
+
+FILE* g_logFile = nullptr;  // none: standard error
 
 bool hasToken(const std::string& format, char token) {
     for (size_t i = 0; i + 1 < format.size(); ++i) {
@@ -68,9 +74,26 @@ extern "C" int logMessage_(int level, const char* format, ...) {
         std::vsnprintf(line, sizeof(line), expanded.c_str(), args);
 #pragma GCC diagnostic pop
         va_end(args);
-        std::fprintf(stderr, "%d %s\n", level, line);
-        std::fflush(stderr);
+        FILE* out = g_logFile ? g_logFile : stderr;
+        std::fprintf(out, "%d %s\n", level, line);
+        std::fflush(out);
     }
     errno = savedErrno;
     return 0;
+}
+
+extern "C" void openLog_(const char* identity, const char* directory, int toStderr, const char* maskName) {
+    (void)maskName;  // every level is written until the full logger's mask
+    const int savedErrno = errno;
+    if (g_logFile) std::fclose(g_logFile);
+    g_logFile = nullptr;
+    if (!toStderr && directory && *directory && identity && *identity) {
+        std::string path = std::string(directory) + "/" + identity + ".log";
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            g_logFile = fdopen(fd, "a");
+            if (!g_logFile) close(fd);
+        }
+    }
+    errno = savedErrno;
 }

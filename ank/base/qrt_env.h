@@ -34,6 +34,7 @@ enum {
     QRT_LOG_MASK_WIN_ = 36,
     QRT_SECURE_COMM_ = 41,
     QRT_STRICT_CHECKING_ = 45,
+    QRT_HOST_NET_FILTER_ = 47,
     QRT_NON_PRIVILEGED_PORTS_ = 50,
     QRT_HOST_CACHE_DISABLE_ = 54,
     ANK_CONFDIR_ = 56,
@@ -62,6 +63,14 @@ int initenv_(struct config_param* table, const char* directory);
 // Makes two paired settings equal: a non-null *b replaces *a (a fresh copy),
 // else *a is copied to *b. 0, or -1 when a copy cannot be made.
 int syncParamPair_(char** a, char** b);
+
+// 1 when the configuration was read in orchestration (Ank) mode: ANK_CONFDIR
+// is then the configuration folder and the ANK_ setting of a pair wins.
+int isAnkMode_(void);
+// The orchestration daemon's own mark (never set by the console manager);
+// answered only in orchestration mode.
+int isAnkDaemon_(void);
+void setAnkDaemon_(void);
 
 // 1 when privileged ports must not be used (decided once).
 int nonPrivilegedPorts(void);

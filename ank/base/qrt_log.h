@@ -44,6 +44,11 @@ const char* qrtSysMsg_(void);
 // afterwards. Always 0.
 int logMessage_(int level, const char* format, ...);
 
+// Sends the log of the daemon to "<directory>/<identity>.log" (appended,
+// created with mode 0600), or to standard error when toStderr is set, no
+// directory is given or the file cannot be opened. The mask is not used yet.
+void openLog_(const char* identity, const char* directory, int toStderr, const char* maskName);
+
 #ifdef __cplusplus
 }
 #endif

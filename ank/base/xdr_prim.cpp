@@ -31,6 +31,16 @@ int codeWord(XDR* xdrs, int32_t* value) {
     return 0;
 }
 
+// A value narrower than a word travels in one (signed ones sign-extended);
+// a decoded word keeps only the value's own width.
+template <typename Narrow>
+int codeNarrow(XDR* xdrs, Narrow* value) {
+    int32_t word = static_cast<int32_t>(*value);
+    if (!codeWord(xdrs, &word)) return 0;
+    *value = static_cast<Narrow>(word);
+    return 1;
+}
+
 uint64_t padded(uint32_t length) { return (static_cast<uint64_t>(length) + kUnitSize - 1) / kUnitSize * kUnitSize; }
 
 // A decoder checks a peer's length against the bytes still in the stream
@@ -60,35 +70,9 @@ int xdr_enum(XDR* xdrs, int32_t* value) { return xdr_long(xdrs, value); }
 
 int xdr_int32(XDR* xdrs, int32_t* value) { return codeWord(xdrs, value); }
 
-int xdr_short(XDR* xdrs, int16_t* value) {
-    int32_t word;
-    switch (xdrs->x_op) {
-    case XDR_ENCODE:
-        return putWord(xdrs, *value);
-    case XDR_DECODE:
-        if (!getWord(xdrs, &word)) return 0;
-        *value = static_cast<int16_t>(word);
-        return 1;
-    case XDR_FREE:
-        return 1;
-    }
-    return 0;
-}
+int xdr_short(XDR* xdrs, int16_t* value) { return codeNarrow(xdrs, value); }
 
-int xdr_u_short(XDR* xdrs, uint16_t* value) {
-    int32_t word;
-    switch (xdrs->x_op) {
-    case XDR_ENCODE:
-        return putWord(xdrs, static_cast<int32_t>(static_cast<uint32_t>(*value)));
-    case XDR_DECODE:
-        if (!getWord(xdrs, &word)) return 0;
-        *value = static_cast<uint16_t>(word);
-        return 1;
-    case XDR_FREE:
-        return 1;
-    }
-    return 0;
-}
+int xdr_u_short(XDR* xdrs, uint16_t* value) { return codeNarrow(xdrs, value); }
 
 int xdr_char(XDR* xdrs, char* value) {
     int32_t word = static_cast<signed char>(*value);

@@ -80,6 +80,17 @@ TEST(Xdr, EachCoderEncodesItsBytesAndDecodesThemBack) {
              ASSERT_EQ(xdr_short(x, &v), 1);
              EXPECT_EQ(v, -2);
          }},
+        {"u_short 0xFFFE",
+         [](XDR* x) {
+             uint16_t v = 0xFFFE;
+             return xdr_u_short(x, &v);
+         },
+         "00 00 ff fe",
+         [](XDR* x) {
+             uint16_t v = 0;
+             ASSERT_EQ(xdr_u_short(x, &v), 1);
+             EXPECT_EQ(v, 0xFFFE);
+         }},
         {"bool 7",
          [](XDR* x) {
              int32_t v = 7;

@@ -1,0 +1,104 @@
+#include "BaseSessionContext.h"
+
+#include "ApiTraceScope.h"
+#include "ContextMessage.h"
+#include "InterfaceIds.h"
+#include "ObjectLock.h"
+
+#include <ace/Message_Block.h>
+
+#include <algorithm>
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "KeloBaseSessionContext";
+
+const log4cxx::LoggerPtr& logger() {
+    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseSessionContext");
+    return contextLogger;
+}
+}  // namespace
+
+BaseSessionContext::BaseSessionContext() {
+    setInitialized(true);
+    AddRef();
+}
+
+BaseSessionContext::~BaseSessionContext() {
+    if (m_commonData) m_commonData->release();
+    Release();
+}
+
+int32_t BaseSessionContext::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out,
+                       {{IID_ISessionContext, static_cast<ISessionContext*>(this)},
+                        {IID_ISessionContext2, static_cast<ISessionContext2*>(this)}},
+                       UNIT);
+}
+
+int32_t BaseSessionContext::getSessionId(const char** sessionId) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::getSessionId", logger(), this);
+        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", UNIT, __LINE__);
+        *sessionId = m_sessionIdText.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseSessionContext::getCommonData(IInputStream** commonData) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::getCommonData", logger(), this);
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        openContextMessage(m_commonData, commonData,
+                           {"SessionContext.getCommonData", "SessionContext.getCommonData.iKeloAllocateInputStream",
+                            "SessionContext.getCommonData.QI.stream.IObjectUnknown"},
+                           UNIT);
+        return 0;
+    });
+}
+
+int32_t BaseSessionContext::discardCommonData() {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::discardCommonData", logger(), this);
+        setCommonData(nullptr);
+        return 0;
+    });
+}
+
+int32_t BaseSessionContext::hasUpdate(int32_t updateType, bool* hasIt) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::hasUpdate", logger(), this);
+        if (updateType != KELO_COMMON_DATA_UPDATE)
+            raise(KELO_E_UNKNOWN_UPDATE_TYPE,
+                  catalogueText(messageIdOf(KELO_E_UNKNOWN_UPDATE_TYPE),
+                                vor::ArgList{ACE_CString(std::to_string(updateType).c_str())},
+                                "Unknown session update type."),
+                  UNIT, __LINE__);
+        if (!hasIt) raise(KELO_E_NULL_ARGUMENT, "hasUpdate", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        *hasIt = std::find(m_updateList.begin(), m_updateList.end(), updateType) != m_updateList.end();
+        return 0;
+    });
+}
+
+void BaseSessionContext::setSessionId(uint32_t sessionId) {
+    m_sessionId = sessionId;
+    m_sessionIdText = std::to_string(sessionId);
+}
+
+void BaseSessionContext::setCommonData(ACE_Message_Block* commonData) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    if (m_commonData) m_commonData->release();
+    m_commonData = commonData;
+}
+
+void BaseSessionContext::applyUpdate(ACE_Message_Block* updateData) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    m_updateList.clear();
+    if (!updateData) return;
+    setCommonData(updateData);
+    m_updateList.push_back(KELO_COMMON_DATA_UPDATE);
+}
+
+}  // namespace kelo

@@ -1,0 +1,120 @@
+#include "BaseTaskContext.h"
+
+#include "ApiTraceScope.h"
+#include "BaseOutputStream.h"
+#include "ContextMessage.h"
+#include "InterfaceIds.h"
+#include "ObjectLock.h"
+
+#include <ace/Message_Block.h>
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "KeloBaseTaskContext";
+
+const log4cxx::LoggerPtr& logger() {
+    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseTaskContext");
+    return contextLogger;
+}
+}  // namespace
+
+BaseTaskContext::BaseTaskContext() {
+    setInitialized(true);
+    AddRef();
+}
+
+BaseTaskContext::~BaseTaskContext() {
+    if (m_input) m_input->release();
+    m_output.release();
+    Release();
+}
+
+int32_t BaseTaskContext::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_ITaskContext, static_cast<ITaskContext*>(this)}}, UNIT);
+}
+
+int32_t BaseTaskContext::getSessionId(const char** sessionId) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getSessionId", logger(), this);
+        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", UNIT, __LINE__);
+        *sessionId = m_sessionIdText.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::getTaskId(const char** taskId) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getTaskId", logger(), this);
+        if (!taskId) raise(KELO_E_NULL_ARGUMENT, "taskId", UNIT, __LINE__);
+        *taskId = m_taskIdText.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::setOutputMessage(IObjectUnknown* message) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::setOutputMessage", logger(), this);
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", UNIT, __LINE__);
+        InterfaceSmartPtr<IOutputStream> stream;
+        const int32_t queried = message->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
+        if (queried < 0)
+            raiseLastOr(queried, "BaseTaskContext::setOutputMessage.QI.messageStream.IOutputStream", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        m_output = std::move(stream);
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getInputMessage", logger(), this);
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        openContextMessage(m_input, input,
+                           {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream",
+                            "TaskContext.getMessage.QI.stream.IObjectUnknown"},
+                           UNIT);
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::discardTaskInput() {
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::discardTaskInput", logger(), this);
+        setInput(nullptr);
+        return 0;
+    });
+}
+
+void BaseTaskContext::setSessionId(uint32_t sessionId) {
+    m_sessionId = sessionId;
+    m_sessionIdText = std::to_string(sessionId);
+}
+
+void BaseTaskContext::setTaskId(uint32_t taskId) {
+    m_taskId = taskId;
+    m_taskIdText = std::to_string(taskId);
+}
+
+void BaseTaskContext::setInput(ACE_Message_Block* input) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    if (m_input) m_input->release();
+    m_input = input;
+}
+
+void BaseTaskContext::dropOutput() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    m_output.release();
+}
+
+ACE_Message_Block* BaseTaskContext::outputBlock() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    // Only the library's own streams carry a body the answer can take.
+    BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(m_output.get());
+    if (!stream) return nullptr;
+    ACE_Message_Block* body = stream->getMessageBlock();
+    if (!body || body->total_length() == 0) return nullptr;
+    return body->duplicate();
+}
+
+}  // namespace kelo

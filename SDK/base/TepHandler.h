@@ -1,0 +1,60 @@
+#ifndef SDK_BASE_TEPHANDLER_H
+#define SDK_BASE_TEPHANDLER_H
+
+#include "SiCdrHeader.h"
+
+#include <ace/SOCK_Stream.h>
+
+#include <cstdint>
+#include <mutex>
+
+class ACE_Message_Block;
+
+namespace si {
+
+// The service process's end of its connection to the instance manager. The
+// thread inside the driver's run reads (handleInput, one request at a time,
+// blocking); the worker writes answers (sendChain); any thread may wake the
+// reader (wake), which makes its read end as if the peer had closed.
+class TepHandler {
+public:
+    TepHandler() = default;
+    ~TepHandler();
+    TepHandler(const TepHandler&) = delete;
+    TepHandler& operator=(const TepHandler&) = delete;
+
+    // Connects to 127.0.0.1 at the port (any earlier connection is closed)
+    // and sets the socket's buffers to 65535 octets and TCP_NODELAY. 0, or
+    // -1 with errno set.
+    int connect(uint32_t port);
+    // Reads one request and hands it to decodeRequest; after a Deregister
+    // the driver's afterDeregister runs. -1 when the connection is to end:
+    // the peer closed or failed, a length above the frame maximum, an
+    // opCode that is no request, a body that does not decode, a request the
+    // driver could not queue.
+    int handleInput();
+    // The connection ended: the driver stops.
+    void handleClose();
+    // Writes the chain's blocks in order; 0, or -1 at the first short write.
+    int sendChain(const ACE_Message_Block* chain);
+    // Shuts the socket down both ways; a blocked read returns.
+    void wake();
+    // Closes the socket.
+    void close();
+
+private:
+    ACE_HANDLE handle();
+
+    std::mutex lock_;
+    ACE_SOCK_Stream stream_;
+};
+
+// Turns one frame into a request and hands it to the driver's
+// enqueueRequest. It owns the body on every path and frees it; the
+// enqueue's result, or -1 for an opCode outside the requests or a body that
+// does not decode.
+int decodeRequest(const CdrHeader& header, ACE_Message_Block* body);
+
+}  // namespace si
+
+#endif

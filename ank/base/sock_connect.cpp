@@ -1,0 +1,91 @@
+// Connect with a time-out and the readiness waits.
+#include "sockets.h"
+
+#include "crv_net.h"
+#include "nameservice.h"
+#include "qrt_log.h"
+#include "sockerr.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Milliseconds of a time-out; -1 (no limit) for none.
+int toMs(const struct timeval* timeout) {
+    if (!timeout) return -1;
+    long long ms = static_cast<long long>(timeout->tv_sec) * 1000 + timeout->tv_usec / 1000;
+    if (ms < 0) ms = 0;
+    return ms > 0x7fffffff ? 0x7fffffff : static_cast<int>(ms);
+}
+
+int failConnect(int sock, int error) {
+    close(sock);
+    qserrno = error;
+    return -1;
+}
+
+}  // namespace
+
+extern "C" int connectTimeout_(const char* host, int port, const struct timeval* timeout) {
+    addrinfo* list = host ? ns_getAddrinfoByName_(host) : nullptr;
+    if (!list || !list->ai_addr) {
+        ns_freeAddrList_(list);
+        qserrno = 46;
+        return -1;
+    }
+    sockaddr_storage address{};
+    int length = crv_sockaddrLength(list->ai_addr);
+    std::memcpy(&address, list->ai_addr, length > 0 ? static_cast<size_t>(length) : 0);
+    ns_freeAddrList_(list);
+    sockaddr* target = reinterpret_cast<sockaddr*>(&address);
+    crv_sockaddrSetPort(target, htons(static_cast<uint16_t>(port)));
+    int sock = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) {
+        qserrno = 7;
+        return -1;
+    }
+    if (setNonBlocking_(sock) < 0) return failConnect(sock, 86);
+    if (connect(sock, target, static_cast<socklen_t>(length)) < 0) {
+        int error = qsockError_(errno);
+        if (error != QSOCK_WOULDBLOCK && error != QSOCK_INPROGRESS) return failConnect(sock, 70);
+    }
+    pollfd wait{sock, POLLOUT, 0};
+    for (int interrupted = 0;;) {
+        int ready = poll(&wait, 1, toMs(timeout));
+        if (ready > 0) break;
+        if (ready == 0) return failConnect(sock, 12);
+        if (errno != EINTR) return failConnect(sock, 71);
+        if (++interrupted > 2) return sock;
+    }
+    // A failed connect is also writable here (the original system reported
+    // it apart from writability): its pending error makes it a failed connect.
+    int pending = 0;
+    socklen_t size = sizeof(pending);
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &pending, &size) < 0 || pending != 0) {
+        errno = qsockError_(pending);
+        return failConnect(sock, 70);
+    }
+    return sock;
+}
+
+extern "C" int waitReadable_(int sock, const struct timeval* timeout) {
+    // poll, not select: descriptors may lie above FD_SETSIZE.
+    pollfd wait{sock, POLLIN, 0};
+    for (;;) {
+        int ready = poll(&wait, 1, toMs(timeout));
+        if (ready >= 0 || errno != EINTR) return ready;
+    }
+}
+
+extern "C" int waitReadableSecs_(int sock, int seconds) {
+    timeval limit{seconds, 0};
+    int ready = waitReadable_(sock, seconds > 0 ? &limit : nullptr);
+    if (ready > 0) return 0;
+    qserrno = ready == 0 ? 12 : 71;
+    return -1;
+}

@@ -149,8 +149,9 @@ void writeText(ACE_OutputCDR& out, const std::string& text) {
 
 void writeOctets(ACE_OutputCDR& out, const ACE_Message_Block* block) {
     out.write_ulong(block ? static_cast<ACE_CDR::ULong>(block->total_length()) : 0);
-    for (const ACE_Message_Block* part = block; part; part = part->cont())
-        out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(part->rd_ptr()), part->length());
+    // Large parts are chained into the body by reference, not copied (small
+    // ones and blocks that do not own their octets are copied by the stream).
+    if (block) out.write_octet_array_mb(block);
 }
 
 void writeError(ACE_OutputCDR& out, const IVorErrorInfo* error) {

@@ -275,3 +275,27 @@ TEST(SiMessagesTest, AnswerClassesByCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large data block goes into the body by reference; the octets are the same either way.
+TEST(SiMessagesTest, LargeOutputIsChainedNotCopied) {
+    const std::string octetsIn(1 << 20, 'o');
+    ACE_Message_Block* output = blockOf(octetsIn);
+    si::InvokeServiceResponse answer("1234", nullptr, 0, 7, 12, output);
+    si::CdrHeader header(1, si::OP_INVOKE_RESPONSE);
+    const ACE_Message_Block* chain = answer.marshal(header);
+    ASSERT_NE(nullptr, chain);
+    bool shared = false;
+    for (const ACE_Message_Block* block = chain; block; block = block->cont())
+        if (block->rd_ptr() == output->rd_ptr()) shared = true;
+    EXPECT_TRUE(shared);
+    si::InvokeServiceResponse decoded;
+    const std::string body = testing_util::bytesOf(chain->cont());
+    ASSERT_TRUE(decoded.unmarshal(body.data(), body.size()));
+    EXPECT_EQ(octetsIn, textOf(decoded.getOutput()));
+    EXPECT_EQ(12u, decoded.getTaskId());
+    output->release();
+}
+
+}  // namespace

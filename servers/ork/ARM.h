@@ -61,6 +61,17 @@ public:
                        const ACE_CString& serviceName) override;
     void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
     void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    // A result goes to its task's session and a suspended task to its
+    // session; the other answers are only logged until scheduling comes.
+    int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
+                     VorActionsInfo* decision) override;
+    int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                         VorActionsInfo* decision) override;
+    int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                            const ACE_CString& serviceName, VorActionsInfo* decision) override;
+    int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                          const Ref<ITask>& task) override;
 
 private:
     // The kind tag of the application's session id generator.

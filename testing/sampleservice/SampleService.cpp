@@ -125,6 +125,9 @@ Command parse(const std::string& text) {
 // The service's behaviour, the same for the versioned and the unversioned container.
 class Behaviour {
 public:
+    // Invoke does nothing: no input read, no output, no trace.
+    bool noop = false;
+
     std::string event() {
         int32_t kind = 0, timeout = 0;
         if (service_) service_->getLastInterruptEvent(&kind, &timeout);
@@ -178,6 +181,7 @@ public:
     }
 
     int32_t invoke(ITaskContext* task) {
+        if (noop) return 0;
         const char* sessionId = nullptr;
         const char* taskId = nullptr;
         task->getSessionId(&sessionId);
@@ -345,7 +349,7 @@ public:
 };
 
 int usage() {
-    fprintf(stderr, "usage: kelo_sample_service [--trace FILE] [--unversioned] [--refuse-check N]\n");
+    fprintf(stderr, "usage: kelo_sample_service [--trace FILE] [--unversioned] [--refuse-check N] [--noop]\n");
     return 3;
 }
 
@@ -364,6 +368,8 @@ int main(int argc, char** argv) {
             unversioned = true;
         } else if (arg == "--refuse-check" && i + 1 < argc) {
             refuseCheck = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--noop") {
+            behaviour.noop = true;
         } else if (arg == "--hold" && i + 1 < argc) {
             holdLevel = std::atoi(argv[++i]);
         } else {

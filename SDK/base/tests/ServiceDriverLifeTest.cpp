@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <string>
@@ -146,6 +151,26 @@ LIFE_TEST(FramesThatCannotBeQueuedAreFreedOnce) {
     manager.closeConnection();
     EXPECT_EQ(-1, handler.handleInput());
     EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), container.calls());
+}
+
+// The listener the instance manager once let its service processes inherit
+// is closed when the driver is made; any other descriptor the variable names
+// stays open. Each case makes the process's driver, so each runs alone.
+LIFE_TEST(InheritedListenerIsClosedWhenTheDriverIsMade) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GT(listener, 2);
+    testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(listener).c_str());
+    ServiceDriver::instance();
+    EXPECT_EQ(-1, ::fcntl(listener, F_GETFD));
+}
+
+LIFE_TEST(InheritedHandleThatIsNoSocketStaysOpen) {
+    FILE* file = std::tmpfile();
+    ASSERT_NE(nullptr, file);
+    testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(fileno(file)).c_str());
+    ServiceDriver::instance();
+    EXPECT_NE(-1, ::fcntl(fileno(file), F_GETFD));
+    std::fclose(file);
 }
 
 }  // namespace

@@ -170,6 +170,9 @@ public:
     HistoryManager* getHistoryManager() override { return nullptr; }
     void onMoreWork(const Ref<ISSN>&) override {}
     void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
+    void addErrorTasks(int32_t) override {}
+    void addDoneTasks(int32_t) override {}
+    void raisePeak(time_t) override {}
     void getServiceInfo(const ACE_CString&, TextList&) override {}
     void getServiceVersionList(TextPairVector&) override {}
     void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}

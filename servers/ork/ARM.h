@@ -7,6 +7,7 @@
 #include "IVorTep.h"
 #include "UID.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -45,6 +46,9 @@ public:
     // tests, until instances are leased.
     void lendInstance(const Ref<IVorTep>& instance);
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
+    void addErrorTasks(int32_t count) override { numErrorTasks_ += count; }
+    void addDoneTasks(int32_t count) override { numDoneTasks_ += count; }
+    void raisePeak(time_t lastErrorTime) override;
 
     // The profile's service definitions and package versions.
     void getServiceInfo(const ACE_CString& tepId, TextList& services) override;
@@ -86,6 +90,10 @@ private:
     Ref<IPERequestAcceptor> commonDataPager_;
     Ref<IJERequestAcceptor> journal_;
     Ref<IVorTep> lent_;
+    // Totals of the sessions already cleaned up.
+    std::atomic<int32_t> numErrorTasks_{0};
+    std::atomic<int32_t> numDoneTasks_{0};
+    time_t peak_ = 0;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <ace/SString.h>
 
 #include <cstdint>
+#include <ctime>
 
 class HistoryManager;
 class IOutput;
@@ -53,6 +54,12 @@ public:
     // The session killed itself (it was in the given state before); the
     // manager forgets it.
     virtual void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) = 0;
+    // A cleaned-up session's totals: added to the application's failed and
+    // done task counts (interlocked); raisePeak keeps the latest task-error
+    // time (seconds) of the application.
+    virtual void addErrorTasks(int32_t count) = 0;
+    virtual void addDoneTasks(int32_t count) = 0;
+    virtual void raisePeak(time_t lastErrorTime) = 0;
 
     // What the instance-manager connections ask and report. The two lists
     // are the caller's: the XML text of every Service element of the

@@ -65,6 +65,9 @@ public:
     HistoryManager* getHistoryManager() override { return nullptr; }
     void onMoreWork(const Ref<ISSN>&) override {}
     void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
+    void addErrorTasks(int32_t) override {}
+    void addDoneTasks(int32_t) override {}
+    void raisePeak(time_t) override {}
     void connectionBroken(uint32_t) override {}
     int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
 

@@ -5,6 +5,7 @@
 // the receiver name that connectionEstablished reported. init names the
 // client's receiver of IVorORK2APIConnection; the other requests are
 // answered there (createSession and attachSession by their contextID).
+// The sender refuses a null argument (-1, "<name> != 0" logged).
 
 #include "OrkFrontEndTypes.h"
 #include "RemoteInterface.h"
@@ -12,9 +13,10 @@
 
 #define IVORAPI2ORKCONNECTION_METHODS(METHOD)                                                       \
     METHOD(init, (Text), "receiverName")                                                            \
-    METHOD(createSession, (TextPtr, RecordPtr<SessionRequest>), "contextID, session")               \
+    METHOD(createSession, (Asserted<TextPtr>, Asserted<RecordPtr<SessionRequest>>), "contextID, session") \
     METHOD(getSessions, (), "")                                                                     \
-    METHOD(attachSession, (TextPtr, ULong, RecordValue<AttributeList>), "contextID, sessionId, attributes") \
+    METHOD(attachSession, (Asserted<TextPtr>, ULong, RecordValue<AttributeList>),                   \
+           "contextID, sessionId, attributes")                                                      \
     METHOD(close, (), "")
 
 CORV_REMOTE_INTERFACE(IVorAPI2ORKConnection, IVORAPI2ORKCONNECTION_METHODS)

@@ -7,15 +7,17 @@
 // of the connection's receiver) or connectionFailed, both repeating conID; a
 // client whose channel broke sends reconnect with the old conID on a new one.
 // The session manager refuses a version whose major or minor differs from
-// its own.
+// its own. The sender refuses a null argument (-1, "<name> != 0" logged).
 
 #include "RemoteInterface.h"
 #include "WireRecords.h"
 
 #define IVORAPI2ORKCONNECTIONMANAGER_METHODS(METHOD)                                      \
-    METHOD(connect, (TextPtr, DataBlock, TextPtr, DataBlock, RecordPtr<VorVersion>),     \
+    METHOD(connect,                                                                       \
+           (Asserted<TextPtr>, Asserted<DataBlock>, Asserted<TextPtr>, Asserted<DataBlock>, \
+            Asserted<RecordPtr<VorVersion>>),                                              \
            "conID, token, appName, appProfile, ver")                                      \
-    METHOD(reconnect, (TextPtr, DataBlock), "conID, token")
+    METHOD(reconnect, (Asserted<TextPtr>, Asserted<DataBlock>), "conID, token")
 
 CORV_REMOTE_INTERFACE(IVorAPI2ORKConnectionManager, IVORAPI2ORKCONNECTIONMANAGER_METHODS)
 

@@ -7,7 +7,8 @@
 // receiver of IVorORK2APISession. askTaskResults is answered by count
 // returnTaskResult calls numbered 1 to count (or by askTaskResultsNotReady
 // or askTaskResultsFailed); confirmTaskResults reports the results taken.
-// close with detachOnly 1 or more only detaches this client.
+// close with detachOnly 1 or more only detaches this client. The sender
+// refuses a null argument (-1, "<name> != 0" logged).
 
 #include "OrkFrontEndTypes.h"
 #include "RemoteInterface.h"
@@ -15,13 +16,13 @@
 
 #define IVORAPI2ORKSESSION_METHODS(METHOD)                                          \
     METHOD(init, (Text), "receiverName")                                            \
-    METHOD(submitTask, (TextPtr, RecordPtr<TaskSubmission>), "contextID, task")     \
-    METHOD(askTaskResults, (TextPtr, ULong), "contextID, tasksNumber")              \
-    METHOD(confirmTaskResults, (RecordPtr<TaskIdList>), "tasks")                    \
+    METHOD(submitTask, (Asserted<TextPtr>, Asserted<RecordPtr<TaskSubmission>>), "contextID, task") \
+    METHOD(askTaskResults, (Asserted<TextPtr>, ULong), "contextID, tasksNumber")    \
+    METHOD(confirmTaskResults, (Asserted<RecordPtr<TaskIdList>>), "tasks")          \
     METHOD(signalEndOfInput, (), "")                                                \
     METHOD(getAttributes, (), "")                                                   \
     METHOD(close, (Long), "detachOnly")                                             \
-    METHOD(update, (TextPtr, RecordPtr<SessionUpdate>), "contextID, update")
+    METHOD(update, (Asserted<TextPtr>, Asserted<RecordPtr<SessionUpdate>>), "contextID, update")
 
 CORV_REMOTE_INTERFACE(IVorAPI2ORKSession, IVORAPI2ORKSESSION_METHODS)
 

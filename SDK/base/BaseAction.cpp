@@ -164,7 +164,12 @@ bool BaseAction::getShouldFailOnAnyError() {
 }
 
 void BaseAction::disconnectSensed() {
-    setState(ACTION_DISCONNECTED);
+    {
+        // A completed or failed action stays as it ended.
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (state_ == ACTION_SUCCEEDED || state_ == ACTION_FAILED) return;
+        state_ = ACTION_DISCONNECTED;
+    }
     if (getShouldFailOnAnyError()) reconnectFailed(nullptr, nullptr);
 }
 

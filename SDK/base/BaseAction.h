@@ -50,10 +50,12 @@ public:
     void setProxy(tranzo::Proxy* proxy) override;
     void setShouldFailOnAnyError(bool fail) override;
     bool getShouldFailOnAnyError() override;
-    // State 8 (disconnected); with the fail-fast flag the action fails at once.
+    // State 8 (disconnected); with the fail-fast flag the action fails at
+    // once. A completed or failed action stays as it is.
     void disconnectSensed() override;
 
-    // Sends the request again when the action was disconnected.
+    // Sends the request again when the action was disconnected (never one
+    // that completed or failed).
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
     // Fails the action with 0x86004E70 (message 20080 with the action's
     // name, "Client disconnected from system" without the catalogue) and

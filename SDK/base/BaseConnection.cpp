@@ -1,12 +1,21 @@
 #include "BaseConnection.h"
 
 #include "ApiTraceScope.h"
+#include "ClientSecurityContext.h"
+#include "CloseConnection.h"
 #include "ConnectionManager.h"
+#include "ErrorLogForm.h"
+#include "InitConnection.h"
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
 #include "KeloConfigManager.h"
 #include "ObjectLock.h"
+#include "ReceiverNames.h"
 #include "ReconnectDescriptor.h"
+#include "WaitHandle.h"
+
+#include "Proxy.h"
+#include "Stub.h"
 
 #include <new>
 
@@ -14,10 +23,24 @@ namespace kelo {
 
 namespace {
 const char UNIT[] = "KeloBaseConnection";
+const int32_t KELO_E_CONNECTION_CLOSED = static_cast<int32_t>(0x86004E9F);
+const int32_t KELO_E_CONNECTION_SHUT_DOWN = static_cast<int32_t>(0x86004EA0);
+const int32_t KELO_E_MARSHAL = static_cast<int32_t>(0x86004E8B);
 
 const log4cxx::LoggerPtr& logger() {
     static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
     return connectionLogger;
+}
+
+// An error with the catalogue text of its code's message id (arguments
+// optional) or the fallback.
+InterfaceSmartPtr<IException> catalogueError(int32_t code, const vor::ArgList& arguments, const char* fallback,
+                                             long line) {
+    return createError(code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+}
+
+std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
+    return value ? std::string(value->c_str(), value->length()) : std::string();
 }
 
 // Sets the limit and interval of a run of attempts and starts its count.
@@ -33,31 +56,538 @@ void startRun(IReconnectDescriptor* descriptor, const char* kind, const char* li
 
 BaseConnection::BaseConnection() { ApiTraceScope trace("BaseConnection::BaseConnection", logger(), this); }
 
-BaseConnection::~BaseConnection() { ApiTraceScope trace("BaseConnection::~BaseConnection", logger(), this); }
-
-int32_t BaseConnection::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IReconnectSync, static_cast<IReconnectSync*>(this)}}, UNIT);
+BaseConnection::~BaseConnection() {
+    ApiTraceScope trace("BaseConnection::~BaseConnection", logger(), this);
+    if (securityContext_) {
+        try {
+            securityContext_->unbind();
+        } catch (...) {
+        }
+    }
 }
 
-void BaseConnection::initialize(const std::string& clusterUrl, const std::string& applicationName) {
-    ApiTraceScope trace("BaseConnection::initialize", logger(), this);
+void BaseConnection::endOfApiReferences() {
+    ApiTraceScope trace("BaseConnection::destroy", logger(), this);
+    try {
+        freeProxyAndStub();
+    } catch (...) {
+    }
+    // The object goes with the messaging layer's last reference.
+    IVorORK2APIConnection::CallCompletionImp::release();
+}
+
+int32_t BaseConnection::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out,
+                       {{IID_IConnection, static_cast<IConnection*>(this)},
+                        {IID_IConnection2, static_cast<IConnection2*>(this)},
+                        {IID_IConnection3, static_cast<IConnection3*>(this)},
+                        {IID_IActionHandler, static_cast<IActionHandler*>(this)},
+                        {IID_IReconnectHost, static_cast<IReconnectHost*>(this)},
+                        {IID_IReconnectSync, static_cast<IReconnectSync*>(this)},
+                        {IID_IApiShutdownClient, static_cast<IApiShutdownClient*>(this)}},
+                       UNIT);
+}
+
+// ------------------------------------------------------ the user's operations
+
+void BaseConnection::checkValid() {
+    InterfaceSmartPtr<IException> reason;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (isValid_ || !exception_) return;
+        reason = exception_;
+    }
+    logException(logger(), reason.get());
+    throw reason;
+}
+
+void BaseConnection::checkUsable(bool requireInitialized) {
     KeloAPI::checkInitialized();
+    if (requireInitialized) {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        checkInitialized();
+    }
+    checkValid();
+}
+
+int32_t BaseConnection::getId(const char** id) {
+    ApiTraceScope trace("BaseConnection::getId", logger(), this);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        checkUsable(false);
+        reportAssertion(id != nullptr, "id != KELO_NULL_PTR [BaseConnection::getId]", UNIT, __LINE__);
+        if (!id) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::getId.id", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        *id = connectionId_.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseConnection::createSession(const char* sessionName, const char* sessionType, uint32_t flags,
+                                      ISessionCallback* callback, IObjectUnknown* commonData, ISession** session) {
+    return createSession(sessionName, sessionType, flags, callback, commonData, nullptr, session);
+}
+
+int32_t BaseConnection::createSession(const char*, const char*, uint32_t, ISessionCallback*, IObjectUnknown*,
+                                      IObjectUnknown*, ISession** session) {
+    ApiTraceScope trace("BaseConnection::createSession", logger(), this);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        if (session) *session = nullptr;
+        checkUsable(true);
+        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
+    });
+}
+
+int32_t BaseConnection::openSession(const char*, int32_t, uint32_t, ISessionCallback*, ISession** session) {
+    ApiTraceScope trace("BaseConnection::openSession", logger(), this);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        if (session) *session = nullptr;
+        checkUsable(true);
+        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
+    });
+}
+
+int32_t BaseConnection::close(int32_t, int32_t) {
+    // Letting the API singleton's reference go may leave the caller's as the
+    // last: the object stays until close returns.
+    InterfaceSmartPtr<IConnection> keepAlive(static_cast<IConnection*>(this));
+    ApiTraceScope trace("BaseConnection::close", logger(), this);
+    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        bool first = false;
+        InterfaceSmartPtr<IException> reason;
+        InterfaceSmartPtr<IClientSecurityContext> context;
+        int32_t shutdownClientId = 0;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            if (!isClosed_) {
+                first = true;
+                isClosed_ = true;
+                reason = catalogueError(KELO_E_CONNECTION_CLOSED, {}, "connection already closed by the client",
+                                        __LINE__);
+                exception_ = reason;
+                context = securityContext_;
+            }
+            shutdownClientId = std::exchange(shutdownClientId_, 0);
+        }
+        if (first) {
+            try {
+                if (context) context->invalidateCallback();
+            } catch (...) {
+            }
+            // The sessions close with the session issue (closeAllSessions);
+            // until then a connection holds none.
+            terminate(reason.get());
+            failPendingActions(reason.get());
+        }
+        if (shutdownClientId != 0) KeloAPI::unregisterShutdownClient(shutdownClientId);
+        return 0;
+    });
+    try {
+        freeProxyAndStub();
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        physicalConnection_.release();
+    } catch (...) {
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ binding
+
+void BaseConnection::initialize(const std::string& clusterUrl, const std::string& applicationName,
+                                IConnectionSecurityCallback* callback) {
+    ApiTraceScope trace("BaseConnection::initialize", logger(), this);
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", UNIT, __LINE__);
+        applicationName_ = applicationName;
+        clusterUrl_ = clusterUrl;
+        ClientSecurityContext* made = new (std::nothrow) ClientSecurityContext(callback, applicationName_);
+        if (!made)
+            raise(KELO_E_ALLOCATION, "BaseConnection::initialize.create ClientSecurityContext", UNIT, __LINE__);
+        securityContext_ =
+            queryMade<IClientSecurityContext>(made, IID_IClientSecurityContext, "QI.IClientSecurityContext", UNIT,
+                                              __LINE__);
+        securityContext_->bind();
+    }
+    const int32_t id = KeloAPI::registerShutdownClient(this);
+    reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseConnection::initialize]", UNIT, __LINE__);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", UNIT, __LINE__);
-    clusterUrl_ = clusterUrl;
-    applicationName_ = applicationName;
+    shutdownClientId_ = id;
     setInitialized(true);
 }
 
-std::string BaseConnection::getClusterUrl() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return clusterUrl_;
+void BaseConnection::enable(IPhysicalConnection* connection, bool sendInit) {
+    ApiTraceScope trace("BaseConnection::enable", logger(), this);
+    tranzo::Proxy* proxy = nullptr;
+    std::string stubName;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        checkInitialized();
+        physicalConnection_ = connection;
+        stubName_ = remoteConnectionName_;
+        allocProxyAndStub(connection ? connection->getChannel() : nullptr);
+        proxy = proxy_;
+        stubName = stubName_;
+    }
+    if (!sendInit) return;
+    InitConnection* made = new (std::nothrow) InitConnection(proxy, connection, stubName);
+    if (!made) raise(KELO_E_ALLOCATION, "connection::enable.create.ActionInitConnection", UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    // A broken transport fails it rather than starting a reconnection.
+    action->setShouldFailOnAnyError(true);
+    runAction(action.get(), "connection::enable.connection.Submit - WaitHandle.Missing");
+    setIsConnected(true);
 }
 
-std::string BaseConnection::getApplicationName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return applicationName_;
+void BaseConnection::runAction(IAction* action, const char* missingHandleText) {
+    ActionCancelGuard guard(action, this);
+    InterfaceSmartPtr<IWaitHandle> waitHandle;
+    *&waitHandle = submit(action, true);
+    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
+    waitHandle->wait(action->getTimeoutInSeconds());
+    if (action->getState() == ACTION_FAILED) action->throwLastException();
 }
+
+void BaseConnection::allocProxyAndStub(tranzo::Channel* channel) {
+    ApiTraceScope trace("BaseConnection::allocProxyAndStub", logger(), this);
+    freeProxyAndStub();
+    proxy_ = channel ? new (std::nothrow) tranzo::Proxy(remoteConnectionName_.c_str(), channel, ACE_Time_Value::zero)
+                     : nullptr;
+    if (!proxy_) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    // A name another stub holds on the channel is replaced by a fresh UUID
+    // text until one binds.
+    ACE_CString name(stubName_.c_str());
+    const int32_t bound = corvCDRMarshal::bindReceiver<IVorORK2APIConnection>(channel, this, name, stub_);
+    if (name != stubName_.c_str()) {
+        stubName_.assign(name.c_str(), name.length());
+        LOG4CXX_DEBUG(logger(), trace.prefix() << "retrying registration with Interface ID: " << stubName_);
+    }
+    if (bound == -1 && !stub_)
+        raise(KELO_E_ALLOCATION, "BaseConnection::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
+    if (bound != 0)
+        raise(KELO_E_CREATE_QUERY,
+              "BaseConnection::allocProxyAndStub.registerCalls[unable to register calls on stub]", UNIT, __LINE__);
+}
+
+void BaseConnection::freeProxyAndStub() {
+    ApiTraceScope trace("BaseConnection::freeProxyAndStub", logger(), this);
+    tranzo::Proxy* proxy = nullptr;
+    tranzo::Stub* stub = nullptr;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        proxy = std::exchange(proxy_, nullptr);
+        stub = std::exchange(stub_, nullptr);
+    }
+    if (proxy) proxy->destroy();
+    if (stub) stub->destroy();
+}
+
+void BaseConnection::terminate(IException* reason) {
+    ApiTraceScope trace("BaseConnection::terminate", logger(), this);
+    try {
+        if (!getIsConnected() || !getIsValid()) return;
+        setLastException(reason);
+        setIsValid(false);
+        CloseConnection* made = new (std::nothrow) CloseConnection(getProxy(), getPhysicalConnection());
+        if (!made) return;
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        action->setShouldFailOnAnyError(true);
+        {
+            ActionCancelGuard guard(action.get(), this);
+            InterfaceSmartPtr<IWaitHandle> waitHandle;
+            *&waitHandle = submit(action.get(), true);
+            // Whatever the manager answers, the connection ends.
+            if (waitHandle) waitHandle->wait(action->getTimeoutInSeconds());
+        }
+        setIsConnected(false);
+    } catch (...) {
+    }
+}
+
+void BaseConnection::signalForShutdown() {
+    ApiTraceScope trace("BaseConnection::signalForShutdown", logger(), this);
+    try {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        freeProxyAndStub();
+        physicalConnection_.release();
+        for (auto& entry : pendingActions_) {
+            IAction* action = entry.second.get();
+            action->setLastException(catalogueError(KELO_E_SHUT_DOWN,
+                                                    vor::ArgList{ACE_CString(action->getName().c_str())},
+                                                    "action aborted due to API being shutdown", __LINE__)
+                                         .get());
+            action->setState(ACTION_FAILED);
+            if (IWaitHandle* waitHandle = action->getWaitHandle()) waitHandle->signal();
+        }
+        exception_ = catalogueError(KELO_E_CONNECTION_SHUT_DOWN, {}, "conneciton was already shutdown by the client",
+                                    __LINE__);
+        isValid_ = false;
+    } catch (...) {
+    }
+}
+
+// ----------------------------------------------------------- the actions
+
+IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
+    ApiTraceScope trace("BaseConnection::submit", logger(), this);
+    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseConnection::submit]", UNIT, __LINE__);
+    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> held(action);
+    if (!keepHandler) action->setHandler(this);
+    WaitHandle* made = new (std::nothrow) WaitHandle();
+    if (!made) raise(KELO_E_ALLOCATION, "Connection.submit.create wait handle", UNIT, __LINE__);
+    InterfaceSmartPtr<IWaitHandle> waitHandle =
+        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
+    const std::string context = action->getContext();
+    action->setWaitHandle(waitHandle.get());
+    waitHandle->setContext(context);
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        checkInitialized();
+        pendingActions_.emplace(context, held);
+        action->execute();
+        // Until the connection reconnects by itself, a disconnected
+        // connection leaves the action disconnected (or failed, when it
+        // fails on any error).
+        if (!isConnected_) action->disconnectSensed();
+    }
+    return waitHandle.detach();
+}
+
+void BaseConnection::cancel(IAction* action) {
+    ApiTraceScope trace("BaseConnection::cancel", logger(), this);
+    if (!action) return;
+    const std::string context = action->getContext();
+    InterfaceSmartPtr<IAction> removed;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    checkInitialized();
+    auto found = pendingActions_.find(context);
+    // Another action under the same context keeps its entry.
+    if (found == pendingActions_.end() || found->second.get() != action) return;
+    removed = found->second;
+    pendingActions_.erase(found);
+}
+
+InterfaceSmartPtr<IAction> BaseConnection::getAction(const std::string& context, bool checkFinished) {
+    ApiTraceScope trace("BaseConnection::getAction", logger(), this);
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    checkInitialized();
+    auto found = pendingActions_.find(context);
+    if (found == pendingActions_.end()) raise(KELO_E_ACTION_NOT_PENDING, "Connection", UNIT, __LINE__);
+    if (checkFinished) {
+        const int32_t state = found->second->getState();
+        if (state == ACTION_FAILED || state == ACTION_SUCCEEDED)
+            raise(KELO_E_ACTION_NOT_PENDING, "Connection", UNIT, __LINE__);
+    }
+    return found->second;
+}
+
+void BaseConnection::failPendingActions(IException* error) {
+    ApiTraceScope trace("BaseConnection::failPendingActions", logger(), this);
+    std::map<std::string, InterfaceSmartPtr<IAction>> failed;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    for (auto& entry : pendingActions_) {
+        IAction* action = entry.second.get();
+        action->setLastException(error);
+        action->setState(ACTION_FAILED);
+        if (IWaitHandle* waitHandle = action->getWaitHandle()) waitHandle->signal();
+    }
+    failed.swap(pendingActions_);
+    exception_ = error;
+    isValid_ = false;
+}
+
+std::vector<InterfaceSmartPtr<IAction>> BaseConnection::pendingActionsCopy() {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    for (const auto& entry : pendingActions_) actions.push_back(entry.second);
+    return actions;
+}
+
+std::vector<std::string> BaseConnection::pendingContexts() {
+    std::vector<std::string> contexts;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    for (const auto& entry : pendingActions_) contexts.push_back(entry.first);
+    return contexts;
+}
+
+// ------------------------------------------------------ the receiving side
+
+void BaseConnection::complete(int32_t error, tranzo::Call* call) {
+    ApiTraceScope trace("BaseConnection::retrieve_CB", logger(), this);
+    try {
+        IVorORK2APIConnection::CallCompletionImp::complete(error, call);
+        if (error == 0) return;
+        std::string address;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            checkInitialized();
+            sessionsResolved_ = false;
+            isConnected_ = false;
+            // An action that fails on any error leaves the table (its cancel)
+            // while it is told: the table is walked on a copy.
+            for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
+            if (physicalConnection_) address = physicalConnection_->getAddress();
+        }
+        LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << address);
+        // The connection's own reconnection comes with its issue; until then
+        // it stays disconnected.
+    } catch (...) {
+    }
+}
+
+void BaseConnection::checkForMarshalError() {
+    ApiTraceScope trace("BaseConnection::checkForMarshalError", logger(), this);
+    if (IVorORK2APIConnection::CallCompletionImp::getState() >= 0) return;
+    InterfaceSmartPtr<IException> error =
+        catalogueError(KELO_E_MARSHAL, {}, "error during marshalling ... data lost", __LINE__);
+    failPendingActions(error.get());
+    throw error;
+}
+
+IVorORK2APIConnection::CallCompletionImp* BaseConnection::answersOf(IAction* action) {
+    return dynamic_cast<IVorORK2APIConnection::CallCompletionImp*>(action);
+}
+
+IVorORK2APIConnection::CallCompletionImp* BaseConnection::routeTarget(
+    const char* handler, const std::string& context, std::initializer_list<std::pair<const char*, bool>> required) {
+    checkForMarshalError();
+    for (const auto& argument : required) {
+        if (argument.second) continue;
+        const std::string text = std::string("BaseConnection::") + handler + "." + argument.first;
+        LOG4CXX_ERROR(logger(), text);
+        raise(KELO_E_INVALID_POINTER, text, UNIT, __LINE__);
+    }
+    InterfaceSmartPtr<IAction> action = getAction(context, true);
+    // The action stays alive through the routing: the table's reference may go meanwhile.
+    IVorORK2APIConnection::CallCompletionImp* answers = answersOf(action.get());
+    if (answers) answers->reference();
+    return answers;
+}
+
+namespace {
+// Runs a routed answer and lets the action's messaging reference go.
+template <class Call>
+void routeTo(IVorORK2APIConnection::CallCompletionImp* target, Call call) {
+    if (!target) return;
+    try {
+        call(*target);
+    } catch (...) {
+    }
+    target->release();
+}
+}  // namespace
+
+void BaseConnection::initFinished() {
+    ApiTraceScope trace("BaseConnection::initFinished", logger(), this);
+    try {
+        routeTo(routeTarget("initFinished", INIT_CONTEXT, {}), [](auto& target) { target.initFinished(); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
+                                    const ACE_CString& sessionReceiverName, AttributeList& attributes) {
+    ApiTraceScope trace("BaseConnection::sessionCreated", logger(), this);
+    try {
+        routeTo(routeTarget("sessionCreated", text(contextID), {{"contextID", contextID != nullptr}}),
+                [&](auto& target) { target.sessionCreated(std::move(contextID), sessionId, sessionReceiverName, attributes); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::createSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                                         corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("BaseConnection::createSessionFailed", logger(), this);
+    try {
+        routeTo(routeTarget("createSessionFailed", text(contextID),
+                            {{"contextID", contextID != nullptr}, {"errorInfo", errorInfo != nullptr}}),
+                [&](auto& target) { target.createSessionFailed(std::move(contextID), std::move(errorInfo)); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID,
+                                     const ACE_CString& sessionReceiverName) {
+    ApiTraceScope trace("BaseConnection::sessionAttached", logger(), this);
+    try {
+        routeTo(routeTarget("sessionAttached", text(contextID), {{"contextID", contextID != nullptr}}),
+                [&](auto& target) { target.sessionAttached(std::move(contextID), sessionReceiverName); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::attachSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                                         corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("BaseConnection::attachSessionFailed", logger(), this);
+    try {
+        routeTo(routeTarget("attachSessionFailed", text(contextID),
+                            {{"contextID", contextID != nullptr}, {"errorInfo", errorInfo != nullptr}}),
+                [&](auto& target) { target.attachSessionFailed(std::move(contextID), std::move(errorInfo)); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionArray) {
+    ApiTraceScope trace("BaseConnection::getSessionsResult", logger(), this);
+    try {
+        routeTo(routeTarget("getSessionsResult", GET_SESSIONS_CONTEXT, {{"sessionArray", sessionArray != nullptr}}),
+                [&](auto& target) { target.getSessionsResult(std::move(sessionArray)); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("BaseConnection::getSessionsFailed", logger(), this);
+    try {
+        routeTo(routeTarget("getSessionsFailed", GET_SESSIONS_CONTEXT, {{"errorInfo", errorInfo != nullptr}}),
+                [&](auto& target) { target.getSessionsFailed(std::move(errorInfo)); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::closeReturn() {
+    ApiTraceScope trace("BaseConnection::closeReturn", logger(), this);
+    try {
+        routeTo(routeTarget("closeReturn", CLOSE_CONTEXT, {}), [](auto& target) { target.closeReturn(); });
+    } catch (...) {
+    }
+}
+
+void BaseConnection::suspend() {
+    ApiTraceScope trace("BaseConnection::suspend", logger(), this);
+    try {
+        LOG4CXX_DEBUG(logger(), "connection.suspend(CID=" << getConnectionId() << ") triggered in API from Front-End");
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        isSuspended_ = true;
+        signalSuspendResume(true);
+    } catch (...) {
+    }
+}
+
+void BaseConnection::resume() {
+    ApiTraceScope trace("BaseConnection::resume", logger(), this);
+    try {
+        LOG4CXX_DEBUG(logger(), "resume(SID=" << getConnectionId() << ") triggered in API from Front-End");
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        isSuspended_ = false;
+        signalSuspendResume(false);
+    } catch (...) {
+    }
+}
+
+void BaseConnection::signalSuspendResume(bool suspend) {
+    ApiTraceScope trace("BaseConnection::signalSuspendResume", logger(), this);
+    for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
+        IVorORK2APIConnection::CallCompletionImp* answers = answersOf(action.get());
+        if (!answers) continue;
+        if (suspend)
+            answers->suspend();
+        else
+            answers->resume();
+    }
+}
+
+// ------------------------------------------------------------------ accessors
 
 std::string BaseConnection::getConnectionId() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
@@ -69,34 +599,44 @@ void BaseConnection::setConnectionId(const std::string& id) {
     connectionId_ = id;
 }
 
-std::string BaseConnection::getOrkUrl() {
+void BaseConnection::setRemoteConnectionName(const std::string& name) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return orkUrl_;
+    remoteConnectionName_ = name;
 }
 
-void BaseConnection::setOrkUrl(const std::string& url) {
+std::string BaseConnection::getStubName() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    orkUrl_ = url;
+    return stubName_;
 }
 
-std::string BaseConnection::getConnectionAttribute() {
+std::string BaseConnection::getApplicationName() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return connectionAttribute_;
+    return applicationName_;
 }
 
-void BaseConnection::setConnectionAttribute(const std::string& attribute) {
+std::string BaseConnection::getClusterUrl() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    connectionAttribute_ = attribute;
+    return clusterUrl_;
 }
 
-std::string BaseConnection::getInterfaceId() {
+std::string BaseConnection::getManagerUrl() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return interfaceId_;
+    return managerUrl_;
 }
 
-void BaseConnection::setInterfaceId(const std::string& id) {
+void BaseConnection::setManagerUrl(const std::string& url) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    interfaceId_ = id;
+    managerUrl_ = url;
+}
+
+std::string BaseConnection::getSubmissionUser() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return submissionUser_;
+}
+
+void BaseConnection::setSubmissionUser(const std::string& user) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    submissionUser_ = user;
 }
 
 bool BaseConnection::getIsConnected() {
@@ -109,14 +649,52 @@ void BaseConnection::setIsConnected(bool connected) {
     isConnected_ = connected;
 }
 
-bool BaseConnection::getBound() {
+bool BaseConnection::getIsValid() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return bound_;
+    return isValid_;
 }
 
-void BaseConnection::setBound(bool bound) {
+void BaseConnection::setIsValid(bool valid) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    bound_ = bound;
+    isValid_ = valid;
+}
+
+bool BaseConnection::getIsClosed() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return isClosed_;
+}
+
+void BaseConnection::setIsClosed(bool closed) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    isClosed_ = closed;
+}
+
+bool BaseConnection::getIsSuspended() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return isSuspended_;
+}
+
+void BaseConnection::getLastException(IException** out) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    if (!out) return;
+    *out = exception_.get();
+    if (*out) (*out)->AddRef();
+}
+
+void BaseConnection::setLastException(IException* exception) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    exception_ = exception;
+}
+
+IClientSecurityContext* BaseConnection::getSecurityContext() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return securityContext_.get();
+}
+
+tranzo::Proxy* BaseConnection::getProxy() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    reportAssertion(proxy_ != nullptr, "m_proxy != KELO_NULL_PTR [BaseConnection]", UNIT, __LINE__);
+    return proxy_;
 }
 
 IPhysicalConnection* BaseConnection::getPhysicalConnection() {
@@ -126,26 +704,11 @@ IPhysicalConnection* BaseConnection::getPhysicalConnection() {
     return physicalConnection_.get();
 }
 
-void BaseConnection::enable(IPhysicalConnection* connection, bool) {
-    ApiTraceScope trace("BaseConnection::enable", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    checkInitialized();
-    physicalConnection_ = connection;
-    closed_ = false;
-}
+// ----------------------------------------------- reconnection (least form)
 
-void BaseConnection::close() {
-    ApiTraceScope trace("BaseConnection::close", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    closed_ = true;
-    isConnected_ = false;
-    bound_ = false;
-    physicalConnection_.release();
-}
-
-bool BaseConnection::getIsClosed() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return closed_;
+void BaseConnection::registerForReconnect(IReconnectDescriptor*) {
+    ApiTraceScope trace("BaseConnection::registerForReconnect", logger(), this);
+    raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
 }
 
 void BaseConnection::beginReconnect() {
@@ -159,10 +722,8 @@ void BaseConnection::beginReconnect() {
     }
     ReconnectDescriptor* made = new (std::nothrow) ReconnectDescriptor(this, physical.get());
     if (!made) raise(KELO_E_ALLOCATION, "BaseConnection::beginReconnect.create ReconnectDescriptor", UNIT, __LINE__);
-    InterfaceSmartPtr<IReconnectDescriptor> descriptor;
-    const int32_t queried = made->QueryInterface(IID_IReconnectDescriptor, reinterpret_cast<void**>(&descriptor));
-    made->Release();
-    if (queried < 0) raiseLastOr(queried, "QI.IReconnectDescriptor", UNIT, __LINE__);
+    InterfaceSmartPtr<IReconnectDescriptor> descriptor =
+        queryMade<IReconnectDescriptor>(made, IID_IReconnectDescriptor, "QI.IReconnectDescriptor", UNIT, __LINE__);
     descriptor->AddContext("CINST", connectionId);
     startRun(descriptor.get(), KIND_SAME_MANAGER, "KELO_RECONNECTION_RETRY_LIMIT", "KELO_RECONNECTION_RETRY_INTERVAL");
     KeloAPI::getConnectionManager()->registerForReconnect(descriptor.get());

@@ -2,89 +2,239 @@
 #define SDK_BASE_BASECONNECTION_H
 
 #include "BaseObjectRoot.h"
+#include "IAction.h"
+#include "IApiShutdownClient.h"
+#include "IClientSecurityContext.h"
+#include "IConnection.h"
+#include "IConnectionSecurityCallback.h"
 #include "IPhysicalConnection.h"
 #include "IReconnect.h"
+#include "IVorORK2APIConnection.h"
 #include "InterfaceSmartPtr.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
+
+namespace tranzo {
+class Channel;
+class Proxy;
+class Stub;
+}  // namespace tranzo
 
 namespace kelo {
 
-// The client's logical connection to one application (least form: what the
-// connection manager binds and reconnects; the connection object's own
-// issues add sessions, its proxy and stub, the InitConnection and
-// GetSessions actions and the user's interfaces). Every accessor runs under
-// the object lock (0x86004E37 "Unexpected Sync Error in object {0}").
-class BaseConnection : public BaseObjectRoot, public IReconnectSync {
+class ISession;
+
+// The object root of the connection, whose end (its last API reference)
+// the connection handles itself: the receiving side it also is has an end
+// of its own of the same name.
+class ConnectionObjectRoot : public BaseObjectRoot {
+protected:
+    void destroy() override { endOfApiReferences(); }
+    virtual void endOfApiReferences() = 0;
+};
+
+// The client's connection to one application: what keloConnectToCluster
+// makes, initialises and has the connection manager bind; then the user's
+// IConnection. Every request it makes of its session manager is an action
+// that it submits to itself (IActionHandler), keeps in its table of pending
+// actions under the action's context and to which it routes the manager's
+// answers (its receiving side of IVorORK2APIConnection).
+//
+// Internal operations raise their failures; the user-facing ones return
+// codes. Every accessor runs under the object lock (0x86004E37 "Unexpected
+// Sync Error in object {0}"). The lock is never held while the connection
+// waits for an action or calls the API singleton or the connection manager.
+//
+// Two counts: the API's (AddRef, Release) and the messaging layer's (its
+// stub holds the receiving side while bound). The end of the API count
+// frees the proxy and stub and gives up the messaging count's first
+// reference; the object goes with the last of the messaging count.
+class BaseConnection : public ConnectionObjectRoot,
+                       public IConnection3,
+                       public IActionHandler,
+                       public IReconnectHost,
+                       public IReconnectSync,
+                       public IApiShutdownClient,
+                       public IVorORK2APIConnection::CallCompletionImp {
 public:
     static constexpr const char* SOURCE_NAME = "KeloBaseConnection";
+    // The fixed contexts of the answers that carry none.
+    static constexpr const char* INIT_CONTEXT = "a1cfc533-b795-4691-9553-4753f8d0dcb1";
+    static constexpr const char* CLOSE_CONTEXT = "457be7f8-858c-4b78-8436-0edbc28e4445";
+    static constexpr const char* GET_SESSIONS_CONTEXT = "63622546-52a4-4c39-8ee9-b24605be9077";
 
     BaseConnection();
 
+    // ---- IObjectUnknown: IObjectUnknown, IConnection, IConnection2,
+    // IConnection3, IActionHandler, IReconnectHost, IReconnectSync and
+    // IApiShutdownClient, in that order; 0x86004E39 for any other id.
     int32_t QueryInterface(const char* iid, void** out) override;
 
-    // Keeps the names; 0x86004E88 before the API is initialised, 0x86004E3C
-    // "ConnectionObject.Already Init" the second time.
-    void initialize(const std::string& clusterUrl, const std::string& applicationName);
+    // ---- the user's operations
+    int32_t getId(const char** id) override;
+    // Session objects come with the session issue: until then both forms
+    // and openSession fail with 0x86004E38 after the connection's checks.
+    int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
+                          ISessionCallback* callback, IObjectUnknown* commonData, ISession** session) override;
+    int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
+                          ISessionCallback* callback, IObjectUnknown* commonData, IObjectUnknown* attributes,
+                          ISession** session) override;
+    int32_t openSession(const char* sessionId, int32_t reserved, uint32_t flags, ISessionCallback* callback,
+                        ISession** session) override;
+    // Ends the connection once (0x86004E9F "connection already closed by
+    // the client" as its reason): the security callback is forgotten, the
+    // manager told (CloseConnection) when the connection is connected and
+    // valid, every pending action failed; then the proxy, stub and physical
+    // connection go. Always 0.
+    int32_t close(int32_t reserved1, int32_t reserved2) override;
 
-    std::string getClusterUrl();
-    std::string getApplicationName();
+    // ---- binding
+    // Keeps the names, makes and binds the security context for the
+    // callback (null for none), registers as shutdown client. 0x86004E3C
+    // "ConnectionObject.Already Init" the second time.
+    void initialize(const std::string& clusterUrl, const std::string& applicationName,
+                    IConnectionSecurityCallback* callback);
+    // Binds the transport: the proxy named as the manager's connection, the
+    // stub under the same name (a name taken on the channel is replaced by
+    // a UUID text), and with sendInit the InitConnection action, which fails
+    // on any error; then the connection is connected.
+    void enable(IPhysicalConnection* connection, bool sendInit);
+    // Tells the manager that the connection ends (CloseConnection) when it
+    // is connected and valid; never fails.
+    void terminate(IException* reason);
+    // Called with the object lock held: the proxy and stub on the channel.
+    void allocProxyAndStub(tranzo::Channel* channel);
+    void freeProxyAndStub();
+
+    // ---- IApiShutdownClient: every pending action fails with 0x86004E90
+    // and stays in the table; the connection ends with 0x86004EA0.
+    void signalForShutdown() override;
+
+    // ---- IActionHandler
+    // Enters the action under its context (an occupied context keeps its
+    // action), executes it and returns its wait handle, counted; a
+    // disconnected connection tells it disconnectSensed.
+    IWaitHandle* submit(IAction* action, bool keepHandler) override;
+    // Erases the action's context from the table when the entry holds that
+    // same action.
+    void cancel(IAction* action) override;
+    // The pending action of the context, counted; 0x86004E45 "Connection"
+    // when none, or (checkFinished) when it completed or failed.
+    InterfaceSmartPtr<IAction> getAction(const std::string& context, bool checkFinished);
+    // Every pending action fails with the error; the table empties; the
+    // connection ends with the error.
+    void failPendingActions(IException* error);
+
+    // ---- the receiving side (the manager's answers)
+    // A received call, or with an error the loss of the transport: the
+    // connection is disconnected and every pending action is told
+    // disconnectSensed.
+    void complete(int32_t error, tranzo::Call* call) override;
+    void initFinished() override;
+    void sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
+                        const ACE_CString& sessionReceiverName, AttributeList& attributes) override;
+    void createSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                             corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID, const ACE_CString& sessionReceiverName) override;
+    void attachSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                             corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionArray) override;
+    void getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void suspend() override;
+    void resume() override;
+    void closeReturn() override;
+
+    // ---- accessors
     std::string getConnectionId();
     void setConnectionId(const std::string& id);
-    std::string getOrkUrl();
-    void setOrkUrl(const std::string& url);
-    // The second connection attribute of the director's answer.
-    std::string getConnectionAttribute();
-    void setConnectionAttribute(const std::string& attribute);
-    // The session manager's id of its object for this connection.
-    std::string getInterfaceId();
-    void setInterfaceId(const std::string& id);
+    void setRemoteConnectionName(const std::string& name);
+    std::string getStubName();
+    std::string getApplicationName();
+    std::string getClusterUrl();
+    std::string getManagerUrl();
+    void setManagerUrl(const std::string& url);
+    std::string getSubmissionUser();
+    void setSubmissionUser(const std::string& user);
     bool getIsConnected();
     void setIsConnected(bool connected);
-    bool getBound();
-    void setBound(bool bound);
-    // The session manager's physical connection, asserted present; not
-    // counted for the caller.
-    IPhysicalConnection* getPhysicalConnection();
-
-    // Binds the connection to the session manager's physical connection.
-    void enable(IPhysicalConnection* connection, bool sendInit);
-    // Ends the logical connection: not connected, not bound, no physical
-    // connection.
-    void close();
+    bool getIsValid();
+    void setIsValid(bool valid);
     bool getIsClosed();
+    void setIsClosed(bool closed);
+    bool getIsSuspended();
+    // With a reference for the caller; null while none.
+    void getLastException(IException** out);
+    void setLastException(IException* exception);
+    // Not counted for the caller.
+    IClientSecurityContext* getSecurityContext();
+    // Not counted for the caller; a null one is reported as an assertion.
+    tranzo::Proxy* getProxy();
+    IPhysicalConnection* getPhysicalConnection();
+    // The contexts of the pending actions, in table order.
+    std::vector<std::string> pendingContexts();
 
-    // Hands a reconnection of kind "CMG.CnxRTVPC" with the configured limit
-    // and interval to the connection manager.
+    // ---- reconnection (least form until the connection's reconnection is
+    // built): a run back to the same session manager, then one through the
+    // director; when both fail the final failure is 0x86004E70.
+    void registerForReconnect(IReconnectDescriptor* descriptor) override;
     void beginReconnect();
-    // The connection manager's report of the outcome. A failed reconnection
-    // back to the same session manager is followed by one through the
-    // director (relocated limit and interval), registered with the same
-    // host; when that fails too the connection is lost for good, and its
-    // final failure is 0x86004E70 "Client disconnected from system".
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
     void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
-
-    // What the reconnections reported so far.
     int32_t getReconnectSuccessCount();
-    // The final failure, with a reference for the caller; null while none.
     void getFinalFailure(IException** out);
 
 protected:
     ~BaseConnection() override;
+    void endOfApiReferences() override;
 
 private:
-    std::string clusterUrl_;
-    std::string applicationName_;
+    // Frame steps of the user's operations: the API initialised, then the
+    // connection not ended (its stored reason logged and raised).
+    void checkUsable(bool requireInitialized);
+    // Raises the stored reason when the connection has ended.
+    void checkValid();
+    // Runs a connection action to its end: submitted, waited for, failed
+    // with its error when it failed; the cancel guard removes it.
+    void runAction(IAction* action, const char* missingHandleText);
+    // Whether the call being completed arrived whole; when not, every
+    // pending action fails with 0x86004E8B, which is raised.
+    void checkForMarshalError();
+    // Called with the object lock held.
+    void signalSuspendResume(bool suspend);
+    // The pending actions in table order, for walks whose calls may change the table.
+    std::vector<InterfaceSmartPtr<IAction>> pendingActionsCopy();
+    // The action's receiving side of the manager's answers, or null.
+    static IVorORK2APIConnection::CallCompletionImp* answersOf(IAction* action);
+    // Frame of a typed handler: marshal check, required arguments, the
+    // pending action of the context; null when the answer is dropped.
+    IVorORK2APIConnection::CallCompletionImp* routeTarget(const char* handler, const std::string& context,
+                                                          std::initializer_list<std::pair<const char*, bool>> required);
+
     std::string connectionId_;
-    std::string orkUrl_;
-    std::string connectionAttribute_;
-    std::string interfaceId_;
-    bool isConnected_ = false;
-    bool bound_ = false;
-    bool closed_ = false;
+    std::string applicationName_;
+    std::string clusterUrl_;
+    std::string managerUrl_;
+    std::string submissionUser_;
+    std::string remoteConnectionName_;
+    std::string stubName_;
+    tranzo::Proxy* proxy_ = nullptr;
+    tranzo::Stub* stub_ = nullptr;
     InterfaceSmartPtr<IPhysicalConnection> physicalConnection_;
+    InterfaceSmartPtr<IClientSecurityContext> securityContext_;
+    int32_t shutdownClientId_ = 0;
+    bool isConnected_ = false;
+    bool isValid_ = false;
+    InterfaceSmartPtr<IException> exception_;
+    bool isClosed_ = false;
+    bool isSuspended_ = false;
+    std::map<std::string, InterfaceSmartPtr<IAction>> pendingActions_;
+    std::map<uint32_t, InterfaceSmartPtr<IObjectUnknown>> sessions_;
+    std::map<std::string, std::string> sessionInstances_;
+    bool sessionsResolved_ = false;
+    bool isReconnecting_ = false;
     int32_t reconnectSuccessCount_ = 0;
     InterfaceSmartPtr<IException> finalFailure_;
 };

@@ -98,6 +98,18 @@ int32_t CreateInstance(const char* iid, void** out) {
     });
 }
 
+// The interface of a newly made object, which gives up its creator's
+// reference: the result holds the only one. A failed query raises the
+// thread's last exception, or an error with the query's text.
+template <class Interface, class Made>
+InterfaceSmartPtr<Interface> queryMade(Made* made, const char* iid, const char* queryText, const char* unit, long line) {
+    InterfaceSmartPtr<Interface> result;
+    const int32_t code = made->QueryInterface(iid, reinterpret_cast<void**>(&result));
+    made->Release();
+    if (code < 0) raiseLastOr(code, queryText, unit, line);
+    return result;
+}
+
 }  // namespace kelo
 
 #endif

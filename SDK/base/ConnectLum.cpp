@@ -1,7 +1,6 @@
 #include "ConnectLum.h"
 
 #include "BaseConnection.h"
-#include "ClientCredential.h"
 #include "IPhysicalConnection.h"
 #include "ObjectLock.h"
 
@@ -17,7 +16,10 @@ ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physical
                        const std::string& connectionId)
     : BaseAction("ConnectLum", physicalConnection, ""), IVorAPIConnectClient(nullptr), connectionId_(connectionId) {
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
-    if (connection) applicationName_ = connection->getApplicationName();
+    if (connection) {
+        applicationName_ = connection->getApplicationName();
+        securityContext_ = connection->getSecurityContext();
+    }
     tranzo::Channel* channel = physicalConnection ? physicalConnection->getChannel() : nullptr;
     IVorAPIConnectProxy* proxy = channel ? new (std::nothrow) IVorAPIConnectProxy("IVorAPIConnect", channel) : nullptr;
     reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
@@ -37,16 +39,21 @@ void ConnectLum::releaseMessagingReference() { IVorAPIConnectClient::release(); 
 void ConnectLum::bindSender(tranzo::Proxy* proxy) { IVorAPIConnectClient::setProxy(proxy); }
 
 void ConnectLum::execute() {
-    const std::string credential = clientCredentialToken(applicationName_);
-    // Wraps the credential's bytes; the call copies them when it marshals.
-    ACE_Message_Block block(credential.data(), credential.size());
-    block.wr_ptr(credential.size());
+    void* token = nullptr;
+    int32_t length = 0;
+    if (securityContext_) securityContext_->getToken(&token, &length);
+    // Wraps the token's bytes, which stay the library's; the call copies
+    // them when it marshals.
+    const size_t size = token && length > 0 ? static_cast<size_t>(length) : 0;
+    ACE_Message_Block block(static_cast<const char*>(token), size);
+    block.wr_ptr(size);
     BaseAction::setState(ACTION_EXECUTING);
     const ACE_CString context(getContext().c_str());
     const ACE_CString application(applicationName_.c_str());
     const int result = connectionId_.empty()
                            ? IVorAPIConnectClient::connect(context, application, &block)
                            : IVorAPIConnectClient::reconnect(ACE_CString(connectionId_.c_str()), application, &block);
+    if (securityContext_) securityContext_->freeToken(&token, length);
     setLastCommError(result);
     validateConnection();
 }

@@ -2,6 +2,7 @@
 #define SDK_BASE_CONNECTLUM_H
 
 #include "BaseAction.h"
+#include "IClientSecurityContext.h"
 #include "IVorAPIConnect.h"
 #include "IVorAPIConnectResp.h"
 
@@ -14,10 +15,11 @@ namespace kelo {
 class BaseConnection;
 
 // The director-connect action (least form): sends IVorAPIConnect::connect
-// with its context, the connection's application name and the client's
-// credential (ClientCredential.h), or reconnect when made with a connection
-// id, through a proxy of its own on the physical connection's channel, and
-// keeps what the director answers. Its wait is the API call time-out.
+// with its context, the connection's application name and the token its
+// security context makes (empty without a user callback), or reconnect when
+// made with a connection id, through a proxy of its own on the physical
+// connection's channel, and keeps what the director answers. Its wait is
+// the API call time-out.
 class ConnectLum : public BaseAction, public IVorAPIConnectClient, public IVorAPIConnectResp::CallCompletionImp {
 public:
     // 0x86004E3E "LUMConnect Proxy" when the physical connection has no channel.
@@ -59,6 +61,7 @@ private:
 
     std::string connectionId_;
     std::string applicationName_;
+    InterfaceSmartPtr<IClientSecurityContext> securityContext_;
     ACE_Message_Block* appProfile_ = nullptr;
     ACE_Message_Block* token_ = nullptr;
     std::string sessionManagerUrl_;

@@ -33,15 +33,6 @@ const log4cxx::LoggerPtr& logger() {
 }
 
 // The object of a new API class, asked for one of its interfaces.
-template <class Interface, class Made>
-InterfaceSmartPtr<Interface> queried(Made* made, const char* iid, const char* queryText) {
-    InterfaceSmartPtr<Interface> result;
-    const int32_t code = made->QueryInterface(iid, reinterpret_cast<void**>(&result));
-    made->Release();
-    if (code < 0) raiseLastOr(code, queryText, UNIT, __LINE__);
-    return result;
-}
-
 void releaseBlock(ACE_Message_Block*& block) {
     if (block) block->release();
     block = nullptr;
@@ -117,7 +108,7 @@ InterfaceSmartPtr<IConnectionRouter> ConnectionManager::getARouter(const std::st
     ConnectionRouter* made = new (std::nothrow) ConnectionRouter(transport, argument, options);
     if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getARouter. new ConnectionRouter", UNIT, __LINE__);
     InterfaceSmartPtr<IConnectionRouter> router =
-        queried<IConnectionRouter>(made, IID_IConnectionRouter, "ConnectionRouter.QI.IConnectionRouter");
+        queryMade<IConnectionRouter>(made, IID_IConnectionRouter, "ConnectionRouter.QI.IConnectionRouter", UNIT, __LINE__);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     // A router another thread entered meanwhile stays.
     return routers_.emplace(key, router).first->second;
@@ -142,7 +133,7 @@ InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const s
     PhysicalConnection* made = new (std::nothrow) PhysicalConnection(address.c_str(), kind, router.get(), this);
     if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getAConnecton. new PhysicalConnection", UNIT, __LINE__);
     InterfaceSmartPtr<IPhysicalConnection> connection =
-        queried<IPhysicalConnection>(made, IID_IPhysicalConnection, "PhysicalConnection.QI.IPhysicalConnection");
+        queryMade<IPhysicalConnection>(made, IID_IPhysicalConnection, "PhysicalConnection.QI.IPhysicalConnection", UNIT, __LINE__);
     connection->beginConnect();
     {
         ObjectLock lock(inProgressLock_, UNIT, __LINE__);
@@ -187,7 +178,7 @@ void ConnectionManager::refreshLogicalConnection(BaseConnection* connection) {
     }
     if (close && connection) {
         try {
-            connection->close();
+            connection->close(-1, -1);
         } catch (...) {
         }
     }
@@ -207,8 +198,8 @@ void ConnectionManager::bindLogicalConnection(BaseConnection* connection) {
     else
         askDirector(connection, directorUrl, answer);
     connection->setConnectionId(answer.connectionId);
-    connection->setOrkUrl(answer.orkUrl);
-    connection->setConnectionAttribute(answer.attribute);
+    connection->setManagerUrl(answer.orkUrl);
+    connection->setSubmissionUser(answer.attribute);
 
     InterfaceSmartPtr<IPhysicalConnection> manager =
         getAConnection(answer.orkUrl, PhysicalConnection::PEER_SESSION_MANAGER, true);
@@ -217,14 +208,14 @@ void ConnectionManager::bindLogicalConnection(BaseConnection* connection) {
     if (!made)
         raise(KELO_E_ALLOCATION, "ConnectionManager::refreshLogicalConnection.create CreateConnectionAction", UNIT,
               __LINE__);
-    InterfaceSmartPtr<IAction> action = queried<IAction>(made, IID_IAction, "QI.IAction");
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "ConnectionManager::refreshLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToORK", "ConnectionManager::refreshLogicalConnection.ORK.Connect.Timeout");
     connection->setIsConnected(made->getIsConnected());
-    connection->setInterfaceId(made->getInterfaceId());
+    connection->setRemoteConnectionName(made->getInterfaceId());
     connection->enable(manager.get(), true);
-    connection->setBound(true);
+    connection->setIsValid(true);
 }
 
 void ConnectionManager::bypassDirector(DirectorAnswer& answer) {
@@ -244,7 +235,7 @@ void ConnectionManager::askDirector(BaseConnection* connection, const std::strin
     ConnectLum* made = new (std::nothrow) ConnectLum(connection, director.get(), "");
     if (!made)
         raise(KELO_E_ALLOCATION, "ConnectionManager::bindLogicalConnection.create ConnectLUMAction", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queried<IAction>(made, IID_IAction, "QI.IAction");
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "ConnectionManager::bindLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToLUM", "ConnectionManager::refreshLogicalConnection.LUM.Connect.Timeout");
@@ -286,7 +277,7 @@ IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
     WaitHandle* made = new (std::nothrow) WaitHandle();
     if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.submit.create wait handle", UNIT, __LINE__);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        queried<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle");
+        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
     const std::string context = action->getContext();
     action->setWaitHandle(waitHandle.get());
     waitHandle->setContext(context);

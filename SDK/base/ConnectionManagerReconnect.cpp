@@ -270,7 +270,7 @@ void ConnectionManager::reconnectToORK(BaseConnection* connection) {
     runAction(action.get(), "ConnectionManager::refreshLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToORK", "ConnectionManager::refreshLogicalConnection.ORK.Connect.Timeout");
     connection->setIsConnected(made->getIsConnected());
-    connection->setInterfaceId(made->getInterfaceId());
+    connection->setRemoteConnectionName(made->getInterfaceId());
     connection->enable(physical.get(), true);
 }
 

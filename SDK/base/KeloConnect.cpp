@@ -21,8 +21,8 @@ const log4cxx::LoggerPtr& apiLogger() {
 
 extern "C" {
 
-int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName, void*, KeloConnectionSecurityCallback*,
-                             void*, KeloObjectUnknown** connection) {
+int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName, void*,
+                             KeloConnectionSecurityCallback* securityCallback, void*, KeloObjectUnknown** connection) {
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("::keloConnectToCluster", apiLogger(), nullptr);
         if (!clusterUrl) raise(KELO_E_NULL_ARGUMENT, "CURL", UNIT, __LINE__);
@@ -32,7 +32,8 @@ int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName
         const int32_t created = CreateInstance<BaseConnection>(IID_IObjectUnknown, reinterpret_cast<void**>(&made));
         if (created < 0) raiseLastOr(created, "Create.Instance.Connection", UNIT, __LINE__);
         BaseConnection* object = dynamic_cast<BaseConnection*>(made.get());
-        object->initialize(clusterUrl, applicationName ? applicationName : "");
+        KeloAPI::checkInitialized();
+        object->initialize(clusterUrl, applicationName ? applicationName : "", securityCallback);
         KeloAPI::getConnectionManager()->refreshLogicalConnection(object);
         *connection = made.detach();
         return 0;

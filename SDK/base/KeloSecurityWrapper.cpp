@@ -3,7 +3,7 @@
 #include "ApiRaise.h"
 #include "ApiTraceScope.h"
 #include "ErrorBoundary.h"
-#include "guard.h"
+#include "LibrarySuffix.h"
 #include "rud.h"
 
 #include <string>
@@ -12,8 +12,12 @@ namespace kelo {
 
 namespace {
 const char UNIT[] = "KeloAnkSecurityWrapper";
+const int32_t SEC_CLIENT_INITIALIZE_FAILED = static_cast<int32_t>(0x91015F92);
 const int32_t SEC_INITIALIZE_FAILED = static_cast<int32_t>(0x91015F9D);
+const int32_t SEC_CLIENT_START_FAILED = static_cast<int32_t>(0x91015F9F);
+const int32_t MSG_SEC_CLIENT_INITIALIZE_FAILED = 90002;
 const int32_t MSG_SEC_INITIALIZE_FAILED = 90013;
+const int32_t MSG_SEC_CLIENT_START_FAILED = 90015;
 
 const log4cxx::LoggerPtr& logger() {
     static log4cxx::LoggerPtr wrapperLogger = log4cxx::Logger::getLogger("api.base.KeloSecurityWrapper");
@@ -27,23 +31,63 @@ std::string orchestrationParameter(const char* name) {
     rud_free_string(&value);
     return text;
 }
+
+[[noreturn]] void raiseLibraryFailure(int32_t code, int32_t messageId, int answer, const char* fallback, long line) {
+    raiseLogged(logger(), code,
+                catalogueText(messageId, vor::ArgList{ACE_CString(std::to_string(answer).c_str())}, fallback), UNIT,
+                line);
+}
 }  // namespace
 
 int32_t KeloSecurityWrapper::init() {
     ApiTraceScope trace("KeloSecurityWrapper::init", logger(), nullptr);
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        const std::string library = orchestrationParameter("ANK_SEC_PLUGIN") + ".so";
+        std::string library = orchestrationParameter("ANK_SEC_PLUGIN");
+        vor::appendLibrarySuffix(library);
         const std::string configuration = orchestrationParameter("ANK_SEC_CONF");
         const int result = sec_initialize(library.c_str(), configuration.c_str());
         if (result == 0) return 0;
-        // The configuration text is an argument of the message, but the
-        // catalogue's text does not show it: it is never logged.
-        const std::string shownConfiguration = configuration.empty() ? "(no params provided)" : configuration;
+        // Whether a configuration was given, never its text: it may hold secrets.
+        const char* shownConfiguration = configuration.empty() ? "(no params provided)" : "(params provided)";
         raiseLogged(logger(), SEC_INITIALIZE_FAILED,
-                    catalogueText(MSG_SEC_INITIALIZE_FAILED, vor::ArgList{library.c_str(), shownConfiguration.c_str()},
+                    catalogueText(MSG_SEC_INITIALIZE_FAILED, vor::ArgList{library.c_str(), shownConfiguration},
                                   "KeloSecurityWrapper::init.sec_initialize - failed"),
                     UNIT, __LINE__);
     });
+}
+
+int32_t KeloSecurityWrapper::clientInitialize(uint32_t* handle, const sec_callback_entry* callbacks) {
+    ApiTraceScope trace("KeloSecurityWrapper::clientInitialize", logger(), nullptr);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        const int result = sec_client_initialize(handle, callbacks);
+        if (result != 0)
+            raiseLibraryFailure(SEC_CLIENT_INITIALIZE_FAILED, MSG_SEC_CLIENT_INITIALIZE_FAILED, result,
+                                "KeloSecurityWrapper::clientInitialize - failed", __LINE__);
+        return 0;
+    });
+}
+
+int32_t KeloSecurityWrapper::clientStart(uint32_t handle, void** token, int32_t* length) {
+    ApiTraceScope trace("KeloSecurityWrapper::clientStart", logger(), nullptr);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        const int result = sec_client_start(handle, reinterpret_cast<char**>(token), length);
+        if (result == SEC_NO_CREDENTIAL || result == SEC_REFUSED)
+            raiseLibraryFailure(SEC_CLIENT_START_FAILED, MSG_SEC_CLIENT_START_FAILED, result,
+                                "KeloSecurityWrapper::clientStart - failed", __LINE__);
+        return 0;
+    });
+}
+
+int32_t KeloSecurityWrapper::clientFinalize(uint32_t* handle) {
+    ApiTraceScope trace("KeloSecurityWrapper::clientFinalize", logger(), nullptr);
+    sec_client_finalize(handle);
+    return 0;
+}
+
+int32_t KeloSecurityWrapper::fini() {
+    ApiTraceScope trace("KeloSecurityWrapper::fini", logger(), nullptr);
+    sec_finalize();
+    return 0;
 }
 
 }  // namespace kelo

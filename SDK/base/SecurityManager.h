@@ -3,6 +3,7 @@
 
 #include "BaseObjectRoot.h"
 #include "IApiComponent.h"
+#include "IClientSecurityContext.h"
 
 namespace kelo {
 
@@ -25,13 +26,29 @@ public:
     // library initialised.
     int32_t uninitializeComponent() override;
 
+    // Registers the context with the library (kinds 1, 3, 2, 4 with
+    // smSecCallback) and stores the handle in it; the registration holds a
+    // reference on the context until unbindContext. A null context is an
+    // assertion failure; a library failure is raised (0x91015F92).
+    void bindNewContext(IClientSecurityContext* context);
+    // Gives the context's handle back to the library, clears it and drops
+    // the registration's reference.
+    void unbindContext(IClientSecurityContext* context);
+    // A token of the context's handle (0x91015F9F when the library makes none).
+    void generateToken(IClientSecurityContext* context, void** token, int32_t* length);
     // Forgets a security context's token: sets the caller's pointer to null,
-    // releasing nothing.
+    // releasing nothing. The token stays the library's until the context is
+    // unbound (sec_client_finalize frees it).
     void freeToken(void*& token, int32_t length);
 
 protected:
     ~SecurityManager() override;
 };
+
+// The plain function the library calls for a credential: asks the context
+// given as callback data (delegateSecurityCallback). 0 when it answered; 1
+// when it failed, its error then being the thread's last exception.
+extern "C" int smSecCallback(int32_t kind, void* callbackData, void** buffer, int32_t* length);
 
 }  // namespace kelo
 

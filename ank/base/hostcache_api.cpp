@@ -79,7 +79,11 @@ OwnHostState& ownHostState() {
 extern "C" struct hostent* Gethostbyname_ex_(const char* name, int options) {
     const char* me = "Gethostbyname_ex_";
     if (traceOn()) logMessage_(LOG_DEBUG, "%s: Entering, for host :<%s>", me, name ? name : "NULL");
-    if (!name || std::strlen(name) >= kNameLimit) {
+    if (!name) {
+        qserrno = 3;
+        return nullptr;
+    }
+    if (std::strlen(name) >= kNameLimit) {
         qserrno = 46;
         return nullptr;
     }
@@ -192,12 +196,12 @@ extern "C" struct hostent* filteredGetHostByName(const char* name) {
     int bestOrder = -1;
     const char* best = nullptr;
     for (char** p = answer->h_addr_list; p && *p && bestOrder != 0; ++p) {
-        char text[INET_ADDRSTRLEN];
-        if (!inet_ntop(AF_INET, *p, text, sizeof(text))) {
+        const std::string text = dottedAddress_(*p);
+        if (text.empty()) {
             logMessage_(LOG_ERR, "%s: %s() failed.", me, "inet_ntoa");
             return nullptr;
         }
-        int order = matchAddrWithQrtHostNetFilter(text);
+        int order = matchAddrWithQrtHostNetFilter(text.c_str());
         if (order < 0 || (bestOrder >= 0 && order >= bestOrder)) continue;
         bestOrder = order;
         best = *p;

@@ -1,6 +1,8 @@
 // Library-owned host entries in one allocation each.
 #include "hostent_util.h"
 
+#include "crv_net.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
@@ -82,7 +84,10 @@ bool hostentHasAddress_(const struct hostent* entry, const struct in_addr* addre
 }
 
 std::string dottedAddress_(const void* address) {
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    std::memcpy(&socketAddress.sin_addr, address, 4);
     char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, address, text, sizeof(text));
-    return text;
+    const char* done = crv_sockaddrToString(reinterpret_cast<const sockaddr*>(&socketAddress), text, sizeof(text));
+    return done ? done : "";
 }

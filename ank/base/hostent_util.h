@@ -28,7 +28,7 @@ int hostentCopy_(struct hostent* entry, const struct hostent* source, const char
 // Frees an entry made by the functions above and zeroes it.
 void hostentFree_(struct hostent* entry);
 bool hostentHasAddress_(const struct hostent* entry, const struct in_addr* address);
-// Dotted text of an IPv4 address.
+// Dotted text of an IPv4 address (4 bytes); empty when it cannot be made.
 std::string dottedAddress_(const void* address);
 
 #endif

@@ -102,11 +102,15 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 3016; id <= 3019; ++id) raised.insert(id);
     // And the director's registry, for a profile setting no longer used.
     raised.insert(25031);
+    // And its registration, for the hint added to a name registered already.
+    raised.insert(25268);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
-        if (it->is_directory() && (name.rfind("build", 0) == 0 || name == "tests" || name[0] == '.')) {
+        // Test helpers (tests/, and the shared ones in testing/) raise codes of their own making.
+        const bool testHelpers = name == "tests" || (name == "testing" && it.depth() == 0);
+        if (it->is_directory() && (name.rfind("build", 0) == 0 || testHelpers || name[0] == '.')) {
             it.disable_recursion_pending();
             continue;
         }

@@ -108,6 +108,116 @@ TEST_F(AnswerSenderTest, BeforeInitInstallsAProxyAnAnswerGivesMinus9AndThenTrave
     for (auto& sent : channel->sent) static_cast<tranzo::Proxy*>(sent.handler)->send_CB(sent.act, 0, channel);
 }
 
+// The client's senders refuse the arguments that must not be null, in
+// argument order, logging the first at ERROR on the root logger; nothing is
+// sent and the proxy is not touched. Without a proxy a call is -9.
+ACE_Message_Block* blockOf(const std::string& bytes) {
+    ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
+    block->copy(bytes.data(), bytes.size());
+    return block;
+}
+typedef std::unique_ptr<ACE_Message_Block, interfacetest::ReleaseBlock> Block;
+
+class RequestSenderTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto* proxy : proxies) proxy->destroy();
+        managerClient->destroy();
+        connectionClient->destroy();
+        sessionClient->destroy();
+        channel->destroy();
+    }
+
+    tranzo::Proxy* proxyFor(const char* name) {
+        proxies.push_back(new tranzo::Proxy(name, channel, ACE_Time_Value::zero));
+        return proxies.back();
+    }
+
+    RecordingChannel* channel = new RecordingChannel();
+    std::vector<tranzo::Proxy*> proxies;
+    IVorAPI2ORKConnectionManagerClient* managerClient =
+        new IVorAPI2ORKConnectionManagerClient(proxyFor(IVorAPI2ORKConnectionManager::InterfaceNameTable[0]));
+    IVorAPI2ORKConnectionClient* connectionClient = new IVorAPI2ORKConnectionClient(proxyFor("manager-connection-1"));
+    IVorAPI2ORKSessionClient* sessionClient = new IVorAPI2ORKSessionClient(proxyFor("manager-session-1"));
+    const ACE_CString id{"c1"};
+    const Block block{blockOf("b")};
+    VorVersion version;
+    SessionRequest session;
+    TaskSubmission task;
+    TaskIdList tasks;
+    SessionUpdate update;
+    AttributeList attributes;
+};
+
+TEST_F(RequestSenderTest, NullArgumentsAreAssertedInOrderAndNothingIsSent) {
+    struct Case {
+        std::function<int()> send;
+        const char* assertion;
+    };
+    const ACE_Message_Block* b = block.get();
+    const Case cases[] = {
+        {[&] { return managerClient->connect(nullptr, nullptr, nullptr, nullptr, nullptr); },
+         "<conID != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->connect(&id, nullptr, &id, b, &version); },
+         "<token != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->connect(&id, b, nullptr, b, &version); },
+         "<appName != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->connect(&id, b, &id, nullptr, &version); },
+         "<appProfile != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->connect(&id, b, &id, b, nullptr); },
+         "<ver != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->reconnect(nullptr, b); },
+         "<conID != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return managerClient->reconnect(&id, nullptr); },
+         "<token != 0> failed File: IVorAPI2ORKConnectionManagerClient"},
+        {[&] { return connectionClient->createSession(nullptr, nullptr); },
+         "<contextID != 0> failed File: IVorAPI2ORKConnectionClient"},
+        {[&] { return connectionClient->createSession(&id, nullptr); },
+         "<session != 0> failed File: IVorAPI2ORKConnectionClient"},
+        {[&] { return connectionClient->attachSession(nullptr, 3u, attributes); },
+         "<contextID != 0> failed File: IVorAPI2ORKConnectionClient"},
+        {[&] { return sessionClient->submitTask(nullptr, nullptr); },
+         "<contextID != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->submitTask(nullptr, &task); },
+         "<contextID != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->submitTask(&id, nullptr); }, "<task != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->askTaskResults(nullptr, 2u); },
+         "<contextID != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->confirmTaskResults(nullptr); },
+         "<tasks != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->update(nullptr, &update); },
+         "<contextID != 0> failed File: IVorAPI2ORKSessionClient"},
+        {[&] { return sessionClient->update(&id, nullptr); }, "<update != 0> failed File: IVorAPI2ORKSessionClient"},
+    };
+    for (const Case& c : cases) {
+        LogCollector log(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+        EXPECT_EQ(-1, c.send()) << c.assertion;
+        ASSERT_EQ(1u, log.lines().size()) << c.assertion;
+        EXPECT_EQ("ERROR", log.lines()[0].level) << c.assertion;
+        EXPECT_EQ(0u, log.lines()[0].message.find(std::string("VOR_ASSERT: ") + c.assertion + " Line: "))
+            << log.lines()[0].message;
+    }
+    EXPECT_TRUE(channel->sent.empty());
+}
+
+TEST_F(RequestSenderTest, CallsTravelUnderTheProxysNameAndWithoutAProxyAreMinus9) {
+    ASSERT_EQ(0, managerClient->reconnect(&id, block.get()));
+    ASSERT_EQ(0, connectionClient->init(ACE_CString("client-connection-1")));
+    ASSERT_EQ(0, sessionClient->submitTask(&id, &task));
+    ASSERT_EQ(3u, channel->sent.size());
+    EXPECT_EQ("IVorAPI2ORKConnectionManager::reconnect", channel->sent[0].type);
+    EXPECT_EQ("manager-connection-1::init", channel->sent[1].type);
+    EXPECT_EQ("manager-session-1::submitTask", channel->sent[2].type);
+    for (auto& sent : channel->sent) static_cast<tranzo::Proxy*>(sent.handler)->send_CB(sent.act, 0, channel);
+    channel->sent.clear();
+
+    connectionClient->setProxy(nullptr);
+    sessionClient->setProxy(nullptr);
+    EXPECT_EQ(-9, connectionClient->close());
+    EXPECT_EQ(-9, sessionClient->submitTask(&id, &task));
+    EXPECT_TRUE(channel->sent.empty());
+}
+
 TEST(ClientCallBodyTest, CallsWithoutArgumentsAreTheFlagOctetAlone) {
     std::vector<std::unique_ptr<corvCDRMarshal::MarshalCall>> calls;
     auto add = [&](auto* call) {

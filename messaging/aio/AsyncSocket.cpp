@@ -182,10 +182,14 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         // The caller's room first, then the read-ahead buffer: one system
         // call serves several small reads (a frame header and its body), and
         // an answer shorter than both tells that the socket is drained.
+        // Only a piece that ends the read may spill into the read-ahead
+        // buffer: after a shorter piece the loop reads on into the caller's
+        // room, and bytes parked meanwhile would come out of order.
         if (!rd_.ahead) rd_.ahead.reset(new (std::nothrow) char[AHEAD_SIZE]);
-        iovec iov[2] = {{rd_.buffer + rd_.done, want}, {rd_.ahead.get(), rd_.ahead ? AHEAD_SIZE : 0}};
+        const bool readAhead = rd_.ahead && (!rd_.exact || want == rd_.length - rd_.done);
+        iovec iov[2] = {{rd_.buffer + rd_.done, want}, {rd_.ahead.get(), readAhead ? AHEAD_SIZE : 0}};
         size_t ask = want + iov[1].iov_len;
-        ssize_t n = ::readv(fd_, iov, rd_.ahead ? 2 : 1);
+        ssize_t n = ::readv(fd_, iov, readAhead ? 2 : 1);
         if (n > 0) {
             size_t got = static_cast<size_t>(n);
             if (got > want) {

@@ -1,5 +1,6 @@
 // The TCP driver's channels on the completion engine.
 #include "DriverTestSupport.h"
+#include "aio/AsyncSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,33 @@ TEST_F(TcpChannelTest, ReceiveWithinItsTimeOutCompletes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(1u, handler.count(Event::RECEIVE));
     EXPECT_GE(dynamic_cast<tranzoTcpDrv::TcpChannel*>(channel)->handle(), 0);
+    channel->destroy();
+}
+
+// Fault mend: an exact read longer than one transfer piece let its first
+// piece spill into the read-ahead buffer and then read on into its own room,
+// so the spilled bytes went missing from it and came first in the next read.
+TEST_F(TcpChannelTest, AReadLongerThanOnePieceKeepsItsBytesInOrder) {
+    RecordingHandler &handler = handlers_[0];
+    ASSERT_NE(nullptr, driver());
+    int peer = -1;
+    tranzodrv::Channel* channel = rawPeer(peer);
+    ASSERT_NE(nullptr, channel);
+    const size_t length = 3 * aio::AsyncSocket::MAX_TRANSFER + 1000;
+    std::string bytes(length + 8, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 8);
+    // All of it waits in the socket before the reads are asked for.
+    auto writer = std::async(std::launch::async, [&] { return rawWriteAll(peer, bytes.data(), bytes.size()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<char> first(length), second(8);
+    ASSERT_EQ(0, channel->receive(first.data(), first.size(), &handler, 0));
+    ASSERT_TRUE(handler.waitFor(Event::RECEIVE, 1));
+    ASSERT_EQ(0, channel->receive(second.data(), second.size(), &handler, 0));
+    ASSERT_TRUE(handler.waitFor(Event::RECEIVE, 2));
+    EXPECT_TRUE(writer.get());
+    const std::vector<Event> received = handler.events(Event::RECEIVE);
+    EXPECT_TRUE(received[0].data == bytes.substr(0, length));
+    EXPECT_EQ(bytes.substr(length), received[1].data);
     channel->destroy();
 }
 

@@ -81,8 +81,36 @@
  * handle or its finalisation); callers copy them and never free them.
  * Results: SEC_OK 0; SEC_FAILED 1; SEC_NOT_INITIALIZED 2 (sec_initialize
  * not called); SEC_BAD_ARGUMENT 8 (unknown handle, null out-argument);
- * SEC_DONE 9 (token accepted); SEC_REFUSED 11 (token refused).
+ * SEC_DONE 9 (token accepted); SEC_NO_CREDENTIAL 10 (a client's credential
+ * could not be had); SEC_REFUSED 11 (token refused, or no token made).
  * Every function may be called from any thread.
+ *
+ * ---------------------------------------------------------- plug-in names
+ * sec_initialize takes the plug-in's file name "<name>.so". Only a bare name
+ * is taken: one with a '/' or an empty <name> (the bare ".so") loads nothing
+ * and fails, so a configured value can never point the library at a file of
+ * its choice. The stand-in carries its one plug-in built in; it answers to
+ * "sec_ank_default.so" and to "sec_kelo_default.so" (another name of the
+ * same plug-in). Any other bare name fails: the stand-in has no plug-in
+ * folder to load it from.
+ *
+ * ------------------------------------------------------- the client side
+ * sec_client_initialize copies the caller's callback table (entries of id,
+ * function, context, ended by an entry whose id is 0; at most
+ * SEC_MAX_CALLBACKS entries are read). sec_client_start makes a credential
+ * token of the form above: it asks the registered function for the user
+ * name (1), the password (3) and the credential lifetime (4), in that order.
+ * A function answers 0 with a sec_malloc block holding the value's bytes (no
+ * terminator) and their count, which the library takes over (and wipes), or
+ * 1 for failure. A function that answers 1 (or anything but 0), a missing
+ * user name or password, or a value longer than SEC_MAX_CREDENTIAL_BYTES
+ * gives SEC_NO_CREDENTIAL; a token that cannot be made (a user name outside
+ * the users file's form, a crypto failure, an unknown handle) SEC_REFUSED.
+ * The lifetime is asked for when registered but not used: a token's age is
+ * bounded by the server's KELO_GUARD_TOKEN_MAX_AGE. On SEC_OK the token is a
+ * NUL-terminated text of at least one character, and its length counts the
+ * characters without the NUL. Every token a context made stays the
+ * library's, valid until sec_client_finalize of that context.
  */
 
 #include <stddef.h>
@@ -98,12 +126,34 @@ enum {
     SEC_NOT_INITIALIZED = 2,
     SEC_BAD_ARGUMENT = 8,
     SEC_DONE = 9,
+    SEC_NO_CREDENTIAL = 10,
     SEC_REFUSED = 11
 };
 
-/* Readies the library. The stand-in carries its one check built in, so any
- * plug-in name is taken and the configuration text is not read; a null name
- * is SEC_BAD_ARGUMENT. Calling it again answers SEC_OK. */
+/* Credential ids of the client callbacks. */
+enum {
+    SEC_CREDENTIAL_USER = 1,
+    SEC_CREDENTIAL_AUTHENTICATION_NAME = 2,
+    SEC_CREDENTIAL_PASSWORD = 3,
+    SEC_CREDENTIAL_LIFETIME = 4
+};
+
+enum { SEC_MAX_CALLBACKS = 16, SEC_MAX_CREDENTIAL_BYTES = 1024 };
+
+/* A client's credential callback: (id, context, out value, out length). */
+typedef int (*sec_callback_function)(int32_t id, void* context, void** value, int32_t* length);
+
+/* One entry of a client's callback table. */
+typedef struct sec_callback_entry {
+    int32_t id;
+    sec_callback_function function;
+    void* context;
+} sec_callback_entry;
+
+/* Readies the library with the plug-in file (see "plug-in names"):
+ * SEC_OK for the built-in plug-in's names, also again; SEC_FAILED for any
+ * other name, which leaves the library as it was; a null name is
+ * SEC_BAD_ARGUMENT. The configuration text is not read. */
 int sec_initialize(const char* pluginName, const char* configuration);
 /* Undoes sec_initialize; open handles stay usable until their finalisation. */
 int sec_finalize(void);
@@ -129,6 +179,19 @@ int sec_remote_username(uint32_t handle, char** name);
 int sec_failreason(uint32_t handle, int32_t* reason);
 /* Closes the context and sets *handle to 0. */
 int sec_server_finalize(uint32_t* handle);
+
+/* Opens a client context with a copy of the callback table (see "the client
+ * side"): SEC_OK and the handle; SEC_NOT_INITIALIZED before sec_initialize;
+ * SEC_BAD_ARGUMENT for a null handle address or table; SEC_FAILED when the
+ * handle table is full. */
+int sec_client_initialize(uint32_t* handle, const sec_callback_entry* callbacks);
+/* Makes a token: SEC_OK, SEC_NO_CREDENTIAL or SEC_REFUSED, nothing else; a
+ * null out-argument is SEC_REFUSED too. The out-arguments are set only on
+ * SEC_OK. The functions run on the calling thread, without any lock of the
+ * library held. */
+int sec_client_start(uint32_t handle, char** token, int32_t* length);
+/* Closes the client context, frees every token it made and sets *handle to 0. */
+int sec_client_finalize(uint32_t* handle);
 
 #ifdef __cplusplus
 }

@@ -142,11 +142,13 @@ void ConfigManager::addApplication(Ref<IApplication>& application, const ACE_CSt
     }
     applyPreStart(created, profile);
     applyHistorySettings(created, profile);
+    // Reported before the history step, so a registration that fails there
+    // can take its entry out again.
+    application = created;
     Ref<IHistoryConfig> history;
     if (created->getHistoryConfig(history) < 0 ||
         HistoryController::instance()->registerForPeriodicCleanup(history) < 0)
         vor::rethrowError(vor::takeLastError());
-    application = created;
 }
 
 void ConfigManager::applyPreStart(Ref<IApplication> application, const ACE_CString& profile) {
@@ -263,29 +265,6 @@ int32_t ConfigManager::getAppProfile(const ACE_CString& name, ACE_CString& profi
         vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {name});
     }
     return application->getAppProfile(profile);
-}
-
-int32_t ConfigManager::addAppProfile(ACE_CString&, ACE_CString& name, ACE_CString&, const VorData&) {
-    return VOR_GUARDED([&]() -> int32_t { vor::throwError(lum::APPLICATION_ADD_FAILED, "", VOR_LOCATION, {name}); });
-}
-
-int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString&, Ref<IApplication>&, const VorData&) {
-    vor::throwError(lum::APPLICATION_ADD_FAILED, "", VOR_LOCATION, {name});
-}
-
-int32_t ConfigManager::deleteAppProfile(const ACE_CString& name, const VorData&, bool) {
-    return VOR_GUARDED([&]() -> int32_t {
-        Ref<IApplication> application;
-        removeApplication(application, name);
-        Ref<IHistoryConfig> history;
-        application->getHistoryConfig(history);
-        if (history && HistoryController::instance()->unregisterFromPeriodicCleanup(history) < 0)
-            delete vor::takeLastError();
-        ACE_CString status;
-        application->getStatus(status);
-        if (storage_->deleteApplicationProfile(name, status) < 0) delete vor::takeLastError();
-        return 0;
-    });
 }
 
 int32_t ConfigManager::set(const ACE_CString& key, const ACE_CString& value) {

@@ -45,15 +45,13 @@ public:
     int32_t getEnabledAppByConsumer(const ACE_CString& consumerId, Ref<IApplication>& application) override;
     int32_t validateAppProfile(const ACE_CString& profile) override;
     int32_t getAppProfile(const ACE_CString& name, ACE_CString& profile) override;
-    // Registration and profile update come with the registration service;
-    // until then both fail with 0xc80061b4.
+    // Registration, profile update and removal keep the entry, the stored
+    // profile, the repository's package links and (removal) the history
+    // files in step; ConfigManagerRegistration.cpp.
     int32_t addAppProfile(ACE_CString& profile, ACE_CString& name, ACE_CString& status,
                           const VorData& credential) override;
     int32_t updateAppProfile(const ACE_CString& name, ACE_CString& profile, Ref<IApplication>& application,
                              const VorData& credential) override;
-    // Removes the entry, its periodic history clean-up and its stored
-    // profile; 0xc80061c0 for a name not registered. (The full removal, with
-    // the clean-up copy and the history, comes with the registration service.)
     int32_t deleteAppProfile(const ACE_CString& name, const VorData& credential, bool keepHistory) override;
     int32_t enableApp(const ACE_CString& name, Ref<IApplication>& application) override;
     int32_t disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) override;
@@ -88,7 +86,9 @@ public:
     void checkFormatVersion(xercesc::DOMDocument* document);
     void checkVersionNumEnv(xercesc::DOMDocument* document);
 
-    // One registry entry from a profile; raises (see the failure table).
+    // One registry entry from a profile; raises (see the failure table). The
+    // out reference holds the new entry from the moment it is in the map,
+    // also when the history registration after that raises.
     void addApplication(Ref<IApplication>& application, const ACE_CString& name, const ACE_CString& profile,
                         ACE_CString status);
     void removeApplication(Ref<IApplication>& application, const ACE_CString& name);
@@ -104,6 +104,9 @@ private:
     void markAppCleaned(const ACE_Message_Block* block);
     int32_t findByConsumer(const ACE_CString& consumerId, bool enabledOnly, Ref<IApplication>& application);
     IOrkManager* orkManager();
+    // Takes a registration's own entry out again (not one another made under
+    // the same name since) and ends its periodic history clean-up.
+    void withdrawApplication(Ref<IApplication> application, const ACE_CString& name);
 
     ACE_CString profileDirectory_;
     std::unique_ptr<ConfigStorage> storage_;

@@ -227,8 +227,9 @@ void VorPersistableMap::deserialize(const ACE_Message_Block* image) {
         IPersistable* record = IPersistable::create(typeName_);
         if (record == nullptr) vor::rethrowError(vor::takeLastError());
         std::shared_ptr<IPersistable> held(record);
-        // A record cut short keeps what it could read.
-        record->deserialize(in);
+        // A record cut short ends the load as an unreadable key does: the
+        // owner sets the file aside rather than recover empty fields.
+        if (!record->deserialize(in)) vor::throwError(persistmap::KEY_UNREADABLE, "", VOR_LOCATION);
         committed_[std::string(key.c_str(), key.length())] = held;
     }
 }

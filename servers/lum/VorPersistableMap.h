@@ -82,8 +82,8 @@ public:
     // it stays valid until the next serialize or commit).
     const ACE_Message_Block* serialize();
     // Reads a file image into the last committed content (later keys win).
-    // Raises 0x8d00f61f for a key it cannot read, the factory's error for a
-    // type it does not know.
+    // Raises 0x8d00f61f for a key or a record it cannot read whole, the
+    // factory's error for a type it does not know.
     void deserialize(const ACE_Message_Block* image);
 
     const ACE_CString& getFilePath() const { return filePath_; }

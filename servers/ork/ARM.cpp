@@ -118,6 +118,11 @@ void ARM::onSessionReadyToAbort(const Ref<ISSN>& session, int32_t) {
     sessions_.erase(session->getId());
 }
 
+void ARM::raisePeak(time_t lastErrorTime) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (lastErrorTime > peak_) peak_ = lastErrorTime;
+}
+
 Ref<IPERequestAcceptor> ARM::getPagingManager(const ACE_CString& storeName) {
     if (storeName == "PagingTasksInput" || storeName == "PagingTasksOutput")
         return pagingManager(taskPager_, {"PagingTasksInput", "PagingTasksOutput"});

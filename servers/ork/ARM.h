@@ -7,6 +7,7 @@
 #include "IVorTep.h"
 #include "UID.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -45,6 +46,9 @@ public:
     // tests, until instances are leased.
     void lendInstance(const Ref<IVorTep>& instance);
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
+    void addErrorTasks(int32_t count) override { numErrorTasks_ += count; }
+    void addDoneTasks(int32_t count) override { numDoneTasks_ += count; }
+    void raisePeak(time_t lastErrorTime) override;
 
     // The profile's service definitions and package versions.
     void getServiceInfo(const ACE_CString& tepId, TextList& services) override;
@@ -57,6 +61,17 @@ public:
                        const ACE_CString& serviceName) override;
     void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
     void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    // A result goes to its task's session and a suspended task to its
+    // session; the other answers are only logged until scheduling comes.
+    int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
+                     VorActionsInfo* decision) override;
+    int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                         VorActionsInfo* decision) override;
+    int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                            const ACE_CString& serviceName, VorActionsInfo* decision) override;
+    int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                          const Ref<ITask>& task) override;
 
 private:
     // The kind tag of the application's session id generator.
@@ -75,6 +90,10 @@ private:
     Ref<IPERequestAcceptor> commonDataPager_;
     Ref<IJERequestAcceptor> journal_;
     Ref<IVorTep> lent_;
+    // Totals of the sessions already cleaned up.
+    std::atomic<int32_t> numErrorTasks_{0};
+    std::atomic<int32_t> numDoneTasks_{0};
+    time_t peak_ = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@
 // instance managers; until then they are only logged.
 #include "ARM.h"
 
+#include "IOutput.h"
 #include "IVorTep.h"
 #include "TaskRecords.h"
 
@@ -54,4 +55,40 @@ void ARM::OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) {
 
 void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>&) {
     LOG4CXX_DEBUG(logger(), "ARM::onTepReclaim() : TepId='" << idOf(tep).c_str() << "' (not handled yet).");
+}
+
+int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo* decision) {
+    // Routed to the task's session; what comes next for the instance manager
+    // is the scheduling's.
+    const Ref<ITask> task = output ? output->getTask() : Ref<ITask>();
+    const Ref<ISSN> session = task ? task->getSession() : Ref<ISSN>();
+    LOG4CXX_DEBUG(logger(), "ARM::onResult() : TepId='" << idOf(tep).c_str() << "' hr='" << code << "' taskId='"
+                                                        << (task ? task->getId() : 0) << "'.");
+    if (session) session->onResult(code, tep, task, output, decision);
+    return 0;
+}
+
+int32_t ARM::onSetContext(int32_t code, const Ref<ISSN>&, const Ref<IVorTep>& tep, VorActionsInfo*) {
+    LOG4CXX_DEBUG(logger(), "ARM::onSetContext() : TepId='" << idOf(tep).c_str() << "' hr='" << code
+                                                             << "' (not handled yet).");
+    return 0;
+}
+
+int32_t ARM::onRemoveContext(int32_t code, const Ref<ISSN>&, const Ref<IVorTep>& tep, const ACE_CString&,
+                             VorActionsInfo*) {
+    LOG4CXX_DEBUG(logger(), "ARM::onRemoveContext() : TepId='" << idOf(tep).c_str() << "' hr='" << code
+                                                                << "' (not handled yet).");
+    return 0;
+}
+
+int32_t ARM::OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>&) {
+    LOG4CXX_DEBUG(logger(), "ARM::OnCancelTask() : TepId='" << idOf(tep).c_str() << "' hr='" << code
+                                                             << "' (not handled yet).");
+    return 0;
+}
+
+int32_t ARM::OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session, const Ref<ITask>& task) {
+    LOG4CXX_DEBUG(logger(), "ARM::OnSuspendTask() : TepId='" << idOf(tep).c_str() << "' hr='" << code << "'.");
+    if (session) session->onSuspendTask(tep, task);
+    return 0;
 }

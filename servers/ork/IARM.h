@@ -10,9 +10,12 @@
 #include <ace/SString.h>
 
 #include <cstdint>
+#include <ctime>
 
 class HistoryManager;
+class IOutput;
 class ISSN;
+class ITask;
 class IVorCore2FrontEndSession;
 class IVorTep;
 class VorActionsInfo;
@@ -51,6 +54,12 @@ public:
     // The session killed itself (it was in the given state before); the
     // manager forgets it.
     virtual void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) = 0;
+    // A cleaned-up session's totals: added to the application's failed and
+    // done task counts (interlocked); raisePeak keeps the latest task-error
+    // time (seconds) of the application.
+    virtual void addErrorTasks(int32_t count) = 0;
+    virtual void addDoneTasks(int32_t count) = 0;
+    virtual void raisePeak(time_t lastErrorTime) = 0;
 
     // What the instance-manager connections ask and report. The two lists
     // are the caller's: the XML text of every Service element of the
@@ -71,6 +80,24 @@ public:
     virtual void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) = 0;
     // A request of an instance manager whose slot is being reclaimed was answered.
     virtual void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) = 0;
+
+    // The answers of the instance managers to the sessions' work; each
+    // returns 0 or the code of the failure it caught, which the connections
+    // do not read. The output, the decision and the name are lent for the call.
+    // One task result; the connections pass a pipe count of 1.
+    virtual int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
+                             VorActionsInfo* decision) = 0;
+    // The outcome of binding the session on the instance manager.
+    virtual int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                                 VorActionsInfo* decision) = 0;
+    // The outcome of unbinding the session.
+    virtual int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                                    const ACE_CString& serviceName, VorActionsInfo* decision) = 0;
+    // One cancelled task of the instance manager, or none (empty reference).
+    virtual int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
+    // One suspended task with its session, or none.
+    virtual int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                                  const Ref<ITask>& task) = 0;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "KeloI18n.h"
 #include "OrkFrontEnd.h"
 #include "OrkLumConnector.h"
+#include "OrkSession.h"
 #include "OrkRUDResManager.h"
 #include "PeriodicManager.h"
 #include "TepConnectionManager.h"
@@ -176,6 +177,9 @@ bool OrkDaemon::initApp() {
     else
         LOG4CXX_INFO(logger(), vor::formatMessage(MSG_STARTING, m_orkId).c_str());
     initHeap();
+    // How long a binding waits for its session's common data to be read back.
+    const char* readLimit = std::getenv("ORK_COMMON_DATA_READ_TIMEOUT");
+    if (readLimit && toLong(readLimit) > 0) SSN::setCommonDataReadLimit(std::chrono::seconds(toLong(readLimit)));
     VorXmlUtil::initialize();
     boundaryManager::BoundaryManager::instance()->init("ORK");
 

@@ -12,6 +12,7 @@
 
 #include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>
+#include <ace/OS_NS_time.h>
 #include <log4cxx/logger.h>
 
 #include <cstdlib>
@@ -31,12 +32,6 @@ int32_t seconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
 // A client's "sessionPriority" as a signed decimal number; 0 when it holds no digits.
 long long priorityValue(const ACE_CString& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-// Operations of the session that later parts of the session manager provide.
-[[noreturn]] void unavailable(const char* operation, long line) {
-    vor::throwError(vor::STD_EXCEPTION, ACE_CString(operation) + " is not available yet",
-                    vor::location(__FILE__, line));
-}
-
 }  // namespace
 
 const char* sessionStateToString(int32_t state) {
@@ -48,6 +43,9 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
          const SessionRequest& request)
     : m_contextSeqCounter(1),
       m_commonData(nullptr),
+      m_commonDataReadsAsked(0),
+      m_commonDataReadsDone(0),
+      m_journalRemovalQueued(false),
       m_core2FEPtr(frontEnd),
       m_name(request.name),
       m_type(request.type),
@@ -87,12 +85,11 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
       m_recoverable(false),
       m_sessionCreatedSent(false),
       m_hasCommonData(false),
-      m_binding(false),
+      m_binding(0),
       m_commonDataReadFailed(false),
       m_pagingMode(pagingMode),
       m_commonDataCookie(NO_COOKIE),
       m_journalCookie(NO_COOKIE),
-      m_cdr(0, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, nullptr, nullptr, nullptr, 256, 1, 2),
       m_serviceNameSetByClient(false) {
     if (!m_arm) {
         VOR_ASSERT(arm != 0);
@@ -132,6 +129,9 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
 SSN::SSN(int64_t journalCookie, const Ref<IARM>& arm, int32_t pagingMode)
     : m_contextSeqCounter(1),
       m_commonData(nullptr),
+      m_commonDataReadsAsked(0),
+      m_commonDataReadsDone(0),
+      m_journalRemovalQueued(false),
       m_priority(0),
       m_createTime(0),
       m_endTime(0),
@@ -168,12 +168,11 @@ SSN::SSN(int64_t journalCookie, const Ref<IARM>& arm, int32_t pagingMode)
       m_recoverable(false),
       m_sessionCreatedSent(false),
       m_hasCommonData(false),
-      m_binding(false),
+      m_binding(0),
       m_commonDataReadFailed(false),
       m_pagingMode(pagingMode),
       m_commonDataCookie(NO_COOKIE),
       m_journalCookie(journalCookie),
-      m_cdr(0, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, nullptr, nullptr, nullptr, 256, 1, 2),
       m_serviceNameSetByClient(false) {
     if (!m_arm) {
         VOR_ASSERT(arm != 0);
@@ -338,20 +337,13 @@ void SSN::close() {
     LOG4CXX_DEBUG(logger(), "SSN::close Finished:  Session id: <" << m_id << ">");
 }
 
-// Releases the session's pending and finished tasks; the rest of the
-// clean-up (instances, journal, history) comes with session control.
-void SSN::cleanup(bool) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_pendQ.clear();
-    m_doneTasks.clear();
-}
-
 ACE_Message_Block* SSN::getCommonData() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_hasCommonData || !m_commonData) return nullptr;
     ACE_Message_Block* copy = m_commonData->duplicate();
-    // In the most sparing paging mode a stored copy is read back when needed.
-    if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE) {
+    // In the most sparing paging mode a stored copy is read back when needed;
+    // it stays while other bindings than the asking one still need it.
+    if (m_pagingMode == 2 && m_commonDataCookie != NO_COOKIE && m_binding <= 1) {
         m_commonData->release();
         m_commonData = nullptr;
     }
@@ -533,10 +525,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.totOutputMsgSize = m_outputBytes;
     info.commonDataSize = m_commonDataSize;
     info.totTaskWaitTime = static_cast<int64_t>(m_pendingTime.sec());
-    // The most recent failure first.
-    ACE_CString pairs;
-    for (const auto& failed : m_failedTeps) pairs = failed.first + "|" + failed.second + ";" + pairs;
-    info.hostPidPairs = pairs;
+    info.hostPidPairs = hostPidPairsText();
     dump();
     LOG4CXX_DEBUG(logger(), "SSN::getSessionInfo Finished:  Session id: <" << m_id << ">  with true");
     return true;
@@ -608,6 +597,13 @@ bool SSN::walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoL
     return true;
 }
 
+ACE_CString SSN::hostPidPairsText() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ACE_CString pairs;
+    for (const auto& failed : m_failedTeps) pairs = failed.first + "|" + failed.second + ";" + pairs;
+    return pairs;
+}
+
 void SSN::dump() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const size_t idle = m_resAssociation.m_idleTeps.size();
@@ -661,52 +657,6 @@ bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {
     return ACE_OS::strcasecmp(setting.c_str(), "all") == 0;
 }
 
-// Operations that session updates, session control, paging, journaling and
-// history fill in. Until then the ones with a result code fail with it, those
-// that raise raise, and the others log and do nothing.
-namespace {
-
-void notYet(const char* operation) { LOG4CXX_WARN(logger(), operation << " is not available yet."); }
-
-}  // namespace
-
-#define SSN_NOT_YET_CODE(operation) VOR_GUARDED([&]() -> int32_t { unavailable(operation, __LINE__); })
-
-int32_t SSN::onPage(ISwimLookupService*) { return SSN_NOT_YET_CODE("SSN::onPage"); }
-int32_t SSN::onRetrievePage(ISwimLookupService*) { return SSN_NOT_YET_CODE("SSN::onRetrievePage"); }
-int32_t SSN::onRemovePage(ISwimLookupService*) { return SSN_NOT_YET_CODE("SSN::onRemovePage"); }
-int32_t SSN::onJournal(ISwimLookupService*, IJERequestAcceptor*) { return SSN_NOT_YET_CODE("SSN::onJournal"); }
-int32_t SSN::onRemoveJournal(ISwimLookupService*, IJERequestAcceptor*) {
-    return SSN_NOT_YET_CODE("SSN::onRemoveJournal");
-}
-int32_t SSN::onLogHistory(const Ref<IHistoryLogger>&) { return SSN_NOT_YET_CODE("SSN::onLogHistory"); }
-int32_t SSN::killTask(const std::vector<VorTaskId>&, const ACE_CString&, std::vector<TaskKillResult*>&) {
-    return SSN_NOT_YET_CODE("SSN::killTask");
-}
-int32_t SSN::update(const ACE_CString&, SessionUpdate*) { return SSN_NOT_YET_CODE("SSN::update"); }
-int32_t SSN::checkSelfConsistency() { return SSN_NOT_YET_CODE("SSN::checkSelfConsistency"); }
-
-void SSN::kill(const ACE_CString&, bool, IVorErrorInfo*) { unavailable("SSN::kill", __LINE__); }
-void SSN::suspend(const ACE_CString&) { unavailable("SSN::suspend", __LINE__); }
-void SSN::resume(const ACE_CString&) { unavailable("SSN::resume", __LINE__); }
-void SSN::deserialize(const ACE_Message_Block*) { unavailable("SSN::deserialize", __LINE__); }
-
-void SSN::onSuspendTask(const Ref<IVorTep>&, const Ref<ITask>&) { notYet("SSN::onSuspendTask"); }
-void SSN::getAttributes(AttributeList&) { notYet("SSN::getAttributes"); }
-void SSN::onTaskJournaled(const ACE_CString&, VorTaskId) { notYet("SSN::onTaskJournaled"); }
-void SSN::onTaskRemovedFromJournal(const Ref<ITask>&) { notYet("SSN::onTaskRemovedFromJournal"); }
-void SSN::getJournalCounters(VorTaskId, bool, std::array<uint32_t, 5>&) { notYet("SSN::getJournalCounters"); }
-void SSN::changePagingMode(int32_t) { notYet("SSN::changePagingMode"); }
-
-bool SSN::onSessionUpdate(const Ref<IVorTep>&, uint32_t) {
-    notYet("SSN::onSessionUpdate");
-    return false;
-}
-bool SSN::dispatchSessionUpdate(const Ref<IVorTep>&, uint32_t, bool&) {
-    notYet("SSN::dispatchSessionUpdate");
-    return false;
-}
-// The common data paged out for a binding is read back by session paging.
-void SSN::readCommonDataForBinding(std::unique_lock<std::recursive_mutex>&) {
-    unavailable("SSN::readCommonDataForBinding", __LINE__);
+void SSN::onSuspendTask(const Ref<IVorTep>&, const Ref<ITask>&) {
+    LOG4CXX_WARN(logger(), "SSN::onSuspendTask is not available yet.");
 }

@@ -4,19 +4,33 @@
 #include "IARM.h"
 #include "IOutput.h"
 #include "ISSN.h"
+#include "ISwapImageManager.h"
 #include "IVorContext.h"
+#include "JournalRecoveryViews.h"
+#include "JournalRetryBackoff.h"
 #include "Queue.h"
 
-#include <ace/Auto_Event.h>
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <utility>
+
+// Process-wide throttles of the warnings about a full store: one for the
+// common data's page-outs, one for the session journal records. At 0 a
+// failure for want of room warns (and raises the count to 1); above 0 each
+// good write counts up, and at 1000 the count is back at 0.
+namespace ssn_store {
+extern std::atomic<int32_t> commonDataPageFullWarnings;
+extern std::atomic<int32_t> journalFullWarnings;
+}  // namespace ssn_store
 
 // The instances bound to a session, by instance-manager id: working for it,
 // bound with nothing to do, and waiting for the acknowledgement of its
@@ -39,7 +53,7 @@ public:
 // Every operation that reads or changes more than the fixed identity and the
 // interlocked counters takes the session's recursive lock, so an operation
 // may call others of the same session; the front end is called under it.
-class SSN : public ISSN {
+class SSN : public ISSN, public ISSNRecoveryView {
 public:
     // From a client's request: the session type's values, the common data and
     // the client's attributes ("submissionUser", "sessionTag",
@@ -56,6 +70,19 @@ public:
     void changeState(int32_t newState);
     // Logs the session's statistics at DEBUG and its instances' dumps at ALL.
     void dump();
+    // The update with the sequence number, when the session has it.
+    bool hasUpdate(uint32_t sequenceNumber, Ref<IVorContext>& context);
+    // How long a binding waits for its common data to be read back before
+    // it is refused (process-wide; 5 minutes unless set).
+    static void setCommonDataReadLimit(std::chrono::milliseconds limit);
+    static std::chrono::milliseconds getCommonDataReadLimit();
+
+    // Recovery's view: the session's id and common-data location, and its
+    // tasks in that view's form.
+    uint32_t getSessionId() override { return m_id; }
+    uint64_t getCommonDataHandle() override;
+    int32_t getTaskList(std::vector<Ref<ITaskRecoveryView>>& tasks) override;
+    int32_t addTask(const Ref<ITaskRecoveryView>& task, const TaskJournalCounters& counters) override;
 
     // The paging, journal and history hooks.
     int32_t onPage(ISwimLookupService* lookup) override;
@@ -212,14 +239,54 @@ private:
     void addTepToIdleMap(const Ref<IVorTep>& tep);
     bool takeIdleTep(Ref<IVorTep>& tep);
     // Reads paged-out common data back for a binding, with the lock released
-    // during the wait (session paging).
-    void readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
+    // during the wait (session paging); false when the read was not queued
+    // or did not finish within the limit.
+    bool readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
+    // Session control (OrkSessionControl.cpp).
+    // Kills one task of the session (the instance: where it runs, if it
+    // runs): 0, or a negative code with the thread's last error.
+    int32_t killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, const ACE_CString& reason);
+    // Reports a killed task: event, "task killed" output, done map, client.
+    void reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, int32_t stateBefore);
+    bool isSessionHistoryWanted();
+    // Queues a journal write of the session; a refusal is logged at ERROR.
+    void queueJournalWrite(const char* operation);
+    // The session type's setting (0 without the type).
+    int32_t taskCleanupPeriod();
+
+    // Paging of the common data (OrkSessionPaging.cpp).
+    bool isCommonDataPagedOut();
+    void pageOutCommonData();
+    void releaseOrPageOutCommonData();
+    void executeOnPage(ISwapImageManager* store);
+    void readCommonDataFromStorage(ISwapImageManager* store);
+    void removeCommonDataFromStorage(ISwapImageManager* store);
+    // After the first write: tells the client the session exists (once),
+    // killing the session when that fails. Without a client side the
+    // creation counts as reported only when markWithoutClient is set.
+    void reportCreated(const char* operation, bool markWithoutClient);
+    // Logs a failed store write at WARN with the event (a full store only
+    // while the counter is 0), sleeps the back-off, queues the request again
+    // at the back and raises the write's error.
+    [[noreturn]] void onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
+                                          JournalRetryBackoff& backoff, bool applicationFirst,
+                                          const std::function<int32_t()>& requestAgain);
+    // Kills the session with the reason and hands it back to its manager.
+    void killAndHandBack(const ACE_CString& reason);
+
+    // Journal and history (OrkSessionJournal.cpp, OrkSessionHistory.cpp).
+    void executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager);
+    void writeRecord(ACE_OutputCDR& out);
+    void readRecord(ACE_InputCDR& in);
+
     // Raises the error of an absent instance or task session after its assertion line.
     [[noreturn]] void missingTep(long line);
     [[noreturn]] void missingTaskSession(long line);
     // One walk of a task query; false once the remaining count ran out.
     bool walkTasks(Walk walk, IVorFilter* filter, int32_t& remaining, TaskInfoList& records);
     ACE_CString statisticsText();
+    // The failed instances as "host|pid;" pairs, the most recent first.
+    ACE_CString hostPidPairsText();
     // Raises the error of a task missing from a list after its assertion line.
     [[noreturn]] void missingTask(long line);
     ACE_CString logPrefix(const char* operation);
@@ -231,7 +298,16 @@ private:
     std::list<std::pair<ACE_CString, ACE_CString>> m_failedTeps;
     Queue m_pendQ;
     ACE_Message_Block* m_commonData;
-    ACE_Auto_Event m_commonDataReadEvent;
+    // Page-ins of the common data asked for and finished; a binding waits
+    // until the finished count reaches the number of its own request.
+    uint64_t m_commonDataReadsAsked;
+    uint64_t m_commonDataReadsDone;
+    std::condition_variable_any m_commonDataRead;
+    // Once the journal record's removal is queued nothing writes it again.
+    bool m_journalRemovalQueued;
+    // Waits between retries of failing store requests, one per worker.
+    JournalRetryBackoff m_pagingBackoff;
+    JournalRetryBackoff m_journalBackoff;
     Ref<IVorCore2FrontEndSession> m_core2FEPtr;
     ACE_CString m_name;
     ACE_CString m_type;
@@ -276,12 +352,13 @@ private:
     bool m_recoverable;
     bool m_sessionCreatedSent;
     bool m_hasCommonData;
-    bool m_binding;
+    // Bindings in progress: the paging code keeps the common data while
+    // any is (a count, as several instances may be bound at once).
+    int32_t m_binding;
     bool m_commonDataReadFailed;
     int32_t m_pagingMode;
     int64_t m_commonDataCookie;
     int64_t m_journalCookie;
-    ACE_OutputCDR m_cdr;
     ACE_CString m_serviceName;
     bool m_serviceNameSetByClient;
 };

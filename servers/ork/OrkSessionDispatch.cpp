@@ -142,20 +142,24 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     if (isComplete()) return refused("with false, session completed already");
     if (m_state == SessionSuspended) return refused("with false, session suspended");
 
-    // The flag keeps the paging code from dropping the common data while the
-    // instance is bound; it is cleared however the binding ends.
-    m_binding = true;
+    // The count keeps the paging code from dropping the common data while the
+    // instance is bound; this binding leaves it however the binding ends.
+    ++m_binding;
     struct BindingEnd {
         SSN& session;
-        ~BindingEnd() {
+        bool counted = true;
+        void end() {
             std::lock_guard<std::recursive_mutex> guard(session.m_lock);
-            session.m_binding = false;
+            if (counted) --session.m_binding;
+            counted = false;
         }
+        ~BindingEnd() { end(); }
     } bindingEnd{*this};
 
     const bool withCommonData = m_hasCommonData;
-    const bool contextFlushed = m_commonData == nullptr;
-    if (withCommonData && contextFlushed) readCommonDataForBinding(lock);
+    const bool contextFlushed = isCommonDataPagedOut();
+    if (withCommonData && contextFlushed && !readCommonDataForBinding(lock))
+        return refused("with false, common data not read back");
 
     if (isComplete()) return refused("with false, session completed already");
     if (m_state == SessionSuspended) return refused("with false, session suspended");
@@ -170,7 +174,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
             return false;
         }
     }
-    m_binding = false;
+    bindingEnd.end();
     if (tep->setContext(Ref<ISSN>(this), commonData) < 0) {
         logAndDropLastError(log4cxx::Level::getWarn());
         return refused("with false, setContext failed");

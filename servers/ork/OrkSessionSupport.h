@@ -34,6 +34,21 @@ const int32_t COMMON_DATA_TOO_LARGE = static_cast<int32_t>(0x89007d55); // 32085
 const int32_t SERVICE_UNKNOWN = static_cast<int32_t>(0x89007d56);       // 32086
 const int32_t SESSION_ABORTED_BY_TASK = static_cast<int32_t>(0x89007d5e);  // 32094
 const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1);      // 34001
+const int32_t COUNTS_DO_NOT_ADD_UP = static_cast<int32_t>(0x89007d2a);  // 32042
+const int32_t ALREADY_SUSPENDED = static_cast<int32_t>(0x89007d2f);     // 32047
+const int32_t ALREADY_OPEN = static_cast<int32_t>(0x89007d30);          // 32048
+const int32_t TASK_KILLED = static_cast<int32_t>(0x89007d58);           // 32088
+const int32_t TASK_NOT_KILLABLE = static_cast<int32_t>(0x89007d5a);     // 32090
+// A session journal record that does not read back whole.
+const int32_t RECORD_INCOMPLETE = static_cast<int32_t>(0x89007d67);     // 32103
+
+// The texts of killTask's results (message ids).
+constexpr uint32_t TASK_KILL_ASKED = 32087;
+constexpr uint32_t TASK_KILL_NOT_FOUND = 32089;
+// An instance that left the session while it was asked to suspend.
+constexpr uint32_t INSTANCE_LEFT_SESSION = 34029;
+// A store without enough free blocks.
+constexpr uint32_t STORE_FULL = 35004;
 
 // Refusals of an instance that no longer takes tasks (message ids).
 constexpr uint32_t SEND_NOT_SUBMITTED = 34013;
@@ -47,6 +62,8 @@ constexpr uint32_t AUDIT_TASK_SUBMITTED = 3010;
 constexpr uint32_t AUDIT_TASK_STARTED = 3011;
 constexpr uint32_t AUDIT_TASK_DONE = 3014;
 constexpr uint32_t AUDIT_TASK_FAILED = 3015;
+constexpr uint32_t AUDIT_RUNNING_TASK_KILLED = 3013;
+constexpr uint32_t AUDIT_PENDING_TASK_KILLED = 3022;
 
 // The priorities a session may have.
 constexpr int32_t LOWEST_PRIORITY = 1;
@@ -80,6 +97,23 @@ inline void audit(uint32_t messageId, const vor::ArgList& arguments) {
 inline void logAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error) vor::logError(logger(), level, *error);
+}
+
+// The catalogue text of the message filled with the arguments; "ERROR"
+// when the catalogue has none.
+inline ACE_CString catalogueText(uint32_t messageId, const vor::ArgList& arguments) {
+    ACE_CString text;
+    if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId), arguments, text) < 0) {
+        delete vor::takeLastError();
+        return "ERROR";
+    }
+    return text;
+}
+
+// The catalogue text of the error's code with its arguments; "ERROR" without one.
+inline ACE_CString errorText(const IVorErrorInfo* error) {
+    if (!error) return "ERROR";
+    return catalogueText(vor::messageId(error->getCode()), error->getArguments());
 }
 
 // The exit line of an operation with a result code.

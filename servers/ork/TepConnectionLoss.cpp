@@ -20,8 +20,9 @@ typedef std::lock_guard<std::recursive_mutex> Guard;
 const char* const HOST_UNKNOWN = "'cannot get informantion about host nameIXrmResPtr object = 0'";
 const char* const APPLICATION_UNKNOWN = "'cannot get application name. IArmPtr object = 0'";
 
-// The catalogue text of the error filled with its arguments; empty without one.
-ACE_CString errorText(const IVorErrorInfo* error) {
+}  // namespace
+
+ACE_CString tepconn::errorText(const IVorErrorInfo* error) {
     if (error == nullptr) return ACE_CString();
     ACE_CString text;
     if (KeloI18n::instance()->i18n(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments(),
@@ -32,7 +33,10 @@ ACE_CString errorText(const IVorErrorInfo* error) {
     return text;
 }
 
-}  // namespace
+vor::ArgList TepConnectionObject::tepArguments(const ACE_CString& serviceId, int32_t servicePid) {
+    return vor::ArgList{m_tepToRepresent,         getTepPid(), serviceId, toString(servicePid), hostName(HOST_UNKNOWN),
+                        applicationName(APPLICATION_UNKNOWN)};
+}
 
 ACE_CString TepConnectionObject::hostName(const char* missing) {
     Ref<IXrmRes> resource = getXrmRes();
@@ -138,7 +142,7 @@ void TepConnectionObject::brakeConnectionToTep(const IVorErrorInfo* error, uint3
     const ACE_CString application = applicationName("'Cannot get application name. IArmPtr object = 0'");
     LOG4CXX_DEBUG(logger(), "Retrieved application name m_arm->getAppName()='" << application.c_str() << "'.");
     const ACE_CString description =
-        error ? errorText(error) : ACE_CString("Cannot get error description. VorErrorInfo object = 0'");
+        error ? tepconn::errorText(error) : ACE_CString("Cannot get error description. VorErrorInfo object = 0'");
     ACE_CString serviceId;
     int32_t servicePid = 0;
     boundService(serviceId, servicePid);
@@ -166,7 +170,7 @@ void TepConnectionObject::checkErrorCode(uint32_t sessionId, const Ref<ITask>& t
     const VorTaskId taskId = task ? task->getId() : 0;
     {
         Guard guard(m_lock);
-        if (m_submitedTasks.erase(taskId) == 0)
+        if (m_submitedTasks.erase(TaskKey(sessionId, taskId)) == 0)
             LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId
                                           << "' is not found. Can not find it in a m_submitedTasks. VorSessionId='"
                                           << sessionId << "', Service id='" << serviceId.c_str()
@@ -213,7 +217,7 @@ IVorErrorInfo* TepConnectionObject::getTaskFailedError(const IVorErrorInfo* erro
     LOG4CXX_DEBUG(logger(), "Added to error map m_arm->getAppName()='" << application.c_str() << "'.");
     return new VorErrorInfo(tepconn::TASK_FAILED, TEP_LOCATION, "", "",
                             vor::ArgList{toString(sessionId), toString(taskId), m_tepToRepresent, getTepPid(),
-                                         serviceId, toString(servicePid), host, application, errorText(error)});
+                                         serviceId, toString(servicePid), host, application, tepconn::errorText(error)});
 }
 
 IVorErrorInfo* TepConnectionObject::getCommunicationLostError(const IVorErrorInfo& error) {

@@ -291,14 +291,3 @@ Ref<ISSN> TepConnectionObject::getSsn() {
     Guard guard(m_lock);
     return m_ssn;
 }
-
-void TepConnectionObject::getTaskList(std::vector<Ref<ITask>>& tasks) {
-    Guard guard(m_lock);
-    for (const auto& entry : m_submitedTasks) tasks.push_back(entry.second);
-}
-
-void TepConnectionObject::dequeueTasks(std::vector<Ref<ITask>>& tasks) {
-    Guard guard(m_lock);
-    for (const auto& entry : m_submitedTasks) tasks.push_back(entry.second);
-    m_submitedTasks.clear();
-}

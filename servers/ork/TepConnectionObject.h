@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class VorActionsInfo;
@@ -51,13 +52,18 @@ public:
         int32_t hr = 0;
     };
 
+    // A submitted task's place in the table: task ids are unique only
+    // within their session, and one instance manager serves one session
+    // after another while answers of the earlier one may still arrive.
+    typedef std::pair<uint32_t, VorTaskId> TaskKey;
+
     // A new object held by the returned reference only. Raises 0x89007d19
     // without an application resource manager, 0x89007d1b without a slot.
     static Ref<IVorTep> create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId);
 
-    // IVorTep, in its order. The task, binding and update requests and the
-    // matching answers are served by the task-dispatch and session-binding
-    // parts of the connection; until then they refuse (TepConnectionPending.cpp).
+    // IVorTep, in its order. Session updates and their answers are served by
+    // the session-update part of the connection; until then they refuse
+    // (TepConnectionPending.cpp).
     int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override;
     int32_t cancelTaskRequest(uint32_t sessionId, int32_t gracePeriod) override;
     int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override;
@@ -121,6 +127,23 @@ public:
     bool registerForCommLost();
     void notifyArmIfReclaimed(const Ref<ISSN>& session);
 
+    // The answers as checked by their receivers. Each error (may be null)
+    // is consumed: it ends as the thread's last error or is freed. A missing
+    // decision reaches the resource manager as an all-zero one.
+    // Hands every record of a task of the session that is still submitted
+    // to the resource manager; the records handed on or discarded are taken
+    // out of the list (their places become null).
+    void notifyOnResult(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                        TaskOutputVector& taskOutputs, VorActionsInfo* decision);
+    void notifyOnCancelTask(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                            const TaskIdList* taskIds);
+    void notifyOnSuspendTask(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                             const TaskIdList* taskIds);
+    void notifyOnSetContext(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                            VorActionsInfo* decision);
+    void notifyOnRemoveContext(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                               VorActionsInfo* decision);
+
     // Service allocation and readiness.
     int32_t allocateService();
     void getServiceInfo(TextList& services);
@@ -171,8 +194,20 @@ private:
     // The pending answers of the parts not built yet are logged and dropped.
     void dropAnswer(const char* method);
     int32_t refuseRequest(const char* operation);
+    // The six arguments that name this instance manager and a service, in
+    // the order of the connection's errors.
+    vor::ArgList tepArguments(const ACE_CString& serviceId, int32_t servicePid);
+    // Under m_lock: the first submitted task of the session (in table order)
+    // with its service id and process id; null when the session has none.
+    // Raises 0x89007d18 for a submitted task without session.
+    Ref<ITask> firstTaskOf(uint32_t sessionId, ACE_CString& serviceId, int32_t& servicePid);
+    // Takes the listed tasks of the session out of the table, each once, in
+    // list order. Raises 0x89007d17 for an entry without task.
+    std::vector<Ref<ITask>> takeListedTasks(uint32_t sessionId, const TaskIdList& taskIds);
+    // The bound session's id, 0 when unbound.
+    uint32_t boundSessionId();
 
-    std::map<VorTaskId, Ref<ITask>> m_submitedTasks;
+    std::map<TaskKey, Ref<ITask>> m_submitedTasks;
     std::recursive_mutex m_lock;
     std::map<ACE_CString, ServiceInfo> m_serviceInfoMap;
     const ACE_CString m_tepToRepresent;

@@ -23,6 +23,17 @@ inline log4cxx::LoggerPtr logger() {
 // A missing text prints as "0".
 inline const char* textOf(const ACE_CString* text) { return text ? text->c_str() : "0"; }
 
+// A missing error's name prints as "0".
+inline const char* nameOf(const IVorErrorInfo* error) { return error ? error->getName().c_str() : "0"; }
+
+// The catalogue text of the error filled with its arguments ("ERROR" when
+// the catalogue has none); empty without an error.
+ACE_CString errorText(const IVorErrorInfo* error);
+
+// Whether the argument at the position (from 1) of the answer being received
+// arrived whole: a cut answer (negative state) ends at its failed argument.
+inline bool arrived(int32_t state, int32_t position) { return state == 0 || position < -state; }
+
 }  // namespace tepconn
 
 // "hr='<code>' severity='<1 when negative>' code='<message id>'", the result form of the traces.

@@ -10,25 +10,35 @@
 //       users file), else "-".
 //   kelo_cluster_standin silent-director <port>
 //       as director, but never answers.
+//   kelo_cluster_standin refusing-director <port>
+//       as director, but answers connectionFailed with code 8800ABCD (hex).
 //   kelo_cluster_standin manager <port>
 //       accepts as "ORK"; answers IVorAPI2ORKConnectionManager::connect and
-//       reconnect with connectionEstablished and a new connection name.
+//       reconnect with connectionEstablished and a new connection name,
+//       under which it serves that connection's IVorAPI2ORKConnection: init
+//       names the client's receiver (answered initFinished through a proxy
+//       of that name), close is answered closeReturn.
 //   kelo_cluster_standin silent-manager <port>
 //       as manager, but never answers.
 //
 // Prints "ready" once it accepts, "accepted channel=<n>" for each channel
 // (numbered from 1), then one line per request:
-//   "connect <context> <application> <user> id=<connection id> channel=<n>" (director),
-//   "connect <connection id> <application> profile=<bytes> channel=<n>" and
-//   "reconnect <connection id> channel=<n>" (session manager).
+//   "connect <context> <application> <user> id=<connection id> channel=<n> credential=<bytes>"
+//   (director; the credential as it arrived),
+//   "connect <connection id> <application> profile=<bytes> channel=<n>",
+//   "reconnect <connection id> channel=<n>", and on a connection's
+//   receiver "<method> <argument> on <connection name>" for init (its
+//   receiver name) and close ("-") (session manager).
 // Runs until standard input closes or a signal ends it.
 
 #include "ChannelAcceptor.h"
 #include "GuardChecks.h"
 #include "IODriver.h"
+#include "IVorAPI2ORKConnection.h"
 #include "IVorAPI2ORKConnectionManager.h"
 #include "IVorAPIConnect.h"
 #include "IVorAPIConnectResp.h"
+#include "IVorORK2APIConnection.h"
 #include "IVorORK2APIConnectionManager.h"
 #include "KeloI18n.h"
 #include "ReceiverNames.h"
@@ -71,10 +81,12 @@ void bindUnderInterfaceName(tranzo::Channel* channel, typename Interface::CallCo
     stub->bind(prototypes, receiver);
 }
 
+enum class Answer { Established, Refused, None };
+
 class DirectorServer : public IVorAPIConnect::CallCompletionImp, public IVorAPIConnectRespClient {
 public:
-    DirectorServer(tranzo::Channel* channel, int number, const std::string& managerUrl, bool answers)
-        : IVorAPIConnectRespClient(nullptr), number_(number), managerUrl_(managerUrl), answers_(answers) {
+    DirectorServer(tranzo::Channel* channel, int number, const std::string& managerUrl, Answer answer)
+        : IVorAPIConnectRespClient(nullptr), number_(number), managerUrl_(managerUrl), answer_(answer) {
         tranzo::Proxy* proxy = proxyOn(channel, IVorAPIConnectResp::InterfaceNameTable[0]);
         IVorAPIConnectRespClient::setProxy(proxy);
         proxy->destroy();
@@ -88,8 +100,15 @@ public:
         if (credential.empty() || guard::verifyToken(credential.data(), credential.size(), user) != 0) user = "-";
         const ACE_CString connectionId = corvCDRMarshal::newReceiverName();
         say("connect " + text(contextId) + " " + text(appName) + " " + user + " id=" + text(connectionId) +
-            " channel=" + std::to_string(number_));
-        if (!answers_) return;
+            " channel=" + std::to_string(number_) + " credential=" + credential);
+        if (answer_ == Answer::None) return;
+        if (answer_ == Answer::Refused) {
+            // A code of no component of the system (8800ABCD), which the
+            // client hands on as it came.
+            VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCDu), "ClusterStandIn", "", "refused", {});
+            connectionFailed(contextId, &refusal);
+            return;
+        }
         VorStringVector attributes;
         attributes.push_back(ACE_CString(managerUrl_.c_str()));
         attributes.push_back(ACE_CString(user.c_str()));
@@ -107,14 +126,41 @@ public:
 private:
     const int number_;
     const std::string managerUrl_;
-    const bool answers_;
+    const Answer answer_;
+};
+
+// The manager's side of one client connection, bound under its name.
+class ConnectionServer : public IVorAPI2ORKConnection::CallCompletionImp, public IVorORK2APIConnectionClient {
+public:
+    ConnectionServer(tranzo::Channel* channel, const std::string& name)
+        : IVorORK2APIConnectionClient(nullptr), channel_(channel), name_(name) {}
+
+    void init(const ACE_CString& receiverName) override {
+        if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
+        say("init " + text(receiverName) + " on " + name_);
+        tranzo::Proxy* proxy = proxyOn(channel_, receiverName.c_str());
+        IVorORK2APIConnectionClient::setProxy(proxy);
+        proxy->destroy();
+        initFinished();
+    }
+    void createSession(Owned<ACE_CString>, Owned<SessionRequest>) override { say("createSession - on " + name_); }
+    void getSessions() override { say("getSessions - on " + name_); }
+    void attachSession(Owned<ACE_CString>, uint32_t, AttributeList&) override { say("attachSession - on " + name_); }
+    void close() override {
+        say("close - on " + name_);
+        closeReturn();
+    }
+
+private:
+    tranzo::Channel* channel_;
+    const std::string name_;
 };
 
 class ManagerServer : public IVorAPI2ORKConnectionManager::CallCompletionImp,
                       public IVorORK2APIConnectionManagerClient {
 public:
     ManagerServer(tranzo::Channel* channel, int number, bool answers)
-        : IVorORK2APIConnectionManagerClient(nullptr), number_(number), answers_(answers) {
+        : IVorORK2APIConnectionManagerClient(nullptr), channel_(channel), number_(number), answers_(answers) {
         tranzo::Proxy* proxy = proxyOn(channel, IVorORK2APIConnectionManager::InterfaceNameTable[0]);
         IVorORK2APIConnectionManagerClient::setProxy(proxy);
         proxy->destroy();
@@ -125,15 +171,25 @@ public:
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
         say("connect " + text(conID) + " " + text(appName) + " profile=" + std::to_string(bytes(appProfile.get()).size()) +
             " channel=" + std::to_string(number_));
-        if (answers_) connectionEstablished(conID.get(), corvCDRMarshal::newReceiverName());
+        if (answers_) establish(conID.get());
     }
     void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block>) override {
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
         say("reconnect " + text(conID) + " channel=" + std::to_string(number_));
-        if (answers_) connectionEstablished(conID.get(), corvCDRMarshal::newReceiverName());
+        if (answers_) establish(conID.get());
     }
 
 private:
+    // The connection's receiver under a new name, which the answer reports.
+    void establish(const ACE_CString* conID) {
+        ACE_CString name = corvCDRMarshal::newReceiverName();
+        tranzo::Stub* stub = nullptr;
+        ConnectionServer* connection = new ConnectionServer(channel_, text(name));
+        if (corvCDRMarshal::bindReceiver<IVorAPI2ORKConnection>(channel_, connection, name, stub) != 0) return;
+        connectionEstablished(conID, name);
+    }
+
+    tranzo::Channel* channel_ = nullptr;
     const int number_;
     const bool answers_;
 };
@@ -149,9 +205,12 @@ public:
         channel->reference();
         const int number = ++accepted_;
         say("accepted channel=" + std::to_string(number));
-        if (role_ == "director" || role_ == "silent-director")
-            bindUnderInterfaceName<IVorAPIConnect>(channel,
-                                                   new DirectorServer(channel, number, managerUrl_, role_ == "director"));
+        if (role_ == "director" || role_ == "silent-director" || role_ == "refusing-director")
+            bindUnderInterfaceName<IVorAPIConnect>(
+                channel, new DirectorServer(channel, number, managerUrl_,
+                                            role_ == "director"          ? Answer::Established
+                                            : role_ == "silent-director" ? Answer::None
+                                                                         : Answer::Refused));
         else
             bindUnderInterfaceName<IVorAPI2ORKConnectionManager>(
                 channel, new ManagerServer(channel, number, role_ == "manager"));
@@ -175,10 +234,12 @@ private:
 
 int main(int argc, char** argv) {
     const std::string role = argc > 1 ? argv[1] : "";
-    const bool director = (role == "director" && argc == 4) || (role == "silent-director" && argc == 3);
+    const bool director = (role == "director" && argc == 4) ||
+                          ((role == "silent-director" || role == "refusing-director") && argc == 3);
     if (!director && !((role == "manager" || role == "silent-manager") && argc == 3)) {
         std::fprintf(stderr, "usage: kelo_cluster_standin director <port> <session manager url> | "
-                             "silent-director <port> | manager <port> | silent-manager <port>\n");
+                             "silent-director <port> | refusing-director <port> | manager <port> | "
+                             "silent-manager <port>\n");
         return 64;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);

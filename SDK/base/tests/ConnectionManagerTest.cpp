@@ -30,7 +30,7 @@ InterfaceSmartPtr<kelo::IObjectUnknown> newConnection(const std::string& applica
     InterfaceSmartPtr<kelo::IObjectUnknown> made;
     EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
     object = dynamic_cast<BaseConnection*>(made.get());
-    object->initialize("", application);
+    object->initialize("", application, nullptr);
     return made;
 }
 
@@ -38,17 +38,16 @@ InterfaceSmartPtr<kelo::IObjectUnknown> newConnection(const std::string& applica
 // director and one to the session manager carry both.
 TEST(ConnectionManagerTest, ConnectsOfOneProcessShareOneChannelPerPeer) {
     testing_util::TempDir stack;
-    testing_util::TempDir home;
     ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
-    testing_util::writeClientCredential(home.file(".kelo.credential"), "alice", "alice-pw");
-    testing_util::ScopedEnv homeVariable("HOME", home.path().c_str());
+    kelo_test::CredentialCallback alice("alice", "alice-pw");
     kelo_test::StandIn manager("manager");
     kelo_test::StandIn director("director", manager.address(), 0, {{"KELO_HOME", stack.path()}});
     kelo_test::ApiConfiguration configuration(
         {{"APIDEBUG_BYPASS_RUD", "yes"}, {"LUM_HOST", "127.0.0.1"}, {"LUM_PORT", std::to_string(director.port())}});
 
     kelo::IObjectUnknown* connections[2] = {nullptr, nullptr};
-    for (kelo::IObjectUnknown*& connection : connections) ASSERT_EQ(0, keloConnect("app1", nullptr, nullptr, nullptr, &connection));
+    for (kelo::IObjectUnknown*& connection : connections)
+        ASSERT_EQ(0, keloConnect("app1", nullptr, &alice, nullptr, &connection));
 
     const std::vector<std::string> asked = director.linesStartingWith("connect ");
     const std::vector<std::string> registered = manager.linesStartingWith("connect ");
@@ -63,11 +62,11 @@ TEST(ConnectionManagerTest, ConnectsOfOneProcessShareOneChannelPerPeer) {
         EXPECT_NE(std::string::npos, asked[i].find(" app1 alice id=" + connection->getConnectionId() + " channel=1"))
             << asked[i];
         EXPECT_EQ("connect " + connection->getConnectionId() + " app1 profile=11 channel=1", registered[i]);
-        EXPECT_EQ(manager.address(), connection->getOrkUrl());
-        EXPECT_EQ("alice", connection->getConnectionAttribute());
+        EXPECT_EQ(manager.address(), connection->getManagerUrl());
+        EXPECT_EQ("alice", connection->getSubmissionUser());
         EXPECT_TRUE(connection->getIsConnected());
-        EXPECT_TRUE(connection->getBound());
-        EXPECT_EQ(36u, connection->getInterfaceId().size());
+        EXPECT_TRUE(connection->getIsValid());
+        EXPECT_EQ(36u, connection->getStubName().size());
     }
     EXPECT_NE(dynamic_cast<BaseConnection*>(connections[0])->getConnectionId(),
               dynamic_cast<BaseConnection*>(connections[1])->getConnectionId());
@@ -201,7 +200,7 @@ TEST(ConnectionManagerTest, BypassingTheDirectorConnectsOnlyToTheSessionManager)
         InterfaceSmartPtr<kelo::IObjectUnknown> held = newConnection("app1", connection);
         EXPECT_EQ(0, kelo_test::raisedBy([&] { own->refreshLogicalConnection(connection); }).code);
         EXPECT_EQ(36u, connection->getConnectionId().size());
-        EXPECT_EQ("", connection->getConnectionAttribute());
+        EXPECT_EQ("", connection->getSubmissionUser());
         EXPECT_EQ(std::vector<std::string>{"connect " + connection->getConnectionId() + " app1 profile=" +
                                            std::to_string(c.profileBytes) + " channel=1"},
                   manager.linesStartingWith("connect "));

@@ -1,5 +1,10 @@
 #include "ConnectionTestSupport.h"
 
+#include "KeloEntryPoints.h"
+
+#include <cstring>
+#include <stdexcept>
+
 #include "ApiTestSupport.h"
 #include "ConnectionRouter.h"
 #include "InterfaceIds.h"
@@ -189,6 +194,25 @@ ErrorView lastExceptionOf(kelo::IAction* action) {
     kelo::InterfaceSmartPtr<kelo::IException> failure;
     action->getLastException(&failure);
     return view(failure.get());
+}
+
+int32_t CredentialCallback::supplyCredential(int32_t kind, void** buffer, int32_t* length) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        asked_.push_back(kind);
+    }
+    if (kind == throwKind_) throw std::runtime_error("callback failure");
+    if (kind == failKind_) return failResult_;
+    const std::string value = kind == 1 ? user_ : kind == 3 ? password_ : kind == 4 ? "3600" : "";
+    if (keloAllocateSecurityBuffer(static_cast<uint32_t>(value.size()), buffer) != 0) return -1;
+    if (!value.empty()) std::memcpy(*buffer, value.data(), value.size());
+    *length = static_cast<int32_t>(value.size());
+    return 0;
+}
+
+std::vector<int32_t> CredentialCallback::asked() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return asked_;
 }
 
 }  // namespace kelo_test

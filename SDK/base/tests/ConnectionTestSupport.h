@@ -5,6 +5,7 @@
 #include "BaseAction.h"
 #include "ConfigTestSupport.h"
 #include "ConnectionManager.h"
+#include "IConnectionSecurityCallback.h"
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -133,6 +134,28 @@ kelo::InterfaceSmartPtr<kelo::IReconnectDescriptor> makeDescriptor(kelo::IReconn
 
 // The established TCP connections (IPv4) whose peer is the port.
 int establishedConnectionsTo(int port);
+
+// A user's security callback answering a user name and a password (and a
+// lifetime of "3600"), each in a security buffer; answers and throws as
+// told, and counts the kinds it was asked for.
+class CredentialCallback : public kelo::IConnectionSecurityCallback {
+public:
+    CredentialCallback(const std::string& user, const std::string& password) : user_(user), password_(password) {}
+    int32_t supplyCredential(int32_t kind, void** buffer, int32_t* length) override;
+    // The result for one kind (negative: a failure); throwKind throws.
+    void failKind(int32_t kind, int32_t result) { failKind_ = kind, failResult_ = result; }
+    void throwKind(int32_t kind) { throwKind_ = kind; }
+    std::vector<int32_t> asked();
+
+private:
+    std::string user_;
+    std::string password_;
+    int32_t failKind_ = 0;
+    int32_t failResult_ = 0;
+    int32_t throwKind_ = 0;
+    std::mutex lock_;
+    std::vector<int32_t> asked_;
+};
 
 // The code and description of the action's stored failure.
 ErrorView lastExceptionOf(kelo::IAction* action);

@@ -39,15 +39,20 @@ std::vector<std::string> texts(const std::vector<Line>& lines) {
     return found;
 }
 
-// A logical connection bound to the physical connection, as a binding leaves it.
+// A logical connection bound to the physical connection, as a binding leaves
+// it (its registration with the manager is left out: there is none here). A
+// physical connection not yet connected has no channel for a proxy: the
+// connection then holds it without proxy and stub.
 InterfaceSmartPtr<kelo::IObjectUnknown> boundConnection(IPhysicalConnection* physical, const std::string& id,
                                                         BaseConnection*& object) {
     InterfaceSmartPtr<kelo::IObjectUnknown> made;
     EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
     object = dynamic_cast<BaseConnection*>(made.get());
-    object->initialize("", "app1");
+    object->initialize("", "app1", nullptr);
     object->setConnectionId(id);
-    object->enable(physical, true);
+    object->setRemoteConnectionName("connection-" + id);
+    const kelo_test::ErrorView enabled = kelo_test::raisedBy([&] { object->enable(physical, false); });
+    if (enabled.code != 0) EXPECT_EQ("Proxy.ConnectionInstance", enabled.description);
     return made;
 }
 

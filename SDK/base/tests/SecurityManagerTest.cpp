@@ -4,6 +4,9 @@
 #include "SecurityManager.h"
 
 #include "FakeRud.h"
+#include "KeloSecurityWrapper.h"
+#include "LogCollector.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,8 @@ protected:
     }
 
     FakeRud fake_;
+    // The plug-in librud names when the variable is unset.
+    testing_util::ScopedEnv plugin_{"ANK_SEC_PLUGIN", "sec_kelo_default"};
     kelo::SecurityManager* manager_;
 };
 
@@ -84,6 +89,38 @@ TEST_F(SecurityManagerTest, AnswersForItsComponentInterface) {
     static_cast<kelo::IObjectUnknown*>(out)->Release();
     EXPECT_EQ(kelo::KELO_E_NO_INTERFACE, manager_->QueryInterface(kelo::IID_IWaitHandle, &out));
     EXPECT_EQ(nullptr, out);
+}
+
+// The plug-in is a bare name with the library suffix: a path or no name
+// loads nothing. The configuration's text never reaches an error or a log
+// line, only whether there is one.
+TEST_F(SecurityManagerTest, OnlyBarePluginNamesAreLoadedAndTheConfigurationIsNeverShown) {
+    const struct {
+        const char* plugin;
+        const char* configuration;
+        int32_t expected;
+        const char* arguments;
+    } cases[] = {
+        {"../x", "secret", static_cast<int32_t>(0x91015F9D), "../x.so could not be initialised (params provided)"},
+        {"/usr/lib/x", "secret", static_cast<int32_t>(0x91015F9D),
+         "/usr/lib/x.so could not be initialised (params provided)"},
+        {"", "", static_cast<int32_t>(0x91015F9D), ".so could not be initialised (no params provided)"},
+        {"sec_kelo_default", "secret", 0, nullptr},
+        {"sec_ank_default", "", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", c.plugin);
+        testing_util::ScopedEnv configuration("ANK_SEC_CONF", c.configuration);
+        testing_util::LogCollector everything(log4cxx::Logger::getRootLogger(), log4cxx::Level::getAll());
+        EXPECT_EQ(c.expected, kelo::KeloSecurityWrapper::init()) << c.plugin;
+        const kelo_test::ErrorView last = kelo_test::takeLastException();
+        if (c.arguments) {
+            EXPECT_NE(std::string::npos, last.description.find(c.arguments)) << last.description;
+            EXPECT_TRUE(everything.contains("ERROR", c.arguments)) << c.plugin;
+        }
+        for (const auto& line : everything.lines())
+            EXPECT_EQ(std::string::npos, line.message.find("secret")) << line.message;
+    }
 }
 
 }  // namespace

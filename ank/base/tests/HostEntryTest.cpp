@@ -287,6 +287,35 @@ TEST(HostCache, ReverseAnswerJoinsTheForwardEntry) {
     });
 }
 
+// The system resolver's answer for localhost (the system's hosts file).
+TEST(HostCache, FilteredResolverLookup) {
+    const struct {
+        const char* filter;
+        std::vector<std::string> addresses;
+        const char* line;
+    } cases[] = {
+        {nullptr, {"127.0.0.1"}, nullptr},
+        {"10.*.*.*;127.*.*.*", {"127.0.0.1"},
+         "filteredGetHostByName(): set IP address 127.0.0.1 for host localhost to match QRT_HOST_NET_FILTER"},
+        {"10.*.*.*", {}, "filteredGetHostByName(): host localhost does not contain an IP to match QRT_HOST_NET_FILTER"},
+    };
+    for (const auto& c : cases) {
+        runInChild([&] {
+            unsetenv("QRT_HOST_NET_FILTER");
+            if (c.filter) setenv("QRT_HOST_NET_FILTER", c.filter, 1);
+            logclass = LC_COMM;
+            Captured captured;
+            hostent* entry = filteredGetHostByName("localhost");
+            std::vector<std::string> addresses = addressesOf(entry);
+            if (!c.filter && !addresses.empty()) addresses.resize(1);
+            EXPECT_EQ(addresses, c.addresses) << (c.filter ? c.filter : "(none)");
+            if (c.line) {
+                EXPECT_NE(captured.text().find(c.line), std::string::npos) << captured.text();
+            }
+        });
+    }
+}
+
 TEST(HostCache, AddressWithPortKeepsTheCachedName) {
     TempDir dir;
     testing_util::writeFile(dir.file("hosts"), "10.0.0.5 alpha\n");

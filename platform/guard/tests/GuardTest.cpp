@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -324,6 +325,132 @@ TEST_F(GuardTest, ServerContextsOfTheSecCalls) {
     void* block = sec_malloc(16);
     ASSERT_NE(nullptr, block);
     sec_free(block);
+}
+
+// Only the built-in plug-in's bare names are taken; a path or the bare
+// suffix loads nothing.
+TEST_F(GuardTest, PluginNamesAreBareNamesOfTheBuiltInPlugin) {
+    const struct {
+        const char* name;
+        int result;
+    } cases[] = {{"sec_kelo_default.so", SEC_OK}, {"sec_ank_default.so", SEC_OK}, {".so", SEC_FAILED},
+                 {"../x.so", SEC_FAILED},         {"/usr/lib/x.so", SEC_FAILED}, {"sec_ank_default", SEC_FAILED},
+                 {"lib/sec_ank_default.so", SEC_FAILED}, {"other.so", SEC_FAILED}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SEC_OK, sec_finalize());
+        EXPECT_EQ(c.result, sec_initialize(c.name, "")) << c.name;
+        uint32_t handle = 0;
+        // A failed initialisation leaves the library unready.
+        const int opened = sec_server_initialize(&handle, 0);
+        EXPECT_EQ(c.result == SEC_OK ? SEC_OK : SEC_NOT_INITIALIZED, opened) << c.name;
+        if (opened == SEC_OK) sec_server_finalize(&handle);
+    }
+}
+
+// What a client's callbacks answer, as the registered functions see it.
+struct Script {
+    std::map<int32_t, std::string> values;  // id -> value
+    std::map<int32_t, int> results;         // id -> function result (0 when absent)
+    std::vector<int32_t> asked;
+};
+
+int scriptedCallback(int32_t id, void* context, void** value, int32_t* length) {
+    Script* script = static_cast<Script*>(context);
+    script->asked.push_back(id);
+    if (script->results.count(id)) return script->results[id];
+    const std::string& text = script->values[id];
+    *value = sec_malloc(text.size());
+    std::memcpy(*value, text.data(), text.size());
+    *length = static_cast<int32_t>(text.size());
+    return 0;
+}
+
+TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
+    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
+    Script script;
+    script.values = {{1, "alice"}, {3, "alice-pw"}, {4, "3600"}};
+    const sec_callback_entry table[] = {{1, scriptedCallback, &script},
+                                        {3, scriptedCallback, &script},
+                                        {2, scriptedCallback, &script},
+                                        {4, scriptedCallback, &script},
+                                        {0, nullptr, nullptr}};
+    uint32_t handle = 0;
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_initialize(&handle, nullptr));
+    ASSERT_EQ(SEC_OK, sec_client_initialize(&handle, table));
+    ASSERT_NE(0u, handle);
+
+    char* token = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(SEC_OK, sec_client_start(handle, &token, &length));
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 4}), script.asked) << "user name, password, lifetime; never 2";
+    const std::string first(token, static_cast<size_t>(length));
+    EXPECT_EQ(std::strlen(token), static_cast<size_t>(length));
+    EXPECT_EQ(std::string::npos, first.find("alice-pw"));
+    std::string user;
+    EXPECT_EQ(0, guard::verifyToken(first.data(), first.size(), user));
+    EXPECT_EQ("alice", user);
+    // A server context accepts it too.
+    uint32_t server = 0;
+    ASSERT_EQ(SEC_OK, sec_server_initialize(&server, 0));
+    char* reply = nullptr;
+    int32_t replyLength = 0;
+    EXPECT_EQ(SEC_DONE, sec_server_start(server, token, length, &reply, &replyLength));
+    // The client handle is not a server handle, nor the other way round.
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_server_start(handle, token, length, &reply, &replyLength));
+    EXPECT_EQ(SEC_REFUSED, sec_client_start(server, &token, &length));
+    sec_server_finalize(&server);
+
+    // Every token stays the library's until the context is finalised.
+    char* second = nullptr;
+    ASSERT_EQ(SEC_OK, sec_client_start(handle, &second, &length));
+    EXPECT_NE(token, second);
+    EXPECT_EQ(first, std::string(token));
+
+    // What the callbacks answer decides the result: only 0, 10 or 11.
+    const struct {
+        const char* what;
+        std::map<int32_t, std::string> values;
+        std::map<int32_t, int> results;
+        int expected;
+    } cases[] = {
+        {"password refused", {{1, "alice"}}, {{3, 1}}, SEC_NO_CREDENTIAL},
+        {"user refused", {}, {{1, 1}}, SEC_NO_CREDENTIAL},
+        {"any result but 0", {{1, "alice"}}, {{3, 7}}, SEC_NO_CREDENTIAL},
+        {"lifetime refused", {{1, "alice"}, {3, "alice-pw"}}, {{4, 1}}, SEC_NO_CREDENTIAL},
+        {"empty password", {{1, "alice"}, {3, ""}, {4, ""}}, {}, SEC_NO_CREDENTIAL},
+        {"empty user", {{1, ""}, {3, "x"}}, {}, SEC_NO_CREDENTIAL},
+        {"oversized password", {{1, "alice"}, {3, std::string(SEC_MAX_CREDENTIAL_BYTES + 1, 'p')}}, {}, SEC_NO_CREDENTIAL},
+        {"user outside the form", {{1, "al ice"}, {3, "pw"}, {4, ""}}, {}, SEC_REFUSED},
+        {"wrong password still makes a token", {{1, "alice"}, {3, "other"}, {4, ""}}, {}, SEC_OK},
+    };
+    for (const auto& c : cases) {
+        script.values = c.values;
+        script.results = c.results;
+        char* made = nullptr;
+        int32_t madeLength = -1;
+        EXPECT_EQ(c.expected, sec_client_start(handle, &made, &madeLength)) << c.what;
+        if (c.expected != SEC_OK) EXPECT_EQ(nullptr, made) << c.what;
+        else EXPECT_GT(madeLength, 0) << c.what;
+    }
+    EXPECT_EQ(SEC_REFUSED, sec_client_start(handle, nullptr, &length));
+
+    // Without a password function there is no credential.
+    const sec_callback_entry userOnly[] = {{1, scriptedCallback, &script}, {0, nullptr, nullptr}};
+    uint32_t partial = 0;
+    ASSERT_EQ(SEC_OK, sec_client_initialize(&partial, userOnly));
+    script.values = {{1, "alice"}};
+    script.results.clear();
+    EXPECT_EQ(SEC_NO_CREDENTIAL, sec_client_start(partial, &token, &length));
+    EXPECT_EQ(SEC_OK, sec_client_finalize(&partial));
+
+    const uint32_t old = handle;
+    ASSERT_EQ(SEC_OK, sec_client_finalize(&handle));
+    EXPECT_EQ(0u, handle);
+    EXPECT_EQ(SEC_REFUSED, sec_client_start(old, &token, &length));
+    uint32_t copy = old;
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_finalize(&copy));
+    ASSERT_EQ(SEC_OK, sec_finalize());
+    EXPECT_EQ(SEC_NOT_INITIALIZED, sec_client_initialize(&handle, table));
 }
 
 TEST_F(GuardTest, ClientCredentialFile) {

@@ -3,6 +3,7 @@
 // the registry's look-ups, and the requests of the registration server and
 // the administration service.
 #include "DirectorDoubles.h"
+#include "FakeRepository.h"
 #include "FakeRud.h"
 #include "FreePort.h"
 #include "IODriver.h"
@@ -193,9 +194,14 @@ TEST_F(OrkManagerTest, TheDirectorsOwnAnswersNeverReachTheAdministrationService)
     EXPECT_EQ((std::vector<std::string>{"answer:resmgr_id:ork-1:3"}), admin.calls());
 }
 
+// The removal goes through the repository service (here the fake), which
+// is asked to unlink the application's packages.
 TEST_F(OrkManagerTest, UnregisteringAnApplicationRemovesItsProfile) {
+    testing_util::FakeRepository repository;
+    rud.script("default rud_locate 1 0 text=" + repository.address());
     expectRaised(lum::APPLICATION_UNKNOWN, {"Nope"}, [&] { manager->unregisterApp("Nope", VorData(), false); });
     EXPECT_EQ(0, manager->unregisterApp("OnDemand", VorData(), false));
+    EXPECT_TRUE(repository.waitRequests(1));
     EXPECT_FALSE(application("OnDemand"));
     EXPECT_FALSE(testing_util::fileExists(folder.file("profiles/enabled/OnDemand.xml")));
 }

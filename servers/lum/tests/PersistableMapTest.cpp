@@ -191,6 +191,25 @@ TEST_F(PersistableMapTest, AFileCutInsideAKeyLoadsNothing) {
     EXPECT_TRUE(contents(map).empty());
 }
 
+// The last record cut right after its URL: the load fails as for a cut key,
+// nothing is kept, rather than a record with empty fields.
+TEST_F(PersistableMapTest, AFileCutInsideARecordLoadsNothing) {
+    VorPersistableMap writer;
+    ASSERT_EQ(0, open(writer));
+    writer.add("consumer-a", record("url-a", "id-a", 1));
+    writer.add("consumer-b", record("url-b", "id-b", 2));
+    ASSERT_EQ(0, writer.commit());
+    const std::string whole = readFile(file);
+    const size_t url = whole.find("url-b");
+    ASSERT_NE(std::string::npos, url);
+    writeFile(file, whole.substr(0, url + 6));
+
+    VorPersistableMap map;
+    EXPECT_EQ(code(0x8d00f61f), open(map));
+    EXPECT_EQ(code(0x8d00f61f), lastError().code);
+    EXPECT_TRUE(contents(map).empty());
+}
+
 TEST_F(PersistableMapTest, ALeftoverTemporaryFileIsDeletedAndTheFileLoaded) {
     VorPersistableMap writer;
     ASSERT_EQ(0, open(writer));

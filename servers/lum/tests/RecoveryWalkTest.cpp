@@ -83,6 +83,13 @@ TEST_F(RecoveryWalkTest, TheRecordFileAtStart) {
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(cut, readFile(recordFile() + ".bad"));
     EXPECT_FALSE(fileExists(recordFile()));
+
+    // A record cut after its URL is set aside the same way.
+    const std::string cutRecord = bigEndian.substr(0, 28);
+    writeFile(recordFile(), cutRecord);
+    manager->loadPersistFile();
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(cutRecord, readFile(recordFile() + ".bad"));
 }
 
 // Enabled applications: a record with a reachable URL restores the handle to

@@ -10,9 +10,11 @@
 namespace lum_test {
 
 std::string registryProfile(const std::string& name, const std::string& consumerId, const std::string& kelo,
-                            const std::string& consumerAttributes) {
+                            const std::string& consumerAttributes, const std::string& packageName) {
+    const std::string package = packageName.empty() ? "" : " packageName=\"" + packageName + "\"";
     return "<Profile><Consumer applicationName=\"" + name + "\" consumerId=\"" + consumerId + "\"" +
-           consumerAttributes + "/><KELO version=\"4.0\"><ORK/>" + kelo + "</KELO><Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
+           consumerAttributes + "/><KELO version=\"4.0\"><ORK/>" + kelo + "</KELO><Service name=\"S\" default=\"true\"" +
+           package + "><osTypes/></Service></Profile>";
 }
 
 bool canMountTmpfs() {

@@ -11,9 +11,10 @@
 // removed, and a session-manager registry that records what it is asked.
 namespace lum_test {
 
-// A profile the model accepts: the consumer, then `kelo` inside KELO.
+// A profile the model accepts: the consumer, then `kelo` inside KELO; its
+// one service names the package when one is given.
 std::string registryProfile(const std::string& name, const std::string& consumerId, const std::string& kelo = "",
-                            const std::string& consumerAttributes = "");
+                            const std::string& consumerAttributes = "", const std::string& packageName = "");
 
 // A folder whose entries cannot be removed or added once locked, also for
 // root: a tmpfs mount remounted read-only when the test may mount, else the

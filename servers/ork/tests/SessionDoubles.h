@@ -8,12 +8,14 @@
 // which reads and sets what a session keeps to itself.
 
 #include "HistoryManager.h"
+#include "IHistoryLogger.h"
 #include "IARM.h"
 #include "IVorCore2FrontEndSession.h"
 #include "IVorTep.h"
 #include "OrkSession.h"
 #include "OrkOutput.h"
 #include "OrkTask.h"
+#include "IVorContext.h"
 #include "VorActionsInfo.h"
 #include "RecordingJournal.h"
 #include "RecordingPager.h"
@@ -92,7 +94,10 @@ public:
             vor::setLastError(new VorErrorInfo(acceptedResult, "Session:2", "", "", vor::ArgList{"c1"}));
         return acceptedResult;
     }
-    int32_t sessionUpdateResult(const ACE_CString&, const SessionUpdateResult&) override { return 0; }
+    int32_t sessionUpdateResult(const ACE_CString& context, const SessionUpdateResult& result) override {
+        calls.push_back("updated " + std::string(context.c_str()) + (result.error ? " with error" : ""));
+        return 0;
+    }
     void suspend() override {}
     void resume() override {}
 
@@ -100,6 +105,7 @@ public:
     std::vector<uint32_t> createdIds;
     std::vector<Terminated> terminated;
     // "accepted <context> <id>", "persisted <context> <id>", "syncUpDone",
+    // "updated <context>" (" with error"),
     // "results <n>", "result <id>"; the resource manager adds "moreWork".
     std::vector<std::string> calls;
     std::vector<Result> results;
@@ -142,7 +148,10 @@ public:
         return suspendResult;
     }
     int32_t setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) override {
-        contexts.push_back(commonData ? std::string(commonData->rd_ptr(), commonData->length()) : std::string("none"));
+        std::string bytes = commonData ? "" : "none";
+        for (const ACE_Message_Block* block = commonData; block; block = block->cont())
+            bytes.append(block->rd_ptr(), block->length());
+        contexts.push_back(bytes);
         if (commonData) commonData->release();
         contextSession = session;
         contextSeqNum = 0;
@@ -170,7 +179,12 @@ public:
         tasks.clear();
     }
     void dump(int32_t level) override { dumps.push_back(level); }
-    int32_t cancelTaskRequest(uint32_t, int32_t) override { return 0; }
+    int32_t cancelTaskRequest(uint32_t sessionId, int32_t gracePeriod) override {
+        cancels.emplace_back(sessionId, gracePeriod);
+        if (cancelResult < 0)
+            vor::setLastError(new VorErrorInfo(cancelResult, "FakeTep:5", "", "", vor::ArgList{"refused"}));
+        return cancelResult;
+    }
     int32_t removeContext() override { return 0; }
     void setContextSeqNum(const int32_t& sequenceNumber) override { contextSeqNum = sequenceNumber; }
     ACE_CString getTepPid() override { return "0"; }
@@ -185,7 +199,15 @@ public:
     bool isAvailable() override { return true; }
     Ref<ISSN> getSsn() override { return contextSession; }
     bool isServiceReady(const ACE_CString&) override { return true; }
-    int32_t updateSession(const Ref<ISSN>&, const Ref<IVorContext>&) override { return 0; }
+    int32_t updateSession(const Ref<ISSN>&, const Ref<IVorContext>& context) override {
+        updates.push_back(context->getUpdateSeqNum());
+        if (updateResult < 0) {
+            vor::setLastError(new VorErrorInfo(updateResult, "FakeTep:6", "", "", vor::ArgList{"refused"}));
+            return updateResult;
+        }
+        contextSeqNum = static_cast<int32_t>(context->getUpdateSeqNum());
+        return 0;
+    }
 
     // Takes the task off the instance, as the connection does when its result arrives.
     void forget(const Ref<ITask>& task) {
@@ -202,6 +224,10 @@ public:
     // (session id, task id) of every task sent, refused ones too.
     std::vector<std::pair<uint32_t, VorTaskId>> sent;
     std::vector<std::pair<uint32_t, int32_t>> suspends;
+    // (session id, grace period) of every cancel request.
+    std::vector<std::pair<uint32_t, int32_t>> cancels;
+    // The sequence number of every update sent, refused ones too.
+    std::vector<uint32_t> updates;
     // The common data of each binding ("none" without).
     std::vector<std::string> contexts;
     Ref<ISSN> contextSession;
@@ -209,6 +235,8 @@ public:
     int32_t enqueueResult = 0;
     int32_t enqueueThrows = 0;
     int32_t suspendResult = 0;
+    int32_t cancelResult = 0;
+    int32_t updateResult = 0;
     // Replaces the built-in answer to a send.
     std::function<int32_t(const Ref<ITask>&)> onEnqueue;
 
@@ -216,6 +244,16 @@ private:
     ACE_CString id_;
     Ref<IXrmRes> lease_;
     int32_t servicePid_;
+};
+
+// A history table's writer that keeps the rows it is given.
+class RecordingHistoryLogger : public IHistoryLogger {
+public:
+    int32_t log(const HistoryRecord& record) override {
+        rows.push_back(record);
+        return 0;
+    }
+    std::vector<HistoryRecord> rows;
 };
 
 // The application resource manager of one profile, with recording managers.
@@ -246,6 +284,9 @@ public:
     void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override {
         aborted.emplace_back(session->getId(), previousState);
     }
+    void addErrorTasks(int32_t count) override { errorTasks += count; }
+    void addDoneTasks(int32_t count) override { doneTasks += count; }
+    void raisePeak(time_t lastErrorTime) override { peaks.push_back(lastErrorTime); }
     void getServiceInfo(const ACE_CString&, TextList&) override {}
     void getServiceVersionList(TextPairVector&) override {}
     void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
@@ -253,6 +294,14 @@ public:
     void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
     void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
     void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
+    int32_t onResult(int32_t, const Ref<IVorTep>&, uint32_t, IOutput*, VorActionsInfo*) override { return 0; }
+    int32_t onSetContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, VorActionsInfo*) override { return 0; }
+    int32_t onRemoveContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&,
+                            VorActionsInfo*) override {
+        return 0;
+    }
+    int32_t OnCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override { return 0; }
+    int32_t OnSuspendTask(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, const Ref<ITask>&) override { return 0; }
 
     Ref<RecordingPager> pager{new RecordingPager()};
     Ref<RecordingPager> taskPager{new RecordingPager()};
@@ -264,6 +313,10 @@ public:
     std::function<void(const Ref<ISSN>&)> onWork;
     // (session id, state before the kill) of each session handed back.
     std::vector<std::pair<uint32_t, int32_t>> aborted;
+    // The statistics of cleaned-up sessions.
+    int32_t errorTasks = 0;
+    int32_t doneTasks = 0;
+    std::vector<time_t> peaks;
 
 private:
     Ref<IApplicationProfile> profile_;
@@ -312,7 +365,10 @@ public:
     }
     static ACE_Time_Value pendingTime(SSN& session) { return session.m_pendingTime; }
     static void setCommonDataCookie(SSN& session, int64_t cookie) { session.m_commonDataCookie = cookie; }
-    static bool holdsCommonData(SSN& session) { return session.m_commonData != nullptr; }
+    static bool holdsCommonData(SSN& session) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        return session.m_commonData != nullptr;
+    }
 
     static std::vector<VorTaskId> pendingIds(SSN& session) {
         std::vector<Ref<ITask>> tasks;
@@ -338,9 +394,17 @@ public:
     }
     static bool binding(SSN& session) {
         std::lock_guard<std::recursive_mutex> guard(session.m_lock);
-        return session.m_binding;
+        return session.m_binding != 0;
     }
     static void setContextSeqCounter(SSN& session, uint32_t counter) { session.m_contextSeqCounter = counter; }
+    static void setBinding(SSN& session, bool binding) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        session.m_binding = binding ? 1 : 0;
+    }
+    static int32_t pagingMode(SSN& session) {
+        std::lock_guard<std::recursive_mutex> guard(session.m_lock);
+        return session.m_pagingMode;
+    }
     static void setCommonDataReadFailed(SSN& session, bool failed) { session.m_commonDataReadFailed = failed; }
     static void setTaskIdCounter(SSN& session, int32_t counter) { session.taskIdCounter = counter; }
     static void setState(SSN& session, int32_t state) { session.m_state = state; }

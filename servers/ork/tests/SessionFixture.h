@@ -32,6 +32,12 @@ protected:
                         "<Type name=\"Batch\" serviceName=\"S\" taskRetryLimit=\"3\"/>"
                         "<Type name=\"Once\" serviceName=\"S\" taskRetryLimit=\"0\"/>"
                         "<Type name=\"Kept\" serviceName=\"S\" discardResultsOnDelivery=\"false\"/>"
+                        "<Type name=\"Control\" serviceName=\"S\" taskCleanupPeriod=\"400\""
+                        " suspendGracePeriod=\"70\" persistSessionHistory=\"error\"/>"
+                        "<Type name=\"HistoryNone\" persistSessionHistory=\"NONE\"/>"
+                        "<Type name=\"HistoryAll\" persistSessionHistory=\"All\"/>"
+                        "<Type name=\"DurableAll\" recoverable=\"true\" persistSessionHistory=\"all\"/>"
+                        "<Type name=\"T\" recoverable=\"true\"/>"
                         "</SessionTypes>"));
         arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
         arm->calls = &frontEnd->calls;

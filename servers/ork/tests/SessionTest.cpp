@@ -147,8 +147,13 @@ TEST_F(SessionFixture, CloseWritesTheStateChangeAndReleasesTheTasks) {
     SSNTestAccess::addDone(*session, sessiontest::makeTask(session.get(), 5, TaskDone));
     LogCollector audit("workload");
     session->close();
-    EXPECT_EQ(std::vector<std::string>{"Session 1 changed state from Open to Closed (reason: ; tasks: "
-                                       "'total=8;done=5;pending=4;error=1;cancelled=0'; instances: 0)."},
+    // The clean-up cancels the tasks still pending.
+    EXPECT_EQ((std::vector<std::string>{"Session 1 changed state from Open to Closed (reason: ; tasks: "
+                                        "'total=8;done=5;pending=4;error=1;cancelled=0'; instances: 0).",
+                                        "Pending task 1 of session 1 of application app1 was killed.",
+                                        "Pending task 2 of session 1 of application app1 was killed.",
+                                        "Pending task 3 of session 1 of application app1 was killed.",
+                                        "Pending task 4 of session 1 of application app1 was killed."}),
               audit.messagesAt("DEBUG"));
     EXPECT_EQ(SessionClosed, session->getState());
     EXPECT_EQ(nullptr, session->getFrontEnd().get());

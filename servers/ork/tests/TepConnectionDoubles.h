@@ -8,6 +8,7 @@
 // and the connection manager's own state.
 
 #include "IARM.h"
+#include "IOutput.h"
 #include "OrkTask.h"
 #include "TaskDoubles.h"
 #include "TepConnectionManager.h"
@@ -25,10 +26,20 @@ namespace tepconntest {
 
 // One event the resource manager heard.
 struct ArmEvent {
-    std::string kind;  // "onReady", "OnServiceIdChange", "OnTepCommLost", "OnTepCleanup", "onTepReclaim"
+    // "onReady", "OnServiceIdChange", "OnTepCommLost", "OnTepCleanup", "onTepReclaim", "onResult",
+    // "onSetContext", "onRemoveContext", "OnCancelTask", "OnSuspendTask"
+    std::string kind;
     int32_t code = 0;
     IVorTep* tep = nullptr;
     bool withSession = false;
+    // The session's id (0: none) and the task's id (0: none).
+    uint32_t sessionId = 0;
+    VorTaskId taskId = 0;
+    // onResult: the pipe count, the output's times and message ("none" without).
+    uint32_t pipeCount = 0;
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    std::string output = "none";
     std::string serviceName;
     // "none", or "action,result,method,value".
     std::string decision = "none";
@@ -54,6 +65,9 @@ public:
     HistoryManager* getHistoryManager() override { return nullptr; }
     void onMoreWork(const Ref<ISSN>&) override {}
     void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
+    void addErrorTasks(int32_t) override {}
+    void addDoneTasks(int32_t) override {}
+    void raisePeak(time_t) override {}
     void connectionBroken(uint32_t) override {}
     int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
 
@@ -70,9 +84,7 @@ public:
                  VorActionsInfo* decision) override {
         ArmEvent event = make("onReady", code, tep);
         event.serviceName = serviceName.c_str();
-        if (decision)
-            event.decision = std::to_string(decision->getAction()) + "," + std::to_string(decision->getResult()) +
-                             "," + std::to_string(decision->getMethod()) + "," + std::to_string(decision->getValue());
+        event.decision = describe(decision);
         record(event, tep);
     }
     void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override {
@@ -92,6 +104,58 @@ public:
         ArmEvent event = make("onTepReclaim", 0, tep);
         event.withSession = static_cast<bool>(session);
         record(event, tep);
+    }
+
+    // Takes the output message over, as a session does.
+    int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
+                     VorActionsInfo* decision) override {
+        ArmEvent event = make("onResult", code, tep);
+        event.pipeCount = pipeCount;
+        event.decision = describe(decision);
+        if (output) {
+            const Ref<ITask> task = output->getTask();
+            event.taskId = task ? task->getId() : 0;
+            event.sessionId = task ? task->getSessionId() : 0;
+            event.startTime = output->getStartTime();
+            event.endTime = output->getEndTime();
+            if (ACE_Message_Block* message = output->getOutputMessage()) {
+                event.output.assign(message->rd_ptr(), message->length());
+                message->release();
+            }
+        }
+        record(event, tep);
+        return 0;
+    }
+    int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                         VorActionsInfo* decision) override {
+        ArmEvent event = make("onSetContext", code, tep);
+        withSessionOf(event, session);
+        event.decision = describe(decision);
+        record(event, tep);
+        return 0;
+    }
+    int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                            const ACE_CString& serviceName, VorActionsInfo* decision) override {
+        ArmEvent event = make("onRemoveContext", code, tep);
+        withSessionOf(event, session);
+        event.serviceName = serviceName.c_str();
+        event.decision = describe(decision);
+        record(event, tep);
+        return 0;
+    }
+    int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override {
+        ArmEvent event = make("OnCancelTask", code, tep);
+        event.taskId = task ? task->getId() : 0;
+        record(event, tep);
+        return 0;
+    }
+    int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                          const Ref<ITask>& task) override {
+        ArmEvent event = make("OnSuspendTask", code, tep);
+        withSessionOf(event, session);
+        event.taskId = task ? task->getId() : 0;
+        record(event, tep);
+        return 0;
     }
 
     std::vector<ArmEvent> events() const {
@@ -119,6 +183,15 @@ public:
     std::function<void(const ArmEvent&, const Ref<IVorTep>&)> onEvent;
 
 private:
+    static std::string describe(const VorActionsInfo* decision) {
+        if (!decision) return "none";
+        return std::to_string(decision->getAction()) + "," + std::to_string(decision->getResult()) + "," +
+               std::to_string(decision->getMethod()) + "," + std::to_string(decision->getValue());
+    }
+    static void withSessionOf(ArmEvent& event, const Ref<ISSN>& session) {
+        event.withSession = static_cast<bool>(session);
+        event.sessionId = session ? session->getId() : 0;
+    }
     static ArmEvent make(const char* kind, int32_t code, const Ref<IVorTep>& tep) {
         ArmEvent event;
         event.kind = kind;
@@ -190,7 +263,7 @@ public:
     static void submit(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
         TepConnectionObject& object = of(tep);
         std::lock_guard<std::recursive_mutex> guard(object.m_lock);
-        object.m_submitedTasks[task->getId()] = task;
+        object.m_submitedTasks[TepConnectionObject::TaskKey(task->getSessionId(), task->getId())] = task;
     }
     static void bind(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
         TepConnectionObject& object = of(tep);

@@ -1,5 +1,6 @@
 #include "AuditLog.h"
 
+#include "ErrorCodes.h"
 #include "KeloI18n.h"
 #include "VorAnkUtils.h"
 #include "VorUtil.h"
@@ -124,6 +125,12 @@ ACE_CString auditName(const ACE_CString& name) { return name.length() == 0 ? ACE
 ACE_CString auditErrorText(const ACE_CString& text) {
     if (text.length() > 0 && text[text.length() - 1] == '\n') return text.substring(0, text.length() - 1);
     return text;
+}
+
+ACE_CString auditErrorText(const IVorErrorInfo* error) {
+    if (!error) return "";
+    return auditErrorText(
+        vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments()));
 }
 
 void writeAudit(int32_t messageId, const vor::ArgList& arguments) {

@@ -26,6 +26,9 @@ ACE_CString auditTimeStamp(const ACE_Time_Value& when);
 ACE_CString auditName(const ACE_CString& name);
 // An error text loses one trailing line feed.
 ACE_CString auditErrorText(const ACE_CString& text);
+// The audit form of an error: its catalogue text without one trailing line
+// feed; empty without an error.
+ACE_CString auditErrorText(const IVorErrorInfo* error);
 // Writes one record of the message id when the audit logger takes INFO;
 // the arguments are used as given ("ERROR" when the catalogue has no text).
 void writeAudit(int32_t messageId, const vor::ArgList& arguments);

@@ -38,6 +38,37 @@ constexpr int32_t AUDIT_INSTALL_CANCELLED = 85055;
 constexpr int32_t AUDIT_UNINSTALL_CANCELLED = 85066;
 constexpr const char* DEPLOY_CATEGORY = "BAXDEPLOY";
 
+// Module requests: a required argument is missing; the log-on is refused;
+// the consumer id is unknown; the user lacks the role.
+constexpr int32_t ARGUMENT_MISSING = static_cast<int32_t>(0xd0014c13u);     // 85011
+// A work item or its queue entry cannot be made (the code of 85004).
+constexpr int32_t WORK_NOT_CREATED = SERVICE_INIT_FAILED;
+constexpr int32_t LOGON_REFUSED = static_cast<int32_t>(0xd0014c21u);        // 85025
+constexpr int32_t CONSUMER_UNKNOWN = static_cast<int32_t>(0xd0014c2cu);     // 85036: consumer id
+constexpr int32_t NO_PERMISSION = static_cast<int32_t>(0xd0014c26u);        // 85030
+// Storing and removing modules.
+constexpr int32_t NAME_CASE_CONFLICT = static_cast<int32_t>(0xd0014c49u);   // 85065: name, stored name
+constexpr int32_t NOT_WRITTEN = static_cast<int32_t>(0xd0014c12u);          // 85010: path or ".index"
+constexpr int32_t DIRECTORY_NOT_MADE = static_cast<int32_t>(0xd0014c11u);   // 85009: directory
+constexpr int32_t MODULE_NOT_FOUND = static_cast<int32_t>(0xd0014c1au);     // 85018: name, consumer id
+constexpr int32_t MODULE_LINKED = static_cast<int32_t>(0xd0014c1fu);        // 85023: name
+constexpr int32_t DIRECTORY_NOT_DELETED = static_cast<int32_t>(0xd0014c14u);  // 85012: directory
+// A name that is not one plain path component, or a module directory that
+// holds a storage area.
+constexpr int32_t NAME_REFUSED = static_cast<int32_t>(0xd0014c4du);         // 85069: name
+// Fetching and linking modules.
+constexpr int32_t VERSION_NOT_CURRENT = static_cast<int32_t>(0xd0014c19u);  // 85017: name, version
+constexpr int32_t MODULE_FILE_MISSING = static_cast<int32_t>(0xd0014c15u);  // 85013: directory
+constexpr int32_t MODULE_NOT_READ = static_cast<int32_t>(0xd0014c16u);      // 85014: path
+constexpr int32_t LINK_WITHOUT_MODULE = static_cast<int32_t>(0xd0014c20u);  // 85024: name
+
+// Audit records of module requests.
+constexpr int32_t AUDIT_MODULE_STORED = 85026;
+constexpr int32_t AUDIT_MODULE_NOT_STORED = 85027;
+constexpr int32_t AUDIT_MODULE_REMOVED = 85028;
+constexpr int32_t AUDIT_MODULE_NOT_REMOVED = 85029;
+constexpr const char* MODULE_CATEGORY = "KELODEPLOY";
+
 constexpr int32_t MSG_STARTED = 85001;
 constexpr int32_t MSG_START_FAILED = 85002;
 constexpr int32_t MSG_WORK_FAILED = 85005;

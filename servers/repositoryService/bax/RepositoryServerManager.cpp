@@ -1,12 +1,58 @@
 #include "RepositoryServerManager.h"
 
+#include "Channel.h"
+#include "PeerCredentials.h"
+#include "RepositoryServer.h"
+#include "ServeChannel.h"
+
+#include <arpa/inet.h>
 #include <log4cxx/logger.h>
 
-void RepositoryServerManager::accept_CB(int32_t code, const char*, tranzo::Channel*) {
-    if (code != 0) return;
-    // No servant is bound yet: the channel gets no receiver and closes.
-    LOG4CXX_DEBUG(log4cxx::Logger::getLogger("bax.repositoryServiceManager"),
-                  "RepositoryServerManager::accept_CB" << ": " << "Unknown connection attempted");
+#include <cstring>
+#include <new>
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServiceManager");
+    return instance;
+}
+
+// Whether the peer may stop the service, and its address. Judged when the
+// connection is accepted: a client that sends the stop request and closes at
+// once has no socket left to look up by the time the request is read.
+bool peerMayStop(tranzo::Channel* channel, ACE_CString& address) {
+    sockaddr_in local{};
+    sockaddr_in remote{};
+    address = "unknown";
+    if (channel->getAddresses(local, remote) != 0) return false;
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    address = ACE_CString(text) + ":" + ACE_CString(std::to_string(ntohs(remote.sin_port)).c_str());
+    return peercred::isOwnerOrRoot(peercred::peerUid(local, remote));
+}
+
+}  // namespace
+
+void RepositoryServerManager::accept_CB(int32_t code, const char* interfaceName, tranzo::Channel* channel) {
+    if (code != 0 || channel == nullptr) return;
+    const char* scope = "RepositoryServerManager::accept_CB";
+    if (interfaceName == nullptr || std::strcmp(interfaceName, "IRepository") != 0) {
+        // The channel gets no receiver and closes.
+        LOG4CXX_DEBUG(logger(), scope << ": " << "Unknown connection attempted");
+        return;
+    }
+    ACE_CString address;
+    const bool mayStop = peerMayStop(channel, address);
+    auto makeServer = [&](tranzo::Stub* stub) {
+        RepositoryServer* server = new (std::nothrow) RepositoryServer(stub, service_);
+        if (server) server->setStopAllowed(mayStop, address);
+        return server;
+    };
+    if (!corvCDRMarshal::serveChannel<IRepository, IRepositoryResp, IRepositoryRespProxy, IRepositoryRespClient>(
+            channel, makeServer))
+        LOG4CXX_WARN(logger(), scope << ": " << "No servant could be bound for " << address.c_str()
+                                     << "; its connection is closed.");
 }
 
 tranzo::CompletionHandler* RepositoryServerManager::reference() {

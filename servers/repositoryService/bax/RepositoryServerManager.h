@@ -3,17 +3,19 @@
 
 #include "CompletionHandler.h"
 
-#include <ace/Event.h>
-
 #include <atomic>
 
+class RepositoryService;
+
 // The listener's handler: binds each accepted connection by the interface
-// its peer names. The creator holds the first reference.
+// its peer names ("IRepository" gets a RepositoryServer; any other name is
+// refused and its channel closes). The creator holds the first reference.
 class RepositoryServerManager : public tranzo::CompletionHandler {
 public:
     RepositoryServerManager() = default;
 
-    void setStopEvent(ACE_Event* stopEvent) { stopEvent_ = stopEvent; }
+    // The core object the servants work on.
+    void setService(RepositoryService* service) { service_ = service; }
 
     void accept_CB(int32_t code, const char* interfaceName, tranzo::Channel* channel) override;
     void connect_CB(int32_t, const char*, tranzo::Channel*) override {}
@@ -26,7 +28,7 @@ protected:
     ~RepositoryServerManager() override = default;
 
 private:
-    std::atomic<ACE_Event*> stopEvent_{nullptr};
+    RepositoryService* service_ = nullptr;
     std::atomic<int32_t> references_{1};
 };
 

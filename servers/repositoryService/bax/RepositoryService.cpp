@@ -42,7 +42,6 @@ RepositoryService::~RepositoryService() = default;
 
 void RepositoryService::setStopEvent(ACE_Event* stopEvent) {
     stopEvent_ = stopEvent;
-    if (manager_) manager_->setStopEvent(stopEvent);
 }
 
 void RepositoryService::init(int32_t port, int32_t hostTimeout, int32_t workerCount) {
@@ -52,7 +51,7 @@ void RepositoryService::init(int32_t port, int32_t hostTimeout, int32_t workerCo
     portText_ = toString(port);
     manager_ = new (std::nothrow) RepositoryServerManager();
     if (!manager_) vor::throwError(bax::SERVICE_INIT_FAILED, "", VOR_LOCATION);
-    manager_->setStopEvent(stopEvent_);
+    manager_->setService(this);
     acceptor_ = new (std::nothrow)
         tranzo::ChannelAcceptor(portText_.c_str(), vor::getHostName().c_str(), create_IO_Driver(0, nullptr, nullptr, nullptr));
     if (!acceptor_) {

@@ -1,6 +1,7 @@
 #ifndef BAX_REPOSITORYSERVICE_H
 #define BAX_REPOSITORYSERVICE_H
 
+#include "DplStatusList.h"
 #include "HMElement.h"
 #include "IPackageInstaller.h"
 #include "VorErrorInfo.h"
@@ -78,6 +79,12 @@ public:
     // 0, or the code of the error raised (also the thread's last error).
     int32_t setCancelStatus(const ACE_CString& package);
     void removeHMAll();
+    // A new list (the caller's) of the package's hosts whose state passes the
+    // filter, in host-name order: 0 every host, 2 ALLOCATING and ALLOCATED,
+    // 5 DOWNLOADING and RUNNING, 7 INSTALLED and UNINSTALLED, another value
+    // exactly that state. Empty for an unknown package; null only when the
+    // lock or the list cannot be had.
+    DplStatusList* getHMStatus(const ACE_CString& package, int32_t filter);
     // A copy of one record (state 0 when there is none), for the status requests.
     HMElement getHostRecord(const ACE_CString& package, const ACE_CString& host);
 
@@ -96,6 +103,12 @@ public:
     void addConsumerForCleanup(const ACE_CString& consumerId);
     // 0 when the list is empty afterwards, -1 otherwise.
     int cleanupConsumers();
+
+    // Checks a client's security token with the security stand-in: 0 with
+    // the token owner's user name and the answer token (the stand-in answers
+    // with an empty one), or the refusal's code, also the thread's last
+    // error, and the answer token left as it was.
+    virtual int32_t authenticate(const ACE_CString& token, ACE_CString& answerToken, ACE_CString& userName);
 
     // Access control, against the orchestration layer. checkConsumerId and
     // getConsumerIdsForUser leave no last error; the others leave theirs.

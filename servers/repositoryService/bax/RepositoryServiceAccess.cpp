@@ -4,6 +4,7 @@
 
 #include "BaxErrors.h"
 #include "ErrorLog.h"
+#include "GuardChecks.h"
 #include "OrkRUDResManager.h"
 #include "VorException.h"
 
@@ -45,6 +46,20 @@ bool startsWithLetter(const ACE_CString& name) {
 }
 
 }  // namespace
+
+int32_t RepositoryService::authenticate(const ACE_CString& token, ACE_CString& answerToken, ACE_CString& userName) {
+    std::string user;
+    const int32_t refused = guard::verifyToken(token.c_str(), token.length(), user);
+    if (refused != 0) {
+        // Never the token itself.
+        vor::setLastError(new VorErrorInfo(refused, VOR_LOCATION, "", "", {}));
+        LOG4CXX_DEBUG(logger(), "RepositoryService::authenticate()" << ": " << "Authentication failed");
+        return refused;
+    }
+    answerToken = "";
+    userName = user.c_str();
+    return 0;
+}
 
 int32_t RepositoryService::checkConsumerId(const ACE_CString& consumerId, ACE_CString resourceGroup) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {

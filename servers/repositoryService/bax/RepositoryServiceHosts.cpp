@@ -12,6 +12,8 @@
 #include <log4cxx/logger.h>
 
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -153,6 +155,43 @@ int RepositoryService::clearXRM(const ACE_CString& package, const ACE_CString& h
     if (!record) return -1;
     record->resource = nullptr;
     return 0;
+}
+
+// Whether a record's state passes a status filter: 0 every state, 2, 5 and 7
+// a pair of states, any other value exactly that state.
+static bool passesFilter(int32_t state, int32_t filter) {
+    switch (filter) {
+    case 0:
+        return true;
+    case RepositoryService::ALLOCATING:
+        return state == RepositoryService::ALLOCATING || state == RepositoryService::ALLOCATED;
+    case RepositoryService::DOWNLOADING:
+        return state == RepositoryService::DOWNLOADING || state == RepositoryService::RUNNING;
+    case RepositoryService::INSTALLED:
+        return state == RepositoryService::INSTALLED || state == RepositoryService::UNINSTALLED;
+    default:
+        return state == filter;
+    }
+}
+
+DplStatusList* RepositoryService::getHMStatus(const ACE_CString& package, int32_t filter) {
+    Guard guard(hostLock_);
+    if (!guard.locked()) return nullptr;
+    std::unique_ptr<DplStatusList> list(new (std::nothrow) DplStatusList());
+    if (!list) return nullptr;
+    auto table = hosts_.find(package);
+    if (table == hosts_.end() || table->second.empty()) {
+        LOG4CXX_DEBUG(logger(), "No status info for package: " << package.c_str());
+        return list.release();
+    }
+    try {
+        for (const auto& host : table->second)
+            if (passesFilter(host.second->state, filter))
+                list->append(host.first, host.second->text, static_cast<ACE_CDR::ULong>(host.second->state));
+    } catch (const std::bad_alloc&) {
+        // An entry that cannot be made ends the list early.
+    }
+    return list.release();
 }
 
 HMElement RepositoryService::getHostRecord(const ACE_CString& package, const ACE_CString& host) {

@@ -135,6 +135,49 @@ TEST_F(HostTableTest, FinishedStatesAreAuditedAndPersisted) {
 
 // A host persisted while ALLOCATING comes back after a restart as ERROR
 // with the 85061 text; in memory it stayed ALLOCATING.
+TEST_F(HostTableTest, StatusListsFilterTheHostsInNameOrder) {
+    const int32_t states[] = {S::ALLOCATING, S::ALLOCATED, S::WAITING, S::DOWNLOADING, S::RUNNING,
+                              S::INSTALLED,  S::UNINSTALLED, S::ERROR, S::CANCELLED};
+    const char* hosts[] = {"h9", "h8", "h7", "h6", "h5", "h4", "h3", "h2", "h1"};
+    for (size_t i = 0; i < 9; ++i) {
+        service.createHMElement("pkg", hosts[i], "ann", nullptr, false);
+        service.record("pkg", hosts[i]).state = states[i];
+    }
+    service.record("pkg", "h2").text = "broken";
+    const struct {
+        int32_t filter;
+        const char* listed;
+    } cases[] = {
+        {0, "h1:CANCELLED h2:ERROR:broken h3:UNINSTALLED h4:INSTALLED h5:RUNNING h6:DOWNLOADING h7:WAITING "
+            "h8:ALLOCATED h9:ALLOCATING"},
+        {S::ALLOCATING, "h8:ALLOCATED h9:ALLOCATING"},
+        {S::DOWNLOADING, "h5:RUNNING h6:DOWNLOADING"},
+        {S::INSTALLED, "h3:UNINSTALLED h4:INSTALLED"},
+        {S::ALLOCATED, "h8:ALLOCATED"},
+        {S::WAITING, "h7:WAITING"},
+        {S::ERROR, "h2:ERROR:broken"},
+        {42, ""},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<DplStatusList> list(service.getHMStatus("pkg", c.filter));
+        ASSERT_NE(nullptr, list);
+        std::string listed;
+        for (int32_t i = 0; i < list->getCount(); ++i) {
+            const DplStatusEntry* entry = list->getEntry(i);
+            listed += std::string(listed.empty() ? "" : " ") + entry->hostName.c_str() + ":" +
+                      list->getStateName(i).c_str() + (entry->text.length() ? ":" : "") + entry->text.c_str();
+        }
+        EXPECT_EQ(c.listed, listed) << "filter " << c.filter;
+    }
+
+    testing_util::LogCollector debug("bax.repositoryService", log4cxx::Level::getDebug());
+    std::unique_ptr<DplStatusList> none(service.getHMStatus("other", 0));
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0, none->getCount());
+    ASSERT_FALSE(debug.lines().empty());
+    EXPECT_EQ("No status info for package: other", debug.lines().back().message);
+}
+
 TEST_F(HostTableTest, AnAllocatingHostComesBackAsErrorAfterARestart) {
     EXPECT_FALSE(service.createHMElement("pkg", "h1", "ann", nullptr, false));
     EXPECT_EQ(S::ALLOCATING, service.record("pkg", "h1").state);

@@ -1,0 +1,7 @@
+#include "LibrarySuffix.h"
+
+namespace vor {
+
+void appendLibrarySuffix(std::string& name) { name += ".so"; }
+
+}  // namespace vor

@@ -1,0 +1,34 @@
+#include "LogonWork.h"
+
+#include "BaxErrors.h"
+#include "RepositoryServer.h"
+#include "RepositoryService.h"
+#include "VorException.h"
+
+LogonWork::LogonWork(RepositoryService* service, IRepositoryRespClient* answer, const ACE_CString& token,
+                     const ACE_CString& consumerId, RepositoryServer* server)
+    : ModuleWork(service, answer), token_(token), consumerId_(consumerId), server_(server) {}
+
+void LogonWork::process() {
+    ACE_CString answerToken;
+    ACE_CString userName;
+    runFramed(
+        "LogonWork::process",
+        [&] {
+            if (service_->authenticate(token_, answerToken, userName) < 0) {
+                server_ = nullptr;
+                vor::throwError(bax::LOGON_REFUSED, "", VOR_LOCATION);
+            }
+            // Also for an empty id: the orchestration layer decides.
+            if (service_->checkConsumerId(consumerId_, "") < 0) {
+                server_ = nullptr;
+                vor::throwError(bax::CONSUMER_UNKNOWN, "", VOR_LOCATION, {consumerId_});
+            }
+            if (server_) server_->setUserName(userName);
+            server_ = nullptr;
+        },
+        [&](const IVorErrorInfo* error) {
+            server_ = nullptr;
+            logUnsent("LogonWork::process", answer_->logonResp(orSuccess(error), &answerToken, &userName));
+        });
+}

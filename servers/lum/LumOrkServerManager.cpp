@@ -2,7 +2,7 @@
 
 #include "LumOrkManager.h"
 #include "LumOrkRegisterServer.h"
-#include "LumServeChannel.h"
+#include "ServeChannel.h"
 
 #include <log4cxx/logger.h>
 
@@ -24,7 +24,7 @@ OrkServerManager::OrkServerManager(OrkManager* manager, const char* interfaceNam
 
 void OrkServerManager::serve(const char* scope, const char* peerName, tranzo::Channel* channel) {
     OrkManager* manager = manager_;
-    if (!lum::serveChannel<IOrkRegister, IOrkRegisterResp, IOrkRegisterRespProxy, IOrkRegisterRespClient>(
+    if (!corvCDRMarshal::serveChannel<IOrkRegister, IOrkRegisterResp, IOrkRegisterRespProxy, IOrkRegisterRespClient>(
             channel, [manager](tranzo::Stub* stub) { return new (std::nothrow) OrkRegisterServer(stub, manager); }))
         LOG4CXX_WARN(logger(), scope << ": " << "No server could be bound for " << (peerName ? peerName : "")
                                      << "; its connection is closed.");

@@ -1,6 +1,6 @@
 #include "LumVorAPIConnectServerManager.h"
 
-#include "LumServeChannel.h"
+#include "ServeChannel.h"
 #include "LumVorAPIConnectServer.h"
 
 #include <log4cxx/logger.h>
@@ -18,7 +18,7 @@ log4cxx::LoggerPtr logger() {
 // (errno ENOMEM) or bound, and then nothing holds the channel.
 bool serve(tranzo::Channel* channel, OrkManager* manager) {
     auto makeServer = [manager](tranzo::Stub* stub) { return new (std::nothrow) VorAPIConnectServer(stub, manager); };
-    return lum::serveChannel<IVorAPIConnect, IVorAPIConnectResp, IVorAPIConnectRespProxy, IVorAPIConnectRespClient>(
+    return corvCDRMarshal::serveChannel<IVorAPIConnect, IVorAPIConnectResp, IVorAPIConnectRespProxy, IVorAPIConnectRespClient>(
                channel, makeServer) != nullptr;
 }
 

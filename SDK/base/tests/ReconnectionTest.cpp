@@ -43,18 +43,33 @@ std::vector<std::string> texts(const std::vector<Line>& lines) {
 // it (its registration with the manager is left out: there is none here). A
 // physical connection not yet connected has no channel for a proxy: the
 // connection then holds it without proxy and stub.
-InterfaceSmartPtr<kelo::IObjectUnknown> boundConnection(IPhysicalConnection* physical, const std::string& id,
-                                                        BaseConnection*& object) {
-    InterfaceSmartPtr<kelo::IObjectUnknown> made;
-    EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&made)));
-    object = dynamic_cast<BaseConnection*>(made.get());
-    object->initialize("", "app1", nullptr);
-    object->setConnectionId(id);
-    object->setRemoteConnectionName("connection-" + id);
-    const kelo_test::ErrorView enabled = kelo_test::raisedBy([&] { object->enable(physical, false); });
-    if (enabled.code != 0) EXPECT_EQ("Proxy.ConnectionInstance", enabled.description);
-    return made;
-}
+//
+// Initialised, the connection is a shutdown client of the API, which holds it
+// until it is closed; the API stays initialised for the whole program. It is
+// closed when the test ends, so that it does not keep its physical connection
+// (channel, connector and manager) alive past the test's peers, into the
+// process's exit.
+class BoundConnection {
+public:
+    BoundConnection(IPhysicalConnection* physical, const std::string& id) {
+        EXPECT_EQ(0, kelo::CreateInstance<BaseConnection>(kelo::IID_IObjectUnknown, reinterpret_cast<void**>(&held_)));
+        object_ = dynamic_cast<BaseConnection*>(held_.get());
+        object_->initialize("", "app1", nullptr);
+        object_->setConnectionId(id);
+        object_->setRemoteConnectionName("connection-" + id);
+        const kelo_test::ErrorView enabled = kelo_test::raisedBy([&] { object_->enable(physical, false); });
+        if (enabled.code != 0) EXPECT_EQ("Proxy.ConnectionInstance", enabled.description);
+    }
+    ~BoundConnection() { object_->close(-1, -1); }
+    BoundConnection(const BoundConnection&) = delete;
+    BoundConnection& operator=(const BoundConnection&) = delete;
+
+    BaseConnection* get() const { return object_; }
+
+private:
+    InterfaceSmartPtr<kelo::IObjectUnknown> held_;
+    BaseConnection* object_ = nullptr;
+};
 
 kelo_test::ErrorView finalFailureOf(BaseConnection* connection) {
     InterfaceSmartPtr<kelo::IException> failure;
@@ -98,8 +113,8 @@ TEST(ReconnectionTest, AnAttemptLongerThanTheIntervalIsFollowedAtOnce) {
     kelo_test::OwnManager manager;
     InterfaceSmartPtr<IPhysicalConnection> physical =
         kelo_test::makePhysicalConnection(listener.address(), PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
-    BaseConnection* connection = nullptr;
-    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    BoundConnection bound(physical.get(), "k1");
+    BaseConnection* connection = bound.get();
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "2", "1");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
@@ -171,8 +186,8 @@ TEST(ReconnectionTest, ShutdownWaitsForTheRunningAttempt) {
     kelo_test::OwnManager manager;
     InterfaceSmartPtr<IPhysicalConnection> physical =
         manager->getAConnection(silent.address(), PhysicalConnection::PEER_SESSION_MANAGER, false);
-    BaseConnection* connection = nullptr;
-    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    BoundConnection bound(physical.get(), "k1");
+    BaseConnection* connection = bound.get();
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "0");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
@@ -190,8 +205,8 @@ TEST(ReconnectionTest, ShutdownCancelsReconnectionsWaitingOnTheirTimers) {
     kelo_test::OwnManager manager;
     InterfaceSmartPtr<IPhysicalConnection> physical =
         kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
-    BaseConnection* connection = nullptr;
-    InterfaceSmartPtr<kelo::IObjectUnknown> held = boundConnection(physical.get(), "k1", connection);
+    BoundConnection bound(physical.get(), "k1");
+    BaseConnection* connection = bound.get();
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "60");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());

@@ -234,8 +234,9 @@ IVorErrorInfo* TepConnectionObject::getCommunicationLostError(const IVorErrorInf
             arm = m_arm;
         }
         // Unbound: the first service of the profile (in name order) that runs a process.
-        if (arm) {
-            const Ref<IApplicationProfile> profile = arm->getApplicationProfile();
+        // A manager whose profile is not (yet) there names no service.
+        const Ref<IApplicationProfile> profile = arm ? arm->getApplicationProfile() : Ref<IApplicationProfile>();
+        if (profile) {
             for (const auto& service : profile->getServices()) {
                 serviceId = getServiceId(service.first);
                 servicePid = getServicePid(service.first);

@@ -56,6 +56,7 @@ public:
     }
 
     Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
+    void dropProfile() { profile_ = Ref<IApplicationProfile>(); }
     const ACE_CString& getApplicationName() override { return appName; }
     int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
     int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }

@@ -220,6 +220,11 @@ TEST_F(TepConnectionTest, AnUnboundLostConnectionNamesTheFirstServiceThatRunsAPr
     error.reset(object().getCommunicationLostError(lost));
     EXPECT_EQ((vor::ArgList{"tep-1", "", "id-c", "456", "h1", "appT"}), error->getArguments());
     Access::bind(tep, Ref<ISSN>());
+
+    // Unbound, with a manager that has no profile: no service is named.
+    arm->dropProfile();
+    error.reset(object().getCommunicationLostError(lost));
+    EXPECT_EQ((vor::ArgList{"tep-1", "", "", "0", "h1", "appT"}), error->getArguments());
 }
 
 TEST_F(TepConnectionTest, ErrorObjectsCarryTheirCodesNamesAndArguments) {

@@ -184,6 +184,29 @@ void logExit(int level, const char* me, const hostNSCacheEnt* slot) {
         logMessage_(level, "%s: Exit this routine, official = %s, addr = NULL", me, slot->hostEnt.h_name);
 }
 
+// One pass over the slots: the one that matches, else where a new entry
+// may go (the first free slot, else the least recently used one).
+struct SlotScan {
+    int found = -1;
+    int firstFree = -1;
+    int leastRecent = -1;
+};
+
+template <class Matches>
+SlotScan scanSlots(Matches matches) {
+    SlotScan scan;
+    for (int i = 0; i < kSlots && scan.found < 0; ++i) {
+        const hostNSCacheEnt& slot = g_cache.slots[i];
+        if (isFree(slot)) {
+            if (scan.firstFree < 0) scan.firstFree = i;
+            continue;
+        }
+        if (scan.leastRecent < 0 || slot.useTime < g_cache.slots[scan.leastRecent].useTime) scan.leastRecent = i;
+        if (matches(slot)) scan.found = i;
+    }
+    return scan;
+}
+
 // The slot for a new entry: the first free one, else the one handed out
 // longest ago (emptied), else slot 0.
 hostNSCacheEnt* slotForNew(int firstFree, int leastRecent) {
@@ -235,16 +258,8 @@ extern "C" struct hostNSCacheEnt* getHostNSEntByName(const char* name, int optio
         logMessage_(LOG_ERR, "%s: %s() failed. %M.", me, "initHostNSCache");
         return nullptr;
     }
-    int found = -1, firstFree = -1, leastRecent = -1;
-    for (int i = 0; i < kSlots && found < 0; ++i) {
-        const hostNSCacheEnt& slot = g_cache.slots[i];
-        if (isFree(slot)) {
-            if (firstFree < 0) firstFree = i;
-            continue;
-        }
-        if (leastRecent < 0 || slot.useTime < g_cache.slots[leastRecent].useTime) leastRecent = i;
-        if (slotNamesHost(slot, name)) found = i;
-    }
+    const SlotScan scan = scanSlots([name](const hostNSCacheEnt& slot) { return slotNamesHost(slot, name); });
+    const int found = scan.found, firstFree = scan.firstFree, leastRecent = scan.leastRecent;
     const time_t now = std::time(nullptr);
     hostNSCacheEnt* result = nullptr;
     if (found >= 0) {
@@ -287,16 +302,8 @@ extern "C" struct hostNSCacheEnt* getHostNSEntByAddr(const void* address, int op
         logMessage_(LOG_ERR, "%s: %s() failed. %M.", me, "initHostNSCache");
         return nullptr;
     }
-    int found = -1, firstFree = -1, leastRecent = -1;
-    for (int i = 0; i < kSlots && found < 0; ++i) {
-        const hostNSCacheEnt& slot = g_cache.slots[i];
-        if (isFree(slot)) {
-            if (firstFree < 0) firstFree = i;
-            continue;
-        }
-        if (leastRecent < 0 || slot.useTime < g_cache.slots[leastRecent].useTime) leastRecent = i;
-        if (slotHoldsAddress(slot, address)) found = i;
-    }
+    const SlotScan scan = scanSlots([address](const hostNSCacheEnt& slot) { return slotHoldsAddress(slot, address); });
+    const int found = scan.found, firstFree = scan.firstFree, leastRecent = scan.leastRecent;
     const time_t now = std::time(nullptr);
     hostNSCacheEnt* result = nullptr;
     if (found >= 0) {

@@ -1,6 +1,7 @@
 #include "AppDplList.h"
 
 #include "CdrInput.h"
+#include "CountedListInput.h"
 
 #include <cerrno>
 #include <new>
@@ -33,29 +34,10 @@ bool operator<<(ACE_OutputCDR& out, const AppDplList* list) {
 }
 
 bool operator>>(ACE_InputCDR& in, AppDplList*& list) {
-    list = nullptr;
-    ACE_CDR::Long count = 0;
-    if (!in.read_long(count)) return false;
-    list = new (std::nothrow) AppDplList();
-    if (list == nullptr) {
-        errno = ENOMEM;
-        return false;
-    }
-    if (count < 0) return false;
-    // One entry at a time, nothing reserved by the count (see DplStatusList).
-    try {
-        for (ACE_CDR::Long i = 0; i < count; ++i) {
-            std::unique_ptr<AppDplEntry> entry(new AppDplEntry());
-            if (!vor::readText(in, entry->packageName) || !vor::readText(in, entry->packageType) ||
-                !vor::readText(in, entry->consumerId) || !vor::readText(in, entry->owner) ||
-                !vor::readText(in, entry->fileName) || !in.read_ulong(entry->size) ||
-                !vor::readText(in, entry->spare) || !in.read_ulong(entry->timeAdded))
-                return false;
-            list->append(entry.release());
-        }
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return false;
-    }
-    return in.good_bit();
+    return readCountedList<AppDplEntry>(in, list, [&in](AppDplEntry& entry) {
+        return vor::readText(in, entry.packageName) && vor::readText(in, entry.packageType) &&
+               vor::readText(in, entry.consumerId) && vor::readText(in, entry.owner) &&
+               vor::readText(in, entry.fileName) && in.read_ulong(entry.size) && vor::readText(in, entry.spare) &&
+               in.read_ulong(entry.timeAdded);
+    });
 }

@@ -1,6 +1,7 @@
 #include "DplStatusList.h"
 
 #include "CdrInput.h"
+#include "CountedListInput.h"
 
 #include <cerrno>
 #include <new>
@@ -48,28 +49,7 @@ bool operator<<(ACE_OutputCDR& out, const DplStatusList* list) {
 }
 
 bool operator>>(ACE_InputCDR& in, DplStatusList*& list) {
-    list = nullptr;
-    ACE_CDR::Long count = 0;
-    if (!in.read_long(count)) return false;
-    list = new (std::nothrow) DplStatusList();
-    if (list == nullptr) {
-        errno = ENOMEM;
-        return false;
-    }
-    if (count < 0) return false;
-    // Entries are read one at a time, nothing reserved by the count: a count
-    // larger than the entries present keeps the ones that are there.
-    try {
-        for (ACE_CDR::Long i = 0; i < count; ++i) {
-            std::unique_ptr<DplStatusEntry> entry(new DplStatusEntry());
-            if (!vor::readText(in, entry->hostName) || !vor::readText(in, entry->text) ||
-                !in.read_ulong(entry->state))
-                return false;
-            list->append(entry.release());
-        }
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return false;
-    }
-    return in.good_bit();
+    return readCountedList<DplStatusEntry>(in, list, [&in](DplStatusEntry& entry) {
+        return vor::readText(in, entry.hostName) && vor::readText(in, entry.text) && in.read_ulong(entry.state);
+    });
 }

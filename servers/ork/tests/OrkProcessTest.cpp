@@ -53,6 +53,8 @@ TEST(OrkProcessTest, WithoutADirectorItStartsServesTheListenerAndStopsInOrderOnA
                                         ":" + std::to_string(port) + ".",
                                         "INFO", "OrkDaemon::startup() : Session manager m1 has started."}))
             << ork.log();
+        // The event follows the log line that says so.
+        EXPECT_TRUE(testing_util::eventually([&] { return !ork.events().empty(); }, 5000));
         EXPECT_EQ(std::vector<int>{75002}, ork.events());
         EXPECT_NE(std::string::npos,
                   ork.eventText().find(" VOR 75002 EVENT_SYS_ORK_UP 4 [ork] A session manager started.\n"));

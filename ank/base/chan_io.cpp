@@ -89,6 +89,10 @@ extern "C" int chanReadNonBlock_(int chfd, char* buffer, int n, int timeoutSecs)
 extern "C" int chanRpc_(int chfd, ChanBuffer* request, ChanBuffer* reply, struct QrtHeader* replyHeader,
                         int timeoutMs) {
     if (logclass & LC_COMM) logMessage_(LOG_DEBUG1, "%s: Entering ... chfd=%d", kRpc, chfd);
+    if (!isStream(chfd)) {
+        qserrno = 83;
+        return -1;
+    }
     if (request) {
         logMessage_(LOG_DEBUG1, "%s: sending %d bytes", kRpc, request->len);
         if (chanWriteAll_(chfd, request->data, request->len) != request->len) return -1;

@@ -16,7 +16,8 @@
 extern "C" {
 #endif
 
-// A stream socket of family 2 or 23 (close-on-exec); -1 for another family.
+// A stream socket of family 2 or 23 (also AF_INET6), close-on-exec; -1 for
+// another family.
 int streamSocket_(int family, int ignored);
 // Connects an existing socket; time-out 0 blocks, otherwise the attempt is
 // given up after timeoutMs. The socket is blocking afterwards. 0 or -1.

@@ -36,6 +36,8 @@ bool commAndTrace() {
 
 extern "C" int streamSocket_(int family, int ignored) {
     (void)ignored;
+    // The system's 23, or this system's own AF_INET6 (what
+    // getPreferredFamily_ gives here).
     if (family == 23) family = AF_INET6;
     if (family != AF_INET && family != AF_INET6) return -1;
     return socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);

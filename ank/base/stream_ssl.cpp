@@ -6,16 +6,18 @@
 
 #include <openssl/err.h>
 #include <poll.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <cerrno>
 
 namespace {
 
+// The elapsed time of the handshake; a monotonic clock, so that a change of
+// the time of day neither ends nor stretches it.
 long long nowMs() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int failHandshake(SSL* connection, int error) {

@@ -111,6 +111,8 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
     // comes with the completion-port connections.
     if (serverSide) return fail(nullptr, 85);
 
+    // Any TLS version from 1.2 on; the SSL 3.0 method the system first used
+    // is long broken and refused.
     SSL_CTX* context = SSL_CTX_new(TLS_method());
     if (!context) return fail(nullptr, 2);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);

@@ -192,3 +192,49 @@ TEST(ChannelTable, DisabledChannelKeepsItsStateForEnable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChannelTableExt, SecondGenerationCallsServeIPv4) {
+    ASSERT_EQ(chanInit_(), 0);
+    qserrno = 0;
+    EXPECT_EQ(chanClientSockExt_(5, SOCK_STREAM, 0, 0), -1);
+    EXPECT_EQ(qserrno, 83);
+
+    int server = chanServSocketExt_(SOCK_STREAM, 0, 8, 0x40);
+    ASSERT_GE(server, 0);
+    const int port = localPort(chanHandle_(server));
+    int client = chanClientSockExt_(AF_INET, SOCK_STREAM, 0, 0);
+    ASSERT_GE(client, 0);
+    const sockaddr_in target = loopback(port);
+    ASSERT_EQ(chanConnectExt_(client, reinterpret_cast<const sockaddr*>(&target), 2000), 0);
+    sockaddr_storage from{};
+    int accepted = chanAcceptExt_(server, &from);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(from.ss_family, AF_INET);
+    EXPECT_EQ(chanWriteAll_(client, "ext", 3), 3);
+
+    // chanOpenExt_ takes the port apart from the address.
+    sockaddr_in bare = loopback(0);
+    int opened = chanOpenExt_(reinterpret_cast<sockaddr*>(&bare), htons(static_cast<uint16_t>(port)), 0);
+    ASSERT_GE(opened, 0);
+    int second = chanAcceptExt_(server, &from);
+    EXPECT_GE(second, 0);
+
+    // Datagrams of the second generation.
+    int dgramServer = chanServSocketExt_(SOCK_DGRAM, 0, 0, 0);
+    int dgramClient = chanClientSockExt_(AF_INET, SOCK_DGRAM, 0, 0);
+    ASSERT_GE(dgramServer, 0);
+    ASSERT_GE(dgramClient, 0);
+    const sockaddr_in dgramTarget = loopback(localPort(chanHandle_(dgramServer)));
+    ASSERT_EQ(chanSendDgramExt_(dgramClient, "dgram", 5, reinterpret_cast<const sockaddr*>(&dgramTarget)), 0);
+    char buffer[8] = {};
+    ASSERT_EQ(chanRcvDgramExt_(dgramServer, buffer, sizeof(buffer), &from, 2000), 0);
+    EXPECT_EQ(std::string(buffer, 5), "dgram");
+    EXPECT_EQ(ntohs(reinterpret_cast<sockaddr_in*>(&from)->sin_port), localPort(chanHandle_(dgramClient)));
+
+    for (int chfd : {server, client, accepted, opened, second, dgramServer, dgramClient})
+        if (chfd >= 0) chanClose_(chfd);
+}
+
+}  // namespace

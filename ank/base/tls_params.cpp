@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -36,10 +37,10 @@ bool parseEntries(const char* text, Entries& entries) {
     std::string body(text + 4);
     if (body.empty() || body.back() != ']') return false;
     body.pop_back();
+    if (body.empty()) return true;
     size_t start = 0;
-    while (start <= body.size() && !body.empty()) {
-        size_t end = body.find(',', start);
-        if (end == std::string::npos) end = body.size();
+    for (;;) {
+        const size_t end = std::min(body.find(',', start), body.size());
         const std::string entry = body.substr(start, end - start);
         const size_t equals = entry.find('=');
         if (equals == std::string::npos) return false;
@@ -47,10 +48,9 @@ bool parseEntries(const char* text, Entries& entries) {
         const std::string value = entry.substr(equals + 1);
         if (!knownKey(key) || value.size() > kMaxValue) return false;
         entries[key] = value;
+        if (end == body.size()) return true;
         start = end + 1;
-        if (end == body.size()) break;
     }
-    return true;
 }
 
 std::string valueOf(const Entries& entries, const char* key) {

@@ -84,13 +84,41 @@ public:
     void marks() { m_taskHighWaterMark = 10.0f; }
 };
 
+// How long calls took: whole microseconds, the last bucket holding the longer ones.
+struct Latency {
+    static constexpr size_t BUCKETS = 20001;
+    std::vector<long> counts = std::vector<long>(BUCKETS, 0);
+    double longest = 0;
+
+    void add(double micros) {
+        ++counts[std::min(static_cast<size_t>(micros), BUCKETS - 1)];
+        longest = std::max(longest, micros);
+    }
+    void add(const Latency& other) {
+        for (size_t i = 0; i < BUCKETS; ++i) counts[i] += other.counts[i];
+        longest = std::max(longest, other.longest);
+    }
+    // The bucket below which the fraction of the calls ended.
+    double percentile(double fraction) const {
+        long total = 0;
+        for (long count : counts) total += count;
+        long seen = 0;
+        for (size_t i = 0; i < BUCKETS; ++i) {
+            seen += counts[i];
+            if (seen >= fraction * total) return static_cast<double>(i + 1);
+        }
+        return longest;
+    }
+};
+
 struct Figures {
     double firstPassMicros = 0;
     double passMicros = 0;
     double baselinePassMicros = 0;
     double callsPerSecond = 0;
     double baselineCallsPerSecond = 0;
-    double longestCallMicros = 0;
+    Latency calls;
+    Latency baselineCalls;
     long passesDuringCalls = 0;
 };
 
@@ -124,25 +152,24 @@ double baselinePassMicros(const std::vector<Ref<BenchSession>>& sessions, int ro
 // of the instance managers, round after round, until the time is up.
 template <class Call>
 double callsPerSecond(const std::vector<Ref<IVorTep>>& teps, std::chrono::milliseconds time, Call call,
-                      double* longestMicros) {
+                      Latency& latency) {
     std::atomic<bool> stop{false};
     std::vector<long> calls(THREADS, 0);
-    std::vector<double> longest(THREADS, 0);
+    std::vector<Latency> latencies(THREADS);
     std::vector<std::thread> workers;
     const Clock::time_point start = Clock::now();
     for (int t = 0; t < THREADS; ++t)
         workers.emplace_back([&, t] {
             long made = 0;
-            double worst = 0;
+            Latency& mine = latencies[static_cast<size_t>(t)];
             while (!stop.load(std::memory_order_relaxed))
                 for (size_t i = static_cast<size_t>(t); i < teps.size(); i += THREADS) {
                     const Clock::time_point before = Clock::now();
                     if (!call(teps[i])) return;
-                    worst = std::max(worst, microsSince(before));
+                    mine.add(microsSince(before));
                     ++made;
                 }
             calls[static_cast<size_t>(t)] = made;
-            longest[static_cast<size_t>(t)] = worst;
         });
     std::this_thread::sleep_for(time);
     stop = true;
@@ -150,7 +177,7 @@ double callsPerSecond(const std::vector<Ref<IVorTep>>& teps, std::chrono::millis
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     long total = 0;
     for (long made : calls) total += made;
-    if (longestMicros) *longestMicros = *std::max_element(longest.begin(), longest.end());
+    for (const Latency& each : latencies) latency.add(each);
     return total / seconds;
 }
 
@@ -198,7 +225,7 @@ Figures run(bool quick) {
             Ref<ISSN> session;
             return policy->getNextTask(tep, task, session);
         },
-        &figures.longestCallMicros);
+        figures.calls);
     passing = false;
     passer.join();
     figures.passesDuringCalls = passes;
@@ -220,7 +247,7 @@ Figures run(bool quick) {
             bool released = false;
             return session->getNextTask(tep, task, released, true);
         },
-        nullptr);
+        figures.baselineCalls);
 
     policy->destory();
     for (const Ref<BenchSession>& session : sessions) session->drop();
@@ -243,7 +270,11 @@ int main(int argc, char** argv) {
     std::printf("  policy:                                        %10.0f calls/s (baseline, sessions called through one "
                 "locked table: %.0f calls/s)\n",
                 f.callsPerSecond, f.baselineCallsPerSecond);
-    std::printf("  longest call:                                  %10.1f us (a steady pass takes %.1f us)\n",
-                f.longestCallMicros, f.passMicros);
+    // On a loaded machine the longest calls are the scheduler's, in both columns.
+    std::printf("  call time, 99%% / 99.9%% / longest:   policy %.0f / %.0f / %.0f us, baseline %.0f / %.0f / %.0f us "
+                "(a steady pass takes %.1f us)\n",
+                f.calls.percentile(0.99), f.calls.percentile(0.999), f.calls.longest,
+                f.baselineCalls.percentile(0.99), f.baselineCalls.percentile(0.999), f.baselineCalls.longest,
+                f.passMicros);
     return f.passMicros > 0 && f.callsPerSecond > 0 ? 0 : 1;
 }

@@ -136,6 +136,36 @@ TEST_F(PolicyThreadTest, WakesDuringAPassGiveOneMorePassAndAStopWaitsForThePass)
     EXPECT_EQ(3u, countLines("R_Proportion::stopThread Finished:..."));
 }
 
+// A session whose first pass tries to end the policy on the scheduling thread.
+class EndingSession : public PolicySession {
+public:
+    using PolicySession::PolicySession;
+
+    int32_t getNumPending() override {
+        if (!tried.exchange(true)) policy->destory();
+        return pending;
+    }
+
+    R_Proportion* policy = nullptr;
+    std::atomic<bool> tried{false};
+};
+
+// The thread cannot wait for itself to end: the policy refuses, its pass goes
+// on, and the policy ends later from its owner's thread.
+TEST_F(PolicyThreadTest, TheSchedulingThreadCannotEndThePolicy) {
+    start(HOURLY);
+    ASSERT_TRUE(log.waitFor("DEBUG", "R_Proportion::scheduleInit Entered: bound tep (0) unbound tep (0)", nullptr, 30000));
+    LogCollector root(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+    Ref<EndingSession> ending(new EndingSession(1, 1, 5));
+    ending->policy = policy.get();
+    policy->addSession(ending.get());
+    policy->wake();
+    EXPECT_TRUE(root.waitFor("ERROR", "VOR_ASSERT: <!onSchedulingThread> failed", nullptr, 30000));
+    EXPECT_TRUE(log.waitFor("DEBUG", "R_Proportion::assignService Assign scheduled sessions - 1", nullptr, 30000));
+    policy.reset();
+    EXPECT_EQ(1u, countLines("R_Proportion::schedulingThread Proportional Share Scheduling Exit ..."));
+}
+
 class PolicyFeedingTest : public PolicyFixture {};
 
 TEST_F(PolicyFeedingTest, AnUnavailableInstanceManagerIsNotAdded) {

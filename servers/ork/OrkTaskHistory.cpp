@@ -50,7 +50,7 @@ int32_t Task::onLogHistory(const Ref<IHistoryLogger>& logger) {
         return logger->log(record);
     });
     LOG4CXX_DEBUG(task_support::logger(), "Task::onLogHistory Finished:  Session id: <"
-                                              << getSessionId() << "> task Id: <" << getId() << " hr: <" << result
+                                              << getSessionId() << "> task Id: <" << getId() << "> hr: <" << result
                                               << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
                                               << vor::messageId(result) << ">");
     return result;

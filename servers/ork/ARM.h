@@ -72,6 +72,10 @@ public:
                          VorActionsInfo* decision) override;
     int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                             const ACE_CString& serviceName, VorActionsInfo* decision) override;
+    // A failed update is logged; the session hears of the answer and sends
+    // the instance manager its next update, if it has one.
+    int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                            uint32_t updateSeqNum) override;
     int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
     int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
                           const Ref<ITask>& task) override;

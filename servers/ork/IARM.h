@@ -105,6 +105,11 @@ public:
     // The outcome of unbinding the session.
     virtual int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                                     const ACE_CString& serviceName, VorActionsInfo* decision) = 0;
+    // The outcome of one session update (code 0: applied) with the answered
+    // update's number; with another code the thread's last error holds a
+    // copy of the instance manager's error.
+    virtual int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                                    uint32_t updateSeqNum) = 0;
     // One cancelled task of the instance manager, or none (empty reference).
     virtual int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
     // One suspended task with its session, or none.

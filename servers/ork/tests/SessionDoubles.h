@@ -302,6 +302,7 @@ public:
                             VorActionsInfo*) override {
         return 0;
     }
+    int32_t onSessionUpdate(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, uint32_t) override { return 0; }
     int32_t OnCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override { return 0; }
     int32_t OnSuspendTask(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, const Ref<ITask>&) override { return 0; }
 

@@ -196,10 +196,10 @@ TEST_F(HostTest, ItemListIsCopiedUpToItsTerminator) {
     script.askItems = true;
     load(script);
     uint32_t client = 0;
+    static char user[] = "alice";
     {
         // The table lives only during initialisation; the entry after the
         // terminator is never read.
-        char user[] = "alice";
         const sec_callback_entry items[] = {{1, answerItem, user}, {3, answerItem, user}, {0, nullptr, nullptr},
                                             {4, answerItem, user}};
         ASSERT_EQ(SEC_OK, sec_client_initialize(&client, items));

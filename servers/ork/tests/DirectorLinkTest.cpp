@@ -15,6 +15,7 @@
 #include <ace/OS_NS_sys_time.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -41,6 +42,18 @@ std::string linesOf(const std::string& text, const std::string& fragment) {
     for (std::string line; std::getline(in, line);)
         if (line.find(fragment) != std::string::npos) found += line + "\n";
     return found;
+}
+
+// A profile of the application whose every store lies in the folder.
+std::string storesProfile(const std::string& name, const std::string& folder) {
+    std::string stores;
+    for (const char* kind : {"PagingTasksInput", "PagingCommonData", "JournalingTasks", "JournalingSessions",
+                             "PagingTasksOutput", "JournalingSessionTagConfig"})
+        stores += std::string("<") + kind + " path=\"" + folder + "/\"/>";
+    return "<Profile version=\"4.0\"><Consumer applicationName=\"" + name + "\" consumerId=\"/" + name +
+           "\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP>" + stores +
+           "</KELO><SessionTypes><Type name=\"T\"/></SessionTypes>"
+           "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
 }
 
 std::string errorText(uint32_t code) { return "error" + std::to_string(static_cast<int32_t>(code)); }
@@ -356,6 +369,17 @@ TEST_F(DirectorRequestTest, ApplicationRequestsAnswerAsTheyShouldAndDisablingThe
     EXPECT_TRUE(ork->waitForLog("DEBUG ork.adminmgr.OrkAdminManager - OrkAdminManager::setLogLevel Finished:  hr: <0>"));
     EXPECT_EQ(0u, side->count("cleanupApplicationsResp state=0 ['<Profile']"));
     for (const std::string& line : side->lines.all()) EXPECT_EQ(std::string::npos, line.find("syncLogLevel")) << line;
+
+    // Of three applications, the two whose data folders exist are cleaned up and answered.
+    const std::string cleaned[] = {storesProfile("a1", ork->home.file("data")), storesProfile("a2", ork->home.file("missing")),
+                                   storesProfile("a3", ork->home.file("data"))};
+    std::filesystem::create_directories(ork->home.file("data"));
+    testing_util::writeFile(ork->home.file("data/a1.x.task.journaling.0"), "x");
+    VorMessageBlockVector three;
+    for (const std::string& text : cleaned) three.push_back(document(text));
+    ASSERT_EQ(0, side->ask().cleanupApplications(three));
+    EXPECT_EQ("cleanupApplicationsResp state=0 ['" + cleaned[0] + "','" + cleaned[2] + "']",
+              side->lineStarting("cleanupApplicationsResp"));
 
     // The only application disabled: answered first, then the manager stops.
     ASSERT_EQ(0, side->ask().disableApp(&handle, "d1", "m1", &app));

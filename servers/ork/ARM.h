@@ -61,6 +61,9 @@ public:
                        const ACE_CString& serviceName) override;
     void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
     void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    // No slots are leased yet: the policy's requests are only logged.
+    void adjustResourceRequest(uint32_t request, int32_t held) override;
+    void onReleaseResources(std::vector<Ref<IVorTep>>& teps) override;
     // A result goes to its task's session and a suspended task to its
     // session; the other answers are only logged until scheduling comes.
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,

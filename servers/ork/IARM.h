@@ -86,6 +86,13 @@ public:
     // A request of an instance manager whose slot is being reclaimed was answered.
     virtual void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) = 0;
 
+    // What the scheduling policy asks. The number of slots wanted beyond the
+    // held instance managers (0 resets the request); the caller reads no result.
+    virtual void adjustResourceRequest(uint32_t request, int32_t held) = 0;
+    // Free instance managers the policy gives back: their queued tasks go
+    // back to their sessions and their slots are released.
+    virtual void onReleaseResources(std::vector<Ref<IVorTep>>& teps) = 0;
+
     // The answers of the instance managers to the sessions' work; each
     // returns 0 or the code of the failure it caught, which the connections
     // do not read. The output, the decision and the name are lent for the call.

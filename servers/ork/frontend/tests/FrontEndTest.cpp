@@ -6,6 +6,9 @@
 #include "FrontEndFixture.h"
 #include "LogCollector.h"
 
+#include "Eventually.h"
+#include "OrkLumConnector.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -66,14 +69,19 @@ TEST_F(FrontEndTest, UnderADirectorOnlyTheStackOwnersChannelReachesTheConnector)
         setRules(false, c.peers);
         LogCollector warnings("ork.frontend.ConnectionBroker", log4cxx::Level::getWarn());
         TestClient& director = client("LUM");
-        // The director connector of this build lets the channel go as well.
-        EXPECT_TRUE(director.answers().waitClosed()) << c.what;
         if (c.warned) {
+            EXPECT_TRUE(director.answers().waitClosed()) << c.what;
             EXPECT_TRUE(warnings.waitFor("WARN", c.warned)) << c.what;
         } else {
+            // The director connector takes the channel as its new director link.
+            EXPECT_TRUE(testing_util::eventually([] {
+                const DirectorLinkRef link = OrkLumConnector::instance()->currentLink();
+                return link && link->server;
+            })) << c.what;
             EXPECT_TRUE(warnings.messagesAt("WARN").empty()) << c.what;
         }
     }
+    OrkLumConnector::instance()->destroyLumConnection();
 }
 
 // An element of the boundary manager.

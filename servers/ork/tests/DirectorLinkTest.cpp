@@ -2,6 +2,7 @@
 // a director on loopback, answers its heartbeat, serves its requests and
 // shuts down when the director asks, or ends its start when the director
 // refuses or never answers.
+#include "ChannelConnector.h"
 #include "ClientSessionSide.h"
 #include "FakeDirector.h"
 #include "KeloI18n.h"
@@ -10,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ace/Auto_Event.h>
+#include <ace/OS_NS_sys_time.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +34,27 @@ const std::string PROFILE =
     "<KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP></KELO>"
     "<SessionTypes><Type name=\"T\"/></SessionTypes>"
     "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
+
+// The lines of the text that hold the fragment.
+std::string linesOf(const std::string& text, const std::string& fragment) {
+    std::istringstream in(text);
+    std::string found;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(fragment) != std::string::npos) found += line + "\n";
+    return found;
+}
+
+// A profile of the application whose every store lies in the folder.
+std::string storesProfile(const std::string& name, const std::string& folder) {
+    std::string stores;
+    for (const char* kind : {"PagingTasksInput", "PagingCommonData", "JournalingTasks", "JournalingSessions",
+                             "PagingTasksOutput", "JournalingSessionTagConfig"})
+        stores += std::string("<") + kind + " path=\"" + folder + "/\"/>";
+    return "<Profile version=\"4.0\"><Consumer applicationName=\"" + name + "\" consumerId=\"/" + name +
+           "\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP>" + stores +
+           "</KELO><SessionTypes><Type name=\"T\"/></SessionTypes>"
+           "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
+}
 
 std::string errorText(uint32_t code) { return "error" + std::to_string(static_cast<int32_t>(code)); }
 
@@ -134,6 +164,93 @@ TEST_F(DirectorLinkTest, ARefusedOrUnansweredRegistrationEndsTheStartWithoutWait
         ork.reset();
         director.reset();
     }
+}
+
+// The director's side of a channel this test opens to the manager's client
+// listener under the director's name, as a director that connects anew.
+struct Reconnection {
+    explicit Reconnection(int port) {
+        tranzo::IODriver* io = create_IO_Driver(0, nullptr, nullptr, nullptr);
+        connector = new tranzo::ChannelConnector(io);
+        channel = new tranzo::Channel("LUM", io);
+        proxy = new IOrkRegisterRespProxy(IOrkRegisterResp::InterfaceNameTable[0], &connected);
+        // Bound before the channel connects: the manager registers at once.
+        side = new DirectorSide(channel, Registration::ACCEPT);
+        const std::string url = "tranzo:TCPIPv4||127.0.0.1:" + std::to_string(port);
+        if (connector->connect(url.c_str(), channel, proxy, 20000) != 0) return;
+        ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(20);
+        connected.wait(&until);
+        linked = proxy->getConnectResult() == 0 && side->bound == 0;
+    }
+    ~Reconnection() {
+        if (side) side->finish();
+        proxy->destroy();
+        channel->destroy();
+        connector->destroy();
+    }
+
+    ACE_Auto_Event connected;
+    tranzo::ChannelConnector* connector;
+    tranzo::Channel* channel;
+    IOrkRegisterRespProxy* proxy;
+    DirectorSide* side = nullptr;
+    bool linked = false;
+};
+
+TEST_F(DirectorLinkTest, ADirectorConnectingAnewWhileRequestsRunReplacesTheLinkSafely) {
+    start(Registration::ACCEPT);
+    DirectorSide* first = director->side();
+    ASSERT_NE(nullptr, first);
+    const std::string address = frontEndAddress();
+    ASSERT_FALSE(first->lineStarting(registrationPrefix(address)).empty()) << ork->log();
+    ASSERT_TRUE(ork->waitForLog("Session manager m1 has started."));
+
+    // Each round: a new director channel; while the manager registers over
+    // it, pings and queries go over the channel before it.
+    std::vector<std::unique_ptr<Reconnection>> rounds;
+    DirectorSide* current = first;
+    const IOrkCallBack handle{1, 1};
+    const ACE_CString app("app");
+    int asked = 0;
+    for (int round = 0; round < 15; ++round) {
+        std::atomic<bool> done{false};
+        std::thread traffic([&, current] {
+            while (!done) {
+                current->ask().ping();
+                const std::string id = "r" + std::to_string(asked++);
+                current->ask().getAppInfo(&handle, id.c_str(), "m1", &app);
+            }
+        });
+        rounds.emplace_back(new Reconnection(clientPort));
+        done = true;
+        traffic.join();
+        ASSERT_TRUE(rounds.back()->linked) << round;
+        ASSERT_TRUE(rounds.back()->side->waitFor(first->lineStarting(registrationPrefix(address))))
+            << round << testing::PrintToString(rounds.back()->side->lines.all()) << linesOf(ork->log(), "LUM");
+        current = rounds.back()->side;
+    }
+    // No request was answered twice, on whichever channel its answer went.
+    std::map<std::string, int> answers;
+    std::vector<DirectorSide*> sides{first};
+    for (const auto& round : rounds) sides.push_back(round->side);
+    for (DirectorSide* side : sides)
+        for (const std::string& line : side->lines.all())
+            if (line.rfind("getAppInfoResp", 0) == 0) ++answers[line.substr(0, line.find(" m1 "))];
+    for (const auto& answer : answers) EXPECT_EQ(1, answer.second) << answer.first;
+
+    // The last link serves every request exactly once, and the shutdown.
+    for (int i = 0; i < 5; ++i) {
+        const std::string id = "last" + std::to_string(i);
+        ASSERT_EQ(0, current->ask().getAppInfo(&handle, id.c_str(), "m1", &app));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string line = "getAppInfoResp state=0 cb0,0 last" + std::to_string(i) + " m1 0,0,0,0,0,0,0,0,0,0{}";
+        EXPECT_TRUE(current->waitFor(line));
+        EXPECT_EQ(1u, current->count(line));
+    }
+    ASSERT_EQ(0, current->ask().shutdownApp(&handle, "cl", "m1", &app));
+    EXPECT_EQ(0, ork->wait()) << ork->log();
+    EXPECT_TRUE(current->waitFor("unregisterORK state=0 m1"));
 }
 
 // One Open session of "app" made by a client of user u1, after the
@@ -252,6 +369,17 @@ TEST_F(DirectorRequestTest, ApplicationRequestsAnswerAsTheyShouldAndDisablingThe
     EXPECT_TRUE(ork->waitForLog("DEBUG ork.adminmgr.OrkAdminManager - OrkAdminManager::setLogLevel Finished:  hr: <0>"));
     EXPECT_EQ(0u, side->count("cleanupApplicationsResp state=0 ['<Profile']"));
     for (const std::string& line : side->lines.all()) EXPECT_EQ(std::string::npos, line.find("syncLogLevel")) << line;
+
+    // Of three applications, the two whose data folders exist are cleaned up and answered.
+    const std::string cleaned[] = {storesProfile("a1", ork->home.file("data")), storesProfile("a2", ork->home.file("missing")),
+                                   storesProfile("a3", ork->home.file("data"))};
+    std::filesystem::create_directories(ork->home.file("data"));
+    testing_util::writeFile(ork->home.file("data/a1.x.task.journaling.0"), "x");
+    VorMessageBlockVector three;
+    for (const std::string& text : cleaned) three.push_back(document(text));
+    ASSERT_EQ(0, side->ask().cleanupApplications(three));
+    EXPECT_EQ("cleanupApplicationsResp state=0 ['" + cleaned[0] + "','" + cleaned[2] + "']",
+              side->lineStarting("cleanupApplicationsResp"));
 
     // The only application disabled: answered first, then the manager stops.
     ASSERT_EQ(0, side->ask().disableApp(&handle, "d1", "m1", &app));

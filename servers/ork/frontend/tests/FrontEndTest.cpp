@@ -6,6 +6,9 @@
 #include "FrontEndFixture.h"
 #include "LogCollector.h"
 
+#include "Eventually.h"
+#include "OrkLumConnector.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -70,11 +73,15 @@ TEST_F(FrontEndTest, UnderADirectorOnlyTheStackOwnersChannelReachesTheConnector)
             EXPECT_TRUE(director.answers().waitClosed()) << c.what;
             EXPECT_TRUE(warnings.waitFor("WARN", c.warned)) << c.what;
         } else {
-            // The director connector keeps the channel as its new link.
-            EXPECT_FALSE(director.answers().waitClosed(1000)) << c.what;
+            // The director connector takes the channel as its new director link.
+            EXPECT_TRUE(testing_util::eventually([] {
+                const DirectorLinkRef link = OrkLumConnector::instance()->currentLink();
+                return link && link->server;
+            })) << c.what;
             EXPECT_TRUE(warnings.messagesAt("WARN").empty()) << c.what;
         }
     }
+    OrkLumConnector::instance()->destroyLumConnection();
 }
 
 // An element of the boundary manager.

@@ -145,6 +145,35 @@ TEST_F(SessionFixture, CancelOfASecondActionUnderOneContextKeepsTheFirst) {
     session->cancel(second.get());  // not in the table: nothing changes
 }
 
+// A successful reconnection rebinds the session under the name the
+// descriptor gives, registers it again and sends every disconnected pending
+// action again through the new proxy.
+TEST_F(SessionFixture, ReconnectionRebindsAndResendsPendingActions) {
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0x10, nullptr, &session));
+    kelo_test::QuietSessionAction* quiet = new kelo_test::QuietSessionAction(session, "");
+    InterfaceSmartPtr<kelo::IAction> action(quiet);
+    quiet->Release();
+    InterfaceSmartPtr<kelo::IWaitHandle> wait;
+    *&wait = session->submit(action.get(), true);
+    action->disconnectSensed();
+    ASSERT_EQ(kelo::ACTION_DISCONNECTED, action->getState());
+    tranzo::Proxy* before = session->getProxy();
+    session->setIsReconnecting(true);
+
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = kelo_test::makeDescriptor(
+        session, session->getPhysicalConnection(), kelo::KIND_SAME_MANAGER, "1", "1");
+    descriptor->AddContext("SINST", session->getRemoteSessionName());
+    session->reconnectSuccessful(nullptr, descriptor.get());
+    EXPECT_EQ(2, quiet->executed.load());
+    EXPECT_NE(before, session->getProxy());
+    EXPECT_EQ(session->getProxy(), action->getProxy());
+    EXPECT_FALSE(session->getIsReconnecting());
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return managerLines("session-init " + session->getStubName()).size() == 2; }));
+    session->cancel(action.get());
+}
+
 // Submits (waiting and not), the manager's answers, cancels, callbacks and
 // counters on several threads at once end with every task taken and
 // nothing pending.

@@ -200,6 +200,7 @@ void BaseAction::completeWith(int32_t state, bool signal) {
         LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ") : the handler refused to cancel the action");
     }
     if (signal && waitHandle) waitHandle->signal();
+    completed();
 }
 
 void BaseAction::fatalError(int32_t code, const char* fallback, const char* unit, long line,

@@ -74,8 +74,10 @@ protected:
     // Binds the action's typed sender to the proxy (null unbinds it).
     virtual void bindSender(tranzo::Proxy* proxy) = 0;
 
-    // State, the handler's cancel, then the waiter's signal.
+    // State, the handler's cancel, the waiter's signal, then completed().
     void completeWith(int32_t state, bool signal);
+    // Called once the action has ended (completed or failed); nothing by default.
+    virtual void completed() {}
     // The failure of the code (catalogue text of its message id with the
     // non-empty params, else the fallback with a WARN line) becomes the
     // last exception and the action completes as failed.
@@ -115,6 +117,8 @@ class ActionCancelGuard {
 public:
     ActionCancelGuard(IAction* action, IActionHandler* handler) : action_(action), handler_(handler) {}
     ~ActionCancelGuard();
+    // The action stays with the handler when the scope ends.
+    void disarm() { handler_.release(); }
     ActionCancelGuard(const ActionCancelGuard&) = delete;
     ActionCancelGuard& operator=(const ActionCancelGuard&) = delete;
 

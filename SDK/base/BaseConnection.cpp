@@ -122,30 +122,6 @@ int32_t BaseConnection::getId(const char** id) {
     });
 }
 
-int32_t BaseConnection::createSession(const char* sessionName, const char* sessionType, uint32_t flags,
-                                      ISessionCallback* callback, IObjectUnknown* commonData, ISession** session) {
-    return createSession(sessionName, sessionType, flags, callback, commonData, nullptr, session);
-}
-
-int32_t BaseConnection::createSession(const char*, const char*, uint32_t, ISessionCallback*, IObjectUnknown*,
-                                      IObjectUnknown*, ISession** session) {
-    ApiTraceScope trace("BaseConnection::createSession", logger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (session) *session = nullptr;
-        checkUsable(true);
-        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
-    });
-}
-
-int32_t BaseConnection::openSession(const char*, int32_t, uint32_t, ISessionCallback*, ISession** session) {
-    ApiTraceScope trace("BaseConnection::openSession", logger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (session) *session = nullptr;
-        checkUsable(true);
-        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
-    });
-}
-
 int32_t BaseConnection::close(int32_t, int32_t) {
     // Letting the API singleton's reference go may leave the caller's as the
     // last: the object stays until close returns.
@@ -173,8 +149,7 @@ int32_t BaseConnection::close(int32_t, int32_t) {
                 if (context) context->invalidateCallback();
             } catch (...) {
             }
-            // The sessions close with the session issue (closeAllSessions);
-            // until then a connection holds none.
+            closeAllSessions();
             terminate(reason.get());
             failPendingActions(reason.get());
         }

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_BASECONNECTION_H
 #define SDK_BASE_BASECONNECTION_H
 
-#include "BaseObjectRoot.h"
+#include "ReceiverObjectRoot.h"
 #include "IAction.h"
 #include "IApiShutdownClient.h"
 #include "IClientSecurityContext.h"
@@ -9,6 +9,7 @@
 #include "IConnectionSecurityCallback.h"
 #include "IPhysicalConnection.h"
 #include "IReconnect.h"
+#include "ISession.h"
 #include "IVorORK2APIConnection.h"
 #include "InterfaceSmartPtr.h"
 
@@ -25,16 +26,7 @@ class Stub;
 
 namespace kelo {
 
-class ISession;
-
-// The object root of the connection, whose end (its last API reference)
-// the connection handles itself: the receiving side it also is has an end
-// of its own of the same name.
-class ConnectionObjectRoot : public BaseObjectRoot {
-protected:
-    void destroy() override { endOfApiReferences(); }
-    virtual void endOfApiReferences() = 0;
-};
+class BaseSession;
 
 // The client's connection to one application: what keloConnectToCluster
 // makes, initialises and has the connection manager bind; then the user's
@@ -52,7 +44,7 @@ protected:
 // stub holds the receiving side while bound). The end of the API count
 // frees the proxy and stub and gives up the messaging count's first
 // reference; the object goes with the last of the messaging count.
-class BaseConnection : public ConnectionObjectRoot,
+class BaseConnection : public ReceiverObjectRoot,
                        public IConnection3,
                        public IActionHandler,
                        public IReconnectHost,
@@ -75,21 +67,42 @@ public:
 
     // ---- the user's operations
     int32_t getId(const char** id) override;
-    // Session objects come with the session issue: until then both forms
-    // and openSession fail with 0x86004E38 after the connection's checks.
+    // The seven-argument form without attributes.
     int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
-                          ISessionCallback* callback, IObjectUnknown* commonData, ISession** session) override;
+                          ISessionCallback* callback, IObjectUnknown* commonData, IObjectUnknown** session) override;
+    // Checks the flags and the name's length (API_LIMIT_SESSION_NAME), asks
+    // the manager for the session (CreateSession), brings the session to life
+    // and keeps it in the table under its id.
     int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
                           ISessionCallback* callback, IObjectUnknown* commonData, IObjectUnknown* attributes,
-                          ISession** session) override;
+                          IObjectUnknown** session) override;
+    // Attaches the session of the decimal id (blanks around it allowed; at
+    // most 4294967295, else 0x86004EA4 before anything is sent); an id
+    // already in the table gives a second object and the table keeps the first.
     int32_t openSession(const char* sessionId, int32_t reserved, uint32_t flags, ISessionCallback* callback,
-                        ISession** session) override;
+                        IObjectUnknown** session) override;
     // Ends the connection once (0x86004E9F "connection already closed by
     // the client" as its reason): the security callback is forgotten, the
     // manager told (CloseConnection) when the connection is connected and
     // valid, every pending action failed; then the proxy, stub and physical
     // connection go. Always 0.
     int32_t close(int32_t reserved1, int32_t reserved2) override;
+
+    // ---- sessions
+    // The flags completed with their defaults (0x1, 0x4, 0x400, then 0x100)
+    // and checked against each other and the callback; raises 0x86004E71,
+    // 0x86004E4D or 0x86004E76, each logged at ERROR first.
+    uint32_t validateSessionFlags(uint32_t flags, ISessionCallback* callback);
+    // Runs AttachSession for the id and gives the manager-side instance
+    // name. Unless the user asked, any transport error fails it at once.
+    std::string internalAttachSession(uint32_t sessionId, bool userRequest);
+    // Erases the id's entry when it holds that session.
+    void removeSession(uint32_t sessionId, ISession* session);
+    // Empties the table and closes each session outside the lock, in
+    // ascending id order.
+    void closeAllSessions();
+    // The session of the id in the table, counted; null when none.
+    InterfaceSmartPtr<ISession> findSession(uint32_t sessionId);
 
     // ---- binding
     // Keeps the names, makes and binds the security context for the
@@ -191,6 +204,9 @@ protected:
     void endOfApiReferences() override;
 
 private:
+    // Hands a session brought to life to the user: the table keeps it under
+    // its id (an id already there keeps its entry), *out its IObjectUnknown.
+    void handOver(BaseSession* session, IObjectUnknown** out, const char* queryText);
     // Frame steps of the user's operations: the API initialised, then the
     // connection not ended (its stored reason logged and raised).
     void checkUsable(bool requireInitialized);
@@ -231,7 +247,7 @@ private:
     bool isClosed_ = false;
     bool isSuspended_ = false;
     std::map<std::string, InterfaceSmartPtr<IAction>> pendingActions_;
-    std::map<uint32_t, InterfaceSmartPtr<IObjectUnknown>> sessions_;
+    std::map<uint32_t, InterfaceSmartPtr<ISession>> sessions_;
     std::map<std::string, std::string> sessionInstances_;
     bool sessionsResolved_ = false;
     bool isReconnecting_ = false;

@@ -9,7 +9,6 @@ namespace kelo {
 
 class INamedAttributes;
 class IOutputStream;
-class ISession;
 class ISessionCallback;
 
 // The user's connection to one application (keloConnectToCluster). Every
@@ -20,8 +19,11 @@ public:
     // The connection's id; the text stays the connection's while it lives
     // and its id does not change.
     virtual int32_t getId(const char** id) = 0;
+    // A new session at the session manager; *session receives its
+    // IObjectUnknown (ISession3). The callback is needed with flag 0x8 and
+    // refused without it.
     virtual int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
-                                  ISessionCallback* callback, IObjectUnknown* commonData, ISession** session) = 0;
+                                  ISessionCallback* callback, IObjectUnknown* commonData, IObjectUnknown** session) = 0;
     // Ends the connection; the two arguments are not read. Always 0.
     virtual int32_t close(int32_t reserved1, int32_t reserved2) = 0;
 
@@ -33,7 +35,7 @@ class IConnection2 : public virtual IConnection {
 public:
     // Attaches an existing session by its decimal id; the second argument is not read.
     virtual int32_t openSession(const char* sessionId, int32_t reserved, uint32_t flags, ISessionCallback* callback,
-                                ISession** session) = 0;
+                                IObjectUnknown** session) = 0;
 
 protected:
     ~IConnection2() = default;
@@ -45,7 +47,7 @@ public:
     // createSession with named attributes (may be null).
     virtual int32_t createSession(const char* sessionName, const char* sessionType, uint32_t flags,
                                   ISessionCallback* callback, IObjectUnknown* commonData,
-                                  IObjectUnknown* attributes, ISession** session) = 0;
+                                  IObjectUnknown* attributes, IObjectUnknown** session) = 0;
 
 protected:
     ~IConnection3() = default;

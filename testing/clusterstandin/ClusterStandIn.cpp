@@ -17,7 +17,13 @@
 //       reconnect with connectionEstablished and a new connection name,
 //       under which it serves that connection's IVorAPI2ORKConnection: init
 //       names the client's receiver (answered initFinished through a proxy
-//       of that name), close is answered closeReturn.
+//       of that name), close is answered closeReturn. createSession is
+//       answered sessionCreated with the next session id (1, 2, ...) and a
+//       new session name, attachSession sessionAttached with the name of
+//       that id's session (made on first use); under that name it serves the
+//       session's IVorAPI2ORKSession: init is answered initFinished,
+//       submitTask is answered only when told (or at once after
+//       "auto-tasks"), close closeReturn.
 //   kelo_cluster_standin silent-manager <port>
 //       as manager, but never answers.
 //
@@ -29,6 +35,18 @@
 //   "reconnect <connection id> channel=<n>", and on a connection's
 //   receiver "<method> <argument> on <connection name>" for init (its
 //   receiver name) and close ("-") (session manager).
+//   "createSession <context> name=<name> type=<type> sendAsap=<0|1>
+//   data=<bytes> attrs=<name>=<value>;... -> <id> on <connection name>",
+//   "attachSession <context> <id> attrs=... on <connection name>", and on a
+//   session's receiver "session-init <receiver name> on <session name>",
+//   "submitTask <context> attrs=... bytes=<n> on <session name>" and
+//   "session-close <detachOnly> on <session name>".
+// Lines on standard input steer the session manager:
+//   "taskSubmitted <context> <task id>" answers that submitTask,
+//   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
+//   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
+//   "next-session <id>" gives the next createSession that id;
+// the last two are acknowledged "steered <line>".
 // Runs until standard input closes or a signal ends it.
 
 #include "ChannelAcceptor.h"
@@ -36,16 +54,22 @@
 #include "IODriver.h"
 #include "IVorAPI2ORKConnection.h"
 #include "IVorAPI2ORKConnectionManager.h"
+#include "IVorAPI2ORKSession.h"
 #include "IVorAPIConnect.h"
 #include "IVorAPIConnectResp.h"
 #include "IVorORK2APIConnection.h"
 #include "IVorORK2APIConnectionManager.h"
+#include "IVorORK2APISession.h"
 #include "KeloI18n.h"
 #include "ReceiverNames.h"
 #include "Stub.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +103,13 @@ void bindUnderInterfaceName(tranzo::Channel* channel, typename Interface::CallCo
     ACE_Unbounded_Set<tranzo::Call*> prototypes;
     Interface::registerPrototypes(prototypes);
     stub->bind(prototypes, receiver);
+}
+
+std::string pairs(const AttributeList& attributes) {
+    std::string text;
+    for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
+        text += (i ? ";" : "") + std::string(attributes.names[i].c_str()) + "=" + attributes.values[i].c_str();
+    return text;
 }
 
 enum class Answer { Established, Refused, None };
@@ -129,6 +160,113 @@ private:
     const Answer answer_;
 };
 
+// The manager's side of one client session, bound under its name.
+class SessionServer : public IVorAPI2ORKSession::CallCompletionImp, public IVorORK2APISessionClient {
+public:
+    SessionServer(tranzo::Channel* channel, const std::string& name)
+        : IVorORK2APISessionClient(nullptr), channel_(channel), name_(name) {}
+
+    void init(const ACE_CString& receiverName) override {
+        if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
+        say("session-init " + text(receiverName) + " on " + name_);
+        tranzo::Proxy* proxy = proxyOn(channel_, receiverName.c_str());
+        IVorORK2APISessionClient::setProxy(proxy);
+        proxy->destroy();
+        initFinished();
+    }
+    void submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) override;
+    void askTaskResults(Owned<ACE_CString> contextID, uint32_t count) override {
+        say("askTaskResults " + text(contextID) + " " + std::to_string(count) + " on " + name_);
+    }
+    void confirmTaskResults(Owned<TaskIdList>) override { say("confirmTaskResults - on " + name_); }
+    void signalEndOfInput() override { say("signalEndOfInput - on " + name_); }
+    void getAttributes() override { say("getAttributes - on " + name_); }
+    void close(int32_t detachOnly) override {
+        say("session-close " + std::to_string(detachOnly) + " on " + name_);
+        closeReturn();
+    }
+    void update(Owned<ACE_CString> contextID, Owned<SessionUpdate>) override {
+        say("update " + text(contextID) + " on " + name_);
+    }
+
+private:
+    tranzo::Channel* channel_;
+    const std::string name_;
+};
+
+// The sessions by id and the unanswered submissions by context, which the
+// lines on standard input answer.
+std::mutex sessionsLock;
+std::map<uint32_t, std::pair<std::string, SessionServer*>> sessionsById;
+std::map<std::string, SessionServer*> submissions;
+uint32_t nextSessionId = 1;
+std::atomic<bool> autoTasks{false};
+std::atomic<uint32_t> nextTaskId{1000};
+
+void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) {
+    if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
+    const std::string context = text(contextID);
+    say("submitTask " + context + " attrs=" + pairs(task->attributes) +
+        " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
+    if (autoTasks) {
+        taskSubmitted(contextID.get(), nextTaskId++);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(sessionsLock);
+    submissions[context] = this;
+}
+
+// The session of the id, bound on the channel on first use: its name.
+std::string sessionNamed(tranzo::Channel* channel, uint32_t id) {
+    std::lock_guard<std::mutex> guard(sessionsLock);
+    auto found = sessionsById.find(id);
+    if (found != sessionsById.end()) return found->second.first;
+    ACE_CString name = corvCDRMarshal::newReceiverName();
+    SessionServer* server = new SessionServer(channel, text(name));
+    tranzo::Stub* stub = nullptr;
+    if (corvCDRMarshal::bindReceiver<IVorAPI2ORKSession>(channel, server, name, stub) != 0) return "";
+    sessionsById[id] = {text(name), server};
+    return text(name);
+}
+
+// One line of standard input.
+void steer(const std::string& line) {
+    std::istringstream words(line);
+    std::string command, context;
+    words >> command;
+    if (command == "auto-tasks") {
+        autoTasks = true;
+        say("steered " + line);
+        return;
+    }
+    if (command == "next-session") {
+        {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            words >> nextSessionId;
+        }
+        say("steered " + line);
+        return;
+    }
+    words >> context;
+    SessionServer* server = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(sessionsLock);
+        auto found = submissions.find(context);
+        if (found == submissions.end()) return;
+        server = found->second;
+        submissions.erase(found);
+    }
+    const ACE_CString id(context.c_str());
+    if (command == "taskSubmitted") {
+        uint32_t taskId = 0;
+        words >> taskId;
+        server->taskSubmitted(&id, taskId);
+    } else if (command == "submitTaskFailed") {
+        VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCEu), "ClusterStandIn", "", "task refused", {});
+        server->submitTaskFailed(&id, &refusal);
+    }
+}
+
 // The manager's side of one client connection, bound under its name.
 class ConnectionServer : public IVorAPI2ORKConnection::CallCompletionImp, public IVorORK2APIConnectionClient {
 public:
@@ -143,9 +281,27 @@ public:
         proxy->destroy();
         initFinished();
     }
-    void createSession(Owned<ACE_CString>, Owned<SessionRequest>) override { say("createSession - on " + name_); }
+    void createSession(Owned<ACE_CString> contextID, Owned<SessionRequest> request) override {
+        if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
+        uint32_t id = 0;
+        {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            id = nextSessionId++;
+        }
+        const std::string name = sessionNamed(channel_, id);
+        say("createSession " + text(contextID) + " name=" + text(request->name) + " type=" + text(request->type) +
+            " sendAsap=" + (request->sendAsap ? "1" : "0") + " data=" + std::to_string(request->commonData.total_length()) +
+            " attrs=" + pairs(request->attributes) + " -> " + std::to_string(id) + " on " + name_);
+        AttributeList answer;
+        sessionCreated(contextID.get(), id, ACE_CString(name.c_str()), answer);
+    }
     void getSessions() override { say("getSessions - on " + name_); }
-    void attachSession(Owned<ACE_CString>, uint32_t, AttributeList&) override { say("attachSession - on " + name_); }
+    void attachSession(Owned<ACE_CString> contextID, uint32_t id, AttributeList& attributes) override {
+        if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
+        say("attachSession " + text(contextID) + " " + std::to_string(id) + " attrs=" + pairs(attributes) + " on " +
+            name_);
+        sessionAttached(contextID.get(), ACE_CString(sessionNamed(channel_, id).c_str()));
+    }
     void close() override {
         say("close - on " + name_);
         closeReturn();
@@ -252,8 +408,15 @@ int main(int argc, char** argv) {
     listener->addHandler(&acceptor);
     if (listener->accept(0) != 0) return 1;
     say("ready");
+    std::string line;
     char byte;
     while (read(0, &byte, 1) > 0) {
+        if (byte != '\n') {
+            line += byte;
+            continue;
+        }
+        steer(line);
+        line.clear();
     }
     // The process ends with its channels; the peer senses the loss.
     _exit(0);

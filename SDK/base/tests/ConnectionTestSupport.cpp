@@ -72,6 +72,20 @@ std::vector<std::string> StandIn::linesStartingWith(const std::string& prefix) c
     return found;
 }
 
+std::string StandIn::awaitLine(const std::string& prefix) const {
+    std::string found;
+    testing_util::eventually(
+        [&] {
+            const std::vector<std::string> matching = linesStartingWith(prefix);
+            if (!matching.empty()) found = matching.front();
+            return !found.empty();
+        },
+        60000);
+    return found;
+}
+
+void StandIn::tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")) << line; }
+
 void StandIn::stop() { process_->stop(); }
 
 SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port_(0) {

@@ -49,6 +49,11 @@ public:
     std::vector<std::string> lines() const;
     // Lines that begin with the prefix.
     std::vector<std::string> linesStartingWith(const std::string& prefix) const;
+    // Waits (up to a minute) until a line begins with the prefix; the first
+    // such line, or "" when none came.
+    std::string awaitLine(const std::string& prefix) const;
+    // One line to its standard input (the session manager's steering).
+    void tell(const std::string& line);
     void stop();
 
 private:

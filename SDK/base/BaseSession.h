@@ -1,0 +1,317 @@
+#ifndef SDK_BASE_BASESESSION_H
+#define SDK_BASE_BASESESSION_H
+
+#include "IAction.h"
+#include "IApiShutdownClient.h"
+#include "IDataStreams.h"
+#include "IPhysicalConnection.h"
+#include "IReconnect.h"
+#include "ISession.h"
+#include "IVorORK2APISession.h"
+#include "InterfaceSmartPtr.h"
+#include "ReceiverObjectRoot.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ACE_Message_Block;
+
+namespace tranzo {
+class Channel;
+class Proxy;
+class Stub;
+}  // namespace tranzo
+
+namespace kelo {
+
+class BaseConnection;
+class IConnection;
+
+// The client side of one session: what a connection makes (CreateInstance)
+// when the user creates or opens a session, then the user's ISession3.
+// Every request it makes of its session manager is an action that it
+// submits to itself (IActionHandler), keeps in its table of pending actions
+// under the action's context and to which it routes the manager's answers
+// (its receiving side of IVorORK2APISession).
+//
+// Locks, in the order they may be taken: the object lock (identity, state,
+// the action table, the task-id sets), then ResultsLock (the queued
+// results), then CountersLock (the five counters). CallbackLock guards the
+// user callback alone and is never held around another lock or the
+// callback. No session lock is held while the session calls its connection
+// or waits for an action.
+//
+// Two counts, as for the connection: the API's (AddRef, Release) and the
+// messaging layer's (its stub holds the receiving side while bound). The
+// end of the API count frees the common data, the proxy and the stub and
+// leaves the connection; the object goes with the last of the messaging
+// count.
+//
+// Internal operations raise their failures; the user-facing ones return
+// codes.
+class BaseSession : public ReceiverObjectRoot,
+                    public ISession3,
+                    public IActionHandler,
+                    public IReconnectHost,
+                    public IReconnectSync,
+                    public IApiShutdownClient,
+                    public IVorORK2APISession::CallCompletionImp {
+public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseSession";
+    // The fixed contexts of the answers that carry none.
+    static constexpr const char* INIT_CONTEXT = "d3fb5851-ba72-49a7-a147-8a2806f63b87";
+    static constexpr const char* CLOSE_CONTEXT = "4a104f4d-4ca3-4fa2-b72d-5c44daa132a3";
+    static constexpr const char* ATTRIBUTES_CONTEXT = "4c599fd1-d638-4731-9402-a6dbc65abb4e";
+
+    // Session flags the session reads.
+    static constexpr uint32_t SEND_WAITS = 0x1;
+    static constexpr uint32_t RECEIVE_ASYNC = 0x8;
+
+    // An empty session: no id, no connection, nothing bound, not initialised.
+    BaseSession();
+
+    // IObjectUnknown, ISession, ISession2, ISession3, IActionHandler,
+    // IReconnectSync and IApiShutdownClient, in that order; 0x86004E39 for
+    // any other id (IReconnectHost included).
+    int32_t QueryInterface(const char* iid, void** out) override;
+
+    // ---- the user's operations
+    // "%u" of the id, made once and kept: the same text every time.
+    int32_t getId(const char** id) override;
+    int32_t sendTaskInput(IObjectUnknown* message, IObjectUnknown** taskInputHandle) override;
+    // Passes the priority on (no attributes).
+    int32_t sendTaskInputWithPriority(IObjectUnknown* message, bool priority,
+                                      IObjectUnknown** taskInputHandle) override;
+    // Submits a SubmitTask action; with flag 0x1 it returns once the manager
+    // has taken the task, without it once the request is sent.
+    int32_t sendTaskInputWithPriority(IObjectUnknown* message, bool priority, IObjectUnknown* attributes,
+                                      IObjectUnknown** taskInputHandle) override;
+    int32_t signalEndOfInput() override;
+    // Result delivery comes with its own issue: until then 0x86004E38.
+    int32_t fetchTaskOutput(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs) override;
+    // Common-data updates come with their own issue: until then 0x86004E38.
+    int32_t update(IObjectUnknown* commonData, void* reserved) override;
+    // Least form until the session's end is built: the callback is
+    // invalidated, the shutdown registration dropped, the transport freed and
+    // the connection left; the manager is not told. Always 0.
+    int32_t close(int32_t closeFlags, int32_t reserved) override;
+
+    // ---- the connection's steps
+    // Binds the session to its connection, texts, flags and common data and
+    // registers it as shutdown client. 0x86004E3C "SessionObject.Already
+    // Init" the second time.
+    void initialize(BaseConnection* connection, const std::string& sessionName, const std::string& sessionType,
+                    uint32_t flags, IOutputStream* commonData);
+    // Binds the transport (proxy and stub), marks the session connected and,
+    // with sendInit, registers it with the manager (InitSession, waited for).
+    void enable(IPhysicalConnection* connection, bool sendInit);
+    // The session's attributes come with their own issue: until then nothing.
+    void syncAttributes();
+
+    // ---- IActionHandler
+    // Enters the action under its context (an occupied context keeps its
+    // action), executes it and returns its wait handle, counted; a
+    // disconnected session tells it disconnectSensed.
+    IWaitHandle* submit(IAction* action, bool keepHandler) override;
+    // Erases the action's context from the table when the entry holds that
+    // same action.
+    void cancel(IAction* action) override;
+    // The pending action of the context, counted; an empty exception when
+    // there is none, or (requireActive) when it completed or failed.
+    InterfaceSmartPtr<IAction> getAction(const std::string& context, bool requireActive);
+    // The contexts of the pending actions, in table order.
+    std::vector<std::string> pendingContexts();
+
+    // ---- transport binding (called with or without the object lock)
+    // The proxy named after the manager-side session, the stub under
+    // m_stubName; a name taken on the channel becomes a fresh UUID text.
+    void allocProxyAndStub(tranzo::Channel* channel);
+    // Drops both; they are released after the lock.
+    void freeProxyAndStub();
+    // A session is never a reconnect host: 0x86004E38.
+    void registerForReconnect(IReconnectDescriptor* descriptor) override;
+    // Moves to the descriptor's physical connection under the instance name
+    // "SINST", registers again, re-targets every pending action.
+    void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+    // The session's end comes with its own issue: until then the session
+    // only stops reconnecting.
+    void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+    // Leaves the connection's table and drops the connection; once.
+    void detachFromConnection();
+    // Least form until the session's end is built: frees the transport and
+    // leaves the connection.
+    void signalForShutdown() override;
+
+    // ---- callback (CallbackLock)
+    // Kept only with flag 0x8 and a callback; a second one is reported.
+    void setCallback(ISessionCallback* callback);
+    // The callback, now in use by this thread, or null; never raises.
+    ISessionCallback* acquireCallback();
+    void releaseCallback();
+    // No callback is handed out from now on; waits until the thread that
+    // uses it releases it. On that thread itself it returns at once.
+    void invalidateCallback();
+
+    // ---- counters (CountersLock); the changes return the new value
+    int32_t __counters_getTasksReceived();
+    int32_t __counters_incrementTasksReceived();
+    int32_t __counters_decrementTasksReceived();
+    int32_t __counters_getTasksConfirmed();
+    int32_t __counters_incrementTasksConfirmed();
+    int32_t __counters_getTasksDelivered();
+    int32_t __counters_incrementTasksDelivered();
+    int32_t __counters_getTasksDeliveryFailed();
+    int32_t __counters_incrementTasksDeliveryFailed();
+    int32_t __counters_getTasksQueuedForDelivery();
+    int32_t __counters_incrementTasksQueuedForDelivery();
+
+    // ---- task-id sets (object lock)
+    // Without a lock of their own: the callers hold the object lock.
+    void confirmDelivery(uint32_t taskId);
+    bool taskAlreadyArrived(uint32_t taskId);
+    bool lockedTaskAlreadyArrived(uint32_t taskId);
+    // The ids to confirm in ascending order; the set keeps them.
+    void populateConfirmationList(std::vector<uint32_t>& list);
+    // Records the result's task id; a repeated one frees the record (set to
+    // null) and raises 0x86004E7F "duplicate task ID received from ORK".
+    void preProcessResult(TaskOutput*& record);
+
+    // ---- the receiving side (the manager's answers), routed by context
+    void initFinished() override;
+    void taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) override;
+    void submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                          corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void taskPersisted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) override;
+    void returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t count, uint32_t index,
+                          corvCDRMarshal::Owned<TaskOutput> task) override;
+    void askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                              corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) override;
+    // Pushed results and the manager's end of the session come with their
+    // own issues: until then they are dropped.
+    void taskResult(corvCDRMarshal::Owned<TaskOutput> task) override;
+    void terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void returnAttributes(AttributeList& attributes) override;
+    void suspend() override;
+    void resume() override;
+    void closeReturn() override;
+    void updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
+                      corvCDRMarshal::Owned<SessionUpdateResult> result) override;
+
+    // ---- accessors (each under the object lock)
+    uint32_t getSessionId();
+    void setSessionId(uint32_t id);
+    std::string getRemoteSessionName();
+    void setRemoteSessionName(const std::string& name);
+    std::string getStubName();
+    bool getIsValid();
+    void setIsValid(bool valid);
+    bool getIsConnected();
+    void setIsConnected(bool connected);
+    bool getIsReconnecting();
+    void setIsReconnecting(bool reconnecting);
+    bool getIsRecoverable();
+    void setIsRecoverable(bool recoverable);
+    bool getIsClosed();
+    bool getIsSuspended();
+    // With a reference for the caller; null while none.
+    void getException(IException** out);
+    void setException(IException* exception);
+    // Set once in initialize; read without a lock.
+    uint32_t getFlags() const { return m_flags; }
+    std::string getSessionName();
+    std::string getSessionType();
+    // Not counted for the caller; null before initialize and after destroy.
+    ACE_Message_Block* getCommonData();
+    BaseConnection* getConnection();
+    // Not counted for the caller; a null one is reported as an assertion.
+    tranzo::Proxy* getProxy();
+    IPhysicalConnection* getPhysicalConnection();
+
+protected:
+    ~BaseSession() override;
+    void endOfApiReferences() override;
+
+private:
+    // Frame steps of the user's operations: the API initialised, then the
+    // session not ended (its stored reason logged and raised).
+    void checkUsable();
+    // Submits the action, waits for it and raises its failure; the cancel
+    // guard removes it.
+    void runAction(IAction* action, const char* missingHandleText);
+    // The pending action's receiving side (a messaging reference taken), or
+    // null when the answer is dropped.
+    IVorORK2APISession::CallCompletionImp* routeTarget(const std::string& context);
+    // Called with the object lock held.
+    void signalSuspendResume(bool suspend);
+
+    // Identity and binding (object lock).
+    uint32_t m_sessionId = 0;
+    std::string m_sessionIdText;
+    std::string m_sessionType;
+    std::string m_sessionName;
+    uint32_t m_flags = 0;
+    ACE_Message_Block* m_commonData = nullptr;
+    InterfaceSmartPtr<BaseConnection> m_connection;
+    InterfaceSmartPtr<IConnection> m_connectionInterface;
+    InterfaceSmartPtr<IPhysicalConnection> m_physicalConnection;
+    tranzo::Proxy* m_proxy = nullptr;
+    tranzo::Stub* m_stub = nullptr;
+    std::string m_remoteSessionName;
+    std::string m_stubName;
+    int32_t m_shutdownClientId = 0;
+
+    // State (object lock).
+    bool m_isValid = false;
+    InterfaceSmartPtr<IException> m_exception;
+    bool m_isConnected = false;
+    bool m_isReconnecting = false;
+    bool m_isClosed = false;
+    bool m_isSuspended = false;
+    bool m_isRecoverable = false;
+
+    // User callback (CallbackLock); the callback is not counted.
+    std::recursive_mutex m_callbackLock;
+    std::condition_variable_any m_callbackReleased;
+    ISessionCallback* m_callback = nullptr;
+    bool m_isCallbackSet = false;
+    bool m_isCallbackInUse = false;
+    std::thread::id m_callbackHolder;
+
+    // Requests and task bookkeeping (object lock).
+    std::map<std::string, InterfaceSmartPtr<IAction>> m_pendingActions;
+    std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
+    uint32_t m_nextUpdateId = 0;
+    std::set<uint32_t> m_tasksToConfirm;
+    std::set<uint32_t> m_receivedTaskIds;
+    std::map<uint32_t, std::string> m_unpersistedTasks;
+
+    // Results queued for fetch (ResultsLock); the fetch requests come with
+    // result delivery.
+    std::recursive_mutex m_resultsLock;
+    std::list<InterfaceSmartPtr<IObjectUnknown>> m_queuedOutputHandles;
+    std::list<uint32_t> m_queuedTaskIds;
+
+    // Counters (CountersLock).
+    std::recursive_mutex m_countersLock;
+    int32_t m_tasksReceived = 0;
+    int32_t m_tasksConfirmed = 0;
+    int32_t m_tasksDelivered = 0;
+    int32_t m_tasksDeliveryFailed = 0;
+    int32_t m_tasksQueuedForDelivery = 0;
+
+    // The end of the API count runs once.
+    std::atomic<bool> m_destroyed{false};
+};
+
+}  // namespace kelo
+
+#endif

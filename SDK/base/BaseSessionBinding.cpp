@@ -1,0 +1,158 @@
+#include "BaseSession.h"
+
+#include "ApiTraceScope.h"
+#include "BaseConnection.h"
+#include "InterfaceIds.h"
+#include "KeloAPI.h"
+#include "ObjectLock.h"
+#include "ReceiverNames.h"
+#include "SessionLogger.h"
+
+#include "Proxy.h"
+#include "Stub.h"
+
+#include <ace/Message_Block.h>
+
+#include <new>
+#include <utility>
+
+// The session's transport (its proxy and stub), its moves to a new physical
+// connection, its leaving the connection and the end of its API count.
+namespace kelo {
+
+namespace {
+const char* const UNIT = BaseSession::SOURCE_NAME;
+const char SESSION_INSTANCE[] = "SINST";
+}  // namespace
+
+void BaseSession::allocProxyAndStub(tranzo::Channel* channel) {
+    ApiTraceScope trace("BaseSession::allocProxyAndStub", sessionLogger(), this);
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    freeProxyAndStub();
+    m_proxy = channel ? new (std::nothrow) tranzo::Proxy(m_remoteSessionName.c_str(), channel, ACE_Time_Value::zero)
+                      : nullptr;
+    if (!m_proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    // A name another stub holds on the channel is replaced by a fresh UUID
+    // text until one binds.
+    ACE_CString name(m_stubName.c_str());
+    const int32_t bound = corvCDRMarshal::bindReceiver<IVorORK2APISession>(channel, this, name, m_stub);
+    if (name != m_stubName.c_str()) {
+        m_stubName.assign(name.c_str(), name.length());
+        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "retrying registration with Interface ID: " << m_stubName);
+    }
+    if (bound == -1 && !m_stub)
+        raise(KELO_E_ALLOCATION, "BaseSession::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
+    if (bound != 0)
+        raise(KELO_E_CREATE_QUERY, "BaseSession::allocProxyAndStub.registerCalls[unable to register calls on stub]",
+              UNIT, __LINE__);
+}
+
+void BaseSession::freeProxyAndStub() {
+    ApiTraceScope trace("BaseSession::freeProxyAndStub", sessionLogger(), this);
+    tranzo::Proxy* proxy = nullptr;
+    tranzo::Stub* stub = nullptr;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        proxy = std::exchange(m_proxy, nullptr);
+        stub = std::exchange(m_stub, nullptr);
+    }
+    if (proxy) proxy->destroy();
+    if (stub) stub->destroy();
+}
+
+void BaseSession::registerForReconnect(IReconnectDescriptor*) {
+    ApiTraceScope trace("BaseSession::registerForReconnect", sessionLogger(), this);
+    reportAssertion(false, "BaseSession::registerForReconnect[a session is never a reconnect host]", UNIT, __LINE__);
+    raise(KELO_E_NOT_IMPLEMENTED, "BaseSession::registerForReconnect not implemented", UNIT, __LINE__);
+}
+
+void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* descriptor) {
+    ApiTraceScope trace("BaseSession::reconnectSuccessful", sessionLogger(), this);
+    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseSession::reconnectSuccessful.descriptor", UNIT, __LINE__);
+    setRemoteSessionName(descriptor->getContext(SESSION_INSTANCE));
+    InterfaceSmartPtr<IPhysicalConnection> physical;
+    descriptor->getPhysicalConnection(&physical);
+    enable(physical.get(), true);
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        for (auto& entry : m_pendingActions) {
+            IAction* action = entry.second.get();
+            action->setProxy(m_proxy);
+            InterfaceSmartPtr<IReconnectSync> sync;
+            const int32_t code = action->QueryInterface(IID_IReconnectSync, reinterpret_cast<void**>(&sync));
+            if (code < 0)
+                raiseLastOr(code, "BaseSession::reconnectSuccessful.IAction.QI.IReconnectSync", UNIT, __LINE__);
+            sync->reconnectSuccessful(static_cast<IReconnectHost*>(this), descriptor);
+        }
+    }
+    setIsReconnecting(false);
+}
+
+void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor*) {
+    ApiTraceScope trace("BaseSession::reconnectFailed", sessionLogger(), this);
+    setIsReconnecting(false);
+}
+
+void BaseSession::detachFromConnection() {
+    ApiTraceScope trace("BaseSession::detachFromConnection", sessionLogger(), this);
+    InterfaceSmartPtr<BaseConnection> connection;
+    InterfaceSmartPtr<IConnection> connectionInterface;
+    uint32_t id = 0;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        connection = std::move(m_connection);
+        connectionInterface = std::move(m_connectionInterface);
+        id = m_sessionId;
+    }
+    if (connection) connection->removeSession(id, this);
+}
+
+int32_t BaseSession::close(int32_t, int32_t) {
+    // Leaving the connection's table may leave the caller's reference as
+    // the last: the object stays until close returns.
+    InterfaceSmartPtr<ISession> keepAlive(static_cast<ISession*>(this));
+    ApiTraceScope trace("BaseSession::close", sessionLogger(), this);
+    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        int32_t shutdownClientId = 0;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            m_isClosed = true;
+            shutdownClientId = std::exchange(m_shutdownClientId, 0);
+        }
+        invalidateCallback();
+        if (shutdownClientId != 0) KeloAPI::unregisterShutdownClient(shutdownClientId);
+        freeProxyAndStub();
+        detachFromConnection();
+        return 0;
+    });
+}
+
+void BaseSession::signalForShutdown() {
+    ApiTraceScope trace("BaseSession::signalForShutdown", sessionLogger(), this);
+    try {
+        freeProxyAndStub();
+        detachFromConnection();
+    } catch (...) {
+    }
+}
+
+void BaseSession::endOfApiReferences() {
+    if (m_destroyed.exchange(true)) return;
+    ApiTraceScope trace("BaseSession::destroy", sessionLogger(), this);
+    try {
+        ACE_Message_Block* commonData = nullptr;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            commonData = std::exchange(m_commonData, nullptr);
+        }
+        if (commonData) commonData->release();
+        freeProxyAndStub();
+        detachFromConnection();
+        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "ref_count : 0");
+    } catch (...) {
+    }
+    // The object goes with the messaging layer's last reference.
+    IVorORK2APISession::CallCompletionImp::release();
+}
+
+}  // namespace kelo

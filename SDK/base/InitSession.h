@@ -1,0 +1,27 @@
+#ifndef SDK_BASE_INITSESSION_H
+#define SDK_BASE_INITSESSION_H
+
+#include "SessionAction.h"
+
+namespace kelo {
+
+// Registers a session with its session manager: sends
+// IVorAPI2ORKSession::init with the name of the session's stub, so that the
+// manager's calls reach it; completes on initFinished. Its context is fixed:
+// the answer carries none.
+class InitSession : public SessionAction {
+public:
+    static constexpr const char* CONTEXT = "d3fb5851-ba72-49a7-a147-8a2806f63b87";
+
+    explicit InitSession(BaseSession* session);
+
+    void execute() override;
+    void initFinished() override;
+
+private:
+    const std::string stubName_;
+};
+
+}  // namespace kelo
+
+#endif

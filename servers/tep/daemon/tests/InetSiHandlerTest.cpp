@@ -266,7 +266,10 @@ TEST_F(InetSiHandlerTest, InvokeSendsTheInputReleasesItAndStoresOutputAndTiming)
     si::InvokeServiceResponse reply("instance", nullptr, 4, 8, 77, output);
     ASSERT_TRUE(peer->send(si_test::messageOctets(reply, si::OP_INVOKE_RESPONSE)));
     output->release();
+    testing_util::LogCollector workload("workload");
     EXPECT_EQ(0, handler.invoke(property, nullptr, task, 10));
+    EXPECT_TRUE(workload.contains("DEBUG", "Task 77 of session 8 of application app started on host"));
+    EXPECT_TRUE(workload.contains("DEBUG", "Task 77 of session 8 of application app is done with 6 bytes of output."));
     EXPECT_EQ(nullptr, task.getInput());
     EXPECT_EQ(4, property.getControlCode());
     ASSERT_NE(nullptr, task.getResult().data);

@@ -12,6 +12,7 @@
 // of the protocol (tep::InetSiHandler: registration, slicing, time-outs,
 // timing text and the task's output): 64 B and 1 MiB round trips and the
 // 64 MiB rate. A benchmark, not a test: it prints figures and never fails on them.
+#include "BenchLogging.h"
 #include "BenchOptions.h"
 #include "ChildProcess.h"
 #include "InetSiHandler.h"
@@ -301,6 +302,7 @@ void keepBest(double& best, double round) {
 
 int main(int argc, char** argv) {
     const bool quick = bench::quickRun(argc, argv, USAGE);
+    bench::logToStandardError();
     const int rounds = quick ? 1 : 3;
     const int trips = quick ? 2000 : 20000;
     const int smallEchoes = quick ? 30 : 300;

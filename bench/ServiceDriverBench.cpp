@@ -8,15 +8,23 @@
 // The driver hands the input and output buffers to the contexts and the
 // answer by reference; what the echo costs above the raw exchange is the
 // decoding copy, the container's own reading and writing, and the answer's
-// encoding. A benchmark, not a test: it prints figures and never fails on them.
+// encoding. The same invokes also go through the instance manager's own end
+// of the protocol (tep::InetSiHandler: registration, slicing, time-outs,
+// timing text and the task's output): 64 B and 1 MiB round trips and the
+// 64 MiB rate. A benchmark, not a test: it prints figures and never fails on them.
+#include "BenchLogging.h"
 #include "BenchOptions.h"
 #include "ChildProcess.h"
+#include "InetSiHandler.h"
 #include "RawLoopback.h"
 #include "SampleServiceInput.h"
+#include "ServiceProperty.h"
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
 #include "SiSocket.h"
+#include "TaskProperty.h"
+#include "VorException.h"
 
 #include <ace/Message_Block.h>
 
@@ -36,7 +44,8 @@ namespace {
 const char* const USAGE =
     "usage: bench_service_driver [--quick] [-h]\n"
     "  Invoke round trips (64 B, container doing nothing) and 1 MiB / 64 MiB echoes\n"
-    "  through the sample service, beside raw loopback ping-pongs; best of 3 rounds.\n"
+    "  through the sample service, beside raw loopback ping-pongs, and the same\n"
+    "  invokes through the instance manager's endpoint; best of 3 rounds.\n"
     "  --quick         one round with a tenth of the exchanges\n"
     "  -h, --help      this text\n";
 
@@ -109,6 +118,59 @@ private:
     int socket_ = -1;
 };
 
+// The sample service behind the instance manager's endpoint.
+class ManagedService {
+public:
+    ManagedService(const char* mode, bool& ok) : property_("bench", 1) {
+        property_.init("bench", "1.0", "", "LINUX");
+        property_.setServiceName("bench");
+        try {
+            const uint16_t port = handler_.init();
+            std::vector<std::string> argv{KELO_SAMPLE_SERVICE};
+            if (*mode) argv.push_back(mode);
+            process_.reset(new testing_util::ChildProcess(argv, {{"__TEP_LISTENPORT_", std::to_string(port)}}, "",
+                                                          "/dev/null"));
+            for (int attempt = 0; attempt < 30 && !ok; ++attempt) {
+                try {
+                    ok = handler_.registerSi(property_, 30) == 0;
+                } catch (VorException* e) {
+                    delete e->getErrorInfo();
+                    delete e;
+                }
+            }
+        } catch (VorException* e) {
+            delete e->getErrorInfo();
+            delete e;
+        }
+    }
+    ~ManagedService() {
+        handler_.close();
+        if (process_) process_->wait(30000);
+    }
+
+    // One invoke answered; the output's length, or -1.
+    long invoke(ACE_Message_Block* input, uint32_t task) {
+        TaskInput* request = new TaskInput;
+        request->taskId = task;
+        request->data = input->duplicate();
+        tep::TaskProperty property(1, request);
+        try {
+            if (handler_.invoke(property_, nullptr, property, 0) != 0) return -1;
+        } catch (VorException* e) {
+            delete e->getErrorInfo();
+            delete e;
+            return -1;
+        }
+        const ACE_Message_Block* output = property.getResult().data;
+        return output ? static_cast<long>(output->total_length()) : 0;
+    }
+
+private:
+    tep::ServiceProperty property_;
+    tep::InetSiHandler handler_;
+    std::unique_ptr<testing_util::ChildProcess> process_;
+};
+
 // A raw ping-pong peer in this process: echoes size-byte messages.
 class RawEcho {
 public:
@@ -156,6 +218,39 @@ Percentiles invokeTrips(int count) {
     }
     input->release();
     return percentiles(samples);
+}
+
+// Round trips through the instance manager's endpoint: the 64 B no-op or
+// the echo of size octets by the sample's container.
+Percentiles managedTrips(size_t size, int count) {
+    bool ok = false;
+    ManagedService service(size == 0 ? "--noop" : "", ok);
+    if (!ok) return Percentiles();
+    ACE_Message_Block* input = blockOf(size == 0 ? std::string(64, 'x')
+                                                 : testing_util::sampleServiceInput("", std::string(size - 64, 'e')));
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        if (service.invoke(input, static_cast<uint32_t>(i)) < 0) break;
+        if (i >= count / 10) samples.push_back(micros(Clock::now() - start));
+    }
+    input->release();
+    return percentiles(samples);
+}
+
+double managedEchoRate(size_t size, int count) {
+    bool ok = false;
+    ManagedService service("", ok);
+    if (!ok) return -1;
+    const std::string octets = testing_util::sampleServiceInput("", std::string(size - 64, 'e'));
+    ACE_Message_Block* input = blockOf(octets);
+    if (service.invoke(input, 0) != static_cast<long>(octets.size())) return -1;
+    const Clock::time_point start = Clock::now();
+    for (int i = 1; i <= count; ++i)
+        if (service.invoke(input, static_cast<uint32_t>(i)) != static_cast<long>(octets.size())) return -1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    input->release();
+    return static_cast<double>(octets.size()) * count / seconds / (1 << 20);
 }
 
 Percentiles rawTrips(int count) {
@@ -207,12 +302,13 @@ void keepBest(double& best, double round) {
 
 int main(int argc, char** argv) {
     const bool quick = bench::quickRun(argc, argv, USAGE);
+    bench::logToStandardError();
     const int rounds = quick ? 1 : 3;
     const int trips = quick ? 2000 : 20000;
     const int smallEchoes = quick ? 30 : 300;
     const int largeEchoes = quick ? 2 : 10;
-    Percentiles invoke, raw;
-    double mib = -1, rawMib = -1, large = -1, rawLarge = -1;
+    Percentiles invoke, raw, managed, managedMib;
+    double mib = -1, rawMib = -1, large = -1, rawLarge = -1, managedLarge = -1;
     for (int round = 0; round < rounds; ++round) {
         keepBest(invoke, invokeTrips(trips));
         keepBest(raw, rawTrips(trips));
@@ -220,6 +316,9 @@ int main(int argc, char** argv) {
         keepBest(rawMib, rawEchoRate(1u << 20, smallEchoes));
         keepBest(large, echoRate(64u << 20, largeEchoes));
         keepBest(rawLarge, rawEchoRate(64u << 20, largeEchoes));
+        keepBest(managed, managedTrips(0, trips));
+        keepBest(managedMib, managedTrips(1u << 20, smallEchoes));
+        keepBest(managedLarge, managedEchoRate(64u << 20, largeEchoes));
     }
     std::printf("%-52s %10s %10s\n", "", "median", "p99");
     std::printf("%-52s %10.1f %10.1f\n", "invoke round trip 64 B, no-op container (us)", invoke.median, invoke.p99);
@@ -228,5 +327,9 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10.1f\n", "raw loopback echo 1 MiB (MiB/s)", rawMib);
     std::printf("%-52s %10.1f\n", "invoke echo 64 MiB, sample container (MiB/s)", large);
     std::printf("%-52s %10.1f\n", "raw loopback echo 64 MiB (MiB/s)", rawLarge);
+    std::printf("%-52s %10.1f %10.1f\n", "manager endpoint invoke 64 B, no-op (us)", managed.median, managed.p99);
+    std::printf("%-52s %10.1f %10.1f\n", "manager endpoint invoke echo 1 MiB (us)", managedMib.median,
+                managedMib.p99);
+    std::printf("%-52s %10.1f\n", "manager endpoint invoke echo 64 MiB (MiB/s)", managedLarge);
     return 0;
 }

@@ -47,6 +47,20 @@ bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Ti
     return true;
 }
 
+ReadResult allocateBody(size_t length, ACE_Message_Block*& body) {
+    body = nullptr;
+    // The length is the peer's word: nothing is allocated for more than a frame may hold.
+    if (length > vor::maxFrameSize()) return ReadResult::REFUSED;
+    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length + ACE_CDR::MAX_ALIGNMENT);
+    if (!block || !block->base()) {
+        delete block;
+        return ReadResult::FAILED;
+    }
+    ACE_CDR::mb_align(block);
+    body = block;
+    return ReadResult::OK;
+}
+
 ReadResult readMessage(ACE_HANDLE socket, CdrHeader& header, ACE_Message_Block*& body, const ACE_Time_Value* timeout) {
     body = nullptr;
     char octets[20];
@@ -54,17 +68,12 @@ ReadResult readMessage(ACE_HANDLE socket, CdrHeader& header, ACE_Message_Block*&
     if (gotHeader != 1) return resultOf(gotHeader);
     header.read(octets, sizeof octets);
     const size_t length = header.getLength();
-    // The length is the peer's word: nothing is allocated for more than a frame may hold.
-    if (length > vor::maxFrameSize()) {
-        ACE_OS::shutdown(socket, ACE_SHUTDOWN_BOTH);
-        return ReadResult::REFUSED;
+    ACE_Message_Block* block = nullptr;
+    const ReadResult allocated = allocateBody(length, block);
+    if (allocated != ReadResult::OK) {
+        if (allocated == ReadResult::REFUSED) ACE_OS::shutdown(socket, ACE_SHUTDOWN_BOTH);
+        return allocated;
     }
-    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length + ACE_CDR::MAX_ALIGNMENT);
-    if (!block || !block->base()) {
-        delete block;
-        return ReadResult::FAILED;
-    }
-    ACE_CDR::mb_align(block);
     const int gotBody = receiveAll(socket, block->wr_ptr(), length, timeout);
     if (gotBody != 1) {
         block->release();

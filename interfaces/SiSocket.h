@@ -27,6 +27,11 @@ enum class ReadResult {
 // Sends the chain's blocks in order; false when the socket fails.
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout = nullptr);
 
+// A new block for a body of `length` octets, aligned as readMessage gives
+// it, with nothing written yet. REFUSED when the length is above
+// vor::maxFrameSize() (nothing is allocated then), FAILED without memory.
+ReadResult allocateBody(size_t length, ACE_Message_Block*& body);
+
 // Reads one message. A length above vor::maxFrameSize() is refused before
 // anything is allocated and the socket shut down both ways, so the peer sees
 // the connection end. On OK, body is a new block of exactly `length` octets

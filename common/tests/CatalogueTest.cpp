@@ -99,7 +99,10 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     // start and its new service instances, and its workload records.
     for (unsigned long id = 40104; id <= 40107; ++id) raised.insert(id);
     for (unsigned long id = 40091; id <= 40093; ++id) raised.insert(id);
-    for (unsigned long id = 3016; id <= 3019; ++id) raised.insert(id);
+    for (unsigned long id = 3016; id <= 3021; ++id) raised.insert(id);
+    for (unsigned long id = 40085; id <= 40087; ++id) raised.insert(id);
+    // And the deployment tool's exits that the instance manager turns into codes.
+    for (unsigned long id = 87051; id <= 87065; ++id) raised.insert(id);
     // And the director's registry, for a profile setting no longer used.
     raised.insert(25031);
     // And its registration, for the hint added to a name registered already.

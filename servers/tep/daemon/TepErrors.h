@@ -59,6 +59,38 @@ constexpr int32_t LINK_RECEIVE_FAILED = static_cast<int32_t>(0x8a009c84u);      
 constexpr int32_t LINK_CONNECT_TIMED_OUT = static_cast<int32_t>(0x8a009c9eu);   // 40094: URL, seconds
 constexpr int32_t LINK_REGISTER_NOT_SENT = static_cast<int32_t>(0x8a009c9fu);   // 40095: URL
 
+// The instance protocol endpoint: its connection to the service process.
+constexpr int32_t SI_LISTEN_FAILED = static_cast<int32_t>(0x8a009c41u);       // 40001
+constexpr int32_t SI_LISTEN_ADDRESS = static_cast<int32_t>(0x8a009c42u);      // 40002: return code
+constexpr int32_t SI_REGISTER_NOT_READ = static_cast<int32_t>(0x8a009c45u);   // 40005: service, system error
+// 40006: service, system error (no connection within a second; load request or reply)
+constexpr int32_t SI_NOT_CONNECTED = static_cast<int32_t>(0x8a009c46u);
+constexpr int32_t SI_CREATE_FAILED = static_cast<int32_t>(0x8a009c47u);       // 40007: service, system error
+constexpr int32_t SI_BIND_FAILED = static_cast<int32_t>(0x8a009c48u);         // 40008: session, system error
+constexpr int32_t SI_INVOKE_FAILED = static_cast<int32_t>(0x8a009c49u);       // 40009: task, session, system error
+constexpr int32_t SI_UNBIND_FAILED = static_cast<int32_t>(0x8a009c4au);       // 40010: session, system error
+constexpr int32_t SI_DESTROY_FAILED = static_cast<int32_t>(0x8a009c4bu);      // 40011: service, system error
+constexpr int32_t SI_UNLOAD_FAILED = static_cast<int32_t>(0x8a009c4cu);       // 40012: service, system error
+constexpr int32_t SI_INTERRUPT_FAILED = static_cast<int32_t>(0x8a009c4du);    // 40013: service, system error
+constexpr int32_t SI_DEREGISTER_FAILED = static_cast<int32_t>(0x8a009c4eu);   // 40014: service, system error
+constexpr int32_t SI_VERSION_MISMATCH = static_cast<int32_t>(0x8a009c8cu);    // 40076: service, its version, ours
+constexpr int32_t SI_UPDATE_FAILED = static_cast<int32_t>(0x8a009ca7u);       // 40103: session, system error
+
+// Starting and stopping the service process, and its pre-execution step.
+// 40003: program file and "File not found", or command line and system error
+constexpr int32_t SI_PROGRAM_NOT_STARTED = static_cast<int32_t>(0xca009c43u);
+constexpr int32_t SI_PROCESS_ENDED = static_cast<int32_t>(0xca009c44u);       // 40004: program, status, reason
+constexpr int32_t SI_REGISTER_TIMED_OUT = static_cast<int32_t>(0x8a009cafu);  // 40111: program, seconds, service
+constexpr int32_t SI_NO_START_COMMAND = static_cast<int32_t>(0xca009c90u);    // 40080: resource
+constexpr int32_t PREEXEC_NOT_STARTED = static_cast<int32_t>(0xca009c8du);    // 40077: command
+constexpr int32_t PREEXEC_NOT_RUNNING = static_cast<int32_t>(0xca009c8eu);    // 40078: command
+constexpr int32_t PREEXEC_FAILED = static_cast<int32_t>(0xca009c8fu);         // 40079: command, status
+constexpr int32_t PREEXEC_MISSING = static_cast<int32_t>(0xca009c91u);        // 40081: command
+// The deployment tool's own codes for its exits -1 to -15: 87051 to 87065,
+// application name.
+constexpr int32_t DEPLOY_TOOL_ERROR_BASE = static_cast<int32_t>(0xC701540Bu);
+constexpr int32_t DEPLOY_TOOL_ERROR_LAST = static_cast<int32_t>(0xC7015419u);
+
 // Catalogue texts logged by id.
 enum MessageId : int32_t {
     // Workload records, on the logger "workload".
@@ -66,6 +98,14 @@ enum MessageId : int32_t {
     MSG_WORKLOAD_STOPPED = 3017,      // host, process id
     MSG_WORKLOAD_ALLOCATED = 3018,    // application, host, process id
     MSG_WORKLOAD_DEALLOCATED = 3019,  // application, host, process id
+    MSG_TASK_STARTED = 3011,          // task, host, application, session
+    MSG_TASK_DONE = 3014,             // task, application, session, output bytes
+    MSG_SERVICE_STARTED = 3020,       // application, host, start command, process id
+    MSG_SERVICE_STOPPED = 3021,       // application, host, start command, process id
+    // The service process's start and stop.
+    MSG_SI_LISTENING = 40085,  // port
+    MSG_SI_SPAWNED = 40086,    // process id, command line
+    MSG_SI_STOPPED = 40087,    // service
     // The service manager.
     MSG_STARTING = 40091,               // instance-manager id
     MSG_STARTING_IN_CONTAINER = 40092,  // instance-manager id, container id

@@ -164,7 +164,7 @@ TEST_F(OrkManagerTest, RegistrationServerRequestsReachTheHandle) {
     EXPECT_EQ(0, manager->restartORK("ork-OnDemand"));
     EXPECT_EQ(0, manager->unregisterOrk("ork-OnDemand"));
     EXPECT_EQ((std::vector<std::string>{"run:host:1", "restart", "unregister"}), handle->events());
-    EXPECT_EQ((std::vector<std::string>{"orkGone:ork-OnDemand", "orkGone:ork-OnDemand"}), admin.calls());
+    EXPECT_EQ((std::vector<std::string>{"orkTimedOut:ork-OnDemand", "orkTimedOut:ork-OnDemand"}), admin.calls());
     // The entry stays after the manager left.
     EXPECT_TRUE(manager->findOrk("ork-OnDemand"));
 

@@ -109,8 +109,11 @@ TEST_F(LumAdminProcessTest, RestartRightAfterServingClientsBindsAgain) {
         ASSERT_NE(std::string::npos, askDirector(adminPort, postEnvelope("<kelo:lumFoo/>")).find("faultcode"));
     lum->stop();
     lum.reset();
+    // Standard error starts afresh: the second start's own message counts.
+    testing_util::writeFile(errors, "");
     startDirector();
-    EXPECT_NE(std::string::npos, askDirector(adminPort, postEnvelope("<kelo:lumFoo/>")).find("faultcode"));
+    EXPECT_NE(std::string::npos, askDirector(adminPort, postEnvelope("<kelo:lumFoo/>")).find("faultcode"))
+        << readFile(errors) << log();
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #define PLATFORM_GUARD_GUARD_H
 
 /*
- * libguard: the stack's security library (stand-in). Server processes check a
- * client's credential token with it and learn the caller's user name; librud
- * answers logons and roles from the same users file. The C++ calls of
- * GuardChecks.h are the short road for our own code; the sec_ functions below
- * are the library's calling contract.
+ * libguard: the stack's security library, a host for one security plug-in
+ * per process (sec_plugin.h gives the contract). Server processes check a
+ * client's credential token with it and learn the caller's user name; client
+ * programs make tokens with it. The default plug-in, sec_ank_default.so,
+ * checks tokens against the stack's users file; the C++ calls of
+ * GuardChecks.h are the same checks as a short road for our own code
+ * (librud's logon and roles, the client credential file).
  *
  * ---------------------------------------------------------------- users file
  * Path: "$KELO_HOME/conf/kelo_users.conf" (no file when KELO_HOME is unset).
@@ -75,42 +77,52 @@
  * refused. readClientCredential (GuardChecks.h) reads one such file.
  *
  * ------------------------------------------------------------ the sec_ calls
- * Handles are one opaque 32-bit word naming a context in a table inside the
- * library; 0 is never a handle. Text and buffers given back through
- * out-parameters stay the library's (valid until the next call on the same
- * handle or its finalisation); callers copy them and never free them.
- * Results: SEC_OK 0; SEC_FAILED 1; SEC_NOT_INITIALIZED 2 (sec_initialize
- * not called); SEC_BAD_ARGUMENT 8 (unknown handle, null out-argument);
- * SEC_DONE 9 (token accepted); SEC_NO_CREDENTIAL 10 (a client's credential
- * could not be had); SEC_REFUSED 11 (token refused, or no token made).
- * Every function may be called from any thread.
+ * Handles are one opaque 32-bit word naming an entry of a table inside the
+ * library (a pointer does not fit); 0 is never a handle, and a finalised
+ * handle never names the entry that later reuses its place. Text and buffers
+ * given back through out-parameters stay the library's (valid until the next
+ * call on the same handle or its finalisation) unless said otherwise.
+ * Results are the SEC_ codes below. Loading and unloading are serialised by
+ * one lock of the library; once loaded, different handles may be used from
+ * different threads at once, one handle by one thread at a time.
  *
  * ---------------------------------------------------------- plug-in names
- * sec_initialize takes the plug-in's file name "<name>.so". Only a bare name
- * is taken: one with a '/' or an empty <name> (the bare ".so") loads nothing
- * and fails, so a configured value can never point the library at a file of
- * its choice. The stand-in carries its one plug-in built in; it answers to
- * "sec_ank_default.so" and to "sec_kelo_default.so" (another name of the
- * same plug-in). Any other bare name fails: the stand-in has no plug-in
- * folder to load it from.
+ * sec_initialize takes the plug-in's file name "<name>.so" and loads it from
+ * the folder that holds libguard.so itself (the installation's library
+ * folder). Only a bare name is taken: one with a '/', or the bare ".so",
+ * loads nothing and answers SEC_LOAD_FAILED, so a configured value can never
+ * point the library at a file of its choice. "sec_kelo_default.so" is
+ * another name of "sec_ank_default.so".
  *
  * ------------------------------------------------------- the client side
  * sec_client_initialize copies the caller's callback table (entries of id,
  * function, context, ended by an entry whose id is 0; at most
- * SEC_MAX_CALLBACKS entries are read). sec_client_start makes a credential
- * token of the form above: it asks the registered function for the user
- * name (1), the password (3) and the credential lifetime (4), in that order.
- * A function answers 0 with a sec_malloc block holding the value's bytes (no
- * terminator) and their count, which the library takes over (and wipes), or
- * 1 for failure. A function that answers 1 (or anything but 0), a missing
- * user name or password, or a value longer than SEC_MAX_CREDENTIAL_BYTES
- * gives SEC_NO_CREDENTIAL; a token that cannot be made (a user name outside
- * the users file's form, a crypto failure, an unknown handle) SEC_REFUSED.
- * The lifetime is asked for when registered but not used: a token's age is
- * bounded by the server's KELO_GUARD_TOKEN_MAX_AGE. On SEC_OK the token is a
- * NUL-terminated text of at least one character, and its length counts the
- * characters without the NUL. Every token a context made stays the
- * library's, valid until sec_client_finalize of that context.
+ * SEC_MAX_CALLBACKS entries are read). A function answers 0 with a
+ * sec_malloc block holding the value's bytes (no terminator) and their
+ * count, which the library takes over (and wipes), or 1 for failure.
+ * The default plug-in's sec_client_start asks for the user name (1), the
+ * password (3) and the credential lifetime (4, when registered), in that
+ * order, and makes a credential token of the form above: SEC_CONTINUE with
+ * the token (NUL-terminated, its length without the NUL). When the user name
+ * or the password comes back empty it hands out the credential the context
+ * holds (set with sec_set_cred, or read with sec_read_cred); without one
+ * SEC_NO_CREDENTIAL, as for a failed function or an oversized value; a token
+ * that cannot be made (a user name outside the users file's form) answers
+ * SEC_REFUSED. The lifetime is not used: a token's age is bounded by the
+ * server's KELO_GUARD_TOKEN_MAX_AGE. Every token a context made stays the
+ * library's until sec_client_finalize of that context.
+ *
+ * The default plug-in's credential (sec_set_cred, sec_get_cred) is a token
+ * of the form above, never a password. sec_save_cred writes the context's
+ * credential to "$HOME/.kelo.token" (mode 0600) and sec_remove_cred deletes
+ * that file; sec_read_cred takes the token from it when it is well-formed,
+ * else the user name and password of "$HOME/.kelo.credential" (the client
+ * credential file above), from which sec_client_start makes the token.
+ * sec_client_step takes the server's reply: a token of the form above is
+ * kept as the credential and answers SEC_DONE, as does the status byte "O";
+ * an empty reply answers SEC_NO_CREDENTIAL with reason 4; the status bytes
+ * "2", "3" and "5" answer SEC_REFUSED with that reason, any other byte
+ * SEC_REFUSED with reason 1 (sec_failreason).
  */
 
 #include <stddef.h>
@@ -123,11 +135,19 @@ extern "C" {
 enum {
     SEC_OK = 0,
     SEC_FAILED = 1,
-    SEC_NOT_INITIALIZED = 2,
-    SEC_BAD_ARGUMENT = 8,
-    SEC_DONE = 9,
-    SEC_NO_CREDENTIAL = 10,
-    SEC_REFUSED = 11
+    SEC_NOT_INITIALIZED = 2,     /* no plug-in is loaded */
+    SEC_LOAD_FAILED = 3,         /* no such bare name in the library folder, or it cannot be loaded */
+    SEC_NOT_OFFERED = 4,         /* the plug-in leaves the operation's slot empty */
+    SEC_NO_USER_NAME = 5,
+    SEC_NOT_AUTHENTICATED = 6,
+    SEC_NO_MEMORY = 7,
+    SEC_BAD_ARGUMENT = 8,        /* unknown handle, missing argument */
+    SEC_DONE = 9,                /* authentication complete */
+    SEC_NO_CREDENTIAL = 10,      /* no credential could be had / the reply is unusable */
+    SEC_REFUSED = 11,            /* rejected, or an error */
+    SEC_CONTINUE = 12,           /* a token was produced and goes to the server */
+    SEC_NO_ENTRY = 13,           /* the library exports no sec_plugin_initialize */
+    SEC_PLUGIN_REFUSED = 14      /* its initialisation failed or left a mandatory slot empty */
 };
 
 /* Credential ids of the client callbacks. */
@@ -150,48 +170,64 @@ typedef struct sec_callback_entry {
     void* context;
 } sec_callback_entry;
 
-/* Readies the library with the plug-in file (see "plug-in names"):
- * SEC_OK for the built-in plug-in's names, also again; SEC_FAILED for any
- * other name, which leaves the library as it was; a null name is
- * SEC_BAD_ARGUMENT. The configuration text is not read. */
+/* Loads the plug-in (see "plug-in names") and hands it the configuration
+ * text. SEC_OK at once when a plug-in is loaded already (whatever the name).
+ * A null name takes the environment's SEC_PLUGIN_NAME (SEC_FAILED when that
+ * is unset too), a null configuration SEC_PLUGIN_PARAM. SEC_LOAD_FAILED,
+ * SEC_NO_ENTRY, SEC_NO_MEMORY or SEC_PLUGIN_REFUSED leave nothing loaded. */
 int sec_initialize(const char* pluginName, const char* configuration);
-/* Undoes sec_initialize; open handles stay usable until their finalisation. */
+/* Unloads the plug-in; every handle must have been finalised before. */
 int sec_finalize(void);
 
-/* Memory the library takes over (client callbacks hand values in it) and
- * gives back. */
+/* Memory the library takes over (client callbacks hand values in it). */
 void* sec_malloc(size_t size);
+/* Releases a buffer the library handed out (sec_get_cred, sec_encrypt,
+ * sec_decrypt, sec_sign) or one of sec_malloc; null does nothing. */
 void sec_free(void* block);
 
-/* Opens a server context; flags are not read. SEC_NOT_INITIALIZED before
- * sec_initialize, SEC_FAILED when the handle table is full. */
-int sec_server_initialize(uint32_t* handle, int32_t flags);
-/* Checks a client's token: SEC_DONE when accepted, SEC_REFUSED when not,
- * SEC_BAD_ARGUMENT for an unknown handle or a null out-argument. The reply
- * comes back either way and is empty (length 0): the caller keeps the
- * client's own token. */
+/* The handle functions answer SEC_NOT_INITIALIZED when no plug-in is loaded
+ * and SEC_BAD_ARGUMENT for a missing argument or a handle that names no
+ * live context of that side; otherwise the plug-in's answer. */
+int sec_server_initialize(uint32_t* handle, int32_t value);
+/* Checks a client's token: SEC_DONE when accepted, SEC_REFUSED when not. The
+ * reply comes back either way; the default plug-in's is empty (length 0). */
 int sec_server_start(uint32_t handle, const void* token, int32_t length, char** reply, int32_t* replyLength);
-/* The user name of the last accepted token, as NUL-terminated text; after a
- * refused token or before any: SEC_FAILED and a null name. */
+int sec_server_step(uint32_t handle, const void* input, int32_t length, char** reply, int32_t* replyLength);
+/* The user name of the last accepted token, NUL-terminated; SEC_FAILED and a
+ * null name when there is none. */
 int sec_remote_username(uint32_t handle, char** name);
-/* The GUARD_ERR_ code (GuardChecks.h) of the last refused token of a server
- * context, 0 after an accepted one or before any. */
-int sec_failreason(uint32_t handle, int32_t* reason);
 /* Closes the context and sets *handle to 0. */
 int sec_server_finalize(uint32_t* handle);
 
-/* Opens a client context with a copy of the callback table (see "the client
- * side"): SEC_OK and the handle; SEC_NOT_INITIALIZED before sec_initialize;
- * SEC_BAD_ARGUMENT for a null handle address or table; SEC_FAILED when the
- * handle table is full. */
 int sec_client_initialize(uint32_t* handle, const sec_callback_entry* callbacks);
-/* Makes a token: SEC_OK, SEC_NO_CREDENTIAL or SEC_REFUSED, nothing else; a
- * null out-argument is SEC_REFUSED too. The out-arguments are set only on
- * SEC_OK. The functions run on the calling thread, without any lock of the
- * library held. */
 int sec_client_start(uint32_t handle, char** token, int32_t* length);
+int sec_client_step(uint32_t handle, const void* reply, int32_t length, char** next, int32_t* nextLength);
+int sec_local_username(uint32_t handle, char** name);
 /* Closes the client context, frees every token it made and sets *handle to 0. */
 int sec_client_finalize(uint32_t* handle);
+
+/* Why the last exchange of a handle failed: on a server handle of the
+ * default plug-in the GUARD_ERR_ code (GuardChecks.h) of the last refused
+ * token, 0 after an accepted one or before any; on a client handle the
+ * reason of the reply's status byte. */
+int sec_failreason(uint32_t handle, int32_t* reason);
+
+/* 0 when the plug-in offers both operations, else 1 (not loaded: 2). */
+int sec_crypt_isimpl(uint32_t handle);
+int sec_sign_isimpl(uint32_t handle);
+/* Lengths must not be 0; the out buffer is released with sec_free. */
+int sec_encrypt(uint32_t handle, const void* data, int32_t length, void** cipher, int32_t* cipherLength);
+int sec_decrypt(uint32_t handle, const void* cipher, int32_t length, void** data, int32_t* dataLength);
+int sec_sign(uint32_t handle, const void* data, int32_t length, void** signature, int32_t* signatureLength);
+int sec_verify(uint32_t handle, const void* data, int32_t length, const void* signature, int32_t signatureLength);
+
+/* The context's credential (see "the client side"). */
+int sec_get_cred(uint32_t handle, void** data, int32_t* length);
+int sec_set_cred(uint32_t handle, const void* data, int32_t length);
+int sec_save_cred(uint32_t handle);
+int sec_read_cred(uint32_t handle);
+int sec_remove_cred(uint32_t handle);
+int sec_free_cred(uint32_t handle);
 
 #ifdef __cplusplus
 }

@@ -1,252 +1,225 @@
-// The sec_ functions of the library: a table of contexts named by 32-bit
-// handles, the server side's token check and the client side's token over
-// GuardChecks.
+// The sec_ functions: argument and handle checks, then the loaded plug-in's
+// slot. The checks and their answers are the host's (guard.h); everything
+// else is the plug-in's.
 #include "guard.h"
 
-#include "GuardChecks.h"
+#include "HandleTable.h"
+#include "PluginHost.h"
 
-#include <openssl/crypto.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <list>
-#include <mutex>
-#include <string>
-#include <vector>
+
+using guard_host::findAnyHandle;
+using guard_host::findHandle;
+using guard_host::operations;
+using guard_host::Side;
 
 namespace {
 
-// A handle is the slot's index plus one in its low 16 bits and the slot's
-// generation in its high 16 bits, so a finalised handle never names the
-// context that later reuses its slot.
-constexpr uint32_t MAX_CONTEXTS = 0xffff;
+// The record of a live handle of either side, for the operations any side
+// may call.
+#define REQUIRE_ANY(handle, record)                           \
+    const SecPluginOps* ops = operations();                   \
+    if (!ops) return SEC_NOT_INITIALIZED;                     \
+    SecPluginHandle* record = findAnyHandle(handle);          \
+    if (!record) return SEC_BAD_ARGUMENT
 
-enum class Side { Server, Client };
+#define REQUIRE_SIDE(handle, side, record)                    \
+    const SecPluginOps* ops = operations();                   \
+    if (!ops) return SEC_NOT_INITIALIZED;                     \
+    SecPluginHandle* record = findHandle(handle, side);       \
+    if (!record) return SEC_BAD_ARGUMENT
 
-struct Context {
-    uint16_t generation = 0;
-    bool inUse = false;
-    Side side = Side::Server;
-    // Server side.
-    std::string userName;  // of the last accepted token
-    int32_t failReason = 0;
-    char emptyReply[1] = {'\0'};
-    // Client side: the callback table's copy and every token made, which
-    // stay put (a list) until the context is finalised.
-    std::vector<sec_callback_entry> callbacks;
-    std::list<std::string> tokens;
-};
-
-// The names the built-in plug-in answers to.
-const char* const BUILT_IN_PLUGINS[] = {"sec_ank_default.so", "sec_kelo_default.so"};
-const char LIBRARY_SUFFIX[] = ".so";
-
-std::mutex tableLock;
-// A deque: growing it never moves a context, so texts handed out stay put.
-std::deque<Context> contexts;
-std::atomic<bool> initialized{false};
-
-uint32_t handleOf(size_t index) {
-    return (static_cast<uint32_t>(contexts[index].generation) << 16) | static_cast<uint32_t>(index + 1);
+// A copy of the item list up to its terminator (at most SEC_MAX_CALLBACKS
+// entries are read); an absent list gives a terminator only.
+sec_callback_entry* copyItems(const sec_callback_entry* items) {
+    size_t count = 0;
+    while (items && count < SEC_MAX_CALLBACKS && items[count].id != 0) ++count;
+    auto* copy = static_cast<sec_callback_entry*>(std::calloc(count + 1, sizeof(sec_callback_entry)));
+    if (copy && count) std::memcpy(copy, items, count * sizeof(sec_callback_entry));
+    return copy;
 }
 
-// The context of that side a handle names, or null; call with tableLock held.
-Context* contextOf(uint32_t handle, Side side = Side::Server) {
-    size_t index = (handle & 0xffff);
-    if (index == 0 || index > contexts.size()) return nullptr;
-    Context& context = contexts[index - 1];
-    if (!context.inUse || context.generation != (handle >> 16) || context.side != side) return nullptr;
-    return &context;
-}
-
-// A free slot made ready for the side; SEC_FAILED when the table is full.
-// Call with tableLock held.
-int openContext(Side side, uint32_t* handle) {
-    size_t index = 0;
-    while (index < contexts.size() && contexts[index].inUse) ++index;
-    if (index == contexts.size()) {
-        if (contexts.size() >= MAX_CONTEXTS) return SEC_FAILED;
-        contexts.emplace_back();
+// Opens a handle of the side: allocates the record, has the plug-in make its
+// context, enters it in the table.
+int openHandle(uint32_t* handle, Side side, void* value, const sec_callback_entry* items) {
+    const SecPluginOps* ops = operations();
+    if (!ops) return SEC_NOT_INITIALIZED;
+    if (!handle) return SEC_BAD_ARGUMENT;
+    auto* record = static_cast<SecPluginHandle*>(std::calloc(1, sizeof(SecPluginHandle)));
+    sec_callback_entry* copy = side == Side::Client ? copyItems(items) : nullptr;
+    if (!record || (side == Side::Client && !copy)) {
+        std::free(record);
+        std::free(copy);
+        return SEC_NO_MEMORY;
     }
-    Context& context = contexts[index];
-    context.inUse = true;
-    context.side = side;
-    context.userName.clear();
-    context.failReason = 0;
-    *handle = handleOf(index);
+    record->items = side == Side::Client ? copy : value;
+    record->ops = ops;
+    const int result = side == Side::Client ? ops->client_initialize(record) : ops->server_initialize(record);
+    if (result != SEC_OK) {
+        std::free(record);
+        std::free(copy);
+        return result;
+    }
+    const uint32_t entered = guard_host::enterHandle(side, record, copy);
+    if (entered == 0) {
+        side == Side::Client ? ops->client_finalize(record) : ops->server_finalize(record);
+        std::free(record);
+        std::free(copy);
+        return SEC_NO_MEMORY;
+    }
+    *handle = entered;
     return SEC_OK;
 }
 
-void wipe(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(&secret[0], secret.size());
-    secret.clear();
-}
-
-// Closes the context a handle names; call with tableLock held.
-int closeContext(uint32_t* handle, Side side) {
+int closeHandle(uint32_t* handle, Side side) {
+    const SecPluginOps* ops = operations();
+    if (!ops) return SEC_NOT_INITIALIZED;
     if (!handle) return SEC_BAD_ARGUMENT;
-    Context* context = contextOf(*handle, side);
-    if (!context) return SEC_BAD_ARGUMENT;
-    context->inUse = false;
-    context->userName.clear();
-    context->callbacks.clear();
-    for (std::string& token : context->tokens) wipe(token);
-    context->tokens.clear();
-    ++context->generation;
+    SecPluginHandle* record = findHandle(*handle, side);
+    if (!record) return SEC_BAD_ARGUMENT;
+    const int result = side == Side::Client ? ops->client_finalize(record) : ops->server_finalize(record);
+    if (result != SEC_OK) return result;
+    guard_host::removeHandle(*handle);
     *handle = 0;
     return SEC_OK;
 }
 
-bool isBuiltInPlugin(const char* name) {
-    for (const char* known : BUILT_IN_PLUGINS)
-        if (std::strcmp(name, known) == 0) return true;
-    return false;
+// The buffer operations: all five arguments, a length that is not 0.
+typedef int (*BufferSlot)(sec_h, const void*, int32_t, void**, int32_t*);
+int bufferOperation(BufferSlot SecPluginOps::*slot, uint32_t handle, const void* data, int32_t length, void** out,
+                    int32_t* outLength) {
+    REQUIRE_ANY(handle, record);
+    if (!data || length == 0 || !out || !outLength) return SEC_BAD_ARGUMENT;
+    BufferSlot function = ops->*slot;
+    return function ? function(record, data, length, out, outLength) : SEC_NOT_OFFERED;
 }
 
-enum class Asked { Given, Failed, NotRegistered };
-
-// Asks the registered function of the id for its value (see guard.h); the
-// block handed over is taken, wiped and freed.
-Asked askCredential(const std::vector<sec_callback_entry>& callbacks, int32_t id, std::string& value) {
-    value.clear();
-    for (const sec_callback_entry& entry : callbacks) {
-        if (entry.id != id || !entry.function) continue;
-        void* block = nullptr;
-        int32_t length = 0;
-        const int result = entry.function(id, entry.context, &block, &length);
-        const bool usable = result == 0 && length >= 0 && length <= SEC_MAX_CREDENTIAL_BYTES && (block || length == 0);
-        if (usable && length > 0) value.assign(static_cast<const char*>(block), static_cast<size_t>(length));
-        if (block) {
-            if (length > 0 && length <= SEC_MAX_CREDENTIAL_BYTES) OPENSSL_cleanse(block, static_cast<size_t>(length));
-            sec_free(block);
-        }
-        return usable ? Asked::Given : Asked::Failed;
-    }
-    return Asked::NotRegistered;
+typedef int (*HandleSlot)(sec_h);
+int handleOperation(HandleSlot SecPluginOps::*slot, uint32_t handle) {
+    REQUIRE_ANY(handle, record);
+    HandleSlot function = ops->*slot;
+    return function ? function(record) : SEC_NOT_OFFERED;
 }
 
 }  // namespace
 
 extern "C" {
 
-int sec_initialize(const char* pluginName, const char*) {
-    if (!pluginName) return SEC_BAD_ARGUMENT;
-    // A path or the bare suffix loads nothing; the stand-in has no plug-in
-    // folder, so only its built-in plug-in's names are found.
-    if (std::strchr(pluginName, '/') || std::strcmp(pluginName, LIBRARY_SUFFIX) == 0 || !isBuiltInPlugin(pluginName))
-        return SEC_FAILED;
-    initialized = true;
-    return SEC_OK;
+int sec_initialize(const char* pluginName, const char* configuration) {
+    return guard_host::load(pluginName, configuration);
 }
 
-int sec_finalize(void) {
-    initialized = false;
-    return SEC_OK;
-}
+int sec_finalize(void) { return guard_host::unload(); }
 
 void* sec_malloc(size_t size) { return std::malloc(size ? size : 1); }
 
 void sec_free(void* block) { std::free(block); }
 
-int sec_server_initialize(uint32_t* handle, int32_t) {
-    if (!handle) return SEC_BAD_ARGUMENT;
-    if (!initialized) return SEC_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(tableLock);
-    return openContext(Side::Server, handle);
+int sec_server_initialize(uint32_t* handle, int32_t value) {
+    return openHandle(handle, Side::Server, reinterpret_cast<void*>(static_cast<intptr_t>(value)), nullptr);
 }
 
 int sec_server_start(uint32_t handle, const void* token, int32_t length, char** reply, int32_t* replyLength) {
+    REQUIRE_SIDE(handle, Side::Server, record);
     if (!reply || !replyLength) return SEC_BAD_ARGUMENT;
-    {
-        std::lock_guard<std::mutex> guard(tableLock);
-        if (!contextOf(handle)) return SEC_BAD_ARGUMENT;
-    }
-    // The check reads the users file: done outside the table's lock.
-    std::string user;
-    int32_t result = guard::verifyToken(token, length > 0 ? static_cast<size_t>(length) : 0, user);
-    std::lock_guard<std::mutex> guard(tableLock);
-    Context* context = contextOf(handle);
-    if (!context) return SEC_BAD_ARGUMENT;  // finalised meanwhile
-    context->userName = user;
-    context->failReason = result;
-    *reply = context->emptyReply;
+    *reply = nullptr;
     *replyLength = 0;
-    return result == 0 ? SEC_DONE : SEC_REFUSED;
+    return ops->server_start(record, token, length, reply, replyLength);
+}
+
+int sec_server_step(uint32_t handle, const void* input, int32_t length, char** reply, int32_t* replyLength) {
+    REQUIRE_SIDE(handle, Side::Server, record);
+    if (!reply || !replyLength) return SEC_BAD_ARGUMENT;
+    *reply = nullptr;
+    *replyLength = 0;
+    return ops->server_step(record, input, length, reply, replyLength);
 }
 
 int sec_remote_username(uint32_t handle, char** name) {
+    REQUIRE_ANY(handle, record);
     if (!name) return SEC_BAD_ARGUMENT;
     *name = nullptr;
-    std::lock_guard<std::mutex> guard(tableLock);
-    Context* context = contextOf(handle);
-    if (!context) return SEC_BAD_ARGUMENT;
-    if (context->userName.empty()) return SEC_FAILED;
-    *name = &context->userName[0];
-    return SEC_OK;
+    return ops->remote_username(record, name);
 }
 
-int sec_failreason(uint32_t handle, int32_t* reason) {
-    if (!reason) return SEC_BAD_ARGUMENT;
-    std::lock_guard<std::mutex> guard(tableLock);
-    Context* context = contextOf(handle);
-    if (!context) return SEC_BAD_ARGUMENT;
-    *reason = context->failReason;
-    return SEC_OK;
-}
-
-int sec_server_finalize(uint32_t* handle) {
-    std::lock_guard<std::mutex> guard(tableLock);
-    return closeContext(handle, Side::Server);
-}
+int sec_server_finalize(uint32_t* handle) { return closeHandle(handle, Side::Server); }
 
 int sec_client_initialize(uint32_t* handle, const sec_callback_entry* callbacks) {
-    if (!handle || !callbacks) return SEC_BAD_ARGUMENT;
-    if (!initialized) return SEC_NOT_INITIALIZED;
-    std::vector<sec_callback_entry> copy;
-    for (int i = 0; i < SEC_MAX_CALLBACKS && callbacks[i].id != 0; ++i) copy.push_back(callbacks[i]);
-    std::lock_guard<std::mutex> guard(tableLock);
-    const int result = openContext(Side::Client, handle);
-    if (result == SEC_OK) contextOf(*handle, Side::Client)->callbacks = std::move(copy);
-    return result;
+    return openHandle(handle, Side::Client, nullptr, callbacks);
 }
 
 int sec_client_start(uint32_t handle, char** token, int32_t* length) {
-    if (!token || !length) return SEC_REFUSED;
-    std::vector<sec_callback_entry> callbacks;
-    {
-        std::lock_guard<std::mutex> guard(tableLock);
-        Context* context = contextOf(handle, Side::Client);
-        if (!context) return SEC_REFUSED;
-        callbacks = context->callbacks;
-    }
-    // The functions run without the table's lock: they call the user's code.
-    std::string user;
-    std::string password;
-    std::string lifetime;
-    int result = SEC_OK;
-    if (askCredential(callbacks, SEC_CREDENTIAL_USER, user) != Asked::Given || user.empty() ||
-        askCredential(callbacks, SEC_CREDENTIAL_PASSWORD, password) != Asked::Given || password.empty() ||
-        askCredential(callbacks, SEC_CREDENTIAL_LIFETIME, lifetime) == Asked::Failed)
-        result = SEC_NO_CREDENTIAL;
-    std::string made;
-    if (result == SEC_OK && guard::makeToken(user, password, made) != 0) result = SEC_REFUSED;
-    wipe(password);
-    if (result != SEC_OK) return result;
-    std::lock_guard<std::mutex> guard(tableLock);
-    Context* context = contextOf(handle, Side::Client);
-    if (!context) return SEC_REFUSED;  // finalised meanwhile
-    context->tokens.push_back(made);
-    std::string& kept = context->tokens.back();
-    *token = &kept[0];
-    *length = static_cast<int32_t>(kept.size());
-    return SEC_OK;
+    REQUIRE_SIDE(handle, Side::Client, record);
+    if (!token || !length) return SEC_BAD_ARGUMENT;
+    *token = nullptr;
+    *length = 0;
+    return ops->client_start(record, token, length);
 }
 
-int sec_client_finalize(uint32_t* handle) {
-    std::lock_guard<std::mutex> guard(tableLock);
-    return closeContext(handle, Side::Client);
+int sec_client_step(uint32_t handle, const void* reply, int32_t length, char** next, int32_t* nextLength) {
+    REQUIRE_SIDE(handle, Side::Client, record);
+    if (!next || !nextLength) return SEC_BAD_ARGUMENT;
+    return ops->client_step(record, reply, length, next, nextLength);
 }
+
+int sec_local_username(uint32_t handle, char** name) {
+    REQUIRE_ANY(handle, record);
+    if (!name) return SEC_BAD_ARGUMENT;
+    *name = nullptr;
+    return ops->local_username(record, name);
+}
+
+int sec_client_finalize(uint32_t* handle) { return closeHandle(handle, Side::Client); }
+
+int sec_failreason(uint32_t handle, int32_t* reason) {
+    REQUIRE_ANY(handle, record);
+    if (!reason) return SEC_BAD_ARGUMENT;
+    return ops->failreason ? ops->failreason(record, reason) : SEC_NOT_OFFERED;
+}
+
+int sec_crypt_isimpl(uint32_t handle) {
+    REQUIRE_ANY(handle, record);
+    return ops->encrypt && ops->decrypt ? SEC_OK : SEC_FAILED;
+}
+
+int sec_sign_isimpl(uint32_t handle) {
+    REQUIRE_ANY(handle, record);
+    return ops->sign && ops->verify ? SEC_OK : SEC_FAILED;
+}
+
+int sec_encrypt(uint32_t handle, const void* data, int32_t length, void** cipher, int32_t* cipherLength) {
+    return bufferOperation(&SecPluginOps::encrypt, handle, data, length, cipher, cipherLength);
+}
+
+int sec_decrypt(uint32_t handle, const void* cipher, int32_t length, void** data, int32_t* dataLength) {
+    return bufferOperation(&SecPluginOps::decrypt, handle, cipher, length, data, dataLength);
+}
+
+int sec_sign(uint32_t handle, const void* data, int32_t length, void** signature, int32_t* signatureLength) {
+    return bufferOperation(&SecPluginOps::sign, handle, data, length, signature, signatureLength);
+}
+
+int sec_verify(uint32_t handle, const void* data, int32_t length, const void* signature, int32_t signatureLength) {
+    REQUIRE_ANY(handle, record);
+    if (!data || length == 0 || !signature || signatureLength == 0) return SEC_BAD_ARGUMENT;
+    return ops->verify ? ops->verify(record, data, length, signature, signatureLength) : SEC_NOT_OFFERED;
+}
+
+int sec_get_cred(uint32_t handle, void** data, int32_t* length) {
+    REQUIRE_ANY(handle, record);
+    if (!data || !length) return SEC_BAD_ARGUMENT;
+    return ops->get_cred ? ops->get_cred(record, data, length) : SEC_NOT_OFFERED;
+}
+
+int sec_set_cred(uint32_t handle, const void* data, int32_t length) {
+    REQUIRE_ANY(handle, record);
+    return ops->set_cred ? ops->set_cred(record, data, length) : SEC_NOT_OFFERED;
+}
+
+int sec_save_cred(uint32_t handle) { return handleOperation(&SecPluginOps::save_cred, handle); }
+int sec_read_cred(uint32_t handle) { return handleOperation(&SecPluginOps::read_cred, handle); }
+int sec_remove_cred(uint32_t handle) { return handleOperation(&SecPluginOps::remove_cred, handle); }
+int sec_free_cred(uint32_t handle) { return handleOperation(&SecPluginOps::free_cred, handle); }
 
 }  // extern "C"

@@ -3,11 +3,15 @@
 // instance managers; until then they are only logged.
 #include "ARM.h"
 
+#include "ErrorLog.h"
 #include "IOutput.h"
 #include "IVorTep.h"
 #include "TaskRecords.h"
+#include "VorException.h"
 
 #include <log4cxx/logger.h>
+
+#include <memory>
 
 namespace {
 
@@ -57,6 +61,16 @@ void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>&) {
     LOG4CXX_DEBUG(logger(), "ARM::onTepReclaim() : TepId='" << idOf(tep).c_str() << "' (not handled yet).");
 }
 
+void ARM::adjustResourceRequest(uint32_t request, int32_t held) {
+    LOG4CXX_DEBUG(logger(), "ARM::adjustResourceRequest() : request='" << request << "' held='" << held
+                                                                        << "' (not handled yet).");
+}
+
+void ARM::onReleaseResources(std::vector<Ref<IVorTep>>& teps) {
+    LOG4CXX_DEBUG(logger(), "ARM::onReleaseResources() : count='" << teps.size() << "' (not handled yet).");
+    teps.clear();
+}
+
 int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo* decision) {
     // Routed to the task's session; what comes next for the instance manager
     // is the scheduling's.
@@ -78,6 +92,23 @@ int32_t ARM::onRemoveContext(int32_t code, const Ref<ISSN>&, const Ref<IVorTep>&
                              VorActionsInfo*) {
     LOG4CXX_DEBUG(logger(), "ARM::onRemoveContext() : TepId='" << idOf(tep).c_str() << "' hr='" << code
                                                                 << "' (not handled yet).");
+    return 0;
+}
+
+int32_t ARM::onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                             uint32_t updateSeqNum) {
+    LOG4CXX_DEBUG(logger(), "ARM::onSessionUpdate() : TepId='" << idOf(tep).c_str() << "' hr='" << code
+                                                                << "' updateSeqNum='" << updateSeqNum << "'.");
+    if (code != 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+    }
+    if (!session || !tep) return 0;
+    // One update after the other: the next goes out once this one is answered.
+    if (session->onSessionUpdate(tep, updateSeqNum)) {
+        bool waitForAck = false;
+        session->dispatchSessionUpdate(tep, updateSeqNum + 1, waitForAck);
+    }
     return 0;
 }
 

@@ -77,7 +77,10 @@ public:
     // The bound session; empty when unbound.
     virtual Ref<ISSN> getSsn() = 0;
     virtual bool isServiceReady(const ACE_CString& serviceName) = 0;
-    // Sends the session's update (its context) to the instance manager.
+    // Sends the session's update (its context) to the instance manager when
+    // its number is the next one for it; the answer comes later. Not sent:
+    // message id 34028 for another number, 34011 when the send failed (the
+    // connection's loss is then reported).
     virtual int32_t updateSession(const Ref<ISSN>& session, const Ref<IVorContext>& context) = 0;
     // Writes the instance's state to the log at the level the selector names.
     virtual void dump(int32_t level) = 0;

@@ -25,7 +25,8 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         const uint32_t sequenceNumber = m_contextSeqCounter++;
-        Ref<IVorContext> context(new Context(update, Ref<ISSN>(this), sequenceNumber, m_pagingMode, 1));
+        Ref<IVorContext> context(new Context(update ? &update->commonData : nullptr, Ref<ISSN>(this), sequenceNumber,
+                                                 m_pagingMode, 1));
         m_contexts[sequenceNumber] = context;
 
         // The client hears at once; the instances follow at their own pace.

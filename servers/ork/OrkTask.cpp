@@ -5,7 +5,6 @@
 
 #include "ErrorLog.h"
 #include "ISSN.h"
-#include "IVorFilter.h"
 #include "OrkTaskSupport.h"
 #include "TextUtil.h"
 #include "VorLog.h"
@@ -52,19 +51,8 @@ namespace {
 constexpr uint32_t RERUNS_WITH_ALL_HOSTS = 5;
 constexpr size_t MAX_RUN_HOSTS = 6;
 
-// The record's times are 32-bit seconds (they wrap in 2038).
-int32_t seconds32(const ACE_Time_Value& time) { return static_cast<int32_t>(time.sec()); }
-
 size_t countHosts(const ACE_CString& hosts) {
     return hosts.length() == 0 ? 0 : 1 + std::count(hosts.c_str(), hosts.c_str() + hosts.length(), ';');
-}
-
-// Fails with 0x81000001 and "<operation> is not available yet".
-int32_t notYet(const char* operation, long line) {
-    return vor::runGuarded("OrkTask", line, [&]() -> int32_t {
-        vor::throwError(vor::STD_EXCEPTION, ACE_CString(operation) + " is not available yet",
-                        vor::location("OrkTask", line));
-    });
 }
 
 }  // namespace
@@ -159,22 +147,6 @@ Task::~Task() {
     releaseInput();
     releaseOutput();
     VOR_LOG_ALL(logger(), "Task::~Task Finished ....");
-}
-
-// The journal record and the history row come with the task's journal and
-// history; until then the workers are told that nothing was done.
-int32_t Task::onJournal(ISwimLookupService*, IJERequestAcceptor*) { return notYet("Task::onJournal", __LINE__); }
-int32_t Task::onRemoveJournal(ISwimLookupService*, IJERequestAcceptor*) {
-    return notYet("Task::onRemoveJournal", __LINE__);
-}
-int32_t Task::onLogHistory(const Ref<IHistoryLogger>&) { return notYet("Task::onLogHistory", __LINE__); }
-int32_t Task::deserialize(const ACE_Message_Block*, TaskJournalCounters&) {
-    return notYet("Task::deserialize", __LINE__);
-}
-
-int32_t Task::getHistoryTableName(ACE_CString& tableName) {
-    tableName = "task";
-    return 0;
 }
 
 void Task::setId(VorTaskId id) {
@@ -344,36 +316,6 @@ bool Task::isJournaled() {
 bool Task::isRemoved() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_removed;
-}
-
-void Task::getTaskInfo(IVorFilter* filter, TaskInfoList& records) {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (filter) {
-        filter->setString("appName", m_session ? m_session->getApplicationName().c_str() : "");
-        filter->setString("sessionId", toString(m_sessionId).c_str());
-        filter->setString("taskId", toString(m_taskId).c_str());
-        filter->setString("state", taskStateToString(m_state));
-        filter->setString("taskTag", m_taskTag.c_str());
-        if (!filter->evaluate()) return;
-    }
-    TaskInfo record;
-    record.taskId = m_taskId;
-    record.state = taskStateToString(m_state);
-    record.submitTime = seconds32(m_submitTime);
-    record.submitTimeUsec = static_cast<int32_t>(m_submitTime.usec());
-    record.startTime = seconds32(m_startTime);
-    record.startTimeUsec = static_cast<int32_t>(m_startTime.usec());
-    record.endTime = seconds32(m_endTime);
-    record.endTimeUsec = static_cast<int32_t>(m_endTime.usec());
-    record.runHost = m_runHost;
-    record.siPid = m_siPid;
-    record.inputMsgSize = m_inputMsgSize;
-    record.outputMsgSize = m_outputMsgSize;
-    record.rerunCount = static_cast<int32_t>(m_rerunCount);
-    record.taskTag = m_taskTag;
-    record.lastFailureReason = m_lastFailureReason;
-    record.comment = m_comment;
-    records.push_back(record);
 }
 
 void Task::resetForRerun() {

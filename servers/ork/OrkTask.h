@@ -14,6 +14,8 @@
 #include <mutex>
 
 class ISSN;
+// The journal record's view of a task (OrkTaskJournal.cpp).
+struct TaskJournalImage;
 
 // The "store full" warnings of the task stores, one process-wide counter per
 // kind of store. A write that fails for lack of free blocks (message id
@@ -36,7 +38,8 @@ void advanceFullWarnings(std::atomic<int32_t>& counter);
 // onPage, onRetrievePage and onRemovePage with its store lookup; a reader
 // of a paged-out message (getInput, getOutput) asks the paging manager for
 // a read and waits, without the task's lock, until a page-in has run.
-// The journal record and the history row are written by their own code.
+// The journal record (OrkTaskJournal.cpp) and the history row and
+// information record (OrkTaskHistory.cpp) have files of their own.
 class Task : public ITask {
 public:
     // A submitted task: takes the submission's input over (its pointer is
@@ -58,8 +61,17 @@ public:
     int32_t onRetrievePage(ISwimLookupService* lookup) override;
     // Removes both pages from their stores.
     int32_t onRemovePage(ISwimLookupService* lookup) override;
+    // Writes the task's journal record (a new one, or the existing one in
+    // place) unless the task is removed or its result confirmed; tells the
+    // session once that the task is journaled and journals the session.
+    // A failed write is queued again at the front.
     int32_t onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
+    // Removes the record (0 when there is none) after telling the session
+    // and journaling it, then queues the task's history row when the session
+    // wants it and the removal of its pages. A failure keeps the record and
+    // queues the removal again at the front.
     int32_t onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) override;
+    // The task's row of the "task" table, handed to the logger.
     int32_t onLogHistory(const Ref<IHistoryLogger>& logger) override;
     // "task".
     int32_t getHistoryTableName(ACE_CString& tableName) override;
@@ -109,6 +121,9 @@ public:
     ACE_Time_Value getSubmitTime() override;
     bool hasStarted() override;
     bool isRerunPending() override;
+    // Counters in the session's order: journaled, confirmed Done, confirmed
+    // Error, confirmed Canceled, Pending. A record that ends early or holds
+    // a state outside 0-4 changes nothing and is refused with 0x89007d68.
     int32_t deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) override;
     void setPagingMode(int32_t mode) override;
     // The page ids as the stores' handles (all ones when not paged), for journal recovery.
@@ -173,6 +188,16 @@ private:
     // store's error.
     [[noreturn]] void onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
                                      const std::function<int32_t()>& requestAgain);
+    // The journal record's view of the task, in the record's order; the
+    // record is written from it and read back into it (OrkTaskJournal.cpp).
+    void takeJournalImage(TaskJournalImage& image);
+    void applyJournalImage(const TaskJournalImage& image);
+    // Removes the record, telling the session first; called with a record to remove.
+    void removeJournalRecord(ISwimLookupService* lookup, IJERequestAcceptor* manager, const Ref<ISSN>& session,
+                             int64_t journalId);
+    // Queues the journal removal again at the front after a failure, which
+    // is logged at ERROR, as is a refusal; then throws the error.
+    [[noreturn]] void onRemovalFailure(IJERequestAcceptor* manager);
     // A failed page-in: the WARN line and the event, then the store's error thrown.
     [[noreturn]] void onReadFailure(int32_t eventId);
     // The session's id and application name, for messages.

@@ -28,6 +28,7 @@ const int32_t SUSPEND_NOT_SENT = static_cast<int32_t>(0x890084e6);        // 340
 const int32_t TEP_SUSPENDING = static_cast<int32_t>(0x890084e8);          // 34024
 const int32_t NO_TASK_RESULT = static_cast<int32_t>(0x890084e9);          // 34025
 const int32_t TEP_RECLAIMED = static_cast<int32_t>(0x890084eb);           // 34027
+const int32_t UPDATE_OUT_OF_SEQUENCE = static_cast<int32_t>(0x890084ec);  // 34028
 const int32_t NOTHING_TO_SUSPEND = static_cast<int32_t>(0x890084ed);      // 34029
 const int32_t ALREADY_SUSPENDED = static_cast<int32_t>(0x890084ee);       // 34030
 const int32_t NO_TASK = static_cast<int32_t>(0x89007d17);                 // 32023

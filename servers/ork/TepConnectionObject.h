@@ -61,9 +61,7 @@ public:
     // without an application resource manager, 0x89007d1b without a slot.
     static Ref<IVorTep> create(const Ref<IARM>& arm, const Ref<IXrmRes>& resource, const ACE_CString& tepId);
 
-    // IVorTep, in its order. Session updates and their answers are served by
-    // the session-update part of the connection; until then they refuse
-    // (TepConnectionPending.cpp).
+    // IVorTep, in its order.
     int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override;
     int32_t cancelTaskRequest(uint32_t sessionId, int32_t gracePeriod) override;
     int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override;
@@ -86,6 +84,9 @@ public:
     bool isAvailable() override;
     Ref<ISSN> getSsn() override;
     bool isServiceReady(const ACE_CString& serviceName) override;
+    // Sends the update when its number is the next one for this instance
+    // manager: 0 when sent; 0x890084ec (nothing sent) for any other number;
+    // 0x890084db, with the loss handling scheduled, when the send failed.
     int32_t updateSession(const Ref<ISSN>& session, const Ref<IVorContext>& context) override;
     void dump(int32_t level) override;
 
@@ -191,9 +192,6 @@ private:
     void boundService(ACE_CString& serviceId, int32_t& servicePid);
     ACE_CString hostName(const char* missing);
     ACE_CString applicationName(const char* missing);
-    // The pending answers of the parts not built yet are logged and dropped.
-    void dropAnswer(const char* method);
-    int32_t refuseRequest(const char* operation);
     // The six arguments that name this instance manager and a service, in
     // the order of the connection's errors.
     vor::ArgList tepArguments(const ACE_CString& serviceId, int32_t servicePid);

@@ -247,8 +247,11 @@ char* rud_getconfparam(const char* name, int) {
     Call call("rud_getconfparam");
     call.trace().text("name", name);
     // Unscripted, it answers the environment as librud does, so a program
-    // under test finds its event plug-in and other settings.
-    char* value = answerText(call, name ? std::getenv(name) : nullptr);
+    // under test finds its event plug-in, its security plug-in (librud's
+    // default when unset) and other settings.
+    const char* fallback = name ? std::getenv(name) : nullptr;
+    if (!fallback && name && std::strcmp(name, "ANK_SEC_PLUGIN") == 0) fallback = "sec_kelo_default";
+    char* value = answerText(call, fallback);
     call.finish();
     return value;
 }

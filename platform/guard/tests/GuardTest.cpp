@@ -269,7 +269,7 @@ TEST_F(GuardTest, ServerContextsOfTheSecCalls) {
     uint32_t handle = 0;
     ASSERT_EQ(SEC_OK, sec_finalize());
     EXPECT_EQ(SEC_NOT_INITIALIZED, sec_server_initialize(&handle, 0));
-    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_initialize(nullptr, ""));
+    EXPECT_EQ(SEC_FAILED, sec_initialize(nullptr, "")) << "no name, none in the environment";
     ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
     ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
     ASSERT_EQ(SEC_OK, sec_server_initialize(&handle, 0));
@@ -327,15 +327,20 @@ TEST_F(GuardTest, ServerContextsOfTheSecCalls) {
     sec_free(block);
 }
 
-// Only the built-in plug-in's bare names are taken; a path or the bare
-// suffix loads nothing.
-TEST_F(GuardTest, PluginNamesAreBareNamesOfTheBuiltInPlugin) {
+// Only bare names of plug-ins in the library folder load; a path or the
+// bare suffix loads nothing.
+TEST_F(GuardTest, PluginNamesAreBareNamesInTheLibraryFolder) {
     const struct {
         const char* name;
         int result;
-    } cases[] = {{"sec_kelo_default.so", SEC_OK}, {"sec_ank_default.so", SEC_OK}, {".so", SEC_FAILED},
-                 {"../x.so", SEC_FAILED},         {"/usr/lib/x.so", SEC_FAILED}, {"sec_ank_default", SEC_FAILED},
-                 {"lib/sec_ank_default.so", SEC_FAILED}, {"other.so", SEC_FAILED}};
+    } cases[] = {{"sec_kelo_default.so", SEC_OK},
+                 {"sec_ank_default.so", SEC_OK},
+                 {".so", SEC_LOAD_FAILED},
+                 {"../x.so", SEC_LOAD_FAILED},
+                 {"/usr/lib/x.so", SEC_LOAD_FAILED},
+                 {"sec_ank_default", SEC_LOAD_FAILED},
+                 {"lib/sec_ank_default.so", SEC_LOAD_FAILED},
+                 {"other.so", SEC_LOAD_FAILED}};
     for (const auto& c : cases) {
         ASSERT_EQ(SEC_OK, sec_finalize());
         EXPECT_EQ(c.result, sec_initialize(c.name, "")) << c.name;
@@ -375,13 +380,19 @@ TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
                                         {4, scriptedCallback, &script},
                                         {0, nullptr, nullptr}};
     uint32_t handle = 0;
-    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_initialize(&handle, nullptr));
+    // Without a table there is nothing to ask: no credential.
+    uint32_t bare = 0;
+    ASSERT_EQ(SEC_OK, sec_client_initialize(&bare, nullptr));
+    char* none = nullptr;
+    int32_t noneLength = 0;
+    EXPECT_EQ(SEC_NO_CREDENTIAL, sec_client_start(bare, &none, &noneLength));
+    EXPECT_EQ(SEC_OK, sec_client_finalize(&bare));
     ASSERT_EQ(SEC_OK, sec_client_initialize(&handle, table));
     ASSERT_NE(0u, handle);
 
     char* token = nullptr;
     int32_t length = 0;
-    ASSERT_EQ(SEC_OK, sec_client_start(handle, &token, &length));
+    ASSERT_EQ(SEC_CONTINUE, sec_client_start(handle, &token, &length));
     EXPECT_EQ((std::vector<int32_t>{1, 3, 4}), script.asked) << "user name, password, lifetime; never 2";
     const std::string first(token, static_cast<size_t>(length));
     EXPECT_EQ(std::strlen(token), static_cast<size_t>(length));
@@ -397,16 +408,16 @@ TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
     EXPECT_EQ(SEC_DONE, sec_server_start(server, token, length, &reply, &replyLength));
     // The client handle is not a server handle, nor the other way round.
     EXPECT_EQ(SEC_BAD_ARGUMENT, sec_server_start(handle, token, length, &reply, &replyLength));
-    EXPECT_EQ(SEC_REFUSED, sec_client_start(server, &token, &length));
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_start(server, &token, &length));
     sec_server_finalize(&server);
 
     // Every token stays the library's until the context is finalised.
     char* second = nullptr;
-    ASSERT_EQ(SEC_OK, sec_client_start(handle, &second, &length));
+    ASSERT_EQ(SEC_CONTINUE, sec_client_start(handle, &second, &length));
     EXPECT_NE(token, second);
     EXPECT_EQ(first, std::string(token));
 
-    // What the callbacks answer decides the result: only 0, 10 or 11.
+    // What the callbacks answer decides the result: only 12, 10 or 11.
     const struct {
         const char* what;
         std::map<int32_t, std::string> values;
@@ -421,7 +432,7 @@ TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
         {"empty user", {{1, ""}, {3, "x"}}, {}, SEC_NO_CREDENTIAL},
         {"oversized password", {{1, "alice"}, {3, std::string(SEC_MAX_CREDENTIAL_BYTES + 1, 'p')}}, {}, SEC_NO_CREDENTIAL},
         {"user outside the form", {{1, "al ice"}, {3, "pw"}, {4, ""}}, {}, SEC_REFUSED},
-        {"wrong password still makes a token", {{1, "alice"}, {3, "other"}, {4, ""}}, {}, SEC_OK},
+        {"wrong password still makes a token", {{1, "alice"}, {3, "other"}, {4, ""}}, {}, SEC_CONTINUE},
     };
     for (const auto& c : cases) {
         script.values = c.values;
@@ -429,10 +440,10 @@ TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
         char* made = nullptr;
         int32_t madeLength = -1;
         EXPECT_EQ(c.expected, sec_client_start(handle, &made, &madeLength)) << c.what;
-        if (c.expected != SEC_OK) EXPECT_EQ(nullptr, made) << c.what;
+        if (c.expected != SEC_CONTINUE) EXPECT_EQ(nullptr, made) << c.what;
         else EXPECT_GT(madeLength, 0) << c.what;
     }
-    EXPECT_EQ(SEC_REFUSED, sec_client_start(handle, nullptr, &length));
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_start(handle, nullptr, &length));
 
     // Without a password function there is no credential.
     const sec_callback_entry userOnly[] = {{1, scriptedCallback, &script}, {0, nullptr, nullptr}};
@@ -446,7 +457,7 @@ TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
     const uint32_t old = handle;
     ASSERT_EQ(SEC_OK, sec_client_finalize(&handle));
     EXPECT_EQ(0u, handle);
-    EXPECT_EQ(SEC_REFUSED, sec_client_start(old, &token, &length));
+    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_start(old, &token, &length));
     uint32_t copy = old;
     EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_finalize(&copy));
     ASSERT_EQ(SEC_OK, sec_finalize());

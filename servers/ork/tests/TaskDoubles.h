@@ -270,6 +270,16 @@ public:
     static int32_t pagingMode(Task& task) { return locked(task, [&] { return task.m_pagingMode; }); }
     static std::string runHosts(Task& task) { return locked(task, [&] { return std::string(task.m_runHost.c_str()); }); }
     static bool inputPinned(Task& task) { return locked(task, [&] { return task.m_inputPinned; }); }
+    static void setSubmitTime(Task& task, const ACE_Time_Value& time) {
+        locked(task, [&] { task.m_submitTime = time; });
+    }
+    static void setPageIds(Task& task, int64_t input, int64_t output) {
+        locked(task, [&] {
+            task.m_inputPageId = input;
+            task.m_outputPageId = output;
+        });
+    }
+    static int32_t siPid(Task& task) { return locked(task, [&] { return task.m_siPid; }); }
     // Whether the input lies in a paging store and is no longer in memory.
     static bool inputPagedOnly(Task& task) {
         return locked(task, [&] { return task.m_inputPageId != -1 && task.m_input == nullptr; });

@@ -27,7 +27,7 @@ namespace tepconntest {
 // One event the resource manager heard.
 struct ArmEvent {
     // "onReady", "OnServiceIdChange", "OnTepCommLost", "OnTepCleanup", "onTepReclaim", "onResult",
-    // "onSetContext", "onRemoveContext", "OnCancelTask", "OnSuspendTask"
+    // "onSetContext", "onRemoveContext", "onSessionUpdate", "OnCancelTask", "OnSuspendTask"
     std::string kind;
     int32_t code = 0;
     IVorTep* tep = nullptr;
@@ -41,6 +41,8 @@ struct ArmEvent {
     int32_t endTime = 0;
     std::string output = "none";
     std::string serviceName;
+    // onSessionUpdate: the answered update's number.
+    uint32_t updateSeqNum = 0;
     // "none", or "action,result,method,value".
     std::string decision = "none";
     // The thread's last error during the call (code 0: none).
@@ -106,6 +108,8 @@ public:
         event.withSession = static_cast<bool>(session);
         record(event, tep);
     }
+    void adjustResourceRequest(uint32_t, int32_t) override {}
+    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
 
     // Takes the output message over, as a session does.
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
@@ -141,6 +145,14 @@ public:
         withSessionOf(event, session);
         event.serviceName = serviceName.c_str();
         event.decision = describe(decision);
+        record(event, tep);
+        return 0;
+    }
+    int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                            uint32_t updateSeqNum) override {
+        ArmEvent event = make("onSessionUpdate", code, tep);
+        withSessionOf(event, session);
+        event.updateSeqNum = updateSeqNum;
         record(event, tep);
         return 0;
     }

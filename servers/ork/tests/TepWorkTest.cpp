@@ -7,6 +7,7 @@
 #include "TepConnectionDoubles.h"
 
 #include "KeloI18n.h"
+#include "OrkContext.h"
 #include "LogCollector.h"
 #include "ErrorExpectations.h"
 #include "ProfileDocuments.h"
@@ -612,6 +613,116 @@ TEST_F(TepWorkTest, TasksOfTwoSessionsWithOneIdEachGetTheirOwnResult) {
     EXPECT_EQ(7u, results[1].sessionId);
     EXPECT_EQ("seven", results[1].output);
     EXPECT_TRUE(submitted().empty());
+}
+
+// An update of the session with the number, with common data or without.
+Ref<IVorContext> updateOf(const Ref<ISSN>& owner, uint32_t number, const char* data = "u") {
+    ACE_Message_Block* block = nullptr;
+    if (data) {
+        block = new ACE_Message_Block(std::strlen(data) + 1);
+        block->copy(data, std::strlen(data));
+    }
+    return Ref<IVorContext>(new Context(&block, owner, number, 0, 1));
+}
+
+TEST_F(TepWorkTest, UpdatesGoOutOneNumberAfterTheOtherAndTheirAnswersReachTheResourceManager) {
+    ACE_Message_Block* common = new ACE_Message_Block(8);
+    common->copy("cd", 2);
+    ASSERT_EQ(0, tep->setContext(Ref<ISSN>(session.get()), common));
+    ASSERT_EQ(0, tep->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), 1, "one")));
+    ASSERT_EQ(0, tep->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), 2, "two")));
+    EXPECT_EQ(2, tep->getContextSeqNum());
+    ASSERT_TRUE(im->waitFor("UpdateSession", 2));
+    const char* data[] = {"one", "two"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        const FakeInstanceManager::Received update = im->calls("UpdateSession")[i];
+        EXPECT_EQ(0x0BB46426u, update.typeHash);
+        auto& call = update.as<ITepSession::UpdateSession_Call>();
+        EXPECT_EQ(0, call.getStatus());
+        EXPECT_STREQ("s1", call.argument<0>()->c_str());
+        EXPECT_EQ(7u, call.argument<1>());
+        EXPECT_EQ(data[i], std::string(call.argument<2>()->rd_ptr(), call.argument<2>()->length()));
+        EXPECT_EQ(i + 1, *call.argument<3>());
+    }
+
+    // A number that is not the next one is refused, and no answer will follow.
+    for (uint32_t number : {4u, 2u}) {
+        LogCollector log(OBJECT_LOGGER, log4cxx::Level::getError());
+        EXPECT_EQ(tepconn::UPDATE_OUT_OF_SEQUENCE,
+                  tep->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), number)));
+        EXPECT_EQ((std::vector<std::string>{"TepConnectionObject::updateSession() contextSeqNum mis-match, "
+                                            "m_contextSeqNum = <2> update.updateSeqNum = <" +
+                                            std::to_string(number) + ">."}),
+                  log.messagesAt("ERROR"));
+        EXPECT_EQ((std::vector<std::string>{"tep-1", "2", std::to_string(number)}), argumentsOf(lastError()));
+    }
+    EXPECT_EQ(2, tep->getContextSeqNum());
+
+    // An update is sent for the session the caller names, bound or not.
+    Ref<ServiceSession> other(new ServiceSession(8, "svc"));
+    ASSERT_EQ(0, tep->updateSession(Ref<ISSN>(other.get()), updateOf(Ref<ISSN>(other.get()), 3)));
+    ASSERT_TRUE(im->waitFor("UpdateSession", 3));
+    settle();
+    ASSERT_EQ(3u, im->calls("UpdateSession").size());
+    EXPECT_EQ(8u, im->calls("UpdateSession")[2].as<ITepSession::UpdateSession_Call>().argument<1>());
+
+    // The answers are reported for the bound session with their number.
+    const ACE_CString serviceId("s1");
+    const uint32_t two = 2;
+    EXPECT_EQ(0, im->answers().UpdateSessionResult(&success, &serviceId, 7, &two));
+    ASSERT_TRUE(arm->waitFor("onSessionUpdate"));
+    const ArmEvent answered = arm->eventsOf("onSessionUpdate")[0];
+    EXPECT_EQ(0, answered.code);
+    EXPECT_EQ(7u, answered.sessionId);
+    EXPECT_EQ(2u, answered.updateSeqNum);
+    EXPECT_EQ(0, answered.errorCode);
+    EXPECT_EQ(tep.get(), answered.tep);
+}
+
+TEST_F(TepWorkTest, AnAnswerWithAnErrorOrWithoutANumberIsStillReported) {
+    Access::bind(tep, Ref<ISSN>(session.get()));
+    std::unique_ptr<VorErrorInfo> withData(new VorErrorInfo(C, "tep:9", "detail", "UPDATE_FAILED", {"a1"}));
+    ACE_Message_Block data(4);
+    data.copy("xyz", 3);
+    withData->setData(&data);
+    Access::of(tep).UpdateSessionResult(OwnedError(withData.release()), OwnedText(new ACE_CString("s9")), 99,
+                                        corvCDRMarshal::Owned<uint32_t>());
+    ASSERT_TRUE(arm->waitFor("onSessionUpdate"));
+    const ArmEvent answered = arm->eventsOf("onSessionUpdate")[0];
+    EXPECT_EQ(C, answered.code);
+    EXPECT_EQ(7u, answered.sessionId) << "the answer's own session id is only logged";
+    EXPECT_EQ(0u, answered.updateSeqNum);
+    EXPECT_EQ(C, answered.errorCode);
+    EXPECT_EQ("UPDATE_FAILED", answered.errorName);
+    EXPECT_EQ((std::vector<std::string>{"a1"}), answered.errorArguments);
+    IVorErrorInfo* error = lastError();
+    ASSERT_NE(nullptr, error);
+    EXPECT_EQ(nullptr, error->getData()) << "the copy leaves the data block behind";
+    EXPECT_STREQ("detail", error->getDetail().c_str());
+}
+
+TEST_F(TepWorkTest, AnUpdateThatCannotBeSentCostsTheConnectionAndItsNumber) {
+    // Without common data the sender refuses the update.
+    EXPECT_EQ(tepconn::COMMUNICATION_LOST,
+              tep->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), 1, nullptr)));
+    EXPECT_EQ((std::vector<std::string>{"tep-1", "4321", "s1", "0", "h1", "appW"}), argumentsOf(lastError()));
+    ASSERT_TRUE(arm->waitFor("OnTepCommLost"));
+    EXPECT_EQ(tepconn::COMMUNICATION_LOST, arm->eventsOf("OnTepCommLost")[0].code);
+    EXPECT_TRUE(arm->eventsOf("OnTepCommLost")[0].withSession);
+    EXPECT_EQ(1, tep->getContextSeqNum());
+
+    // Never connected: update 1 is lost, and 2 is the next one all the same.
+    Ref<RecordingARM> otherArm(new RecordingARM(Ref<IApplicationProfile>(profile.get())));
+    Ref<IVorTep> unconnected = TepConnectionObject::create(Ref<IARM>(otherArm.get()), slot, "tep-3");
+    for (uint32_t number : {1u, 2u}) {
+        EXPECT_EQ(tepconn::COMMUNICATION_LOST,
+                  unconnected->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), number)));
+        EXPECT_EQ(static_cast<int32_t>(number), unconnected->getContextSeqNum());
+    }
+    ASSERT_TRUE(otherArm->waitFor("OnTepCommLost"));
+    EXPECT_EQ(tepconn::COMMUNICATION_LOST, otherArm->eventsOf("OnTepCommLost")[0].code);
+    EXPECT_EQ(tepconn::UPDATE_OUT_OF_SEQUENCE,
+              unconnected->updateSession(Ref<ISSN>(session.get()), updateOf(Ref<ISSN>(session.get()), 2)));
 }
 
 }  // namespace

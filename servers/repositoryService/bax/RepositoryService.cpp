@@ -73,6 +73,8 @@ void RepositoryService::loadPersistedState() {
 }
 
 void RepositoryService::startUp() {
+    // Not consulted: without it every log-on is refused by the token check.
+    if (securityServer_.initialize() < 0) delete vor::takeLastError();
     acceptor_->addHandler(manager_);
     if (acceptor_->accept(0) != 0) {
         const ACE_CString reason("Port is in use.");
@@ -93,6 +95,7 @@ void RepositoryService::stopWorkers() {
 
 void RepositoryService::shutdown() {
     stopWorkers();
+    securityServer_.finalize();
     removeHMAll();
     removeInstallers();
     closeListener();

@@ -6,6 +6,7 @@
 #include "IPackageInstaller.h"
 #include "VorErrorInfo.h"
 #include "RepositoryWorkerPool.h"
+#include "VorSecurityServer.h"
 
 #include <ace/Event.h>
 #include <ace/Recursive_Thread_Mutex.h>
@@ -16,6 +17,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class PstIndexFile;
@@ -161,6 +163,9 @@ private:
     tranzo::ChannelAcceptor* acceptor_ = nullptr;
     RepositoryWorkerPool pool_;
     bool workersStopped_ = false;
+    // The log-ons' token check; its handle serves one check at a time.
+    VorSecurityServer securityServer_;
+    std::mutex securityLock_;
 };
 
 #endif

@@ -4,8 +4,8 @@
 
 #include "BaxErrors.h"
 #include "ErrorLog.h"
-#include "GuardChecks.h"
 #include "OrkRUDResManager.h"
+#include "SecurityErrors.h"
 #include "VorException.h"
 
 #include <arpa/inet.h>
@@ -48,15 +48,24 @@ bool startsWithLetter(const ACE_CString& name) {
 }  // namespace
 
 int32_t RepositoryService::authenticate(const ACE_CString& token, ACE_CString& answerToken, ACE_CString& userName) {
+    VorData reply;
     std::string user;
-    const int32_t refused = guard::verifyToken(token.c_str(), token.length(), user);
-    if (refused != 0) {
-        // Never the token itself.
-        vor::setLastError(new VorErrorInfo(refused, VOR_LOCATION, "", "", {}));
-        LOG4CXX_DEBUG(logger(), "RepositoryService::authenticate()" << ": " << "Authentication failed");
-        return refused;
+    int32_t result;
+    {
+        std::lock_guard<std::mutex> guard(securityLock_);
+        result = securityServer_.start(VorData(token.c_str(), static_cast<uint32_t>(token.length())), reply, user);
     }
-    answerToken = "";
+    // A log-on names its user: an accepted token without one logs no one on.
+    if (result >= 0 && user.empty()) {
+        vor::setLastError(new VorErrorInfo(vor_security::NO_USER_NAME, VOR_LOCATION, "", "", {}));
+        result = vor_security::NO_USER_NAME;
+    }
+    if (result < 0) {
+        // Never the token itself.
+        LOG4CXX_DEBUG(logger(), "RepositoryService::authenticate()" << ": " << "Authentication failed");
+        return result;
+    }
+    answerToken = reply.data() ? reply.data() : "";
     userName = user.c_str();
     return 0;
 }

@@ -66,11 +66,12 @@ TEST_F(FrontEndTest, UnderADirectorOnlyTheStackOwnersChannelReachesTheConnector)
         setRules(false, c.peers);
         LogCollector warnings("ork.frontend.ConnectionBroker", log4cxx::Level::getWarn());
         TestClient& director = client("LUM");
-        // The director connector of this build lets the channel go as well.
-        EXPECT_TRUE(director.answers().waitClosed()) << c.what;
         if (c.warned) {
+            EXPECT_TRUE(director.answers().waitClosed()) << c.what;
             EXPECT_TRUE(warnings.waitFor("WARN", c.warned)) << c.what;
         } else {
+            // The director connector keeps the channel as its new link.
+            EXPECT_FALSE(director.answers().waitClosed(1000)) << c.what;
             EXPECT_TRUE(warnings.messagesAt("WARN").empty()) << c.what;
         }
     }

@@ -1,9 +1,11 @@
 // Access control against the fake orchestration library: role levels by
 // request kind, exact consumer paths, resource groups and target hosts.
 #include "BaxErrors.h"
+#include "FakePluginScript.h"
 #include "FakeRud.h"
 #include "KeloI18n.h"
 #include "RepositoryService.h"
+#include "ScopedEnv.h"
 #include "VorException.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,49 @@ TEST_F(AccessControlTest, AFailedConsumerCheckLeavesNoLastError) {
     rud.script("answer rud_verifyconsumerpath -1 3");
     EXPECT_GT(0, service.checkConsumerId("/A", "g"));
     EXPECT_EQ(nullptr, vor::takeLastError());
+}
+
+// The log-on's token check goes through the service's security server, here
+// on the scripted plug-in: accepted, refused, not accepted, and accepted
+// without a user name, which logs no one on.
+TEST_F(AccessControlTest, AuthenticateAnswersThroughTheSecurityServer) {
+    testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", "sec_fake_scripted");
+    fake_plugin::reset();
+    RepositoryService started;
+    started.init(0, 1, 1);
+    started.startUp();
+    const struct {
+        int answer;
+        const char* remoteUser;
+        int32_t expected;
+    } cases[] = {
+        {9, "alice", 0},
+        {11, "alice", static_cast<int32_t>(0x91015f98u)},
+        {10, "", static_cast<int32_t>(0x91015f99u)},
+        {9, "", static_cast<int32_t>(0x91015f9eu)},
+    };
+    for (const auto& c : cases) {
+        fake_plugin::Script script;
+        script.answers = {{7, c.answer}};
+        script.remoteUser = c.remoteUser;
+        script.reply = c.expected == 0 ? "answer" : "";
+        fake_plugin::reset(script);
+        ACE_CString answerToken = "before";
+        ACE_CString user;
+        EXPECT_EQ(c.expected, started.authenticate("token", answerToken, user)) << c.answer << c.remoteUser;
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (c.expected == 0) {
+            EXPECT_STREQ("alice", user.c_str());
+            EXPECT_STREQ("answer", answerToken.c_str());
+        } else {
+            ASSERT_TRUE(error) << c.answer;
+            EXPECT_EQ(c.expected, error->getCode());
+            EXPECT_STREQ("before", answerToken.c_str()) << "a failed check leaves the answer token";
+        }
+        EXPECT_EQ(1u, fake_plugin::count("server_start"));
+    }
+    started.shutdown();
+    EXPECT_TRUE(fake_plugin::count("server_finalize") == 1 && fake_plugin::count("finalize") == 1);
 }
 
 }  // namespace

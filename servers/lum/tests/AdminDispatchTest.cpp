@@ -319,7 +319,9 @@ TEST_F(AdminDispatchTest, KeptAliveConnectionCarriesAHundredImmediateRequests) {
         const Response response = client.read();
         ASSERT_TRUE(response.received()) << "request " << i;
         ASSERT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
-        if (i < 100) ASSERT_TRUE(client.quiet(0)) << "request " << i;
+        if (i < 100) {
+            ASSERT_TRUE(client.quiet(0)) << "request " << i;
+        }
     }
     EXPECT_TRUE(client.closedByPeer());
     EXPECT_EQ(100, services.authenticate.load());

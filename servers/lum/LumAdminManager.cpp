@@ -1,6 +1,10 @@
 #include "LumAdminManager.h"
 
 #include "ConfigManager.h"
+#include "FullHostName.h"
+#include "LumAdminExec.h"
+#include "LumAdminResponseHandler.h"
+#include "LumOrkManager.h"
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
@@ -14,38 +18,91 @@ log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminManager");
     return instance;
 }
-const int32_t DEFAULT_THREAD_POOL_SIZE = 4;
+const int32_t DEFAULT_THREAD_COUNT = 4;
+const int32_t DEFAULT_PORT = 8080;
+const int32_t LISTEN_BACKLOG = 5;
+const int32_t DEFAULT_IO_TIMEOUT = 60;
+const int32_t DEFAULT_REQUEST_TIMEOUT = 300;
+
+// An optional positive number of seconds; the default when unset or not positive.
+int32_t optionalSeconds(ConfigManager* config, const char* key, int32_t fallback) {
+    int32_t value = 0;
+    if (VOR_GUARDED([&]() -> int32_t { return config->get(key, value); }) < 0) {
+        delete vor::takeLastError();
+        return fallback;
+    }
+    return value > 0 ? value : fallback;
+}
 }  // namespace
 
 LumAdminManager* LumAdminManager::instance() {
     static std::mutex lock;
     static LumAdminManager* manager = nullptr;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!manager) manager = new LumAdminManager();
+    if (!manager) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!manager) manager = new LumAdminManager();
+    }
     return manager;
 }
 
-int32_t LumAdminManager::init(ConfigManager* config, KeloSecurityManager*, OrkManager*) {
-    return VOR_GUARDED([&]() -> int32_t {
-        config->get("LUM_ADMIN_PORT", adminPort_);
-        int32_t threads = 0;
-        config->get("LUM_ADMIN_THREAD_POOL_SIZE", threads);
-        threadPoolSize_ = threads < 1 ? DEFAULT_THREAD_POOL_SIZE : threads;
+LumAdminManager::LumAdminManager()
+    : adminPort_(DEFAULT_PORT),
+      threadCount_(DEFAULT_THREAD_COUNT),
+      workers_(DEFAULT_THREAD_COUNT),
+      listener_(DEFAULT_PORT, LISTEN_BACKLOG, &workers_) {}
+
+int32_t LumAdminManager::init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager) {
+    const char* scope = "LumAdminManager::init()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        if (config->get("LUM_ADMIN_THREAD_POOL_SIZE", threadCount_) < 0) vor::rethrowError(vor::takeLastError());
+        if (threadCount_ < 1) threadCount_ = DEFAULT_THREAD_COUNT;
+        workers_.setThreadCount(threadCount_);
+        if (config->get("LUM_ADMIN_PORT", adminPort_) < 0) vor::rethrowError(vor::takeLastError());
+        workers_.setIoTimeout(optionalSeconds(config, "LUM_ADMIN_IO_TIMEOUT", DEFAULT_IO_TIMEOUT));
+        const int32_t requestTimeout = optionalSeconds(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
+        LumAdminExec::instance()->init(config, security, orkManager, &workers_, requestTimeout);
+        LumAdminResponseHandler::instance()->init(config, orkManager);
+        adminPort_ = listener_.init(adminPort_, &workers_);
         return 0;
     });
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    return result;
 }
 
-ACE_CString LumAdminManager::getAdminAddress() const { return vor::getHostName() + ":" + toString(adminPort_); }
-
-void LumAdminManager::orkGone(const ACE_CString& orkId) {
-    LOG4CXX_DEBUG(logger(), "LumAdminManager::orkGone()" << ": " << "no administration request waits for ORK("
-                                                         << orkId.c_str() << ")");
+int32_t LumAdminManager::startUp() {
+    const char* scope = "LumAdminManager::startUp()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        workers_.open();
+        listener_.acceptConnections();
+        return 0;
+    });
+    started_ = result >= 0;
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    return result;
 }
 
-int32_t LumAdminManager::answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t, const void*,
-                                     const IVorErrorInfo*) {
-    LOG4CXX_DEBUG(logger(), "LumAdminManager::answerEntry()" << ": " << "no administration request waits under client id "
-                                                             << clientId.c_str() << "; answer of ORK(" << orkId.c_str()
-                                                             << ") discarded");
+int32_t LumAdminManager::shutDown() {
+    LOG4CXX_DEBUG(logger(), "LumAdminManager::shutDown()" << ": " << " Entered:...");
+    if (started_) listener_.stop();
+    LOG4CXX_DEBUG(logger(), "LumAdminManager::shutDown()" << ": " << " Finished:...");
     return 0;
+}
+
+int32_t LumAdminManager::orkTimedOut(const ACE_CString& orkId) {
+    LumAdminExec::instance()->orkTimedOut(orkId);
+    return 0;
+}
+
+int32_t LumAdminManager::handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                                           const void* answer, const IVorErrorInfo* error) {
+    return LumAdminExec::instance()->handleAppInfoResp(clientId, orkId, count, answer, error);
+}
+
+void LumAdminManager::getAdminAddress(ACE_CString& address) {
+    const char* host = tranzo::getFullHostName();
+    address = host ? ACE_CString(host) : vor::getHostName();
+    address += ":";
+    address += toString(adminPort_);
 }

@@ -2,6 +2,8 @@
 #define SERVERS_LUM_LUMADMINMANAGER_H
 
 #include "ILumInternalInterface.h"
+#include "LumAdminListener.h"
+#include "LumAdminTaskHandler.h"
 #include "VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -12,41 +14,54 @@ class ConfigManager;
 class KeloSecurityManager;
 class OrkManager;
 
-// The director's administration service, as far as the session-manager side
-// needs it today: its address and the two ways session-manager news reach it.
-// (Stand-in: no listener and no worker pool yet; the administration
-// service's own issue replaces the inside.)
+// The director's administration web service: the worker pool and the
+// listener on the administration port, the execution queues and the way
+// session-manager answers and time-outs reach waiting requests. Results are
+// 0, or a negative code with the error as the calling thread's last error.
 class LumAdminManager : public ILumInternalInterface {
 public:
     // Made on first use under a lock, never destroyed.
     static LumAdminManager* instance();
-    LumAdminManager() = default;
+    // 4 workers, port 8080, listen back-log 5.
+    LumAdminManager();
     virtual ~LumAdminManager() = default;
 
     int32_t init() override { return 0; }
-    int32_t startUp() override { return 0; }
-    int32_t shutDown() override { return 0; }
+    // Starts the workers, then the accept thread.
+    int32_t startUp() override;
+    // Stops the listener only: workers stay blocked on their queue.
+    int32_t shutDown() override;
     int32_t recover() override { return 0; }
-    // Reads LUM_ADMIN_PORT and LUM_ADMIN_THREAD_POOL_SIZE (below 1: 4) from
-    // the registry; a missing key is that key's error.
+    // Reads LUM_ADMIN_THREAD_POOL_SIZE (below 1: 4) then LUM_ADMIN_PORT
+    // (both required), and the optional LUM_ADMIN_IO_TIMEOUT and
+    // LUM_ADMIN_REQUEST_TIMEOUT; initialises the execution queues and the
+    // response handler; binds the port (the bound port is kept).
     int32_t init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager);
 
-    // "<local host name>:<admin port>".
-    virtual ACE_CString getAdminAddress() const;
-    int32_t getThreadPoolSize() const { return threadPoolSize_; }
+    // A session manager timed out: every request waiting for it fails.
+    virtual int32_t orkTimedOut(const ACE_CString& orkId);
+    // A session manager's answer (error null) or failure for the request
+    // waiting under the client id.
+    virtual int32_t handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                                      const void* answer, const IVorErrorInfo* error);
+    // "<fully qualified local host name>:<admin port>".
+    virtual void getAdminAddress(ACE_CString& address);
+    ACE_CString getAdminAddress() {
+        ACE_CString address;
+        getAdminAddress(address);
+        return address;
+    }
 
-    // A session manager is gone: the requests waiting for its answers are
-    // answered with an error. None can wait yet: a DEBUG line.
-    virtual void orkGone(const ACE_CString& orkId);
-    // A session manager's answer to the administration request waiting under
-    // the client id (payload: the answer's record, by its kind; null for
-    // none). None can wait yet: discarded with a DEBUG line; 0.
-    virtual int32_t answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
-                                const void* payload, const IVorErrorInfo* error);
+    int32_t getAdminPort() const { return adminPort_; }
+    int32_t getThreadCount() const { return threadCount_; }
+    LumAdminTaskHandler& workers() { return workers_; }
 
 private:
-    int32_t adminPort_ = 0;
-    int32_t threadPoolSize_ = 4;
+    int32_t adminPort_;
+    int32_t threadCount_;
+    LumAdminTaskHandler workers_;
+    LumAdminListener listener_;
+    bool started_ = false;
 };
 
 #endif

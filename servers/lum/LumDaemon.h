@@ -38,6 +38,10 @@ public:
         ACE_CString clientTransport, clientTransportArgument, clientTransportOptions;  // SDK_TRANSPORT*
         ACE_CString orkTransport, orkTransportArgument, orkTransportOptions;           // ORK_SDK_TRANSPORT*
         int32_t adminThreads = 0;
+        // Seconds: a silent administration connection is closed, a request
+        // waiting for session managers is given up (not positive: default).
+        int32_t adminIoTimeout = 0;
+        int32_t adminRequestTimeout = 0;
         bool auditLogOn = false;
         ACE_CString profileDirectory;
         ACE_CString profileSchema;

@@ -67,6 +67,9 @@ void LumDaemon::readEnvironment() {
     readVariable("ORK_SDK_TRANSPORT_OPT", s.orkTransportOptions);
     ACE_CString threads;
     if (readVariable("LUM_ADMIN_THREAD_POOL_SIZE", threads)) s.adminThreads = std::atoi(threads.c_str());
+    ACE_CString seconds;
+    if (readVariable("LUM_ADMIN_IO_TIMEOUT", seconds)) s.adminIoTimeout = std::atoi(seconds.c_str());
+    if (readVariable("LUM_ADMIN_REQUEST_TIMEOUT", seconds)) s.adminRequestTimeout = std::atoi(seconds.c_str());
     readVariable("LUM_LOG_PROPERTY_FILE", s.logConfigFile);
     readVariable("LUM_APP_PROFILE_DIR", s.profileDirectory);
     readVariable("LUM_APP_PROFILE_SCHEMA", s.profileSchema);

@@ -66,6 +66,17 @@ constexpr int32_t APP_NAME_SPACES = static_cast<int32_t>(0xC80062B6u);          
 constexpr int32_t APPLICATION_ENABLED_ALREADY = static_cast<int32_t>(0xC80062A4u);   // 25252: name
 constexpr int32_t CONSUMER_ENABLED_ELSEWHERE = static_cast<int32_t>(0xC80062A5u);    // 25253: other app, consumer
 constexpr int32_t APPLICATION_DISABLED_ALREADY = static_cast<int32_t>(0xC80062A6u);  // 25254: name
+// The administration service: its threads, queues and listener.
+constexpr int32_t ADMIN_HANDLER_NOT_REGISTERED = static_cast<int32_t>(0xC800627Cu);     // 25212: reason
+constexpr int32_t ADMIN_WORKERS_NOT_STARTED = static_cast<int32_t>(0xC800627Du);        // 25213: reason
+constexpr int32_t ADMIN_ACCEPT_THREAD_NOT_STARTED = static_cast<int32_t>(0xC800627Eu);  // 25214: reason
+constexpr int32_t ADMIN_ACCEPT_THREAD_NOT_JOINED = static_cast<int32_t>(0xC800627Fu);   // 25215: reason
+constexpr int32_t ADMIN_ACCEPT_FAILED = static_cast<int32_t>(0xC8006280u);              // 25216: reason
+constexpr int32_t ADMIN_QUEUE_FAILED = static_cast<int32_t>(0xC8006298u);               // 25240: client id
+constexpr int32_t ADMIN_CONNECTION_NOT_QUEUED = static_cast<int32_t>(0xC8006299u);      // 25241: socket
+constexpr int32_t ADMIN_EVENT_LOOP_FAILED = static_cast<int32_t>(0xC800629Au);          // 25242
+// A session manager did not answer an administration request in time.
+constexpr int32_t ORK_REQUEST_TIMED_OUT = static_cast<int32_t>(0x880062A7u);            // 25255
 
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {

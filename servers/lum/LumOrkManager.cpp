@@ -280,7 +280,7 @@ bool OrkManager::findConsumerOrk(const ACE_CString& consumerId, Ref<IOrk>& ork) 
     return false;
 }
 
-void OrkManager::orkGone(const ACE_CString& orkId) { admin_->orkGone(orkId); }
+void OrkManager::orkGone(const ACE_CString& orkId) { admin_->orkTimedOut(orkId); }
 
 int32_t OrkManager::registerConsumer(Ref<IApplication> application, int32_t) {
     const char* scope = "OrkManager::registerConsumer()";
@@ -387,7 +387,7 @@ int32_t OrkManager::unregisterOrk(const ACE_CString& orkId) {
     if (records_.commit() < 0) delete vor::takeLastError();
     LOG4CXX_DEBUG(logger(), scope << ": " << " remove persis info for ork id: " << orkId.c_str()
                                   << " for consumer: " << consumerId.c_str());
-    admin_->orkGone(orkId);
+    admin_->orkTimedOut(orkId);
     return 0;
 }
 
@@ -398,7 +398,7 @@ int32_t OrkManager::restartORK(const ACE_CString& orkId) {
         Ref<IOrk> ork = findOrk(orkId);
         if (!ork) vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
         LOG4CXX_DEBUG(logger(), scope << ": " << " Restarting ORK id: " << orkId.c_str());
-        admin_->orkGone(orkId);
+        admin_->orkTimedOut(orkId);
         ork->restart();
         return 0;
     });
@@ -415,7 +415,7 @@ void OrkManager::connectOrkTimeout(const ACE_CString& channelName) {
 int32_t OrkManager::adminAnswer(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
                                 const void* payload, const IVorErrorInfo* error) {
     if (clientId == DIRECTOR_REQUESTS) return 0;
-    return admin_->answerEntry(clientId, orkId, count, payload, error);
+    return admin_->handleAppInfoResp(clientId, orkId, count, payload, error);
 }
 
 int32_t OrkManager::removeAppPersist(Ref<IOrk> ork) {

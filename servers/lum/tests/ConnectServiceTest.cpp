@@ -62,7 +62,7 @@ protected:
         ASSERT_EQ(0, config.init(profiles.c_str(), ""));
         port = testing_util::freeLoopbackPort();
         config.set("LUM_SDK_PORT", port);
-        config.set("LUM_ADMIN_PORT", 1);
+        config.set("LUM_ADMIN_PORT", 0);
         config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));

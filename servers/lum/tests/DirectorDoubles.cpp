@@ -100,13 +100,14 @@ void RecordingOrk::failWith(const std::string& eventName, int32_t code) {
     failures_[eventName] = code;
 }
 
-void RecordingAdmin::orkGone(const ACE_CString& orkId) {
+int32_t RecordingAdmin::orkTimedOut(const ACE_CString& orkId) {
     std::lock_guard<std::mutex> guard(lock_);
-    calls_.push_back("orkGone:" + std::string(orkId.c_str()));
+    calls_.push_back("orkTimedOut:" + std::string(orkId.c_str()));
+    return 0;
 }
 
-int32_t RecordingAdmin::answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
-                                    const void*, const IVorErrorInfo*) {
+int32_t RecordingAdmin::handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                                          const void*, const IVorErrorInfo*) {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back("answer:" + std::string(clientId.c_str()) + ":" + orkId.c_str() + ":" + std::to_string(count));
     return 7;
@@ -150,7 +151,7 @@ void RegistryFixture::SetUp() {
     ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
     ASSERT_EQ(0, config.init(profiles.c_str(), ""));
     config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
-    config.set("LUM_ADMIN_PORT", 1);
+    config.set("LUM_ADMIN_PORT", 0);
     config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
     ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
     ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));

@@ -85,9 +85,9 @@ private:
 // Records what reaches the administration service.
 class RecordingAdmin : public LumAdminManager {
 public:
-    void orkGone(const ACE_CString& orkId) override;
-    int32_t answerEntry(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count, const void* payload,
-                        const IVorErrorInfo* error) override;
+    int32_t orkTimedOut(const ACE_CString& orkId) override;
+    int32_t handleAppInfoResp(const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,
+                              const void* payload, const IVorErrorInfo* error) override;
     std::vector<std::string> calls();
 
 private:

@@ -2,6 +2,7 @@
 // the settings it refuses (with their events and texts), a start with its
 // listeners, events and registrations, who may use its internal listener,
 // and a session manager it starts that never registers.
+#include "FullHostName.h"
 #include "LumStack.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,12 @@ const std::string ADMIN_REASON =
     "Invalid value specified for admin port. Port must be a number in the range of 1 - 65535.";
 const std::string SDK_REASON = "Invalid value specified for SDK port. Port must be a number in the range of 1 - 65535.";
 const std::string PORT_IN_USE = "Port is in use.";
+
+// The administration address names the fully qualified host.
+std::string fullHostName() {
+    const char* host = tranzo::getFullHostName();
+    return host ? host : hostName();
+}
 
 class LumProcessTest : public LumStackTest {};
 
@@ -141,7 +148,7 @@ TEST_F(LumProcessTest, StartsOnItsPortsAndSaysSo) {
     const std::string host = hostName();
     EXPECT_EQ((std::vector<std::string>{"LUM_SDK_/KeepAlive /KeepAlive",
                                         "LUM_SDK " + host + ":" + std::to_string(clientPort),
-                                        "LUM_ADMIN " + host + ":" + std::to_string(adminPort),
+                                        "LUM_ADMIN " + fullHostName() + ":" + std::to_string(adminPort),
                                         "LUM_ORK " + host + ":" + std::to_string(orkPort)}),
               registered);
 }

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
         ASSERT_EQ(0, config.init(profiles.c_str(), ""));
         config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
-        config.set("LUM_ADMIN_PORT", 1);
+        config.set("LUM_ADMIN_PORT", 0);
         config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
@@ -164,7 +164,7 @@ TEST_F(OrkManagerTest, RegistrationServerRequestsReachTheHandle) {
     EXPECT_EQ(0, manager->restartORK("ork-OnDemand"));
     EXPECT_EQ(0, manager->unregisterOrk("ork-OnDemand"));
     EXPECT_EQ((std::vector<std::string>{"run:host:1", "restart", "unregister"}), handle->events());
-    EXPECT_EQ((std::vector<std::string>{"orkGone:ork-OnDemand", "orkGone:ork-OnDemand"}), admin.calls());
+    EXPECT_EQ((std::vector<std::string>{"orkTimedOut:ork-OnDemand", "orkTimedOut:ork-OnDemand"}), admin.calls());
     // The entry stays after the manager left.
     EXPECT_TRUE(manager->findOrk("ork-OnDemand"));
 

@@ -253,7 +253,7 @@ TEST_F(RegistrationServerTest, UnregistrationEndsTheRegistrationAndItsRecord) {
     EXPECT_NE("", ork->waitLine("orkUnregistered ork-OnDemand"));
     EXPECT_EQ((std::vector<std::string>{"orkUnregistered ork-OnDemand"}), ork->linesStarting({"orkUnregistered"}));
     EXPECT_TRUE(hasEvent("OnDemand", "unregister"));
-    EXPECT_EQ((std::vector<std::string>{"orkGone:ork-OnDemand"}), admin.calls());
+    EXPECT_EQ((std::vector<std::string>{"orkTimedOut:ork-OnDemand"}), admin.calls());
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(std::string(1, '\x01'), testing_util::readFile(recordsDirectory + "/LumPersistFile.kelobk"));
 }
@@ -268,7 +268,7 @@ TEST_F(RegistrationServerTest, ALostChannelRestartsTheOrkItRegistered) {
     EXPECT_TRUE(eventually([&] { return hasEvent("OnDemand", "restart"); }));
     EXPECT_EQ((std::vector<std::string>{"run:" + ork->url(), "profileAccepted", "restart"}),
               manager->handleOf("OnDemand")->events());
-    EXPECT_EQ((std::vector<std::string>{"orkGone:ork-OnDemand"}), admin.calls());
+    EXPECT_EQ((std::vector<std::string>{"orkTimedOut:ork-OnDemand"}), admin.calls());
     EXPECT_TRUE(serverLog.waitFor("DEBUG", "LUM lost connection with ORK. Unregister ORK Id: ork-OnDemand"));
     EXPECT_TRUE(serverLog.waitFor("DEBUG", "ORK restart. ORK Id: ork-OnDemand"));
     EXPECT_TRUE(serverLog.waitFor("DEBUG", "Destroying server object"));

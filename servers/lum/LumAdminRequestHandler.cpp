@@ -1,0 +1,75 @@
+#include "LumAdminRequestHandler.h"
+
+#include "AdminSoap.h"
+#include "ErrorLog.h"
+#include "LumAdminTaskData.h"
+#include "LumAdminTaskHandler.h"
+#include "LumErrors.h"
+#include "TextUtil.h"
+#include "VorException.h"
+
+#include <ace/Message_Block.h>
+#include <log4cxx/logger.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRequestHandler");
+    return instance;
+}
+
+// The runtime keeps the accepted peer's address text in `host`.
+ACE_CString peerAddress(const struct soap* soap) { return soap->host; }
+}  // namespace
+
+LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminTaskHandler* workers)
+    : acceptor_(acceptor), workers_(workers) {}
+
+ACE_HANDLE LumAdminRequestHandler::get_handle() const {
+    LOG4CXX_DEBUG(logger(), "AdminRequestHandler::get_handle(): socket handle " << acceptor_->master);
+    return acceptor_->master;
+}
+
+int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
+    const char* scope = "LumAdminRequestHandler::handle_input()";
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        const SOAP_SOCKET socket = soap_accept(acceptor_);
+        if (!soap_valid_socket(socket)) {
+            const ACE_CString reason = std::strerror(acceptor_->errnum ? acceptor_->errnum : errno);
+            LOG4CXX_WARN(logger(), scope << ": " << "Internal error: Failed to accept soap request.");
+            vor::throwError(lum::ADMIN_ACCEPT_FAILED, "", VOR_LOCATION, {reason});
+        }
+        LOG4CXX_DEBUG(logger(), scope << ": " << "AdminRequestHandler::handle_input: Dispatching connection from "
+                                      << peerAddress(acceptor_).c_str() << " socket " << socket);
+        std::unique_ptr<LumAdminTaskData> item(new LumAdminTaskData(Ref<IAdminCommand>()));
+        item->socket = socket;
+        ACE_Message_Block* block = item->toBlock();
+        if (workers_->putq(block) == -1) {
+            // The queue refuses only once deactivated: nobody would serve it.
+            block->release();
+            ::close(socket);
+            LOG4CXX_WARN(logger(), scope << ": "
+                                         << "Internal error: Failed to put into the processing queue from socket ");
+            vor::throwError(lum::ADMIN_CONNECTION_NOT_QUEUED, "", VOR_LOCATION, {toString(socket)});
+        }
+        item.release();
+        LOG4CXX_DEBUG(logger(), scope << ": " << "AdminRequestHandler::handle_input: add a task into queue for socket "
+                                      << socket);
+        return 0;
+    });
+    if (result < 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    }
+    return 0;
+}
+
+int LumAdminRequestHandler::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
+    LOG4CXX_DEBUG(logger(), "AdminRequestHandler::handle_close: handle " << handle);
+    delete this;
+    return 0;
+}

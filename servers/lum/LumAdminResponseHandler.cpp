@@ -1,0 +1,3 @@
+#include "LumAdminResponseHandler.h"
+
+LumAdminResponseHandler* LumAdminResponseHandler::instance() { return LumAdminResponseHandlerSingleton::instance(); }

@@ -1,0 +1,85 @@
+#include "LumAdminTaskHandler.h"
+
+#include "AdminSoap.h"
+#include "LumAdminTaskData.h"
+#include "LumErrors.h"
+#include "VorException.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Message_Block.h>
+#include <log4cxx/logger.h>
+
+#include <cstring>
+#include <cerrno>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTaskHandler");
+    return instance;
+}
+
+void releaseKeepingSocket(struct soap* soap) {
+    // soap_free closes a valid socket; the connection belongs to whoever
+    // answers it (or was already closed by the serve loop).
+    soap->socket = SOAP_INVALID_SOCKET;
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+}
+}  // namespace
+
+LumAdminTaskHandler::LumAdminTaskHandler(int32_t threadCount) : threadCount_(threadCount) {}
+
+int LumAdminTaskHandler::open(void*) {
+    const char* scope = "LumAdminTaskHandler::open()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    if (activate(THR_NEW_LWP | THR_JOINABLE, threadCount_) == -1) {
+        const ACE_CString reason = std::strerror(errno);
+        LOG4CXX_WARN(logger(), scope << ": " << "Failed to open task handler.");
+        vor::throwError(lum::ADMIN_WORKERS_NOT_STARTED, "", VOR_LOCATION, {reason});
+    }
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    return 0;
+}
+
+int LumAdminTaskHandler::close(u_long) {
+    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::close()" << ": " << " Entered:...");
+    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::close()" << ": " << " Finished:...");
+    return 0;
+}
+
+int LumAdminTaskHandler::svc() {
+    for (;;) {
+        ACE_Message_Block* block = nullptr;
+        if (getq(block) == -1) {
+            ACE_ERROR((LM_ERROR, "(%t)LumAdminTaskHandler::svc(): cannot get admin task from queue, exiting\n"));
+            return 0;
+        }
+        LumAdminTaskData* item = LumAdminTaskData::fromBlock(block);
+        if (!item->command) {
+            handleRequest(item);
+        } else {
+            if (item->command->hasError())
+                item->command->sendError(nullptr, nullptr, false);
+            else
+                item->command->resp(item->clientId);
+            item->command->audit();
+        }
+        delete item;
+        block->release();
+    }
+}
+
+void LumAdminTaskHandler::handleRequest(LumAdminTaskData* item) {
+    if (item->socket == -1) {
+        LOG4CXX_ERROR(logger(), "LumAdminTaskHandler::handleRequest: invalid socket " << item->socket);
+        return;
+    }
+    struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE);
+    soap->socket = item->socket;
+    soap->recv_timeout = ioTimeout_;
+    soap->send_timeout = ioTimeout_;
+    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::handleRequest: get a task out of queue for socket " << item->socket);
+    soap_serve(soap);
+    releaseKeepingSocket(soap);
+}

@@ -1,0 +1,37 @@
+#ifndef SERVERS_LUM_LUMADMINTASKHANDLER_H
+#define SERVERS_LUM_LUMADMINTASKHANDLER_H
+
+#include <ace/Synch_Traits.h>
+#include <ace/Task.h>
+
+#include <cstdint>
+
+class LumAdminTaskData;
+
+// The administration worker pool: one FIFO queue (the task's message queue)
+// of LumAdminTaskData items and a fixed number of worker threads. A worker
+// serves a connection item (reads the request and dispatches it) or sends
+// the answer of a command item, then deletes the item.
+class LumAdminTaskHandler : public ACE_Task<ACE_MT_SYNCH> {
+public:
+    explicit LumAdminTaskHandler(int32_t threadCount = 4);
+    void setThreadCount(int32_t threadCount) { threadCount_ = threadCount; }
+    int32_t getThreadCount() const { return threadCount_; }
+    // Receive and send time-out of the serving contexts, seconds (0: none).
+    void setIoTimeout(int32_t seconds) { ioTimeout_ = seconds; }
+    int32_t getIoTimeout() const { return ioTimeout_; }
+
+    // Starts the worker threads; throws 0xc800627d when they cannot start.
+    int open(void* unused = nullptr) override;
+    int close(u_long flags = 0) override;
+    int svc() override;
+    // Serves one accepted connection; the socket stays open for a command
+    // that answers later.
+    void handleRequest(LumAdminTaskData* item);
+
+private:
+    int32_t threadCount_;
+    int32_t ioTimeout_ = 0;
+};
+
+#endif

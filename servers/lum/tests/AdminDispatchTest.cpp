@@ -1,0 +1,409 @@
+// The administration dispatch over real connections: the worker pool and the
+// listener on a loopback port, raw HTTP from the test, and test service
+// functions linked in place of the director's.
+#include "AdminNamespace.h"
+#include "AdminSoap.h"
+#include "Eventually.h"
+#include "IAdminCommand.h"
+#include "LumAdminDispatch.h"
+#include "LumAdminListener.h"
+#include "LumAdminTaskData.h"
+#include "LumAdminTaskHandler.h"
+
+#include <ace/Message_Block.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// What the test service functions saw and what they wait for.
+struct Services {
+    std::atomic<int> authenticate{0};
+    std::atomic<int> queryApp{0};
+    std::atomic<int> viewAppEntered{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    bool viewAppOpen = true;
+    // The connection a deferred enable request handed over (-1: none).
+    int enableSocket = -1;
+    std::string enableAppName;
+
+    void reset() {
+        authenticate = 0;
+        queryApp = 0;
+        viewAppEntered = 0;
+        std::lock_guard<std::mutex> guard(lock);
+        viewAppOpen = true;
+        enableSocket = -1;
+        enableAppName.clear();
+    }
+};
+Services services;
+
+// Answers a deferred enable request later, on a context of its own.
+class EnableAnswer : public IAdminCommand {
+public:
+    explicit EnableAnswer(int socket) : socket_(socket) {}
+    int32_t execute(const ACE_CString&) override { return 0; }
+    int32_t resp(const ACE_CString&) override {
+        struct soap* answer = soap_new();
+        answer->socket = socket_;
+        kelo__lumEnableAppResponse response;
+        const int result = soap_send_kelo__lumEnableAppResponse(answer, &response);
+        answer->socket = SOAP_INVALID_SOCKET;
+        soap_destroy(answer);
+        soap_end(answer);
+        soap_free(answer);
+        return result;
+    }
+    int32_t sendError(struct soap*, IVorErrorInfo*, bool) override { return 0; }
+    bool hasError() override { return false; }
+    int32_t authenticate(ACE_CString&) override { return 0; }
+    int32_t checkPermission() override { return 0; }
+    bool removePending(const ACE_CString&) override { return false; }
+    bool hasPending() override { return false; }
+    int32_t callOrk(const ACE_CString&) override { return 0; }
+    int32_t onOkResp(const ACE_CString&, const ACE_CString&, int32_t, const void*) override { return 0; }
+    int32_t onFailResp(const ACE_CString&, const ACE_CString&, const IVorErrorInfo*) override { return 0; }
+    int32_t audit() override { return 0; }
+    int32_t readRequest(struct soap*) override { return 0; }
+
+private:
+    int socket_;
+};
+
+}  // namespace
+
+// --- The test service functions --------------------------------------------
+
+int kelo__lumAuthenticate(struct soap*, struct kelo__lumAuthenticateResponse*) {
+    ++services.authenticate;
+    return SOAP_OK;
+}
+
+int kelo__lumQueryApp(struct soap* soap, struct xsd__base64Binary*, char* xmlQuery,
+                      struct kelo__lumQueryAppResponse* response) {
+    ++services.queryApp;
+    static unsigned char bytes[] = "result";
+    struct xsd__base64Binary result;
+    result.__ptr = bytes;
+    result.__size = 6;
+    response->queryResult = &result;
+    return soap_send_kelo__lumQueryAppResponse(soap, response);
+}
+
+// Holds its worker until the test opens the gate, then fails.
+int kelo__lumViewApp(struct soap* soap, char*, char*, char*, bool, struct kelo__lumViewAppResponse*) {
+    ++services.viewAppEntered;
+    std::unique_lock<std::mutex> guard(services.lock);
+    services.changed.wait(guard, [] { return services.viewAppOpen; });
+    return soap_sender_fault(soap, "view refused", nullptr);
+}
+
+// Deferred: the connection is handed over to an answer the test queues.
+int kelo__lumEnableApp(struct soap* soap, char* appName, struct kelo__lumEnableAppResponse*) {
+    std::lock_guard<std::mutex> guard(services.lock);
+    services.enableSocket = soap->socket;
+    services.enableAppName = appName ? appName : "";
+    services.changed.notify_all();
+    return SOAP_OK;
+}
+
+namespace {
+
+const std::string BASE = adminsoap::NAMESPACE_BASE;
+const char* SOAP11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const char* SOAP12 = "http://www.w3.org/2003/05/soap-envelope";
+
+std::string envelope(const std::string& body, const std::string& kelo = BASE + "/v3",
+                     const std::string& soapEnv = SOAP11) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + soapEnv +
+           "\" xmlns:kelo=\"" + kelo +
+           "\"><SOAP-ENV:Header><wsse:Security xmlns:wsse=\"" + BASE +
+           "/v3/wsse.xsd\"><userNameToken></userNameToken><credential>c</credential></wsse:Security>"
+           "</SOAP-ENV:Header><SOAP-ENV:Body>" +
+           body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string post(const std::string& xml, const std::string& extraHeaders = "") {
+    return "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/xml; charset=utf-8\r\n" + extraHeaders +
+           "Content-Length: " + std::to_string(xml.size()) + "\r\n\r\n" + xml;
+}
+
+int connectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+void sendAll(int fd, const std::string& bytes) {
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+}
+
+// Reads into `buffer` until it holds `count` bytes or the peer ends; false
+// on time-out.
+bool readUntil(int fd, std::string& buffer, size_t count, int timeoutMs) {
+    char chunk[4096];
+    while (buffer.size() < count) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) != 1) return false;
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return true;
+        buffer.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+// One HTTP response: its status line, headers and body ("" when none came in time).
+struct Response {
+    std::string head, body;
+    bool received() const { return !head.empty(); }
+};
+
+class Connection {
+public:
+    explicit Connection(int port) : fd_(connectTo(port)) {}
+    ~Connection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int fd() const { return fd_; }
+    void send(const std::string& bytes) { sendAll(fd_, bytes); }
+    Response read(int timeoutMs = 10000) {
+        Response response;
+        size_t end;
+        while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
+            const size_t before = pending_.size();
+            if (!readUntil(fd_, pending_, before + 1, timeoutMs) || pending_.size() == before) return response;
+        }
+        response.head = pending_.substr(0, end + 4);
+        pending_.erase(0, end + 4);
+        const size_t lengthAt = response.head.find("Content-Length: ");
+        if (lengthAt != std::string::npos) {
+            const size_t length = std::stoul(response.head.substr(lengthAt + 16));
+            readUntil(fd_, pending_, length, timeoutMs);
+            response.body = pending_.substr(0, length);
+            pending_.erase(0, std::min(length, pending_.size()));
+        } else {
+            readUntil(fd_, pending_, SIZE_MAX, timeoutMs);
+            response.body = pending_;
+            pending_.clear();
+        }
+        return response;
+    }
+    // True when the peer closed the connection (nothing more to read).
+    bool closedByPeer(int timeoutMs = 10000) {
+        if (!pending_.empty()) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) != 1) return false;
+        char byte;
+        return recv(fd_, &byte, 1, 0) == 0;
+    }
+    // True when nothing arrived and the connection is still open.
+    bool quiet(int waitMs) {
+        pollfd ready{fd_, POLLIN, 0};
+        return pending_.empty() && poll(&ready, 1, waitMs) == 0;
+    }
+
+private:
+    int fd_;
+    std::string pending_;
+};
+
+class AdminDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { services.reset(); }
+    void TearDown() override {
+        if (started_) {
+            listener.stop();
+            openViewApp();
+            workers.msg_queue()->deactivate();
+            workers.wait();
+        }
+    }
+    void start(int threads = 2, int ioTimeout = 0) {
+        workers.setThreadCount(threads);
+        workers.setIoTimeout(ioTimeout);
+        port = listener.init(0, &workers);
+        workers.open();
+        listener.acceptConnections();
+        started_ = true;
+    }
+    void openViewApp() {
+        std::lock_guard<std::mutex> guard(services.lock);
+        services.viewAppOpen = true;
+        services.changed.notify_all();
+    }
+
+    LumAdminTaskHandler workers;
+    LumAdminListener listener{0, 5, &workers};
+    int port = 0;
+
+private:
+    bool started_ = false;
+};
+
+TEST_F(AdminDispatchTest, FaultsOfTheSoapLayerCloseTheConnection) {
+    struct Case {
+        const char* name;
+        std::string request;
+        // The HTTP status as the runtime sets it for the fault.
+        std::string status;
+        std::vector<std::string> inBody;
+    };
+    start();
+    for (const Case& c : {
+             Case{"UnknownOperation", post(envelope("<kelo:lumFoo/>")), " 500 ",
+                  {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>", "lumFoo"}},
+             Case{"UnknownOperationSoap12", post(envelope("<kelo:lumFoo/>", BASE + "/v3", SOAP12)), " 400 ",
+                  {SOAP12, "<SOAP-ENV:Code><SOAP-ENV:Value>SOAP-ENV:Sender</SOAP-ENV:Value>", "<SOAP-ENV:Reason>"}},
+             Case{"NotWellFormed", post("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + std::string(SOAP11) +
+                                        "\"><SOAP-ENV:Body><kelo:lumAuthenticate></SOAP-ENV:Envelope>"),
+                  " 500 ", {"<faultcode>SOAP-ENV:Client</faultcode>"}},
+             Case{"ForeignNamespace", post(envelope("<kelo:lumAuthenticate/>", "http://elsewhere.invalid/v3")), " 500 ",
+                  {"<faultcode>SOAP-ENV:Client</faultcode>"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Connection client(port);
+        client.send(c.request);
+        const Response response = client.read();
+        ASSERT_TRUE(response.received());
+        EXPECT_NE(std::string::npos, response.head.find(c.status)) << response.head;
+        for (const std::string& fragment : c.inBody)
+            EXPECT_NE(std::string::npos, response.body.find(fragment)) << fragment << " in " << response.body;
+        EXPECT_EQ(std::string::npos, response.body.find("Fault><faultcode>SOAP-ENV:Server")) << response.body;
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    EXPECT_EQ(0, services.authenticate.load());
+}
+
+TEST_F(AdminDispatchTest, EveryVersionOfTheAdminNamespaceReachesTheSameOperationAndIsAnsweredInIt) {
+    start();
+    for (const std::string& kelo : {BASE + "/v3", BASE + "/v2", BASE}) {
+        SCOPED_TRACE(kelo);
+        Connection client(port);
+        client.send(post(envelope("<kelo:lumQueryApp><xmlQuery>/a</xmlQuery></kelo:lumQueryApp>", kelo),
+                         "Connection: close\r\n"));
+        const Response response = client.read();
+        ASSERT_TRUE(response.received());
+        EXPECT_NE(std::string::npos, response.head.find(" 200 ")) << response.head;
+        EXPECT_NE(std::string::npos, response.body.find("xmlns:kelo=\"" + kelo + "\"")) << response.body;
+        EXPECT_NE(std::string::npos, response.body.find("<kelo:lumQueryAppResponse><queryResult>cmVzdWx0</queryResult>"))
+            << response.body;
+        EXPECT_TRUE(client.closedByPeer());
+    }
+    EXPECT_EQ(3, services.queryApp.load());
+}
+
+TEST_F(AdminDispatchTest, KeptAliveConnectionCarriesAHundredImmediateRequests) {
+    start();
+    Connection client(port);
+    const std::string request = post(envelope("<kelo:lumAuthenticate/>"));
+    for (int i = 1; i <= 100; ++i) {
+        client.send(request);
+        const Response response = client.read();
+        ASSERT_TRUE(response.received()) << "request " << i;
+        ASSERT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
+        if (i < 100) {
+            ASSERT_TRUE(client.quiet(0)) << "request " << i;
+        }
+    }
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_EQ(100, services.authenticate.load());
+}
+
+TEST_F(AdminDispatchTest, ConnectionCloseEndsTheConnectionAfterItsAnswer) {
+    start();
+    Connection client(port);
+    client.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    const Response response = client.read();
+    ASSERT_TRUE(response.received());
+    EXPECT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
+    EXPECT_TRUE(client.closedByPeer());
+}
+
+TEST_F(AdminDispatchTest, DeferredOperationHandsItsConnectionToTheCommandThatAnswersLater) {
+    start();
+    Connection client(port);
+    // A second request right behind the first: the serve loop must not read it.
+    client.send(post(envelope("<kelo:lumEnableApp><appName>a1</appName></kelo:lumEnableApp>")) +
+                post(envelope("<kelo:lumAuthenticate/>")));
+    int socket = -1;
+    {
+        std::unique_lock<std::mutex> guard(services.lock);
+        ASSERT_TRUE(services.changed.wait_for(guard, std::chrono::seconds(10), [] { return services.enableSocket >= 0; }));
+        socket = services.enableSocket;
+        EXPECT_EQ("a1", services.enableAppName);
+    }
+    EXPECT_TRUE(client.quiet(200));
+    EXPECT_EQ(0, services.authenticate.load());
+
+    LumAdminTaskData* item = new LumAdminTaskData(Ref<IAdminCommand>(new EnableAnswer(socket)));
+    ASSERT_NE(-1, workers.putq(item->toBlock()));
+    const Response response = client.read();
+    ASSERT_TRUE(response.received());
+    EXPECT_NE(std::string::npos, response.body.find("<kelo:lumEnableAppResponse")) << response.body;
+    EXPECT_TRUE(client.closedByPeer());
+    EXPECT_EQ(0, services.authenticate.load());
+}
+
+TEST_F(AdminDispatchTest, OneWorkerReadsTheNextConnectionOnlyAfterTheServiceFunctionReturned) {
+    start(1);
+    {
+        std::lock_guard<std::mutex> guard(services.lock);
+        services.viewAppOpen = false;
+    }
+    Connection first(port);
+    first.send(post(envelope("<kelo:lumViewApp><appName>a</appName></kelo:lumViewApp>")));
+    ASSERT_TRUE(testing_util::eventually([] { return services.viewAppEntered.load() == 1; }));
+    Connection second(port);
+    second.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    EXPECT_TRUE(second.quiet(300));
+    EXPECT_EQ(0, services.authenticate.load());
+
+    openViewApp();
+    const Response refused = first.read();
+    EXPECT_NE(std::string::npos, refused.body.find("view refused")) << refused.body;
+    const Response answered = second.read();
+    EXPECT_NE(std::string::npos, answered.body.find("<kelo:lumAuthenticateResponse")) << answered.body;
+}
+
+TEST_F(AdminDispatchTest, ConnectionClosedRightAfterConnectingIsDroppedWithoutHarm) {
+    start(1);
+    for (int i = 0; i < 3; ++i) close(connectTo(port));
+    Connection client(port);
+    client.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    const Response response = client.read();
+    EXPECT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
+    EXPECT_EQ(1, services.authenticate.load());
+}
+
+// A peer that connects and sends nothing holds its worker only until the
+// read time-out; then the next client is served.
+TEST_F(AdminDispatchTest, SilentPeerIsClosedAfterTheReadTimeOut) {
+    start(1, 2);
+    Connection silent(port);
+    ASSERT_GE(silent.fd(), 0);
+    Connection client(port);
+    client.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    const Response response = client.read(30000);
+    EXPECT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
+    EXPECT_TRUE(silent.closedByPeer(30000));
+}
+
+}  // namespace

@@ -180,6 +180,8 @@ public:
     void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
     void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
     void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
+    void adjustResourceRequest(uint32_t, int32_t) override {}
+    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo*) override {
         if (code != 0) failures.fetch_add(1);
         if (ACE_Message_Block* message = output->getOutputMessage()) message->release();

@@ -4,6 +4,7 @@
 #include "crv_net.h"
 #include "nameservice.h"
 #include "qrt_log.h"
+#include "sock_internal.h"
 #include "sockerr.h"
 
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -88,4 +90,56 @@ extern "C" int waitReadableSecs_(int sock, int seconds) {
     if (ready > 0) return 0;
     qserrno = ready == 0 ? 12 : 71;
     return -1;
+}
+
+extern "C" int connectWithin_(int sock, const struct sockaddr* address, socklen_t length, int timeoutMs, int* error) {
+    *error = 0;
+    if (setNonBlocking_(sock) < 0) {
+        *error = qsockError_(errno);
+        return CONNECT_FAILED;
+    }
+    int outcome = CONNECT_DONE;
+    if (connect(sock, address, length) < 0) {
+        int code = qsockError_(errno);
+        if (code != QSOCK_WOULDBLOCK && code != QSOCK_INPROGRESS) {
+            *error = code;
+            outcome = CONNECT_FAILED;
+        } else {
+            outcome = -1;  // waiting
+        }
+    }
+    if (outcome == -1) {
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        pollfd wait{sock, POLLOUT, 0};
+        for (;;) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+            long long left = timeoutMs - elapsed;
+            int ready = poll(&wait, 1, left > 0 ? static_cast<int>(left) : 0);
+            if (ready > 0) break;
+            if (ready == 0) {
+                outcome = CONNECT_TIMEDOUT;
+                break;
+            }
+            if (errno != EINTR) {
+                *error = errno;
+                outcome = CONNECT_WAIT_FAILED;
+                break;
+            }
+        }
+        if (outcome == -1) {
+            // Writable also when the connect failed: the pending error tells.
+            int pending = 0;
+            socklen_t size = sizeof(pending);
+            if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &pending, &size) < 0) pending = errno;
+            *error = pending ? qsockError_(pending) : 0;
+            outcome = pending ? CONNECT_FAILED_LATE : CONNECT_DONE;
+        }
+    }
+    // An abandoned attempt stays with the socket, which the caller owns;
+    // nothing of this call outlives it.
+    setBlocking_(sock);
+    return outcome;
 }

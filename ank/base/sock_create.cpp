@@ -6,6 +6,7 @@
 #include "nameservice.h"
 #include "qrt_env.h"
 #include "qrt_log.h"
+#include "sock_internal.h"
 #include "sockerr.h"
 #include "syshandle.h"
 
@@ -22,14 +23,8 @@ namespace {
 
 int g_sockFlags = 0;
 
-// A privileged-port cursor: seeded once, then one port lower per bind
-// attempt, wrapping from 511 to 1023.
-struct PortCursor {
-    int port = 0;
-    bool seeded = false;
-};
-PortCursor g_createCursor;
-PortCursor g_eauthCursor;
+privPortCursor g_createCursor = {0, 0};
+privPortCursor g_eauthCursor = {0, 0};
 
 const int kPoolMax = 256;
 int g_pool[kPoolMax];
@@ -40,7 +35,7 @@ int systemFamily(int family) { return family == 23 ? AF_INET6 : family; }
 
 bool logComm() { return (logclass & LC_COMM) != 0; }
 
-int createSockWithCursor(const char* me, PortCursor& cursor, int family, int type) {
+int createSockWithCursor(const char* me, privPortCursor& cursor, int family, int type) {
     family = systemFamily(family);
     if (family != AF_INET && family != AF_INET6) {
         qserrno = 3;
@@ -49,11 +44,6 @@ int createSockWithCursor(const char* me, PortCursor& cursor, int family, int typ
     initenv_(nullptr, nullptr);
     const bool externalAuth = qrtParams[QRT_AUTH_].paramValue != nullptr;
     const bool privileged = !nonPrivilegedPorts() && !(externalAuth && !(g_sockFlags & 0x2));
-    if (privileged && !cursor.seeded) {
-        long mix = static_cast<long>(std::time(nullptr)) | static_cast<long>(getpid());
-        cursor.port = 1023 - static_cast<int>(mix % 512);
-        cursor.seeded = true;
-    }
     int sock = Socket_(family, type, 0);
     if (sock < 0) {
         if (logComm()) logMessage_(LOG_DEBUG, "%s: Socket_ failed, %s", me, std::strerror(errno));
@@ -74,29 +64,14 @@ int createSockWithCursor(const char* me, PortCursor& cursor, int family, int typ
             return -1;
         }
     } else {
-        bool bound = false;
-        for (int attempt = 0; attempt < 512 && !bound; ++attempt) {
-            if (cursor.port < 512) cursor.port = 1023;
-            crv_sockaddrSetPort(any, htons(static_cast<uint16_t>(cursor.port)));
-            --cursor.port;
-            if (bind(sock, any, length) == 0) {
-                bound = true;
-                break;
+        int rc = bindPrivilegedPort_(sock, any, length, &cursor);
+        if (rc != 0) {
+            if (logComm()) {
+                if (rc == -1)
+                    logMessage_(LOG_DEBUG, "%s: bind failed, %s", me, std::strerror(errno));
+                else
+                    logMessage_(LOG_DEBUG, "%s: went through all , %s", me, std::strerror(errno));
             }
-            // Ports 512..1023 need CAP_NET_BIND_SERVICE: without it the bind
-            // fails with EACCES, one of the "other" errors below.
-            int error = qsockError_(errno);
-            if (error == QSOCK_ADDRINUSE || error == QSOCK_ADDRNOTAVAIL) {
-                if (cursor.port < 512) cursor.port = 1023;
-                continue;
-            }
-            if (logComm()) logMessage_(LOG_DEBUG, "%s: bind failed, %s", me, std::strerror(errno));
-            close(sock);
-            qserrno = 7;
-            return -1;
-        }
-        if (!bound) {
-            if (logComm()) logMessage_(LOG_DEBUG, "%s: went through all , %s", me, std::strerror(errno));
             close(sock);
             qserrno = 7;
             return -1;
@@ -142,6 +117,26 @@ int listenOnPort(const char* me, int family, int port) {
 }
 
 }  // namespace
+
+extern "C" int bindPrivilegedPort_(int sock, struct sockaddr* address, socklen_t length, struct privPortCursor* cursor) {
+    if (!cursor->seeded) {
+        long mix = static_cast<long>(std::time(nullptr)) | static_cast<long>(getpid());
+        cursor->port = 1023 - static_cast<int>(mix & 0x1FF);
+        cursor->seeded = 1;
+    }
+    for (int attempt = 0; attempt < 512; ++attempt) {
+        if (cursor->port < 512) cursor->port = 1023;
+        crv_sockaddrSetPort(address, htons(static_cast<uint16_t>(cursor->port)));
+        --cursor->port;
+        if (bind(sock, address, length) == 0) return 0;
+        // Ports 512..1023 need CAP_NET_BIND_SERVICE: without it the bind
+        // fails with EACCES, one of the "other" errors.
+        int error = qsockError_(errno);
+        if (error != QSOCK_ADDRINUSE && error != QSOCK_ADDRNOTAVAIL) return -1;
+        if (cursor->port < 512) cursor->port = 1023;
+    }
+    return -2;
+}
 
 extern "C" int qsockError_(int systemError) {
     switch (systemError) {

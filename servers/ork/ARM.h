@@ -61,6 +61,9 @@ public:
                        const ACE_CString& serviceName) override;
     void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
     void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    // No slots are leased yet: the policy's requests are only logged.
+    void adjustResourceRequest(uint32_t request, int32_t held) override;
+    void onReleaseResources(std::vector<Ref<IVorTep>>& teps) override;
     // A result goes to its task's session and a suspended task to its
     // session; the other answers are only logged until scheduling comes.
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
@@ -73,7 +76,25 @@ public:
     int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
                           const Ref<ITask>& task) override;
 
+    // Administration over this form's session table (the lent instance
+    // stands for the application's instance managers).
+    int32_t getAppInfo(AppOutput& info) override;
+    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override;
+    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
+    int32_t killTask(int32_t flag, uint32_t sessionId, const std::vector<uint32_t>& taskIds,
+                     const ACE_CString& reason, std::vector<TaskKillResult*>& results) override;
+    int32_t killSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t suspendSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t resumeSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t modifySession(IVorFilter* filter, const ACE_CString& mode) override;
+    int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
+
 private:
+    // The sessions a control request picks: the one its filter names, else
+    // those whose tag the filter accepts, else all.
+    std::vector<Ref<ISSN>> chooseSessions(IVorFilter* filter);
+    std::vector<Ref<ISSN>> allSessions();
+
     // The kind tag of the application's session id generator.
     static constexpr int32_t UID_KIND = 15;
 

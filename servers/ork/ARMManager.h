@@ -35,12 +35,23 @@ public:
     // Forgets every resource manager.
     void cleanup();
 
+    // The director disables the application: its resource manager is
+    // forgotten; when none is left (or none was there) the process is to
+    // shut down (shutdownWanted, and the shutting-down flag is set).
+    // ARM_NOT_FOUND for an application not served while others are.
+    int32_t disableArm(const ACE_CString& applicationName, bool& shutdownWanted);
+    // The shutdown negotiation: always agrees and sets the flag; the rollback clears it.
+    int32_t notifyAboutShutdown(bool& agreed);
+    int32_t shutdownRollBack();
+    bool isShuttingDown();
+
 private:
     ARMManager() = default;
 
     std::recursive_mutex lock_;
     std::map<ACE_CString, Ref<IARM>> arms_;
     ACE_CString tepListenUrl_;
+    bool shuttingDown_ = false;
 };
 
 #endif

@@ -57,6 +57,16 @@ void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>&) {
     LOG4CXX_DEBUG(logger(), "ARM::onTepReclaim() : TepId='" << idOf(tep).c_str() << "' (not handled yet).");
 }
 
+void ARM::adjustResourceRequest(uint32_t request, int32_t held) {
+    LOG4CXX_DEBUG(logger(), "ARM::adjustResourceRequest() : request='" << request << "' held='" << held
+                                                                        << "' (not handled yet).");
+}
+
+void ARM::onReleaseResources(std::vector<Ref<IVorTep>>& teps) {
+    LOG4CXX_DEBUG(logger(), "ARM::onReleaseResources() : count='" << teps.size() << "' (not handled yet).");
+    teps.clear();
+}
+
 int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo* decision) {
     // Routed to the task's session; what comes next for the instance manager
     // is the scheduling's.

@@ -4,6 +4,7 @@
 #include "IApplicationProfile.h"
 #include "IJERequestAcceptor.h"
 #include "IPERequestAcceptor.h"
+#include "InfoRecords.h"
 #include "OrkFrontEndTypes.h"
 #include "Referable.h"
 
@@ -11,8 +12,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 class HistoryManager;
+class IVorFilter;
+struct AppOutput;
+struct TaskKillResult;
 class IOutput;
 class ISSN;
 class ITask;
@@ -81,6 +86,13 @@ public:
     // A request of an instance manager whose slot is being reclaimed was answered.
     virtual void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) = 0;
 
+    // What the scheduling policy asks. The number of slots wanted beyond the
+    // held instance managers (0 resets the request); the caller reads no result.
+    virtual void adjustResourceRequest(uint32_t request, int32_t held) = 0;
+    // Free instance managers the policy gives back: their queued tasks go
+    // back to their sessions and their slots are released.
+    virtual void onReleaseResources(std::vector<Ref<IVorTep>>& teps) = 0;
+
     // The answers of the instance managers to the sessions' work; each
     // returns 0 or the code of the failure it caught, which the connections
     // do not read. The output, the decision and the name are lent for the call.
@@ -98,6 +110,26 @@ public:
     // One suspended task with its session, or none.
     virtual int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
                                   const Ref<ITask>& task) = 0;
+
+    // The director's administration requests. A resource manager that does
+    // not offer them refuses each with 0x81000001. A filter's "sessionId"
+    // names one session (its record is given without testing the filter);
+    // otherwise the session queries and controls walk every session.
+    virtual int32_t getAppInfo(AppOutput& info);
+    // At most cap matching records are appended.
+    virtual int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records);
+    // The tasks of the session the filter names (0x89007d14 for none).
+    virtual int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records);
+    // One result per task id is appended (0x89007d26 for an unknown session).
+    virtual int32_t killTask(int32_t flag, uint32_t sessionId, const std::vector<uint32_t>& taskIds,
+                             const ACE_CString& reason, std::vector<TaskKillResult*>& results);
+    virtual int32_t killSession(IVorFilter* filter, const ACE_CString& reason);
+    virtual int32_t suspendSession(IVorFilter* filter, const ACE_CString& reason);
+    virtual int32_t resumeSession(IVorFilter* filter, const ACE_CString& reason);
+    // The mode text holds "priority=<1..10000>".
+    virtual int32_t modifySession(IVorFilter* filter, const ACE_CString& mode);
+    // Sends the level to the application's instance managers.
+    virtual int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level);
 };
 
 #endif

@@ -454,11 +454,12 @@ bool SSN::isOpen() {
 
 void SSN::requeueTask(const Ref<ITask>& task) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Not a failure: no rerun mark, and the time it ran is run time.
     const ACE_Time_Value started = task->getStartTime();
     if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
     task->resetForRerun();
     --m_numRunning;
-    m_pendQ.pushFront(task);
+    enqueuePendingTask(task, true);
 }
 
 void SSN::missingTask(long line) {
@@ -657,6 +658,34 @@ bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {
     return ACE_OS::strcasecmp(setting.c_str(), "all") == 0;
 }
 
-void SSN::onSuspendTask(const Ref<IVorTep>&, const Ref<ITask>&) {
-    LOG4CXX_WARN(logger(), "SSN::onSuspendTask is not available yet.");
+void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
+    if (!tep) missingTep(__LINE__);
+    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString taskPart = task ? ACE_CString("> taskId: <") + toString(task->getId()) : ACE_CString();
+    LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Entered, Session id: <" << m_id << taskPart.c_str() << "> tepId: "
+                                                                        << tepId.c_str() << "> numRunning: <"
+                                                                        << m_numRunning << ">");
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (isComplete()) {
+        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> completed.");
+        return;
+    }
+    removeTepFromActiveMap(tep);
+    if (!task) {
+        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> no task running");
+        return;
+    }
+    if (task->isComplete()) {
+        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> already complete");
+        return;
+    }
+    // Not a failure: no rerun mark, and the time it ran is run time.
+    const ACE_Time_Value started = task->getStartTime();
+    if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
+    task->resetForRerun();
+    enqueuePendingTask(task, true);
+    --m_numRunning;
+    LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished, Session id: <"
+                                << m_id << "> taskId: <" << task->getId() << "> tepId: " << tepId.c_str()
+                                << "> numRunning: <" << m_numRunning << ">");
 }

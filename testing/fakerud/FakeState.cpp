@@ -152,6 +152,9 @@ void State::runEvents() {
         const std::string path = scriptPath();
         const Script script = readScript(path);
         lock.lock();
+        // A test may have named another script while this one was read; taking
+        // the stale one would start the new one's answers over.
+        if (scriptPath() != path) continue;
         followScript(path);
         while (!stopping_ && firesDone_ < script.fires.size()) {
             const Tokens& words = script.fires[firesDone_].second;

@@ -105,11 +105,13 @@ TEST(OrkProcessTest, AListenerThatCannotStartFailsTheStartWhichIsCleanedUp) {
         << ork.eventText();
 }
 
-TEST(OrkProcessTest, UnderADirectorsCommandLineTheRegistrationIsRefusedForNow) {
+TEST(OrkProcessTest, ADirectorThatCannotBeReachedFailsTheStart) {
     const int port = testing_util::freeLoopbackPort();
     OrkProcess ork({"-u", "tranzo:TCPIPv4||127.0.0.1:1", "-i", "m2", "-p", clientAddress(port), "-a", "app"}, true);
     EXPECT_EQ(1, ork.wait());
     EXPECT_TRUE(inOrder(ork.log(), {"Session manager m2 accepts clients at ",
+                                         "ERROR ork.OrkLumConnector - OrkLumConnector::startup() The session manager "
+                                         "could not reach its director at tranzo:TCPIPv4||127.0.0.1:1 to register ",
                                          "DEBUG ork.OrkDaemon - OrkDaemon::startup() : failed to start LUMCONNECTOR.",
                                          "Session manager m2 has stopped."}))
         << ork.log();

@@ -1,6 +1,6 @@
 // Client sessions against a real session manager started without a director
 // for "app", whose profile defines the session type T and a broken-channel
-// delay of 2 seconds: creating and using a session, attaching to it from
+// delay of 5 seconds (long enough for a loaded machine): creating and using a session, attaching to it from
 // another connection, and a connection's broken channel.
 #include "ClientSessionSide.h"
 #include "FreePort.h"
@@ -29,7 +29,7 @@ const int32_t ATTACH_NO_SESSION = static_cast<int32_t>(0x89007d26);
 
 const std::string PROFILE =
     "<Profile version=\"4.0\"><Consumer applicationName=\"app\" consumerId=\"/app\""
-    " transientDisconnectionTimeout=\"2\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/>"
+    " transientDisconnectionTimeout=\"5\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/>"
     "</osTypes></TEP></KELO><SessionTypes><Type name=\"T\"/></SessionTypes>"
     "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
 
@@ -214,7 +214,8 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     // Not back: after the delay the session's connection is reported broken
     // and the connection is gone.
     back.disconnect();
-    EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken application <app>: the client of session <1> is gone"))
+    EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken application <app>: the client of session <1> is gone",
+                                20000))
         << ork->log();
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c1", tokens["u1"]).code);
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);

@@ -294,6 +294,8 @@ public:
     void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
     void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
     void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
+    void adjustResourceRequest(uint32_t, int32_t) override {}
+    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
     int32_t onResult(int32_t, const Ref<IVorTep>&, uint32_t, IOutput*, VorActionsInfo*) override { return 0; }
     int32_t onSetContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, VorActionsInfo*) override { return 0; }
     int32_t onRemoveContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&,

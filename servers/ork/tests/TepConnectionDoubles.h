@@ -106,6 +106,8 @@ public:
         event.withSession = static_cast<bool>(session);
         record(event, tep);
     }
+    void adjustResourceRequest(uint32_t, int32_t) override {}
+    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
 
     // Takes the output message over, as a session does.
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,

@@ -253,4 +253,16 @@ ActionCancelGuard::~ActionCancelGuard() {
     }
 }
 
+void BaseAction::sendCompleted(int32_t error) {
+    try {
+        if (error == 0) {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
+        }
+        setLastCommError(error);
+        validateConnection();
+    } catch (...) {
+    }
+}
+
 }  // namespace kelo

@@ -89,6 +89,10 @@ protected:
     int32_t getLastCommError();
     // After a send failure a fail-fast action fails at once.
     void validateConnection();
+    // The messaging layer's word on a send: an executing action counts as
+    // sent, and a failure is kept and checked. Never throws (it runs on a
+    // messaging thread: a failure stays with the action's state).
+    void sendCompleted(int32_t error);
     void setContext(const std::string& context);
     // A peer's failure answer: its error record as the last exception, then
     // the action completes as failed.

@@ -10,6 +10,7 @@
 #include "KeloAPI.h"
 #include "KeloConfigManager.h"
 #include "ObjectLock.h"
+#include "PendingActions.h"
 #include "ReceiverNames.h"
 #include "ReconnectDescriptor.h"
 #include "WaitHandle.h"
@@ -308,13 +309,9 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
     if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
     InterfaceSmartPtr<IAction> held(action);
     if (!keepHandler) action->setHandler(this);
-    WaitHandle* made = new (std::nothrow) WaitHandle();
-    if (!made) raise(KELO_E_ALLOCATION, "Connection.submit.create wait handle", UNIT, __LINE__);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
+        attachWaitHandle(action, "Connection.submit.create wait handle", UNIT, __LINE__);
     const std::string context = action->getContext();
-    action->setWaitHandle(waitHandle.get());
-    waitHandle->setContext(context);
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         checkInitialized();
@@ -331,15 +328,10 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
 void BaseConnection::cancel(IAction* action) {
     ApiTraceScope trace("BaseConnection::cancel", logger(), this);
     if (!action) return;
-    const std::string context = action->getContext();
     InterfaceSmartPtr<IAction> removed;
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     checkInitialized();
-    auto found = pendingActions_.find(context);
-    // Another action under the same context keeps its entry.
-    if (found == pendingActions_.end() || found->second.get() != action) return;
-    removed = found->second;
-    pendingActions_.erase(found);
+    removed = takePendingAction(pendingActions_, action);
 }
 
 InterfaceSmartPtr<IAction> BaseConnection::getAction(const std::string& context, bool checkFinished) {

@@ -10,6 +10,7 @@
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
 #include "ObjectLock.h"
+#include "PendingActions.h"
 #include "SessionLogger.h"
 #include "SubmitTask.h"
 #include "WaitHandle.h"
@@ -255,13 +256,9 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
     InterfaceSmartPtr<IAction> held(action);
     if (!keepHandler) action->setHandler(this);
-    WaitHandle* made = new (std::nothrow) WaitHandle();
-    if (!made) raise(KELO_E_ALLOCATION, "Connection.submit.create wait handle", UNIT, __LINE__);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
+        attachWaitHandle(action, "Connection.submit.create wait handle", UNIT, __LINE__);
     const std::string context = action->getContext();
-    action->setWaitHandle(waitHandle.get());
-    waitHandle->setContext(context);
     {
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), UNIT, __LINE__);
@@ -278,16 +275,10 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
 void BaseSession::cancel(IAction* action) {
     ApiTraceScope trace("BaseSession::cancel", sessionLogger(), this);
     if (!action) return;
-    const std::string context = action->getContext();
     InterfaceSmartPtr<IAction> removed;
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     checkInitialized();
-    auto found = m_pendingActions.find(context);
-    // Another action under the same context keeps its entry: its submitter
-    // still waits for the answer.
-    if (found == m_pendingActions.end() || found->second.get() != action) return;
-    removed = found->second;
-    m_pendingActions.erase(found);
+    removed = takePendingAction(m_pendingActions, action);
 }
 
 InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {

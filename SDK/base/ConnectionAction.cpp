@@ -1,12 +1,7 @@
 #include "ConnectionAction.h"
 
-#include "ObjectLock.h"
 
 namespace kelo {
-
-namespace {
-const char UNIT[] = "ConnectionAction";
-}
 
 ConnectionAction::ConnectionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                                    const std::string& context)
@@ -24,16 +19,7 @@ void ConnectionAction::sent(int result) {
 }
 
 void ConnectionAction::notify(tranzo::Call* call, int32_t error) {
-    try {
-        if (error == 0) {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            if (BaseAction::getState() == ACTION_EXECUTING) BaseAction::setState(ACTION_SENT);
-        }
-        setLastCommError(error);
-        validateConnection();
-    } catch (...) {
-        // Runs on a messaging thread: the failure stays with the action's state.
-    }
+    sendCompleted(error);
     delete call;
 }
 

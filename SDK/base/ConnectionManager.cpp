@@ -11,6 +11,7 @@
 #include "KeloEntryPoints.h"
 #include "MessagingUrl.h"
 #include "ObjectLock.h"
+#include "PendingActions.h"
 #include "PhysicalConnection.h"
 #include "ReceiverNames.h"
 
@@ -274,13 +275,9 @@ IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
     reportAssertion(action != nullptr, "action != KELO_NULL_PTR [ConnectionManager::submit]", UNIT, __LINE__);
     if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
     if (!handlerIsSet) action->setHandler(this);
-    WaitHandle* made = new (std::nothrow) WaitHandle();
-    if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.submit.create wait handle", UNIT, __LINE__);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
+        attachWaitHandle(action, "ConnectionManager.submit.create wait handle", UNIT, __LINE__);
     const std::string context = action->getContext();
-    action->setWaitHandle(waitHandle.get());
-    waitHandle->setContext(context);
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         checkForShutdown("ConnectionManager::submit()");

@@ -1,13 +1,8 @@
 #include "SessionAction.h"
 
 #include "BaseSession.h"
-#include "ObjectLock.h"
 
 namespace kelo {
-
-namespace {
-const char UNIT[] = "SessionAction";
-}
 
 SessionAction::SessionAction(const std::string& name, BaseSession* session, const std::string& context)
     : BaseAction(name, session ? session->getPhysicalConnection() : nullptr, context),
@@ -25,16 +20,7 @@ void SessionAction::sent(int result) {
 }
 
 void SessionAction::notify(tranzo::Call* call, int32_t error) {
-    try {
-        if (error == 0) {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            if (BaseAction::getState() == ACTION_EXECUTING) BaseAction::setState(ACTION_SENT);
-        }
-        setLastCommError(error);
-        validateConnection();
-    } catch (...) {
-        // Runs on a messaging thread: the failure stays with the action's state.
-    }
+    sendCompleted(error);
     delete call;
 }
 

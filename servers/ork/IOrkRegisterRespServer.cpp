@@ -224,48 +224,41 @@ void IOrkRegisterRespServer::terminateSession(Owned<ACE_CString> user, Owned<IOr
                                               const ACE_CString& clientId, const ACE_CString& orkId,
                                               Owned<ACE_CString> appName, uint32_t sessionId, Owned<ACE_CString> query,
                                               Owned<ACE_CString> comment) {
-    if (!whole("terminateSession")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::terminateSession() : user='" << textOf(user).c_str()
-                                                                                << "' sessionId=" << sessionId);
-    if (OrkLumConnector* owner = connector())
-        owner->notifySessionRequest(0, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
-                                    textOf(query), textOf(comment));
+    forwardSessionRequest(0, "terminateSession", user, callBack, clientId, orkId, appName, sessionId, query, comment);
 }
 
 void IOrkRegisterRespServer::stopSession(Owned<ACE_CString> user, Owned<IOrkCallBack> callBack,
                                          const ACE_CString& clientId, const ACE_CString& orkId,
                                          Owned<ACE_CString> appName, uint32_t sessionId, Owned<ACE_CString> query,
                                          Owned<ACE_CString> comment) {
-    if (!whole("stopSession")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::stopSession() : user='" << textOf(user).c_str()
-                                                                           << "' sessionId=" << sessionId);
-    if (OrkLumConnector* owner = connector())
-        owner->notifySessionRequest(1, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
-                                    textOf(query), textOf(comment));
+    forwardSessionRequest(1, "stopSession", user, callBack, clientId, orkId, appName, sessionId, query, comment);
 }
 
 void IOrkRegisterRespServer::resumeSession(Owned<ACE_CString> user, Owned<IOrkCallBack> callBack,
                                            const ACE_CString& clientId, const ACE_CString& orkId,
                                            Owned<ACE_CString> appName, uint32_t sessionId, Owned<ACE_CString> query,
                                            Owned<ACE_CString> comment) {
-    if (!whole("resumeSession")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::resumeSession() : user='" << textOf(user).c_str()
-                                                                             << "' sessionId=" << sessionId);
-    if (OrkLumConnector* owner = connector())
-        owner->notifySessionRequest(2, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
-                                    textOf(query), textOf(comment));
+    forwardSessionRequest(2, "resumeSession", user, callBack, clientId, orkId, appName, sessionId, query, comment);
 }
 
 void IOrkRegisterRespServer::modSession(Owned<ACE_CString> user, Owned<IOrkCallBack> callBack,
                                         const ACE_CString& clientId, const ACE_CString& orkId,
                                         Owned<ACE_CString> appName, uint32_t sessionId, Owned<ACE_CString> query,
                                         Owned<ACE_CString> modeStr) {
-    if (!whole("modSession")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::modSession() : user='" << textOf(user).c_str()
-                                                                          << "' sessionId=" << sessionId);
+    forwardSessionRequest(3, "modSession", user, callBack, clientId, orkId, appName, sessionId, query, modeStr);
+}
+
+void IOrkRegisterRespServer::forwardSessionRequest(int kind, const char* method, const Owned<ACE_CString>& user,
+                                                   const Owned<IOrkCallBack>& callBack, const ACE_CString& clientId,
+                                                   const ACE_CString& orkId, const Owned<ACE_CString>& appName,
+                                                   uint32_t sessionId, const Owned<ACE_CString>& query,
+                                                   const Owned<ACE_CString>& last) {
+    if (!whole(method)) return;
+    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::" << method << "() : user='" << textOf(user).c_str()
+                                                       << "' sessionId=" << sessionId);
     if (OrkLumConnector* owner = connector())
-        owner->notifySessionRequest(3, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
-                                    textOf(query), textOf(modeStr));
+        owner->notifySessionRequest(kind, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
+                                    textOf(query), textOf(last));
 }
 
 void IOrkRegisterRespServer::disableApp(Owned<IOrkCallBack> callBack, const ACE_CString& clientId,

@@ -102,6 +102,13 @@ private:
     // False (logged) for a call that did not arrive whole.
     bool whole(const char* method);
     void answered(Answer answer);
+    // One of the four session requests (kind 0 terminate, 1 stop, 2 resume,
+    // 3 modify) handed to the connector; last is the comment or the mode.
+    void forwardSessionRequest(int kind, const char* method, const corvCDRMarshal::Owned<ACE_CString>& user,
+                               const corvCDRMarshal::Owned<IOrkCallBack>& callBack, const ACE_CString& clientId,
+                               const ACE_CString& orkId, const corvCDRMarshal::Owned<ACE_CString>& appName,
+                               uint32_t sessionId, const corvCDRMarshal::Owned<ACE_CString>& query,
+                               const corvCDRMarshal::Owned<ACE_CString>& last);
 
     tranzo::Stub* stub_;
     std::mutex lock_;

@@ -346,6 +346,8 @@ void Connection::complete(int32_t error, tranzo::Call* call) {
     Ref<Connection> self(this);
     IVorAPI2ORKConnection::CallCompletionImp::complete(error, call);
     if (error == 0) return;
+    LOG4CXX_DEBUG(logger(), "Connection::complete() : GUID=" << getGuid().c_str() << " : the channel broke, error="
+                                                              << error << " .");
     cleanComm();
     startBrokenDelay();
 }

@@ -200,6 +200,9 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     // inside the delay.
     TestClient& back = transport();
     owner[&first]->disconnect();
+    // The reconnect follows the manager's word that the old channel broke:
+    // a break it learns of only after the reconnect would end the new channel.
+    ASSERT_TRUE(ork->waitForLog("Connection::complete() : GUID=" + guid + " : the channel broke")) << ork->log();
     const orktest::Answer reconnected = back.reconnect("c1", tokens["u1"]);
     EXPECT_EQ("connectionEstablished", reconnected.method);
     EXPECT_EQ(guid, reconnected.guid);

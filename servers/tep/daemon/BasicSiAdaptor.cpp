@@ -1,5 +1,6 @@
 #include "BasicSiAdaptor.h"
 
+#include "CommandWords.h"
 #include "ErrorLog.h"
 #include "InetSiHandler.h"
 #include "ProcessLauncher.h"
@@ -181,7 +182,7 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
     terminated_ = false;
     LaunchRequest request;
     request.arguments.push_back(text(programFile));
-    for (const std::string& word : splitArguments(text(arguments))) request.arguments.push_back(word);
+    for (const std::string& word : vor::splitCommandWords(text(arguments))) request.arguments.push_back(word);
     const char* path = options.getenv("PATH");
     request.searchPath = path ? path : "";
     options.applyEnvironment();

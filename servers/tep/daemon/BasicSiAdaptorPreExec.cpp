@@ -1,5 +1,6 @@
 #include "BasicSiAdaptor.h"
 
+#include "CommandWords.h"
 #include "DeployMutex.h"
 #include "ProcessLauncher.h"
 #include "SearchPath.h"
@@ -69,7 +70,7 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         }
         setupServiceEnvironment(options, property);
         argumentVector.push_back(text(programFile));
-        for (const std::string& word : splitArguments(text(arguments))) argumentVector.push_back(word);
+        for (const std::string& word : vor::splitCommandWords(text(arguments))) argumentVector.push_back(word);
     } else if (property.getHasPackage()) {
         const ACE_CString& name =
             property.getConsumerId().length() == 0 ? property.getApplicationName() : property.getPackageName();

@@ -52,28 +52,6 @@ bool groupHasMembers(pid_t group) { return kill(-group, 0) == 0; }
 
 }  // namespace
 
-std::vector<std::string> splitArguments(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    bool inWord = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == ' ' && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
-
 std::string findProgram(const std::string& name, const std::string& searchPath) {
     size_t start = 0;
     while (start <= searchPath.size()) {

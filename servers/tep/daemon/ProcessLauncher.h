@@ -31,10 +31,6 @@ struct LaunchRequest {
 // handling and an empty signal mask.
 pid_t launchProcess(const LaunchRequest& request, int& error);
 
-// The arguments after the program of a command line: split at blanks outside
-// double quotes, the quotes removed ("a b" c -> [a b], [c]).
-std::vector<std::string> splitArguments(const std::string& text);
-
 // The program file found along a ":" separated search path, or "" when none
 // there is an executable file of that name.
 std::string findProgram(const std::string& name, const std::string& searchPath);

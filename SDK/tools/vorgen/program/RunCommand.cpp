@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include "CommandWords.h"
 #include "KillChildProcesses.h"
 
 #include "FileOutput.h"
@@ -18,28 +19,6 @@
 extern char** environ;
 
 namespace vorgen {
-
-std::vector<std::string> splitCommandLine(const std::string& commandLine) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    bool quoted = false;
-    for (char c : commandLine) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == ' ' && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(word);
-    return words;
-}
 
 namespace {
 
@@ -67,7 +46,7 @@ bool addOutput(posix_spawn_file_actions_t& actions, int fd, const char* path) {
 }  // namespace
 
 int runCommand(const std::string& commandLine) {
-    std::vector<std::string> words = splitCommandLine(commandLine);
+    std::vector<std::string> words = vor::splitCommandWords(commandLine);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);

@@ -6,9 +6,6 @@
 
 namespace vorgen {
 
-// Blanks separate words; double quotes group blanks into a word and are removed.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
-
 // Runs the command line (no shell) with standard input from /dev/null and its
 // output in "tempout.txt" and "temperror.txt"; after 2 seconds it and its
 // descendants are ended. Prints the captured output (or the error output when

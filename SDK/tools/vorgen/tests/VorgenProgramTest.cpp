@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,8 +89,11 @@ TEST(VorgenProgramTest, BannerVersionLine) {
     TempDir dir;
     writeFile(dir.file("f.xml"), "<definitions/>");
     ProgramRun run = runVorgen(dir, "-d f.xml");
-    std::string expected = std::string("Corvane Voralis 4.0.0.") + VORGEN_BUILD_NUMBER + ", " + __DATE__ + "\n";
-    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    // The tool's build date, which a build across midnight can set apart
+    // from this test's own, in the form of __DATE__ ("Dec  7 2026").
+    const std::regex expected(std::string("Corvane Voralis 4\\.0\\.0\\.") + VORGEN_BUILD_NUMBER +
+                              ", [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}\n");
+    EXPECT_TRUE(std::regex_search(run.out, expected)) << run.out;
 }
 
 TEST(VorgenProgramTest, UnsupportedMemberIsReportedAndTheNextTargetGenerated) {

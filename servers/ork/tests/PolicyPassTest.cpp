@@ -1,5 +1,7 @@
 #include "ErrorExpectations.h"
 #include "OrkR_DataLocality.h"
+#include "OrkR_FCFS.h"
+#include "OrkR_MinServices.h"
 #include "PolicyFixture.h"
 
 #include <cstdint>
@@ -16,6 +18,8 @@ using policytest::PolicyTep;
 std::string kindOf(IPolicy* policy) {
     if (!policy) return "none";
     if (dynamic_cast<R_DataLocality*>(policy)) return "R_DataLocality";
+    if (dynamic_cast<R_MinServices*>(policy)) return "R_MinServices";
+    if (dynamic_cast<R_FCFS*>(policy)) return "R_FCFS";
     if (dynamic_cast<R_Proportion*>(policy)) return "R_Proportion";
     return "other";
 }
@@ -25,10 +29,11 @@ TEST(PolicyFactoryTest, NamesCompareWholeAndWithCase) {
         const char* name;
         const char* kind;
     } cases[] = {
-        {"R_Proportion", "R_Proportion"}, {"R_DataLocality", "R_DataLocality"},
-        {"r_proportion", "none"},         {" R_Proportion", "none"},
-        {"R_Proportion ", "none"},        {"", "none"},
-        {"R_MinServices", "none"},        {"r_datalocality", "none"},
+        {"R_Proportion", "R_Proportion"},     {"R_DataLocality", "R_DataLocality"},
+        {"R_MinimumServices", "R_MinServices"}, {"R_FCFS", "R_FCFS"},
+        {"r_proportion", "none"},             {" R_Proportion", "none"},
+        {"R_Proportion ", "none"},            {"", "none"},
+        {"R_MinServices", "none"},            {"r_fcfs", "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.name + "'");

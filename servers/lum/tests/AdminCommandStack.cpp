@@ -51,12 +51,12 @@ std::string AdminCommandStack::ask(const std::string& body, const std::string& u
 }
 
 std::string AdminCommandStack::profile(const std::string& name, const std::string& consumer, bool preStart,
-                                       bool managed) {
+                                       bool managed, const std::string& keloExtra) {
     const std::string folder = stack.file("sources");
     const std::string ork = managed ? "<ORK startUpTimeout=\"60\"><osType name=\"Linux64\" startCmd=\"" +
                                           testing_util::TestOrkProcess::program() + "\"/></ORK>"
                                     : "<ORK/>";
-    writeProfile(folder, "any", name, consumer, preStart, ork);
+    writeProfile(folder, "any", name, consumer, preStart, ork + keloExtra);
     return readFile(folder + "/any/" + name + ".xml");
 }
 

@@ -28,8 +28,9 @@ protected:
                      bool soap12 = false);
     // A profile of that application and consumer; a managed one is started
     // with the test session manager.
+    // keloExtra goes into the KELO element after the ORK element.
     std::string profile(const std::string& name, const std::string& consumer, bool preStart = false,
-                        bool managed = false);
+                        bool managed = false, const std::string& keloExtra = "");
     std::string registerBody(const std::string& profileText, bool force);
     // Registers the profile and expects the answer "enabled", orkPid 0.
     void registerApp(const std::string& name, const std::string& consumer, bool preStart = false,

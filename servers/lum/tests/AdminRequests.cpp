@@ -2,6 +2,7 @@
 
 #include "AdminNamespace.h"
 #include "LumStack.h"
+#include "VorEncodeDecode.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,22 +64,19 @@ std::string elementText(const std::string& answer, const std::string& tag) {
 }
 
 std::string base64(const std::string& bytes) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
-    }
-    return out;
+    std::string copy = bytes;
+    char* data = &copy[0];
+    VorEncodeDecode codec;
+    codec.init(&data, static_cast<int32_t>(copy.size()), true);
+    if (!codec.encode()) return "";
+    char* out = nullptr;
+    int32_t length = 0;
+    codec.getOutput(&out, &length, false);
+    // One line: the codec breaks lines for mail.
+    std::string encoded;
+    for (int32_t i = 0; i < length; ++i)
+        if (out[i] != '\r' && out[i] != '\n') encoded += out[i];
+    return encoded;
 }
 
 }  // namespace lum_test

@@ -114,6 +114,22 @@ TEST_F(RegisterTest, RefusedRegistrationsGetTheirFaults) {
     }
 }
 
+// An update the registry refuses (here the orchestration layer refuses the
+// consumer path) leaves the command without a name: the fault's 25217
+// prefix and the audit record name no application.
+TEST_F(RegisterTest, ARefusedUpdateNamesNoApplication) {
+    startDirector();
+    registerApp("a1", "/X");
+    ASSERT_TRUE(waitAudit(1));
+    rud.script("default rud_verifyconsumerpath 1 5");
+    const std::string answer = ask(registerBody(profile("a1", "/X"), true));
+    const std::string fault = elementText(answer, "faultstring");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(fault, parts, std::regex("(\\d+):" + text(25217) + " (.+)"))) << answer;
+    ASSERT_TRUE(waitAudit(2));
+    EXPECT_EQ(text(25295, {"admin", "-", parts[2]}), auditText(auditLines()[1]));
+}
+
 // The forced repeat has the running session manager disable the
 // application first and answers orkPid -1 once it answered.
 TEST_F(RegisterTest, AForcedRepeatDisablesTheSessionManagerThenUpdates) {

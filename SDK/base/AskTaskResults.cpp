@@ -38,10 +38,13 @@ bool AskTaskResults::countAnswered(uint32_t count) {
 
 void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString>, uint32_t count, uint32_t,
                                       corvCDRMarshal::Owned<TaskOutput> task) {
+    if (!task) return;
+    const uint32_t taskId = task->taskId;
+    // Held here: completing lets the action's own reference go.
+    InterfaceSmartPtr<BaseSession> owner = session();
+    bool taken = false;
     try {
         reportAssertion(count <= requested_, "count <= requested [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
-        if (!task) return;
-        const uint32_t taskId = task->taskId;
         InterfaceSmartPtr<ITaskOutputHandle> handle;
         int32_t code = CreateInstance<BaseTaskOutputHandle>(IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
         if (code < 0) {
@@ -50,26 +53,33 @@ void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString>, uint32
             if (!failure) failure = createError(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
             setLastException(failure.get());
             completeWith(ACTION_FAILED, true);
-            return;
+        } else {
+            dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(task.release());
+            InterfaceSmartPtr<IObjectUnknown> unknown;
+            code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
+            if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+            bool last = false;
+            {
+                ObjectLock lock(objectLock(), UNIT, __LINE__);
+                outputs_.push_back(unknown);
+                ids_.push_back(taskId);
+                last = ++received_ == count;
+            }
+            taken = true;
+            if (owner) {
+                const int32_t delivered = owner->__counters_incrementTasksDelivered();
+                LOG4CXX_DEBUG(actionLogger(), "(DIRECT_FETCH)#task handed over to client : " << delivered);
+            }
+            if (last) completeWith(ACTION_SUCCEEDED, true);
         }
-        dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(task.release());
-        InterfaceSmartPtr<IObjectUnknown> unknown;
-        code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-        if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
-        bool last = false;
-        {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            outputs_.push_back(unknown);
-            ids_.push_back(taskId);
-            last = ++received_ == count;
-        }
-        if (InterfaceSmartPtr<BaseSession> owner = session()) {
-            const int32_t delivered = owner->__counters_incrementTasksDelivered();
-            LOG4CXX_DEBUG(actionLogger(), "(DIRECT_FETCH)#task handed over to client : " << delivered);
-        }
-        if (last) completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
         // Runs on a messaging thread.
+    }
+    if (taken) return;
+    // The result is lost here: the manager's resend of it is to be taken.
+    try {
+        if (owner) owner->rollbackTaskReceipt(taskId);
+    } catch (...) {
     }
 }
 

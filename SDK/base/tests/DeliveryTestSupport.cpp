@@ -92,6 +92,11 @@ std::vector<std::string> DeliveryFixture::confirmations(kelo::BaseSession* sessi
     return lists;
 }
 
+std::vector<std::string> DeliveryFixture::awaitConfirmations(kelo::BaseSession* session, size_t count) const {
+    testing_util::eventually([&] { return confirmations(session).size() >= count; }, 60000);
+    return confirmations(session);
+}
+
 DeliveryFixture::Fetched DeliveryFixture::fetch(kelo::BaseSession* session, uint32_t count, int32_t timeout) {
     kelo::IObjectUnknown* out = nullptr;
     Fetched fetched;

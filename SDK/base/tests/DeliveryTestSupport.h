@@ -49,6 +49,9 @@ protected:
     void steer(const std::string& line);
     // The id lists of the confirmTaskResults the manager received for the session.
     std::vector<std::string> confirmations(kelo::BaseSession* session) const;
+    // The same once there are at least that many (the manager reads a
+    // confirmation a little after the client has sent it).
+    std::vector<std::string> awaitConfirmations(kelo::BaseSession* session, size_t count) const;
     // Fetches; the code, the ids and the thread's last exception.
     struct Fetched {
         int32_t code;

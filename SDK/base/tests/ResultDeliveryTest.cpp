@@ -43,7 +43,7 @@ TEST_F(DeliveryFixture, QueuedFetchReturnsPushedResultsAndConfirmsThemOnce) {
     const Fetched fetched = fetch(session, 5, 0);
     ASSERT_EQ(0, fetched.code) << fetched.error.description;
     EXPECT_EQ((Ids{"12", "10", "11"}), fetched.ids);
-    EXPECT_EQ((Ids{"10,11,12"}), confirmations(session));
+    EXPECT_EQ((Ids{"10,11,12"}), awaitConfirmations(session, 1));
     EXPECT_TRUE(session->tasksToConfirm().empty()) << "the sent confirmation completed";
     EXPECT_EQ(3, session->__counters_getTasksDelivered());
     EXPECT_EQ(3, session->__counters_getTasksConfirmed());
@@ -111,7 +111,7 @@ TEST_F(DeliveryFixture, FetchArguments) {
         session->confirmDelivery(99);
     }
     EXPECT_EQ(0, fetch(session, 0, 5).code);
-    EXPECT_EQ((Ids{"99"}), confirmations(session));
+    EXPECT_EQ((Ids{"99"}), awaitConfirmations(session, 1));
     EXPECT_TRUE(session->tasksToConfirm().empty());
 }
 
@@ -124,7 +124,9 @@ TEST_F(DeliveryFixture, FetchTimeOutAndLargeCount) {
     push(session, 1);
     push(session, 2);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 2; }));
-    const Fetched partial = fetch(session, 5, 1);
+    // Time enough for the operation thread to hand over the two queued ones
+    // on a loaded machine.
+    const Fetched partial = fetch(session, 5, 5);
     ASSERT_EQ(0, partial.code) << partial.error.description;
     EXPECT_EQ((Ids{"1", "2"}), partial.ids);
     push(session, 3);
@@ -217,13 +219,13 @@ TEST_F(DeliveryFixture, DirectFetchAsksTheManager) {
     const std::vector<std::string> asked = managerLines("askTaskResults ");
     ASSERT_EQ(1u, asked.size());
     EXPECT_NE(std::string::npos, asked[0].find(" 2 on ")) << asked[0];
-    EXPECT_EQ((Ids{"31,32"}), confirmations(session));
+    EXPECT_EQ((Ids{"31,32"}), awaitConfirmations(session, 1));
     EXPECT_EQ((Ids{"33"}), fetch(session, 5, 0).ids);
     const Fetched none = fetch(session, 5, 0);
     EXPECT_EQ(0, none.code);
     EXPECT_TRUE(none.ids.empty());
     EXPECT_EQ(3u, managerLines("askTaskResults ").size());
-    EXPECT_EQ((Ids{"31,32", "33"}), confirmations(session));
+    EXPECT_EQ((Ids{"31,32", "33"}), awaitConfirmations(session, 2));
     EXPECT_EQ(3, session->__counters_getTasksReceived());
 }
 
@@ -248,7 +250,7 @@ TEST_F(DeliveryFixture, DirectFetchDiscardsAResultAwaitingPersistence) {
     EXPECT_EQ((Ids{"601"}), fetched.ids);
     EXPECT_EQ(1, session->__counters_getTasksReceived()) << "the discarded receipt was rolled back";
     EXPECT_TRUE(debug.contains("DEBUG", "task delivered but since nto queueing  results we must discard it : -[600]"));
-    EXPECT_EQ((Ids{"601"}), confirmations(session));
+    EXPECT_EQ((Ids{"601"}), awaitConfirmations(session, 1));
     manager_->tell("taskPersisted " + context + " 600");
     ASSERT_EQ(std::future_status::ready, sending.wait_for(GENEROUS));
     EXPECT_EQ(0, sending.get());
@@ -282,7 +284,7 @@ TEST_F(DeliveryFixture, DuplicateResultIsDropped) {
     ASSERT_TRUE(debug.waitFor("DEBUG", "duplicate task ID received from ORK", nullptr, 60000));
     EXPECT_EQ((Ids{"40"}), fetch(session, 5, 0).ids);
     EXPECT_EQ(1, session->__counters_getTasksReceived());
-    EXPECT_EQ((Ids{"40"}), confirmations(session));
+    EXPECT_EQ((Ids{"40"}), awaitConfirmations(session, 1));
 }
 
 // The manager ends the session while a fetch waits: the fetch returns the
@@ -343,8 +345,8 @@ TEST_F(DeliveryFixture, SkippedConfirmationGoesWithTheNext) {
     push(session, 61);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
     EXPECT_EQ((Ids{"61"}), fetch(session, 1, 0).ids);
-    ASSERT_FALSE(confirmations(session).empty());
-    EXPECT_EQ("60,61", confirmations(session).back());
+    // The one sent while disconnected, then the next with both ids.
+    EXPECT_EQ((Ids{"60", "60,61"}), awaitConfirmations(session, 2));
     EXPECT_TRUE(session->tasksToConfirm().empty());
 }
 

@@ -134,13 +134,11 @@ int32_t DeploymentClient::logon(const std::string& token, const std::string& con
 }
 
 int32_t DeploymentClient::addPackage(const std::string& name, const std::string& type, const std::string& fileName,
-                                     const std::string* data, int32_t chunkFlag) {
+                                     const std::string& data, int32_t chunkFlag) {
     const ACE_CString n(name.c_str()), t(type.c_str()), f(fileName.c_str());
-    ACE_Message_Block block(data ? data->size() + 1 : 1);
-    if (data) block.copy(data->data(), data->size());
-    return request([&](IAppDeploymentClient& client) {
-        return client.addPackage(&n, &t, &f, data ? &block : nullptr, chunkFlag);
-    });
+    ACE_Message_Block block(data.size() + 1);
+    block.copy(data.data(), data.size());
+    return request([&](IAppDeploymentClient& client) { return client.addPackage(&n, &t, &f, &block, chunkFlag); });
 }
 
 int32_t DeploymentClient::removePackage(const std::string& name, const std::string& type) {

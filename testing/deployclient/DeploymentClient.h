@@ -37,9 +37,8 @@ public:
     int destroy() override;
 
     int32_t logon(const std::string& token, const std::string& consumerId, std::string* user = nullptr);
-    // A null data block sends the call without its data.
     int32_t addPackage(const std::string& name, const std::string& type, const std::string& fileName,
-                       const std::string* data, int32_t chunkFlag);
+                       const std::string& data, int32_t chunkFlag);
     int32_t removePackage(const std::string& name, const std::string& type);
     int32_t installPackage(const std::string& name, const std::string& group, const std::string& host,
                            bool recheck = false);

@@ -78,6 +78,8 @@ void BaxResAlloc::registerWithRud() {
     std::unique_ptr<IVorErrorInfo> error(lastErrorOr(result));
     vor::logError(logger(), log4cxx::Level::getWarn(), *error);
     if (registered_) unregisterWithRud();
+    // No cleanup follows a failed init: the core object retries it later.
+    if (registered_) RepositoryService::instance()->addConsumerForCleanup(consumerId_);
     vor::rethrowError(error.release());
 }
 

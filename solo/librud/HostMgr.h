@@ -36,6 +36,10 @@ public:
 
     // 1 with one record for the request's first host ("status", "type"), or 0.
     int32_t getHostInfo(const rud_hostinfo_request* request, rud_hostinfo** hosts, char*** names);
+    // 1 with one record for "InternalResourceGroup" when the asked groups
+    // (ending with a null pointer) name it: the agent hosts' names in name
+    // order, separated by single blanks. 0 for any other group, infos untouched.
+    int32_t getHostGroupInfo(char** groups, void** infos);
     // 0 with the distinct OS types of the agent hosts, or -1 when there is none.
     int32_t getDefinedHostType(rud_hosttypes* types);
 

@@ -8,6 +8,7 @@
 #include <ace/INET_Addr.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -78,4 +79,24 @@ int32_t HostMgr::getDefinedHostType(rud_hosttypes* types) {
     types->types = list;
     types->count = count;
     return 0;
+}
+
+int32_t HostMgr::getHostGroupInfo(char** groups, void** infos) {
+    static const char* const INTERNAL_GROUP = "InternalResourceGroup";
+    if (!groups || !infos) return 0;
+    bool asked = false;
+    for (char** group = groups; *group && !asked; ++group) asked = std::strcmp(*group, INTERNAL_GROUP) == 0;
+    if (!asked) return 0;
+    std::string hosts;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        for (const auto& entry : table_.hosts) hosts += (hosts.empty() ? "" : " ") + entry.first;
+    }
+    // Allocated as the library's other records, so a caller frees it with free.
+    rud_hostgroupinfo* record = static_cast<rud_hostgroupinfo*>(std::calloc(1, sizeof(rud_hostgroupinfo)));
+    if (!record) return 0;
+    record->name = rud::copyText(INTERNAL_GROUP);
+    record->hosts = rud::copyText(hosts);
+    *infos = record;
+    return 1;
 }

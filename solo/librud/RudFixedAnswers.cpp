@@ -1,5 +1,6 @@
-// Functions whose answer is fixed in the single-host edition: it has no host
-// groups, consumer trees, version record or locks to offer.
+// Functions whose answer is fixed in the single-host edition: it has no
+// consumer trees, version record or locks to offer, and no host groups but
+// the one of all its hosts (HostQueries.cpp).
 #include "RudMemory.h"
 #include "rud.h"
 
@@ -15,7 +16,6 @@ int rud_mutex_unlock(void*) { return 0; }
 int rud_get_avail_resources_for_consumer(rud_handle*, const char*, void**) { return 0; }
 int rud_getconsumertree(rud_handle*, const char*, void**) { return 0; }
 int rud_getconsumerhosts(rud_handle*, const char*, void**) { return 0; }
-int rud_gethostgroupinfo(rud_handle*, char**, void**) { return 0; }
 int rud_getconsumerallocinfo(rud_handle*, const char*, void**) { return -1; }
 
 rud_unameinfo* rud_uname(rud_handle*) { return nullptr; }

@@ -352,8 +352,10 @@ RUD_EXPORT int rud_get_avail_resources_for_consumer(rud_handle* handle, const ch
 RUD_EXPORT int rud_getconsumertree(rud_handle* handle, const char* consumer, void** tree);
 RUD_EXPORT int rud_getconsumerhosts(rud_handle* handle, const char* consumer, void** hosts);
 /* groups: names ending with a null pointer; *infos: an array of
- * rud_hostgroupinfo, the result its count. This library answers 0 and leaves
- * *infos as it was. */
+ * rud_hostgroupinfo, the result its count. This library knows one group,
+ * "InternalResourceGroup", all hosts of its resource file; asked for it, it
+ * answers 1 and one record (freed with free, its texts too); for any other
+ * group 0, leaving *infos as it was. */
 RUD_EXPORT int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos);
 RUD_EXPORT int rud_getconsumerallocinfo(rud_handle* handle, const char* consumer, void** infos);
 /* Always null: callers keep their default version. */

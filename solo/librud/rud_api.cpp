@@ -115,6 +115,11 @@ int rud_getDefinedHostType(rud_handle*, rud_hosttypes* types) {
     return HostMgr::instance()->getDefinedHostType(types);
 }
 
+int rud_gethostgroupinfo(rud_handle*, char** groups, void** infos) {
+    ClientMgr::instance();
+    return HostMgr::instance()->getHostGroupInfo(groups, infos);
+}
+
 int rud_getHostInfo(rud_handle*, rud_hostinfo_request* request, rud_hostinfo** hosts, char*** names) {
     ClientMgr::instance();
     return HostMgr::instance()->getHostInfo(request, hosts, names);

@@ -69,6 +69,19 @@ constexpr int32_t AUDIT_MODULE_REMOVED = 85028;
 constexpr int32_t AUDIT_MODULE_NOT_REMOVED = 85029;
 constexpr const char* MODULE_CATEGORY = "KELODEPLOY";
 
+// Application packages and their installations.
+constexpr int32_t STATUS_REFUSED = static_cast<int32_t>(0xd0014c32u);       // 85042: package
+constexpr int32_t PACKAGE_UNKNOWN = static_cast<int32_t>(0xd0014c35u);      // 85045: package
+constexpr int32_t CONSUMER_GROUP_REFUSED = static_cast<int32_t>(0xd0014c36u);  // 85046: consumer id, group
+constexpr int32_t GROUP_UNKNOWN = static_cast<int32_t>(0xd0014c37u);        // 85047: group
+constexpr int32_t HOST_REFUSED = static_cast<int32_t>(0xd0014c38u);         // 85048: host
+constexpr int32_t REPORTER_LOST = static_cast<int32_t>(0xd0014c39u);        // 85049: package, host
+constexpr int32_t NO_PACKAGE_FOR_TYPE = static_cast<int32_t>(0xd0014c41u);  // 85057: package, host, type
+constexpr int32_t PACKAGE_NOT_FOUND = static_cast<int32_t>(0xd0014c46u);    // 85062: package, type
+constexpr int32_t AUDIT_INSTALL_NOT_STARTED = AUDIT_INSTALL_FAILED;       // 85052: user, package, "-", text
+constexpr int32_t AUDIT_UNINSTALL_NOT_STARTED = AUDIT_UNINSTALL_FAILED;   // 85054: as 85052
+constexpr int32_t AUDIT_NOT_CANCELLED = 85056;                           // user, package, text
+
 constexpr int32_t MSG_STARTED = 85001;
 constexpr int32_t MSG_START_FAILED = 85002;
 constexpr int32_t MSG_WORK_FAILED = 85005;

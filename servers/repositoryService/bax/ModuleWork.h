@@ -15,13 +15,6 @@ class ModuleWork : public Work {
 protected:
     ModuleWork(RepositoryService* service, IRepositoryRespClient* answer) : service_(service), answer_(answer) {}
 
-    // The error object an answer carries: the failure's, or an empty one
-    // (code 0) on success, since the sender requires one.
-    static const IVorErrorInfo* orSuccess(const IVorErrorInfo* error);
-
-    // Logs an answer the sender did not take (its result not 0); the item goes on.
-    static void logUnsent(const char* scope, int result);
-
     // Raises NO_PERMISSION unless the user's role on the consumer allows the kind.
     void requirePermission(const ACE_CString& user, const ACE_CString& consumerId, int32_t kind);
 

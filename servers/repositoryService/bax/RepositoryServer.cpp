@@ -7,6 +7,7 @@
 #include "LogonWork.h"
 #include "ModuleQueryWork.h"
 #include "ModuleStoreWork.h"
+#include "QueuedOperation.h"
 #include "RepositoryService.h"
 #include "RepositoryWorkerPool.h"
 #include "VorAnkUtils.h"
@@ -29,18 +30,6 @@ log4cxx::LoggerPtr logger() {
 const int32_t SERVICE_MAJOR = 4;
 
 ACE_CString textOf(const corvCDRMarshal::Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
-
-// The arguments of a DEBUG line, separated by ", ".
-ACE_CString joined(std::initializer_list<ACE_CString> parts) {
-    ACE_CString out;
-    bool first = true;
-    for (const ACE_CString& part : parts) {
-        if (!first) out += ", ";
-        out += part;
-        first = false;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -78,31 +67,9 @@ void RepositoryServer::queue(const char* scope, const Connection& connection, bo
                              const std::function<Work*()>& makeItem,
                              const std::function<void(const IVorErrorInfo*)>& answer,
                              const std::function<void(const IVorErrorInfo*)>& audit) {
-    auto steps = [&]() -> int32_t {
-        if (!argumentsPresent) vor::throwError(bax::ARGUMENT_MISSING, "", VOR_LOCATION);
-        // Nothing is done for a connection that has not logged on: without a
-        // user name every check below would be skipped or asked for nobody.
-        if (needsLogon && connection.userName.length() == 0) vor::throwError(bax::LOGON_REFUSED, "", VOR_LOCATION);
-        LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Got parameters: " << parameters().c_str());
-        std::unique_ptr<Work> item(makeItem());
-        if (!item) vor::throwError(bax::WORK_NOT_CREATED, "", VOR_LOCATION);
-        ACE_Message_Block* entry = RepositoryWorkerPool::entryFor(item.get());
-        if (!entry) vor::throwError(bax::WORK_NOT_CREATED, "", VOR_LOCATION);
-        if (service_->queueWork(entry) == -1) {
-            entry->release();
-            vor::throwError(bax::QUEUE_REFUSED, "", VOR_LOCATION);
-        }
-        item.release();
-        return 0;
-    };
-    const int32_t result = VOR_GUARDED(steps);
-    if (result >= 0) return;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) {
-        answer(error.get());
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
-    }
-    if (audit) audit(error.get());
+    bax::queueOperation(service_, logger(),
+                        {scope, argumentsPresent, needsLogon && connection.userName.length() == 0, parameters,
+                         makeItem, answer, audit, nullptr});
 }
 
 void RepositoryServer::addModule(corvCDRMarshal::Owned<ACE_CString> packageName,
@@ -112,7 +79,7 @@ void RepositoryServer::addModule(corvCDRMarshal::Owned<ACE_CString> packageName,
     const ACE_CString empty;
     queue(
         "RepositoryServer::addModule", c, packageName && moduleFileName && moduleData, true,
-        [&] { return joined({c.consumerId, *packageName, *moduleFileName}); },
+        [&] { return bax::joined({c.consumerId, *packageName, *moduleFileName}); },
         [&]() -> Work* {
             return new (std::nothrow) AddModuleWork(service_, getClient(), partFlag, *packageName, *moduleFileName,
                                                     std::move(moduleData), c.consumerId, c.userName);
@@ -157,7 +124,7 @@ void RepositoryServer::getModule(corvCDRMarshal::Owned<ACE_CString> packageName,
     const Connection c = connection();
     queue(
         "RepositoryServer::getModule", c, packageName && version && consumerId, true,
-        [&] { return joined({*packageName, *version, *consumerId}); },
+        [&] { return bax::joined({*packageName, *version, *consumerId}); },
         // The consumer id is the call's; the user name serves the permission check.
         [&]() -> Work* {
             return new (std::nothrow)
@@ -179,7 +146,7 @@ void RepositoryServer::linkModuleApplication(corvCDRMarshal::Owned<ACE_CString> 
         [&] {
             std::ostringstream flag;
             flag << linkFlag;
-            return joined({*applicationName, *packageName, flag.str().c_str()});
+            return bax::joined({*applicationName, *packageName, flag.str().c_str()});
         },
         [&]() -> Work* {
             return new (std::nothrow) LinkModuleAppWork(service_, getClient(), linkFlag, *applicationName,

@@ -1,5 +1,6 @@
 #include "RepositoryServerManager.h"
 
+#include "AppDeploymentServer.h"
 #include "Channel.h"
 #include "PeerCredentials.h"
 #include "RepositoryServer.h"
@@ -37,6 +38,13 @@ bool peerMayStop(tranzo::Channel* channel, ACE_CString& address) {
 void RepositoryServerManager::accept_CB(int32_t code, const char* interfaceName, tranzo::Channel* channel) {
     if (code != 0 || channel == nullptr) return;
     const char* scope = "RepositoryServerManager::accept_CB";
+    if (interfaceName != nullptr && std::strcmp(interfaceName, "IAppDeployment") == 0) {
+        auto makeServer = [&](tranzo::Stub* stub) { return new (std::nothrow) AppDeploymentServer(stub, service_); };
+        if (!corvCDRMarshal::serveChannel<IAppDeployment, IAppDeploymentResp, IAppDeploymentRespProxy,
+                                          IAppDeploymentRespClient>(channel, makeServer))
+            LOG4CXX_WARN(logger(), scope << ": " << "No deployment servant could be bound; its connection is closed.");
+        return;
+    }
     if (interfaceName == nullptr || std::strcmp(interfaceName, "IRepository") != 0) {
         // The channel gets no receiver and closes.
         LOG4CXX_DEBUG(logger(), scope << ": " << "Unknown connection attempted");

@@ -8,8 +8,8 @@
 class RepositoryService;
 
 // The listener's handler: binds each accepted connection by the interface
-// its peer names ("IRepository" gets a RepositoryServer; any other name is
-// refused and its channel closes). The creator holds the first reference.
+// its peer names ("IRepository" gets a RepositoryServer, "IAppDeployment" an
+// AppDeploymentServer; any other name is refused and its channel closes). The creator holds the first reference.
 class RepositoryServerManager : public tranzo::CompletionHandler {
 public:
     RepositoryServerManager() = default;

@@ -70,7 +70,9 @@ public:
     // Host table. true when the host's record ends ALLOCATED.
     bool createHMElement(const ACE_CString& package, const ACE_CString& host, const ACE_CString& user,
                          Ref<IXrmRes> resource, bool uninstall);
-    // 0 updated, -2 the record refuses the change, -1 no record.
+    // 0 updated, -2 the record refuses the change (CANCELLED, or the final
+    // state of the run kind given), -1 no record. A user name replaces the
+    // record's; the record keeps its own run kind.
     int updateHMStatus(const ACE_CString& package, const ACE_CString& host, const ACE_CString& user, int32_t state,
                        const IVorErrorInfo* error, bool uninstall);
     void resetCancelErrorStatus(const ACE_CString& package, const ACE_CString& host);

@@ -100,10 +100,9 @@ int RepositoryService::updateHMStatus(const ACE_CString& package, const ACE_CStr
     if (record->state == CANCELLED || (uninstall && record->state == UNINSTALLED) ||
         (!uninstall && record->state == INSTALLED))
         return -2;
-    if (user.length() > 0) {
-        record->userName = user;
-        record->uninstall = uninstall;
-    }
+    // The run's kind is the record's own: a report names no kind, and taking
+    // the caller's would audit a finished uninstallation as an installation.
+    if (user.length() > 0) record->userName = user;
     record->state = state;
     record->text = error ? errorText(*error) : ACE_CString();
     record->time = std::time(nullptr);

@@ -42,3 +42,13 @@ void Work::runFramed(const char* scope, const std::function<void()>& steps,
     answer(error.get());
     if (auditFailure) auditFailure(*error);
 }
+
+const IVorErrorInfo* Work::orSuccess(const IVorErrorInfo* error) {
+    static const VorErrorInfo success;
+    return error ? error : &success;
+}
+
+void Work::logUnsent(const char* scope, int result) {
+    if (result == 0) return;
+    LOG4CXX_WARN(logger(), scope << ": " << "The answer could not be sent: " << result);
+}

@@ -19,6 +19,12 @@ public:
     virtual bool isReadOnly() const { return true; }
 
 protected:
+    // The error object an answer carries: the failure's, or an empty one
+    // (code 0) on success, since the senders require one.
+    static const IVorErrorInfo* orSuccess(const IVorErrorInfo* error);
+    // Logs an answer the sender did not take (its result not 0); the item goes on.
+    static void logUnsent(const char* scope, int result);
+
     // The frame of every item's process: entry and exit lines on
     // "repository.work" ("Entering <scope>", "Exiting <scope>"), whatever
     // the steps throw turned into the thread's last error, one answer (null

@@ -175,9 +175,6 @@ TEST(RudFixedAnswersTest, SecurityAndQueriesGiveTheirFixedAnswers) {
     EXPECT_EQ(0, rud_get_avail_resources_for_consumer(nullptr, "c", nullptr));
     EXPECT_EQ(0, rud_getconsumertree(nullptr, "c", nullptr));
     EXPECT_EQ(0, rud_getconsumerhosts(nullptr, "c", nullptr));
-    void* groups = &user;
-    EXPECT_EQ(0, rud_gethostgroupinfo(nullptr, nullptr, &groups));
-    EXPECT_EQ(static_cast<void*>(&user), groups);
     *__rud_errno_location() = 7;
     EXPECT_EQ(-1, rud_getconsumerallocinfo(nullptr, "c", nullptr));
     EXPECT_EQ(7, *__rud_errno_location());

@@ -7,6 +7,7 @@
 #include "ScopedEnv.h"
 #include "StandInAgent.h"
 #include "TempDir.h"
+#include "VorUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -593,6 +594,33 @@ TEST_F(RudOrchestrationTest, HostQueriesAnswerFromTheTable) {
     names = reinterpret_cast<char**>(&request);
     EXPECT_EQ(0, rud_getHostInfo(nullptr, &missing, &hosts, &names));
     EXPECT_EQ(nullptr, names);
+}
+
+// The one host group of the single-host edition: every host of the resource
+// file, "localhost" under this machine's name; other groups get nothing.
+TEST_F(RudOrchestrationTest, TheInternalGroupHoldsTheResourceFilesHosts) {
+    writeResourceFile(agent_.port(), "AGENT:7870:localhost:1:1:LINUX:1.0\n", true, 15051, "hg1", "hg2");
+    registered("ORK_groups");
+    std::set<std::string> expected = {"127.0.0.1", "hg1", "hg2", vor::getHostName().c_str()};
+    std::string joined;
+    for (const std::string& name : expected) joined += (joined.empty() ? "" : " ") + name;
+
+    char* internal[] = {const_cast<char*>("InternalResourceGroup"), nullptr};
+    void* infos = nullptr;
+    ASSERT_EQ(1, rud_gethostgroupinfo(nullptr, internal, &infos));
+    rud_hostgroupinfo* record = static_cast<rud_hostgroupinfo*>(infos);
+    EXPECT_STREQ("InternalResourceGroup", record->name);
+    EXPECT_EQ(joined, record->hosts);
+    std::free(record->name);
+    std::free(record->hosts);
+    std::free(record);
+
+    for (const char* other : {"RG1", "unknown"}) {
+        char* groups[] = {const_cast<char*>(other), nullptr};
+        void* untouched = &expected;
+        EXPECT_EQ(0, rud_gethostgroupinfo(nullptr, groups, &untouched)) << other;
+        EXPECT_EQ(static_cast<void*>(&expected), untouched) << other;
+    }
 }
 
 }  // namespace

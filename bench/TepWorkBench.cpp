@@ -17,6 +17,7 @@
 #include "ChannelAcceptor.h"
 #include "ChannelConnector.h"
 #include "IARM.h"
+#include "QuietARM.h"
 #include "IODriver.h"
 #include "IOutput.h"
 #include "ITepSession.h"
@@ -154,7 +155,7 @@ private:
 
 // The resource manager as the connection objects see it: a result is taken
 // (its output released) and counted for its connection.
-class CountingARM : public IARM {
+class CountingARM : public QuietARM {
 public:
     explicit CountingARM(size_t connections) : answers(connections) {}
 
@@ -173,10 +174,10 @@ public:
     void addErrorTasks(int32_t) override {}
     void addDoneTasks(int32_t) override {}
     void raisePeak(time_t) override {}
-    void getServiceInfo(const ACE_CString&, TextList&) override {}
-    void getServiceVersionList(TextPairVector&) override {}
+    int32_t getServiceInfo(const ACE_CString&, TextList&) override { return 0; }
+    int32_t getServiceVersionList(TextPairVector&) override { return 0; }
     void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
-    void OnServiceIdChange(int32_t, const Ref<IVorTep>&) override {}
+    int32_t OnServiceIdChange(int32_t, const Ref<IVorTep>&) override { return 0; }
     void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
     void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
     void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}

@@ -111,7 +111,7 @@ public:
     int32_t registerURL(const std::vector<ACE_CString>& clientNames, const std::vector<ACE_CString>& urls);
 
     // Sends the signal to the slot's container.
-    int32_t signalContainer(Ref<IXrmRes> xrmRes, int32_t signal);
+    virtual int32_t signalContainer(Ref<IXrmRes> xrmRes, int32_t signal);
     // Null when the id is not registered (no error is set then).
     rud_handle* getRudHandle(ACE_CString consumerId);
     int32_t getResConsumer(const ACE_CString& consumerId, Ref<RUDConsumer>& consumerState);

@@ -1,124 +1,239 @@
 #ifndef SERVERS_ORK_ARM_H
 #define SERVERS_ORK_ARM_H
 
+#include "BoundaryManager.h"
 #include "HistoryManager.h"
 #include "IARM.h"
+#include "IPolicy.h"
+#include "IResReleaseCallback.h"
 #include "ISSN.h"
 #include "IVorTep.h"
+#include "IXrmRes.h"
+#include "StateLock.h"
+#include "ThreadInfo.h"
 #include "UID.h"
+
+#include <ace/SString.h>
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <list>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-// The resource manager of one application. This form keeps the
-// application's profile, its session id generator and its sessions, and
-// makes its paging and journaling managers (over the profile's stores) when
-// they are first asked for; leasing hosts, scheduling and recovery come with
-// the application resource manager itself.
-class ARM : public IARM {
+class RUDResManager;
+
+// The resource manager of one application: its sessions, the instance
+// managers started for it on leased slots, its scheduling policy, its paging,
+// journaling and history managers. Made by ARMManager, which runs init right
+// after construction.
+//
+// Locks: m_stateLock first (read for every operation, write for the two ways
+// out of service), then m_sessionLock or m_resLock; m_counterLock only
+// around m_peak and m_lastSessionAbortTime.
+class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
-    explicit ARM(Ref<IApplicationProfile> profile);
-    // Stops the persistence managers' workers.
+    // Raises 0x89007d04 for a null profile.
+    explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString());
     ~ARM() override;
 
-    // Starts the session id generator; called once, before the first session.
-    void init();
+    // Release callback of a slot given back with its host blocked: raises the
+    // system event (code, text) once the release went through (status 0).
+    class BlockEventSender : public IResReleaseCallback {
+    public:
+        BlockEventSender(int32_t eventCode, const ACE_CString& text) : m_eventCode(eventCode), m_text(text) {}
+        void onRelease(int32_t status) override;
 
-    Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
-    const ACE_CString& getApplicationName() override { return profile_->getApplicationName(); }
+    private:
+        int32_t m_eventCode;
+        ACE_CString m_text;
+    };
+
+    // The orchestration client the managers use; null restores the process's own.
+    static void setResourceManager(RUDResManager* manager);
+    static RUDResManager* resourceManager();
+
+    // IResourceConsumer
+    int32_t onResource(Ref<IXrmRes> resource) override;
+    int32_t onReclaimForce(Ref<IXrmRes> resource) override;
+    int32_t onReclaimResource(const std::vector<ACE_CString>& hosts, int gracePeriod, bool keepRunning,
+                              int releaseOnReclaim) override;
+
+    int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) override;
+    int32_t getAllSession(std::vector<Ref<ISSN>>& sessions) override;
+    void init() override;
+    int32_t applicationShutdown() override;
+    int32_t applicationDisabled() override;
+    void dump(int32_t level) override;
+    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_numOpen.load()); }
+    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_numClosed.load()); }
+    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_numTerminatedBySystem.load()); }
+    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_numTerminatedByUser.load()); }
+    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_numTotal.load()); }
+    int32_t createSession(uint64_t handle, const ACE_Message_Block* record, Ref<ISSNRecoveryView>& session) override;
     int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
                           Ref<ISSN>& session) override;
-    int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) override;
     int32_t closeSession(uint32_t sessionId) override;
-    // Logged only: aborting a session whose client is gone is the
-    // application's setting, which the resource manager itself reads.
     void connectionBroken(uint32_t sessionId) override;
     int32_t connectionReestablished(uint32_t sessionId, const Ref<IVorCore2FrontEndSession>& frontEnd) override;
-    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
-    Ref<IJERequestAcceptor> getJournalingManager() override;
-    HistoryManager* getHistoryManager() override { return &history_; }
-    // No scheduling yet: a session with work is offered the lent instance, if any.
-    void onMoreWork(const Ref<ISSN>& session) override;
-    // Lends the instance to every session that has work (null: none). For
-    // tests, until instances are leased.
-    void lendInstance(const Ref<IVorTep>& instance);
-    void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
-    void addErrorTasks(int32_t count) override { numErrorTasks_ += count; }
-    void addDoneTasks(int32_t count) override { numDoneTasks_ += count; }
-    void raisePeak(time_t lastErrorTime) override;
-
-    // The profile's service definitions and package versions.
-    void getServiceInfo(const ACE_CString& tepId, TextList& services) override;
-    void getServiceVersionList(TextPairVector& versions) override;
-    // No instance managers are leased yet: their events are only logged.
-    void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
-                 VorActionsInfo* decision) override;
-    void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override;
-    void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
-                       const ACE_CString& serviceName) override;
-    void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
-    void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
-    // No slots are leased yet: the policy's requests are only logged.
-    void adjustResourceRequest(uint32_t request, int32_t held) override;
-    void onReleaseResources(std::vector<Ref<IVorTep>>& teps) override;
-    // A result goes to its task's session and a suspended task to its
-    // session; the other answers are only logged until scheduling comes.
+    int32_t createSession(const Ref<ISSNRecoveryView>& session) override;
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
                      VorActionsInfo* decision) override;
+    void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                 VorActionsInfo* decision) override;
+    int32_t getServiceInfo(const ACE_CString& tepId, TextList& services) override;
+    int32_t getServiceVersionList(TextPairVector& versions) override;
     int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                          VorActionsInfo* decision) override;
     int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                             const ACE_CString& serviceName, VorActionsInfo* decision) override;
-    // A failed update is logged; the session hears of the answer and sends
-    // the instance manager its next update, if it has one.
-    int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
-                            uint32_t updateSeqNum) override;
     int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                       const ACE_CString& serviceName) override;
     int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
                           const Ref<ITask>& task) override;
-
-    // Administration over this form's session table (the lent instance
-    // stands for the application's instance managers).
-    int32_t getAppInfo(AppOutput& info) override;
-    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override;
-    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
+    const ACE_CString& getApplicationName() override;
+    int32_t OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override;
+    void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
+    void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                            uint32_t updateSeqNum) override;
     int32_t killTask(int32_t flag, uint32_t sessionId, const std::vector<uint32_t>& taskIds,
                      const ACE_CString& reason, std::vector<TaskKillResult*>& results) override;
     int32_t killSession(IVorFilter* filter, const ACE_CString& reason) override;
     int32_t suspendSession(IVorFilter* filter, const ACE_CString& reason) override;
     int32_t resumeSession(IVorFilter* filter, const ACE_CString& reason) override;
     int32_t modifySession(IVorFilter* filter, const ACE_CString& mode) override;
+    int32_t getAppInfo(AppOutput& info) override;
+    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override;
+    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
     int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
+    Ref<IApplicationProfile> getApplicationProfile() override;
+    void onMoreWork(const Ref<ISSN>& session) override;
+    void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
+    void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
+    void raisePeak(time_t lastErrorTime) override;
+    void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
+    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
+    Ref<IJERequestAcceptor> getJournalingManager() override;
+    HistoryManager* getHistoryManager() override { return m_historyMgr; }
+    void adjustResourceRequest(uint32_t current, int32_t extra) override;
+    void onReleaseResources(std::vector<Ref<IVorTep>>& teps) override;
+    bool isReadyToExpire() override;
+    // Drops one reference (the end hook of the manager's timers).
+    virtual void destroy();
+
+    // IARMRecoveryView: a task rebuilt from its journal record.
+    Ref<ITaskRecoveryView> createTask(uint64_t handle) override;
+
+    // Lends the instance to every session that has work (null: none). For
+    // tests, until task dispatch reaches leased instance managers.
+    void lendInstance(const Ref<IVorTep>& instance);
+
+    // Raises 0x89007d28 (the application name) once the manager is out of service.
+    void checkAvailable();
+    // The wrappers every path uses to give a slot back or drop an instance
+    // manager from the connection manager: true on success, else the
+    // thread's last error is logged and false.
+    bool releaseResource2Xrm(const char* caller, const Ref<IVorTep>& tep);
+    bool releaseResource2Xrm(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    bool replaceResource2Xrm(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource,
+                             int32_t block, const Ref<IResReleaseCallback>& callback);
+    bool unregisterTepWithSCM(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    bool unregisterTepWithSCM(const char* caller, const Ref<IVorTep>& tep);
+
+    // The instance manager's command line: the quoted start command, then
+    // " -u " listen URL, " -i " id, " -a " application name (quoted when it
+    // holds white space).
+    void makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tepId, ACE_CString& commandLine);
 
 private:
+    friend class ARMTestAccess;
+
+    struct UnprovisionedTep {
+        int32_t registered = 0;
+        Ref<IXrmRes> resource;
+    };
+    struct ProvisionedTep {
+        int32_t releaseOnReclaim = 0;
+        Ref<IVorTep> tep;
+    };
+    // A reclaimed instance manager and the session it served, for its timer.
+    struct TepReclaimInfo {
+        Ref<IVorTep> tep;
+        Ref<ISSN> ssn;
+    };
+
+    // The steps of init after the policy is made; abandonStart undoes what
+    // they started when one fails.
+    void startCollaborators(const ACE_CString& appName);
+    void abandonStart();
+    void releaseBoundaryRegistration();
+    void cleanupInternal(bool removeAll);
+    // Takes the application out of service; reason and which sessions end.
+    int32_t takeOutOfService(bool disabled);
+    // Ends a session for the administration or a shutdown; forgets it.
+    void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag);
+    // Waits until the registered instance managers are gone.
+    void waitForTepCleanup();
+
+    void registerAsConsumer();
+    void unregisterAsConsumer();
+    // Runs onResource for each slot held before the start (timer thread).
+    void replayResources(std::vector<Ref<IXrmRes>> resources);
+    void reclaimUnprovisionedResource(std::vector<ACE_CString>& hosts, bool releaseOnReclaim);
+    void reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gracePeriod, bool releaseOnReclaim);
+    void tepReclaimTimerExpired(TepReclaimInfo info);
+    // Starts the instance manager on the slot: 0 or more when accepted.
+    int32_t startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    void armStartUpTimer(const ACE_CString& tepId);
+    void timerExpiredForTep(ACE_CString tepId);
+    // Registers a one-shot timer holding a reference to the manager until it has run.
+    void registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds);
+    void holdForTimer();
+    int32_t refCount();
+
+    std::vector<Ref<ISSN>> allSessions();
     // The sessions a control request picks: the one its filter names, else
     // those whose tag the filter accepts, else all.
     std::vector<Ref<ISSN>> chooseSessions(IVorFilter* filter);
-    std::vector<Ref<ISSN>> allSessions();
 
-    // The kind tag of the application's session id generator.
-    static constexpr int32_t UID_KIND = 15;
-
-    // The paging manager of the stores, made and started on first use; null
-    // (after an ERROR line) when it cannot be made.
-    Ref<IPERequestAcceptor> pagingManager(Ref<IPERequestAcceptor>& manager, const std::vector<ACE_CString>& stores);
-
-    Ref<IApplicationProfile> profile_;
-    Ref<UID> uid_;
-    HistoryManager history_;
-    std::recursive_mutex lock_;
-    std::map<uint32_t, Ref<ISSN>> sessions_;
-    Ref<IPERequestAcceptor> taskPager_;
-    Ref<IPERequestAcceptor> commonDataPager_;
-    Ref<IJERequestAcceptor> journal_;
-    Ref<IVorTep> lent_;
-    // Totals of the sessions already cleaned up.
-    std::atomic<int32_t> numErrorTasks_{0};
-    std::atomic<int32_t> numDoneTasks_{0};
-    time_t peak_ = 0;
+    std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
+    std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
+    std::recursive_mutex m_resLock;
+    std::map<uint32_t, Ref<ISSN>> m_sessions;
+    StateLock m_sessionLock;
+    std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
+    StateLock m_stateLock;
+    int32_t m_state = 0;
+    IPolicy* m_policy = nullptr;
+    Ref<IApplicationProfile> m_app;
+    ACE_CString m_tepListenUrl;
+    std::atomic<int32_t> m_numOpen{0};
+    std::atomic<int32_t> m_numClosed{0};
+    std::atomic<int32_t> m_numTerminatedBySystem{0};
+    std::atomic<int32_t> m_numTerminatedByUser{0};
+    std::atomic<int32_t> m_numSuspended{0};
+    std::atomic<int32_t> m_numTotal{0};
+    std::atomic<int32_t> m_numErrorTasks{0};
+    std::atomic<int32_t> m_numDoneTasks{0};
+    time_t m_peak = 0;
+    time_t m_lastSessionAbortTime = 0;
+    std::atomic<int32_t> m_internalRefs{1};
+    Ref<IPERequestAcceptor> m_taskPM;
+    Ref<IPERequestAcceptor> m_commonDataPM;
+    Ref<IJERequestAcceptor> m_journalingMgr;
+    HistoryManager* m_historyMgr = nullptr;
+    uint64_t m_boundaryRegistration = 0;
+    uint32_t m_memoryLevel = 0;
+    uint32_t m_addressSpaceLevel = 0;
+    UID m_uid{15};
+    std::recursive_mutex m_counterLock;
+    // Test stand-in for scheduling: an instance lent to every session with work.
+    Ref<IVorTep> m_lent;
 };
 
 #endif

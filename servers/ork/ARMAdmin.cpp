@@ -83,13 +83,6 @@ int32_t IARM::setTepLogLevel(const ACE_CString&, int32_t) {
     return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
 }
 
-std::vector<Ref<ISSN>> ARM::allSessions() {
-    std::vector<Ref<ISSN>> sessions;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (const auto& entry : sessions_) sessions.push_back(entry.second);
-    return sessions;
-}
-
 int32_t ARM::getAppInfo(AppOutput& info) {
     return VOR_GUARDED([&]() -> int32_t {
         // Open and suspended sessions, then the done and failed tasks of
@@ -98,10 +91,10 @@ int32_t ARM::getAppInfo(AppOutput& info) {
             if (session->isOpen()) ++info.counters[0];
             if (session->isSuspended()) ++info.counters[1];
         }
-        info.counters[2] = static_cast<uint32_t>(numDoneTasks_.load());
-        info.counters[3] = static_cast<uint32_t>(numErrorTasks_.load());
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        info.values[0] = static_cast<int32_t>(peak_);
+        info.counters[2] = static_cast<uint32_t>(m_numDoneTasks.load());
+        info.counters[3] = static_cast<uint32_t>(m_numErrorTasks.load());
+        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
+        info.values[0] = static_cast<int32_t>(m_peak);
         return 0;
     });
 }
@@ -185,8 +178,8 @@ int32_t ARM::killSession(IVorFilter* filter, const ACE_CString& reason) {
     return VOR_GUARDED([&]() -> int32_t {
         for (const Ref<ISSN>& session : chooseSessions(filter)) {
             session->kill(reason, true, nullptr);
-            std::lock_guard<std::recursive_mutex> guard(lock_);
-            sessions_.erase(session->getId());
+            StateWriteHold hold(m_sessionLock);
+            m_sessions.erase(session->getId());
         }
         return 0;
     });
@@ -223,8 +216,8 @@ int32_t ARM::modifySession(IVorFilter* filter, const ACE_CString& mode) {
 int32_t ARM::setTepLogLevel(const ACE_CString& loggerName, int32_t level) {
     Ref<IVorTep> instance;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        instance = lent_;
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        instance = m_lent;
     }
     if (!instance) return 0;
     return instance->setLogLevel(loggerName, level);

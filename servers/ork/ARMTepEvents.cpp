@@ -1,6 +1,6 @@
-// What the application resource manager gives and hears of its instance-manager
-// connections. Its own handling of their events comes with the leasing of
-// instance managers; until then they are only logged.
+// What the application resource manager hears of its instance-manager
+// connections. Its own handling of these events comes with instance-manager
+// registration and task dispatch; until then most are only logged.
 #include "ARM.h"
 
 #include "ErrorLog.h"
@@ -24,27 +24,9 @@ ACE_CString idOf(const Ref<IVorTep>& tep) { return tep ? tep->getTepId() : ACE_C
 
 }  // namespace
 
-void ARM::getServiceInfo(const ACE_CString&, TextList& services) {
-    IApplicationProfile::TextList definitions;
-    profile_->getServiceDefinitions(definitions);
-    for (const ACE_CString& definition : definitions) services.push_back(new ACE_CString(definition));
-}
-
-void ARM::getServiceVersionList(TextPairVector& versions) {
-    std::vector<IApplicationProfile::PackageVersion> packages;
-    profile_->getPackageVersions(packages);
-    for (const IApplicationProfile::PackageVersion& package : packages)
-        versions.push_back(new TextPair{package.first, package.second});
-}
-
 void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName, VorActionsInfo*) {
     LOG4CXX_DEBUG(logger(), "ARM::onReady() : TepId='" << idOf(tep).c_str() << "' hr='" << code << "' service='"
                                                        << serviceName.c_str() << "' (not handled yet).");
-}
-
-void ARM::OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) {
-    LOG4CXX_DEBUG(logger(), "ARM::OnServiceIdChange() : TepId='" << idOf(tep).c_str() << "' hr='" << code
-                                                                  << "' (not handled yet).");
 }
 
 void ARM::OnTepCommLost(int32_t code, const Ref<ISSN>&, const Ref<IVorTep>& tep, const ACE_CString&) {
@@ -59,16 +41,6 @@ void ARM::OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) {
 
 void ARM::onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>&) {
     LOG4CXX_DEBUG(logger(), "ARM::onTepReclaim() : TepId='" << idOf(tep).c_str() << "' (not handled yet).");
-}
-
-void ARM::adjustResourceRequest(uint32_t request, int32_t held) {
-    LOG4CXX_DEBUG(logger(), "ARM::adjustResourceRequest() : request='" << request << "' held='" << held
-                                                                        << "' (not handled yet).");
-}
-
-void ARM::onReleaseResources(std::vector<Ref<IVorTep>>& teps) {
-    LOG4CXX_DEBUG(logger(), "ARM::onReleaseResources() : count='" << teps.size() << "' (not handled yet).");
-    teps.clear();
 }
 
 int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo* decision) {

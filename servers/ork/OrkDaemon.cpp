@@ -188,6 +188,8 @@ bool OrkDaemon::initApp() {
     rules.standalone = m_standalone;
     rules.application = applicationName();
     frontend::OrkFrontEnd::instance()->setRules(rules);
+    ARMManager::instance()->setServingRules(m_standalone, applicationName());
+    ARMManager::instance()->setShutdownRequest([] { return OrkLumConnector::instance()->shutdown(); });
     frontend::OrkFrontEnd::instance()->init(m_clientPort, io);
     TepConnectionManager::instance()->init(io ? io->anyAddress() : ACE_CString());
     RUDResManager::instance()->init("ORK", true, false);

@@ -218,7 +218,8 @@ void OrkLumConnector::notifyPrestartApplication(const ACE_CString& orkId, const 
     std::unique_ptr<IVorErrorInfo> error;
     Ref<ApplicationProfile> profile(new ApplicationProfile());
     Ref<IARM> arm;
-    if (profile->init(appProfile) < 0 || ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), arm) < 0)
+    if (profile->init(appProfile) < 0 || ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), arm,
+                                                                         ARMManager::DIRECTOR_LINK) < 0)
         error = lastErrorOr(-1);
     else
         error.reset(new VorErrorInfo(0, "", "", "", {}));

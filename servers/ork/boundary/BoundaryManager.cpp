@@ -56,7 +56,10 @@ int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
     if (handler == nullptr) return -1;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     handle = ++lastHandle_;
-    registrations_[handle] = Registration{Ref<IBoundaryEventHandler>(handler), elementNames};
+    Registration registration;
+    registration.elementNames = elementNames;
+    for (size_t i = 0; i < elementNames.size(); ++i) registration.handlers.emplace_back(handler);
+    registrations_[handle] = registration;
     return 0;
 }
 
@@ -77,7 +80,8 @@ std::vector<Ref<IBoundaryEventHandler>> BoundaryManager::handlersOf(const ACE_CS
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (const auto& entry : registrations_) {
         const std::vector<ACE_CString>& names = entry.second.elementNames;
-        if (std::find(names.begin(), names.end(), elementName) != names.end()) handlers.push_back(entry.second.handler);
+        if (std::find(names.begin(), names.end(), elementName) != names.end())
+            handlers.push_back(entry.second.handlers.front());
     }
     return handlers;
 }
@@ -89,6 +93,37 @@ size_t BoundaryManager::raiseEvent(const ACE_CString& elementName, int32_t level
     LOG4CXX_DEBUG(logger(), "BoundaryManager::raiseEvent() : " << elementName.c_str() << " at level " << level
                                                                 << " told " << handlers.size() << " handlers.");
     return handlers.size();
+}
+
+int32_t BoundaryManager::addElementDefinition(const BoundaryElementDefinition& definition) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    elementDefinitions_[definition.elementName] = definition;
+    return 0;
+}
+
+int32_t BoundaryManager::addBoundaryDefinition(const BoundaryDefinition& definition) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    boundaryDefinitions_[definition.elementName] = definition;
+    return 0;
+}
+
+int32_t BoundaryManager::addConfigValue(const ACE_CString& name, const ACE_CString& value) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    configValues_[name] = value;
+    return 0;
+}
+
+int32_t BoundaryManager::reset() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    elementDefinitions_.clear();
+    boundaryDefinitions_.clear();
+    configValues_.clear();
+    return 0;
+}
+
+size_t BoundaryManager::elementDefinitionCount() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return elementDefinitions_.size();
 }
 
 }  // namespace boundaryManager

@@ -2,6 +2,7 @@
 #define SERVERS_ORK_BOUNDARY_BOUNDARYMANAGER_H
 
 #include "IBoundaryEventHandler.h"
+#include "IBoundaryManagerConfig.h"
 
 #include <ace/SString.h>
 
@@ -14,7 +15,10 @@
 // named elements ("AvailableMemory", "AvailableVirtualAddressSpace") and get
 // a handle (the first is 1001; 0 means none) to unregister with. This form
 // keeps the registrations only: it measures nothing yet, so an event is
-// raised only when raiseEvent is called.
+// raised only when raiseEvent is called. A registration holds one reference
+// to its handler per element it names. The configuration side takes the
+// profile's boundary settings and keeps them (nothing is measured against
+// them yet).
 namespace boundaryManager {
 
 class IBoundaryManager {
@@ -29,7 +33,7 @@ protected:
     virtual ~IBoundaryManager() = default;
 };
 
-class BoundaryManager : public IBoundaryManager {
+class BoundaryManager : public IBoundaryManager, public IBoundaryManagerConfig {
 public:
     // Made on first use and kept until the process ends.
     static BoundaryManager* instance();
@@ -44,6 +48,13 @@ public:
                                  uint64_t& handle) override;
     int32_t unregister(uint64_t handle) override;
 
+    int32_t addElementDefinition(const BoundaryElementDefinition& definition) override;
+    int32_t addBoundaryDefinition(const BoundaryDefinition& definition) override;
+    int32_t addConfigValue(const ACE_CString& name, const ACE_CString& value) override;
+    int32_t reset() override;
+    // How many element definitions the configuration gave.
+    size_t elementDefinitionCount();
+
     // The handlers registered for the element, in registration order.
     std::vector<Ref<IBoundaryEventHandler>> handlersOf(const ACE_CString& elementName);
     // Tells every handler registered for the element, on the calling thread,
@@ -55,13 +66,17 @@ private:
     BoundaryManager() = default;
 
     struct Registration {
-        Ref<IBoundaryEventHandler> handler;
+        // One reference per element name.
+        std::vector<Ref<IBoundaryEventHandler>> handlers;
         std::vector<ACE_CString> elementNames;
     };
 
     std::recursive_mutex lock_;
     uint64_t lastHandle_ = 1000;
     std::map<uint64_t, Registration> registrations_;
+    std::map<ACE_CString, BoundaryElementDefinition> elementDefinitions_;
+    std::map<ACE_CString, BoundaryDefinition> boundaryDefinitions_;
+    std::map<ACE_CString, ACE_CString> configValues_;
 };
 
 }  // namespace boundaryManager

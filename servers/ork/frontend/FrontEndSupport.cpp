@@ -27,9 +27,8 @@ int32_t setError(int32_t code, const ACE_CString& location, const vor::ArgList& 
 }
 
 int32_t findApplicationArm(const Ref<IApplicationProfile>& profile, Ref<IARM>& arm) {
-    // Connect admitted only the served application's profile without a director.
-    if (OrkFrontEnd::instance()->rules().standalone) return ARMManager::instance()->getARM(profile, arm);
-    return findApplicationArm(profile ? profile->getApplicationName() : ACE_CString(), arm);
+    // The manager decides whether a client may have it made.
+    return ARMManager::instance()->getARM(profile, arm, ARMManager::CLIENT);
 }
 
 int32_t findApplicationArm(const ACE_CString& applicationName, Ref<IARM>& arm) {

@@ -34,3 +34,25 @@ void HistoryManager::setLogger(const ACE_CString& tableName, const Ref<IHistoryL
     std::lock_guard<std::mutex> guard(lock_);
     loggers_[tableName] = writer;
 }
+
+void HistoryManager::init(const ACE_CString& applicationName, const Ref<IHistoryConfig>& config,
+                          const std::set<ACE_CString>& tableNames) {
+    std::lock_guard<std::mutex> guard(lock_);
+    applicationName_ = applicationName;
+    config_ = config;
+    tableNames_ = tableNames;
+    LOG4CXX_DEBUG(logger(), "HistoryManager::init application <" << applicationName.c_str() << "> tables: "
+                                                                  << tableNames.size());
+}
+
+void HistoryManager::recover() { LOG4CXX_DEBUG(logger(), "HistoryManager::recover nothing to recover."); }
+
+void HistoryManager::startup() { LOG4CXX_DEBUG(logger(), "HistoryManager::startup rows are written at once."); }
+
+void HistoryManager::cleanup() { LOG4CXX_DEBUG(logger(), "HistoryManager::cleanup nothing queued."); }
+
+void HistoryManager::dump() {
+    std::lock_guard<std::mutex> guard(lock_);
+    LOG4CXX_DEBUG(logger(), "HistoryManager::dump application <" << applicationName_.c_str()
+                                                                 << "> queue size: 0, writers: " << loggers_.size());
+}

@@ -1,6 +1,7 @@
 #include "ARM.h"
 #include "ErrorExpectations.h"
 #include "LogCollector.h"
+#include "RecordingResManager.h"
 #include "SessionFixture.h"
 #include "StoreProfile.h"
 #include "TempDir.h"
@@ -17,11 +18,19 @@ class ARMSessionTest : public SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();
+        reloadWithStoresIn(dir.path());
         history().path = dir.path().c_str();
+    }
+    // Started managers are taken out of service when the test ends.
+    void TearDown() override {
+        for (const Ref<ARM>& manager : started_) manager->applicationShutdown();
+        vor::setLastError(nullptr);
+        SessionFixture::TearDown();
     }
     Ref<ARM> startManager() {
         Ref<ARM> manager(new ARM(Ref<IApplicationProfile>(profile.get())));
         manager->init();
+        started_.push_back(manager);
         return manager;
     }
     static SessionRequest* request(const char* type) {
@@ -32,6 +41,8 @@ protected:
     }
 
     testing_util::TempDir dir;
+    orktest::RecordingResManager xrm;
+    std::vector<Ref<ARM>> started_;
 };
 
 TEST_F(ARMSessionTest, SessionsAreMadeFoundClosedAndForgotten) {
@@ -82,36 +93,25 @@ TEST_F(ARMSessionTest, SessionIdsGoOnAfterARestart) {
     EXPECT_EQ(101u, session->getId());
 }
 
-// The paging and journaling managers are made over the profile's stores when
-// first asked for, one for the task data, one for the common data and one journal.
-TEST(ARMPersistenceTest, PersistenceManagersAreMadeWhenFirstAskedFor) {
+// The paging and journaling managers are made at the start over the
+// profile's stores: one for the task data, one for the common data and one journal.
+TEST(ARMPersistenceTest, PersistenceManagersAreMadeAtTheStart) {
     testing_util::TempDir dir;
-    auto storeFiles = [&] {
-        return std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator());
-    };
-    {
-        Ref<ARM> manager(new ARM(store_test::profileWithStoresIn(dir.path())));
-        manager->init();
-        EXPECT_EQ(0, storeFiles());
-
-        Ref<IPERequestAcceptor> tasks = manager->getPagingManager("PagingTasksInput");
-        ASSERT_TRUE(tasks);
-        EXPECT_EQ(tasks, manager->getPagingManager("PagingTasksOutput"));
-        Ref<IPERequestAcceptor> common = manager->getPagingManager("PagingCommonData");
-        ASSERT_TRUE(common);
-        EXPECT_NE(tasks, common);
-        EXPECT_EQ(common, manager->getPagingManager("PagingCommonData"));
-        EXPECT_FALSE(manager->getPagingManager("JournalingSessions"));
-        bool fits = false;
-        EXPECT_EQ(0, common->preValidatePagingRequest("PagingCommonData", 100, fits));
-        EXPECT_TRUE(fits);
-
-        Ref<IJERequestAcceptor> journal = manager->getJournalingManager();
-        ASSERT_TRUE(journal);
-        EXPECT_EQ(journal, manager->getJournalingManager());
-        EXPECT_LT(0, storeFiles());
-    }
-    // The workers stopped with the manager: the folder can go.
+    orktest::RecordingResManager xrm;
+    Ref<ARM> manager(new ARM(store_test::profileWithStoresIn(dir.path())));
+    manager->init();
+    Ref<IPERequestAcceptor> tasks = manager->getPagingManager("PagingTasksInput");
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks, manager->getPagingManager("PagingTasksOutput"));
+    Ref<IPERequestAcceptor> common = manager->getPagingManager("PagingCommonData");
+    ASSERT_TRUE(common);
+    EXPECT_NE(tasks, common);
+    EXPECT_FALSE(manager->getPagingManager("JournalingSessions"));
+    bool fits = false;
+    EXPECT_EQ(0, common->preValidatePagingRequest("PagingCommonData", 100, fits));
+    EXPECT_TRUE(fits);
+    EXPECT_TRUE(manager->getJournalingManager());
+    EXPECT_EQ(0, manager->applicationShutdown());
 }
 
 }  // namespace

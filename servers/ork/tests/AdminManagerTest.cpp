@@ -4,6 +4,7 @@
 // session and task controls, log levels, and the shutting-down refusal.
 #include "ARM.h"
 #include "ARMManager.h"
+#include "RecordingResManager.h"
 #include "AppOutput.h"
 #include "ErrorExpectations.h"
 #include "GuardUsers.h"
@@ -93,6 +94,7 @@ class AdminManagerTest : public SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();
+        reloadWithStoresIn(dir.path());
         history().path = dir.path().c_str();
         home.reset(new testing_util::ScopedEnv("KELO_HOME", stack.path().c_str()));
         for (const auto& user : std::vector<std::pair<std::string, std::string>>{
@@ -102,7 +104,8 @@ protected:
             ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), user.first, "Passw0rd-long", roles));
         }
         Ref<IARM> made;
-        ASSERT_EQ(0, ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), made));
+        ASSERT_EQ(0, ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), made,
+                                                    ARMManager::DIRECTOR_LINK));
         manager = dynamic_cast<ARM*>(made.get());
         ASSERT_TRUE(manager);
     }
@@ -123,6 +126,7 @@ protected:
     }
 
     testing_util::TempDir dir, stack;
+    orktest::RecordingResManager xrm;
     std::unique_ptr<testing_util::ScopedEnv> home;
     Ref<ARM> manager;
     OrkAdminManager* admin = OrkAdminManager::instance();

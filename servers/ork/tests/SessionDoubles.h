@@ -10,6 +10,7 @@
 #include "HistoryManager.h"
 #include "IHistoryLogger.h"
 #include "IARM.h"
+#include "QuietARM.h"
 #include "IVorCore2FrontEndSession.h"
 #include "IVorTep.h"
 #include "OrkSession.h"
@@ -257,7 +258,7 @@ public:
 };
 
 // The application resource manager of one profile, with recording managers.
-class FakeARM : public IARM {
+class FakeARM : public QuietARM {
 public:
     explicit FakeARM(const Ref<IApplicationProfile>& profile) : profile_(profile) {}
 
@@ -287,10 +288,10 @@ public:
     void addErrorTasks(int32_t count) override { errorTasks += count; }
     void addDoneTasks(int32_t count) override { doneTasks += count; }
     void raisePeak(time_t lastErrorTime) override { peaks.push_back(lastErrorTime); }
-    void getServiceInfo(const ACE_CString&, TextList&) override {}
-    void getServiceVersionList(TextPairVector&) override {}
+    int32_t getServiceInfo(const ACE_CString&, TextList&) override { return 0; }
+    int32_t getServiceVersionList(TextPairVector&) override { return 0; }
     void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
-    void OnServiceIdChange(int32_t, const Ref<IVorTep>&) override {}
+    int32_t OnServiceIdChange(int32_t, const Ref<IVorTep>&) override { return 0; }
     void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
     void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
     void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}

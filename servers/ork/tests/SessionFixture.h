@@ -20,7 +20,27 @@ protected:
 
     void SetUp() override {
         ProfileTest::SetUp();
-        load(profileXml("<Consumer applicationName=\"app1\" consumerId=\"/c1\"/>"
+        load(profileText());
+        arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
+        arm->calls = &frontEnd->calls;
+    }
+
+    // Loads app1 again with its journal and paging stores in the folder (a
+    // resource manager that is started opens them).
+    void reloadWithStoresIn(const std::string& folder) {
+        std::string stores;
+        for (const char* name : {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData", "JournalingSessions",
+                                 "JournalingTasks", "JournalingSessionTagConfig"})
+            stores += std::string("<") + name + " path=\"" + folder + "/\"/>";
+        profile = new ApplicationProfile();
+        load(profileText("<KELO version=\"4.0\">" + stores + "</KELO>"));
+        arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
+        arm->calls = &frontEnd->calls;
+    }
+
+    // The profile of app1; the KELO section (stores, for instance) when given.
+    static std::string profileText(const std::string& kelo = "") {
+        return profileXml("<Consumer applicationName=\"app1\" consumerId=\"/c1\"/>" + kelo +
                         "<Service name=\"S\" default=\"true\"><osTypes/></Service>"
                         "<Service name=\"S2\"><osTypes/></Service>"
                         "<SessionTypes>"
@@ -38,9 +58,7 @@ protected:
                         "<Type name=\"HistoryAll\" persistSessionHistory=\"All\"/>"
                         "<Type name=\"DurableAll\" recoverable=\"true\" persistSessionHistory=\"all\"/>"
                         "<Type name=\"T\" recoverable=\"true\"/>"
-                        "</SessionTypes>"));
-        arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
-        arm->calls = &frontEnd->calls;
+                        "</SessionTypes>");
     }
 
     struct Request {

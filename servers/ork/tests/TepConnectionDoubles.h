@@ -8,6 +8,7 @@
 // and the connection manager's own state.
 
 #include "IARM.h"
+#include "QuietARM.h"
 #include "IOutput.h"
 #include "OrkTask.h"
 #include "TaskDoubles.h"
@@ -51,7 +52,7 @@ struct ArmEvent {
     std::vector<std::string> errorArguments;
 };
 
-class RecordingARM : public IARM {
+class RecordingARM : public QuietARM {
 public:
     explicit RecordingARM(const Ref<IApplicationProfile>& profile) : profile_(profile) {
         appName = profile->getApplicationName();
@@ -75,13 +76,15 @@ public:
     int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
 
     // Two Service texts and two package versions, in that order.
-    void getServiceInfo(const ACE_CString&, TextList& services) override {
+    int32_t getServiceInfo(const ACE_CString&, TextList& services) override {
         services.push_back(new ACE_CString("<Service name=\"a\"/>"));
         services.push_back(new ACE_CString("<Service name=\"b\"/>"));
+        return 0;
     }
-    void getServiceVersionList(TextPairVector& versions) override {
+    int32_t getServiceVersionList(TextPairVector& versions) override {
         versions.push_back(new TextPair{"pkgA", "1.0"});
         versions.push_back(new TextPair{"pkgB", "2.0"});
+        return 0;
     }
     void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
                  VorActionsInfo* decision) override {
@@ -90,8 +93,9 @@ public:
         event.decision = describe(decision);
         record(event, tep);
     }
-    void OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override {
+    int32_t OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override {
         record(make("OnServiceIdChange", code, tep), tep);
+        return 0;
     }
     void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
                        const ACE_CString& serviceName) override {

@@ -28,7 +28,8 @@ protected:
             orktest::textBlock(profileOf(application), true), [](ACE_Message_Block* b) { b->release(); });
         EXPECT_EQ(0, profile->init(text.get()));
         Ref<IARM> arm;
-        EXPECT_EQ(0, ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), arm));
+        EXPECT_EQ(0, ARMManager::instance()->getARM(Ref<IApplicationProfile>(profile.get()), arm,
+                                                    ARMManager::DIRECTOR_LINK));
         return profile.get();
     }
     bool hasResourceManager(const char* application) {

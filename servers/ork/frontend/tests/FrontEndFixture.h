@@ -6,6 +6,7 @@
 // tokens "key-u1" and "key-u2" standing for the users u1 and u2.
 
 #include "ARMManager.h"
+#include "RecordingResManager.h"
 #include "ClientSide.h"
 #include "Connection.h"
 #include "ConnectionMngr.h"
@@ -85,6 +86,7 @@ protected:
                                                                                        {"key-u2", "u2"}});
         if (peers) rules.peers = peers;
         frontEnd->setRules(rules);
+        ARMManager::instance()->setServingRules(standalone, rules.application);
     }
 
     // A new client of the listener under that name, kept until the test ends.
@@ -94,6 +96,7 @@ protected:
         return *clients.back();
     }
 
+    orktest::RecordingResManager xrm;
     frontend::OrkFrontEnd* frontEnd = frontend::OrkFrontEnd::instance();
     tranzo::IODriver* io = nullptr;
     int port = 0;

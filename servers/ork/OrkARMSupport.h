@@ -1,0 +1,57 @@
+#ifndef SERVERS_ORK_ORKARMSUPPORT_H
+#define SERVERS_ORK_ORKARMSUPPORT_H
+
+// What the resource manager's source files share: its logger, its error
+// codes and locations, and the closing trace of its guarded operations.
+
+#include "ErrorLog.h"
+#include "VorAssert.h"
+#include "VorException.h"
+#include "VorLog.h"
+
+#include <log4cxx/logger.h>
+
+#include <cstdint>
+
+namespace armsupport {
+
+const int32_t ARM_NO_PROFILE = static_cast<int32_t>(0x89007d04);        // 32004
+const int32_t ARM_SESSION_UNKNOWN = static_cast<int32_t>(0x89007d09);   // 32009: id
+const int32_t ARM_TASK_NO_SESSION = static_cast<int32_t>(0x89007d18);   // 32024
+const int32_t ARM_NULL_RESOURCE = static_cast<int32_t>(0x89007d1b);     // 32027
+const int32_t ARM_NO_POLICY = static_cast<int32_t>(0x89007d1c);         // 32028
+const int32_t ARM_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);     // 32040: application
+const int32_t ARM_TEP_MISSING = static_cast<int32_t>(0x890084d1);       // 34001
+const int32_t NO_START_SETTINGS = 32031;                                // low bits of 0x89007d1f
+const int32_t HOST_UNKNOWN_TO_ORCHESTRATION = 33026;
+
+inline log4cxx::LoggerPtr armLogger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARM");
+    return instance;
+}
+
+// "OrkARM:<line>", the location of every error the manager raises.
+#define ARM_LOCATION vor::location("OrkARM", __LINE__)
+// A failed soft assertion of the named expression, logged with the manager's unit name.
+#define ARM_ASSERT_FAILED(expression) vor::assertFailed(expression, "OrkARM", __LINE__)
+// A soft assertion logged with the manager's unit name.
+#define ARM_ASSERT(condition) \
+    do { \
+        if (!(condition)) vor::assertFailed(#condition, "OrkARM", __LINE__); \
+    } while (0)
+
+// The closing DEBUG line of a guarded operation.
+inline void logFinished(const log4cxx::LoggerPtr& logger, const char* name, int32_t result) {
+    LOG4CXX_DEBUG(logger, name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
+                               << (result & 0xFFFFFF) << ">");
+}
+
+// The catalogue text of a message, "ERROR" when the catalogue has none.
+ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments);
+
+// The log4cxx level of a numbered dump level.
+log4cxx::LevelPtr dumpLevel(int32_t level);
+
+}  // namespace armsupport
+
+#endif

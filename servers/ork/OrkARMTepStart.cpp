@@ -1,0 +1,131 @@
+// Starting an instance manager on a granted slot and its start-up time-out.
+#include "ARM.h"
+
+#include "OrkARMSupport.h"
+#include "OrkRUDResManager.h"
+#include "TepConnectionManager.h"
+#include "TextUtil.h"
+
+#include <ace/OS_NS_stdlib.h>
+
+#include <cctype>
+
+using namespace armsupport;
+
+namespace {
+
+const int32_t MSG_TEP_DID_NOT_RETURN = 32050;
+const int32_t EVENT_TEP_START_TIMEOUT = 75065;
+const int32_t SIGNAL_KILL = 7;
+const char* const STACK_TOP = "${ANK_TOP}/kelo";
+
+bool hasWhiteSpace(const ACE_CString& text) {
+    for (size_t i = 0; i < text.length(); ++i)
+        if (std::isspace(static_cast<unsigned char>(text[i]))) return true;
+    return false;
+}
+
+// "${ANK_TOP}/kelo" stands for the stack folder, as the local agent reads it
+// in command lines; nothing else in the entry changes.
+ACE_CString withStackFolder(const ACE_CString& entry, const ACE_CString& stackFolder) {
+    if (stackFolder.length() == 0) return entry;
+    std::string text(entry.c_str(), entry.length());
+    const std::string top(STACK_TOP);
+    for (size_t at = text.find(top); at != std::string::npos; at = text.find(top, at + stackFolder.length()))
+        text.replace(at, top.size(), stackFolder.c_str());
+    return ACE_CString(text.c_str(), text.size());
+}
+
+}  // namespace
+
+void ARM::makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tepId, ACE_CString& commandLine) {
+    // A blank inside the application name would split it into several
+    // arguments of the instance manager: such a name goes in double quotes.
+    const ACE_CString appName = getApplicationName();
+    const ACE_CString appArgument = hasWhiteSpace(appName) ? "\"" + appName + "\"" : appName;
+    commandLine = "\"" + startCmd + "\" -u " + m_tepListenUrl + " -i " + tepId + " -a " + appArgument;
+}
+
+int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
+    const ACE_CString osType = resource->getOsType();
+    IApplicationProfile::TextList environment;
+    m_app->getTepEnvironment(osType, environment);
+    ACE_CString startCmd;
+    m_app->getTepStartCmd(osType, startCmd);
+    ACE_CString commandLine;
+    makeTepCommandLine(startCmd, tepId, commandLine);
+    ACE_CString runAs;
+    m_app->getTepRunAs(osType, runAs);
+    ACE_CString workDir;
+    m_app->getTepWorkDir(osType, workDir);
+    const char* home = ACE_OS::getenv("KELO_HOME");
+    const ACE_CString stackFolder(home ? home : "");
+    for (ACE_CString& entry : environment) entry = withStackFolder(entry, stackFolder);
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        m_unprovisionedTeps[tepId] = UnprovisionedTep{0, resource};
+    }
+    if (TepConnectionManager::instance()->registerResource(Ref<IARM>(this), tepId, resource) < 0) {
+        vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+    }
+    ++m_internalRefs;
+    const int32_t started = resourceManager()->provisionAs(commandLine, environment, runAs, workDir, resource);
+    if (started < 0) {
+        // The start's error stays the thread's last error for the caller.
+        IVorErrorInfo* error = vor::takeLastError();
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_resLock);
+            m_unprovisionedTeps.erase(tepId);
+        }
+        unregisterTepWithSCM("ARM::onResource", tepId, resource);
+        --m_internalRefs;
+        vor::setLastError(error);
+        return started;
+    }
+    armStartUpTimer(tepId);
+    return 0;
+}
+
+void ARM::armStartUpTimer(const ACE_CString& tepId) {
+    registerOneShot(makeThreadInfo(this, &ARM::timerExpiredForTep, tepId), m_app->getTepStartUpTimeout());
+}
+
+void ARM::timerExpiredForTep(ACE_CString tepId) {
+    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Entered... with tepId: <" << tepId.c_str() << ">");
+    StateReadHold hold(m_stateLock);
+    checkAvailable();
+    Ref<IXrmRes> resource;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) {
+            VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " finished.. tepId: <" << tepId.c_str()
+                                                                << "> tep already provisioned");
+            return;
+        }
+        VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " tepId: <" << tepId.c_str()
+                                                            << "> did not return, return to RUD");
+        resource = found->second.resource;
+        m_unprovisionedTeps.erase(found);
+    }
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
+    LOG4CXX_INFO(armLogger(), catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
+                                                                     toString(m_app->getTepStartUpTimeout())})
+                                  .c_str());
+    unregisterTepWithSCM("ARM::timerExpiredForTep", tepId, resource);
+    if (resourceManager()->signalContainer(resource, SIGNAL_KILL) < 0) {
+        vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+    }
+    if (m_app->isBlockHostOnTimeout()) {
+        const ACE_CString text = catalogueText(EVENT_TEP_START_TIMEOUT, {getApplicationName(), host});
+        Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_TEP_START_TIMEOUT, text));
+        replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 1, sender);
+    } else {
+        replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 0, Ref<IResReleaseCallback>());
+    }
+    --m_internalRefs;
+    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Finished... ");
+}

@@ -1,0 +1,287 @@
+#include "ARMFixture.h"
+#include "ApplicationProfile.h"
+#include "EventFile.h"
+#include "Eventually.h"
+#include "LogCollector.h"
+#include "OrkARMSupport.h"
+#include "ScopedEnv.h"
+
+#include <functional>
+
+namespace {
+
+using orktest::slotOn;
+using testing_util::LogCollector;
+
+const int32_t NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
+const int32_t NULL_SLOT = static_cast<int32_t>(0x89007d1b);
+const int32_t HOST_GONE = static_cast<int32_t>(0x89008102);       // 33026
+const int32_t START_REFUSED = static_cast<int32_t>(0x890080ff);   // 33023
+const int32_t NO_START_SETTINGS = static_cast<int32_t>(0x89007d1f);
+
+// A profile without instance-manager start settings for any OS type.
+class NoStartSettingsProfile : public ApplicationProfile {
+public:
+    bool getTepEnvironment(const ACE_CString& hostType, TextList&) override {
+        vor::throwError(NO_START_SETTINGS, "", "test:1", {getApplicationName(), hostType});
+    }
+};
+
+class ARMLeasingTest : public ARMFixture {
+protected:
+    std::vector<std::string> warnings(const LogCollector& log) { return log.messagesAt("WARN"); }
+};
+
+TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailureSays) {
+    struct Case {
+        const char* name;
+        const char* osType;
+        int32_t provisionCode;
+        bool missingSettings;
+        bool shutDownFirst;
+        bool nullSlot;
+        int32_t releaseStatus;
+        int32_t result;
+        std::vector<std::string> giveBack;
+        size_t warnLines;
+        size_t blockEvents;
+    };
+    const Case cases[] = {
+        {"accepted", "Linux64", 0, false, false, false, 0, 0, {}, 0, 0},
+        {"host unknown to the orchestration layer", "Linux64", HOST_GONE, false, false, false, 0, HOST_GONE, {}, 0, 0},
+        {"start refused", "Linux64", START_REFUSED, false, false, false, 0, START_REFUSED,
+         {"replace(h1, 0, none)"}, 1, 0},
+        {"application shut down", "Linux64", 0, false, true, false, 0, NOT_AVAILABLE, {"replace(h1, 0, none)"}, 1, 0},
+        {"no start settings, release done", "SOL64", 0, true, false, false, 0, NO_START_SETTINGS,
+         {"replace(h1, 1, sender)"}, 1, 1},
+        {"no start settings, release failed", "SOL64", 0, true, false, false, 1, NO_START_SETTINGS,
+         {"replace(h1, 1, sender)"}, 1, 0},
+        {"no start settings, OS type not detected", "UNKNOWN_AUTO_DETECT", 0, true, false, false, 0,
+         NO_START_SETTINGS, {"replace(h1, 0, none)"}, 0, 0},
+        {"null slot", "Linux64", 0, false, false, true, 0, NULL_SLOT, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventFile events;
+        ASSERT_TRUE(events.ok);
+        if (c.missingSettings) profile = new NoStartSettingsProfile();
+        else profile = new ApplicationProfile();
+        loadApp();
+        Ref<ARM> arm = started();
+        xrm.clear();
+        xrm.provisionCode = c.provisionCode;
+        xrm.releaseStatus = c.releaseStatus;
+        if (c.shutDownFirst) ASSERT_EQ(0, arm->applicationShutdown());
+        const int32_t refsBefore = ARMTestAccess::internalRefs(*arm);
+        LogCollector log("ork.orkcore.ARM", log4cxx::Level::getDebug());
+
+        const int32_t result = arm->onResource(c.nullSlot ? Ref<IXrmRes>() : slotOn("h1", c.osType));
+
+        EXPECT_EQ(c.result, result);
+        std::vector<std::string> giveBack = xrm.callsOf("replace");
+        for (const std::string& release : xrm.callsOf("release")) giveBack.push_back(release);
+        EXPECT_EQ(c.giveBack, giveBack);
+        EXPECT_EQ(c.warnLines, warnings(log).size());
+        const bool accepted = c.result == 0;
+        EXPECT_EQ(accepted ? 1u : 0u, ARMTestAccess::starting(*arm).size());
+        EXPECT_EQ(refsBefore + (accepted ? 1 : 0), ARMTestAccess::internalRefs(*arm));
+        if (c.result == HOST_GONE) {
+            size_t debugErrors = 0;
+            for (const std::string& line : log.messagesAt("DEBUG")) debugErrors += line.find("Code[S33026]") == 0;
+            EXPECT_EQ(1u, debugErrors);
+        }
+        const std::vector<std::string> blocked = events.messagesOf(75039);
+        ASSERT_EQ(c.blockEvents, blocked.size());
+        if (c.blockEvents) {
+            EXPECT_NE(std::string::npos,
+                      blocked[0].find(armsupport::catalogueText(75039, {"app1", "h1", "SOL64"}).c_str()));
+        }
+        if (!c.shutDownFirst) EXPECT_EQ(0, arm->applicationShutdown());
+        vor::setLastError(nullptr);
+    }
+}
+
+TEST_F(ARMLeasingTest, AStartedInstanceManagerRaisesTheExpiryBoundByOneAndArmsItsTimer) {
+    loadApp();
+    Ref<ARM> arm = started();
+    const int32_t refs = ARMTestAccess::internalRefs(*arm);
+    const int32_t count = ARMTestAccess::refCount(*arm);
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
+    // The connection manager's entry and the pending start-up timer each hold it.
+    EXPECT_EQ(count + 2, ARMTestAccess::refCount(*arm));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+TEST_F(ARMLeasingTest, TheCommandLineQuotesTheProgramAndNothingElseButABlankApplicationName) {
+    struct Case {
+        const char* name;
+        const char* application;
+        const char* startCmd;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"program path with blanks", "app1", "/opt/k bin/tep",
+         "\"/opt/k bin/tep\" -u tranzo:TCPIPv4||127.0.0.1:7000 -i ID -a app1"},
+        {"double quote in the path", "app1", "/opt/a\"b/tep",
+         "\"/opt/a\"b/tep\" -u tranzo:TCPIPv4||127.0.0.1:7000 -i ID -a app1"},
+        {"blank in the application name", "my app", "/opt/tep",
+         "\"/opt/tep\" -u tranzo:TCPIPv4||127.0.0.1:7000 -i ID -a \"my app\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appName = c.application;
+        profile = new ApplicationProfile();
+        loadApp();
+        Ref<ARM> arm(new ARM(appProfile(), LISTEN_URL));
+        ACE_CString line;
+        arm->makeTepCommandLine(c.startCmd, "ID", line);
+        EXPECT_EQ(std::string(c.expected), line.c_str());
+    }
+}
+
+TEST_F(ARMLeasingTest, TheStartRequestCarriesTheOsTypesSettingsWithTheStackFolderInPlace) {
+    testing_util::ScopedEnv home("KELO_HOME", "/srv/stack");
+    loadApp("", "<TEP><osTypes><osType name=\"Linux64\" startCmd=\"/opt/k bin/tep\" runAs=\"svc\" workDir=\"/w d\">"
+                "<env name=\"A\">${ANK_TOP}/kelo/lib:${ANK_TOP}/kelo/x</env><env name=\"B\">${ANK_TOP}/other</env>"
+                "</osType></osTypes></TEP>");
+    Ref<ARM> arm = started();
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    ASSERT_EQ(1u, xrm.started().size());
+    const orktest::RecordingResManager::Start start = xrm.started()[0];
+    const std::vector<std::string> ids = ARMTestAccess::starting(*arm);
+    ASSERT_EQ(1u, ids.size());
+    EXPECT_EQ(36u, ids[0].size());
+    EXPECT_EQ("\"/opt/k bin/tep\" -u tranzo:TCPIPv4||127.0.0.1:7000 -i " + ids[0] + " -a app1", start.commandLine);
+    std::vector<std::string> expected;
+    IApplicationProfile::TextList environment;
+    profile->getTepEnvironment("Linux64", environment);
+    for (const ACE_CString& entry : environment) {
+        std::string text = entry.c_str();
+        for (size_t at = text.find("${ANK_TOP}/kelo"); at != std::string::npos; at = text.find("${ANK_TOP}/kelo"))
+            text.replace(at, 15, "/srv/stack");
+        expected.push_back(text);
+    }
+    EXPECT_EQ(expected, start.environment);
+    EXPECT_EQ("A=/srv/stack/lib:/srv/stack/x", start.environment[0]);
+    EXPECT_EQ("B=${ANK_TOP}/other", start.environment[1]);
+    EXPECT_EQ("svc", start.runAs);
+    EXPECT_EQ("/w d", start.workDir);
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+class ARMStartTimeoutTest : public ARMLeasingTest {
+protected:
+    void SetUp() override {
+        ARMLeasingTest::SetUp();
+        loadApp("", "<TEP startUpTimeout=\"2\" blockHostOnTimeout=\"true\"/>");
+    }
+};
+
+TEST_F(ARMStartTimeoutTest, AnInstanceManagerThatDoesNotRegisterInTimeIsStoppedAndItsHostBlocked) {
+    EventFile events;
+    ASSERT_TRUE(events.ok);
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getInfo());
+    Ref<ARM> arm = started();
+    const int32_t refs = ARMTestAccess::internalRefs(*arm);
+    xrm.clear();
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    const std::string tepId = ARMTestAccess::starting(*arm).at(0);
+    ASSERT_TRUE(xrm.waitFor("replace"));
+    EXPECT_EQ((std::vector<std::string>{"provisionAs(h1)", "signalContainer(h1, 7)", "replace(h1, 1, sender)"}),
+              xrm.leasingCalls());
+    EXPECT_TRUE(ARMTestAccess::starting(*arm).empty());
+    EXPECT_TRUE(testing_util::eventually([&] { return ARMTestAccess::internalRefs(*arm) == refs; }, 20000));
+    const std::string timedOut = armsupport::catalogueText(32050, {tepId.c_str(), "h1", "app1", "2"}).c_str();
+    EXPECT_NE("ERROR", timedOut);
+    const std::vector<std::string> info = log.messagesAt("INFO");
+    EXPECT_NE(info.end(), std::find(info.begin(), info.end(), timedOut));
+    const std::vector<std::string> blocked = events.messagesOf(75065);
+    ASSERT_EQ(1u, blocked.size());
+    EXPECT_NE(std::string::npos, blocked[0].find(armsupport::catalogueText(75065, {"app1", "h1"}).c_str()));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+TEST_F(ARMStartTimeoutTest, TheTimeOutLeavesAnInstanceManagerThatAskedForItsServicesAlone) {
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
+    Ref<ARM> arm = started();
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    const std::string tepId = ARMTestAccess::starting(*arm).at(0);
+    TextList services;
+    ASSERT_EQ(0, arm->getServiceInfo(tepId.c_str(), services));
+    EXPECT_EQ(1u, services.size());
+    for (ACE_CString* text : services) delete text;
+    ASSERT_TRUE(log.waitFor("ALL", "> tep already provisioned", nullptr, 20000));
+    EXPECT_TRUE(xrm.callsOf("signalContainer").empty());
+    EXPECT_TRUE(xrm.callsOf("replace").empty());
+    EXPECT_EQ(std::vector<std::string>{tepId}, ARMTestAccess::starting(*arm));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+TEST_F(ARMStartTimeoutTest, ATimeOutAfterTheShutdownDoesNothing) {
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
+    Ref<ARM> arm = started();
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    ASSERT_EQ(0, arm->applicationShutdown());
+    // The timer's end hook drops its reference once the run is over.
+    ASSERT_TRUE(log.waitFor("ALL", "ARM::timerExpiredForTep Entered", nullptr, 20000));
+    ASSERT_TRUE(log.waitFor("ALL", "ARM::destroy Entered", nullptr, 20000));
+    EXPECT_TRUE(xrm.callsOf("signalContainer").empty());
+    EXPECT_TRUE(xrm.callsOf("replace").empty());
+}
+
+TEST_F(ARMLeasingTest, AReclaimTakesTheFirstStartingInstanceManagerOfEachHostOnly) {
+    for (bool releaseOnReclaim : {false, true}) {
+        SCOPED_TRACE(releaseOnReclaim ? "released" : "kept");
+        profile = new ApplicationProfile();
+        loadApp();
+        Ref<ARM> arm = started();
+        for (const char* host : {"h1", "h1", "h2"}) ASSERT_EQ(0, arm->onResource(slotOn(host)));
+        std::vector<std::string> onFirstHost;
+        for (const std::string& id : ARMTestAccess::starting(*arm))
+            if (ARMTestAccess::hostOf(*arm, id) == "h1") onFirstHost.push_back(id);
+        ASSERT_EQ(2u, onFirstHost.size());
+        const int32_t refs = ARMTestAccess::internalRefs(*arm);
+        xrm.clear();
+
+        ASSERT_EQ(0, arm->onReclaimResource({"h1"}, 0, 0, releaseOnReclaim ? 1 : 0));
+
+        std::vector<std::string> left = ARMTestAccess::starting(*arm);
+        EXPECT_EQ(2u, left.size());
+        EXPECT_EQ(left.end(), std::find(left.begin(), left.end(), onFirstHost[0]));
+        EXPECT_NE(left.end(), std::find(left.begin(), left.end(), onFirstHost[1]));
+        EXPECT_EQ(refs - 1, ARMTestAccess::internalRefs(*arm));
+        EXPECT_EQ(releaseOnReclaim ? std::vector<std::string>{"release(h1)"} : std::vector<std::string>{},
+                  xrm.leasingCalls());
+        EXPECT_EQ(0, arm->applicationShutdown());
+    }
+}
+
+TEST_F(ARMLeasingTest, ThePolicysRequestGoesOutOnlyWhileFewerThanAskedAreStarting) {
+    struct Case {
+        uint32_t current;
+        int32_t extra;
+        int starting;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {0, 3, 0, {"modify(/c1, 3)"}},
+        {0, 3, 4, {"modify(/c1, 3)"}},
+        {4, 1, 3, {"modify(/c1, 5)"}},
+        {4, 1, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.current) + "," + std::to_string(c.extra) + " with " +
+                     std::to_string(c.starting) + " starting");
+        profile = new ApplicationProfile();
+        loadApp();
+        Ref<ARM> arm = started();
+        for (int i = 0; i < c.starting; ++i) ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+        xrm.clear();
+        arm->adjustResourceRequest(c.current, c.extra);
+        EXPECT_EQ(c.asked, xrm.callsOnThisThread());
+        EXPECT_EQ(0, arm->applicationShutdown());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "ARMFixture.h"
+#include "ARMManager.h"
+#include "ApplicationProfile.h"
+#include "BoundaryManager.h"
+#include "LogCollector.h"
+#include "StateLock.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace {
+
+using testing_util::LogCollector;
+
+const int32_t NAME_EMPTY = static_cast<int32_t>(0x89007d01);
+const int32_t NOT_FOUND = static_cast<int32_t>(0x89007d02);
+const int32_t SHUTTING_DOWN = static_cast<int32_t>(0x89007d2c);
+const int32_t NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
+
+class ARMManagerTest : public ARMFixture {
+protected:
+    void SetUp() override {
+        ARMFixture::SetUp();
+        manager->setServingRules(false, "");
+        manager->setShutdownRequest([this] {
+            ++shutdowns;
+            return 0;
+        });
+    }
+    void TearDown() override {
+        manager->cleanup();
+        manager->shutdownRollBack();
+        manager->setShutdownRequest(nullptr);
+        manager->setServingRules(false, "");
+        vor::setLastError(nullptr);
+        ARMFixture::TearDown();
+    }
+    // The code of the last error, taken from the thread.
+    int32_t lastCode() {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        return error ? error->getCode() : 0;
+    }
+
+    ARMManager* manager = ARMManager::instance();
+    std::atomic<int> shutdowns{0};
+};
+
+TEST_F(ARMManagerTest, OneManagerPerApplicationAndClearRefusalsForOthers) {
+    loadApp();
+    Ref<IARM> first;
+    Ref<IARM> second;
+    ASSERT_EQ(0, manager->getARM(appProfile(), first, ARMManager::DIRECTOR_LINK));
+    Ref<ApplicationProfile> other(new ApplicationProfile());
+    ASSERT_EQ(0, loadInto(*other, appText("numOfPreloadedServices=\"2\"")).result);
+    ASSERT_EQ(0, manager->getARM(Ref<IApplicationProfile>(other.get()), second, ARMManager::DIRECTOR_LINK));
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(1u, xrm.callsOf("registerConsumer").size());
+    Ref<IARM> found;
+    EXPECT_EQ(NAME_EMPTY, manager->getARM("", found));
+    EXPECT_EQ(NOT_FOUND, manager->getARM("zzz", found));
+    EXPECT_EQ(0, manager->getARM("app1", found));
+    EXPECT_EQ(first.get(), found.get());
+}
+
+TEST_F(ARMManagerTest, WhoMayHaveAManagerMadeDependsOnTheDirectorAndTheServedApplication) {
+    struct Case {
+        const char* name;
+        bool standalone;
+        const char* served;
+        ARMManager::Requester requester;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"director link under a director", false, "", ARMManager::DIRECTOR_LINK, 0},
+        {"client under a director", false, "app1", ARMManager::CLIENT, NOT_FOUND},
+        {"client of the served application, standalone", true, "app1", ARMManager::CLIENT, 0},
+        {"client of another application, standalone", true, "app2", ARMManager::CLIENT, NOT_FOUND},
+        {"director link, standalone", true, "app2", ARMManager::DIRECTOR_LINK, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile = new ApplicationProfile();
+        loadApp();
+        manager->setServingRules(c.standalone, c.served);
+        Ref<IARM> arm;
+        EXPECT_EQ(c.result, manager->getARM(appProfile(), arm, c.requester));
+        if (c.result < 0) {
+            std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+            ASSERT_TRUE(error != nullptr);
+            EXPECT_EQ(vor::ArgList{"app1"}, error->getArguments());
+            EXPECT_TRUE(xrm.leasingCalls().empty());
+        }
+        // A refused client finds the manager once the director link made it.
+        if (c.result < 0) {
+            ASSERT_EQ(0, manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
+            Ref<IARM> found;
+            EXPECT_EQ(0, manager->getARM(appProfile(), found, c.requester));
+            EXPECT_EQ(arm.get(), found.get());
+        }
+        EXPECT_EQ(0, shutdowns.load());
+        manager->cleanup();
+        xrm.clear();
+    }
+}
+
+TEST_F(ARMManagerTest, TheOnlyApplicationFailingToStartShutsTheProcessDown) {
+    loadApp("policy=\"R_Nowhere\"");
+    Ref<IARM> arm;
+    EXPECT_EQ(static_cast<int32_t>(0x89007d1c), manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
+    EXPECT_EQ(1, shutdowns.load());
+    EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", arm));
+    EXPECT_EQ(SHUTTING_DOWN, manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
+    EXPECT_EQ(1, shutdowns.load());
+}
+
+TEST_F(ARMManagerTest, DisablingWithNothingServedAsksForTheShutdown) {
+    bool shutdownWanted = false;
+    EXPECT_EQ(0, manager->disableArm("app1", shutdownWanted));
+    EXPECT_TRUE(shutdownWanted);
+    Ref<IARM> arm;
+    EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", arm));
+}
+
+TEST_F(ARMManagerTest, AnIdleApplicationExpiresAndOneStillHeldStays) {
+    loadApp();
+    {
+        Ref<IARM> arm;
+        ASSERT_EQ(0, manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
+        Ref<IARM> kept = arm;
+        EXPECT_EQ(0, manager->shutdownApplication("app1"));
+        Ref<IARM> found;
+        EXPECT_EQ(0, manager->getARM("app1", found));
+        EXPECT_TRUE(xrm.callsOf("unregisterConsumer").empty());
+    }
+    LogCollector policyLog("ork.policy.R_Proportion", log4cxx::Level::getDebug());
+    boundaryManager::IBoundaryEventHandler* registered = nullptr;
+    {
+        Ref<IARM> arm;
+        ASSERT_EQ(0, manager->getARM("app1", arm));
+        registered = dynamic_cast<ARM*>(arm.get());
+    }
+    auto stillRegistered = [&] {
+        for (const auto& handler : boundaryManager::BoundaryManager::instance()->handlersOf("AvailableMemory"))
+            if (handler.get() == registered) return true;
+        return false;
+    };
+    EXPECT_TRUE(stillRegistered());
+    EXPECT_EQ(0, manager->shutdownApplication("app1"));
+    EXPECT_EQ(std::vector<std::string>{"unregisterConsumer(/c1)"}, xrm.callsOf("unregisterConsumer"));
+    EXPECT_TRUE(policyLog.waitFor("DEBUG", "R_Proportion::destory Entered"));
+    EXPECT_FALSE(stillRegistered());
+    Ref<IARM> found;
+    EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", found));
+    EXPECT_EQ(1, shutdowns.load());
+    manager->shutdownRollBack();
+    EXPECT_EQ(NOT_FOUND, manager->getARM("app1", found));
+}
+
+TEST_F(ARMManagerTest, ASecondShutdownOfTheSameManagerIsRefused) {
+    loadApp();
+    Ref<ARM> arm = started();
+    EXPECT_EQ(0, arm->applicationShutdown());
+    EXPECT_EQ(NOT_AVAILABLE, arm->applicationShutdown());
+    EXPECT_EQ(NOT_AVAILABLE, arm->applicationDisabled());
+    EXPECT_EQ(1u, xrm.callsOf("unregisterConsumer").size());
+}
+
+TEST_F(ARMManagerTest, TheDumpWritesItsFiguresAtTheLevelAsked) {
+    loadApp();
+    Ref<ARM> arm = started();
+    {
+        LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
+        arm->dump(3);
+        const std::vector<std::string> info = log.messagesAt("INFO");
+        EXPECT_NE(info.end(),
+                  std::find(info.begin(), info.end(),
+                            "ARM::dump stats: App name: <app1> numOpen: <0> numClosed: <0> numTerminatedBySystem: "
+                            "<0> numTerminatedByUser: <0> numTotal: <0> totalSsnInList: <0> numUnprovisioned: <0> "
+                            "numProvisioned: <0> numTotalRes: <0>"));
+        EXPECT_EQ(info.size(), log.lines().size() - log.messagesAt("DEBUG").size());
+    }
+    {
+        LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
+        arm->dump(9);
+        EXPECT_FALSE(log.messagesAt("ALL").empty());
+        EXPECT_TRUE(log.messagesAt("INFO").empty());
+        EXPECT_TRUE(log.messagesAt("TRACE").empty());
+    }
+    EXPECT_FALSE(arm->getPagingManager("PagingCommonData") == Ref<IPERequestAcceptor>());
+    EXPECT_TRUE(arm->getPagingManager("zzz") == Ref<IPERequestAcceptor>());
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+// Readers that keep coming while a writer waits, one of them a read holder
+// that re-enters (as a policy calling back into its manager): the writer gets
+// the lock once the holders leave, and nobody deadlocks.
+TEST(StateLockTest, AWaitingWriterIsAdmittedAndAReadHolderMayReEnter) {
+    StateLock lock;
+    std::promise<void> holding;
+    std::atomic<bool> writerDone{false};
+    std::atomic<bool> stop{false};
+
+    std::thread holder([&] {
+        StateReadHold hold(lock);
+        holding.set_value();
+        while (lock.waitingWriters() == 0) std::this_thread::yield();
+        StateReadHold again(lock);
+        EXPECT_FALSE(writerDone.load());
+    });
+    holding.get_future().wait();
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!stop.load()) StateReadHold hold(lock);
+        });
+    std::future<void> written = std::async(std::launch::async, [&] {
+        StateWriteHold hold(lock);
+        writerDone = true;
+    });
+    EXPECT_EQ(std::future_status::ready, written.wait_for(std::chrono::seconds(60)));
+    stop = true;
+    holder.join();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_TRUE(writerDone.load());
+}
+
+}  // namespace

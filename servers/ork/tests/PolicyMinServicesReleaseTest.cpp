@@ -149,9 +149,12 @@ TEST_F(MinServicesReleaseTest, FreeingAndForgettingInstanceManagers) {
     EXPECT_EQ((Ids{"t3", "t4"}), freeIds());
     EXPECT_EQ(1u, countLines("R_MinServices::onContextRemoved tep <t3> unbounded."));
 
-    // Given back by its session, with a failing context removal.
+    // Given back by its session, with a failing context removal; a hole in
+    // the list keeps nothing else from being freed.
     made[0]->removeContextResult = code(0x890084e2);
-    policy->returnResources({made[0].get()});
+    testing_util::LogCollector root(log4cxx::Logger::getRootLogger(), log4cxx::Level::getError());
+    policy->returnResources({Ref<IVorTep>(), made[0].get()});
+    EXPECT_TRUE(root.contains("ERROR", "VOR_ASSERT: <tep != 0> failed"));
     EXPECT_EQ((Ids{"t3", "t4", "t1"}), freeIds());
     EXPECT_EQ(Ids{"t1"}, owner->removed);
     EXPECT_EQ(1u, countLines("R_MinServices::returnResources Code[S34018]"));

@@ -49,6 +49,11 @@ std::string pairText(SiAction onSI, WorkloadAction onWorkload) {
     return "<" + std::string(actionToText(onSI).c_str()) + "," + resultToText(onWorkload).c_str() + ">";
 }
 
+void setActions(SiEventFacts& facts, SiAction onSI, WorkloadAction onWorkload) {
+    facts.onSI = onSI;
+    facts.onWorkload = onWorkload;
+}
+
 std::string serviceInfo(const ServiceProperty& property) {
     return std::string("Service Name <") + property.getServiceName().c_str() + ">, Service ID <" +
            property.getInstanceKey().c_str() + ">.";
@@ -187,7 +192,8 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
             if (debug)
                 LOG4CXX_DEBUG(logger(), name << "Service timeout occured for method " << m << ", action is "
                                              << pairText(onSI, onWorkload) << ".");
-            facts.onSI = onSI, facts.onWorkload = onWorkload, facts.number = property.getMethodTimeout(method);
+            facts.number = property.getMethodTimeout(method);
+            setActions(facts, onSI, onWorkload);
             raiseSiEvent(SiOutcome::Timeout, method, property, facts);
             recorder->notifyServiceEvent(
                 ACE_CString(("timeout after " + std::to_string(property.getMethodTimeout(method)) + " seconds").c_str()),
@@ -208,7 +214,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                     LOG4CXX_DEBUG(logger(), name << "Service error occured for method " << m << ", action is "
                                                  << pairText(onSI, onWorkload) << ".");
                 const bool fatal = isFatal(status);
-                facts.onSI = onSI, facts.onWorkload = onWorkload;
+                setActions(facts, onSI, onWorkload);
                 const bool quiet = (method == METHOD_CREATE_SERVICE || method == METHOD_SESSION_LEAVE) &&
                                    onSI == SI_KEEP_ALIVE;
                 if (!quiet) raiseSiEvent(fatal ? SiOutcome::Fatal : SiOutcome::Failure, method, property, facts);
@@ -240,7 +246,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                         ((method == METHOD_SESSION_ENTER || method == METHOD_INVOKE) && onSI == SI_KEEP_ALIVE &&
                          onWorkload == WORKLOAD_SUCCEED) ||
                         ((method == METHOD_CREATE_SERVICE || method == METHOD_SESSION_LEAVE) && onSI == SI_KEEP_ALIVE);
-                    facts.onSI = onSI, facts.onWorkload = onWorkload;
+                    setActions(facts, onSI, onWorkload);
                     if (!routine) raiseSiEvent(SiOutcome::Return, method, property, facts);
                 }
                 recorder->notifyServiceEvent(ACE_CString(("return with control code " + std::to_string(code)).c_str()),
@@ -255,7 +261,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
             if (debug)
                 LOG4CXX_DEBUG(logger(), name << "Service exit error occured for method " << m << ", action is "
                                              << pairText(onSI, onWorkload) << ".");
-            facts.onSI = onSI, facts.onWorkload = onWorkload;
+            setActions(facts, onSI, onWorkload);
             raiseSiEvent(SiOutcome::Exit, method, property, facts);
             property.setSiProcessId(decimal(processId_.load()));
             recorder->notifyServiceEvent("exit", method, property, property.getDebugActionForServiceExit(method),

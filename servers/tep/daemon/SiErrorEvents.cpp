@@ -34,32 +34,19 @@ Column columnOf(ServiceMethod method) {
 }  // namespace
 
 int32_t siEventCode(SiOutcome outcome, ServiceMethod method) {
+    // Per outcome: register/createService/sessionLeave, sessionEnter, invoke.
+    static const int32_t codes[][3] = {
+        {75046, 75045, 75044},  // time-out
+        {75052, 75051, 75050},  // failure exception
+        {75055, 75054, 75053},  // fatal exception
+        {75043, 75042, 75041},  // return
+        {75049, 75048, 75047},  // exit
+    };
     const Column column = columnOf(method);
     if (column == Column::None) return 0;
-    // Codes per column: short, sessionEnter, invoke.
-    int32_t codes[3] = {0, 0, 0};
-    switch (outcome) {
-    case SiOutcome::Timeout:
-        codes[0] = 75046, codes[1] = 75045, codes[2] = 75044;
-        break;
-    case SiOutcome::Failure:
-        codes[0] = 75052, codes[1] = 75051, codes[2] = 75050;
-        break;
-    case SiOutcome::Fatal:
-        codes[0] = 75055, codes[1] = 75054, codes[2] = 75053;
-        break;
-    case SiOutcome::Return:
-        codes[0] = 75043, codes[1] = 75042, codes[2] = 75041;
-        break;
-    case SiOutcome::Exit:
-        codes[0] = 75049, codes[1] = 75048, codes[2] = 75047;
-        break;
-    }
     // A register's exception or return has no event of its own.
-    if (column == Column::Short && method == METHOD_REGISTER && outcome != SiOutcome::Timeout &&
-        outcome != SiOutcome::Exit)
-        return 0;
-    return codes[static_cast<int>(column)];
+    if (method == METHOD_REGISTER && outcome != SiOutcome::Timeout && outcome != SiOutcome::Exit) return 0;
+    return codes[static_cast<int>(outcome)][static_cast<int>(column)];
 }
 
 void raiseCatalogueEvent(int32_t code, const vor::ArgList& arguments) {

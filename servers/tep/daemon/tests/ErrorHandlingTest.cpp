@@ -115,6 +115,20 @@ TEST_F(ErrorHandlingTest, OutcomesOfARunningProcess) {
     }
 }
 
+TEST_F(ErrorHandlingTest, AFailureThatLeftNoErrorObjectIsStillReportedAsAFailure) {
+    start(REGISTRAR + " 4.0.0");
+    const int32_t serviceFailure = static_cast<int32_t>(0x85000001u);
+    vor::setLastError(nullptr);
+    CommandResp response(CommandResp::Invocation, METHOD_INVOKE, 0);
+    EXPECT_EQ(-1, adaptor_->handleError(serviceFailure, response, property(), true, 12, 7));
+    const std::vector<LinkResult> seen = link().results();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(serviceFailure, seen[0].errorCode);
+    EXPECT_EQ(SI_KEEP_ALIVE, seen[0].action);
+    EXPECT_EQ(WORKLOAD_RETRY, seen[0].workload);
+    EXPECT_FALSE(adaptor_->getTerminated());
+}
+
 TEST_F(ErrorHandlingTest, AFatalExceptionInAnInvocationWithoutConfiguration) {
     const std::string trace = dir_.file("trace");
     start(sampleCommand(trace));

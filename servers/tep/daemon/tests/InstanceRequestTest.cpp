@@ -153,6 +153,10 @@ TEST_F(InstanceRequestTest, AProcessOfAnotherVersionIsKilledAndNotStartedAgain) 
     const LinkResult result = results().back();
     EXPECT_EQ(CommandResp::Allocation, result.kind);
     EXPECT_EQ(SI_VERSION_MISMATCH, result.errorCode);
+    // The kill and the follow-ups come after the report: a later request,
+    // refused in the state the allocation left, marks the end of it.
+    ASSERT_TRUE(run(broker, new Command(Command::UnbindService, 0)));
+    EXPECT_EQ(STATE_UNBIND_NOT_BOUND, results().back().errorCode);
     BasicSiAdaptor* adaptor = adaptorOf(broker);
     ASSERT_NE(nullptr, adaptor);
     EXPECT_TRUE(adaptor->getTerminated());

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,8 +188,12 @@ TEST(IocpChannels, AListenerClosedWithConnectionsWaitingClosesThem) {
     closeAndWait(listener.channel);
     listener.channel = nullptr;
     // The waiting connection was closed with its listener, not left open.
+    timeval limit{30, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     char byte;
-    EXPECT_LE(recv(client, &byte, 1, 0), 0);
+    errno = 0;
+    const ssize_t got = recv(client, &byte, 1, 0);
+    EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << got << " " << errno;
     close(client);
 }
 

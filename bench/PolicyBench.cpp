@@ -1,16 +1,19 @@
-// The proportional-share policy at the size of a busy application: 1,000
-// sessions with work and 1,000 instance managers. Measures one scheduling
-// pass (the first, which hands every instance manager out, and the steady
-// ones after it) beside the least any pass over that many sessions does
-// (copy the table and sort it), and getNextTask called from 8 threads while
-// passes run back to back, beside the same calls made straight to the
-// sessions through one locked table.
+// The scheduling policies with a pass (proportional share, minimum
+// services, data locality) at the size of a busy application: 1,000
+// sessions with work and 1,000 instance managers. Measures, for each, one
+// scheduling pass (the first, which hands every instance manager out, and
+// the steady ones after it) beside the least any pass over that many
+// sessions does (copy the table and sort it), and getNextTask called from
+// 8 threads while passes run back to back, beside the same calls made
+// straight to the sessions through one locked table.
 //
 //   bench_policy [--quick]
 //
 // Aim: a pass well under 5 ms (passes come every 500 ms), and no
 // getNextTask call waiting for a whole pass. A benchmark, not a test: it
 // prints figures and never fails on them.
+#include "OrkR_DataLocality.h"
+#include "OrkR_MinServices.h"
 #include "OrkR_Proportion.h"
 #include "SessionDoubles.h"
 #include "TaskDoubles.h"
@@ -75,13 +78,16 @@ private:
     Ref<ITask> task_;
 };
 
-// The policy with its resource manager and without its own thread: the
-// benchmark runs the passes.
-class BenchPolicy : public R_Proportion {
+// A policy with its resource manager and without its own thread: the
+// benchmark runs the passes. The high mark asks for no more instance
+// managers than there are.
+template <class Policy>
+class BenchPolicy : public Policy {
 public:
-    void attach(const Ref<IARM>& arm) { m_arm = arm; }
-    // The high mark asks for no more instance managers than there are.
-    void marks() { m_taskHighWaterMark = 10.0f; }
+    void attach(const Ref<IARM>& arm) {
+        this->m_arm = arm;
+        this->m_taskHighWaterMark = 10.0f;
+    }
 };
 
 // How long calls took: whole microseconds, the last bucket holding the longer ones.
@@ -181,12 +187,12 @@ double callsPerSecond(const std::vector<Ref<IVorTep>>& teps, std::chrono::millis
     return total / seconds;
 }
 
+template <class Policy>
 Figures run(bool quick) {
     Figures figures;
     Ref<IARM> arm(new sessiontest::FakeARM(Ref<IApplicationProfile>()));
-    BenchPolicy* policy = new BenchPolicy();
+    BenchPolicy<Policy>* policy = new BenchPolicy<Policy>();
     policy->attach(arm);
-    policy->marks();
     std::vector<Ref<BenchSession>> sessions;
     for (int i = 1; i <= SESSIONS; ++i) {
         sessions.emplace_back(new BenchSession(static_cast<uint32_t>(i), 1 + i % 10));
@@ -256,16 +262,12 @@ Figures run(bool quick) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    // The policy's DEBUG lines are off, as in a daemon without DEBUG.
-    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getWarn());
-    const Figures f = run(quick);
-    std::printf("scheduling pass, %d sessions x %d instance managers:\n", SESSIONS, TEPS);
+void report(const char* name, const Figures& f) {
+    std::printf("%s, scheduling pass, %d sessions x %d instance managers:\n", name, SESSIONS, TEPS);
     std::printf("  first pass (hands every instance manager out): %10.0f us\n", f.firstPassMicros);
     std::printf("  steady pass:                                   %10.1f us/pass (baseline, table copy + sort: %.1f us)\n",
                 f.passMicros, f.baselinePassMicros);
-    std::printf("getNextTask, %d threads, passes running back to back (%ld passes):\n", THREADS,
+    std::printf("%s, getNextTask, %d threads, passes running back to back (%ld passes):\n", name, THREADS,
                 f.passesDuringCalls);
     std::printf("  policy:                                        %10.0f calls/s (baseline, sessions called through one "
                 "locked table: %.0f calls/s)\n",
@@ -276,5 +278,20 @@ int main(int argc, char** argv) {
                 f.calls.percentile(0.99), f.calls.percentile(0.999), f.calls.longest,
                 f.baselineCalls.percentile(0.99), f.baselineCalls.percentile(0.999), f.baselineCalls.longest,
                 f.passMicros);
-    return f.passMicros > 0 && f.callsPerSecond > 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // The policies' DEBUG lines are off, as in a daemon without DEBUG.
+    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getWarn());
+    const Figures proportion = run<R_Proportion>(quick);
+    report("R_Proportion", proportion);
+    const Figures minServices = run<R_MinServices>(quick);
+    report("R_MinServices", minServices);
+    const Figures dataLocality = run<R_DataLocality>(quick);
+    report("R_DataLocality", dataLocality);
+    bool measured = true;
+    for (const Figures* f : {&proportion, &minServices, &dataLocality})
+        measured = measured && f->passMicros > 0 && f->callsPerSecond > 0;
+    return measured ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The system's event definitions as handed to the event library: 67 rows of
+// The system's event definitions as handed to the event library: 68 rows of
 // component "VOR", code, name and level (2 error, 3 warning, 4 information);
 // 75009 stands twice. The text fields are pointers, so a row is wider than
 // seven 32-bit fields on 64-bit Linux; the library copies what it needs.

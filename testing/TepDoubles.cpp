@@ -349,6 +349,12 @@ int32_t LinkDouble::handleSiResponse(tep::CommandResp& result, IVorErrorInfo* er
     if (result.notRunTasks) seen.notRunTasks.assign(result.notRunTasks->begin(), result.notRunTasks->end());
     seen.maxOtherInstances = result.maxOtherInstances;
     seen.updateSequence = result.updateSequence;
+    seen.method = result.method;
+    seen.controlCode = result.controlCode;
+    seen.action = result.action;
+    seen.workload = result.result;
+    if (error)
+        for (const ACE_CString& argument : error->getArguments()) seen.errorArguments.push_back(text(argument));
     std::lock_guard<std::mutex> guard(lock_);
     results_.push_back(seen);
     changed_.notify_all();

@@ -142,6 +142,14 @@ struct LinkResult {
     std::vector<uint32_t> notRunTasks;
     uint32_t maxOtherInstances = 0;
     uint32_t updateSequence = 0;
+    // The service method the result belongs to, its value (the control
+    // code) and the actions on the instance and the workload.
+    int32_t method = 0;
+    int32_t controlCode = 0;
+    int32_t action = 0;
+    int32_t workload = 0;
+    // The error's arguments (none for success).
+    std::vector<std::string> errorArguments;
 };
 
 // One group allocation answer: per service its id, instance info and error code.

@@ -1,13 +1,23 @@
 #include "BaseOperation.h"
 
+#include "ApiRaise.h"
 #include "ApiTraceScope.h"
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
+#include "KeloErrors.h"
+#include "KeloTLS.h"
 
 namespace kelo {
 
 namespace {
 const char UNIT[] = "KeloBaseOperations";
+const int32_t KELO_E_CALLBACK_FAILED = static_cast<int32_t>(0x86004E6F);
+
+std::string contextText(const char* context) {
+    std::string made = context ? std::string(context) : KeloAPI::generateUuid();
+    if (made.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", UNIT, __LINE__);
+    return made;
+}
 
 const log4cxx::LoggerPtr& logger() {
     static log4cxx::LoggerPtr operationLogger = log4cxx::Logger::getLogger("api.base.operations.BaseOperation");
@@ -16,7 +26,7 @@ const log4cxx::LoggerPtr& logger() {
 }  // namespace
 
 BaseOperation::BaseOperation(const std::string& name, const char* context)
-    : name_(name), context_(context ? std::string(context) : KeloAPI::generateUuid()) {
+    : name_(name), context_(contextText(context)) {
     ApiTraceScope trace("BaseOperation::BaseOperation", logger(), this);
     LOG4CXX_DEBUG(logger(), trace.prefix() << "name(" << name_ << ") context(" << context_ << ")");
 }
@@ -31,6 +41,18 @@ int32_t BaseOperation::QueryInterface(const char* iid, void** out) {
 }
 
 std::string BaseOperation::getName() { return name_; }
+
+void BaseOperation::raiseCallbackFailure(const log4cxx::LoggerPtr& logger, const char* eventWord,
+                                         const char* fallback, const char* unit, long line) {
+    std::string details = "No details available ...";
+    if (IException* last = KeloAPI::getTLS()->get()) {
+        const char* description = nullptr;
+        if (last->getDescription(&description) >= 0 && description) details = description;
+    }
+    const std::string text = catalogueText(messageIdOf(KELO_E_CALLBACK_FAILED),
+                                           vor::ArgList{ACE_CString(eventWord), ACE_CString(details.c_str())}, fallback);
+    raiseLogged(logger, KELO_E_CALLBACK_FAILED, text, unit, line);
+}
 
 std::string BaseOperation::getContext() { return context_; }
 

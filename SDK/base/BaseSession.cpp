@@ -171,23 +171,6 @@ int32_t BaseSession::signalEndOfInput() {
     return 0;
 }
 
-int32_t BaseSession::fetchTaskOutput(uint32_t, int32_t, IObjectUnknown** outputs) {
-    ApiTraceScope trace("BaseSession::fetchTaskOutput", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (outputs) *outputs = nullptr;
-        checkUsable();
-        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
-    });
-}
-
-int32_t BaseSession::update(IObjectUnknown*, void*) {
-    ApiTraceScope trace("BaseSession::update", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        checkUsable();
-        raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
-    });
-}
-
 // ---------------------------------------------------------- the connection's steps
 
 void BaseSession::initialize(BaseConnection* connection, const std::string& sessionName,
@@ -236,8 +219,6 @@ void BaseSession::enable(IPhysicalConnection* connection, bool sendInit) {
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "connection::enable.connection.Submit - WaitHandle.Missing");
 }
-
-void BaseSession::syncAttributes() { ApiTraceScope trace("BaseSession::syncAttributes", sessionLogger(), this); }
 
 void BaseSession::runAction(IAction* action, const char* missingHandleText) {
     ActionCancelGuard guard(action, this);

@@ -4,6 +4,8 @@
 #include "IAction.h"
 #include "IApiShutdownClient.h"
 #include "IDataStreams.h"
+#include "IEnumItems.h"
+#include "IFetchRequest.h"
 #include "IPhysicalConnection.h"
 #include "IReconnect.h"
 #include "ISession.h"
@@ -73,7 +75,9 @@ public:
 
     // Session flags the session reads.
     static constexpr uint32_t SEND_WAITS = 0x1;
+    static constexpr uint32_t RECEIVE_SYNC = 0x4;
     static constexpr uint32_t RECEIVE_ASYNC = 0x8;
+    static constexpr uint32_t QUEUE_RESULTS = 0x100;
 
     // An empty session: no id, no connection, nothing bound, not initialised.
     BaseSession();
@@ -95,9 +99,16 @@ public:
     int32_t sendTaskInputWithPriority(IObjectUnknown* message, bool priority, IObjectUnknown* attributes,
                                       IObjectUnknown** taskInputHandle) override;
     int32_t signalEndOfInput() override;
-    // Result delivery comes with its own issue: until then 0x86004E38.
+    // The results as an enumerator of task output handles, in arrival order.
+    // Time-out -1 or 0 to 31556926, else 0x86004E7E. Queued fetch (flags 0x4
+    // and 0x100) takes queued results (time-out 0: only what is queued);
+    // direct fetch (0x4 alone) asks the manager and waits for its answer
+    // whatever the time-out; a callback session refuses with 0x86004E77.
+    // Every fetch then confirms all pending ids in one call.
     int32_t fetchTaskOutput(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs) override;
-    // Common-data updates come with their own issue: until then 0x86004E38.
+    // Sends new common data and waits for the manager's answer; the second
+    // argument is not read. A session whose own common data is empty (one
+    // opened by id) cannot be updated: 0x86004E36.
     int32_t update(IObjectUnknown* commonData, void* reserved) override;
     // Least form until the session's end is built: the callback is
     // invalidated, the shutdown registration dropped, the transport freed and
@@ -113,8 +124,44 @@ public:
     // Binds the transport (proxy and stub), marks the session connected and,
     // with sendInit, registers it with the manager (InitSession, waited for).
     void enable(IPhysicalConnection* connection, bool sendInit);
-    // The session's attributes come with their own issue: until then nothing.
+    // Reads the session's attributes from the manager (GetSessionAttributes,
+    // fail-fast) and keeps whether it is recoverable; raises on failure.
     void syncAttributes();
+    // Closes the session at the manager with the flag and marks it ended
+    // with the reason, only when it is valid and connected; the close's
+    // outcome is not examined and nothing is raised.
+    void terminate(IException* reason, int32_t closeFlag);
+    // Least form until the session's end is built: stores the reason, marks
+    // the session invalid, wakes the waiting fetches with it and tells a
+    // callback session (at the head of the operation queue). Never raises.
+    void terminateWithReason(IException* reason);
+
+    // ---- common-data updates (object lock)
+    // The block kept under the update id, counted for the caller; false
+    // when there is none.
+    bool findUpdateData(uint32_t updateId, ACE_Message_Block** block);
+    void releaseUpdateData(uint32_t updateId);
+
+    // ---- result delivery
+    // Queues a received result for fetch or for the callback (the record is
+    // taken over); raises when it cannot, the record then freed.
+    void deliverResult(corvCDRMarshal::Owned<TaskOutput>& record);
+    // Hands queued results to the waiting fetches, oldest first, to the
+    // oldest request only. A poll (time-out 0) that is not at the head is
+    // finished empty, so a poll never waits behind another fetch.
+    void stimulateDelivery();
+    // Wakes every waiting fetch with the session's stored error; the queued
+    // results stay.
+    void terminateRequests();
+    // Forgets the receipt of a result dropped inside the API, so that the
+    // manager's resend is taken.
+    void rollbackTaskReceipt(uint32_t taskId);
+    // Confirms every pending id, ascending, in one ConfirmTaskResults; waits
+    // for it only when connected and valid ("Confirmation skipped"
+    // otherwise). Never raises: a failure is the thread's last exception.
+    void triggerConfirmationOfTasks();
+    // The ids the manager took leave the ids to confirm.
+    void deliveryConfirmed(const std::vector<uint32_t>* taskIds);
 
     // ---- IActionHandler
     // Enters the action under its context (an occupied context keeps its
@@ -180,6 +227,11 @@ public:
     bool lockedTaskAlreadyArrived(uint32_t taskId);
     // The ids to confirm in ascending order; the set keeps them.
     void populateConfirmationList(std::vector<uint32_t>& list);
+    // The ids still to confirm, ascending (a copy).
+    std::vector<uint32_t> tasksToConfirm();
+    // The queued results' ids, oldest first, and the waiting fetches (ResultsLock).
+    std::vector<uint32_t> queuedTaskIds();
+    size_t waitingFetches();
     // Records the result's task id; a repeated one frees the record (set to
     // null) and raises 0x86004E7F "duplicate task ID received from ORK".
     void preProcessResult(TaskOutput*& record);
@@ -195,9 +247,9 @@ public:
     void askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                               corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
     void askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) override;
-    // Pushed results and the manager's end of the session come with their
-    // own issues: until then they are dropped.
     void taskResult(corvCDRMarshal::Owned<TaskOutput> task) override;
+    // Least form until the session's end is built: ends the session with
+    // 0x86004E73 (message 20083 with the reason, "session invalid").
     void terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
     void returnAttributes(AttributeList& attributes) override;
     void suspend() override;
@@ -247,11 +299,24 @@ private:
     // Submits the action, waits for it and raises its failure; the cancel
     // guard removes it.
     void runAction(IAction* action, const char* missingHandleText);
-    // The pending action's receiving side (a messaging reference taken), or
-    // null when the answer is dropped.
-    IVorORK2APISession::CallCompletionImp* routeTarget(const std::string& context);
     // Called with the object lock held.
     void signalSuspendResume(bool suspend);
+
+    // The frame's first step: a call whose arguments did not arrive whole
+    // goes no further.
+    bool callArrivedWhole();
+    // Receipt: a repeated task id frees the record and raises 0x86004E7F;
+    // otherwise the id is recorded and, in a recoverable session, the context
+    // of the submission still awaiting persistence ("" when none) returned.
+    std::string receiveResult(corvCDRMarshal::Owned<TaskOutput>& record);
+    void depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& record);
+    // Queues an OperationServiceFetchRequest for this session.
+    void scheduleFetchDelivery(const char* createText);
+    InterfaceSmartPtr<IFetchRequest> addFetchRequest(uint32_t count, IEnumItems* enumerator, int32_t timeoutInSeconds);
+    int32_t fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs);
+    int32_t fetchDirect(uint32_t count, IObjectUnknown** outputs);
+    // A new enumerator with the items.
+    InterfaceSmartPtr<IEnumItems> makeEnumerator();
 
     // Identity and binding (object lock).
     uint32_t m_sessionId = 0;
@@ -294,9 +359,9 @@ private:
     std::set<uint32_t> m_receivedTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
-    // Results queued for fetch (ResultsLock); the fetch requests come with
-    // result delivery.
+    // Waiting fetches and results queued for fetch (ResultsLock).
     std::recursive_mutex m_resultsLock;
+    std::list<InterfaceSmartPtr<IFetchRequest>> m_fetchRequests;
     std::list<InterfaceSmartPtr<IObjectUnknown>> m_queuedOutputHandles;
     std::list<uint32_t> m_queuedTaskIds;
 

@@ -10,6 +10,12 @@ SessionAction::SessionAction(const std::string& name, BaseSession* session, cons
     if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) BaseAction::setProxy(proxy);
 }
 
+SessionAction::SessionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+                             const std::string& context)
+    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
+    if (proxy) BaseAction::setProxy(proxy);
+}
+
 void SessionAction::releaseMessagingReference() { IVorAPI2ORKSessionClient::release(); }
 
 void SessionAction::bindSender(tranzo::Proxy* proxy) { IVorAPI2ORKSessionClient::setProxy(proxy); }

@@ -14,7 +14,7 @@ const char UNIT[] = "SubmitTask";
 }
 
 SubmitTask::SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
-    : SessionAction("SubmitTask", session, ""), handle_(handle), recoverable_(session && session->getIsRecoverable()) {
+    : SessionAction("SubmitTask", session, ""), handle_(handle), session_(session) {
     if (BaseNamedAttributes* named = dynamic_cast<BaseNamedAttributes*>(attributes))
         named->exportAttributes(names_, values_);
 }
@@ -40,13 +40,22 @@ void SubmitTask::execute() {
     sent(IVorAPI2ORKSessionClient::submitTask(&context, &task));
 }
 
+void SubmitTask::setIsWaitingForPersistence(bool waiting) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    awaitingPersistence_ = waiting;
+}
+
+bool SubmitTask::getIsWaitingForPersistence() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return awaitingPersistence_;
+}
+
 void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString>, uint32_t taskID) {
     try {
         if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
-        if (recoverable_) {
-            // The task counts as taken once the manager has kept it.
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            awaitingPersistence_ = true;
+        // The task counts as taken once the manager has kept it.
+        if (getIsWaitingForPersistence()) {
+            setState(ACTION_ACCEPTED);
             return;
         }
         completeWith(ACTION_SUCCEEDED, true);
@@ -68,6 +77,40 @@ void SubmitTask::taskPersisted(corvCDRMarshal::Owned<ACE_CString>, uint32_t task
     }
 }
 
+void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
+    corvCDRMarshal::Owned<TaskOutput> replaced;
+    InterfaceSmartPtr<BaseSession> session;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (!settled_) {
+            if (heldResult_) LOG4CXX_DEBUG(actionLogger(), "freeing existing result : " << heldResult_->taskId);
+            replaced = std::move(heldResult_);
+            heldResult_ = std::move(task);
+            return;
+        }
+        session = session_;
+    }
+    // The submission settled while the result was on its way here.
+    if (task && session) handOver(session.get(), std::move(task));
+}
+
+void SubmitTask::handOver(BaseSession* session, corvCDRMarshal::Owned<TaskOutput> task) {
+    const uint32_t taskId = task->taskId;
+    try {
+        if (BaseAction::getState() == ACTION_SUCCEEDED) {
+            LOG4CXX_DEBUG(actionLogger(), "now queueing task " << taskId << " for delivery **");
+            session->deliverResult(task);
+            return;
+        }
+    } catch (...) {
+    }
+    // Dropped here: the manager's resend is to be taken.
+    try {
+        session->rollbackTaskReceipt(taskId);
+    } catch (...) {
+    }
+}
+
 void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
         failWithPeerError(errorInfo.get(), UNIT, __LINE__);
@@ -79,11 +122,19 @@ void SubmitTask::completed() {
     // The handle holds this action: letting it go here ends the pair's
     // mutual hold once the submission has settled.
     InterfaceSmartPtr<BaseTaskInputHandle> input;
+    InterfaceSmartPtr<BaseSession> session;
+    corvCDRMarshal::Owned<TaskOutput> held;
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
+        settled_ = true;
         input = std::move(handle_);
+        session = session_;
+        held = std::move(heldResult_);
     }
     if (input) input->discardInputData();
+    // A result that came before the submission settled reaches the user only
+    // now, and only for a submission that succeeded.
+    if (held && session) handOver(session.get(), std::move(held));
 }
 
 }  // namespace kelo

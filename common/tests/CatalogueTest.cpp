@@ -107,6 +107,12 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     raised.insert(25031);
     // And its registration, for the hint added to a name registered already.
     raised.insert(25268);
+    // And its administration commands: what failed, recorded application
+    // states, lock reasons, their INFO lines and audit records.
+    raised.insert({25002, 25217, 25218, 25219, 25220, 25221, 25233, 25234, 25246, 25247, 25249, 25307});
+    for (unsigned long id = 25276; id <= 25279; ++id) raised.insert(id);
+    for (unsigned long id = 25290; id <= 25297; ++id) raised.insert(id);
+    raised.insert({25283, 25314, 25315});
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

@@ -317,7 +317,7 @@ TEST_F(EventNotificationTest, LogLevelsOfTheEventLevels) {
 
 TEST(EventTableTest, RowsCodesAndCatalogueTexts) {
     ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
-    ASSERT_EQ(67, vor::eventDefinitionCount());
+    ASSERT_EQ(68, vor::eventDefinitionCount());
     int runaways = 0;
     for (int i = 0; i < vor::eventDefinitionCount(); ++i) {
         const event_def& row = vor::eventDefinitions()[i];
@@ -329,12 +329,13 @@ TEST(EventTableTest, RowsCodesAndCatalogueTexts) {
         if (row.code == 75009) ++runaways;
     }
     EXPECT_EQ(2, runaways);
-    // Every code the system raises: the numbered events and the client
-    // listener's 31017 (an error).
-    std::vector<int32_t> codes{31016, 31017, 31018};
+    // Every code the system raises: the numbered events, the client
+    // listener's 31017 (an error) and the minimum-services policy's 32053 (a
+    // warning).
+    std::vector<int32_t> codes{31016, 31017, 31018, 32052, 32053, 32054};
     for (int32_t code = 74990; code <= 75070; ++code) codes.push_back(code);
     for (int32_t code : codes) {
-        bool accepted = (code >= 75001 && code <= 75065 && code != 75026 && code != 75027) || code == 31017;
+        bool accepted = (code >= 75001 && code <= 75065 && code != 75026 && code != 75027) || code == 31017 || code == 32053;
         EXPECT_EQ(accepted, vor::isAcceptedEvent(code)) << code;
         if (accepted) {
             EXPECT_NE(0, vor::definedEventLevel(code)) << code;
@@ -343,6 +344,7 @@ TEST(EventTableTest, RowsCodesAndCatalogueTexts) {
     }
     EXPECT_EQ(2, vor::definedEventLevel(75026));
     EXPECT_EQ(2, vor::definedEventLevel(31017));
+    EXPECT_EQ(3, vor::definedEventLevel(32053));
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <log4cxx/logger.h>
 
 #include <string>
+#include <system_error>
 
 namespace {
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.security.KeloSecurityManager");
     return instance;
 }
+// The manager's lock could not be taken.
+const int32_t SECURITY_LOCK_FAILED = static_cast<int32_t>(0x88015F9Cu);
 }  // namespace
 
 int32_t SecurityAction::roleLevel() const {
@@ -63,4 +66,29 @@ int32_t KeloSecurityManager::checkUserRole(const ACE_CString& userName, const AC
                                            int32_t requiredLevel, const ACE_CString& owner) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return RUDResManager::instance()->checkUserRole(userName, consumerId, requiredLevel, owner);
+}
+
+int32_t KeloSecurityManager::checkPermission(const ACE_CString& userName, const ACE_CString& consumerId,
+                                             const SecurityAction& action, const ACE_CString& owner) {
+    std::unique_lock<std::recursive_mutex> guard(lock_, std::defer_lock);
+    try {
+        guard.lock();
+    } catch (const std::system_error&) {
+        vor::setLastError(new VorErrorInfo(SECURITY_LOCK_FAILED, VOR_LOCATION, "", "", vor::ArgList()));
+        return SECURITY_LOCK_FAILED;
+    }
+    return VOR_GUARDED([&]() -> int32_t {
+        if (RUDResManager::instance()->checkUserRole(userName, consumerId, action.roleLevel(), owner) < 0)
+            vor::rethrowError(vor::takeLastError());
+        return 0;
+    });
+}
+
+int32_t KeloSecurityManager::getUserConsumers(std::vector<ACE_CString>& consumers, const ACE_CString& userName,
+                                              const SecurityAction& action) {
+    return VOR_GUARDED([&]() -> int32_t {
+        if (RUDResManager::instance()->checkUserRole(consumers, userName, action.roleLevel()) < 0)
+            vor::rethrowError(vor::takeLastError());
+        return 0;
+    });
 }

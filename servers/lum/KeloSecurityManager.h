@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // An action a user asks the director for, and the role level it requires on
 // the consumer (a smaller level carries more rights; 1 is the cluster
@@ -57,6 +58,15 @@ public:
     // consumer (owner: see RUDResManager::checkUserRole).
     virtual int32_t checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int32_t requiredLevel,
                                   const ACE_CString& owner);
+    // 0 when the user may perform the action on the consumer: the role check
+    // with the action's level, under the manager's lock (0x88015f9c when the
+    // lock cannot be taken).
+    virtual int32_t checkPermission(const ACE_CString& userName, const ACE_CString& consumerId,
+                                    const SecurityAction& action, const ACE_CString& owner);
+    // Appends the consumers on which the user holds a role meeting the
+    // action's level; 0x890080f6 for a user without roles.
+    virtual int32_t getUserConsumers(std::vector<ACE_CString>& consumers, const ACE_CString& userName,
+                                     const SecurityAction& action);
 
 private:
     // Serialises the checks of the administration workers and client connects.

@@ -2,6 +2,7 @@
 
 #include "ConfigManager.h"
 #include "FullHostName.h"
+#include "AdminAppControlCommand.h"
 #include "LumAdminExec.h"
 #include "LumAdminResponseHandler.h"
 #include "LumOrkManager.h"
@@ -23,6 +24,7 @@ const int32_t DEFAULT_PORT = 8080;
 const int32_t LISTEN_BACKLOG = 5;
 const int32_t DEFAULT_IO_TIMEOUT = 60;
 const int32_t DEFAULT_REQUEST_TIMEOUT = 300;
+const int32_t DEFAULT_REGLOCK_WAIT = 10;
 
 // An optional positive number of seconds; the default when unset or not positive.
 int32_t optionalSeconds(ConfigManager* config, const char* key, int32_t fallback) {
@@ -61,6 +63,8 @@ int32_t LumAdminManager::init(ConfigManager* config, KeloSecurityManager* securi
         if (config->get("LUM_ADMIN_PORT", adminPort_) < 0) vor::rethrowError(vor::takeLastError());
         workers_.setIoTimeout(optionalSeconds(config, "LUM_ADMIN_IO_TIMEOUT", DEFAULT_IO_TIMEOUT));
         const int32_t requestTimeout = optionalSeconds(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
+        AdminAppControlCommand::setRegLockWait(
+            optionalSeconds(config, "LUM_ADMIN_REGLOCK_WAIT", DEFAULT_REGLOCK_WAIT));
         LumAdminExec::instance()->init(config, security, orkManager, &workers_, requestTimeout);
         LumAdminResponseHandler::instance()->init(config, orkManager);
         adminPort_ = listener_.init(adminPort_, &workers_);

@@ -34,7 +34,9 @@ public:
     int32_t recover() override { return 0; }
     // Reads LUM_ADMIN_THREAD_POOL_SIZE (below 1: 4) then LUM_ADMIN_PORT
     // (both required), and the optional LUM_ADMIN_IO_TIMEOUT and
-    // LUM_ADMIN_REQUEST_TIMEOUT; initialises the execution queues and the
+    // LUM_ADMIN_REQUEST_TIMEOUT and LUM_ADMIN_REGLOCK_WAIT (seconds, default
+    // 10: how long a forced registration waits for the registration lock);
+    // initialises the execution queues and the
     // response handler; binds the port (the bound port is kept).
     int32_t init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager);
 

@@ -1,7 +1,9 @@
-// The service function of kelo:lumAuthenticate; its command is not built yet.
+// The service function of kelo:lumAuthenticate.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAuthenticateCommand.h"
 
 int kelo__lumAuthenticate(struct soap* soap, struct kelo__lumAuthenticateResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumAuthenticate");
+    Ref<IAdminCommand> command(new LumAuthenticateCommand(soap));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -1,7 +1,13 @@
-// The service function of kelo:lumEnableApp; its command is not built yet.
+// The service function of kelo:lumEnableApp.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminEnableAppCommand.h"
+#include "LumAdminExec.h"
 
-int kelo__lumEnableApp(struct soap* soap, char*, struct kelo__lumEnableAppResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumEnableApp");
+#include <log4cxx/logger.h>
+
+int kelo__lumEnableApp(struct soap* soap, char* appName, struct kelo__lumEnableAppResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumEnableApp()" << " Entered: appName = " << (appName ? appName : "null"));
+    Ref<IAdminCommand> command(new LumAdminEnableAppCommand(soap, appName ? appName : ""));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -142,6 +142,7 @@ void LumDaemon::storeConfigurationKeys() {
     config->set("LUM_ADMIN_THREAD_POOL_SIZE", settings_.adminThreads);
     config->set("LUM_ADMIN_IO_TIMEOUT", settings_.adminIoTimeout);
     config->set("LUM_ADMIN_REQUEST_TIMEOUT", settings_.adminRequestTimeout);
+    config->set("LUM_ADMIN_REGLOCK_WAIT", settings_.adminRegLockWait);
     config->set("LUM_CONFIG_SDK_TRANSPORT", settings_.driver);
     config->set("LUM_CONFIG_SDK_TRANSPORT_ARG", settings_.driverArgument);
     config->set("LUM_CONFIG_SDK_TRANSPORT_OPT", settings_.driverOptions);

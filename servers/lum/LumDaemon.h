@@ -42,6 +42,7 @@ public:
         // waiting for session managers is given up (not positive: default).
         int32_t adminIoTimeout = 0;
         int32_t adminRequestTimeout = 0;
+        int32_t adminRegLockWait = 0;
         bool auditLogOn = false;
         ACE_CString profileDirectory;
         ACE_CString profileSchema;

@@ -70,6 +70,7 @@ void LumDaemon::readEnvironment() {
     ACE_CString seconds;
     if (readVariable("LUM_ADMIN_IO_TIMEOUT", seconds)) s.adminIoTimeout = std::atoi(seconds.c_str());
     if (readVariable("LUM_ADMIN_REQUEST_TIMEOUT", seconds)) s.adminRequestTimeout = std::atoi(seconds.c_str());
+    if (readVariable("LUM_ADMIN_REGLOCK_WAIT", seconds)) s.adminRegLockWait = std::atoi(seconds.c_str());
     readVariable("LUM_LOG_PROPERTY_FILE", s.logConfigFile);
     readVariable("LUM_APP_PROFILE_DIR", s.profileDirectory);
     readVariable("LUM_APP_PROFILE_SCHEMA", s.profileSchema);

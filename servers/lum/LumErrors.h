@@ -75,6 +75,11 @@ constexpr int32_t ADMIN_ACCEPT_FAILED = static_cast<int32_t>(0xC8006280u);      
 constexpr int32_t ADMIN_QUEUE_FAILED = static_cast<int32_t>(0xC8006298u);               // 25240: client id
 constexpr int32_t ADMIN_CONNECTION_NOT_QUEUED = static_cast<int32_t>(0xC8006299u);      // 25241: socket
 constexpr int32_t ADMIN_EVENT_LOOP_FAILED = static_cast<int32_t>(0xC800629Au);          // 25242
+// Administration commands.
+constexpr int32_t ADMIN_NAMESPACE_UNSUPPORTED = static_cast<int32_t>(0xC80062DEu);  // 25310: URI, element
+constexpr int32_t ADMIN_APP_NAME_MISSING = static_cast<int32_t>(0x88006296u);       // 25238
+constexpr int32_t ADMIN_PROFILE_MISSING = static_cast<int32_t>(0x88006297u);        // 25239
+constexpr int32_t ADMIN_USER_WITHOUT_CONSUMER = static_cast<int32_t>(0xC80080F6u);  // 33014: user
 // A session manager did not answer an administration request in time.
 constexpr int32_t ORK_REQUEST_TIMED_OUT = static_cast<int32_t>(0x880062A7u);            // 25255
 
@@ -92,6 +97,41 @@ enum MessageId : int32_t {
     MSG_AUDIT_APPENDER_FAILED = 25306,
     MSG_AUDIT_ORCHESTRATION_DIRECTORY = 25308,  // directory
     MSG_AUDIT_HOME_DIRECTORY = 25309,           // directory
+    // Administration commands: what failed (the prefix of fault texts).
+    MSG_APP_LOCKED = 25002,
+    MSG_REGISTER_FAILED = 25217,          // (name)
+    MSG_UNREGISTER_FAILED = 25218,        // name
+    MSG_DISABLE_FAILED = 25219,           // name
+    MSG_DISABLE_ALL_FAILED = 25220,
+    MSG_ENABLE_FAILED = 25221,            // name
+    MSG_AUTHENTICATE_FAILED = 25283,      // user
+    // Recorded application states.
+    MSG_APP_NOT_FOUND = 25003,            // name
+    MSG_APP_NOT_ENABLED = 25233,          // name
+    MSG_APP_BEING_DISABLED = 25234,       // name
+    MSG_ORK_NOT_REACHED = 25255,
+    MSG_CONSUMER_CHANGED = 25023,         // name, registered consumer, profile consumer
+    // Lock reasons.
+    MSG_REASON_REGISTER = 25246,
+    MSG_REASON_DISABLE = 25247,
+    MSG_REASON_UNREGISTER = 25249,
+    // INFO lines of the commands.
+    MSG_REGISTERED = 25276,               // name, consumer, user
+    MSG_UNREGISTERED = 25277,             // name, user
+    MSG_DISABLED = 25278,                 // name, user
+    MSG_ENABLED = 25279,                  // name, user
+    MSG_DISABLE_ALL = 25307,              // user
+    // Audit records (user, application, error text): success, failure.
+    MSG_AUDIT_ENABLE = 25290,
+    MSG_AUDIT_ENABLE_FAILED = 25291,
+    MSG_AUDIT_DISABLE = 25292,
+    MSG_AUDIT_DISABLE_FAILED = 25293,
+    MSG_AUDIT_REGISTER = 25294,
+    MSG_AUDIT_REGISTER_FAILED = 25295,
+    MSG_AUDIT_UNREGISTER = 25296,
+    MSG_AUDIT_UNREGISTER_FAILED = 25297,
+    MSG_AUDIT_AUTHENTICATE = 25314,
+    MSG_AUDIT_AUTHENTICATE_FAILED = 25315,
 };
 
 }  // namespace lum

@@ -6,7 +6,6 @@
 #include "VorAssert.h"
 #include "VorException.h"
 
-#include <chrono>
 #include <memory>
 #include <system_error>
 
@@ -60,37 +59,18 @@ void R_Proportion::readSettings() {
 
 void R_Proportion::startThread() {
     LOG4CXX_DEBUG(logger(), "R_Proportion::startThread Entered:...");
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    {
-        std::lock_guard<std::mutex> wakeGuard(m_wakeLock);
-        m_wakeSignalled = false;
-    }
-    try {
-        m_thread = std::thread(&R_Proportion::schedulingThread, this);
-        m_threadId = m_thread.get_id();
-    } catch (const std::system_error&) {
-        // Without a thread the policy runs without passes.
-    }
+    m_scheduler.start([this] { schedulingThread(); });
     LOG4CXX_DEBUG(logger(), "R_Proportion::startThread Finished:...");
 }
 
 void R_Proportion::stopThread() {
     LOG4CXX_DEBUG(logger(), "R_Proportion::stopThread Entered:...");
-    std::lock_guard<std::mutex> guard(m_threadLock);
-    if (m_thread.joinable()) {
-        m_stopRequested = true;
-        wake();
-        m_thread.join();
-    }
+    m_scheduler.stop();
     LOG4CXX_DEBUG(logger(), "R_Proportion::stopThread Finished:...");
 }
 
 bool R_Proportion::wake() {
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_wakeSignalled = true;
-    }
-    m_wakeEvent.notify_one();
+    m_scheduler.wake();
     return true;
 }
 
@@ -104,13 +84,7 @@ void R_Proportion::schedulingThread() {
             } catch (...) {
                 LOG4CXX_DEBUG(logger(), "R_Proportion::schedulingThread catch exception ...");
             }
-            // The steady clock: a change of the wall clock neither stalls nor floods passes.
-            const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(m_sessionSchedulingInterval);
-            std::unique_lock<std::mutex> lock(m_wakeLock);
-            const bool signalled = m_wakeEvent.wait_until(lock, deadline, [this] { return m_wakeSignalled; });
-            m_wakeSignalled = false;
-            if (signalled && m_stopRequested) break;
+            if (m_scheduler.waitNext(m_sessionSchedulingInterval)) break;
         }
         LOG4CXX_DEBUG(logger(), "R_Proportion::schedulingThread Finished:...");
     } catch (VorException* exception) {
@@ -125,7 +99,7 @@ void R_Proportion::schedulingThread() {
 
 void R_Proportion::destory() {
     LOG4CXX_DEBUG(logger(), "R_Proportion::destory Entered:...");
-    const bool onSchedulingThread = std::this_thread::get_id() == m_threadId;
+    const bool onSchedulingThread = m_scheduler.isSchedulingThread();
     VOR_ASSERT(!onSchedulingThread);
     // The thread cannot wait for itself to end: the policy stays as it is.
     if (onSchedulingThread) return;

@@ -2,16 +2,15 @@
 #define SERVERS_ORK_ORKR_PROPORTION_H
 
 #include "IPolicy.h"
+#include "PolicySchedulingThread.h"
 
 #include <log4cxx/logger.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <mutex>
-#include <thread>
 
 // The totals of one scheduling pass.
 class ProportionScheduleInfo {
@@ -127,6 +126,13 @@ protected:
     void readSettings();
 
     // Selection and release.
+    // getNextTask with the session's remove-if-idle flag: true lets an idle
+    // instance manager go, false keeps it bound. Logs through the logger given.
+    bool takeNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session, bool removeIfIdle,
+                      const log4cxx::LoggerPtr& log);
+    // assignService with the flag the sessions are offered instance managers
+    // with; the lines start with the owner's name and go to its logger.
+    void assignTo(SessionList& scheduled, bool removeIfIdle, const char* owner, const log4cxx::LoggerPtr& log);
     bool getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session);
     void unbindTep(const TepScheduleInfo& tepInfo, const Ref<ISSN>& session);
     void unassignTep(const TepScheduleInfo& tepInfo, bool& suspendPending, bool mode);
@@ -139,15 +145,8 @@ protected:
     [[noreturn]] static void missingTep(const char* condition, long line);
     [[noreturn]] static void missingSession(const char* condition, long line);
 
-    std::thread::id m_threadId;
-    // Joinable while the scheduling thread runs.
-    std::thread m_thread;
-    std::mutex m_threadLock;
-    // The auto-reset wake event: the flag is cleared by the wait it ends.
-    std::mutex m_wakeLock;
-    std::condition_variable m_wakeEvent;
-    bool m_wakeSignalled = false;
-    std::atomic<bool> m_stopRequested{false};
+    // The thread and its auto-reset wake event.
+    PolicySchedulingThread m_scheduler;
     Ref<IARM> m_arm;
     std::map<uint32_t, SessionScheduleInfo> m_sessions;
     std::recursive_mutex m_sessionsLock;

@@ -4,6 +4,8 @@
 // that deserve more than they hold.
 #include "OrkR_Proportion.h"
 
+#include "PolicyOrders.h"
+
 #include "VorAssert.h"
 #include "VorException.h"
 #include "VorLog.h"
@@ -20,21 +22,9 @@ constexpr int32_t DUMP_TRACE = 6;
 
 constexpr uint32_t MOST_TEPS = std::numeric_limits<uint32_t>::max();
 
-// Orders of the pass; list::sort keeps equal entries in place.
-bool compareShare(const SessionScheduleInfo& a, const SessionScheduleInfo& b) {
-    const float left = a.m_share - static_cast<float>(a.m_eligibleTeps);
-    const float right = b.m_share - static_cast<float>(b.m_eligibleTeps);
-    if (left != right) return left > right;
-    if (a.m_priority != b.m_priority) return a.m_priority > b.m_priority;
-    return a.m_ssn->getId() < b.m_ssn->getId();
-}
-
-bool comparePriority(const SessionScheduleInfo& a, const SessionScheduleInfo& b) {
-    if (a.m_priority != b.m_priority) return a.m_priority > b.m_priority;
-    return a.m_ssn->getId() < b.m_ssn->getId();
-}
-
-bool compareCpuFactor(const TepScheduleInfo& a, const TepScheduleInfo& b) { return a.m_cpuFactor > b.m_cpuFactor; }
+const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
+const auto comparePriority = policyorder::comparePriority<SessionScheduleInfo>;
+const auto compareCpuFactor = policyorder::compareCpuFactor<TepScheduleInfo>;
 
 }  // namespace
 
@@ -261,16 +251,19 @@ void R_Proportion::scheduleFini(SessionList& ready, SessionList& scheduled) {
     scheduled.sort(comparePriority);
 }
 
-void R_Proportion::assignService(SessionList& scheduled) {
+void R_Proportion::assignService(SessionList& scheduled) { assignTo(scheduled, true, "R_Proportion", logger()); }
+
+void R_Proportion::assignTo(SessionList& scheduled, bool removeIfIdle, const char* owner,
+                            const log4cxx::LoggerPtr& log) {
     {
         std::lock_guard<std::recursive_mutex> guard(m_freeTepsLock);
         if (m_mixedCpuFactors) m_freeTeps.sort(compareCpuFactor);
     }
-    LOG4CXX_DEBUG(logger(), "R_Proportion::assignService Assign scheduled sessions - " << scheduled.size());
+    LOG4CXX_DEBUG(log, owner << "::assignService Assign scheduled sessions - " << scheduled.size());
     for (SessionScheduleInfo& info : scheduled) {
         const uint32_t id = info.m_ssn->getId();
         uint32_t owned = info.m_ownedTeps;
-        LOG4CXX_DEBUG(logger(), "R_Proportion::assignService Session <" << id << "> currently owns tep (" << owned
+        LOG4CXX_DEBUG(log, owner << "::assignService Session <" << id << "> currently owns tep (" << owned
                                                                         << "), deserves tep (" << info.m_eligibleTeps
                                                                         << ")");
         while (owned < info.m_eligibleTeps) {
@@ -288,13 +281,13 @@ void R_Proportion::assignService(SessionList& scheduled) {
                 std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
                 m_boundTeps[tepId] = record;
             }
-            LOG4CXX_DEBUG(logger(), "R_Proportion::assignService Assign tep <" << tepId.c_str() << "> to session <"
+            LOG4CXX_DEBUG(log, owner << "::assignService Assign tep <" << tepId.c_str() << "> to session <"
                                                                                << id << ">");
-            if (!info.m_ssn->addResource(record.m_tep, true)) {
+            if (!info.m_ssn->addResource(record.m_tep, removeIfIdle)) {
                 bool suspendPending = false;
                 removeBoundedResource(record.m_tep, suspendPending, false);
                 addResource(record.m_tep);
-                LOG4CXX_DEBUG(logger(), "R_Proportion::assignService Session <" << id
+                LOG4CXX_DEBUG(log, owner << "::assignService Session <" << id
                                                                                 << "> doesn't allow to add resource!");
                 break;
             }

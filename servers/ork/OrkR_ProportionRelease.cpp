@@ -12,26 +12,29 @@
 #include <string>
 
 bool R_Proportion::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
-    LOG4CXX_DEBUG(logger(), "R_Proportion::getNextTask Entered:...");
+    return takeNextTask(tep, task, session, true, logger());
+}
+
+bool R_Proportion::takeNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<ISSN>& session, bool removeIfIdle,
+                                const log4cxx::LoggerPtr& log) {
+    LOG4CXX_DEBUG(log, "R_Proportion::getNextTask Entered:...");
     if (!tep) missingTep("tep != 0", __LINE__);
     if (!getNextSsn(tep, session)) return false;
     bool released = false;
     const ACE_CString tepId = tep->getTepId();
-    if (session->getNextTask(tep, task, released, true)) {
-        LOG4CXX_DEBUG(logger(), "R_Proportion::getNextTask tep <" << tepId.c_str() << "> got next task <"
-                                                                  << task->getId() << "> from session <"
-                                                                  << session->getId() << ">");
+    if (session->getNextTask(tep, task, released, removeIfIdle)) {
+        LOG4CXX_DEBUG(log, "R_Proportion::getNextTask tep <" << tepId.c_str() << "> got next task <" << task->getId()
+                                                             << "> from session <" << session->getId() << ">");
         return true;
     }
     if (!released) {
-        LOG4CXX_DEBUG(logger(), "R_Proportion::getNextTask tep <"
-                                    << tepId.c_str() << "> couldn't get next task from session <" << session->getId()
-                                    << ">, but TEP was already removed from session. Did not unbind from session.");
+        LOG4CXX_DEBUG(log, "R_Proportion::getNextTask tep <"
+                               << tepId.c_str() << "> couldn't get next task from session <" << session->getId()
+                               << ">, but TEP was already removed from session. Did not unbind from session.");
         return false;
     }
-    LOG4CXX_DEBUG(logger(), "R_Proportion::getNextTask tep <" << tepId.c_str()
-                                                              << "> couldn't get next task from session <"
-                                                              << session->getId() << ">, unbind from it.");
+    LOG4CXX_DEBUG(log, "R_Proportion::getNextTask tep <" << tepId.c_str() << "> couldn't get next task from session <"
+                                                         << session->getId() << ">, unbind from it.");
     TepScheduleInfo record;
     {
         std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);

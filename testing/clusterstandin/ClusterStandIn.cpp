@@ -23,7 +23,10 @@
 //       that id's session (made on first use); under that name it serves the
 //       session's IVorAPI2ORKSession: init is answered initFinished,
 //       submitTask is answered only when told (or at once after
-//       "auto-tasks"), close closeReturn.
+//       "auto-tasks"), close closeReturn, getAttributes returnAttributes
+//       (the session attributes, below), update updateResult (success),
+//       askTaskResults with up to the count of the session's ready results
+//       (returnTaskResult, numbered 1 to n) or askTaskResultsNotReady.
 //   kelo_cluster_standin silent-manager <port>
 //       as manager, but never answers.
 //
@@ -39,14 +42,24 @@
 //   data=<bytes> attrs=<name>=<value>;... -> <id> on <connection name>",
 //   "attachSession <context> <id> attrs=... on <connection name>", and on a
 //   session's receiver "session-init <receiver name> on <session name>",
-//   "submitTask <context> attrs=... bytes=<n> on <session name>" and
-//   "session-close <detachOnly> on <session name>".
+//   "submitTask <context> attrs=... bytes=<n> on <session name>",
+//   "askTaskResults <context> <count> on <session name>",
+//   "confirmTaskResults <id>,<id>,... on <session name>",
+//   "getAttributes - on <session name>", "update <context> bytes=<n> on
+//   <session name>" and "session-close <detachOnly> on <session name>".
 // Lines on standard input steer the session manager:
 //   "taskSubmitted <context> <task id>" answers that submitTask,
 //   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
+//   "taskPersisted <context> <task id>" tells a submission (answered before) it is kept,
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
-//   "next-session <id>" gives the next createSession that id;
-// the last two are acknowledged "steered <line>".
+//   "next-session <id>" gives the next createSession that id,
+//   "session-attributes <name>=<value>;..." the attributes that later
+//   sessionCreated and returnAttributes answers carry (none at start),
+//   "push <session id> <task id> [failed]" sends that session a taskResult,
+//   "ready <session id> <task id> ..." keeps results for its askTaskResults,
+//   "terminate <session id> <reason>" sends that session terminate;
+// all but the first three are acknowledged "steered <line>" once done.
+// A result's output is the text "result <task id>".
 // Runs until standard input closes or a signal ends it.
 
 #include "ChannelAcceptor.h"
@@ -175,21 +188,62 @@ public:
         initFinished();
     }
     void submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) override;
-    void askTaskResults(Owned<ACE_CString> contextID, uint32_t count) override {
-        say("askTaskResults " + text(contextID) + " " + std::to_string(count) + " on " + name_);
+    void askTaskResults(Owned<ACE_CString> contextID, uint32_t count) override;
+    void confirmTaskResults(Owned<TaskIdList> tasks) override {
+        std::string ids;
+        for (size_t i = 0; tasks && i < tasks->size(); ++i) ids += (i ? "," : "") + std::to_string((*tasks)[i]);
+        say("confirmTaskResults " + (ids.empty() ? std::string("-") : ids) + " on " + name_);
     }
-    void confirmTaskResults(Owned<TaskIdList>) override { say("confirmTaskResults - on " + name_); }
     void signalEndOfInput() override { say("signalEndOfInput - on " + name_); }
-    void getAttributes() override { say("getAttributes - on " + name_); }
+    void getAttributes() override;
     void close(int32_t detachOnly) override {
         say("session-close " + std::to_string(detachOnly) + " on " + name_);
         closeReturn();
     }
-    void update(Owned<ACE_CString> contextID, Owned<SessionUpdate>) override {
-        say("update " + text(contextID) + " on " + name_);
+    void update(Owned<ACE_CString> contextID, Owned<SessionUpdate> update) override {
+        if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
+        say("update " + text(contextID) + " bytes=" +
+            std::to_string(update && update->commonData ? update->commonData->total_length() : 0) + " on " + name_);
+        SessionUpdateResult result;
+        updateResult(contextID.get(), &result);
     }
+    // The manager's own calls, steered from standard input.
+    void pushResult(uint32_t taskId, bool failed) {
+        TaskOutput* output = resultOf(taskId, failed);
+        taskResult(output);
+        deleteTaskOutput(output);
+    }
+    void end(const std::string& reason) {
+        const ACE_CString text(reason.c_str());
+        VorErrorInfo error(static_cast<int32_t>(0x88000000u | 0xABCFu), "ClusterStandIn", "", reason.c_str(), {});
+        terminate(&text, &error);
+    }
+    void persisted(const std::string& context, uint32_t taskId) {
+        const ACE_CString id(context.c_str());
+        taskPersisted(&id, taskId);
+    }
+    void acceptTask(const std::string& context, uint32_t taskId) {
+        const ACE_CString id(context.c_str());
+        taskSubmitted(&id, taskId);
+    }
+    void refuseTask(const std::string& context) {
+        const ACE_CString id(context.c_str());
+        VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCEu), "ClusterStandIn", "", "task refused", {});
+        submitTaskFailed(&id, &refusal);
+    }
+    std::vector<uint32_t> ready;
 
 private:
+    static TaskOutput* resultOf(uint32_t taskId, bool failed) {
+        TaskOutput* output = new TaskOutput();
+        output->taskId = taskId;
+        output->failed = failed;
+        const std::string body = "result " + std::to_string(taskId);
+        output->output = new ACE_Message_Block(body.size());
+        output->output->copy(body.data(), body.size());
+        return output;
+    }
+
     tranzo::Channel* channel_;
     const std::string name_;
 };
@@ -199,7 +253,43 @@ private:
 std::mutex sessionsLock;
 std::map<uint32_t, std::pair<std::string, SessionServer*>> sessionsById;
 std::map<std::string, SessionServer*> submissions;
+std::map<std::string, SessionServer*> submitted;
 uint32_t nextSessionId = 1;
+AttributeList sessionAttributes;
+
+AttributeList currentSessionAttributes() {
+    std::lock_guard<std::mutex> guard(sessionsLock);
+    return sessionAttributes;
+}
+
+void SessionServer::getAttributes() {
+    if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
+    say("getAttributes - on " + name_);
+    AttributeList attributes = currentSessionAttributes();
+    returnAttributes(attributes);
+}
+
+void SessionServer::askTaskResults(Owned<ACE_CString> contextID, uint32_t count) {
+    if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
+    say("askTaskResults " + text(contextID) + " " + std::to_string(count) + " on " + name_);
+    std::vector<uint32_t> answer;
+    {
+        std::lock_guard<std::mutex> guard(sessionsLock);
+        while (!ready.empty() && answer.size() < count) {
+            answer.push_back(ready.front());
+            ready.erase(ready.begin());
+        }
+    }
+    if (answer.empty()) {
+        askTaskResultsNotReady(contextID.get());
+        return;
+    }
+    for (size_t i = 0; i < answer.size(); ++i) {
+        TaskOutput* output = resultOf(answer[i], false);
+        returnTaskResult(contextID.get(), static_cast<uint32_t>(answer.size()), static_cast<uint32_t>(i + 1), output);
+        deleteTaskOutput(output);
+    }
+}
 std::atomic<bool> autoTasks{false};
 std::atomic<uint32_t> nextTaskId{1000};
 
@@ -208,12 +298,15 @@ void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmissio
     const std::string context = text(contextID);
     say("submitTask " + context + " attrs=" + pairs(task->attributes) +
         " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
-    if (autoTasks) {
-        taskSubmitted(contextID.get(), nextTaskId++);
-        return;
+    {
+        std::lock_guard<std::mutex> guard(sessionsLock);
+        submitted[context] = this;
+        if (!autoTasks) {
+            submissions[context] = this;
+            return;
+        }
     }
-    std::lock_guard<std::mutex> guard(sessionsLock);
-    submissions[context] = this;
+    taskSubmitted(contextID.get(), nextTaskId++);
 }
 
 // The session of the id, bound on the channel on first use: its name.
@@ -247,23 +340,76 @@ void steer(const std::string& line) {
         say("steered " + line);
         return;
     }
+    if (command == "session-attributes") {
+        std::string pairs;
+        words >> pairs;
+        AttributeList attributes;
+        std::istringstream items(pairs);
+        std::string item;
+        while (std::getline(items, item, ';')) {
+            const size_t equals = item.find('=');
+            if (equals == std::string::npos) continue;
+            attributes.names.push_back(ACE_CString(item.substr(0, equals).c_str()));
+            attributes.values.push_back(ACE_CString(item.substr(equals + 1).c_str()));
+        }
+        {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            sessionAttributes = attributes;
+        }
+        say("steered " + line);
+        return;
+    }
+    if (command == "push" || command == "ready" || command == "terminate") {
+        uint32_t sessionId = 0;
+        words >> sessionId;
+        SessionServer* server = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            auto found = sessionsById.find(sessionId);
+            if (found != sessionsById.end()) server = found->second.second;
+        }
+        if (!server) return;
+        if (command == "push") {
+            uint32_t taskId = 0;
+            std::string failed;
+            words >> taskId >> failed;
+            server->pushResult(taskId, failed == "failed");
+        } else if (command == "ready") {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            uint32_t taskId = 0;
+            while (words >> taskId) server->ready.push_back(taskId);
+        } else {
+            std::string reason;
+            std::getline(words >> std::ws, reason);
+            server->end(reason);
+        }
+        say("steered " + line);
+        return;
+    }
     words >> context;
     SessionServer* server = nullptr;
     {
         std::lock_guard<std::mutex> guard(sessionsLock);
-        auto found = submissions.find(context);
-        if (found == submissions.end()) return;
-        server = found->second;
-        submissions.erase(found);
+        if (command == "taskPersisted") {
+            auto found = submitted.find(context);
+            if (found == submitted.end()) return;
+            server = found->second;
+        } else {
+            auto found = submissions.find(context);
+            if (found == submissions.end()) return;
+            server = found->second;
+            submissions.erase(found);
+        }
     }
-    const ACE_CString id(context.c_str());
+    uint32_t taskId = 0;
     if (command == "taskSubmitted") {
-        uint32_t taskId = 0;
         words >> taskId;
-        server->taskSubmitted(&id, taskId);
+        server->acceptTask(context, taskId);
+    } else if (command == "taskPersisted") {
+        words >> taskId;
+        server->persisted(context, taskId);
     } else if (command == "submitTaskFailed") {
-        VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCEu), "ClusterStandIn", "", "task refused", {});
-        server->submitTaskFailed(&id, &refusal);
+        server->refuseTask(context);
     }
 }
 
@@ -292,7 +438,7 @@ public:
         say("createSession " + text(contextID) + " name=" + text(request->name) + " type=" + text(request->type) +
             " sendAsap=" + (request->sendAsap ? "1" : "0") + " data=" + std::to_string(request->commonData.total_length()) +
             " attrs=" + pairs(request->attributes) + " -> " + std::to_string(id) + " on " + name_);
-        AttributeList answer;
+        AttributeList answer = currentSessionAttributes();
         sessionCreated(contextID.get(), id, ACE_CString(name.c_str()), answer);
     }
     void getSessions() override { say("getSessions - on " + name_); }

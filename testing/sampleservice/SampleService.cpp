@@ -127,6 +127,8 @@ class Behaviour {
 public:
     // Invoke does nothing: no input read, no output, no trace.
     bool noop = false;
+    // sessionEnter sets this control code (none when negative).
+    long enterCode = -1;
 
     std::string event() {
         int32_t kind = 0, timeout = 0;
@@ -176,6 +178,8 @@ public:
             line += std::string(" updated=") + (updated ? "1" : "0");
             second->Release();
         }
+        if (enterCode >= 0 && service_ && std::string(name) == "sessionEnter")
+            service_->setControlCode(static_cast<int32_t>(enterCode));
         trace(line + " " + event());
         return 0;
     }
@@ -349,7 +353,7 @@ public:
 };
 
 int usage() {
-    fprintf(stderr, "usage: kelo_sample_service [--trace FILE] [--unversioned] [--refuse-check N] [--noop]\n");
+    fprintf(stderr, "usage: kelo_sample_service [--trace FILE] [--unversioned] [--refuse-check N] [--noop] [--enter-code N]\n");
     return 3;
 }
 
@@ -368,6 +372,8 @@ int main(int argc, char** argv) {
             unversioned = true;
         } else if (arg == "--refuse-check" && i + 1 < argc) {
             refuseCheck = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--enter-code" && i + 1 < argc) {
+            behaviour.enterCode = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--noop") {
             behaviour.noop = true;
         } else if (arg == "--hold" && i + 1 < argc) {

@@ -29,9 +29,10 @@ SessionFixture::~SessionFixture() {
 }
 
 int32_t SessionFixture::create(uint32_t flags, kelo::ISessionCallback* callback, kelo::BaseSession** made,
-                               const std::string& name, kelo::IObjectUnknown* attributes) {
-    kelo::InterfaceSmartPtr<kelo::IOutputStream> common;
-    EXPECT_EQ(0, kelo::ikeloAllocateOutputStream(&common));
+                               const std::string& name, kelo::IObjectUnknown* attributes,
+                               kelo::IOutputStream* commonData) {
+    kelo::InterfaceSmartPtr<kelo::IOutputStream> common(commonData);
+    if (!common) EXPECT_EQ(0, kelo::ikeloAllocateOutputStream(&common));
     kelo::IObjectUnknown* session = nullptr;
     const int32_t result = connection_->createSession(name.c_str(), "type1", flags, callback, common.get(), attributes,
                                                       &session);

@@ -54,7 +54,8 @@ protected:
     // createSession with an empty common-data stream (or the one given);
     // the session is kept for the test.
     int32_t create(uint32_t flags, kelo::ISessionCallback* callback, kelo::BaseSession** made = nullptr,
-                   const std::string& name = "s1", kelo::IObjectUnknown* attributes = nullptr);
+                   const std::string& name = "s1", kelo::IObjectUnknown* attributes = nullptr,
+                   kelo::IOutputStream* commonData = nullptr);
     int32_t open(const char* id, uint32_t flags, kelo::BaseSession** made = nullptr);
     // A new output stream holding one 32-bit integer.
     kelo::InterfaceSmartPtr<kelo::IObjectUnknown> message(int32_t value = 7);

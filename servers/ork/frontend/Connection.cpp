@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Channel.h"
+#include "ChannelReceiver.h"
 #include "ConnectionMngr.h"
 #include "ConnectionTable.h"
 #include "ErrorLog.h"
@@ -101,7 +102,7 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     if (channel == nullptr) return -1;
     ACE_CString name = getGuid();
     tranzo::Stub* stub = nullptr;
-    const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
+    const int32_t result = bindChannelReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
     ChannelParts displaced;
     {
         Guard guard(lock_);
@@ -345,10 +346,27 @@ void Connection::notify(tranzo::Call* call, int32_t error) {
 void Connection::complete(int32_t error, tranzo::Call* call) {
     Ref<Connection> self(this);
     IVorAPI2ORKConnection::CallCompletionImp::complete(error, call);
-    if (error == 0) return;
-    LOG4CXX_DEBUG(logger(), "Connection::complete() : GUID=" << getGuid().c_str() << " : the channel broke, error="
+}
+
+void Connection::channelEnded(int32_t error, const tranzo::Channel* channel) {
+    Ref<Connection> self(this);
+    ChannelParts parts;
+    {
+        Guard guard(lock_);
+        // A reconnect moved the connection on before the old channel's end
+        // arrived: the new channel stays.
+        if (channel == nullptr || channel != channel_) {
+            LOG4CXX_DEBUG(logger(), "Connection::channelEnded() : GUID=" << guid_.c_str()
+                                                                      << " : an earlier channel ended, error=" << error
+                                                                      << " .");
+            return;
+        }
+        setProxy(nullptr);
+        parts = ChannelParts::take(stub_, proxy_, channel_);
+    }
+    LOG4CXX_DEBUG(logger(), "Connection::channelEnded() : GUID=" << getGuid().c_str() << " : the channel broke, error="
                                                               << error << " .");
-    cleanComm();
+    parts.release();
     startBrokenDelay();
 }
 
@@ -390,6 +408,9 @@ void Connection::brokenDelayExpired() {
     {
         Guard guard(lock_);
         brokenDelay_ = -1;
+        // A reconnect that came while the delay was being set up holds a
+        // channel again: the connection stays.
+        if (channel_ != nullptr) return;
     }
     reportSessionsBroken();
     removeSelf();

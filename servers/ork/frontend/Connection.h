@@ -89,8 +89,12 @@ public:
                        AttributeList& attributes) override;
     void close() override;
 
-    // Received calls, and the channel's end, which starts the broken delay.
+    // Received calls.
     void complete(int32_t error, tranzo::Call* call) override;
+    // The end of reception on a channel: when it is the current one, the
+    // channel, stub and proxy go and the broken delay starts; the end of a
+    // channel the connection already left changes nothing.
+    void channelEnded(int32_t error, const tranzo::Channel* channel);
     // A sent call is done: after closeReturn the connection leaves the table.
     void notify(tranzo::Call* call, int32_t error) override;
 

@@ -4,6 +4,7 @@
 
 #include "ARMManager.h"
 #include "Channel.h"
+#include "ChannelReceiver.h"
 #include "Connection.h"
 #include "ErrorLog.h"
 #include "FrontEndErrors.h"
@@ -87,7 +88,7 @@ int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* cha
     cleanComm();
     m_channel = channel->reference();
     tranzo::Stub* stub = nullptr;
-    const int32_t result = corvCDRMarshal::bindReceiver<IVorAPI2ORKSession>(m_channel, this, m_guid, stub);
+    const int32_t result = bindChannelReceiver<IVorAPI2ORKSession>(m_channel, this, m_guid, stub);
     if (result != 0) return result;
     m_stub = stub;
     if (connection) {
@@ -134,8 +135,19 @@ int Session::logSend(const char* operation, int sent) {
 void Session::complete(int32_t error, tranzo::Call* call) {
     Ref<Session> self(this);
     IVorAPI2ORKSession::CallCompletionImp::complete(error, call);
-    // The channel broke: the session stays in its connection and its session object.
-    if (error != 0) cleanComm();
+}
+
+// The channel broke: the session stays in its connection and its session
+// object. The end of a channel the session was already moved off changes nothing.
+void Session::channelEnded(int32_t, const tranzo::Channel* channel) {
+    Ref<Session> self(this);
+    ChannelParts parts;
+    {
+        Guard guard(m_lock);
+        if (channel == nullptr || channel != m_channel) return;
+        parts = detach();
+    }
+    parts.release();
 }
 
 void Session::notify(tranzo::Call* call, int32_t error) {

@@ -71,6 +71,9 @@ public:
 
     // Received calls, and the channel's end (the session then has no channel).
     void complete(int32_t error, tranzo::Call* call) override;
+    // The end of reception on a channel: the current one's stub, proxy and
+    // channel go; an earlier channel's end changes nothing.
+    void channelEnded(int32_t error, const tranzo::Channel* channel);
     // A sent call is done: after a closeReturn or terminate written, the
     // session is released from its connection.
     void notify(tranzo::Call* call, int32_t error) override;

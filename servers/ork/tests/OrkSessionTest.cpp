@@ -202,7 +202,7 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     owner[&first]->disconnect();
     // The reconnect follows the manager's word that the old channel broke:
     // a break it learns of only after the reconnect would end the new channel.
-    ASSERT_TRUE(ork->waitForLog("Connection::complete() : GUID=" + guid + " : the channel broke")) << ork->log();
+    ASSERT_TRUE(ork->waitForLog("Connection::channelEnded() : GUID=" + guid + " : the channel broke")) << ork->log();
     const orktest::Answer reconnected = back.reconnect("c1", tokens["u1"]);
     EXPECT_EQ("connectionEstablished", reconnected.method);
     EXPECT_EQ(guid, reconnected.guid);
@@ -224,6 +224,25 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);
     // c4's delay, had it started, would have ended before c1's.
     EXPECT_EQ(std::string::npos, ork->log().find("the client of session <2> is gone"));
+}
+
+TEST_F(OrkSessionTest, AReconnectRightAfterABreakKeepsTheNewChannel) {
+    ClientConnection& first = connect("c1", "u1");
+    ASSERT_EQ("sessionCreated", first.createSession("ctx", "T").method);
+    // The manager may learn of the old channel's end before or after the
+    // reconnect: either way the new channel stays, for the calls and past
+    // the broken delay.
+    ClientConnection* current = &first;
+    for (int round = 0; round < 5; ++round) {
+        TestClient& back = transport();
+        owner[current]->disconnect();
+        const orktest::Answer reconnected = back.reconnect("c1", tokens["u1"]);
+        ASSERT_EQ("connectionEstablished", reconnected.method) << round;
+        current = &initialised(back, reconnected.guid);
+        EXPECT_EQ(std::vector<uint32_t>{1}, current->getSessions().numbers) << round;
+    }
+    EXPECT_FALSE(ork->waitForLog("the client of session <1> is gone", 7000)) << ork->log();
+    EXPECT_EQ(std::vector<uint32_t>{1}, current->getSessions().numbers);
 }
 
 }  // namespace

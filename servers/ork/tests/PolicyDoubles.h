@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -57,7 +59,8 @@ private:
 
 // A session with the counts the test gives it. It takes the instance
 // managers it is given (unless it refuses) and hands out the tasks queued
-// in it; with none left it lets go of the instance manager.
+// in it; with none left it lets go of the instance manager, or keeps it
+// idle when asked to. The held ones not marked busy are idle.
 class PolicySession : public tasktest::FakeSession {
 public:
     PolicySession(uint32_t id, int32_t priority, int32_t pending) : FakeSession(id, false) {
@@ -66,19 +69,27 @@ public:
     }
 
     int32_t getPriority() override { return priority; }
+    int32_t getMinServices() override { return minServices; }
     int32_t getNumPending() override { return pending; }
+    int32_t getNumQueued() override { return pending; }
     int32_t getNumRunning() override { return running; }
     int32_t getNumTeps() override {
         std::lock_guard<std::mutex> guard(lock);
         return static_cast<int32_t>(held.size());
     }
     bool hasCommonData() override { return commonData; }
-    bool addResource(const Ref<IVorTep>& tep, bool) override {
+    bool addResource(const Ref<IVorTep>& tep, bool removeIfIdle) override {
         std::lock_guard<std::mutex> guard(lock);
         offered.push_back(tep->getTepId().c_str());
+        offerFlags.push_back(removeIfIdle);
         if (refuses) return false;
-        held.push_back(tep->getTepId().c_str());
+        keep(tep);
         return true;
+    }
+    // Holds the instance manager as if it had been given it.
+    void hold(const Ref<IVorTep>& tep) {
+        std::lock_guard<std::mutex> guard(lock);
+        keep(tep);
     }
     bool removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t) override {
         std::lock_guard<std::mutex> guard(lock);
@@ -86,7 +97,7 @@ public:
         removed.push_back(tep->getTepId().c_str());
         return dropHeld(tep->getTepId().c_str());
     }
-    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& released, bool) override {
+    bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& released, bool removeIfIdle) override {
         std::lock_guard<std::mutex> guard(lock);
         released = false;
         if (!tasks.empty()) {
@@ -98,14 +109,26 @@ public:
             task = endlessTask;
             return true;
         }
-        released = dropHeld(tep->getTepId().c_str());
+        released = removeIfIdle && dropHeld(tep->getTepId().c_str());
         return false;
+    }
+    void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) override {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto it = held.begin(); it != held.end() && teps.size() < wanted;) {
+            if (std::find(busy.begin(), busy.end(), *it) != busy.end() || !refs.count(*it)) {
+                ++it;
+                continue;
+            }
+            teps.push_back(refs[*it]);
+            it = held.erase(it);
+        }
     }
 
     std::mutex lock;
     int32_t priority;
     int32_t pending;
     int32_t running = 0;
+    int32_t minServices = 0;
     bool commonData = false;
     bool refuses = false;
     // Hands out endlessTask for ever (for the benchmark).
@@ -116,8 +139,17 @@ public:
     Ids offered;
     Ids held;
     Ids removed;
+    // The remove-if-idle flag of each offer.
+    std::vector<bool> offerFlags;
+    // Held instance managers running a task (not idle).
+    Ids busy;
+    std::map<std::string, Ref<IVorTep>> refs;
 
 private:
+    void keep(const Ref<IVorTep>& tep) {
+        held.push_back(tep->getTepId().c_str());
+        refs[tep->getTepId().c_str()] = tep;
+    }
     bool dropHeld(const std::string& id) {
         for (auto it = held.begin(); it != held.end(); ++it)
             if (*it == id) {

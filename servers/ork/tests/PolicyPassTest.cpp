@@ -1,4 +1,7 @@
 #include "ErrorExpectations.h"
+#include "OrkR_DataLocality.h"
+#include "OrkR_FCFS.h"
+#include "OrkR_MinServices.h"
 #include "PolicyFixture.h"
 
 #include <cstdint>
@@ -11,21 +14,31 @@ using policytest::Marks;
 using policytest::PolicySession;
 using policytest::PolicyTep;
 
+// The kind of policy the factory made, the most derived first.
+std::string kindOf(IPolicy* policy) {
+    if (!policy) return "none";
+    if (dynamic_cast<R_DataLocality*>(policy)) return "R_DataLocality";
+    if (dynamic_cast<R_MinServices*>(policy)) return "R_MinServices";
+    if (dynamic_cast<R_FCFS*>(policy)) return "R_FCFS";
+    if (dynamic_cast<R_Proportion*>(policy)) return "R_Proportion";
+    return "other";
+}
+
 TEST(PolicyFactoryTest, NamesCompareWholeAndWithCase) {
     const struct {
         const char* name;
-        bool proportional;
+        const char* kind;
     } cases[] = {
-        {"R_Proportion", true},    {"r_proportion", false}, {" R_Proportion", false},
-        {"R_Proportion ", false},  {"", false},             {"R_MinServices", false},
+        {"R_Proportion", "R_Proportion"},     {"R_DataLocality", "R_DataLocality"},
+        {"R_MinimumServices", "R_MinServices"}, {"R_FCFS", "R_FCFS"},
+        {"r_proportion", "none"},             {" R_Proportion", "none"},
+        {"R_Proportion ", "none"},            {"", "none"},
+        {"R_MinServices", "none"},            {"r_fcfs", "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.name + "'");
         IPolicy* policy = createPolicy(c.name);
-        EXPECT_EQ(c.proportional, dynamic_cast<R_Proportion*>(policy) != nullptr);
-        if (!c.proportional) {
-            EXPECT_EQ(nullptr, policy);
-        }
+        EXPECT_EQ(c.kind, kindOf(policy));
         if (policy) policy->destory();
     }
 }

@@ -1,7 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_BASICSIADAPTOR_H
 #define SERVERS_TEP_DAEMON_BASICSIADAPTOR_H
 
+#include "ActionsPair.h"
 #include "ISiAdaptor.h"
+#include "VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -28,6 +30,7 @@ class VorProcessOptions;
 // start lock, held from the spawn to the end of the registration wait).
 namespace tep {
 
+class CommandResp;
 class InetSiHandler;
 class ServiceBroker;
 class ServiceProperty;
@@ -39,9 +42,9 @@ public:
     BasicSiAdaptor(const BasicSiAdaptor&) = delete;
     BasicSiAdaptor& operator=(const BasicSiAdaptor&) = delete;
 
-    // The state machine's requests. Until the run-time error handling is
-    // in place they run their steps and return the status, leaving a
-    // failure's error as the thread's last error.
+    // The state machine's requests. Each hands every step's status to
+    // handleError, which consumes a failure's error (reports it to the
+    // broker when the reply flag is set, drops it otherwise).
     int32_t allocateService(ServiceProperty& property, int32_t createTimeout, int32_t registerTimeout,
                             bool reply) override;
     int32_t groupAllocateService(ServiceProperty& property, int32_t createTimeout, int32_t registerTimeout,
@@ -76,6 +79,21 @@ public:
     virtual int32_t unbind(ServiceProperty& property, SessionProperty& session, int32_t timeout);
     virtual int32_t invoke(ServiceProperty& property, SessionProperty* session, TaskProperty& task, int32_t timeout);
     virtual int32_t interrupt(ServiceProperty& property, int32_t timeout);
+
+    // Turns the outcome of one request step into the configured behaviour:
+    // classifies a failure (reformatError), fills the response's actions,
+    // reports a failure to the broker when report is set, raises the system
+    // event, tells the replay-log recorder, kills the process when needed and
+    // queues a restart or an unbind with the service manager. Consumes the
+    // thread's last error. 0, or -1 for a failure or a blockHost kill.
+    virtual int32_t handleError(int32_t status, CommandResp& response, ServiceProperty& property, bool report,
+                                uint32_t taskId, uint32_t sessionId);
+    // Classifies a failure of the response's method and puts the configured
+    // actions into the response; may delete the given error (then null) and
+    // throw its replacement (a time-out, or the process ended); may find the
+    // process dead (alive becomes false).
+    void reformatError(int32_t status, CommandResp& response, ServiceProperty& property, IVorErrorInfo*& error,
+                       bool& alive);
 
     // The pre-execution step: the configured command, or the deployment
     // command for a service with a package; 0 when it ran well or had nothing
@@ -112,6 +130,14 @@ protected:
 private:
     static log4cxx::LoggerPtr logger();
 
+    // The follow-up commands of handleError: a restart of the instance, or
+    // an unbind of the session before the workload is retried.
+    void queueRestart(int32_t status, ServiceMethod method, WorkloadAction onWorkload, ServiceProperty& property);
+    void queueUnbind(uint32_t sessionId, ServiceProperty& property);
+
+    // Allocation and group allocation: start and register, then create.
+    int32_t allocateSteps(CommandResp& response, ServiceProperty& property, int32_t createTimeout,
+                          int32_t registerTimeout, bool reply);
     int32_t startProcess(ServiceProperty& property, int32_t registerTimeout);
     int32_t waitForRegistration(ServiceProperty& property, int32_t registerTimeout, const ACE_CString& programFile);
     // Runs the command and gives its exit status; throws when it cannot start.

@@ -23,6 +23,17 @@ int32_t SerlMultiManager::setNextEvent(const ACE_Message_Block*, const si::ICdrA
     return 0;
 }
 
+int32_t SerlMultiManager::notifyServiceEvent(const ACE_CString& text, ServiceMethod method, ServiceProperty& property,
+                                             DebugAction debugAction, bool applyDebugAction) {
+    // No recorder keeps events yet, so there is nothing to write.
+    LOG4CXX_DEBUG(logger(), "SerlMultiManager::notifyServiceEvent(): " << text.c_str() << " Entered. Method: <"
+                                << serviceMethodToText(method).c_str() << ">, ConfiguredDebugSetting: <"
+                                << debugSettingToText(property.getDebugSetting()).c_str() << ">, DebugAction: <"
+                                << debugActionToText(debugAction).c_str() << ">, apply: <" << applyDebugAction
+                                << ">. Did not perform debug action.");
+    return 0;
+}
+
 int32_t SerlMultiManager::removeSerlManager(ServiceProperty& property) {
     LOG4CXX_DEBUG(logger(), "SerlMultiManager::removeSerlManager(): No SerlManager to remove under key: <"
                                 << property.getInstanceKey().c_str() << ">");

@@ -1,13 +1,26 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATE_H
 #define SERVERS_TEP_DAEMON_SERVICESTATE_H
 
+#include "ActionsPair.h"
+
+#include <ace/Guard_T.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <log4cxx/logger.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <new>
+
 // One state of a service instance. The broker hands each request to its
 // current state object, on the broker thread; the state decides, reaches
 // the process through the adaptor, reports the outcome to the broker
 // (handleSiResponse or handleSiError) and may make another state current
-// (changeState). The session may be none.
+// (changeState). The session may be none. The adaptor is the broker's: a
+// state keeps a copy of the pointer and never deletes it.
 namespace tep {
 
+class CommandResp;
 class ISiAdaptor;
 class ServiceBroker;
 class ServiceProperty;
@@ -39,9 +52,66 @@ public:
     // Makes next the broker's current state, used from its next request on.
     static void changeState(ServiceBroker* broker, ServiceState* next);
 
+    // A refusal's error (location "ServiceState", the numbers as decimal
+    // arguments) goes into the response, which goes to the broker as a
+    // failure; what the broker's handleSiError returns.
+    int32_t handleError(int32_t code, CommandResp& response);
+    int32_t handleError(int32_t code, CommandResp& response, int64_t a, int64_t b);
+    int32_t handleError(int32_t code, CommandResp& response, int64_t a, int64_t b, int64_t c);
+
+protected:
+    // The answer of a process call: kind and method, the control code that
+    // the process reported last as value.
+    void answer(uint32_t kind, ServiceMethod method, const ServiceProperty& property);
+    // An answer without a process call: method 0, value 0.
+    void acknowledge(uint32_t kind);
+    // A request the state does not allow.
+    void refuse(int32_t code, uint32_t kind, std::initializer_list<int64_t> numbers = {});
+    // Sets next's adaptor to this state's and makes it current.
+    void moveTo(ServiceState* next);
+    // The restart shared by Unbound, Bound and Deconstruction: the process
+    // is started again with the re-register time-out; leaveOnSuccess moves
+    // to Unbound after a start, leaveOnFailure after a failed one (without
+    // handing over the adaptor).
+    ISiAdaptor* restart(ServiceProperty& property, bool leaveOnSuccess, bool leaveOnFailure);
+    // The destroy shared by Unbound and Bound.
+    void destroy(ServiceProperty& property, const log4cxx::LoggerPtr& logger);
+    // The invocation shared by Unbound and Bound; the state stays.
+    void invoke(SessionProperty* session, TaskProperty& task, ServiceProperty& property,
+                const log4cxx::LoggerPtr& logger);
+    // The DEBUG line of a request the table marks for logging.
+    static void logInvalidState(const log4cxx::LoggerPtr& logger, const char* operation);
+
+    // The broker's object of a state class, made on first use and kept for
+    // the life of the process; one map and one lock per class.
+    template <class State>
+    static State* stateOf(ServiceBroker* broker) {
+        static ACE_Recursive_Thread_Mutex lock;
+        static std::map<ServiceBroker*, State*> states;
+        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock, nullptr);
+        State*& state = states[broker];
+        if (state == nullptr) state = new (std::nothrow) State(broker);
+        return state;
+    }
+
 private:
+    int32_t refuseWith(int32_t code, CommandResp& response, std::initializer_list<int64_t> numbers);
+
     ServiceBroker* broker_;
     ISiAdaptor* adaptor_ = nullptr;
+};
+
+// Traces the entry and exit of a state operation at TRACE.
+class StateTrace {
+public:
+    StateTrace(const log4cxx::LoggerPtr& logger, const char* operation);
+    ~StateTrace();
+    StateTrace(const StateTrace&) = delete;
+    StateTrace& operator=(const StateTrace&) = delete;
+
+private:
+    log4cxx::LoggerPtr logger_;
+    const char* operation_;
 };
 
 }  // namespace tep

@@ -1,11 +1,18 @@
 #include "ServiceStateConstruction.h"
 
-#include <ace/Guard_T.h>
-#include <ace/Recursive_Thread_Mutex.h>
-#include <log4cxx/logger.h>
+#include "CommandResp.h"
+#include "ISiAdaptor.h"
+#include "ServiceBroker.h"
+#include "ServiceProperty.h"
+#include "ServiceStateUnbound.h"
+#include "SiAdaptorFactory.h"
+#include "BasicSiAdaptor.h"
+#include "TepErrors.h"
+#include "VorException.h"
 
-#include <map>
 #include <new>
+
+namespace tep {
 
 namespace {
 
@@ -14,69 +21,99 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-void notBuilt(const char* operation) {
-    LOG4CXX_DEBUG(logger(), "ServiceStateConstruction::" << operation << "(): no service process can be started yet");
-}
-
 }  // namespace
 
-namespace tep {
-
 ServiceStateConstruction* ServiceStateConstruction::instance(ServiceBroker* broker) {
-    static ACE_Recursive_Thread_Mutex lock;
-    static std::map<ServiceBroker*, ServiceStateConstruction*> states;
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock, nullptr);
-    ServiceStateConstruction*& state = states[broker];
-    if (state == nullptr) state = new (std::nothrow) ServiceStateConstruction(broker);
-    return state;
+    return stateOf<ServiceStateConstruction>(broker);
 }
 
-ISiAdaptor* ServiceStateConstruction::preallocateService(ServiceProperty&) {
-    notBuilt("preallocateService");
-    return nullptr;
+ISiAdaptor* ServiceStateConstruction::preallocateService(ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateConstruction::preallocateService()");
+    if (getSiAdaptor()) {
+        LOG4CXX_WARN(logger(), "Service adaptor found, allocate service was called more than once");
+        return getSiAdaptor();
+    }
+    const int32_t parsed = property.parse();
+    if (parsed < 0) {
+        IVorErrorInfo* error = vor::takeLastError();
+        if (error == nullptr) error = new (std::nothrow) VorErrorInfo(parsed, "AllocateService", "", "", {});
+        CommandResp response(CommandResp::Allocation, error, METHOD_UNKNOWN, 0);
+        getBroker()->handleSiError(response);
+        return nullptr;
+    }
+    setSiAdaptor(SiAdaptorFactory::instance()->getSiAdaptor(property, getBroker()));
+    return getSiAdaptor();
 }
 
-ISiAdaptor* ServiceStateConstruction::groupAllocateService(ServiceProperty&) {
-    notBuilt("groupAllocateService");
-    return nullptr;
+ISiAdaptor* ServiceStateConstruction::allocateService(ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateConstruction::allocateService()");
+    ISiAdaptor* adaptor = getSiAdaptor();
+    if (adaptor == nullptr) return nullptr;
+    if (adaptor->allocateService(property, property.getMethodTimeout(METHOD_CREATE_SERVICE),
+                                 property.getMethodTimeout(METHOD_REGISTER), true) >= 0) {
+        answer(CommandResp::Allocation, METHOD_CREATE_SERVICE, property);
+        moveTo(ServiceStateUnbound::instance(getBroker()));
+    }
+    return adaptor;
 }
 
-ISiAdaptor* ServiceStateConstruction::allocateService(ServiceProperty&) {
-    notBuilt("allocateService");
-    return nullptr;
+ISiAdaptor* ServiceStateConstruction::groupAllocateService(ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateConstruction::groupAllocateService()");
+    ISiAdaptor* adaptor = getSiAdaptor();
+    if (adaptor == nullptr) return nullptr;
+    // Other members of the group get their process at their first request.
+    if (property.isSingleOrDefault() &&
+        adaptor->groupAllocateService(property, property.getMethodTimeout(METHOD_CREATE_SERVICE),
+                                      property.getMethodTimeout(METHOD_REGISTER), true) < 0)
+        return adaptor;
+    answer(CommandResp::GroupAllocation, METHOD_CREATE_SERVICE, property);
+    moveTo(ServiceStateUnbound::instance(getBroker()));
+    return adaptor;
 }
 
 ISiAdaptor* ServiceStateConstruction::reallocateService(ServiceProperty&) {
-    notBuilt("reallocateService");
+    StateTrace trace(logger(), "ServiceStateConstruction::reallocateService()");
+    LOG4CXX_DEBUG(logger(), "Can not reallocate service - no service was previously allocated");
     return nullptr;
 }
 
 void ServiceStateConstruction::deallocateService(ServiceProperty&) {
-    notBuilt("deallocateService");
+    StateTrace trace(logger(), "ServiceStateConstruction::deallocateService()");
+    LOG4CXX_DEBUG(logger(), "Failed to deallocate in unallocated state");
 }
 
 void ServiceStateConstruction::killTask(SessionProperty*, ServiceProperty&) {
-    notBuilt("killTask");
+    StateTrace trace(logger(), "ServiceStateConstruction::killTask()");
+    refuse(STATE_KILL_NOT_ALLOCATED, CommandResp::Kill);
 }
 
 void ServiceStateConstruction::suspendTask(SessionProperty*, ServiceProperty&) {
-    notBuilt("suspendTask");
+    StateTrace trace(logger(), "ServiceStateConstruction::suspendTask()");
+    refuse(STATE_SUSPEND_NOT_ALLOCATED, CommandResp::Suspend);
 }
 
 void ServiceStateConstruction::bindService(SessionProperty*, ServiceProperty&, bool) {
-    notBuilt("bindService");
+    StateTrace trace(logger(), "ServiceStateConstruction::bindService()");
+    logInvalidState(logger(), "ServiceStateConstruction::bindService()");
+    refuse(STATE_BIND_NOT_READY, CommandResp::Bind);
 }
 
 void ServiceStateConstruction::updateSession(SessionProperty*, ServiceProperty&, bool, bool) {
-    notBuilt("updateSession");
+    StateTrace trace(logger(), "ServiceStateConstruction::updateSession()");
+    logInvalidState(logger(), "ServiceStateConstruction::updateSession()");
+    refuse(STATE_UPDATE_NOT_BOUND, CommandResp::Update);
 }
 
 void ServiceStateConstruction::unbindService(SessionProperty*, ServiceProperty&) {
-    notBuilt("unbindService");
+    StateTrace trace(logger(), "ServiceStateConstruction::unbindService()");
+    logInvalidState(logger(), "ServiceStateConstruction::unbindService()");
+    refuse(STATE_UNBIND_NOT_BOUND, CommandResp::Unbind);
 }
 
 void ServiceStateConstruction::invokeService(SessionProperty*, TaskProperty&, ServiceProperty&) {
-    notBuilt("invokeService");
+    StateTrace trace(logger(), "ServiceStateConstruction::invokeService()");
+    logInvalidState(logger(), "ServiceStateConstruction::invokeService()");
+    refuse(STATE_INVOKE_NOT_BOUND, CommandResp::Invocation);
 }
 
 }  // namespace tep

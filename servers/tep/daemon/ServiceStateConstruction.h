@@ -3,15 +3,14 @@
 
 #include "ServiceState.h"
 
-// The state a broker starts in: no usable service process yet. There is
-// one object per broker, made on first request and kept for the life of
-// the process. This first form obtains no adaptor and answers nothing; the
-// service-instance state machine gives it its work.
+// The state a broker starts in: no usable service process yet. Its
+// allocation parses the service definition, obtains the adaptor and starts
+// the process; a failed start leaves the instance here.
 namespace tep {
 
 class ServiceStateConstruction : public ServiceState {
 public:
-    // The broker's object, made on first use.
+    // The broker's object, made on first use and kept for the life of the process.
     static ServiceStateConstruction* instance(ServiceBroker* broker);
 
     ISiAdaptor* preallocateService(ServiceProperty& property) override;
@@ -27,6 +26,7 @@ public:
     void invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) override;
 
 private:
+    friend class ServiceState;
     explicit ServiceStateConstruction(ServiceBroker* broker) : ServiceState(broker) {}
 };
 

@@ -74,7 +74,35 @@ constexpr int32_t SI_UNLOAD_FAILED = static_cast<int32_t>(0x8a009c4cu);       //
 constexpr int32_t SI_INTERRUPT_FAILED = static_cast<int32_t>(0x8a009c4du);    // 40013: service, system error
 constexpr int32_t SI_DEREGISTER_FAILED = static_cast<int32_t>(0x8a009c4eu);   // 40014: service, system error
 constexpr int32_t SI_VERSION_MISMATCH = static_cast<int32_t>(0x8a009c8cu);    // 40076: service, its version, ours
+// The run-time error handling's replacements of a failed call.
+constexpr int32_t SI_CALL_TIMED_OUT = static_cast<int32_t>(0x8a009c8au);     // 40074: method
+constexpr int32_t SI_CALL_PROCESS_ENDED = static_cast<int32_t>(0x8a009c8bu); // 40075: method, exit status, text
 constexpr int32_t SI_UPDATE_FAILED = static_cast<int32_t>(0x8a009ca7u);       // 40103: session, system error
+
+// The instance states' refusals of a request the state does not allow.
+constexpr int32_t STATE_UNBIND_NOT_BOUND = static_cast<int32_t>(0x8a009c52u);        // 40018
+constexpr int32_t STATE_ALREADY_BOUND = static_cast<int32_t>(0x8a009c53u);           // 40019: requested, bound session
+constexpr int32_t STATE_DEALLOCATE_DECONSTRUCTED = static_cast<int32_t>(0x8a009c54u);  // 40020
+constexpr int32_t STATE_ALLOCATE_BOUND = static_cast<int32_t>(0x8a009c55u);          // 40021
+constexpr int32_t STATE_INVOKE_NOT_BOUND = static_cast<int32_t>(0x8a009c56u);        // 40022
+constexpr int32_t STATE_KILL_NOT_ALLOCATED = static_cast<int32_t>(0x8a009c57u);      // 40023
+constexpr int32_t STATE_SUSPEND_NOT_ALLOCATED = static_cast<int32_t>(0x8a009c58u);   // 40024
+constexpr int32_t STATE_INVOKE_DECONSTRUCTED = static_cast<int32_t>(0x8a009c59u);    // 40025
+constexpr int32_t STATE_SUSPEND_DECONSTRUCTED = static_cast<int32_t>(0x8a009c73u);   // 40051
+constexpr int32_t STATE_KILL_DECONSTRUCTED = static_cast<int32_t>(0x8a009c74u);      // 40052
+constexpr int32_t STATE_BIND_NOT_READY = static_cast<int32_t>(0x8a009c75u);          // 40053
+constexpr int32_t STATE_BIND_DECONSTRUCTED = static_cast<int32_t>(0x8a009c76u);      // 40054
+constexpr int32_t STATE_ALLOCATE_DECONSTRUCTED = static_cast<int32_t>(0x8a009c77u);  // 40055
+constexpr int32_t STATE_ALLOCATE_UNBOUND = static_cast<int32_t>(0x8a009c78u);        // 40056
+constexpr int32_t STATE_UNBIND_DECONSTRUCTED = static_cast<int32_t>(0x8a009c79u);    // 40057
+constexpr int32_t STATE_UNBIND_OTHER_SESSION = static_cast<int32_t>(0x8a009c92u);    // 40082: requested, bound
+constexpr int32_t STATE_SUSPEND_OTHER_SESSION = static_cast<int32_t>(0x8a009c93u);   // 40083: requested, bound
+constexpr int32_t STATE_KILL_OTHER_SESSION = static_cast<int32_t>(0x8a009c94u);      // 40084: requested, bound
+constexpr int32_t STATE_UPDATE_NOT_BOUND = static_cast<int32_t>(0x8a009ca4u);        // 40100
+constexpr int32_t STATE_UPDATE_DECONSTRUCTED = static_cast<int32_t>(0x8a009ca5u);    // 40101
+constexpr int32_t STATE_UPDATE_UNBOUND = static_cast<int32_t>(0x8a009ca6u);          // 40102
+// 40108: session, the update number expected (accepted + 1), the one received
+constexpr int32_t STATE_UPDATE_LOST = static_cast<int32_t>(0x8a009cacu);
 
 // Starting and stopping the service process, and its pre-execution step.
 // 40003: program file and "File not found", or command line and system error

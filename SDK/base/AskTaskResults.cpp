@@ -1,0 +1,131 @@
+#include "AskTaskResults.h"
+
+#include "ApiRaise.h"
+#include "BaseSession.h"
+#include "BaseTaskOutputHandle.h"
+#include "ErrorBoundary.h"
+#include "InterfaceIds.h"
+#include "KeloAPI.h"
+#include "KeloTLS.h"
+#include "ObjectLock.h"
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "AskTaskResults";
+}
+
+AskTaskResults::AskTaskResults(BaseSession* session, uint32_t count)
+    : SessionAction("AskTaskResults", session, ""), session_(session), requested_(count) {
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [AskTaskResults]", UNIT, __LINE__);
+}
+
+InterfaceSmartPtr<BaseSession> AskTaskResults::session() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return session_;
+}
+
+void AskTaskResults::execute() {
+    setState(ACTION_EXECUTING);
+    const ACE_CString context(getContext().c_str());
+    sent(IVorAPI2ORKSessionClient::askTaskResults(&context, requested_));
+}
+
+bool AskTaskResults::countAnswered(uint32_t count) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return ++received_ == count;
+}
+
+void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString>, uint32_t count, uint32_t,
+                                      corvCDRMarshal::Owned<TaskOutput> task) {
+    try {
+        reportAssertion(count <= requested_, "count <= requested [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
+        if (!task) return;
+        const uint32_t taskId = task->taskId;
+        InterfaceSmartPtr<ITaskOutputHandle> handle;
+        int32_t code = CreateInstance<BaseTaskOutputHandle>(IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
+        if (code < 0) {
+            InterfaceSmartPtr<IException> failure;
+            *&failure = KeloAPI::getTLS()->take();
+            if (!failure) failure = createError(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+            setLastException(failure.get());
+            completeWith(ACTION_FAILED, true);
+            return;
+        }
+        dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(task.release());
+        InterfaceSmartPtr<IObjectUnknown> unknown;
+        code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
+        if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+        bool last = false;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            outputs_.push_back(unknown);
+            ids_.push_back(taskId);
+            last = ++received_ == count;
+        }
+        if (InterfaceSmartPtr<BaseSession> owner = session()) {
+            const int32_t delivered = owner->__counters_incrementTasksDelivered();
+            LOG4CXX_DEBUG(actionLogger(), "(DIRECT_FETCH)#task handed over to client : " << delivered);
+        }
+        if (last) completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+        // Runs on a messaging thread.
+    }
+}
+
+void AskTaskResults::ignoreReturnTaskResult(corvCDRMarshal::Owned<ACE_CString>, uint32_t count, uint32_t,
+                                            corvCDRMarshal::Owned<TaskOutput> task) {
+    try {
+        const bool last = countAnswered(count);
+        if (InterfaceSmartPtr<BaseSession> owner = session())
+            if (task) owner->rollbackTaskReceipt(task->taskId);
+        if (last) completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+    }
+}
+
+void AskTaskResults::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString>) {
+    try {
+        completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+    }
+}
+
+void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString>,
+                                          corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    try {
+        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+    } catch (...) {
+    }
+}
+
+void AskTaskResults::disconnectSensed() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    BaseAction::disconnectSensed();
+    if (BaseAction::getState() != ACTION_DISCONNECTED) return;
+    if (session_)
+        for (uint32_t id : ids_) session_->rollbackTaskReceipt(id);
+    ids_.clear();
+    outputs_.clear();
+    received_ = 0;
+}
+
+std::vector<InterfaceSmartPtr<IObjectUnknown>> AskTaskResults::getListOfUnknowns() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return outputs_;
+}
+
+std::vector<uint32_t> AskTaskResults::getListTaskIds() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return ids_;
+}
+
+void AskTaskResults::completed() {
+    // The session holds this action while it is pending: letting the session
+    // go once the answer is complete ends the pair's mutual hold.
+    InterfaceSmartPtr<BaseSession> owner;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    owner = std::move(session_);
+}
+
+}  // namespace kelo

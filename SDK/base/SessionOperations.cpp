@@ -1,0 +1,131 @@
+#include "SessionOperations.h"
+
+#include "ApiRaise.h"
+#include "ApiTraceScope.h"
+#include "BaseSession.h"
+#include "BaseTaskOutputHandle.h"
+#include "ErrorBoundary.h"
+#include "ISession.h"
+#include "InterfaceIds.h"
+#include "ObjectLock.h"
+#include "OrkFrontEndTypes.h"
+
+namespace kelo {
+
+namespace {
+const char UNIT[] = "KeloBaseOperations";
+
+const log4cxx::LoggerPtr& callbackLogger() {
+    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OpTaskCallback");
+    return logger;
+}
+
+const log4cxx::LoggerPtr& fetchLogger() {
+    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationServiceFetchRequest");
+    return logger;
+}
+
+const log4cxx::LoggerPtr& exceptionLogger() {
+    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationSessionException");
+    return logger;
+}
+}  // namespace
+
+// ------------------------------------------------------------- OpTaskCallback
+
+OpTaskCallback::OpTaskCallback(BaseSession* session, TaskOutput* record)
+    : BaseOperation("OpCallback", nullptr), session_(session), taskId_(record ? record->taskId : 0), record_(record) {
+    reportAssertion(session != nullptr && record != nullptr,
+                    "session != KELO_NULL_PTR && record != KELO_NULL_PTR [OpTaskCallback]", UNIT, __LINE__);
+}
+
+OpTaskCallback::~OpTaskCallback() {
+    try {
+        if (record_) deleteTaskOutput(record_);
+    } catch (...) {
+    }
+}
+
+void OpTaskCallback::run() {
+    ApiTraceScope trace("OpTaskCallback::run", callbackLogger(), this);
+    ISessionCallback* callback = session_->acquireCallback();
+    if (!callback) return;
+    const int32_t outcome = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        InterfaceSmartPtr<ITaskOutputHandle> handle;
+        int32_t code = CreateInstance<BaseTaskOutputHandle>(IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
+        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.create.OutputHandle", UNIT, __LINE__);
+        dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(record_);
+        record_ = nullptr;
+        InterfaceSmartPtr<IObjectUnknown> unknown;
+        code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
+        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.QI.IUnknown", UNIT, __LINE__);
+        IObjectUnknown* objects[1] = {unknown.get()};
+        if (callback->handleEvent(1, 1, objects) < 0)
+            raiseCallbackFailure(callbackLogger(), "ResponseRecieved", "pCallback->handleEvent.failed.ResponseRecieved",
+                                 UNIT, __LINE__);
+        return 0;
+    });
+    if (outcome < 0) {
+        session_->__counters_incrementTasksDeliveryFailed();
+        LOG4CXX_DEBUG(callbackLogger(), trace.prefix()
+                                            << "(ASYNCHRONOUS) #tasks failed to deliver (due to callback failure) : "
+                                            << session_->__counters_getTasksDeliveryFailed());
+    }
+    session_->__counters_incrementTasksDelivered();
+    LOG4CXX_DEBUG(callbackLogger(),
+                  trace.prefix() << "(ASYNCHRONOUS) #tasks delivered : " << session_->__counters_getTasksDelivered());
+    {
+        ObjectLock lock(session_->objectLock(), UNIT, __LINE__);
+        session_->confirmDelivery(taskId_);
+    }
+    session_->triggerConfirmationOfTasks();
+    session_->releaseCallback();
+}
+
+// ----------------------------------------------- OperationServiceFetchRequest
+
+OperationServiceFetchRequest::OperationServiceFetchRequest(BaseSession* session)
+    : BaseOperation("OperationServiceFetchRequest", nullptr), session_(session) {
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [OperationServiceFetchRequest]", UNIT, __LINE__);
+}
+
+void OperationServiceFetchRequest::run() {
+    ApiTraceScope trace("OperationServiceFetchRequest::run", fetchLogger(), this);
+    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        reportAssertion(session_.get() != nullptr, "m_session != KELO_NULL_PTR [OperationServiceFetchRequest::run]",
+                        UNIT, __LINE__);
+        if (session_->getIsValid())
+            session_->stimulateDelivery();
+        else
+            session_->terminateRequests();
+        return 0;
+    });
+}
+
+// -------------------------------------------------- OperationSessionException
+
+OperationSessionException::OperationSessionException(BaseSession* session, IException* exception)
+    : BaseOperation("OperationSessionException", nullptr), session_(session), exception_(exception) {
+    reportAssertion(session != nullptr && exception != nullptr,
+                    "session != KELO_NULL_PTR && exception != KELO_NULL_PTR [OperationSessionException]", UNIT,
+                    __LINE__);
+}
+
+void OperationSessionException::run() {
+    ApiTraceScope trace("OperationSessionException::run", exceptionLogger(), this);
+    ISessionCallback* callback = session_->acquireCallback();
+    if (!callback) return;
+    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        InterfaceSmartPtr<IObjectUnknown> unknown;
+        const int32_t code = exception_->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
+        if (code < 0) raiseLastOr(code, "OperationSessionException::run.Exception.QI.IObjectUnknown", UNIT, __LINE__);
+        IObjectUnknown* objects[1] = {unknown.get()};
+        if (callback->handleEvent(2, 1, objects) < 0)
+            raiseCallbackFailure(exceptionLogger(), "SessionException", "pCallback->handleEvent.failed.ResponseReceived",
+                                 UNIT, __LINE__);
+        return 0;
+    });
+    session_->releaseCallback();
+}
+
+}  // namespace kelo

@@ -1,0 +1,328 @@
+#include "LumAdminCommand.h"
+
+#include "AdminNamespace.h"
+#include "AdminSoap.h"
+#include "IConfig.h"
+#include "KeloSecurityManager.h"
+#include "LumAdminAuditText.h"
+#include "LumAdminExec.h"
+#include "LumErrors.h"
+#include "LumMsgConvertorFactory.h"
+#include "ResLog.h"
+#include "VorException.h"
+#include "VorXmlUtil.h"
+
+#include <arpa/inet.h>
+#include <log4cxx/logger.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCommand");
+    return instance;
+}
+
+// The answer keeps the envelope of SOAP 1.1 whatever the request used: the
+// envelope's own bindings are not taken over.
+bool isEnvelopeBinding(const char* prefix) {
+    return std::strcmp(prefix, "SOAP-ENV") == 0 || std::strcmp(prefix, "SOAP-ENC") == 0;
+}
+
+KeloSecurityManager* security() {
+    KeloSecurityManager* manager = LumAdminExec::instance()->getSecurity();
+    return manager ? manager : KeloSecurityManager::instance();
+}
+
+IConfig* registry() {
+    IConfig* config = LumAdminExec::instance()->getConfig();
+    if (!config) vor::throwError(lum::CONFIG_KEY_MISSING, "", VOR_LOCATION, {"registry"});
+    return config;
+}
+
+// "<port>@<dotted address>" of the connection's peer; "" when unknown.
+ACE_CString peerOf(int socket) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (socket < 0 || getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET)
+        return "";
+    char address[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    return ACE_CString(std::to_string(ntohs(peer.sin_port)).c_str()) + "@" + address;
+}
+}  // namespace
+
+LumAdminCommand::LumAdminCommand(struct soap* context, const ACE_CString& appName) : m_appName(appName) {
+    if (LumAdminCommand::readRequest(context) < 0) delete vor::takeLastError();
+}
+
+LumAdminCommand::~LumAdminCommand() = default;
+
+int getRequestSchemaVersion(struct soap* context, int32_t& version, ACE_CString& uri) {
+    const std::string base = adminsoap::NAMESPACE_BASE;
+    const char* found = nullptr;
+    const struct Namespace* table = context->local_namespaces ? context->local_namespaces : context->namespaces;
+    for (const struct Namespace* entry = table; entry && entry->id; ++entry) {
+        if (std::strcmp(entry->id, "kelo") == 0) {
+            found = entry->out ? entry->out : entry->ns;
+            break;
+        }
+    }
+    if (found && base + "/v3" == found) {
+        version = 3;
+        return 0;
+    }
+    if (found && base + "/v2" == found) {
+        version = 2;
+        return 0;
+    }
+    if (found && base == found) {
+        version = 1;
+        return 0;
+    }
+    uri = found ? found : "";
+    return -1;
+}
+
+int32_t LumAdminCommand::readRequest(struct soap* context) {
+    if (!context) return 0;
+    m_soap = context;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        m_socket = context->socket;
+        m_header.fromHeader(context->header);
+        ACE_CString uri;
+        if (getRequestSchemaVersion(context, m_requestVersion, uri) < 0)
+            vor::throwError(lum::ADMIN_NAMESPACE_UNSUPPORTED, "", VOR_LOCATION,
+                            {uri, ACE_CString(context->tag)});
+        return 0;
+    });
+    if (result >= 0) {
+        m_namespaces.clear();
+        for (const struct Namespace* entry = context->local_namespaces; entry && entry->id; ++entry)
+            if (entry->out && !isEnvelopeBinding(entry->id)) m_namespaces.emplace_back(entry->id, entry->out);
+    }
+    return result;
+}
+
+int32_t LumAdminCommand::authenticate(ACE_CString& userName) {
+    return VOR_GUARDED([&]() -> int32_t {
+        // The credential element carries the client's token when the
+        // token element is empty.
+        const std::string& text = m_header.userNameToken.empty() ? m_header.credential : m_header.userNameToken;
+        const VorData token(text.data(), static_cast<uint32_t>(text.size()));
+        VorData answer;
+        ACE_CString user;
+        const int32_t result = security()->authenticate(token, answer, user);
+        m_token = answer.empty() ? token : answer;
+        m_userName = user;
+        if (m_soap && m_soap->header && m_soap->header->wsse__Security)
+            m_soap->header->wsse__Security->credential = answer.empty() ? "" : answer.data();
+        if (result < 0) {
+            if (m_userName.length() == 0) m_userName = peerOf(m_socket);
+            userName = m_userName;
+            vor::rethrowError(vor::takeLastError());
+        }
+        userName = m_userName;
+        return result;
+    });
+}
+
+bool LumAdminCommand::removePending(const ACE_CString& orkId) {
+    std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+    for (auto it = m_pendingIds.begin(); it != m_pendingIds.end(); ++it) {
+        if (*it == orkId) {
+            m_pendingIds.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LumAdminCommand::hasPending() {
+    std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+    return !m_pendingIds.empty();
+}
+
+void LumAdminCommand::addPending(const ACE_CString& orkId) {
+    std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+    m_pendingIds.push_back(orkId);
+}
+
+int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId, const IVorErrorInfo* error) {
+    LOG4CXX_DEBUG(logger(), "LumAdminCommand::onFailResp()" << ": " << " Entered:..." << " ork " << orkId.c_str());
+    if (error) recordError(*error);
+    return 0;
+}
+
+int32_t LumAdminCommand::convertResponse(ACE_CString& text) {
+    if (m_requestVersion == m_recordsVersion || m_messageType == 0) return 0;
+    return LumMsgConvertorFactory::getConvertor(m_messageType, m_requestVersion, m_recordsVersion)
+        ->ConvertedMsg(text, text);
+}
+
+struct soap* LumAdminCommand::newResponseContext() {
+    struct soap* context = soap_new1(SOAP_IO_KEEPALIVE);
+    context->socket = m_socket;
+    soap_set_namespaces(context, adminsoap::namespaceTable());
+    soap_set_local_namespaces(context);
+    for (const auto& binding : m_namespaces) {
+        for (struct Namespace* entry = context->local_namespaces; entry && entry->id; ++entry) {
+            if (std::strcmp(entry->id, binding.first.c_str()) != 0) continue;
+            std::free(entry->out);
+            entry->out = ::strdup(binding.second.c_str());
+            break;
+        }
+    }
+    context->version = 1;
+    // The default encoding style of SOAP 1.1, written on the Body.
+    context->encodingStyle = "";
+    m_header.toHeader(context, &m_replyHeader);
+    context->header = m_replyHeader;
+    return context;
+}
+
+void LumAdminCommand::releaseResponseContext(struct soap* context) {
+    // soap_free closes the connection that is still open: one request per
+    // connection once a command answers.
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+}
+
+int sendFault(struct soap* context, uint32_t messageId, const ACE_CString& text, bool deferred) {
+    const std::string fault = std::to_string(messageId) + ":" + text.c_str();
+    soap_sender_fault(context, soap_strdup(context, fault.c_str()), nullptr);
+    // Sent without first asking whether the peer is still there.
+    context->fpoll = nullptr;
+    if (deferred) return 0;
+    return soap_send_fault(context);
+}
+
+int32_t LumAdminCommand::sendError(struct soap* context, IVorErrorInfo* error, bool deferred) {
+    if (error) recordError(*error);
+    struct soap* own = context ? nullptr : newResponseContext();
+    ACE_CString failed;
+    getCmdFailedString(failed);
+    const int rc = sendFault(context ? context : own, m_errorCode, failed + " : " + m_errorText, deferred);
+    if (rc != 0 && rc != SOAP_FAULT)
+        LOG4CXX_DEBUG(logger(), "LumAdminCommand::sendError(struct soap)" << ": " << " Failed to send response  "
+                                                                          << ", rc = " << rc);
+    if (own) {
+        releaseResponseContext(own);
+        m_replyHeader = nullptr;
+    }
+    return 0;
+}
+
+void LumAdminCommand::getConsumerId(ACE_CString& consumerId, const ACE_CString& appName, const ACE_CString& profile) {
+    const char* scope = "LumAdminCommand::getConsumerId()";
+    if (consumerId.length() > 0) return;
+    if (profile.length() > 0) {
+        IConfig* config = registry();
+        if (config->validateAppProfile(profile) < 0) vor::rethrowError(vor::takeLastError());
+        VorXmlUtil::getAttributeFromText(profile, "Consumer", "consumerId", consumerId);
+        if (consumerId.length() == 0) {
+            LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+            LOG4CXX_WARN(logger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
+            vor::throwError(lum::CONSUMER_ID_MISSING, "", VOR_LOCATION, {consumerId, appName});
+        }
+        return;
+    }
+    if (appName.length() == 0) return;
+    Ref<IApplication> application;
+    if (registry()->getApplication(appName, application) < 0) vor::rethrowError(vor::takeLastError());
+    if (!application) {
+        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << appName.c_str()
+                                     << " does not exist.");
+        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {appName});
+    }
+    application->getConsumerId(consumerId);
+}
+
+void LumAdminCommand::checkApplication(const ACE_CString& appName, bool& ok, Ref<IApplication>& application,
+                                       bool mandatory) {
+    application = Ref<IApplication>();
+    if (registry()->getApplication(appName, application) < 0) delete vor::takeLastError();
+    if (!application) {
+        recordError(lum::MSG_APP_NOT_FOUND, {appName});
+        return;
+    }
+    if (!ok) return;
+    if (!application->isEnabled()) {
+        recordError(lum::MSG_APP_NOT_ENABLED, {appName});
+        return;
+    }
+    if (application->isDisabling()) {
+        recordError(lum::MSG_APP_BEING_DISABLED, {appName});
+        return;
+    }
+    Ref<IOrk> ork = application->getOrk();
+    if (ork && ork->getOrkConnection()) return;
+    if ((ork && ork->isWorkloadPending()) || mandatory) {
+        recordError(lum::MSG_ORK_NOT_REACHED);
+        return;
+    }
+    ok = false;
+}
+
+int32_t LumAdminCommand::checkUserPermission(const ACE_CString& consumerId, int32_t actionKind,
+                                             const ACE_CString& owner) {
+    return security()->checkPermission(m_userName, consumerId, SecurityAction(actionKind), owner);
+}
+
+void LumAdminCommand::listUserConsumers(std::vector<ACE_CString>& consumers, int32_t actionKind) {
+    if (security()->getUserConsumers(consumers, m_userName, SecurityAction(actionKind)) < 0)
+        vor::rethrowError(vor::takeLastError());
+}
+
+void LumAdminCommand::recordError(int32_t messageId, const vor::ArgList& arguments) {
+    m_errorCode = static_cast<uint32_t>(messageId) & 0xffffff;
+    m_errorText = resmngr::catalogueText(static_cast<int32_t>(m_errorCode), arguments);
+}
+
+void LumAdminCommand::recordError(const IVorErrorInfo& error) {
+    recordError(error.getCode(), error.getArguments());
+}
+
+void LumAdminCommand::recordLastError(const char* scope) {
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (!error) {
+        m_errorText = "no detailed reason.";
+        return;
+    }
+    recordError(*error);
+    LOG4CXX_WARN(logger(), scope << ": " << m_errorText.c_str());
+}
+
+void LumAdminCommand::logSendResult(const ACE_CString& clientId, int result) {
+    if (result != 0 && result != SOAP_FAULT)
+        LOG4CXX_DEBUG(logger(), " Failed to send response for clientId " << clientId.c_str() << ", rc = " << result);
+}
+
+void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString& clientId,
+                                        const ACE_CString& faultText) {
+    logSendResult(clientId, sendFault(context, m_errorCode, faultText, false));
+    releaseResponseContext(context);
+    m_replyHeader = nullptr;
+}
+
+void LumAdminCommand::writeAuditRecord(int32_t successId, int32_t failureId, const ACE_CString& target) {
+    log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger("LUMAuditlogger");
+    if (!audit->isInfoEnabled()) return;
+    if (m_userName.length() == 0) m_userName = "-";
+    ACE_CString errorText;
+    if (hasError()) {
+        errorText = m_errorText;
+        if (errorText.length() > 0 && errorText[errorText.length() - 1] == '\n')
+            errorText = errorText.substr(0, errorText.length() - 1);
+    }
+    const ACE_CString text = lumadmin::auditRecord(hasError() ? failureId : successId, m_userName,
+                                                   target.length() > 0 ? target : ACE_CString("-"), errorText);
+    LOG4CXX_INFO(audit, text.c_str());
+}

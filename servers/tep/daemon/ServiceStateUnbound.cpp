@@ -1,0 +1,93 @@
+#include "ServiceStateUnbound.h"
+
+#include "CommandResp.h"
+#include "ISiAdaptor.h"
+#include "ServiceProperty.h"
+#include "ServiceStateBound.h"
+#include "SessionProperty.h"
+#include "TepErrors.h"
+
+namespace tep {
+
+namespace {
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateUnbound");
+    return instance;
+}
+
+}  // namespace
+
+ServiceStateUnbound* ServiceStateUnbound::instance(ServiceBroker* broker) {
+    return stateOf<ServiceStateUnbound>(broker);
+}
+
+ISiAdaptor* ServiceStateUnbound::preallocateService(ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::preallocateService()");
+    return getSiAdaptor();
+}
+
+ISiAdaptor* ServiceStateUnbound::groupAllocateService(ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::groupAllocateService()");
+    refuse(STATE_ALLOCATE_UNBOUND, CommandResp::Allocation);
+    return getSiAdaptor();
+}
+
+ISiAdaptor* ServiceStateUnbound::allocateService(ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::allocateService()");
+    refuse(STATE_ALLOCATE_UNBOUND, CommandResp::Allocation);
+    return getSiAdaptor();
+}
+
+ISiAdaptor* ServiceStateUnbound::reallocateService(ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateUnbound::reallocateService()");
+    return restart(property, false, false);
+}
+
+void ServiceStateUnbound::deallocateService(ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateUnbound::deallocateService()");
+    destroy(property, logger());
+}
+
+void ServiceStateUnbound::killTask(SessionProperty*, ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::killTask()");
+    acknowledge(CommandResp::Kill);
+}
+
+void ServiceStateUnbound::suspendTask(SessionProperty*, ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::suspendTask()");
+    acknowledge(CommandResp::Suspend);
+}
+
+void ServiceStateUnbound::bindService(SessionProperty* session, ServiceProperty& property, bool reply) {
+    StateTrace trace(logger(), "ServiceStateUnbound::bindService()");
+    ISiAdaptor* adaptor = getSiAdaptor();
+    if (adaptor == nullptr || session == nullptr) {
+        refuse(STATE_BIND_NOT_READY, CommandResp::Bind);
+        return;
+    }
+    if (adaptor->bindService(session, property, property.getMethodTimeout(METHOD_SESSION_ENTER), reply) < 0) {
+        LOG4CXX_DEBUG(logger(), "Failed to send bind to SI");
+        return;
+    }
+    if (reply) answer(CommandResp::Bind, METHOD_SESSION_ENTER, property);
+    moveTo(ServiceStateBound::instance(getBroker()));
+}
+
+void ServiceStateUnbound::updateSession(SessionProperty*, ServiceProperty&, bool reply, bool) {
+    StateTrace trace(logger(), "ServiceStateUnbound::updateSession()");
+    logInvalidState(logger(), "ServiceStateUnbound::updateSession()");
+    if (reply) refuse(STATE_UPDATE_UNBOUND, CommandResp::Update);
+}
+
+void ServiceStateUnbound::unbindService(SessionProperty*, ServiceProperty&) {
+    StateTrace trace(logger(), "ServiceStateUnbound::unbindService()");
+    acknowledge(CommandResp::Unbind);
+}
+
+void ServiceStateUnbound::invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) {
+    StateTrace trace(logger(), "ServiceStateUnbound::invokeService()");
+    invoke(session, task, property, logger());
+}
+
+}  // namespace tep

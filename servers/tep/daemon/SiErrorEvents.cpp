@@ -1,0 +1,91 @@
+#include "SiErrorEvents.h"
+
+#include "EventNotification.h"
+#include "KeloI18n.h"
+#include "ServiceManager.h"
+#include "ServiceProperty.h"
+
+#include <string>
+
+namespace tep {
+
+namespace {
+
+ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
+
+// Which of the table's columns the method falls in.
+enum class Column { Short, SessionEnter, Invoke, None };
+
+Column columnOf(ServiceMethod method) {
+    switch (method) {
+    case METHOD_REGISTER:
+    case METHOD_CREATE_SERVICE:
+    case METHOD_SESSION_LEAVE:
+        return Column::Short;
+    case METHOD_SESSION_ENTER:
+        return Column::SessionEnter;
+    case METHOD_INVOKE:
+        return Column::Invoke;
+    default:
+        return Column::None;
+    }
+}
+
+}  // namespace
+
+int32_t siEventCode(SiOutcome outcome, ServiceMethod method) {
+    const Column column = columnOf(method);
+    if (column == Column::None) return 0;
+    // Codes per column: short, sessionEnter, invoke.
+    int32_t codes[3] = {0, 0, 0};
+    switch (outcome) {
+    case SiOutcome::Timeout:
+        codes[0] = 75046, codes[1] = 75045, codes[2] = 75044;
+        break;
+    case SiOutcome::Failure:
+        codes[0] = 75052, codes[1] = 75051, codes[2] = 75050;
+        break;
+    case SiOutcome::Fatal:
+        codes[0] = 75055, codes[1] = 75054, codes[2] = 75053;
+        break;
+    case SiOutcome::Return:
+        codes[0] = 75043, codes[1] = 75042, codes[2] = 75041;
+        break;
+    case SiOutcome::Exit:
+        codes[0] = 75049, codes[1] = 75048, codes[2] = 75047;
+        break;
+    }
+    // A register's exception or return has no event of its own.
+    if (column == Column::Short && method == METHOD_REGISTER && outcome != SiOutcome::Timeout &&
+        outcome != SiOutcome::Exit)
+        return 0;
+    return codes[static_cast<int>(column)];
+}
+
+void raiseCatalogueEvent(int32_t code, const vor::ArgList& arguments) {
+    const ACE_CString message = vor::formatMessageArgs(code, arguments);
+    vor::EventNotificationSingleton::instance()->raiseEvent(code, message);
+}
+
+int32_t raiseSiEvent(SiOutcome outcome, ServiceMethod method, const ServiceProperty& property,
+                     const SiEventFacts& facts) {
+    const int32_t code = siEventCode(outcome, method);
+    if (code == 0) return 0;
+    ACE_CString host = property.getHostName();
+    if (host.length() == 0) host = ServiceManager::instance()->getHostName();
+    vor::ArgList arguments{property.getApplicationName(), actionToText(facts.onSI), decimal(facts.processId),
+                           property.getServiceName(),     serviceMethodToText(method), host};
+    // An exit carries no number; its place stays empty where later arguments follow.
+    arguments.push_back(outcome == SiOutcome::Exit ? ACE_CString() : decimal(facts.number));
+    const Column column = columnOf(method);
+    if (column == Column::SessionEnter || column == Column::Invoke) {
+        arguments.push_back(resultToText(facts.onWorkload));
+        arguments.push_back(decimal(facts.sessionId));
+    }
+    if (column == Column::Invoke) arguments.push_back(decimal(facts.taskId));
+    if (outcome == SiOutcome::Exit && column == Column::Short) arguments.pop_back();
+    raiseCatalogueEvent(code, arguments);
+    return code;
+}
+
+}  // namespace tep

@@ -107,13 +107,9 @@ bool hostMatches(const char* commonName, const char* hostNames) {
 extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int serverSide) {
     Entries entries;
     if (!parseEntries(parameters, entries)) return fail(nullptr, 85);
-    // The server side (temporary key-exchange parameters, no peer check)
-    // comes with the completion-port connections.
-    if (serverSide) return fail(nullptr, 85);
-
     // Any TLS version from 1.2 on; the SSL 3.0 method the system first used
     // is long broken and refused.
-    SSL_CTX* context = SSL_CTX_new(TLS_method());
+    SSL_CTX* context = SSL_CTX_new(serverSide ? TLS_server_method() : TLS_method());
     if (!context) return fail(nullptr, 2);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_options(context, SSL_OP_ALL | SSL_OP_NO_COMPRESSION);
@@ -145,6 +141,19 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
         SSL_CTX_load_verify_locations(context, caFile.empty() ? nullptr : caFile.c_str(),
                                       caPath.empty() ? nullptr : caPath.c_str()) != 1)
         return fail(context, 85);
+
+    if (serverSide) {
+        // A key that does not belong to the certificate would fail every
+        // handshake later: refused here as a configuration error.
+        if (!certificate.empty() && !key.empty() && SSL_CTX_check_private_key(context) != 1)
+            return fail(context, 85);
+        // Key-exchange parameters chosen by the library: the 1024-bit
+        // parameters made from DSA ones are below what the system's
+        // security level accepts.
+        SSL_CTX_set_dh_auto(context, 1);
+        ERR_clear_error();
+        return context;
+    }
 
     std::string expected;
     switch (authKind(valueOf(entries, "SERVER_AUTH"), expected)) {

@@ -7,7 +7,8 @@
 // CIPHER (default: only suites with certificate authentication) and
 // SERVER_AUTH: "NONE" or empty (no check), "HOST" (the certificate's common
 // name is one of the server host's names) or "{name}" (exactly that name).
-// Least form: client contexts only.
+// A server context loads its certificate and key and does not ask the
+// client for one; SERVER_AUTH is not read for it.
 
 #include <openssl/ssl.h>
 
@@ -15,9 +16,10 @@
 extern "C" {
 #endif
 
-// A client TLS context (TLS 1.2 at least) configured from the text; null
-// with rud_errno 85 (malformed text, a file that cannot be loaded, a server
-// context asked for), 86 (the default cipher list) or 2.
+// A client (serverSide 0) or server TLS context (TLS 1.2 at least)
+// configured from the text; null with rud_errno 85 (malformed text, a file
+// that cannot be loaded, a key that does not match the certificate), 86
+// (the default cipher list) or 2.
 SSL_CTX* parseTransportSecurityParams_(const char* parameters, int serverSide);
 
 // 0 when the server of the connection passes the SERVER_AUTH check of the

@@ -112,8 +112,17 @@ TEST(TlsParams, MalformedOrUnloadableParametersAreRefused) {
         {"SSL[CAFILE=" + dir.file("missing.pem") + "]", 0, false},
         {"SSL[CIPHER=NO-SUCH-SUITE]", 0, false},
         {"SSL[SERVER_AUTH=sometimes]", 0, false},
-        {"SSL[]", 1, false},  // server contexts are not built here
+        // Server side: its certificate and key, loaded with the file type.
+        {"SSL[CERTIFICATE=" + dir.file("server.pem") + ",PRIVATE_KEY=" + dir.file("server.key") + "]", 1, true},
+        {"SSL[CERTIFICATE=" + dir.file("server.pem") + ",PRIVATE_KEY=" + dir.file("server.key") +
+             ",FILETYPE=ASN1]", 1, false},
+        {"SSL[CERTIFICATE=" + dir.file("missing.pem") + "]", 1, false},
+        {"SSL[CERTIFICATE=" + dir.file("server.pem") + ",PRIVATE_KEY=" + dir.file("other.key") + "]", 1, false},
+        {"SSL[CIPHER=NO-SUCH-SUITE]", 1, false},
     };
+    // A key of another certificate: the server context refuses the pair.
+    CertificateAuthority other("Other CA");
+    other.issue("other", {"DNS:other"}, dir.file("other.pem"), dir.file("other.key"));
     for (const Case& c : cases) {
         rud_errno = 0;
         SSL_CTX* context = parseTransportSecurityParams_(c.text.c_str(), c.serverSide);

@@ -17,7 +17,11 @@ namespace testing_util {
 
 class EventFile {
 public:
-    EventFile() { ok = vor::EventNotificationSingleton::instance()->init("") == 0; }
+    // program: the tag the plug-in writes on each line ("ork", "tep").
+    explicit EventFile(const std::string& program)
+        : plugin_("ANK_EVENT_PLUGIN", (std::string(EVENT_PLUGIN_NAME) + "[" + program + "]").c_str()) {
+        ok = vor::EventNotificationSingleton::instance()->init("") == 0;
+    }
     ~EventFile() { vor::EventNotificationSingleton::instance()->fini(); }
     EventFile(const EventFile&) = delete;
     EventFile& operator=(const EventFile&) = delete;
@@ -39,7 +43,7 @@ private:
     std::string path_ = dir_.file("events.log");
     ScopedEnv file_{"KELO_EVENT_FILE", path_.c_str()};
     ScopedEnv libDir_{"ANK_LIBDIR", EVENT_PLUGIN_DIR};
-    ScopedEnv plugin_{"ANK_EVENT_PLUGIN", (std::string(EVENT_PLUGIN_NAME) + "[tep]").c_str()};
+    ScopedEnv plugin_;
     ScopedEnv mask_{"ANK_EVENT_MASK", nullptr};
 };
 

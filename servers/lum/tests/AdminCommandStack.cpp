@@ -70,6 +70,11 @@ void AdminCommandStack::registerApp(const std::string& name, const std::string& 
     const std::string answer = ask(registerBody(profile(name, consumer, preStart, managed), false));
     ASSERT_NE(std::string::npos, answer.find("<appName>" + name + "</appName>")) << answer << log();
     ASSERT_NE(std::string::npos, answer.find("<state>enabled</state>")) << answer;
+    // The audit record follows the answer: waiting for it keeps the counts
+    // a test takes after its registrations steady.
+    ASSERT_TRUE(eventually([&] {
+        return readFile(auditFile).find(" registered application " + name + ".") != std::string::npos;
+    })) << readFile(auditFile);
 }
 
 std::unique_ptr<testing_util::TestOrkProcess> AdminCommandStack::runSessionManager(const std::string& name,

@@ -62,7 +62,7 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EventFile events;
+        testing_util::EventFile events("ork");
         ASSERT_TRUE(events.ok);
         if (c.missingSettings) profile = new NoStartSettingsProfile();
         else profile = new ApplicationProfile();
@@ -179,7 +179,7 @@ protected:
 };
 
 TEST_F(ARMStartTimeoutTest, AnInstanceManagerThatDoesNotRegisterInTimeIsStoppedAndItsHostBlocked) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     LogCollector log("ork.orkcore.ARM", log4cxx::Level::getInfo());
     Ref<ARM> arm = started();

@@ -43,7 +43,7 @@ TEST_F(MinServicesPassTest, BeyondTheMinServicesTheRestIsSharedByPriority) {
 // Fewer instance managers than the minServices add up to: one warning with
 // the two totals, and the event; the minServices are met in priority order.
 TEST_F(MinServicesPassTest, AShortageIsWarnedOnceWhileItStaysTheSame) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     Ref<PolicySession> first = session(1, 1, 0, 2);
     Ref<PolicySession> second = session(2, 2, 0, 2);

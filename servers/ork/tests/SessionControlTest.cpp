@@ -54,7 +54,7 @@ public:
 };
 
 TEST_F(SessionControlTest, KillTaskGivesOneResultPerIdInOrder) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     startTwoTasks();
     const auto outcome = kill({1, 99, 2});
@@ -154,7 +154,7 @@ TEST_F(SessionControlTest, TaskKillCases) {
 }
 
 TEST_F(SessionControlTest, KillingTheSessionTwice) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     session = create();
     session->init();
@@ -176,7 +176,7 @@ TEST_F(SessionControlTest, KillingTheSessionTwice) {
 }
 
 TEST_F(SessionControlTest, SuspendAndResumeOnlyFromTheOtherState) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     session = create();
     session->init();

@@ -235,7 +235,7 @@ TEST_F(SessionJournalTest, AClientThatCannotBeToldEndsTheSession) {
 }
 
 TEST_F(SessionJournalTest, AFullJournalIsWarnedAboutOnceAndTheWriteGoesBack) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
     Ref<SSN> session = durable();

@@ -100,7 +100,7 @@ TEST_F(SessionPagingTest, NoCommonDataInMemoryWritesNothing) {
 }
 
 TEST_F(SessionPagingTest, AFullStoreIsWarnedAboutOnceAndTheWriteGoesBack) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
     lookup.store->writeResult = code(0x890088bc);
@@ -201,7 +201,7 @@ TEST_F(SessionPagingTest, AFailedLookupStillWakesTheBindingWhichRefuses) {
 }
 
 TEST_F(SessionPagingTest, AReadFailureKillsTheSession) {
-    EventFile events;
+    testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     Ref<SSN> session = withCommonData(2);
     ASSERT_EQ(0, session->onPage(&lookup));

@@ -30,7 +30,7 @@ public:
         setenv("KELO_HOME", home->path().c_str(), 1);
         VorXmlUtil::initialize();
         ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
-        eventFile = std::make_unique<testing_util::EventFile>();
+        eventFile = std::make_unique<testing_util::EventFile>("tep");
         ASSERT_TRUE(eventFile->ok);
         tep::ServiceManager* manager = tep::ServiceManager::instance();
         manager->setOrkHandler(&link());

@@ -23,7 +23,7 @@ extern "C" {
 
 enum { CP_OP_READ = 1, CP_OP_WRITE = 2, CP_OP_ACCEPT = 3 };
 
-// The engine's part of a posted record (the OVERLAPPED of the original);
+// The engine's part of a posted record (where Windows has its OVERLAPPED);
 // zeroed by the poster before each post.
 typedef struct CpOverlapped {
     int kind;

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +211,7 @@ TEST(IocpChannels, AnExhaustedPoolRefusesOpens) {
     const pid_t peer = fork();
     ASSERT_GE(peer, 0);
     if (peer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
         rlimit all = limit;
         all.rlim_cur = all.rlim_max;
         setrlimit(RLIMIT_NOFILE, &all);

@@ -216,7 +216,7 @@ TEST_F(DeliveryFixture, DirectFetchAsksTheManager) {
     const Fetched two = fetch(session, 2, 1);
     ASSERT_EQ(0, two.code) << two.error.description;
     EXPECT_EQ((Ids{"31", "32"}), two.ids);
-    const std::vector<std::string> asked = managerLines("askTaskResults ");
+    const std::vector<std::string> asked = managerLinesAtLeast("askTaskResults ", 1);
     ASSERT_EQ(1u, asked.size());
     EXPECT_NE(std::string::npos, asked[0].find(" 2 on ")) << asked[0];
     EXPECT_EQ((Ids{"31,32"}), awaitConfirmations(session, 1));
@@ -224,7 +224,7 @@ TEST_F(DeliveryFixture, DirectFetchAsksTheManager) {
     const Fetched none = fetch(session, 5, 0);
     EXPECT_EQ(0, none.code);
     EXPECT_TRUE(none.ids.empty());
-    EXPECT_EQ(3u, managerLines("askTaskResults ").size());
+    EXPECT_EQ(3u, managerLinesAtLeast("askTaskResults ", 3).size());
     EXPECT_EQ((Ids{"31,32", "33"}), awaitConfirmations(session, 2));
     EXPECT_EQ(3, session->__counters_getTasksReceived());
 }
@@ -318,7 +318,7 @@ TEST_F(DeliveryFixture, FetchOperationOnAnInvalidSessionWakesEveryWaiter) {
         kelo::createError(static_cast<int32_t>(0x86004E89), "closed for the test", "test", __LINE__);
     session->terminate(reason.get(), 1);
     ASSERT_FALSE(session->getIsValid());
-    EXPECT_EQ(1u, managerLines("session-close 1 on ").size());
+    EXPECT_EQ(1u, managerLinesAtLeast("session-close 1 on ", 1).size());
     push(session, 50);
     for (std::future<Fetched>* waiting : {&first, &second}) {
         ASSERT_EQ(std::future_status::ready, waiting->wait_for(GENEROUS));

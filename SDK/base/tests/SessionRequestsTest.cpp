@@ -37,7 +37,7 @@ TEST_F(DeliveryFixture, OpeningReadsRecoverableExactly) {
         ASSERT_EQ(0, open(std::to_string(20 + opened).c_str(), 0, &session));
         ++opened;
         EXPECT_EQ(c.recoverable, session->getIsRecoverable());
-        EXPECT_EQ(static_cast<size_t>(opened), managerLines("getAttributes ").size());
+        EXPECT_EQ(static_cast<size_t>(opened), managerLinesAtLeast("getAttributes ", opened).size());
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(DeliveryFixture, UpdatesTakeIdsFromZero) {
     EXPECT_EQ(0, session->update(message(2).get(), nullptr));
     EXPECT_TRUE(debug.contains("DEBUG", "Common data update <0> send attempted"));
     EXPECT_TRUE(debug.contains("DEBUG", "Common data update <1> send attempted"));
-    const std::vector<std::string> updates = managerLines("update ");
+    const std::vector<std::string> updates = managerLinesAtLeast("update ", 2);
     ASSERT_EQ(2u, updates.size());
     EXPECT_NE(std::string::npos, updates[0].find(" bytes=8 on ")) << updates[0];
     EXPECT_FALSE(session->findUpdateData(0, nullptr));
@@ -68,7 +68,7 @@ TEST_F(DeliveryFixture, UpdatesTakeIdsFromZero) {
     EXPECT_EQ(CREATE_QUERY, opened->update(message().get(), nullptr));
     EXPECT_EQ("BaseSession::update - attempt to update common data, but no original common data provided.",
               kelo_test::takeLastException().description);
-    EXPECT_EQ(2u, managerLines("update ").size());
+    EXPECT_EQ(2u, managerLinesAtLeast("update ", 2).size());
 }
 
 // An action that counts the suspends and resumes passed on to it.
@@ -119,7 +119,7 @@ TEST_F(DeliveryFixture, LocalTerminateOnlyOnceAndOnlyWhenConnected) {
     ASSERT_EQ(0, create(0, nullptr, &session));
     session->terminate(error("first").get(), 1);
     EXPECT_FALSE(session->getIsValid());
-    EXPECT_EQ(1u, managerLines("session-close 1 on " + session->getRemoteSessionName()).size());
+    EXPECT_EQ(1u, managerLinesAtLeast("session-close 1 on " + session->getRemoteSessionName(), 1).size());
     session->terminate(error("second").get(), 1);
 
     BaseSession* unconnected = nullptr;
@@ -128,7 +128,7 @@ TEST_F(DeliveryFixture, LocalTerminateOnlyOnceAndOnlyWhenConnected) {
     unconnected->terminate(error("third").get(), 1);
     EXPECT_TRUE(unconnected->getIsValid());
 
-    EXPECT_EQ(1u, managerLines("session-close ").size());
+    EXPECT_EQ(1u, managerLinesAtLeast("session-close ", 1).size());
     InterfaceSmartPtr<kelo::IException> stored;
     session->getException(&stored);
     EXPECT_EQ("first", kelo_test::view(stored.get()).description);

@@ -98,7 +98,7 @@ TEST_F(SessionFixture, CreationFollowsTheFlagRules) {
         ASSERT_NE(nullptr, session);
         ++accepted;
         EXPECT_EQ(c.held, session->getFlags());
-        const std::vector<std::string> created = managerLines("createSession ");
+        const std::vector<std::string> created = managerLinesAtLeast("createSession ", accepted);
         ASSERT_EQ(static_cast<size_t>(accepted), created.size());
         const std::string& line = created.back();
         EXPECT_NE(std::string::npos, line.find(std::string("sendAsap=") + c.sendAsap)) << line;
@@ -114,7 +114,7 @@ TEST_F(SessionFixture, CreationFollowsTheFlagRules) {
         EXPECT_TRUE(session->getIsConnected());
         EXPECT_EQ(session, kelo_test::sessionOf(connection_->findSession(session->getSessionId()).get()));
     }
-    EXPECT_EQ(static_cast<size_t>(accepted), managerLines("createSession ").size());
+    EXPECT_EQ(static_cast<size_t>(accepted), managerLinesAtLeast("createSession ", accepted).size());
 }
 
 // A name of exactly API_LIMIT_SESSION_NAME characters passes, one more is
@@ -130,7 +130,7 @@ TEST_F(SessionFixture, NameLimitAndAttributes) {
     EXPECT_NE(std::string::npos, error.description.find("sessionName")) << error.description;
     EXPECT_NE(std::string::npos, error.description.find("256 characters")) << error.description;
     ASSERT_EQ(0, create(0, nullptr, nullptr, longest, attributes.get()));
-    const std::vector<std::string> created = managerLines("createSession ");
+    const std::vector<std::string> created = managerLinesAtLeast("createSession ", 1);
     ASSERT_EQ(1u, created.size());
     EXPECT_NE(std::string::npos, created[0].find("name=" + longest + " ")) << created[0];
     EXPECT_NE(std::string::npos, created[0].find("attrs=submissionUser=alice;sessionTag=tag1 ")) << created[0];
@@ -152,7 +152,7 @@ TEST_F(SessionFixture, OpeningByIdAndTheTableOfSessions) {
     }
     BaseSession* first = nullptr;
     ASSERT_EQ(0, open(" 12 ", 0, &first));
-    const std::vector<std::string> attached = managerLines("attachSession ");
+    const std::vector<std::string> attached = managerLinesAtLeast("attachSession ", 1);
     ASSERT_EQ(1u, attached.size()) << "the refused ids sent nothing";
     EXPECT_NE(std::string::npos, attached[0].find(" 12 attrs=submissionUser=alice on ")) << attached[0];
     const char* id = nullptr;

@@ -4,6 +4,7 @@
 #include "BaseConnection.h"
 #include "BaseSession.h"
 #include "ConnectionTestSupport.h"
+#include "Eventually.h"
 #include "ISession.h"
 #include "SessionAction.h"
 
@@ -62,6 +63,13 @@ protected:
     // The stand-in's lines that begin with the prefix.
     std::vector<std::string> managerLines(const std::string& prefix) const {
         return manager_->linesStartingWith(prefix);
+    }
+    // The same once at least `count` of them arrived: the stand-in writes
+    // its line before it answers, but the line reaches the test by another
+    // road than the answer and can lag behind it.
+    std::vector<std::string> managerLinesAtLeast(const std::string& prefix, size_t count) const {
+        testing_util::eventually([&] { return managerLines(prefix).size() >= count; }, 60000);
+        return managerLines(prefix);
     }
 
     testing_util::TempDir stack_;

@@ -125,9 +125,9 @@ TEST_F(ARMManagerTest, DisablingWithNothingServedAsksForTheShutdown) {
 TEST_F(ARMManagerTest, AnIdleApplicationExpiresAndOneStillHeldStays) {
     loadApp();
     {
+        // One reference beyond the manager's own collaborators keeps it.
         Ref<IARM> arm;
         ASSERT_EQ(0, manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
-        Ref<IARM> kept = arm;
         EXPECT_EQ(0, manager->shutdownApplication("app1"));
         Ref<IARM> found;
         EXPECT_EQ(0, manager->getARM("app1", found));

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -35,14 +36,21 @@ public:
     RecordingResManager() { ARM::setResourceManager(this); }
     ~RecordingResManager() override { ARM::setResourceManager(nullptr); }
 
-    int32_t registerConsumer(Ref<IResourceConsumer>, const ACE_CString& consumerId, const ACE_CString& description,
-                             uint32_t interval, int32_t value, bool useValue) override {
+    // Keeps the consumer while it is registered, as the orchestration client does.
+    int32_t registerConsumer(Ref<IResourceConsumer> consumer, const ACE_CString& consumerId,
+                             const ACE_CString& description, uint32_t interval, int32_t value, bool useValue) override {
+        if (registerCode == 0) {
+            std::lock_guard<std::mutex> guard(lock_);
+            consumers_[text(consumerId)] = consumer;
+        }
         record("registerConsumer(" + text(consumerId) + ", \"" + text(description) + "\", " +
                std::to_string(interval) + ", " + std::to_string(value) + ", " + std::to_string(useValue) + ")");
         return answer(registerCode);
     }
     int32_t unregisterConsumer(const ACE_CString& consumerId) override {
         record("unregisterConsumer(" + text(consumerId) + ")");
+        std::lock_guard<std::mutex> guard(lock_);
+        consumers_.erase(text(consumerId));
         return 0;
     }
     int32_t getAllocactedList(const ACE_CString& consumerId, std::vector<Ref<IXrmRes>>& resources, bool& allocated,
@@ -163,6 +171,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> calls_;
     std::vector<std::thread::id> threads_;
+    std::map<std::string, Ref<IResourceConsumer>> consumers_;
     std::vector<Start> starts;
 };
 

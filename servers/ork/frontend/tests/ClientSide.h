@@ -12,6 +12,7 @@
 #include "IVorAPI2ORKConnectionManager.h"
 #include "IVorORK2APIConnectionManager.h"
 #include "Stub.h"
+#include "TempDir.h"
 #include "VorVersion.h"
 
 #include <ace/Manual_Event.h>
@@ -109,10 +110,17 @@ inline ACE_Message_Block* textBlock(const std::string& text, bool withNul) {
     return block;
 }
 
-// A minimal application profile of the named application.
+// A minimal application profile of the named application. Its journal and
+// paging stores lie in a folder of this process, so test processes running
+// side by side never share them.
 inline std::string profileOf(const std::string& application) {
+    static const testing_util::TempDir storeFolder;
+    std::string stores;
+    for (const char* name : {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData", "JournalingSessions",
+                             "JournalingTasks", "JournalingSessionTagConfig"})
+        stores += std::string("<") + name + " path=\"" + storeFolder.path() + "/" + application + "/\"/>";
     return "<Profile version=\"4.0\"><Consumer applicationName=\"" + application + "\" consumerId=\"/" + application +
-           "\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP></KELO>"
+           "\"/><KELO version=\"4.0\">" + stores + "<TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP></KELO>"
            "<SessionTypes><Type name=\"T\"/></SessionTypes>"
            "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
 }

@@ -345,8 +345,18 @@ TEST_F(DeliveryFixture, SkippedConfirmationGoesWithTheNext) {
     push(session, 61);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
     EXPECT_EQ((Ids{"61"}), fetch(session, 1, 0).ids);
-    // The one sent while disconnected, then the next with both ids.
-    EXPECT_EQ((Ids{"60", "60,61"}), awaitConfirmations(session, 2));
+    // The next confirmation carries both ids. The one made while
+    // disconnected is not waited for and is cancelled when its scope ends,
+    // so it leaves only when the operation thread sent it before that.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const Ids sent = confirmations(session);
+            return !sent.empty() && sent.back() == "60,61";
+        },
+        60000))
+        << ::testing::PrintToString(confirmations(session));
+    const Ids sent = confirmations(session);
+    EXPECT_TRUE(sent == (Ids{"60,61"}) || sent == (Ids{"60", "60,61"})) << ::testing::PrintToString(sent);
     EXPECT_TRUE(session->tasksToConfirm().empty());
 }
 

@@ -1,24 +1,14 @@
 // The intrusive doubly linked list.
 #include "dlist.h"
 
-#include <cstdio>
+#include "assertion.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Programming checks stop the process with the expression's text, as the
-// library's assertions do (kept in release builds too).
-[[noreturn]] void assertFailed(const char* expression) {
-    std::fprintf(stderr, "Assertion failed: %s, module list\n", expression);
-    std::fflush(stderr);
-    std::abort();
-}
-
-#define LIST_CHECK(e) \
-    do {              \
-        if (!(e)) assertFailed(#e); \
-    } while (0)
+#define LIST_CHECK(e) ANK_ASSERT(e, "list")
 
 DListElem* sentinel(DList* h) { return reinterpret_cast<DListElem*>(h); }
 

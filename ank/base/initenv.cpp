@@ -182,3 +182,10 @@ extern "C" int getPreferredFamily_(void) {
     if (v6) return AF_INET6;
     return -1;
 }
+
+extern "C" const char* getTempDir_(void) {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : P_tmpdir;
+}
+
+extern "C" const char* getFallbackLogDir_(void) { return getTempDir_(); }

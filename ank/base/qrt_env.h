@@ -80,6 +80,13 @@ int nonPrivilegedPorts(void);
 int isIPv6Enabled_(void);
 void setIPv6Enabled_(const char* text);
 
+// The temporary folder (least form: TMPDIR, else P_tmpdir; QRT_TMPDIR comes
+// with the configuration reader).
+const char* getTempDir_(void);
+// The folder the logger falls back to when the log folder cannot be used
+// (least form: the temporary folder).
+const char* getFallbackLogDir_(void);
+
 // AF_INET, AF_INET6 (the family the system calls 23) or -1: the family for
 // new sockets from the two availability tests and the dual-stack preference.
 int getPreferredFamily_(void);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -30,7 +31,11 @@ TEST(Environment, LoggerExpandsTheFirstErrorTokenAndKeepsErrno) {
         written = log.text();
     }
     std::remove(path.c_str());
-    EXPECT_EQ(written, "3 lookup: Bad host name and %m\n8 open: " + std::string(std::strerror(EACCES)) + ", 100%\n");
+    // "<time> <pid>:<tid> <level> 7.02 <text>"
+    const std::string stamp = "[A-Z][a-z]{2} [ 0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} [0-9]+:[0-9]+ ";
+    EXPECT_TRUE(std::regex_match(written, std::regex(stamp + "3 7\\.02 lookup: Bad host name and %m\n" + stamp +
+                                                     "8 7\\.02 open: " + std::strerror(EACCES) + ", 100%\n")))
+        << written;
 }
 
 TEST(Environment, ErrorTexts) {

@@ -154,7 +154,7 @@ TEST(Header, ShortHeaderRead) {
         qserrno = 0;
         EXPECT_EQ(readDecodeHdr_(fd, buffer, readHandle_, &xdrs, &header), -2);
         EXPECT_EQ(qserrno, 2);
-        EXPECT_NE(log.text().find("9 readDecodeHdr_: read only 10 bytes"), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("9 7.02 readDecodeHdr_: read only 10 bytes"), std::string::npos) << log.text();
         log.restore();
         std::remove(path.c_str());
         close(fd);

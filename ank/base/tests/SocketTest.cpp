@@ -328,7 +328,7 @@ TEST(Sockets, ExactTransfers) {
             StderrToFile log(path);
             EXPECT_EQ(b_write_fix(fds[1], data.data(), static_cast<int>(data.size())), -1);
             std::string text = log.text();
-            EXPECT_NE(text.find("9 b_write_fix(): sent "), std::string::npos) << text;
+            EXPECT_NE(text.find("9 7.02 b_write_fix(): sent "), std::string::npos) << text;
             EXPECT_NE(text.find(" bytes out of 1048576 bytes, errno = "), std::string::npos) << text;
             log.restore();
             std::remove(path.c_str());

@@ -1,7 +1,11 @@
-// Least form of the base library's error texts: the number and its table.
+// The base library's error number and its texts, and the texts of system
+// and socket error codes.
 #include "qrt_log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 extern "C" {
 int qserrno = 0;
@@ -141,12 +145,111 @@ const char* const kErrorTexts[] = {
 const int kErrorCount = sizeof(kErrorTexts) / sizeof(kErrorTexts[0]);
 static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 124, "one text per error number 0..123");
 
-thread_local char t_unknown[32];
+bool g_masterDown = false;
+
+// Socket errors in the system's own numbering.
+const struct {
+    int code;
+    const char* text;
+} kSocketTexts[] = {
+    {10035, "Operation would block"},
+    {10036, "Operation now in progress"},
+    {10037, "Operation already in progress"},
+    {10038, "Socket operation on non-socket"},
+    {10039, "Destination address required"},
+    {10040, "Message too long"},
+    {10041, "Protocol wrong type for socket"},
+    {10042, "Protocol not available"},
+    {10043, "Protocol not supported"},
+    {10044, "Socket type not supported"},
+    {10045, "Operation not supported"},
+    {10046, "Protocol family not supported"},
+    {10048, "Address already in use"},
+    {10049, "Can't assign requested address"},
+    {10050, "Network is down"},
+    {10051, "Network is unreachable"},
+    {10052, "Network dropped connection on reset"},
+    {10053, "Software caused connection abort"},
+    {10054, "Connection reset by peer"},
+    {10055, "No buffer space available"},
+    {10056, "Socket is already connected"},
+    {10057, "Socket is not connected"},
+    {10058, "Can't send after socket shutdown"},
+    {10059, "Too many references: can't splice"},
+    {10060, "Connection timed out"},
+    {10061, "Connection refused"},
+    {10062, "Too many levels of symbolic links"},
+    {10063, "File name too long"},
+    {10064, "Host is down"},
+    {10065, "No route to host"},
+    {10066, "Directory not empty"},
+    {10067, "WSAEPROCLIM"},
+    {10068, "WSAEUSERS"},
+    {10069, "Disc quota exceeded"},
+    {10070, "Stale NFS file handle"},
+    {10071, "Too many levels of remote in path"},
+    {10091, "Winsock not ready"},
+    {10092, "Winsock version not supported"},
+    {10093, "Winsock DLL not initialized"},
+};
+
+// Errors of failed system calls: their text carries the system's reason.
+bool carriesSystemText(int error) {
+    switch (error) {
+    case 2: case 7: case 8: case 20: case 48: case 53: case 63:
+    case 69: case 70: case 71: case 76: case 77: case 86: case 99:
+        return true;
+    default:
+        return false;
+    }
+}
+
+char g_message[512];
+char g_systemText[192];
 
 }  // namespace
 
+extern "C" void setMasterDown_(int down) { g_masterDown = down != 0; }
+
+extern "C" const char* winErrorText_(int code) {
+    if (code >= 10000) {
+        for (const auto& entry : kSocketTexts)
+            if (entry.code == code) return entry.text;
+        std::snprintf(g_systemText, sizeof(g_systemText), "winsock error %d", code);
+        return g_systemText;
+    }
+    // The system error current at the call is errno here; its message is
+    // strerror's, cut to 127 characters.
+    const char* text = code == 0 ? nullptr : strerrordesc_np(code);
+    if (text)
+        std::snprintf(g_systemText, sizeof(g_systemText), "error %d: %.127s", code, text);
+    else
+        std::snprintf(g_systemText, sizeof(g_systemText), "error %d", code);
+    return g_systemText;
+}
+
 extern "C" const char* qrtSysMsg_(void) {
-    if (qserrno >= 0 && qserrno < kErrorCount && kErrorTexts[qserrno]) return kErrorTexts[qserrno];
-    std::snprintf(t_unknown, sizeof(t_unknown), "Error %d", qserrno);
-    return t_unknown;
+    const int error = qserrno;
+    const int systemError = errno;
+    if (error < 0 || error >= kErrorCount || !kErrorTexts[error]) {
+        std::snprintf(g_message, sizeof(g_message), "Error %d", error);
+    } else if (error == 5 && g_masterDown) {
+        return "Master MOX is down; try later";
+    } else if (carriesSystemText(error)) {
+        const std::string reason = winErrorText_(systemError);
+        std::snprintf(g_message, sizeof(g_message), "%s: %s", kErrorTexts[error], reason.c_str());
+    } else {
+        return kErrorTexts[error];
+    }
+    errno = systemError;
+    return g_message;
+}
+
+extern "C" void qrtPerror_(const char* prefix) {
+    const char* text = qrtSysMsg_();
+    if (prefix)
+        std::fprintf(stderr, "%s: %s\n", prefix, text);
+    else
+        std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
 }

@@ -149,6 +149,24 @@ TEST_F(DeploySessionTest, ExecutablesAreSentCompressed) {
     }());
 }
 
+// A file that shrinks while it is sent ends the upload with an error, never
+// with success and no last chunk.
+TEST_F(DeploySessionTest, AFileThatShrinksDuringTheUploadFails) {
+    const std::string path = files.file("shrinks.zip");
+    writeFile(path, randomBytes(2500000));
+    // The first chunk's answer waits, so the file is cut before the second is read.
+    fake.command("next addModule delay 5000");
+    TempDir work;
+    testing_util::ChildProcess client({DEPLOY_CLIENT_PROGRAM, "init", "open tok /A", "add 1 pkg " + path, "fini"},
+                                      {{"KELO_HOME", work.path()}}, work.path(), work.file("out"));
+    ASSERT_TRUE(fake.waitRequests(2));
+    ASSERT_EQ(0, ::truncate(path.c_str(), 1048576 + 10));
+    ASSERT_EQ(0, client.wait(60000));
+    const std::string out = readFile(work.file("out"));
+    EXPECT_NE(std::string::npos, out.find("add 1 error " + hex(0x90014c16) + " " + text(85014, {path.c_str()}))) << out;
+    EXPECT_EQ((std::vector<std::string>{"pkg shrinks.zip 1048576 0"}), requests("addModule"));
+}
+
 // A link planted at the fixed compressed name in the shared temporary folder
 // is neither written through nor sent.
 TEST_F(DeploySessionTest, APlantedLinkInTheTemporaryFolderIsLeftAlone) {

@@ -103,6 +103,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 40085; id <= 40087; ++id) raised.insert(id);
     // And the deployment tool's exits that the instance manager turns into codes.
     for (unsigned long id = 87051; id <= 87065; ++id) raised.insert(id);
+    // And the deployment library, for its missing KELO_HOME line.
+    raised.insert(87021);
     // And the director's registry, for a profile setting no longer used.
     raised.insert(25031);
     // And its registration, for the hint added to a name registered already.

@@ -11,12 +11,10 @@ const char SOURCE[] = "KeloSession";
 
 Session::Session(ISession3* session) : session_(session) {}
 
-// A failed close stays the thread's last exception; nothing is thrown here.
+// Nothing throws out of a destructor: a failed close leaves its error as
+// the thread's last exception.
 Session::~Session() {
-    try {
-        close(1);
-    } catch (...) {
-    }
+    if (session_) session_->close(1, -1);
 }
 
 std::string Session::getId() {

@@ -52,7 +52,7 @@
 //   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
 //   "taskPersisted <context> <task id>" tells a submission (answered before) it is kept,
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
-//   "echo-tasks" as "auto-tasks", and keeps each task ready with its input as its output,
+//   "echo-tasks" as "auto-tasks", then sends the task's result with its input as its output,
 //   "next-session <id>" gives the next createSession that id,
 //   "session-attributes <name>=<value>;..." the attributes that later
 //   sessionCreated and returnAttributes answers carry (none at start),
@@ -325,10 +325,10 @@ void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmissio
             for (const ACE_Message_Block* block = task->input; block; block = block->cont())
                 input.append(block->rd_ptr(), block->length());
             echoedInputs[taskId] = input;
-            ready.push_back(taskId);
         }
     }
     taskSubmitted(contextID.get(), taskId);
+    if (echoTasks) pushResult(taskId, false);
 }
 
 // The session of the id, bound on the channel on first use: its name.

@@ -24,7 +24,7 @@ public:
     std::string getApplicationName();
     std::string getConsumerId();
     std::string getDeployDirectory();
-    // As the application profile writes it (may hold ${NAME} pieces).
+    // As the application profile writes it (may hold ${NAME} references).
     std::string getLogDirectory();
     void setControlCode(int code);
     // The kind of the last interrupt (1 or 2; 0 for none or any other kind)

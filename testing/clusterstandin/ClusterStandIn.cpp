@@ -52,6 +52,7 @@
 //   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
 //   "taskPersisted <context> <task id>" tells a submission (answered before) it is kept,
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
+//   "echo-tasks" as "auto-tasks", then sends the task's result with its input as its output,
 //   "next-session <id>" gives the next createSession that id,
 //   "session-attributes <name>=<value>;..." the attributes that later
 //   sessionCreated and returnAttributes answers carry (none at start),
@@ -59,7 +60,7 @@
 //   "ready <session id> <task id> ..." keeps results for its askTaskResults,
 //   "terminate <session id> <reason>" sends that session terminate;
 // all but the first three are acknowledged "steered <line>" once done.
-// A result's output is the text "result <task id>".
+// A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
 
 #include "ChannelAcceptor.h"
@@ -92,6 +93,9 @@ namespace {
 using corvCDRMarshal::Owned;
 
 std::mutex outputLock;
+
+// The output of a result: an echoed task's input, else "result <task id>".
+std::string resultBody(uint32_t taskId);
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> guard(outputLock);
@@ -238,7 +242,7 @@ private:
         TaskOutput* output = new TaskOutput();
         output->taskId = taskId;
         output->failed = failed;
-        const std::string body = "result " + std::to_string(taskId);
+        const std::string body = resultBody(taskId);
         output->output = new ACE_Message_Block(body.size());
         output->output->copy(body.data(), body.size());
         return output;
@@ -291,13 +295,23 @@ void SessionServer::askTaskResults(Owned<ACE_CString> contextID, uint32_t count)
     }
 }
 std::atomic<bool> autoTasks{false};
+std::atomic<bool> echoTasks{false};
 std::atomic<uint32_t> nextTaskId{1000};
+// The inputs of echoed tasks by task id (under sessionsLock).
+std::map<uint32_t, std::string> echoedInputs;
+
+std::string resultBody(uint32_t taskId) {
+    std::lock_guard<std::mutex> guard(sessionsLock);
+    auto echoed = echoedInputs.find(taskId);
+    return echoed != echoedInputs.end() ? echoed->second : "result " + std::to_string(taskId);
+}
 
 void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) {
     if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
     const std::string context = text(contextID);
     say("submitTask " + context + " attrs=" + pairs(task->attributes) +
         " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
+    uint32_t taskId = 0;
     {
         std::lock_guard<std::mutex> guard(sessionsLock);
         submitted[context] = this;
@@ -305,8 +319,16 @@ void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmissio
             submissions[context] = this;
             return;
         }
+        taskId = nextTaskId++;
+        if (echoTasks) {
+            std::string input;
+            for (const ACE_Message_Block* block = task->input; block; block = block->cont())
+                input.append(block->rd_ptr(), block->length());
+            echoedInputs[taskId] = input;
+        }
     }
-    taskSubmitted(contextID.get(), nextTaskId++);
+    taskSubmitted(contextID.get(), taskId);
+    if (echoTasks) pushResult(taskId, false);
 }
 
 // The session of the id, bound on the channel on first use: its name.
@@ -327,7 +349,8 @@ void steer(const std::string& line) {
     std::istringstream words(line);
     std::string command, context;
     words >> command;
-    if (command == "auto-tasks") {
+    if (command == "auto-tasks" || command == "echo-tasks") {
+        if (command == "echo-tasks") echoTasks = true;
         autoTasks = true;
         say("steered " + line);
         return;

@@ -295,7 +295,8 @@ void BaseConnection::resendPendingActions(IReconnectDescriptor* descriptor) {
 
 void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) {
     ApiTraceScope trace("BaseConnection::reconnectFailed", logger(), this);
-    if (descriptor && descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
+    // A connection closed meanwhile is not looked for again.
+    if (descriptor && !getIsClosed() && descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
         descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
         descriptor->AddContext(CONTEXT_LIMIT, parameter("KELO_RELOCATED_RECONNECTION_RETRY_LIMIT"));
         descriptor->AddContext(CONTEXT_INTERVAL, parameter("KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL"));

@@ -62,8 +62,6 @@
 //   "push <session id> <task id> [failed]" sends that session a taskResult,
 //   "ready <session id> <task id> ..." keeps results for its askTaskResults,
 //   "terminate <session id> <reason>" sends that session terminate,
-//   "garble <session id>" sends that session a taskResult whose body cannot
-//   be read,
 //   "refuse-getSessions" / "answer-getSessions" switch the answer to
 //   getSessions (getSessionsFailed, code 8800ABD0 hex / getSessionsResult
 //   with every session it knows, at first);

@@ -515,4 +515,22 @@ TEST_F(ClientReconnectionTest, ARequestDuringTheSecondRunJoinsIt) {
     EXPECT_FALSE(connection_->getIsReconnecting());
 }
 
+// A start that fails once the reconnection was marked (here: the API is
+// shut down, so there is no connection manager to hand the descriptor to)
+// leaves the connection free to start again: the next request tries anew
+// instead of waiting for a run that never began.
+TEST_F(ClientReconnectionTest, AFailedStartLeavesTheConnectionFreeToStartAgain) {
+    ASSERT_NE(nullptr, connection_);
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
+    ASSERT_EQ(0, keloUninitialize());
+    connection_->setIsConnected(false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(static_cast<int32_t>(0x86004E88), kelo_test::raisedBy([&] { connection_->beginReconnect(); }).code)
+            << attempt;
+        EXPECT_FALSE(connection_->getIsReconnecting()) << attempt;
+    }
+    // The rest of the program finds the API as it was.
+    EXPECT_EQ(0, keloInitialize());
+}
+
 }  // namespace

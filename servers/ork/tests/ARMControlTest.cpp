@@ -48,7 +48,9 @@ TEST_F(ARMControlTest, AKillEndsExactlyTheSessionsTheFilterHoldsFor) {
         restartWithThreeSessions();
         FilterPtr chosen = filter(c.condition);
         EXPECT_EQ(c.result, manager->killSession(chosen.get(), "admin")) << name;
-        if (c.result < 0) EXPECT_EQ((std::vector<std::string>{"2", "app1:2"}), lastError().arguments) << name;
+        if (c.result < 0) {
+            EXPECT_EQ((std::vector<std::string>{"2", "app1:2"}), lastError().arguments) << name;
+        }
         EXPECT_EQ(c.left, ids()) << name;
         const uint32_t ended = static_cast<uint32_t>(3 - c.left.size());
         EXPECT_EQ(ended, manager->getNumTerminatedByUser()) << name;
@@ -62,17 +64,21 @@ TEST_F(ARMControlTest, SuspendAndResumeChooseLikeAKillAndTouchOnlyTheirCandidate
     ASSERT_EQ(0, manager->suspendSession(bob.get(), "pause"));
     EXPECT_EQ(1u, manager->getNumOpen());
     EXPECT_EQ(2, ARMTestAccess::numSuspended(*manager));
-    // Suspending an already suspended session by id changes no counter.
+    // Naming a session already suspended: the session refuses and no counter moves.
     FilterPtr first = filter("sessionId = \"1\"");
-    ASSERT_EQ(0, manager->suspendSession(first.get(), "again"));
+    EXPECT_EQ(code(0x89007d2f), manager->suspendSession(first.get(), "again"));
+    delete vor::takeLastError();
     EXPECT_EQ(2, ARMTestAccess::numSuspended(*manager));
+    EXPECT_EQ(1u, manager->getNumOpen());
 
     FilterPtr everything = filter(nullptr);
     ASSERT_EQ(0, manager->resumeSession(everything.get(), "go"));
     EXPECT_EQ(3u, manager->getNumOpen());
     EXPECT_EQ(0, ARMTestAccess::numSuspended(*manager));
-    ASSERT_EQ(0, manager->resumeSession(first.get(), "again"));
+    EXPECT_EQ(code(0x89007d30), manager->resumeSession(first.get(), "again"));
+    delete vor::takeLastError();
     EXPECT_EQ(3u, manager->getNumOpen());
+    EXPECT_EQ(0, ARMTestAccess::numSuspended(*manager));
 }
 
 TEST_F(ARMControlTest, ATaggedKillGoesOnPastASessionThatRefuses) {

@@ -103,7 +103,7 @@ TEST_F(ARMRegistryTest, ClosingKeepsTheCountersInStepWithTheSessionsState) {
     EXPECT_EQ(code(0x89007d15), manager->closeSession(3));
     EXPECT_EQ((std::vector<std::string>{"3", "Aborted"}), lastError().arguments);
     EXPECT_EQ(2u, manager->getNumOpen());
-    EXPECT_EQ(0u, manager->getNumClosed());
+    EXPECT_EQ(1u, manager->getNumClosed());
     manager->onSessionReadyToAbort(third, SessionOpen);
     EXPECT_EQ(1u, manager->getNumOpen());
     EXPECT_EQ(1u, manager->getNumTerminatedBySystem());

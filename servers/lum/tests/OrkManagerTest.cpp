@@ -48,11 +48,13 @@ protected:
         config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
         config.set("LUM_ADMIN_PORT", 0);
         config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+        ASSERT_EQ(0, security.init());
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
     }
 
     void TearDown() override {
+        security.shutDown();
         manager->closeListeners();
         tranzo::fini();
     }

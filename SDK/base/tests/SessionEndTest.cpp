@@ -115,7 +115,7 @@ TEST_F(SessionEndTest, Close) {
         EXPECT_EQ(CLOSE_FLAG_UNKNOWN, session->close(0, -1));
         const ErrorView refused = kelo_test::takeLastException();
         EXPECT_EQ(CLOSE_FLAG_UNKNOWN, refused.code);
-        EXPECT_EQ("unknown close session flag", refused.description);
+        EXPECT_EQ("unknown close session flag: 0x00000000", refused.description);
         EXPECT_TRUE(session->getIsValid());
         kelo::IObjectUnknown* handle = nullptr;
         EXPECT_EQ(0, session->sendTaskInput(message().get(), &handle));

@@ -90,6 +90,13 @@ bool stillRunning(pid_t pid, const ProcessEntry& seen) {
 
 }  // namespace
 
+int32_t listDescendantProcesses(int32_t pid, std::vector<int32_t>& descendants) {
+    std::map<pid_t, ProcessEntry> processes;
+    if (!takeSnapshot(processes)) return -1;
+    for (pid_t child : descendantsOf(static_cast<pid_t>(pid), processes)) descendants.push_back(child);
+    return 0;
+}
+
 int32_t killChildProcesses(int32_t pid) {
     static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("kelo.common.utils");
     VorTraceDebugger trace(logger, "killChildProcesses()");

@@ -16,6 +16,15 @@ struct AppOutput {
     static const int COUNTER_COUNT = 8;
     static const int VALUE_COUNT = 2;
 
+    // The application summary the session manager reports in them; the
+    // pairs are the host name and process id of recent instance-manager
+    // failures. Times are seconds since 1970.
+    enum Counter {
+        OPEN_SESSIONS, CLOSED_SESSIONS, SUSPENDED_SESSIONS, ABORTED_SESSIONS,
+        RUNNING_TASKS, PENDING_TASKS, DONE_TASKS, ERROR_TASKS
+    };
+    enum Value { LAST_SESSION_ABORT_TIME, LAST_TASK_ERROR_TIME };
+
     struct Pair {
         ACE_CString name;
         ACE_CString value;

@@ -24,6 +24,8 @@ link_program() {
 }
 link_program lum "$build/servers/lum/lum"
 link_program ork "$build/servers/ork/ork"
+# The instance manager: the profile's Linux start command is ${KELO_HOME}/bin/tep.
+link_program tep "$build/servers/tep/daemon/tep"
 link_program bax "$build/servers/repositoryService/bax/bax"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"

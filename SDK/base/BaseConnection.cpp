@@ -44,15 +44,6 @@ std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
     return value ? std::string(value->c_str(), value->length()) : std::string();
 }
 
-// Sets the limit and interval of a run of attempts and starts its count.
-void startRun(IReconnectDescriptor* descriptor, const char* kind, const char* limitParameter,
-              const char* intervalParameter) {
-    KeloConfigManager* config = KeloAPI::getConfigManager();
-    descriptor->AddContext(CONTEXT_KIND, kind);
-    descriptor->AddContext(CONTEXT_LIMIT, config->getParamAsString(limitParameter));
-    descriptor->AddContext(CONTEXT_ATTEMPTS, "0");
-    descriptor->AddContext(CONTEXT_INTERVAL, config->getParamAsString(intervalParameter));
-}
 }  // namespace
 
 BaseConnection::BaseConnection() { ApiTraceScope trace("BaseConnection::BaseConnection", logger(), this); }
@@ -317,11 +308,11 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
         checkInitialized();
         pendingActions_.emplace(context, held);
         action->execute();
-        // Until the connection reconnects by itself, a disconnected
-        // connection leaves the action disconnected (or failed, when it
-        // fails on any error).
+        // A disconnected connection leaves the action disconnected (or
+        // failed, when it fails on any error) until it has reconnected.
         if (!isConnected_) action->disconnectSensed();
     }
+    if (!getIsConnected() && !action->getShouldFailOnAnyError()) beginReconnect();
     return waitHandle.detach();
 }
 
@@ -396,8 +387,7 @@ void BaseConnection::complete(int32_t error, tranzo::Call* call) {
             if (physicalConnection_) address = physicalConnection_->getAddress();
         }
         LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << address);
-        // The connection's own reconnection comes with its issue; until then
-        // it stays disconnected.
+        beginReconnect();
     } catch (...) {
     }
 }
@@ -669,72 +659,6 @@ IPhysicalConnection* BaseConnection::getPhysicalConnection() {
     reportAssertion(physicalConnection_.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseConnection]",
                     UNIT, __LINE__);
     return physicalConnection_.get();
-}
-
-// ----------------------------------------------- reconnection (least form)
-
-void BaseConnection::registerForReconnect(IReconnectDescriptor*) {
-    ApiTraceScope trace("BaseConnection::registerForReconnect", logger(), this);
-    raise(KELO_E_NOT_IMPLEMENTED, "This feature is not implemented in the underlying object", UNIT, __LINE__);
-}
-
-void BaseConnection::beginReconnect() {
-    ApiTraceScope trace("BaseConnection::beginReconnect", logger(), this);
-    InterfaceSmartPtr<IPhysicalConnection> physical;
-    std::string connectionId;
-    {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        physical = physicalConnection_;
-        connectionId = connectionId_;
-    }
-    ReconnectDescriptor* made = new (std::nothrow) ReconnectDescriptor(this, physical.get());
-    if (!made) raise(KELO_E_ALLOCATION, "BaseConnection::beginReconnect.create ReconnectDescriptor", UNIT, __LINE__);
-    InterfaceSmartPtr<IReconnectDescriptor> descriptor =
-        queryMade<IReconnectDescriptor>(made, IID_IReconnectDescriptor, "QI.IReconnectDescriptor", UNIT, __LINE__);
-    descriptor->AddContext("CINST", connectionId);
-    startRun(descriptor.get(), KIND_SAME_MANAGER, "KELO_RECONNECTION_RETRY_LIMIT", "KELO_RECONNECTION_RETRY_INTERVAL");
-    KeloAPI::getConnectionManager()->registerForReconnect(descriptor.get());
-}
-
-void BaseConnection::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {
-    ApiTraceScope trace("BaseConnection::reconnectSuccessful", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    ++reconnectSuccessCount_;
-}
-
-void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("BaseConnection::reconnectFailed", logger(), this);
-    if (descriptor && descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
-        startRun(descriptor, KIND_THROUGH_DIRECTOR, "KELO_RELOCATED_RECONNECTION_RETRY_LIMIT",
-                 "KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL");
-        try {
-            IReconnectHost* target = host;
-            if (!target) target = KeloAPI::getConnectionManager();
-            target->registerForReconnect(descriptor);
-            return;
-        } catch (InterfaceSmartPtr<IException>&) {
-            // A host that refuses the second run leaves the connection lost.
-        }
-    }
-    const std::string text = catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED),
-                                           vor::ArgList{ACE_CString(getApplicationName().c_str())},
-                                           "Client disconnected from system");
-    InterfaceSmartPtr<IException> failure = createError(KELO_E_CLIENT_DISCONNECTED, text, UNIT, __LINE__);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    finalFailure_ = failure;
-    isConnected_ = false;
-}
-
-int32_t BaseConnection::getReconnectSuccessCount() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return reconnectSuccessCount_;
-}
-
-void BaseConnection::getFinalFailure(IException** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    if (!out) return;
-    *out = finalFailure_.get();
-    if (*out) (*out)->AddRef();
 }
 
 }  // namespace kelo

@@ -14,6 +14,7 @@
 #include "InterfaceSmartPtr.h"
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,15 +190,39 @@ public:
     // The contexts of the pending actions, in table order.
     std::vector<std::string> pendingContexts();
 
-    // ---- reconnection (least form until the connection's reconnection is
-    // built): a run back to the same session manager, then one through the
-    // director; when both fail the final failure is 0x86004E70.
-    void registerForReconnect(IReconnectDescriptor* descriptor) override;
+    // ---- reconnection: the connection hands one descriptor of its own to
+    // the connection manager, first for the same session manager, then for
+    // one found anew through the director; it is the host of its sessions'
+    // reconnections and answers them once its own has ended.
+    //
+    // Starts a reconnection when the connection is neither closed,
+    // connected nor reconnecting and has pending actions or queued
+    // sessions; one at a time. A failure raises and leaves a later request
+    // free to start one.
     void beginReconnect();
+    // A session's registration: failed at once on a closed connection (with
+    // the closing reason), answered at once while the sessions are resolved
+    // and the session can be attached, otherwise queued until the
+    // connection's own reconnection ends. Sessions are told without the lock.
+    void registerForReconnect(IReconnectDescriptor* descriptor) override;
+    // The connection is bound again: learns the manager's sessions (first
+    // kind) or attaches each queued session anew (second kind), answers the
+    // queued sessions in arrival order and resends every pending action.
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
+    // The first kind failed: the same descriptor goes back to the host for
+    // the second kind. The second failed too: queued sessions fail, pending
+    // actions fail with 0x86004E70 and stay in the table; the connection
+    // stays valid and disconnected.
     void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
-    int32_t getReconnectSuccessCount();
-    void getFinalFailure(IException** out);
+    // Attaches the session of the descriptor's "SID" (failing fast on a
+    // broken transport); false with the failure as the thread's last
+    // exception.
+    bool internalAttachSession(IReconnectDescriptor* descriptor, std::string& instanceName);
+    // Observers of the reconnection state, under the object lock.
+    bool getIsReconnecting();
+    bool getSessionsResolved();
+    // The manager-side instance name learnt for the session id, "" when none.
+    std::string knownSessionInstance(uint32_t sessionId);
 
 protected:
     ~BaseConnection() override;
@@ -222,6 +247,18 @@ private:
     void signalSuspendResume(bool suspend);
     // The pending actions in table order, for walks whose calls may change the table.
     std::vector<InterfaceSmartPtr<IAction>> pendingActionsCopy();
+    // Reconnection steps: the manager's sessions learnt through GetSessions
+    // (the table unchanged when it does not complete); the queued sessions
+    // answered after a reconnection of either kind; the pending actions
+    // re-targeted and resent; the final failure of a run.
+    void learnSessionInstances();
+    void answerQueuedSessions(std::list<InterfaceSmartPtr<IReconnectDescriptor>>& queued);
+    void reattachQueuedSessions();
+    void resendPendingActions(IReconnectDescriptor* descriptor);
+    void giveUpReconnection();
+    // The session's sync told of the outcome; a success carries the
+    // instance name and the physical connection.
+    void answerSession(IReconnectDescriptor* descriptor, bool successful, const std::string& instanceName);
     // The action's receiving side of the manager's answers, or null.
     static IVorORK2APIConnection::CallCompletionImp* answersOf(IAction* action);
     // Frame of a typed handler: marshal check, required arguments, the
@@ -249,10 +286,10 @@ private:
     std::map<std::string, InterfaceSmartPtr<IAction>> pendingActions_;
     std::map<uint32_t, InterfaceSmartPtr<ISession>> sessions_;
     std::map<std::string, std::string> sessionInstances_;
-    bool sessionsResolved_ = false;
+    // A connection never broken can answer a registering session at once.
+    bool sessionsResolved_ = true;
     bool isReconnecting_ = false;
-    int32_t reconnectSuccessCount_ = 0;
-    InterfaceSmartPtr<IException> finalFailure_;
+    std::list<InterfaceSmartPtr<IReconnectDescriptor>> pendingReconnects_;
 };
 
 }  // namespace kelo

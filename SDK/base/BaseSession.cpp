@@ -248,8 +248,17 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
     }
-    // Failing the actions of an ended session and starting a reconnection
-    // come with the session's end.
+    bool valid = false;
+    bool connected = false;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        valid = m_isValid;
+        connected = m_isConnected;
+    }
+    // An ended session fails what it was asked; a disconnected one
+    // reconnects for a request that may wait for it.
+    if (!valid) terminateActions();
+    if (!connected && !action->getShouldFailOnAnyError()) beginReconnect();
     return waitHandle.detach();
 }
 

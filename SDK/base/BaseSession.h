@@ -110,9 +110,14 @@ public:
     // argument is not read. A session whose own common data is empty (one
     // opened by id) cannot be updated: 0x86004E36.
     int32_t update(IObjectUnknown* commonData, void* reserved) override;
-    // Least form until the session's end is built: the callback is
-    // invalidated, the shutdown registration dropped, the transport freed and
-    // the connection left; the manager is not told. Always 0.
+    // Ends the session once (0x86004E89 as its reason): no callback is
+    // handed out from then on (a callback that runs is waited for, unless
+    // the close comes from inside it), the manager is told with the flag
+    // when the session is valid and connected, pending actions and waiting
+    // fetches fail. Then the shutdown registration, the transport and the
+    // connection go. 0 also when a step failed (the thread's last
+    // exception). A flag with neither 0x1 nor 0x2 changes nothing and
+    // returns 0x86004EA1.
     int32_t close(int32_t closeFlags, int32_t reserved) override;
 
     // ---- the connection's steps
@@ -131,10 +136,20 @@ public:
     // with the reason, only when it is valid and connected; the close's
     // outcome is not examined and nothing is raised.
     void terminate(IException* reason, int32_t closeFlag);
-    // Least form until the session's end is built: stores the reason, marks
-    // the session invalid, wakes the waiting fetches with it and tells a
-    // callback session (at the head of the operation queue). Never raises.
-    void terminateWithReason(IException* reason);
+    // The one step of every end: stores the reason, marks the session
+    // invalid, fails the pending actions and wakes the waiting fetches with
+    // it and, unless told not to, tells a callback session (at the head of
+    // the operation queue). Never raises.
+    void terminateWithReason(IException* reason, bool queueSessionException = true);
+    // Every pending action fails with the stored error; the table empties.
+    void terminateActions();
+    // When the call being completed did not arrive whole: closes the session
+    // at the manager, ends it with 0x86004E8A, logs and raises that error.
+    void checkForMarshalError();
+    // Registers the session with its connection for reconnection, once at
+    // a time; an ended session only fails its pending actions. Failures
+    // raise (and leave a later request free to register).
+    void beginReconnect();
 
     // ---- common-data updates (object lock)
     // The block kept under the update id, counted for the caller; false
@@ -188,13 +203,15 @@ public:
     // Moves to the descriptor's physical connection under the instance name
     // "SINST", registers again, re-targets every pending action.
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
-    // The session's end comes with its own issue: until then the session
-    // only stops reconnecting.
+    // The reconnection failed for good: the session ends with 0x86004E73,
+    // its pending actions and waiting fetches fail (0x86004E70) and a
+    // callback session is told 0x86004E75.
     void reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
     // Leaves the connection's table and drops the connection; once.
     void detachFromConnection();
-    // Least form until the session's end is built: frees the transport and
-    // leaves the connection.
+    // The API shuts down: the session ends with 0x86004E73 and a callback
+    // session is told on this thread (the operation thread is stopping);
+    // then the transport and the connection go.
     void signalForShutdown() override;
 
     // ---- callback (CallbackLock)
@@ -248,8 +265,8 @@ public:
                               corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
     void askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) override;
     void taskResult(corvCDRMarshal::Owned<TaskOutput> task) override;
-    // Least form until the session's end is built: ends the session with
-    // 0x86004E73 (message 20083 with the reason, "session invalid").
+    // Ends the session with 0x86004E73 and the reason (message 20083, "session
+    // invalid"); an exception the record carries is kept with that code and text.
     void terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
     void returnAttributes(AttributeList& attributes) override;
     void suspend() override;
@@ -257,6 +274,10 @@ public:
     void closeReturn() override;
     void updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
                       corvCDRMarshal::Owned<SessionUpdateResult> result) override;
+    // A received call, or with an error the loss of the channel: the
+    // session is disconnected, its pending actions told disconnectSensed,
+    // and it registers for reconnection. Never raises.
+    void complete(int32_t error, tranzo::Call* call) override;
 
     // ---- accessors (each under the object lock)
     uint32_t getSessionId();
@@ -302,9 +323,6 @@ private:
     // Called with the object lock held.
     void signalSuspendResume(bool suspend);
 
-    // The frame's first step: a call whose arguments did not arrive whole
-    // goes no further.
-    bool callArrivedWhole();
     // Receipt: a repeated task id frees the record and raises 0x86004E7F;
     // otherwise the id is recorded and, in a recoverable session, the context
     // of the submission still awaiting persistence ("" when none) returned.

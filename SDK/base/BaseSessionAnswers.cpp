@@ -10,7 +10,8 @@
 #include <string>
 
 // The session's receiving side of IVorORK2APISession. Every call runs in one
-// frame: a call whose arguments did not arrive whole goes no further, a null
+// frame: a call whose arguments did not arrive whole ends the session
+// (0x86004E8A) and goes no further, a null
 // argument is refused (0x86004E7B "BaseSession::<call>.<argument>", logged),
 // and every failure is swallowed: the call is dropped, the manager is not
 // told. Answers go to the pending action of their context (the fixed one for
@@ -50,8 +51,6 @@ IVorORK2APISession::CallCompletionImp* answersOf(const InterfaceSmartPtr<IAction
 }
 }  // namespace
 
-bool BaseSession::callArrivedWhole() { return IVorORK2APISession::CallCompletionImp::getState() >= 0; }
-
 namespace {
 // Passes a call on to the active pending action of the context.
 template <class Call>
@@ -74,7 +73,7 @@ void BaseSession::closeReturn() {
 void BaseSession::returnAttributes(AttributeList& attributes) {
     ApiTraceScope trace("BaseSession::returnAttributes", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         passOn(*this, ATTRIBUTES_CONTEXT, [&](auto& target) { target.returnAttributes(attributes); });
     });
 }
@@ -82,7 +81,7 @@ void BaseSession::returnAttributes(AttributeList& attributes) {
 void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
     ApiTraceScope trace("BaseSession::taskSubmitted", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::taskSubmitted.contextID");
         const std::string context = text(contextID);
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "task submitted in Session with ID <" << getSessionId()
@@ -105,7 +104,7 @@ void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
 void BaseSession::taskPersisted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
     ApiTraceScope trace("BaseSession::taskPersisted", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         const std::string context = text(contextID);
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "task persisted in Session with ID <" << getSessionId()
                                                       << "> for task with ID <" << taskID << ">");
@@ -130,7 +129,7 @@ void BaseSession::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                    corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("BaseSession::submitTaskFailed", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::submitTaskFailed.contextID");
         requireArgument(errorInfo != nullptr, "BaseSession::submitTaskFailed.errorInfo");
         passOn(*this, text(contextID),
@@ -142,7 +141,7 @@ void BaseSession::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID,
                                    corvCDRMarshal::Owned<TaskOutput> task) {
     ApiTraceScope trace("BaseSession::returnTaskResult", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::returnTaskResult.contextID");
         requireArgument(task != nullptr, "BaseSession::returnTaskResult.task");
         const std::string unpersisted = receiveResult(task);
@@ -179,7 +178,7 @@ void BaseSession::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contex
                                        corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     ApiTraceScope trace("BaseSession::askTaskResultsFailed", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::askTaskResultsFailed.contextID");
         requireArgument(errorInfo != nullptr, "BaseSession::askTaskResultsFailed.errorInfo");
         passOn(*this, text(contextID),
@@ -190,7 +189,7 @@ void BaseSession::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contex
 void BaseSession::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) {
     ApiTraceScope trace("BaseSession::askTaskResultsNotReady", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::askTaskResultsNotReady.contextID");
         passOn(*this, text(contextID), [&](auto& target) { target.askTaskResultsNotReady(std::move(contextID)); });
     });
@@ -199,7 +198,7 @@ void BaseSession::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> cont
 void BaseSession::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
     ApiTraceScope trace("BaseSession::taskResult", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(task != nullptr, "BaseSession::taskResult.taskOutput");
         const std::string unpersisted = receiveResult(task);
         const uint32_t taskId = task->taskId;
@@ -226,23 +225,11 @@ void BaseSession::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
     });
 }
 
-void BaseSession::terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMarshal::Owned<IVorErrorInfo>) {
-    ApiTraceScope trace("BaseSession::terminate(remote)", sessionLogger(), this);
-    swallowing([&] {
-        if (!callArrivedWhole()) return;
-        requireArgument(reason != nullptr, "BaseSession::terminate(remote).reason");
-        const int32_t code = static_cast<int32_t>(0x86004E73);
-        const std::string description =
-            catalogueText(messageIdOf(code), vor::ArgList{ACE_CString(text(reason).c_str())}, "session invalid");
-        terminateWithReason(createError(code, description, UNIT, __LINE__).get());
-    });
-}
-
 void BaseSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
                                corvCDRMarshal::Owned<SessionUpdateResult> result) {
     ApiTraceScope trace("BaseSession::updateResult", sessionLogger(), this);
     swallowing([&] {
-        if (!callArrivedWhole()) return;
+        checkForMarshalError();
         requireArgument(contextID != nullptr, "BaseSession::updateResult.contextID");
         passOn(*this, text(contextID),
                [&](auto& target) { target.updateResult(std::move(contextID), std::move(result)); });

@@ -88,11 +88,6 @@ void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* des
     setIsReconnecting(false);
 }
 
-void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor*) {
-    ApiTraceScope trace("BaseSession::reconnectFailed", sessionLogger(), this);
-    setIsReconnecting(false);
-}
-
 void BaseSession::detachFromConnection() {
     ApiTraceScope trace("BaseSession::detachFromConnection", sessionLogger(), this);
     InterfaceSmartPtr<BaseConnection> connection;
@@ -105,35 +100,6 @@ void BaseSession::detachFromConnection() {
         id = m_sessionId;
     }
     if (connection) connection->removeSession(id, this);
-}
-
-int32_t BaseSession::close(int32_t, int32_t) {
-    // Leaving the connection's table may leave the caller's reference as
-    // the last: the object stays until close returns.
-    InterfaceSmartPtr<ISession> keepAlive(static_cast<ISession*>(this));
-    ApiTraceScope trace("BaseSession::close", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        int32_t shutdownClientId = 0;
-        {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            m_isClosed = true;
-            shutdownClientId = std::exchange(m_shutdownClientId, 0);
-        }
-        invalidateCallback();
-        if (shutdownClientId != 0) KeloAPI::unregisterShutdownClient(shutdownClientId);
-        freeProxyAndStub();
-        detachFromConnection();
-        return 0;
-    });
-}
-
-void BaseSession::signalForShutdown() {
-    ApiTraceScope trace("BaseSession::signalForShutdown", sessionLogger(), this);
-    try {
-        freeProxyAndStub();
-        detachFromConnection();
-    } catch (...) {
-    }
 }
 
 void BaseSession::endOfApiReferences() {

@@ -138,9 +138,8 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         RESULTS_GUARD;
         m_fetchRequests.push_back(request);
     }
-    // Starting a reconnection of a disconnected session comes with the
-    // session's reconnection.
     try {
+        if (!getIsConnected()) beginReconnect();
         scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {
         // Nothing would ever serve the request: it leaves the list again.

@@ -17,8 +17,7 @@
 #include <new>
 
 // The session's own requests besides task submission and fetch: its
-// attributes, common-data updates and its close at the manager; and the
-// least form of its end.
+// attributes, common-data updates and its close at the manager.
 namespace kelo {
 
 namespace {
@@ -108,23 +107,6 @@ void BaseSession::terminate(IException* reason, int32_t closeFlag) {
             if (waitHandle) waitHandle->wait(action->getTimeoutInSeconds());
         }
         setIsValid(false);
-    } catch (...) {
-    }
-}
-
-void BaseSession::terminateWithReason(IException* reason) {
-    ApiTraceScope trace("BaseSession::terminateWithReason()", sessionLogger(), this);
-    try {
-        setException(reason);
-        setIsValid(false);
-        terminateRequests();
-        if (!(m_flags & RECEIVE_ASYNC) || !reason) return;
-        OperationSessionException* made = new (std::nothrow) OperationSessionException(this, reason);
-        if (!made)
-            raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", UNIT, __LINE__);
-        InterfaceSmartPtr<IOperation> operation =
-            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
-        KeloAPI::getOperationManager()->addOperation(operation.get(), true);
     } catch (...) {
     }
 }

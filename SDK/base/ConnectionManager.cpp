@@ -160,10 +160,10 @@ InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const s
 
 // ------------------------------------------------------------------ binding
 
-void ConnectionManager::refreshLogicalConnection(BaseConnection* connection) {
+void ConnectionManager::refreshLogicalConnection(BaseConnection* connection, bool closeOnFailure) {
     ApiTraceScope trace("ConnectionManager::refreshLogicalConnection", logger(), this);
     int32_t code = KELO_E_UNEXPECTED;
-    bool close = true;
+    bool close = closeOnFailure;
     try {
         bindLogicalConnection(connection);
         return;

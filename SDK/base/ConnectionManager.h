@@ -72,7 +72,10 @@ public:
     InterfaceSmartPtr<IPhysicalConnection> getAConnection(const std::string& url, int32_t kind, bool share);
     // Binds the logical connection: the director's answer (or the debug
     // bypass), then the session manager's; a failure closes the connection.
-    void refreshLogicalConnection(BaseConnection* connection);
+    // A reconnection attempt (closeOnFailure false) leaves the connection
+    // open when it fails: the connection gives up only when its attempts are
+    // used up, and stays valid then.
+    void refreshLogicalConnection(BaseConnection* connection, bool closeOnFailure = true);
 
     // ---- actions
     IWaitHandle* submit(IAction* action, bool handlerIsSet) override;

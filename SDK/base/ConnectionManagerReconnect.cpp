@@ -206,7 +206,7 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
         if (sameManager)
             reconnectToORK(connection);
         else
-            refreshLogicalConnection(connection);
+            refreshLogicalConnection(connection, false);
         std::string address;
         if (IPhysicalConnection* physical = connection->getPhysicalConnection()) address = physical->getAddress();
         LOG4CXX_INFO(logger(),

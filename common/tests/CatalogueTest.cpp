@@ -103,6 +103,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 40085; id <= 40087; ++id) raised.insert(id);
     // And the deployment tool's exits that the instance manager turns into codes.
     for (unsigned long id = 87051; id <= 87065; ++id) raised.insert(id);
+    // And the deployment library, for its missing KELO_HOME line.
+    raised.insert(87021);
     // And the director's registry, for a profile setting no longer used.
     raised.insert(25031);
     // And its registration, for the hint added to a name registered already.
@@ -113,6 +115,11 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     for (unsigned long id = 25276; id <= 25279; ++id) raised.insert(id);
     for (unsigned long id = 25290; id <= 25297; ++id) raised.insert(id);
     raised.insert({25283, 25314, 25315});
+    // And the view and session-control commands: what failed, the reasons
+    // sent with a control, and their audit records.
+    raised.insert({25222, 25223, 25265, 25266, 25267, 25271, 25272, 25273, 25275, 32009});
+    for (unsigned long id = 25225; id <= 25228; ++id) raised.insert(id);
+    for (unsigned long id = 25284; id <= 25289; ++id) raised.insert(id);
     std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {

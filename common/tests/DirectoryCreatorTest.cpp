@@ -1,3 +1,4 @@
+#include "MakeDirectories.h"
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
 
@@ -51,6 +52,33 @@ TEST(DirectoryCreatorTest, FailureCarriesTheComponentCode) {
     EXPECT_GT(error->getArguments()[1].length(), 0u);
     EXPECT_EQ(static_cast<int32_t>(0x8d00ea62), VorDirectoryCreator::createDirectoriesBackslash(path.c_str(), 0700));
     delete vor::takeLastError();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MakeDirectoriesTest, EveryLevelGets0775AndAFailureIsThrown) {
+    testing_util::TempDir dir;
+    const mode_t previous = umask(022);
+    const std::string path = dir.path() + "/a/b/c/";
+    vor::makeDirectories(path.c_str());
+    EXPECT_EQ(0775u, modeOf(dir.path() + "/a"));
+    EXPECT_EQ(0775u, modeOf(dir.path() + "/a/b/c"));
+    // Again: nothing to do.
+    vor::makeDirectories(path.c_str());
+
+    testing_util::writeFile(dir.file("plain"), "x");
+    int32_t code = 0;
+    try {
+        vor::makeDirectories((dir.file("plain") + "/d/").c_str());
+    } catch (VorException* e) {
+        code = e->getCode();
+        delete e->getErrorInfo();
+        delete e;
+    }
+    umask(previous);
+    EXPECT_EQ(static_cast<int32_t>(0x8900ea62u), code);
 }
 
 }  // namespace

@@ -95,13 +95,13 @@ int32_t FileConfigStorage::saveApplicationProfile(const ACE_CString& name, const
         makeDirectoryLevel(scope, directory);
         ACE_CString text = profile;
         ACE_CString version;
-        if (exists(target) && !VorXmlQuery::getValue(text, VERSION_PATH, version)) {
+        if (exists(target) && !VorXmlQuery().getValue(text.c_str(), VERSION_PATH, version)) {
             ACE_CString stored;
             if (VorXmlUtil::readXmlFile(target, stored, "") < 0) {
                 delete vor::takeLastError();
-            } else if (VorXmlQuery::getValue(stored, VERSION_PATH, version)) {
+            } else if (VorXmlQuery().getValue(stored.c_str(), VERSION_PATH, version)) {
                 ACE_CString carried;
-                if (VorXmlQuery::setValue(text, VERSION_PATH, version, carried)) text = carried;
+                if (VorXmlQuery().setValue(text.c_str(), VERSION_PATH, version.c_str(), carried)) text = carried;
             }
         }
         const int32_t written = VOR_GUARDED([&]() -> int32_t {
@@ -246,7 +246,7 @@ int32_t FileConfigStorage::updateApplicationProfileGuid(ACE_CString& profile, co
     const char* scope = "FileConfigStorage::updateApplicationProfileGuid";
     LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
     ACE_CString updated;
-    if (VorXmlQuery::setValue(profile, GUID_PATH, guid, updated)) profile = updated;
+    if (VorXmlQuery().setValue(profile.c_str(), GUID_PATH, guid.c_str(), updated)) profile = updated;
     LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
     return 0;
 }

@@ -8,7 +8,10 @@
 #include <ace/SString.h>
 
 class ConfigManager;
+namespace SESSIONDIRECTOR {
 class KeloSecurityManager;
+}
+using SESSIONDIRECTOR::KeloSecurityManager;
 class LumAdminManager;
 
 // The director's registry of session-manager handles as the other managers

@@ -112,17 +112,22 @@ int32_t LumAdminCommand::readRequest(struct soap* context) {
 
 int32_t LumAdminCommand::authenticate(ACE_CString& userName) {
     return VOR_GUARDED([&]() -> int32_t {
-        // The credential element carries the client's token when the
-        // token element is empty.
-        const std::string& text = m_header.userNameToken.empty() ? m_header.credential : m_header.userNameToken;
-        const VorData token(text.data(), static_cast<uint32_t>(text.size()));
-        VorData answer;
+        // A request without a token carries a stored credential, from which
+        // the security manager makes the token.
+        std::string tokenText = m_header.userNameToken;
+        VorData credential(m_header.credential.data(), static_cast<uint32_t>(m_header.credential.size()));
+        int32_t result = 0;
+        if (tokenText.empty()) result = security()->generateToken(credential, tokenText);
         ACE_CString user;
-        const int32_t result = security()->authenticate(token, answer, user);
-        m_token = answer.empty() ? token : answer;
-        m_userName = user;
-        if (m_soap && m_soap->header && m_soap->header->wsse__Security)
-            m_soap->header->wsse__Security->credential = answer.empty() ? "" : answer.data();
+        if (result == 0) {
+            m_token = VorData(tokenText.data(), static_cast<uint32_t>(tokenText.size()));
+            result = security()->authenticate(m_token, credential, user);
+            m_userName = user;
+            // The received header now carries the security library's answer.
+            if (m_soap && m_soap->header && m_soap->header->wsse__Security)
+                m_soap->header->wsse__Security->credential =
+                    credential.empty() ? "" : std::string(credential.data(), credential.length());
+        }
         if (result < 0) {
             if (m_userName.length() == 0) m_userName = peerOf(m_socket);
             userName = m_userName;
@@ -162,7 +167,8 @@ int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId
 
 int32_t LumAdminCommand::convertResponse(ACE_CString& text) {
     if (m_requestVersion == m_recordsVersion || m_messageType == 0) return 0;
-    return LumMsgConvertorFactory::getConvertor(m_messageType, m_requestVersion, m_recordsVersion)
+    return LumMsgConvertorFactory::instance()
+        ->getConvertor(m_messageType, m_requestVersion, m_recordsVersion)
         ->ConvertedMsg(text, text);
 }
 

@@ -15,7 +15,10 @@
 struct soap;
 class IConfig;
 class IOrkManager;
+namespace SESSIONDIRECTOR {
 class KeloSecurityManager;
+}
+using SESSIONDIRECTOR::KeloSecurityManager;
 class LumAdminTaskData;
 class LumAdminTaskHandler;
 

@@ -11,7 +11,10 @@
 #include <cstdint>
 
 class ConfigManager;
+namespace SESSIONDIRECTOR {
 class KeloSecurityManager;
+}
+using SESSIONDIRECTOR::KeloSecurityManager;
 class OrkManager;
 
 // The director's administration web service: the worker pool and the

@@ -1,15 +1,16 @@
 #ifndef SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 #define SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 
+#include "IConfig.h"
+
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>
 
-class IConfig;
 class IOrkManager;
+class LumAdminViewAppCommand;
 
 // What the view commands ask of the registry and the session-manager
-// registry; for now it only keeps both (its queries come with the view
-// command).
+// registry.
 class LumAdminResponseHandler {
 public:
     static LumAdminResponseHandler* instance();
@@ -19,6 +20,13 @@ public:
     }
     IConfig* getConfig() const { return config_; }
     IOrkManager* getOrkManager() const { return orkManager_; }
+
+    // The applications the view command lists: its name (all when empty),
+    // its consumers and its state filter. Permitted consumers that came out
+    // empty list nothing, a permitted role without a consumer (over the
+    // whole cluster) lists every consumer's; an empty result for a name
+    // raises 0xc80061ab.
+    void queryApps(const LumAdminViewAppCommand& command, IConfig::ApplicationMap& applications);
 
 private:
     IConfig* config_ = nullptr;

@@ -1,7 +1,15 @@
-// The service function of kelo:lumModSession; its command is not built yet.
+// The service function of kelo:lumModSession.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAdminSessionCommands.h"
 
-int kelo__lumModSession(struct soap* soap, char*, unsigned int, char*, char*, struct kelo__lumModSessionResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumModSession");
+#include <log4cxx/logger.h>
+
+int kelo__lumModSession(struct soap* soap, char* appName, unsigned int sessionId, char* filter, char* modStr,
+                        struct kelo__lumModSessionResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumModSession()" << " Entered: appName = " << (appName ? appName : "null"));
+    Ref<IAdminCommand> command(new LumAdminModSessionCommand(soap, appName ? appName : "", sessionId,
+                                                             filter ? filter : "", modStr ? modStr : ""));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -1,7 +1,15 @@
-// The service function of kelo:lumStopSession; its command is not built yet.
+// The service function of kelo:lumStopSession.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAdminSessionCommands.h"
 
-int kelo__lumStopSession(struct soap* soap, char*, unsigned int, char*, char*, struct kelo__lumStopSessionResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumStopSession");
+#include <log4cxx/logger.h>
+
+int kelo__lumStopSession(struct soap* soap, char* appName, unsigned int sessionId, char* comment, char* filter,
+                        struct kelo__lumStopSessionResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumStopSession()" << " Entered: appName = " << (appName ? appName : "null"));
+    Ref<IAdminCommand> command(new LumAdminStopSessionCommand(soap, appName ? appName : "", sessionId,
+                                                                comment ? comment : "", filter ? filter : ""));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -1,8 +1,15 @@
-// The service function of kelo:lumTerminateSession; its command is not built yet.
+// The service function of kelo:lumTerminateSession.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAdminSessionCommands.h"
 
-int kelo__lumTerminateSession(struct soap* soap, char*, unsigned int, char*, char*,
-        struct kelo__lumTerminateSessionResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumTerminateSession");
+#include <log4cxx/logger.h>
+
+int kelo__lumTerminateSession(struct soap* soap, char* appName, unsigned int sessionId, char* comment, char* filter,
+                        struct kelo__lumTerminateSessionResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumTerminateSession()" << " Entered: appName = " << (appName ? appName : "null"));
+    Ref<IAdminCommand> command(new LumAdminTerminateSessionCommand(soap, appName ? appName : "", sessionId,
+                                                                comment ? comment : "", filter ? filter : ""));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -1,7 +1,16 @@
-// The service function of kelo:lumViewSession; its command is not built yet.
+// The service function of kelo:lumViewSession.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAdminViewSessionCommand.h"
 
-int kelo__lumViewSession(struct soap* soap, char*, unsigned int, char*, int, struct kelo__lumViewSessionResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumViewSession");
+#include <log4cxx/logger.h>
+
+int kelo__lumViewSession(struct soap* soap, char* appName, unsigned int sessionId, char* filter, int maxCap,
+                         struct kelo__lumViewSessionResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "kelo__lumViewSession()"
+                                                        << " Entered: appName = " << (appName ? appName : "null")
+                                                        << ", filter = " << (filter ? filter : "null"));
+    Ref<IAdminCommand> command(
+        new LumAdminViewSessionCommand(soap, appName ? appName : "", sessionId, filter ? filter : "", maxCap));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

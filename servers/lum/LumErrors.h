@@ -82,6 +82,10 @@ constexpr int32_t ADMIN_PROFILE_MISSING = static_cast<int32_t>(0x88006297u);    
 constexpr int32_t ADMIN_USER_WITHOUT_CONSUMER = static_cast<int32_t>(0xC80080F6u);  // 33014: user
 // A session manager did not answer an administration request in time.
 constexpr int32_t ORK_REQUEST_TIMED_OUT = static_cast<int32_t>(0x880062A7u);            // 25255
+// A session filter that does not compile (the common library's code).
+constexpr int32_t FILTER_SYNTAX = static_cast<int32_t>(0x8D00EA69u);                    // 60009: message, filter
+// A named session is neither at the session manager nor in the history.
+constexpr int32_t SESSION_NOT_FOUND = static_cast<int32_t>(0xC80062BAu);                // 25274
 
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {
@@ -105,6 +109,19 @@ enum MessageId : int32_t {
     MSG_DISABLE_ALL_FAILED = 25220,
     MSG_ENABLE_FAILED = 25221,            // name
     MSG_AUTHENTICATE_FAILED = 25283,      // user
+    MSG_VIEW_APP_FAILED = 25222,
+    MSG_VIEW_SESSION_FAILED = 25223,
+    // Session controls: one session ("<app>:<id>"), or the application's.
+    MSG_TERMINATE_SESSION_FAILED = 25225,   // target
+    MSG_STOP_SESSION_FAILED = 25226,        // target
+    MSG_RESUME_SESSION_FAILED = 25227,      // target
+    MSG_MOD_SESSION_FAILED = 25228,         // target
+    MSG_TERMINATE_SESSIONS_FAILED = 25271,  // name
+    MSG_STOP_SESSIONS_FAILED = 25272,       // name
+    MSG_RESUME_SESSIONS_FAILED = 25273,     // name
+    MSG_MOD_SESSIONS_FAILED = 25275,        // name
+    // The session manager has no such session (its answer to a query).
+    MSG_ORK_NO_SESSION = 32009,
     // Recorded application states.
     MSG_APP_NOT_FOUND = 25003,            // name
     MSG_APP_NOT_ENABLED = 25233,          // name
@@ -115,6 +132,10 @@ enum MessageId : int32_t {
     MSG_REASON_REGISTER = 25246,
     MSG_REASON_DISABLE = 25247,
     MSG_REASON_UNREGISTER = 25249,
+    // Reasons sent with a session control (user, comment).
+    MSG_REASON_STOP_SESSION = 25265,
+    MSG_REASON_TERMINATE_SESSION = 25266,
+    MSG_REASON_RESUME_SESSION = 25267,
     // INFO lines of the commands.
     MSG_REGISTERED = 25276,               // name, consumer, user
     MSG_UNREGISTERED = 25277,             // name, user
@@ -130,6 +151,12 @@ enum MessageId : int32_t {
     MSG_AUDIT_REGISTER_FAILED = 25295,
     MSG_AUDIT_UNREGISTER = 25296,
     MSG_AUDIT_UNREGISTER_FAILED = 25297,
+    MSG_AUDIT_RESUME_SESSION = 25284,
+    MSG_AUDIT_RESUME_SESSION_FAILED = 25285,
+    MSG_AUDIT_STOP_SESSION = 25286,
+    MSG_AUDIT_STOP_SESSION_FAILED = 25287,
+    MSG_AUDIT_TERMINATE_SESSION = 25288,
+    MSG_AUDIT_TERMINATE_SESSION_FAILED = 25289,
     MSG_AUDIT_AUTHENTICATE = 25314,
     MSG_AUDIT_AUTHENTICATE_FAILED = 25315,
 };

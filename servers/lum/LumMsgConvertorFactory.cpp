@@ -1,22 +1,48 @@
 #include "LumMsgConvertorFactory.h"
 
+#include "LumMsgSchemaConvertor.h"
+
+#include <log4cxx/logger.h>
+
 namespace {
-class UnchangedConvertor : public LumMsgSchemaConvertor {
-public:
-    int32_t ConvertedMsg(const ACE_CString& in, ACE_CString& out) override {
-        if (&in != &out) out = in;
-        return 0;
-    }
-};
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumMsgConvertorFactory");
+    return instance;
+}
+
+const int32_t MESSAGE_NONE = 0;
+const int32_t MESSAGE_SESSIONS = 1;
+const int32_t MESSAGE_TASKS = 2;
 }  // namespace
 
-std::mutex LumMsgConvertorFactory::lock_;
-std::map<LumMsgConvertorFactory::Key, std::unique_ptr<LumMsgSchemaConvertor>> LumMsgConvertorFactory::convertors_;
+int32_t LumMsgConvertorFactory::NoopConvertor::ConvertedMsg(ACE_CString& out, const ACE_CString& in) {
+    if (&out != &in) out = in;
+    return 0;
+}
 
-LumMsgSchemaConvertor* LumMsgConvertorFactory::getConvertor(int32_t messageType, int32_t requestVersion,
-                                                            int32_t recordsVersion) {
+LumMsgConvertorFactory* LumMsgConvertorFactory::instance() { return LumMsgConvertorFactorySingleton::instance(); }
+
+Ref<LumIMsgConvertor> LumMsgConvertorFactory::getConvertor(int32_t messageType, int32_t toVersion,
+                                                           int32_t fromVersion) {
     std::lock_guard<std::mutex> guard(lock_);
-    std::unique_ptr<LumMsgSchemaConvertor>& convertor = convertors_[Key(messageType, requestVersion, recordsVersion)];
-    if (!convertor) convertor.reset(new UnchangedConvertor());
-    return convertor.get();
+    if (toVersion == fromVersion) return Ref<LumIMsgConvertor>(new NoopConvertor());
+    Ref<LumIMsgConvertor>& entry = cache_[messageType][toVersion][fromVersion];
+    if (entry) return entry;
+    switch (messageType) {
+    case MESSAGE_NONE:
+        entry = new NoopConvertor();
+        break;
+    case MESSAGE_SESSIONS:
+        entry = new LumMsgSchemaConvertor(LumMsgSchemaConvertor::SESSION, toVersion, fromVersion);
+        break;
+    case MESSAGE_TASKS:
+        entry = new LumMsgSchemaConvertor(LumMsgSchemaConvertor::TASK, toVersion, fromVersion);
+        break;
+    default:
+        LOG4CXX_INFO(logger(), "LumMsgConvertorFactory::getConvertor()" << ": " << "Unsupported message type:"
+                                                                          << messageType);
+        cache_[messageType][toVersion].erase(fromVersion);
+        return Ref<LumIMsgConvertor>(new NoopConvertor());
+    }
+    return entry;
 }

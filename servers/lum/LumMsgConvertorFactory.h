@@ -1,34 +1,40 @@
 #ifndef SERVERS_LUM_LUMMSGCONVERTORFACTORY_H
 #define SERVERS_LUM_LUMMSGCONVERTORFACTORY_H
 
-#include <ace/SString.h>
+#include "LumIMsgConvertor.h"
+
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Singleton.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <tuple>
 
-// Turns the rendered records of a view answer into the requester's schema
-// version: `ConvertedMsg` takes the text and gives it back converted.
-class LumMsgSchemaConvertor {
-public:
-    virtual ~LumMsgSchemaConvertor() = default;
-    // 0, or negative with the error as the thread's last error.
-    virtual int32_t ConvertedMsg(const ACE_CString& in, ACE_CString& out) = 0;
-};
-
-// Makes one convertor per (message type, requested version, records
-// version) and keeps it. Until the conversions exist every triple gets the
-// convertor that leaves the text as it is.
+// Chooses the convertor for an answer: message type 1 (session records), 2
+// (task records) or 0 (none), the requester's version and the records'
+// version. A convertor is made once per triple and kept for the process.
 class LumMsgConvertorFactory {
 public:
-    static LumMsgSchemaConvertor* getConvertor(int32_t messageType, int32_t requestVersion, int32_t recordsVersion);
+    // Leaves the text as it is.
+    class NoopConvertor : public LumIMsgConvertor {
+    public:
+        int32_t ConvertedMsg(ACE_CString& out, const ACE_CString& in) override;
+    };
+
+    static LumMsgConvertorFactory* instance();
+
+    // Never fails. Equal versions and unknown types get a fresh NoopConvertor
+    // that is not kept (an unknown type is logged at INFO).
+    Ref<LumIMsgConvertor> getConvertor(int32_t messageType, int32_t toVersion, int32_t fromVersion);
 
 private:
-    typedef std::tuple<int32_t, int32_t, int32_t> Key;
-    static std::mutex lock_;
-    static std::map<Key, std::unique_ptr<LumMsgSchemaConvertor>> convertors_;
+    typedef std::map<int32_t, Ref<LumIMsgConvertor>> ByRecordsVersion;
+    typedef std::map<int32_t, ByRecordsVersion> ByRequestVersion;
+
+    std::mutex lock_;
+    std::map<int32_t, ByRequestVersion> cache_;
 };
+
+typedef ACE_Singleton<LumMsgConvertorFactory, ACE_Recursive_Thread_Mutex> LumMsgConvertorFactorySingleton;
 
 #endif

@@ -208,17 +208,17 @@ int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& con
     LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << "for app name: "
                                   << (appName.length() > 0 ? appName.c_str() : "null"));
     return VOR_GUARDED([&]() -> int32_t {
+        // The client sends its token; the security library's answer comes
+        // back in the credential buffer of the connect answer.
         VorData token;
         ACE_CString userName;
         if (security_->authenticate(credential, token, userName) < 0) vor::rethrowError(vor::takeLastError());
         Ref<IApplication> application;
         config_->getApplication(appName, application);
-        if (application &&
-            security_->checkUserRole(userName, application->consumerId(),
-                                     SecurityAction(SecurityAction::CONNECT_CLIENT).roleLevel(), "") < 0)
+        if (application && security_->checkPermission(userName, application->consumerId(),
+                                                      SecurityAction(SecurityAction::CONNECT_CLIENT), "") < 0)
             vor::rethrowError(vor::takeLastError());
-        // Without a token of its own from the security library, the client's
-        // credential serves as the token.
+        // An answer of at most one byte is no token: the client's own serves.
         if (token.length() <= 1) token = credential;
         if (!reconnect) connectionId = newOrkId();
         if (!application) {

@@ -14,12 +14,13 @@ public:
     // Copies both texts from the header's wsse:Security record; a missing
     // header or record leaves them unchanged.
     void fromHeader(const struct SOAP_ENV__Header* header);
-    // A new header record in the context's memory carrying both texts,
-    // stored through `header`. 0.
+    // A new header record carrying both texts, stored through `header`. It
+    // is made in the context's memory: the SOAP layer owns it from then on.
+    // 0.
     int toHeader(struct soap* context, struct SOAP_ENV__Header** header) const;
 
-    std::string userNameToken;
     std::string credential;
+    std::string userNameToken;
 };
 
 #endif

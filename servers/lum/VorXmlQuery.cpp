@@ -1,5 +1,6 @@
 #include "VorXmlQuery.h"
 
+#include "VorStringTokenizer.h"
 #include "VorXmlUtil.h"
 #include "XmlSafety.h"
 #include "XmlText.h"
@@ -8,102 +9,196 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include <memory>
-#include <vector>
+#include <cstring>
+#include <iostream>
+#include <string>
 
 using namespace xercesc;
 
 namespace {
 
-std::vector<ACE_CString> stepsOf(const ACE_CString& path) {
-    std::vector<ACE_CString> steps;
-    size_t start = 0;
-    while (start < path.length()) {
-        size_t slash = path.find('/', start);
-        if (slash == ACE_CString::npos) slash = path.length();
-        if (slash > start) steps.push_back(path.substring(start, slash - start));
-        start = slash + 1;
-    }
-    return steps;
+// Far above what a profile uses (none), far below what exhausts memory.
+const XMLSize_t ENTITY_EXPANSION_LIMIT = 10000;
+const XMLSize_t OUTPUT_INITIAL_SIZE = 1023;
+const XMLSize_t DOM_MESSAGE_LENGTH = 2047;
+
+// Shared read-only by every parser of the process.
+SecurityManager* expansionLimits() {
+    static SecurityManager* limits = [] {
+        SecurityManager* made = new SecurityManager();
+        made->setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
+        return made;
+    }();
+    return limits;
 }
 
-DOMElement* childElement(DOMNode* parent, const ACE_CString& name) {
+DOMElement* findChildElement(DOMNode* parent, const std::string& name) {
     for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling())
-        if (child->getNodeType() == DOMNode::ELEMENT_NODE && VorXmlUtil::getNodeName(child) == name)
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE && VorXmlUtil::getNodeName(child) == name.c_str())
             return static_cast<DOMElement*>(child);
     return nullptr;
 }
 
-// The parsed document, or null when the text does not parse.
-DOMDocument* parseText(XercesDOMParser& parser, const ACE_CString& xml) {
-    vor::refuseExternalEntities(parser);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.c_str()), xml.length(), "");
-    if (!VorXmlUtil::parse(parser, source) || parser.getErrorCount() > 0) return nullptr;
-    return parser.getDocument();
+DOMNode* firstTextChild(DOMNode* element) {
+    for (DOMNode* child = element->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::TEXT_NODE) return child;
+    return nullptr;
 }
 
-bool serializeUtf8(DOMNode* node, ACE_CString& text) {
-    static const XMLCh LS[] = {u'L', u'S', 0};
-    static const XMLCh UTF8[] = {u'U', u'T', u'F', u'-', u'8', 0};
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(LS);
-    if (!implementation) return false;
-    std::unique_ptr<DOMLSSerializer, void (*)(DOMLSSerializer*)> writer(implementation->createLSSerializer(),
-                                                                        [](DOMLSSerializer* w) { w->release(); });
-    std::unique_ptr<DOMLSOutput, void (*)(DOMLSOutput*)> output(implementation->createLSOutput(),
-                                                                [](DOMLSOutput* o) { o->release(); });
-    MemBufFormatTarget target;
-    output->setByteStream(&target);
-    output->setEncoding(UTF8);
-    if (!writer->write(node, output.get())) return false;
-    text = ACE_CString(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
-    return true;
+ACE_CString domMessage(const DOMException& e) {
+    XMLCh message[DOM_MESSAGE_LENGTH + 1];
+    if (DOMImplementation::loadDOMExceptionMsg(e.code, message, DOM_MESSAGE_LENGTH))
+        return VorXmlUtil::transcode(message);
+    return "unknown DOM exception";
 }
 
 }  // namespace
 
-bool VorXmlQuery::getValue(const ACE_CString& xml, const ACE_CString& path, ACE_CString& value) {
-    XercesDOMParser parser;
-    DOMNode* node = parseText(parser, xml);
-    if (!node) return false;
-    const std::vector<ACE_CString> steps = stepsOf(path);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (i + 1 == steps.size() && steps[i].length() > 1 && steps[i][0] == '@') {
-            if (node->getNodeType() != DOMNode::ELEMENT_NODE) return false;
-            return VorXmlUtil::findAttribute(node, steps[i].substring(1), value);
-        }
-        node = childElement(node, steps[i]);
-        if (!node) return false;
+VorXmlQuery::VorXmlQuery() = default;
+
+VorXmlQuery::~VorXmlQuery() = default;
+
+// A parser of the operation's own. Safety mend: the text comes from callers
+// of the administration service that need no log-on, so the parser reads no
+// external DTD or entity (a file of this host could otherwise come back in
+// the answer) and caps entity expansion (nested entities could otherwise
+// exhaust memory). A parse that reported an error, as such a document does,
+// counts as no document.
+bool VorXmlQuery::parse(const InputSource& source) {
+    parser.reset(new XercesDOMParser());
+    vor::refuseExternalEntities(*parser);
+    parser->setSecurityManager(expansionLimits());
+    document = VorXmlUtil::parse(*parser, source);
+    if (parser->getErrorCount() > 0) document = nullptr;
+    return document != nullptr;
+}
+
+void VorXmlQuery::finish() {
+    document = nullptr;
+    parser.reset();
+}
+
+bool VorXmlQuery::getValue(const char* xml, const char* path, ACE_CString& value) {
+    if (!xml || !path) return false;
+    bool found = false;
+    try {
+        const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml), std::strlen(xml), "");
+        found = parse(source) && walk(path, value);
+    } catch (const XMLException& e) {
+        errorMessage = VorXmlUtil::transcode(e.getMessage());
+    } catch (const DOMException& e) {
+        errorMessage = domMessage(e);
     }
-    DOMNode* first = node->getFirstChild();
+    finish();
+    return found;
+}
+
+bool VorXmlQuery::walk(const char* path, ACE_CString& value) const {
+    VorStringTokenizer tokens(path, "/");
+    std::string token = tokens.nextToken();
+    if (token.empty()) return false;
+    DOMNode* current = document;
+    for (; !token.empty(); token = tokens.nextToken()) {
+        if (token[0] == '@') {
+            if (!tokens.nextToken().empty()) return false;
+            const DOMNamedNodeMap* attributes = current->getAttributes();
+            if (!attributes) return false;
+            const vor::XmlText name(token.substr(1).c_str());
+            const DOMNode* attribute = attributes->getNamedItem(name.get());
+            if (!attribute) return false;
+            value = VorXmlUtil::getNodeValue(attribute);
+            return true;
+        }
+        current = findChildElement(current, token);
+        if (!current) return false;
+    }
+    const DOMNode* first = current->getFirstChild();
     if (!first || first->getNodeType() != DOMNode::TEXT_NODE) return false;
     value = VorXmlUtil::getNodeValue(first);
     return true;
 }
 
-bool VorXmlQuery::setValue(const ACE_CString& xml, const ACE_CString& path, const ACE_CString& value,
-                           ACE_CString& result) {
-    XercesDOMParser parser;
-    DOMDocument* document = parseText(parser, xml);
-    if (!document) return false;
+bool VorXmlQuery::setValue(const char* xml, const char* path, const char* value, ACE_CString& newXml) {
+    if (!xml || !path || !value) return false;
+    bool set = false;
     try {
-        DOMNode* node = document;
-        for (const ACE_CString& step : stepsOf(path)) {
-            DOMElement* child = childElement(node, step);
-            if (!child) child = static_cast<DOMElement*>(node->appendChild(document->createElement(vor::XmlText(step).get())));
-            node = child;
-        }
-        vor::XmlText text(value);
-        DOMNode* first = node->getFirstChild();
-        if (first && first->getNodeType() == DOMNode::TEXT_NODE)
-            first->setNodeValue(text.get());
-        else
-            node->insertBefore(document->createTextNode(text.get()), first);
-        return serializeUtf8(document, result);
-    } catch (const DOMException&) {
-        return false;
-    } catch (const XMLException&) {
-        return false;
+        const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml), std::strlen(xml), "");
+        set = parse(source) && setPath(path, value) && serialize(document, newXml);
+    } catch (const XMLException& e) {
+        errorMessage = VorXmlUtil::transcode(e.getMessage());
+        set = false;
+    } catch (const DOMException& e) {
+        errorMessage = domMessage(e);
+        set = false;
     }
+    finish();
+    return set;
+}
+
+bool VorXmlQuery::setValueInFile(const ACE_CString& fileName, const ACE_CString& path, const ACE_CString& value,
+                                 ACE_CString& newXml) {
+    bool set = false;
+    try {
+        const std::unique_ptr<InputSource> source = vor::fileSource(fileName);
+        set = parse(*source) && setPath(path.c_str(), value.c_str()) && serialize(document, newXml);
+    } catch (const XMLException& e) {
+        errorMessage = VorXmlUtil::transcode(e.getMessage());
+        set = false;
+    } catch (const DOMException& e) {
+        errorMessage = domMessage(e);
+        set = false;
+    }
+    finish();
+    return set;
+}
+
+// "@" gets no special meaning here: the DOM refuses it as an element name.
+bool VorXmlQuery::setPath(const char* path, const char* value) {
+    VorStringTokenizer tokens(path, "/");
+    std::string token = tokens.nextToken();
+    if (token.empty()) return false;
+    DOMNode* current = document;
+    for (; !token.empty(); token = tokens.nextToken()) {
+        DOMElement* child = findChildElement(current, token);
+        if (!child) {
+            const vor::XmlText name(token.c_str());
+            child = static_cast<DOMElement*>(current->appendChild(document->createElement(name.get())));
+        }
+        current = child;
+    }
+    const vor::XmlText text(value);
+    DOMNode* replaced = firstTextChild(current);
+    current->appendChild(document->createTextNode(text.get()));
+    if (replaced) current->removeChild(replaced)->release();
+    return true;
+}
+
+// Fault mend: a write that fails gives false rather than true with no text.
+bool VorXmlQuery::serialize(const DOMNode* node, ACE_CString& text) {
+    static const XMLCh LS[] = {u'L', u'S', 0};
+    static const XMLCh UTF8[] = {u'U', u'T', u'F', u'-', u'8', 0};
+    text = "";
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(LS);
+    if (!implementation) return false;
+    DOMLSSerializer* writer = implementation->createLSSerializer();
+    DOMLSOutput* output = implementation->createLSOutput();
+    bool written = false;
+    try {
+        MemBufFormatTarget target(OUTPUT_INITIAL_SIZE);
+        output->setByteStream(&target);
+        // The registry stores what it writes as UTF-8, whatever the input's
+        // encoding was.
+        output->setEncoding(UTF8);
+        written = writer->write(node, output);
+        if (written) text = ACE_CString(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    } catch (const XMLException& e) {
+        std::cerr << "An error occurred during creation of output transcoder. Msg is:"
+                  << VorXmlUtil::transcode(e.getMessage()).c_str() << std::endl;
+    }
+    output->release();
+    writer->release();
+    return written;
 }

@@ -2,22 +2,55 @@
 #define SERVERS_LUM_VORXMLQUERY_H
 
 #include <ace/SString.h>
+#include <xercesc/util/XercesDefs.hpp>
 
-// Reads and sets the text of one element of an XML text held in memory. A
-// path is "/" followed by element names joined by "/", walked from the
-// document node, each step taking the first child element of that name.
+#include <memory>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMDocument;
+class DOMNode;
+class InputSource;
+class XercesDOMParser;
+XERCES_CPP_NAMESPACE_END
+
+// Reads or sets one value of an XML text addressed by a path of element
+// names separated by "/" (leading, doubled and trailing slashes are skipped;
+// a token in double quotes may hold "/"). The walk starts at the document
+// node, so the first name is the root element's; each step takes the first
+// child element of that name. Each operation parses with a parser of its
+// own that reads nothing from outside the text and caps entity expansion;
+// a text that does not parse cleanly gives false. Not shared by threads.
 class VorXmlQuery {
 public:
-    // True and the text of the element's first child when that child is a
-    // text node; a last step "@name" reads that attribute instead. False
-    // otherwise, also when the text does not parse.
-    static bool getValue(const ACE_CString& xml, const ACE_CString& path, ACE_CString& value);
-    // Creates the missing elements of the path, sets the element's text
-    // (replacing its first text child, or adding one) and gives the document
-    // re-serialised as UTF-8. False when the text does not parse or the
-    // path cannot be made.
-    static bool setValue(const ACE_CString& xml, const ACE_CString& path, const ACE_CString& value,
-                         ACE_CString& result);
+    VorXmlQuery();
+    virtual ~VorXmlQuery();
+
+    // True with the text of the element's first child when that child is a
+    // text node. A last token "@name" reads that attribute instead; "@name"
+    // anywhere else gives false.
+    bool getValue(const char* xml, const char* path, ACE_CString& value);
+    // Creates the path's missing elements, sets the text of the last one
+    // (replacing its first text child, or appending one) and writes the
+    // whole document into newXml as UTF-8.
+    bool setValue(const char* xml, const char* path, const char* value, ACE_CString& newXml);
+    // As setValue, the document read from the file (which is not written).
+    bool setValueInFile(const ACE_CString& fileName, const ACE_CString& path, const ACE_CString& value,
+                        ACE_CString& newXml);
+    // The message of the last XML or DOM exception an operation caught.
+    ACE_CString getErrorMessage() const { return errorMessage; }
+
+    // The document as UTF-8 text with its XML declaration.
+    static bool serialize(const xercesc::DOMNode* node, ACE_CString& text);
+
+private:
+    bool parse(const xercesc::InputSource& source);
+    bool setPath(const char* path, const char* value);
+    bool walk(const char* path, ACE_CString& value) const;
+    void finish();
+
+    std::unique_ptr<xercesc::XercesDOMParser> parser;
+    xercesc::DOMDocument* document = nullptr;
+    ACE_CString errorMessage;
 };
 
 #endif

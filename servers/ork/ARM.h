@@ -26,6 +26,15 @@
 
 class RUDResManager;
 
+// The trace texts of one administrative control: its name and what it logs
+// for the single, tagged and all forms.
+struct ARMControlTrace {
+    const char* name;
+    const char* single;
+    const char* tagged;
+    const char* all;
+};
+
 // The resource manager of one application: its sessions, the instance
 // managers started for it on leased slots, its scheduling policy, its paging,
 // journaling and history managers. Made by ARMManager, which runs init right
@@ -175,8 +184,6 @@ private:
     void cleanupInternal(bool removeAll);
     // Takes the application out of service; reason and which sessions end.
     int32_t takeOutOfService(bool disabled);
-    // Ends a session for the administration or a shutdown; forgets it.
-    void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag);
     // Waits until the registered instance managers are gone.
     void waitForTepCleanup();
 
@@ -196,11 +203,61 @@ private:
     void holdForTimer();
     int32_t refCount();
 
+    // The session registry. findSession raises 0x89007d14 for id 0 (without
+    // taking the lock), 0x89007d09 for an absent id and 0x89007d18 for an
+    // emptied entry; addSession 0x89007d0a for an id already held;
+    // removeSession 0x89007d09 (id, application); checkSessionType
+    // 0x89007d0c (type, application) for a type the profile lacks ("" passes).
+    Ref<ISSN> findSession(uint32_t sessionId);
+    void addSession(const Ref<ISSN>& session);
+    void removeSession(uint32_t sessionId);
+    void checkSessionType(const ACE_CString& type);
+    // Every entry of the table in id order, emptied ones included.
     std::vector<Ref<ISSN>> allSessions();
-    // The sessions a control request picks: the one its filter names, else
-    // those whose tag the filter accepts, else all.
-    std::vector<Ref<ISSN>> chooseSessions(IVorFilter* filter);
+    // The larger of the two element levels: what new sessions start with.
+    uint32_t getBoundaryLevel();
+    // The session's idle and context-waiting instance managers go back to the policy.
+    void returnTepsToPolicy(const Ref<ISSN>& session);
+    // Dumps at level 5 when DEBUG is on, keeping the thread's last error.
+    void dumpKeepingError();
 
+    // Ends one session: killed, its instance managers back to the policy,
+    // counters lowered, out of the table. Raises when the kill is refused.
+    void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,
+                           IVorErrorInfo* error = nullptr);
+    // One session suspended or resumed with the manager's bookkeeping; a
+    // session already in the target state changes nothing here.
+    void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
+    void resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
+    // The sessions in the state, in id order.
+    void getSessionsInState(std::vector<Ref<ISSN>>& sessions, int32_t state);
+    // Applies the step to the sessions the filter chooses: the one a
+    // "sessionId" names when the filter holds for it (else 0x89007d26), else
+    // those of the candidates the filter holds for (every one for a filter
+    // with nothing compiled), skipping a candidate whose step fails. Returns
+    // how many steps answered true.
+    template <class Step>
+    int32_t forChosenSessions(IVorFilter* filter, const ARMControlTrace& trace,
+                              const std::vector<Ref<ISSN>>& candidates, Step step);
+    // The session of a control request's id text: 0x89007d26 (id text,
+    // "<application>:<id text>") when the table lacks it, 0x89007d18 for any
+    // other failure.
+    Ref<ISSN> namedSession(const ACE_CString& idText);
+    // A modification text naming "removeSessionTagAttributes": handled here.
+    bool removeTagAttributes(IVorFilter* filter, const ACE_CString& mode);
+
+public:
+    // "'total=N;done=D;pending=P;error=E;cancelled=C'" of the session.
+    ACE_CString getTasksSummary(const Ref<ISSN>& session);
+    // Adds the sessions' running, pending (Open sessions only), done and
+    // error counts to the sums and raises the latest task-error time.
+    void sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
+                          time_t& lastErrorTime);
+    // Boundary events of "AvailableMemory" and "AvailableVirtualAddressSpace"
+    // move the element's level; a change of the larger one reaches every session.
+    int32_t onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* element) override;
+
+private:
     std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
     std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
     std::recursive_mutex m_resLock;

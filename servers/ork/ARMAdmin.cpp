@@ -1,36 +1,46 @@
-// The director's administration requests as the resource manager answers
-// them: figures, session and task records, and the session and task
-// controls over the application's session table.
+// The director's session and task controls as the resource manager carries
+// them out: ending tasks, and ending, suspending, resuming and
+// re-prioritising the sessions a request's filter chooses.
 #include "ARM.h"
 
-#include "AppOutput.h"
-#include "ErrorLog.h"
 #include "IVorFilter.h"
+#include "OrkARMSupport.h"
 #include "TaskKillResult.h"
 #include "TextUtil.h"
-#include "VorException.h"
+#include "VorStringTokenizer.h"
 
-#include <log4cxx/logger.h>
+#include <ace/OS_NS_strings.h>
 
-#include <sstream>
+#include <memory>
 #include <stdexcept>
+
+using namespace armsupport;
 
 namespace {
 
-const int32_t SESSION_UNKNOWN = static_cast<int32_t>(0x89007d09);       // 32009: id
-const int32_t TASK_QUERY_NO_SESSION = static_cast<int32_t>(0x89007d14);  // 32020
-const int32_t NO_SUCH_SESSION = static_cast<int32_t>(0x89007d26);        // 32038: id; application:id
-const int32_t PRIORITY_OUT_OF_RANGE = static_cast<int32_t>(0x89007d53);  // 32083: value, 1, 10000
+const uint32_t LOWEST_PRIORITY = 1;
+const uint32_t HIGHEST_PRIORITY = 10000;
+// The journal queue's back end: the metadata record waits its turn.
+const bool QUEUE_AT_BACK = true;
 
-log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARM");
-    return instance;
+[[noreturn]] void refuseAdministration() {
+    throw std::logic_error("this resource manager takes no administration requests");
 }
 
-// The literal the filter matches the name with; "" for none, and for a
-// filter that cannot answer (never compiled).
+// Whether a condition was compiled into the filter: a request without a
+// WHERE part leaves it empty, and it then chooses every session.
+bool isCompiled(IVorFilter* filter) {
+    try {
+        filter->findLiteral("");
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The literal the filter compares the name with for equality; empty when it
+// has none or cannot answer.
 ACE_CString filterValue(IVorFilter* filter, const char* name) {
-    if (filter == nullptr) return "";
     try {
         const char* value = filter->findLiteral(name);
         return value ? value : "";
@@ -39,10 +49,11 @@ ACE_CString filterValue(IVorFilter* filter, const char* name) {
     }
 }
 
-// The value after "=" of the first blank-separated token naming the key.
+// The value after the first "=" of the first blank-separated token that
+// names the key and holds "="; quoted tokens lose their quotes.
 ACE_CString modifyValue(const ACE_CString& text, const char* key) {
-    std::istringstream tokens(text.c_str());
-    for (std::string token; tokens >> token;) {
+    VorStringTokenizer tokens(text.c_str(), " ");
+    for (std::string token = tokens.nextToken(); !token.empty(); token = tokens.nextToken()) {
         const size_t equals = token.find('=');
         if (equals != std::string::npos && token.find(key) != std::string::npos)
             return token.substr(equals + 1).c_str();
@@ -50,19 +61,44 @@ ACE_CString modifyValue(const ACE_CString& text, const char* key) {
     return "";
 }
 
-[[noreturn]] void refuseAdministration() {
-    throw std::logic_error("this resource manager takes no administration requests");
+// Whether the filter holds for the session, judged as a session query
+// judges it; a filter with nothing compiled holds for every session.
+bool filterHolds(IVorFilter* filter, const Ref<ISSN>& session, bool compiled) {
+    if (!compiled) return true;
+    SessionInfo record;
+    return session->getSessionInfo(filter, record);
 }
 
 }  // namespace
 
-int32_t IARM::getAppInfo(AppOutput&) { return VOR_GUARDED([]() -> int32_t { refuseAdministration(); }); }
-int32_t IARM::getSessionInfo(IVorFilter*, uint32_t, std::vector<SessionInfo>&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
+namespace {
+
+const ARMControlTrace* killTrace() {
+    static const ARMControlTrace trace{"ARM::killSession", " Killing session with ID<",
+                                         " Killing sessions tagged with metadata <", " Killing all sessions in the ARM"};
+    return &trace;
 }
-int32_t IARM::getTaskInfo(IVorFilter*, uint32_t, TaskInfoList&) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
+const ARMControlTrace* suspendTrace() {
+    static const ARMControlTrace trace{"ARM::suspendSession", " Suspending session with ID<",
+                                         " Suspending sessions tagged with metadata <",
+                                         " Suspending all sessions in the ARM"};
+    return &trace;
 }
+const ARMControlTrace* resumeTrace() {
+    static const ARMControlTrace trace{"ARM::resumeSession", " Resuming session with ID<",
+                                         " Resuming sessions tagged with metadata <",
+                                         " Resuming all sessions in the ARM"};
+    return &trace;
+}
+const ARMControlTrace* modifyTrace() {
+    static const ARMControlTrace trace{"ARM::modifySession", " Modifying session with ID<",
+                                         " Modifying sessions tagged with metadata <",
+                                         " Modifying all sessions in the ARM"};
+    return &trace;
+}
+
+}  // namespace
+
 int32_t IARM::killTask(int32_t, uint32_t, const std::vector<uint32_t>&, const ACE_CString&,
                        std::vector<TaskKillResult*>&) {
     return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
@@ -79,146 +115,288 @@ int32_t IARM::resumeSession(IVorFilter*, const ACE_CString&) {
 int32_t IARM::modifySession(IVorFilter*, const ACE_CString&) {
     return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
 }
-int32_t IARM::setTepLogLevel(const ACE_CString&, int32_t) {
-    return VOR_GUARDED([]() -> int32_t { refuseAdministration(); });
+
+Ref<ISSN> ARM::namedSession(const ACE_CString& idText) {
+    Ref<ISSN> session;
+    try {
+        session = findSession(toUnsigned(idText));
+    } catch (VorException* raised) {
+        const int32_t code = raised->getCode();
+        std::unique_ptr<IVorErrorInfo> error(raised->getErrorInfo());
+        delete raised;
+        if (code < 0 && (code & 0xFFFF) == 0x7d09)
+            vor::throwError(ARM_NO_SUCH_SESSION, "", ARM_LOCATION, {idText, getApplicationName() + ":" + idText});
+    } catch (...) {
+    }
+    if (!session) {
+        ARM_ASSERT_FAILED("ssn != 0");
+        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+    }
+    return session;
 }
 
-int32_t ARM::getAppInfo(AppOutput& info) {
-    return VOR_GUARDED([&]() -> int32_t {
-        // Open and suspended sessions, then the done and failed tasks of
-        // the sessions already cleaned up; the latest task-error time.
-        for (const Ref<ISSN>& session : allSessions()) {
-            if (session->isOpen()) ++info.counters[0];
-            if (session->isSuspended()) ++info.counters[1];
-        }
-        info.counters[2] = static_cast<uint32_t>(m_numDoneTasks.load());
-        info.counters[3] = static_cast<uint32_t>(m_numErrorTasks.load());
-        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
-        info.values[0] = static_cast<int32_t>(m_peak);
-        return 0;
-    });
-}
-
-int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) {
-    return VOR_GUARDED([&]() -> int32_t {
-        const uint32_t sessionId = toUnsigned(filterValue(filter, "sessionId"));
-        if (sessionId != 0) {
-            Ref<ISSN> session;
-            if (getSession(sessionId, session) < 0) vor::rethrowError(vor::takeLastError());
-            records.emplace_back();
-            session->getSessionInfo(nullptr, records.back());
+template <class Step>
+int32_t ARM::forChosenSessions(IVorFilter* filter, const ARMControlTrace& trace,
+                               const std::vector<Ref<ISSN>>& candidates, Step step) {
+    const ACE_CString tag = filterValue(filter, "sessionTag");
+    const ACE_CString idText = filterValue(filter, "sessionId");
+    const uint32_t sessionId = toUnsigned(idText);
+    const bool compiled = isCompiled(filter);
+    if (sessionId != 0) {
+        LOG4CXX_DEBUG(armLogger(), trace.name << trace.single << sessionId << ">.");
+        Ref<ISSN> session = namedSession(idText);
+        // The rest of the condition counts too: a session it rules out is
+        // answered as one the table does not hold.
+        if (!filterHolds(filter, session, compiled))
+            vor::throwError(ARM_NO_SUCH_SESSION, "", ARM_LOCATION, {idText, getApplicationName() + ":" + idText});
+        return step(session) ? 1 : 0;
+    }
+    if (tag.length() != 0)
+        LOG4CXX_DEBUG(armLogger(), trace.name << trace.tagged << tag.c_str() << ">.");
+    else
+        LOG4CXX_DEBUG(armLogger(), trace.name << trace.all);
+    int32_t done = 0;
+    for (const Ref<ISSN>& session : candidates) {
+        const int32_t result = VOR_GUARDED([&]() -> int32_t {
+            if (!session) {
+                ARM_ASSERT_FAILED("ssn != 0");
+                vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+            }
+            if (filterHolds(filter, session, compiled) && step(session)) ++done;
             return 0;
+        });
+        if (result < 0) {
+            // One session's failure does not stop the walk.
+            vor::logLastError(armLogger(), log4cxx::Level::getDebug());
+            vor::setLastError(nullptr);
         }
-        int32_t remaining = static_cast<int32_t>(cap);
-        for (const Ref<ISSN>& session : allSessions()) {
-            SessionInfo record;
-            if (!session->getSessionInfo(filter, record)) continue;
-            if (remaining-- <= 0) break;
-            records.push_back(record);
-        }
-        return 0;
-    });
+    }
+    return done;
 }
 
-int32_t ARM::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) {
-    return VOR_GUARDED([&]() -> int32_t {
-        const uint32_t sessionId = toUnsigned(filterValue(filter, "sessionId"));
-        if (sessionId == 0) vor::throwError(TASK_QUERY_NO_SESSION, "", VOR_LOCATION);
-        Ref<ISSN> session;
-        if (getSession(sessionId, session) < 0) vor::rethrowError(vor::takeLastError());
-        session->getTaskInfo(filter, static_cast<int32_t>(cap), records);
+void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,
+                            IVorErrorInfo* error) {
+    if (!session) {
+        ARM_ASSERT_FAILED("ssn != 0");
+        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+    }
+    if (!m_policy) {
+        ARM_ASSERT_FAILED("m_policy != 0");
+        vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
+    }
+    const int32_t before = session->getState();
+    session->kill(reason, cleanupFlag != 0, error);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
+        m_lastSessionAbortTime = time(nullptr);
+    }
+    const int32_t released = VOR_GUARDED([&]() -> int32_t {
+        m_policy->removeSession(session);
+        std::vector<Ref<IVorTep>> teps;
+        session->returnIdleTeps(teps, static_cast<uint32_t>(-1));
+        session->returnWaitingAckTeps(teps);
+        if (!teps.empty()) {
+            LOG4CXX_DEBUG(armLogger(), "ARM::killSessionHelper" << "Session Id: <" << session->getId()
+                                                                << "> returning idle/waiting context tep: <"
+                                                                << teps.size() << ">");
+            m_policy->returnResources(teps);
+        }
         return 0;
     });
+    if (released < 0) vor::setLastError(nullptr);
+    if (before == SessionSuspended)
+        --m_numSuspended;
+    else
+        --m_numOpen;
+    removeSession(session->getId());
 }
+
+void ARM::suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason) {
+    const int32_t before = session->getState();
+    session->suspend(reason);
+    // Already suspended: the session changed nothing, nor does the manager.
+    if (before == SessionSuspended) return;
+    const int32_t released = VOR_GUARDED([&]() -> int32_t {
+        m_policy->removeSession(session);
+        std::vector<Ref<IVorTep>> teps;
+        session->returnIdleTeps(teps, static_cast<uint32_t>(-1));
+        session->returnWaitingAckTeps(teps);
+        if (!teps.empty()) {
+            LOG4CXX_DEBUG(armLogger(), "ARM::suspendSession" << "Session Id: <" << session->getId()
+                                                             << "> returning idle tep: <" << teps.size() << ">");
+            m_policy->returnResources(teps);
+        }
+        return 0;
+    });
+    if (released < 0) vor::setLastError(nullptr);
+    --m_numOpen;
+    ++m_numSuspended;
+}
+
+void ARM::resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason) {
+    const int32_t before = session->getState();
+    session->resume(reason);
+    // Already open: nothing to do here either.
+    if (before == SessionOpen) return;
+    m_policy->addSession(session);
+    ++m_numOpen;
+    --m_numSuspended;
+}
+
+namespace {
+
+// The entry and exit lines of a control operation; the exit line reads the result.
+class ControlFrame {
+public:
+    ControlFrame(const char* name, const int32_t& result) : name_(name), result_(result) {
+        LOG4CXX_DEBUG(armLogger(), name_ << " Entered.");
+    }
+    ~ControlFrame() { logFinished(armLogger(), name_, result_); }
+
+private:
+    const char* name_;
+    const int32_t& result_;
+};
+
+void requirePolicy(IPolicy* policy) {
+    if (!policy) {
+        ARM_ASSERT_FAILED("m_policy != 0");
+        vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
+    }
+}
+
+void requireFilter(IVorFilter* filter) {
+    if (!filter) {
+        ARM_ASSERT_FAILED("pFilter != 0");
+        vor::throwError(ARM_NO_FILTER, "", ARM_LOCATION);
+    }
+}
+
+}  // namespace
 
 int32_t ARM::killTask(int32_t, uint32_t sessionId, const std::vector<uint32_t>& taskIds, const ACE_CString& reason,
                       std::vector<TaskKillResult*>& results) {
-    return VOR_GUARDED([&]() -> int32_t {
-        Ref<ISSN> session;
-        if (getSession(sessionId, session) < 0) {
-            delete vor::takeLastError();
-            vor::throwError(NO_SUCH_SESSION, "", VOR_LOCATION,
-                            {toString(sessionId), getApplicationName() + ":" + toString(sessionId)});
-        }
-        return session->killTask(taskIds, reason, results);
+    int32_t result = 0;
+    ControlFrame frame("ARM::killTask", result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        if (sessionId == 0) ARM_ASSERT_FAILED("sessionId != 0");
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        LOG4CXX_DEBUG(armLogger(), "ARM::killTask" << " Killing one or more task in session <" << sessionId << ">.");
+        // The session's own answer is in the results.
+        namedSession(toString(sessionId))->killTask(taskIds, reason, results);
+        return 0;
     });
-}
-
-std::vector<Ref<ISSN>> ARM::chooseSessions(IVorFilter* filter) {
-    const ACE_CString idText = filterValue(filter, "sessionId");
-    const uint32_t sessionId = toUnsigned(idText);
-    if (sessionId != 0) {
-        Ref<ISSN> session;
-        if (getSession(sessionId, session) < 0) {
-            IVorErrorInfo* error = vor::takeLastError();
-            const bool unknown = error && error->getCode() == SESSION_UNKNOWN;
-            if (!unknown) vor::rethrowError(error);
-            delete error;
-            vor::throwError(NO_SUCH_SESSION, "", VOR_LOCATION, {idText, getApplicationName() + ":" + idText});
-        }
-        return {session};
-    }
-    std::vector<Ref<ISSN>> sessions = allSessions();
-    const ACE_CString tag = filterValue(filter, "sessionTag");
-    if (tag.length() == 0) return sessions;
-    std::vector<Ref<ISSN>> chosen;
-    for (const Ref<ISSN>& session : sessions) {
-        try {
-            filter->setString("appName", getApplicationName().c_str());
-            filter->setString("sessionTag", session->getTag().c_str());
-            if (filter->evaluate()) chosen.push_back(session);
-        } catch (...) {
-            LOG4CXX_DEBUG(logger(), "ARM::chooseSessions the filter cannot judge session <" << session->getId() << ">.");
-        }
-    }
-    return chosen;
+    dumpKeepingError();
+    return result;
 }
 
 int32_t ARM::killSession(IVorFilter* filter, const ACE_CString& reason) {
-    return VOR_GUARDED([&]() -> int32_t {
-        for (const Ref<ISSN>& session : chooseSessions(filter)) {
-            session->kill(reason, true, nullptr);
-            StateWriteHold hold(m_sessionLock);
-            m_sessions.erase(session->getId());
-        }
+    int32_t result = 0;
+    ControlFrame frame("ARM::killSession", result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        requireFilter(filter);
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        forChosenSessions(filter, *killTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+            killSessionHelper(session, reason, 1);
+            ++m_numTerminatedByUser;
+            return true;
+        });
         return 0;
     });
+    dumpKeepingError();
+    return result;
 }
 
 int32_t ARM::suspendSession(IVorFilter* filter, const ACE_CString& reason) {
-    return VOR_GUARDED([&]() -> int32_t {
-        for (const Ref<ISSN>& session : chooseSessions(filter))
-            if (session->isOpen()) session->suspend(reason);
+    int32_t result = 0;
+    ControlFrame frame("ARM::suspendSession", result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        requirePolicy(m_policy);
+        requireFilter(filter);
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        std::vector<Ref<ISSN>> candidates;
+        getSessionsInState(candidates, SessionOpen);
+        forChosenSessions(filter, *suspendTrace(), candidates, [&](const Ref<ISSN>& session) {
+            suspendOneSession(session, reason);
+            return true;
+        });
         return 0;
     });
+    return result;
 }
 
 int32_t ARM::resumeSession(IVorFilter* filter, const ACE_CString& reason) {
-    return VOR_GUARDED([&]() -> int32_t {
-        for (const Ref<ISSN>& session : chooseSessions(filter))
-            if (session->isSuspended()) session->resume(reason);
+    int32_t result = 0;
+    ControlFrame frame("ARM::resumeSession", result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        requirePolicy(m_policy);
+        requireFilter(filter);
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        std::vector<Ref<ISSN>> candidates;
+        getSessionsInState(candidates, SessionSuspended);
+        forChosenSessions(filter, *resumeTrace(), candidates, [&](const Ref<ISSN>& session) {
+            resumeOneSession(session, reason);
+            return true;
+        });
         return 0;
     });
+    return result;
+}
+
+bool ARM::removeTagAttributes(IVorFilter* filter, const ACE_CString& mode) {
+    const ACE_CString attribute = modifyValue(mode, "removeSessionTagAttributes");
+    if (attribute.length() == 0) return false;
+    if (ACE_OS::strcasecmp(attribute.c_str(), "priority") != 0) return true;
+    const ACE_CString tag = filterValue(filter, "sessionTag");
+    Ref<SessionMetadataConfig> config;
+    if (!m_app->findSessionMetadataConfig(tag, config)) return true;
+    config->setPriority(0);
+    if (!config->hasPriority()) {
+        m_app->removeSessionMetadataConfig(tag);
+        if (m_journalingMgr) m_journalingMgr->requestDelete(Ref<IJournalable>(config.get()), QUEUE_AT_BACK);
+    }
+    return true;
 }
 
 int32_t ARM::modifySession(IVorFilter* filter, const ACE_CString& mode) {
-    return VOR_GUARDED([&]() -> int32_t {
-        const ACE_CString text = modifyValue(mode, "priority");
-        const uint32_t priority = toUnsigned(text);
-        if (priority < 1 || priority > 10000)
-            vor::throwError(PRIORITY_OUT_OF_RANGE, "", VOR_LOCATION, {toString(priority), "1", "10000"});
-        for (const Ref<ISSN>& session : chooseSessions(filter))
-            if (session->isOpen() || session->isSuspended()) session->changePriority(priority);
+    int32_t result = 0;
+    ControlFrame frame("ARM::modifySession", result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        requirePolicy(m_policy);
+        requireFilter(filter);
+        if (removeTagAttributes(filter, mode)) return 0;
+        const uint32_t priority = toUnsigned(modifyValue(mode, "priority"));
+        if (priority < LOWEST_PRIORITY || priority > HIGHEST_PRIORITY)
+            vor::throwError(ARM_PRIORITY_RANGE, "", ARM_LOCATION,
+                            {toString(priority), toString(LOWEST_PRIORITY), toString(HIGHEST_PRIORITY)});
+        const bool inherit = ACE_OS::strcasecmp(modifyValue(mode, "inheritSessionTagAttributes").c_str(), "true") == 0;
+        const ACE_CString tag = filterValue(filter, "sessionTag");
+        const uint32_t sessionId = toUnsigned(filterValue(filter, "sessionId"));
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        if (sessionId == 0 && tag.length() != 0 && inherit) {
+            LOG4CXX_DEBUG(armLogger(), "ARM::modifySession" << " Modifying session metadata dynamic configuration"
+                                                            << " for metadata <" << tag.c_str() << ">.");
+            Ref<SessionMetadataConfig> config;
+            m_app->getSessionMetadataConfig(tag, config);
+            config->setPriority(priority);
+            if (m_journalingMgr) m_journalingMgr->queueRequest(Ref<IJournalable>(config.get()), QUEUE_AT_BACK);
+        }
+        const int32_t modified =
+            forChosenSessions(filter, *modifyTrace(), allSessions(), [&](const Ref<ISSN>& session) {
+                const int32_t current = session->getState();
+                if (current != SessionOpen && current != SessionSuspended) return false;
+                return session->changePriority(priority) >= 0;
+            });
+        if (modified == 0) {
+            if (sessionId != 0) vor::throwError(ARM_NO_SUCH_SESSION, "", ARM_LOCATION, {toString(sessionId)});
+            if (tag.length() == 0) vor::throwError(ARM_NOTHING_MODIFIED, "", ARM_LOCATION);
+        }
         return 0;
     });
-}
-
-int32_t ARM::setTepLogLevel(const ACE_CString& loggerName, int32_t level) {
-    Ref<IVorTep> instance;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_resLock);
-        instance = m_lent;
-    }
-    if (!instance) return 0;
-    return instance->setLogLevel(loggerName, level);
+    return result;
 }

@@ -38,7 +38,8 @@ struct TextPairVector;
 // shut down or disabled fails with 0x89007d28 (the application name).
 class IARM : public IResourceConsumer {
 public:
-    // The session of an id: 0x89007d09 (the id) when there is none.
+    // The session of an id: 0x89007d09 (the id) when there is none,
+    // 0x89007d14 for id 0.
     virtual int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) = 0;
     // Appends every session.
     virtual int32_t getAllSession(std::vector<Ref<ISSN>>& sessions) = 0;
@@ -63,9 +64,12 @@ public:
     // initialised. On success the request is deleted; on failure it stays the caller's.
     virtual int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
                                   Ref<ISSN>& session) = 0;
-    // Closes the session and forgets it.
+    // Closes the session and forgets it (0x89007d15 from the session when it
+    // is already Closed or Aborted).
     virtual int32_t closeSession(uint32_t sessionId) = 0;
-    // The client connection of the session is gone for good.
+    // The client connection of the session is gone for good: the session is
+    // aborted when its type asks for it ("abortSessionIfClientDisconnect"),
+    // and the loss of an Open or Suspended one raises system event 75015.
     virtual void connectionBroken(uint32_t sessionId) = 0;
     // A client initialised a new front-end session of the session, which
     // the session object takes over (0x89007d09 when there is no such session).
@@ -119,8 +123,11 @@ public:
 
     // The director's administration requests. A resource manager that does
     // not offer them refuses each with 0x81000001. A filter's "sessionId"
-    // names one session (its record is given without testing the filter);
-    // otherwise the session queries and controls walk every session.
+    // (compared for equality) names one session, which a control or query
+    // then touches only when the rest of the filter holds for it too (else a
+    // control answers 0x89007d26, a query nothing); otherwise the controls
+    // and queries take the sessions the filter holds for, and a filter with
+    // nothing compiled takes them all.
     // One result per task id is appended (0x89007d26 for an unknown session).
     virtual int32_t killTask(int32_t flag, uint32_t sessionId, const std::vector<uint32_t>& taskIds,
                              const ACE_CString& reason, std::vector<TaskKillResult*>& results);

@@ -133,7 +133,17 @@ int32_t ARM::takeOutOfService(bool disabled) {
         }
         const ACE_CString reason = disabled ? "application disabled" : "application shutdown";
         for (const Ref<ISSN>& session : ending) {
-            killSessionHelper(session, reason, 0);
+            // A session that refuses (it ended on its own meanwhile) does not
+            // stop the rest of the way out of service.
+            const int32_t killed = VOR_GUARDED([&]() -> int32_t {
+                killSessionHelper(session, reason, 0);
+                return 0;
+            });
+            if (killed < 0) {
+                vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+                vor::setLastError(nullptr);
+                continue;
+            }
             ++m_numTerminatedByUser;
         }
         bool noneLeft = false;

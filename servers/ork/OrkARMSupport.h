@@ -16,11 +16,19 @@
 namespace armsupport {
 
 const int32_t ARM_NO_PROFILE = static_cast<int32_t>(0x89007d04);        // 32004
-const int32_t ARM_SESSION_UNKNOWN = static_cast<int32_t>(0x89007d09);   // 32009: id
+const int32_t ARM_SESSION_UNKNOWN = static_cast<int32_t>(0x89007d09);   // 32009: id (, application)
+const int32_t ARM_SESSION_EXISTS = static_cast<int32_t>(0x89007d0a);    // 32010: id, application
+const int32_t ARM_SESSION_TYPE_UNKNOWN = static_cast<int32_t>(0x89007d0c);  // 32012: type, application
+const int32_t ARM_NO_SESSION_RECORD = static_cast<int32_t>(0x89007d0d);  // 32013
+const int32_t ARM_SESSION_ID_INVALID = static_cast<int32_t>(0x89007d14);  // 32020: id, application, largest id
 const int32_t ARM_TASK_NO_SESSION = static_cast<int32_t>(0x89007d18);   // 32024
 const int32_t ARM_NULL_RESOURCE = static_cast<int32_t>(0x89007d1b);     // 32027
 const int32_t ARM_NO_POLICY = static_cast<int32_t>(0x89007d1c);         // 32028
+const int32_t ARM_NO_SUCH_SESSION = static_cast<int32_t>(0x89007d26);   // 32038: id text; application:id text
+const int32_t ARM_NOTHING_MODIFIED = static_cast<int32_t>(0x89007d27);  // 32039
 const int32_t ARM_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);     // 32040: application
+const int32_t ARM_NO_FILTER = static_cast<int32_t>(0x89007d37);         // 32055
+const int32_t ARM_PRIORITY_RANGE = static_cast<int32_t>(0x89007d53);    // 32083: priority, 1, 10000
 const int32_t ARM_TEP_MISSING = static_cast<int32_t>(0x890084d1);       // 34001
 const int32_t NO_START_SETTINGS = 32031;                                // low bits of 0x89007d1f
 const int32_t HOST_UNKNOWN_TO_ORCHESTRATION = 33026;
@@ -40,7 +48,7 @@ inline log4cxx::LoggerPtr armLogger() {
         if (!(condition)) vor::assertFailed(#condition, "OrkARM", __LINE__); \
     } while (0)
 
-// The closing DEBUG line of a guarded operation.
+// The closing DEBUG line of a guarded operation: the name, " Finished:  hr: <", ...
 inline void logFinished(const log4cxx::LoggerPtr& logger, const char* name, int32_t result) {
     LOG4CXX_DEBUG(logger, name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
                                << (result & 0xFFFFFF) << ">");

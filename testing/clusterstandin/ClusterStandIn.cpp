@@ -23,7 +23,8 @@
 //       that id's session (made on first use); under that name it serves the
 //       session's IVorAPI2ORKSession: init is answered initFinished,
 //       submitTask is answered only when told (or at once after
-//       "auto-tasks"), close closeReturn, getAttributes returnAttributes
+//       "auto-tasks"), close closeReturn (to every receiver the
+//       session was initialised with), getAttributes returnAttributes
 //       (the session attributes, below), update updateResult (success),
 //       askTaskResults with up to the count of the session's ready results
 //       (returnTaskResult, numbered 1 to n) or askTaskResultsNotReady.
@@ -40,7 +41,10 @@
 //   receiver name) and close ("-") (session manager).
 //   "createSession <context> name=<name> type=<type> sendAsap=<0|1>
 //   data=<bytes> attrs=<name>=<value>;... -> <id> on <connection name>",
-//   "attachSession <context> <id> attrs=... on <connection name>", and on a
+//   "attachSession <context> <id> attrs=... on <connection name>",
+//   "getSessions - on <connection name> -> <id>=<session name>,..." (or
+//   "-> refused"; the sessions in STANDIN_SESSIONS, ids separated by commas,
+//   are known under new names to a manager started with it), and on a
 //   session's receiver "session-init <receiver name> on <session name>",
 //   "submitTask <context> attrs=... bytes=<n> on <session name>",
 //   "askTaskResults <context> <count> on <session name>",
@@ -52,14 +56,18 @@
 //   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
 //   "taskPersisted <context> <task id>" tells a submission (answered before) it is kept,
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
+//   "echo-tasks" as "auto-tasks", then sends the task's result with its input as its output,
 //   "next-session <id>" gives the next createSession that id,
 //   "session-attributes <name>=<value>;..." the attributes that later
 //   sessionCreated and returnAttributes answers carry (none at start),
 //   "push <session id> <task id> [failed]" sends that session a taskResult,
 //   "ready <session id> <task id> ..." keeps results for its askTaskResults,
-//   "terminate <session id> <reason>" sends that session terminate;
+//   "terminate <session id> <reason>" sends that session terminate,
+//   "refuse-getSessions" / "answer-getSessions" switch the answer to
+//   getSessions (getSessionsFailed, code 8800ABD0 hex / getSessionsResult
+//   with every session it knows, at first);
 // all but the first three are acknowledged "steered <line>" once done.
-// A result's output is the text "result <task id>".
+// A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
 
 #include "ChannelAcceptor.h"
@@ -92,6 +100,9 @@ namespace {
 using corvCDRMarshal::Owned;
 
 std::mutex outputLock;
+
+// The output of a result: an echoed task's input, else "result <task id>".
+std::string resultBody(uint32_t taskId);
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> guard(outputLock);
@@ -182,6 +193,7 @@ public:
     void init(const ACE_CString& receiverName) override {
         if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
         say("session-init " + text(receiverName) + " on " + name_);
+        receivers_.push_back(text(receiverName));
         tranzo::Proxy* proxy = proxyOn(channel_, receiverName.c_str());
         IVorORK2APISessionClient::setProxy(proxy);
         proxy->destroy();
@@ -196,9 +208,16 @@ public:
     }
     void signalEndOfInput() override { say("signalEndOfInput - on " + name_); }
     void getAttributes() override;
+    // Two client objects of one session each registered a receiver: the
+    // answer goes to every one, so that the one that closes has it.
     void close(int32_t detachOnly) override {
         say("session-close " + std::to_string(detachOnly) + " on " + name_);
-        closeReturn();
+        for (const std::string& receiver : receivers_) {
+            tranzo::Proxy* proxy = proxyOn(channel_, receiver.c_str());
+            IVorORK2APISessionClient::setProxy(proxy);
+            proxy->destroy();
+            closeReturn();
+        }
     }
     void update(Owned<ACE_CString> contextID, Owned<SessionUpdate> update) override {
         if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
@@ -238,7 +257,7 @@ private:
         TaskOutput* output = new TaskOutput();
         output->taskId = taskId;
         output->failed = failed;
-        const std::string body = "result " + std::to_string(taskId);
+        const std::string body = resultBody(taskId);
         output->output = new ACE_Message_Block(body.size());
         output->output->copy(body.data(), body.size());
         return output;
@@ -246,6 +265,7 @@ private:
 
     tranzo::Channel* channel_;
     const std::string name_;
+    std::vector<std::string> receivers_;
 };
 
 // The sessions by id and the unanswered submissions by context, which the
@@ -291,13 +311,24 @@ void SessionServer::askTaskResults(Owned<ACE_CString> contextID, uint32_t count)
     }
 }
 std::atomic<bool> autoTasks{false};
+std::atomic<bool> echoTasks{false};
+std::atomic<bool> refuseGetSessions{false};
 std::atomic<uint32_t> nextTaskId{1000};
+// The inputs of echoed tasks by task id (under sessionsLock).
+std::map<uint32_t, std::string> echoedInputs;
+
+std::string resultBody(uint32_t taskId) {
+    std::lock_guard<std::mutex> guard(sessionsLock);
+    auto echoed = echoedInputs.find(taskId);
+    return echoed != echoedInputs.end() ? echoed->second : "result " + std::to_string(taskId);
+}
 
 void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) {
     if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
     const std::string context = text(contextID);
     say("submitTask " + context + " attrs=" + pairs(task->attributes) +
         " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
+    uint32_t taskId = 0;
     {
         std::lock_guard<std::mutex> guard(sessionsLock);
         submitted[context] = this;
@@ -305,8 +336,16 @@ void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmissio
             submissions[context] = this;
             return;
         }
+        taskId = nextTaskId++;
+        if (echoTasks) {
+            std::string input;
+            for (const ACE_Message_Block* block = task->input; block; block = block->cont())
+                input.append(block->rd_ptr(), block->length());
+            echoedInputs[taskId] = input;
+        }
     }
-    taskSubmitted(contextID.get(), nextTaskId++);
+    taskSubmitted(contextID.get(), taskId);
+    if (echoTasks) pushResult(taskId, false);
 }
 
 // The session of the id, bound on the channel on first use: its name.
@@ -322,12 +361,30 @@ std::string sessionNamed(tranzo::Channel* channel, uint32_t id) {
     return text(name);
 }
 
+// The sessions a restarted manager still knows: STANDIN_SESSIONS, ids
+// separated by commas, bound under new names on first use.
+std::vector<uint32_t> knownAtStart() {
+    std::vector<uint32_t> ids;
+    const char* listed = std::getenv("STANDIN_SESSIONS");
+    std::istringstream items(listed ? listed : "");
+    std::string item;
+    while (std::getline(items, item, ','))
+        if (!item.empty()) ids.push_back(static_cast<uint32_t>(std::stoul(item)));
+    return ids;
+}
+
 // One line of standard input.
 void steer(const std::string& line) {
     std::istringstream words(line);
     std::string command, context;
     words >> command;
-    if (command == "auto-tasks") {
+    if (command == "refuse-getSessions" || command == "answer-getSessions") {
+        refuseGetSessions = command == "refuse-getSessions";
+        say("steered " + line);
+        return;
+    }
+    if (command == "auto-tasks" || command == "echo-tasks") {
+        if (command == "echo-tasks") echoTasks = true;
         autoTasks = true;
         say("steered " + line);
         return;
@@ -441,7 +498,28 @@ public:
         AttributeList answer = currentSessionAttributes();
         sessionCreated(contextID.get(), id, ACE_CString(name.c_str()), answer);
     }
-    void getSessions() override { say("getSessions - on " + name_); }
+    void getSessions() override {
+        if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
+        if (refuseGetSessions) {
+            say("getSessions - on " + name_ + " -> refused");
+            VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABD0u), "ClusterStandIn", "", "refused", {});
+            getSessionsFailed(&refusal);
+            return;
+        }
+        for (uint32_t id : knownAtStart()) sessionNamed(channel_, id);
+        SessionArray answer;
+        std::string listed;
+        {
+            std::lock_guard<std::mutex> guard(sessionsLock);
+            for (const auto& entry : sessionsById) {
+                answer.ids.push_back(entry.first);
+                answer.texts.push_back(ACE_CString(entry.second.first.c_str()));
+                listed += (listed.empty() ? "" : ",") + std::to_string(entry.first) + "=" + entry.second.first;
+            }
+        }
+        say("getSessions - on " + name_ + " -> " + (listed.empty() ? std::string("-") : listed));
+        getSessionsResult(&answer);
+    }
     void attachSession(Owned<ACE_CString> contextID, uint32_t id, AttributeList& attributes) override {
         if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
         say("attachSession " + text(contextID) + " " + std::to_string(id) + " attrs=" + pairs(attributes) + " on " +

@@ -6,8 +6,11 @@
 #include <ace/Unbounded_Set.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace testork {
 
@@ -36,7 +39,78 @@ std::string errorText(const IVorErrorInfo* error) {
     return text;
 }
 
+std::mutex scriptLock;
+std::map<std::string, std::string>& scripts() {
+    static std::map<std::string, std::string> table;
+    return table;
+}
+
+std::string scriptOf(const std::string& method) {
+    std::lock_guard<std::mutex> guard(scriptLock);
+    auto found = scripts().find(method);
+    return found == scripts().end() ? std::string() : found->second;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The text after the first n words and the blank that follows them.
+std::string afterWords(const std::string& text, size_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos) return "";
+        at = text.find(' ', at);
+        if (at == std::string::npos) return "";
+    }
+    return text.substr(at + 1);
+}
+
+// One field of an "args" line; a line break in the value is written "\n".
+std::string field(const char* name, const std::string& value) {
+    std::string written;
+    for (char c : value) written += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return std::string("\t") + name + "=" + written;
+}
+
+std::string text(const OrkLink::Text& value) { return value ? value->c_str() : ""; }
+
+// The getAppInfo answer of an "ok" script: up to ten numbers, then pairs.
+AppOutput appOutputOf(const std::vector<std::string>& words) {
+    AppOutput output;
+    size_t at = 1;
+    for (int i = 0; i < AppOutput::COUNTER_COUNT + AppOutput::VALUE_COUNT && at < words.size(); ++i, ++at) {
+        if (words[at].find('|') != std::string::npos) break;
+        const long value = std::stol(words[at]);
+        if (i < AppOutput::COUNTER_COUNT)
+            output.counters[i] = static_cast<uint32_t>(value);
+        else
+            output.values[i - AppOutput::COUNTER_COUNT] = static_cast<int32_t>(value);
+    }
+    for (; at < words.size(); ++at) {
+        const size_t bar = words[at].find('|');
+        if (bar == std::string::npos) continue;
+        output.pairs.push_back({words[at].substr(0, bar).c_str(), words[at].substr(bar + 1).c_str()});
+    }
+    return output;
+}
+
 }  // namespace
+
+bool setScript(const std::string& method, const std::string& script) {
+    const std::vector<std::string> words = wordsOf(script);
+    if (!words.empty() && words[0] != "ok" && !(words[0] == "fail" && words.size() >= 2)) return false;
+    std::lock_guard<std::mutex> guard(scriptLock);
+    if (words.empty())
+        scripts().erase(method);
+    else
+        scripts()[method] = script;
+    return true;
+}
 
 void say(const std::string& line) {
     std::lock_guard<std::mutex> guard(outputLock);
@@ -98,11 +172,52 @@ void OrkLink::request(const char* method, const ACE_CString& clientId, const ACE
     say(std::string(method) + " " + clientId.c_str() + " " + orkId.c_str());
 }
 
-void OrkLink::getAppInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
-    request("getAppInfo", clientId, orkId);
+void OrkLink::carried(const char* method, const ACE_CString& clientId, const ACE_CString& orkId,
+                      const std::string& fields) {
+    say(std::string("args ") + method + " " + clientId.c_str() + fields);
+    const std::string script = scriptOf(method);
+    if (script.empty()) return;
+    const std::vector<std::string> words = wordsOf(script);
+    const IOrkCallBack handle{0, 0};
+    const std::string name(method);
+    int sent = 0;
+    if (words[0] == "fail") {
+        vor::ArgList arguments;
+        for (size_t i = 2; i < words.size(); ++i) arguments.push_back(words[i].c_str());
+        const VorErrorInfo failed(static_cast<int32_t>(std::stoul(words[1], nullptr, 16)), "test_ork", "", "failed",
+                                  arguments);
+        if (name == "getAppInfo") sent = getAppInfoRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "getSessionInfo") sent = getSessionInfoRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "terminateSession") sent = terminateSessionRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "stopSession") sent = stopSessionRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "resumeSession") sent = resumeSessionRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "modSession") sent = modSessionRespFailed(&handle, clientId, orkId, &failed);
+    } else if (name == "getAppInfo") {
+        const AppOutput output = appOutputOf(words);
+        sent = getAppInfoResp(&handle, clientId, orkId, &output);
+    } else if (name == "getSessionInfo") {
+        const uint32_t count = words.size() > 1 ? static_cast<uint32_t>(std::stoul(words[1])) : 0;
+        sent = getSessionInfoResp(&handle, clientId, orkId, count, ACE_CString(afterWords(script, 2).c_str()));
+    } else if (name == "terminateSession") {
+        sent = terminateSessionResp(&handle, clientId, orkId);
+    } else if (name == "stopSession") {
+        sent = stopSessionResp(&handle, clientId, orkId);
+    } else if (name == "resumeSession") {
+        sent = resumeSessionResp(&handle, clientId, orkId);
+    } else if (name == "modSession") {
+        sent = modSessionResp(&handle, clientId, orkId);
+    }
+    if (sent != 0) say("send failed " + name + " answer " + std::to_string(sent));
 }
-void OrkLink::getSessionInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t) {
+
+void OrkLink::getAppInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName) {
+    request("getAppInfo", clientId, orkId);
+    carried("getAppInfo", clientId, orkId, field("app", text(appName)));
+}
+void OrkLink::getSessionInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text query,
+                             uint32_t cap) {
     request("getSessionInfo", clientId, orkId);
+    carried("getSessionInfo", clientId, orkId, field("query", text(query)) + field("cap", std::to_string(cap)));
 }
 void OrkLink::getTaskInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t) {
     request("getTaskInfo", clientId, orkId);
@@ -111,21 +226,37 @@ void OrkLink::terminateTask(Text, Callback, const ACE_CString& clientId, const A
                             corvCDRMarshal::Owned<TaskIdList>, Text, Text) {
     request("terminateTask", clientId, orkId);
 }
-void OrkLink::terminateSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
-                               Text, Text) {
+void OrkLink::terminateSession(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                      uint32_t sessionId, Text query, Text last) {
     request("terminateSession", clientId, orkId);
+    carried("terminateSession", clientId, orkId,
+            field("user", text(user)) + field("app", text(appName)) +
+                field("session", std::to_string(sessionId)) + field("query", text(query)) +
+                field("last", text(last)));
 }
-void OrkLink::stopSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t, Text,
-                          Text) {
+void OrkLink::stopSession(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                      uint32_t sessionId, Text query, Text last) {
     request("stopSession", clientId, orkId);
+    carried("stopSession", clientId, orkId,
+            field("user", text(user)) + field("app", text(appName)) +
+                field("session", std::to_string(sessionId)) + field("query", text(query)) +
+                field("last", text(last)));
 }
-void OrkLink::resumeSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
-                            Text, Text) {
+void OrkLink::resumeSession(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                      uint32_t sessionId, Text query, Text last) {
     request("resumeSession", clientId, orkId);
+    carried("resumeSession", clientId, orkId,
+            field("user", text(user)) + field("app", text(appName)) +
+                field("session", std::to_string(sessionId)) + field("query", text(query)) +
+                field("last", text(last)));
 }
-void OrkLink::modSession(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t, Text,
-                         Text) {
+void OrkLink::modSession(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                      uint32_t sessionId, Text query, Text last) {
     request("modSession", clientId, orkId);
+    carried("modSession", clientId, orkId,
+            field("user", text(user)) + field("app", text(appName)) +
+                field("session", std::to_string(sessionId)) + field("query", text(query)) +
+                field("last", text(last)));
 }
 void OrkLink::disableApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
     request("disableApp", clientId, orkId);

@@ -21,6 +21,10 @@ void say(const std::string& line);
 // one count for both roles. A ping and the two application requests are
 // answered as the session manager answers them: registerORKEx again,
 // prestartApplicationResp and restartApplicationResp without error.
+// The application and session queries and the four session controls also
+// write what they carry as a second line, "args <method> <client id>" and
+// tab-separated name=value fields (user, app, session, query, cap, last),
+// and are answered at once when a script is set for their method.
 class OrkLink : public IOrkRegisterResp::CallCompletionImp, public IOrkRegisterClient {
 public:
     typedef corvCDRMarshal::Owned<IOrkCallBack> Callback;
@@ -71,6 +75,9 @@ public:
 private:
     // The line of a request that the director sent: method, client id, ork id.
     void request(const char* method, const ACE_CString& clientId, const ACE_CString& orkId);
+    // The request's fields line, then its scripted answer (if any).
+    void carried(const char* method, const ACE_CString& clientId, const ACE_CString& orkId,
+                 const std::string& fields);
 
     tranzo::Channel* channel_;
     tranzo::Stub* stub_;
@@ -79,6 +86,16 @@ private:
     const VorStringVector attributes_;
     ACE_CString orkId_;
 };
+
+// Sets the answer the link gives at once to every later request of that
+// method (getAppInfo, getSessionInfo, modSession, terminateSession,
+// stopSession, resumeSession); an empty script removes it. Scripts:
+//   ok [10 numbers] [name|value ...]   getAppInfo: the figures and pairs
+//   ok <count> [text]                  getSessionInfo: the count and text
+//   ok                                 the controls
+//   fail <hex code> [argument ...]     the failure form with that error
+// False for a script of another form.
+bool setScript(const std::string& method, const std::string& script);
 
 // Sends one of the 22 answers to administration requests by its method
 // name on the link (a failure answer with an error object of code

@@ -22,6 +22,8 @@
 //   unregister <ork id>              unregisterORK on the latest channel
 //   answer <method> <client id|-> <ork id>
 //                                    one of the 22 administration answers
+//   script <request method> [script] answer that request at once from now
+//                                    on (OrkLink.h); no script: stop
 //   prestartresp <ork id>            prestartApplicationResp without error
 //   restartresp <ork id>             restartApplicationResp without error
 //   cleanupresp                      cleanupApplicationsResp of one profile
@@ -42,6 +44,7 @@
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <iostream>
@@ -187,6 +190,12 @@ int run(SessionManager& manager, const std::string& line) {
         return false;
     };
     if (command == "quit") _exit(0);
+    if (command == "script") {
+        const std::string rest = line.substr(std::min(line.size(), line.find(command) + command.size() + 1));
+        const size_t blank = rest.find(' ');
+        const std::string method = rest.substr(0, blank);
+        return testork::setScript(method, blank == std::string::npos ? "" : rest.substr(blank + 1)) ? 0 : -2;
+    }
     if (command == "register" && !has("here"))
         return manager.connectAndRegister(argument(0), has("old"), !has("noattrs"));
     OrkLink* link = manager.latest();

@@ -5,6 +5,9 @@
 #include "KeloAPI.h"
 #include "KeloEntryPoints.h"
 #include "PhysicalConnection.h"
+#include "BaseSession.h"
+#include "ReconnectDescriptor.h"
+#include "StreamAllocation.h"
 
 #include "Eventually.h"
 #include "LogCollector.h"
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -71,10 +76,91 @@ private:
     BaseConnection* object_ = nullptr;
 };
 
-kelo_test::ErrorView finalFailureOf(BaseConnection* connection) {
-    InterfaceSmartPtr<kelo::IException> failure;
-    connection->getFinalFailure(&failure);
-    return kelo_test::view(failure.get());
+// An action pending on the connection, entered while it counts as connected
+// so that no reconnection of its own starts: the outcome of a reconnection
+// shows on it (failed with 0x86004E70 when the connection gives up).
+class PendingOnConnection {
+public:
+    PendingOnConnection(BaseConnection* connection, IPhysicalConnection* physical)
+        : connection_(connection), action_(new kelo_test::QuietAction(physical)) {
+        const bool connected = connection->getIsConnected();
+        connection->setIsConnected(true);
+        *&waitHandle_ = connection->submit(action_, true);
+        connection->setIsConnected(connected);
+    }
+    ~PendingOnConnection() {
+        connection_->cancel(action_);
+        action_->Release();
+    }
+    PendingOnConnection(const PendingOnConnection&) = delete;
+    PendingOnConnection& operator=(const PendingOnConnection&) = delete;
+
+    kelo_test::QuietAction* operator->() const { return action_; }
+    bool failed() const { return action_->getState() == kelo::ACTION_FAILED; }
+    kelo_test::ErrorView failure() const { return kelo_test::lastExceptionOf(action_); }
+
+private:
+    BaseConnection* connection_;
+    kelo_test::QuietAction* action_;
+    InterfaceSmartPtr<kelo::IWaitHandle> waitHandle_;
+};
+
+
+// A session's descriptor: its sync, the physical connection and "SID".
+InterfaceSmartPtr<kelo::IReconnectDescriptor> sessionDescriptor(kelo::IReconnectSync* sync,
+                                                                IPhysicalConnection* physical, uint32_t sessionId) {
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = kelo::queryMade<kelo::IReconnectDescriptor>(
+        new kelo::ReconnectDescriptor(sync, physical), kelo::IID_IReconnectDescriptor, "QI", "test", __LINE__);
+    descriptor->AddContext("SID", std::to_string(sessionId));
+    return descriptor;
+}
+
+// A reconnection host that keeps what is registered with it.
+class RecordingHost : public kelo::BaseObjectRoot, public kelo::IReconnectHost {
+public:
+    int32_t QueryInterface(const char* iid, void** out) override {
+        return answerQuery(iid, out, {{kelo::IID_IReconnectHost, static_cast<kelo::IReconnectHost*>(this)}}, "test");
+    }
+    void registerForReconnect(kelo::IReconnectDescriptor* descriptor) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        registered_.emplace_back(descriptor);
+    }
+    std::vector<InterfaceSmartPtr<kelo::IReconnectDescriptor>> registered() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return registered_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<InterfaceSmartPtr<kelo::IReconnectDescriptor>> registered_;
+};
+
+// How often the connection manager was asked to run a reconnection (its
+// trace at ALL).
+size_t registrations(const testing_util::LogCollector& trace) {
+    size_t found = 0;
+    for (const Line& line : trace.lines())
+        found += line.message.rfind("ConnectionManager::registerForReconnect(this:", 0) == 0 &&
+                 line.message.find("[Entered]") != std::string::npos;
+    return found;
+}
+
+TEST(ReconnectDescriptorTest, StoresTextsAndSignalsOnce) {
+    kelo_test::RecordingSync* sync = new kelo_test::RecordingSync();
+    InterfaceSmartPtr<IPhysicalConnection> physical =
+        kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER);
+    InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = sessionDescriptor(sync, physical.get(), 3);
+    EXPECT_EQ(-1, descriptor->getPeriodicID());
+    // A session's descriptor names no kind of reconnection.
+    EXPECT_EQ("", descriptor->getContext(kelo::CONTEXT_KIND));
+    EXPECT_EQ("3", descriptor->getContext("SID"));
+    descriptor->AddContext("SID", "5");
+    EXPECT_EQ("5", descriptor->getContext("SID"));
+    // Signalled before anyone waits, and for every later wait.
+    descriptor->signalComplete();
+    descriptor->waitForComplete();
+    descriptor->waitForComplete();
+    sync->Release();
 }
 
 // Reconnections that cannot run are refused at once, without an attempt.
@@ -115,12 +201,13 @@ TEST(ReconnectionTest, AnAttemptLongerThanTheIntervalIsFollowedAtOnce) {
         kelo_test::makePhysicalConnection(listener.address(), PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
     BoundConnection bound(physical.get(), "k1");
     BaseConnection* connection = bound.get();
+    PendingOnConnection pending(connection, physical.get());
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "2", "1");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
     const auto registered = std::chrono::steady_clock::now();
     manager->registerForReconnect(descriptor.get());
-    ASSERT_TRUE(testing_util::eventually([&] { return finalFailureOf(connection).code != 0; }, 15000));
+    ASSERT_TRUE(testing_util::eventually([&] { return pending.failed(); }, 15000));
 
     std::vector<Line> starts;
     for (const Line& line : log.lines())
@@ -134,7 +221,7 @@ TEST(ReconnectionTest, AnAttemptLongerThanTheIntervalIsFollowedAtOnce) {
     EXPECT_NEAR(2.0, secondsBetween(starts[0], ends[0]), 0.5);
     EXPECT_LT(secondsBetween(ends[0], starts[1]), 0.3);
     EXPECT_TRUE(log.contains("DEBUG", "From the beginning of reconnection to the result returned, the elapsed time is <"));
-    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, finalFailureOf(connection).code);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, pending.failure().code);
     EXPECT_EQ(kelo::KIND_THROUGH_DIRECTOR, descriptor->getContext(kelo::CONTEXT_KIND));
 }
 
@@ -188,6 +275,7 @@ TEST(ReconnectionTest, ShutdownWaitsForTheRunningAttempt) {
         manager->getAConnection(silent.address(), PhysicalConnection::PEER_SESSION_MANAGER, false);
     BoundConnection bound(physical.get(), "k1");
     BaseConnection* connection = bound.get();
+    PendingOnConnection pending(connection, physical.get());
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "0");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
@@ -198,7 +286,7 @@ TEST(ReconnectionTest, ShutdownWaitsForTheRunningAttempt) {
     EXPECT_EQ(0, manager->shutdownComponent());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
     EXPECT_EQ(std::vector<std::string>{"re-connect stat1 (giving up)"}, texts(outcomes(log)));
-    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, finalFailureOf(connection).code);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, pending.failure().code);
 }
 
 TEST(ReconnectionTest, ShutdownCancelsReconnectionsWaitingOnTheirTimers) {
@@ -207,6 +295,7 @@ TEST(ReconnectionTest, ShutdownCancelsReconnectionsWaitingOnTheirTimers) {
         kelo_test::makePhysicalConnection("127.0.0.1:1", PhysicalConnection::PEER_SESSION_MANAGER, manager.get());
     BoundConnection bound(physical.get(), "k1");
     BaseConnection* connection = bound.get();
+    PendingOnConnection pending(connection, physical.get());
     InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
         kelo_test::makeDescriptor(connection, physical.get(), kelo::KIND_SAME_MANAGER, "5", "60");
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getDebug());
@@ -216,8 +305,8 @@ TEST(ReconnectionTest, ShutdownCancelsReconnectionsWaitingOnTheirTimers) {
     EXPECT_EQ(0, manager->shutdownComponent());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
     EXPECT_FALSE(log.contains("DEBUG", "attempting re-connection"));
-    EXPECT_EQ(0, finalFailureOf(connection).code);
-    EXPECT_EQ(0, connection->getReconnectSuccessCount());
+    EXPECT_FALSE(pending.failed());
+    EXPECT_EQ(1, pending->executed.load());
 }
 
 // A client of the stand-ins whose two peers go away, reconnected as the
@@ -248,27 +337,33 @@ protected:
     BaseConnection* connection_ = nullptr;
 };
 
+// The connection reconnects by itself when its transport breaks with an
+// action pending: first to the same session manager, then through the
+// director, then it gives up and the action fails.
 TEST_F(ClientReconnectionTest, FirstTheSameSessionManagerThenThroughTheDirectorThenLostForGood) {
     ASSERT_NE(nullptr, connection_);
     kelo::ConnectionManager* manager = kelo::KeloAPI::getConnectionManager();
-    kelo_test::QuietAction* pending = new kelo_test::QuietAction(connection_->getPhysicalConnection());
+    kelo_test::QuietAction* onManager = new kelo_test::QuietAction(connection_->getPhysicalConnection());
     InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
-    *&waitHandle = manager->submit(pending, true);
+    *&waitHandle = manager->submit(onManager, true);
+    PendingOnConnection onConnection(connection_, connection_->getPhysicalConnection());
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
     manager_.stop();
     director_.stop();
-    ASSERT_TRUE(testing_util::eventually([&] { return pending->getState() == kelo::ACTION_FAILED; }));
-    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, kelo_test::lastExceptionOf(pending).code);
-    EXPECT_EQ("Client disconnected from system: QuietAction", kelo_test::lastExceptionOf(pending).description);
-    ASSERT_TRUE(testing_util::eventually([&] { return log.messagesAt("INFO").size() == 2; }));
-    for (const std::string& line : log.messagesAt("INFO")) EXPECT_EQ(0u, line.rfind("disconnect sensed: ", 0)) << line;
+    ASSERT_TRUE(testing_util::eventually([&] { return onManager->getState() == kelo::ACTION_FAILED; }));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, kelo_test::lastExceptionOf(onManager).code);
+    EXPECT_EQ("Client disconnected from system: QuietAction", kelo_test::lastExceptionOf(onManager).description);
 
-    connection_->beginReconnect();
-    ASSERT_TRUE(testing_util::eventually([&] { return finalFailureOf(connection_).code != 0; }, 20000));
+    ASSERT_TRUE(testing_util::eventually([&] { return onConnection.failed(); }, 30000));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, onConnection.failure().code);
+    EXPECT_EQ("Client disconnected from system: QuietAction", onConnection.failure().description);
     const std::vector<Line> ends = outcomes(log);
     ASSERT_EQ((std::vector<std::string>{"re-connect stat0", "re-connect stat0", "re-connect stat1 (giving up)",
                                         "re-connect stat0", "re-connect stat1 (giving up)"}),
               texts(ends));
+    size_t sensed = 0;
+    for (const std::string& line : log.messagesAt("INFO")) sensed += line.rfind("disconnect sensed: ", 0) == 0;
+    EXPECT_EQ(2u, sensed);
     // Failed attempts end at once, so their ends are as far apart as their starts.
     EXPECT_NEAR(1.0, secondsBetween(ends[0], ends[1]), 0.4);
     EXPECT_NEAR(1.0, secondsBetween(ends[1], ends[2]), 0.4);
@@ -276,28 +371,166 @@ TEST_F(ClientReconnectionTest, FirstTheSameSessionManagerThenThroughTheDirectorT
     EXPECT_NEAR(2.0, secondsBetween(ends[3], ends[4]), 0.5);
     EXPECT_NE(std::string::npos, ends[1].message.find("KELO_RECONNECTION_RETRY_LIMIT")) << ends[1].message;
     EXPECT_NE(std::string::npos, ends[4].message.find("KELO_RELOCATED_RECONNECTION_RETRY_LIMIT")) << ends[4].message;
-    const kelo_test::ErrorView lost = finalFailureOf(connection_);
-    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, lost.code);
-    EXPECT_EQ(0, connection_->getReconnectSuccessCount());
-    manager->cancel(pending);
-    pending->Release();
+    // Given up, the connection stays valid and disconnected, free to try again.
+    EXPECT_TRUE(connection_->getIsValid());
+    EXPECT_FALSE(connection_->getIsConnected());
+    EXPECT_FALSE(connection_->getIsReconnecting());
+    manager->cancel(onManager);
+    onManager->Release();
 }
 
 TEST_F(ClientReconnectionTest, TheSessionManagerBackOnItsPortEndsTheReconnection) {
     ASSERT_NE(nullptr, connection_);
     const std::string id = connection_->getConnectionId();
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
     manager_.stop();
     ASSERT_TRUE(log.waitFor("INFO", "disconnect sensed: " + manager_.address()));
-    connection_->beginReconnect();
     ASSERT_TRUE(log.waitFor("INFO", "re-connect stat0"));
+    EXPECT_TRUE(connection_->getIsReconnecting());
     kelo_test::StandIn back("manager", "", manager_.port());
-    ASSERT_TRUE(testing_util::eventually([&] { return connection_->getReconnectSuccessCount() == 1; }, 10000));
+    ASSERT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 10000));
     EXPECT_EQ((std::vector<std::string>{"re-connect stat0", "re-connect sucessful"}), texts(outcomes(log)));
     EXPECT_TRUE(log.contains("INFO", "re-connect sucessful: " + manager_.address()));
     EXPECT_EQ(std::vector<std::string>{"reconnect " + id + " channel=1"}, back.linesStartingWith("reconnect"));
-    EXPECT_EQ(0, finalFailureOf(connection_).code);
+    // Bound again, the connection asks which sessions the manager kept and
+    // sends its pending action again.
+    EXPECT_NE("", back.awaitLine("getSessions - on "));
+    EXPECT_TRUE(testing_util::eventually([&] { return pending->executed.load() == 2; }));
+    EXPECT_FALSE(pending.failed());
     EXPECT_TRUE(connection_->getIsConnected());
+}
+
+
+// The connection's runs of reconnection and the sessions registering with it.
+TEST_F(ClientReconnectionTest, Runs) {
+    ASSERT_NE(nullptr, connection_);
+    IPhysicalConnection* physical = connection_->getPhysicalConnection();
+    uint32_t sessionId = 0;
+    std::string instance;
+    {
+        SCOPED_TRACE("two threads that sense one break hand over one descriptor");
+        testing_util::LogCollector trace("api.base.ConnectionManager", log4cxx::Level::getAll());
+        PendingOnConnection pending(connection_, physical);
+        connection_->setIsConnected(false);
+        pending->disconnectSensed();
+        std::thread other([&] { connection_->beginReconnect(); });
+        connection_->beginReconnect();
+        other.join();
+        ASSERT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 20000));
+        EXPECT_EQ(1u, registrations(trace));
+        EXPECT_TRUE(connection_->getIsConnected());
+        EXPECT_TRUE(testing_util::eventually([&] { return pending->executed.load() == 2; }));
+    }
+    {
+        SCOPED_TRACE("a session registering once the connection is usable is attached at once");
+        InterfaceSmartPtr<kelo::IOutputStream> common;
+        ASSERT_EQ(0, kelo::ikeloAllocateOutputStream(&common));
+        kelo::IObjectUnknown* made = nullptr;
+        ASSERT_EQ(0, connection_->createSession("s1", "t", 0, nullptr, common.get(), &made));
+        InterfaceSmartPtr<kelo::IObjectUnknown> session(made);
+        made->Release();
+        sessionId = dynamic_cast<kelo::BaseSession*>(made)->getSessionId();
+        instance = dynamic_cast<kelo::BaseSession*>(made)->getRemoteSessionName();
+        kelo_test::RecordingSync* sync = new kelo_test::RecordingSync();
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = sessionDescriptor(sync, physical, sessionId);
+        connection_->registerForReconnect(descriptor.get());
+        EXPECT_EQ(1, sync->successes());
+        EXPECT_EQ(instance, descriptor->getContext("SINST"));
+        EXPECT_NE("", manager_.awaitLine("attachSession "));
+        EXPECT_FALSE(connection_->getIsReconnecting());
+        sync->Release();
+    }
+    {
+        SCOPED_TRACE("a session registering while the connection is down waits for the end of the run");
+        connection_->setIsConnected(false);
+        kelo_test::RecordingSync* sync = new kelo_test::RecordingSync();
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = sessionDescriptor(sync, physical, sessionId);
+        connection_->registerForReconnect(descriptor.get());
+        EXPECT_EQ(0, sync->successes());
+        EXPECT_TRUE(connection_->getIsReconnecting());
+        ASSERT_TRUE(testing_util::eventually([&] { return sync->successes() == 1; }, 20000));
+        EXPECT_EQ(instance, descriptor->getContext("SINST"));
+        EXPECT_EQ(instance, connection_->knownSessionInstance(sessionId));
+        sync->Release();
+    }
+    {
+        SCOPED_TRACE("the first kind failed: the same descriptor goes back for the second, with its defaults");
+        kelo_test::ApiConfiguration defaults;
+        RecordingHost* host = new RecordingHost();
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+            kelo_test::makeDescriptor(connection_, physical, kelo::KIND_SAME_MANAGER, "3", "1", "3");
+        connection_->reconnectFailed(host, descriptor.get());
+        ASSERT_EQ(1u, host->registered().size());
+        EXPECT_EQ(descriptor.get(), host->registered()[0].get());
+        EXPECT_EQ(kelo::KIND_THROUGH_DIRECTOR, descriptor->getContext(kelo::CONTEXT_KIND));
+        EXPECT_EQ("60", descriptor->getContext(kelo::CONTEXT_LIMIT));
+        EXPECT_EQ("5", descriptor->getContext(kelo::CONTEXT_INTERVAL));
+        EXPECT_EQ("0", descriptor->getContext(kelo::CONTEXT_ATTEMPTS));
+        EXPECT_TRUE(connection_->getSessionsResolved());
+        host->Release();
+    }
+    {
+        SCOPED_TRACE("GetSessions refused: the sessions learnt before stay");
+        manager_.tell("refuse-getSessions");
+        ASSERT_NE("", manager_.awaitLine("steered refuse-getSessions"));
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
+            kelo_test::makeDescriptor(connection_, physical, kelo::KIND_SAME_MANAGER, "3", "1");
+        connection_->reconnectSuccessful(nullptr, descriptor.get());
+        EXPECT_EQ(instance, connection_->knownSessionInstance(sessionId));
+        EXPECT_TRUE(testing_util::eventually(
+            [&] { return !manager_.linesStartingWith("getSessions").empty() &&
+                         manager_.linesStartingWith("getSessions").back().find("-> refused") != std::string::npos; }));
+    }
+    {
+        SCOPED_TRACE("a session registering on a closed connection fails at once with the closing reason");
+        connection_->close(-1, -1);
+        kelo_test::RecordingSync* sync = new kelo_test::RecordingSync();
+        InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor = sessionDescriptor(sync, physical, sessionId);
+        connection_->registerForReconnect(descriptor.get());
+        EXPECT_EQ(std::vector<std::string>{""}, sync->failures());
+        InterfaceSmartPtr<kelo::IException> reason;
+        descriptor->getLastException(&reason);
+        EXPECT_EQ(static_cast<int32_t>(0x86004E9F), kelo_test::view(reason.get()).code);
+        EXPECT_FALSE(connection_->getIsReconnecting());
+        sync->Release();
+    }
+}
+
+// A request made while the second kind runs joins that run: the connection
+// manager is asked twice in all (the first kind and its hand-back), and the
+// connection counts as reconnecting until the run ends.
+TEST_F(ClientReconnectionTest, ARequestDuringTheSecondRunJoinsIt) {
+    ASSERT_NE(nullptr, connection_);
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
+    testing_util::LogCollector trace("api.base.ConnectionManager", log4cxx::Level::getAll());
+    manager_.stop();
+    ASSERT_TRUE(trace.waitFor("INFO", "re-connect stat1 (giving up)", nullptr, 30000));
+    EXPECT_TRUE(connection_->getIsReconnecting());
+    connection_->beginReconnect();
+    PendingOnConnection joining(connection_, connection_->getPhysicalConnection());
+    ASSERT_TRUE(testing_util::eventually([&] { return pending.failed() && joining.failed(); }, 30000));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, joining.failure().code);
+    EXPECT_EQ(2u, registrations(trace));
+    EXPECT_FALSE(connection_->getIsReconnecting());
+}
+
+// A start that fails once the reconnection was marked (here: the API is
+// shut down, so there is no connection manager to hand the descriptor to)
+// leaves the connection free to start again: the next request tries anew
+// instead of waiting for a run that never began.
+TEST_F(ClientReconnectionTest, AFailedStartLeavesTheConnectionFreeToStartAgain) {
+    ASSERT_NE(nullptr, connection_);
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
+    ASSERT_EQ(0, keloUninitialize());
+    connection_->setIsConnected(false);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(static_cast<int32_t>(0x86004E88), kelo_test::raisedBy([&] { connection_->beginReconnect(); }).code)
+            << attempt;
+        EXPECT_FALSE(connection_->getIsReconnecting()) << attempt;
+    }
+    // The rest of the program finds the API as it was.
+    EXPECT_EQ(0, keloInitialize());
 }
 
 }  // namespace

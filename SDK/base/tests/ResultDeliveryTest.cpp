@@ -337,11 +337,14 @@ TEST_F(DeliveryFixture, SkippedConfirmationGoesWithTheNext) {
     LogCollector debug("api.base.BaseSession", log4cxx::Level::getDebug());
     push(session, 60);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
+    // Disconnected with its reconnection under way: the fetch starts none.
     session->setIsConnected(false);
+    session->setIsReconnecting(true);
     EXPECT_EQ((Ids{"60"}), fetch(session, 1, 0).ids);
     EXPECT_TRUE(debug.contains("DEBUG", "Confirmation skipped"));
     EXPECT_EQ(std::vector<uint32_t>{60}, session->tasksToConfirm());
     session->setIsConnected(true);
+    session->setIsReconnecting(false);
     push(session, 61);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
     EXPECT_EQ((Ids{"61"}), fetch(session, 1, 0).ids);

@@ -5,6 +5,7 @@
 #include "ConnectClient.h"
 #include "DirectorDoubles.h"
 #include "Eventually.h"
+#include "FakePluginScript.h"
 #include "FakeRud.h"
 #include "FreePort.h"
 #include "IODriver.h"
@@ -17,6 +18,7 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VorXmlUtil.h"
+#include "guard.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,7 @@ protected:
         config.set("LUM_SDK_PORT", port);
         config.set("LUM_ADMIN_PORT", 0);
         config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+        ASSERT_EQ(0, security.init());
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
         Ref<IApplication> application;
@@ -75,6 +78,7 @@ protected:
     }
 
     void TearDown() override {
+        security.shutDown();
         manager->closeListeners();
         tranzo::fini();
     }
@@ -118,6 +122,37 @@ TEST_F(ConnectServiceTest, ARunningSessionManagerIsNamedAtOnce) {
     EXPECT_EQ((std::vector<std::string>{"h1:5000", "u1"}), reconnected.attributes);
     EXPECT_EQ(credentialBytes, reconnected.token);
     EXPECT_FALSE(client.pending());
+}
+
+// The security library's answer to the client's token goes back to the
+// client as its token; an answer of at most one byte is none, and the
+// client's own token goes back instead.
+TEST_F(ConnectServiceTest, TheSecurityLibrarysAnswerBecomesTheClientsToken) {
+    testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", "sec_fake_scripted");
+    security.shutDown();
+    sec_finalize();
+    ASSERT_EQ(0, security.init());
+    const struct {
+        const char* reply;
+        std::string token;
+    } cases[] = {{"", credentialBytes}, {"X", credentialBytes}, {"server-token", "server-token"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        fake_plugin::Script script;
+        script.reply = c.reply;
+        script.remoteUser = "u1";
+        fake_plugin::reset(script);
+        ConnectClient client(port);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send("connect", ConnectClient::connectBody("c1", "App", credential)));
+        const ConnectAnswer connected = client.next();
+        EXPECT_EQ("connectionEstablished", connected.method);
+        EXPECT_EQ((std::vector<std::string>{"h1:5000", "u1"}), connected.attributes);
+        EXPECT_EQ(c.token, connected.token);
+    }
+    // The next test starts with the default plug-in again.
+    security.shutDown();
+    sec_finalize();
 }
 
 // A refused reconnect is answered with the client's connection id.

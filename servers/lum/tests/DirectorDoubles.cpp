@@ -153,11 +153,13 @@ void RegistryFixture::SetUp() {
     config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
     config.set("LUM_ADMIN_PORT", 0);
     config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+    ASSERT_EQ(0, security.init());
     ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
     ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
 }
 
 void RegistryFixture::TearDown() {
+    security.shutDown();
     manager->forgetServers();
     manager->closeListeners();
     tranzo::fini();

@@ -37,7 +37,7 @@ protected:
         ACE_CString stored;
         EXPECT_EQ(0, VorXmlUtil::readXmlFile(path.c_str(), stored, ""));
         ACE_CString text;
-        return VorXmlQuery::getValue(stored, element, text) ? text.c_str() : "<none>";
+        return VorXmlQuery().getValue(stored.c_str(), element, text) ? text.c_str() : "<none>";
     }
 
     TempDir dir;
@@ -67,9 +67,9 @@ TEST_F(FileConfigStorageTest, TheGuidIsWrittenUnderTheProfileElement) {
     ACE_CString profile = "<Profile><Consumer consumerId=\"/a\"/></Profile>";
     ASSERT_EQ(0, store.updateApplicationProfileGuid(profile, "g-1"));
     ACE_CString guid;
-    ASSERT_TRUE(VorXmlQuery::getValue(profile, "/Profile/ApplicationProfileGuid", guid));
+    ASSERT_TRUE(VorXmlQuery().getValue(profile.c_str(), "/Profile/ApplicationProfileGuid", guid));
     EXPECT_STREQ("g-1", guid.c_str());
-    ASSERT_TRUE(VorXmlQuery::getValue(profile, "/Profile/Consumer/@consumerId", guid));
+    ASSERT_TRUE(VorXmlQuery().getValue(profile.c_str(), "/Profile/Consumer/@consumerId", guid));
     EXPECT_STREQ("/a", guid.c_str());
     // Re-serialised as UTF-8, never declared otherwise.
     EXPECT_EQ(std::string::npos, std::string(profile.c_str()).find("UTF-16"));
@@ -195,7 +195,7 @@ TEST_F(FileConfigStorageTest, TheCleanupAreaKeepsCopiesUntilRemoved) {
     for (ACE_Message_Block* block : list) {
         EXPECT_EQ('\0', block->rd_ptr()[block->length() - 1]);
         ACE_CString x;
-        VorXmlQuery::getValue(block->rd_ptr(), "/Profile/X", x);
+        VorXmlQuery().getValue(block->rd_ptr(), "/Profile/X", x);
         xs.push_back(x.c_str());
     }
     std::sort(xs.begin(), xs.end());

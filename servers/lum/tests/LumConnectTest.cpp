@@ -6,6 +6,7 @@
 #include "LumErrors.h"
 #include "LumStack.h"
 #include "ScopedEnv.h"
+#include "SecurityErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,8 @@ TEST_F(LumConnectTest, EachRefusedConnectGetsExactlyOneFailureWithItsContextId) 
     } cases[] = {
         {"UnknownApplication", toUnknown, lum::APPLICATION_UNKNOWN, {"nosuch"}},
         // An empty credential is a credential: the security layer refuses it
-        // before the application is looked up.
-        {"EmptyCredential", ConnectClient::connectBody("c1", "nosuch", VorData()), guard::GUARD_ERR_EMPTY_CREDENTIAL,
-         {}},
+        // before the application is looked up, with the security server's code.
+        {"EmptyCredential", ConnectClient::connectBody("c1", "nosuch", VorData()), vor_security::TOKEN_REFUSED, {}},
         {"CutInsideTheApplicationName", cut, lum::NULL_CREDENTIAL, {"c1"}},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "LumErrors.h"
 #include "LumSdkConnectionContext.h"
 #include "ScopedEnv.h"
+#include "SecurityErrors.h"
 #include "GuardChecks.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,13 @@ protected:
         config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());
         config.set("LUM_ADMIN_PORT", 0);
         config.set("LUM_ADMIN_THREAD_POOL_SIZE", 0);
+        ASSERT_EQ(0, security.init());
         ASSERT_EQ(0, admin.init(&config, &security, manager.get()));
         ASSERT_EQ(0, manager->setManagers(&config, &admin, &security));
     }
 
     void TearDown() override {
+        security.shutDown();
         manager->closeListeners();
         tranzo::fini();
     }
@@ -215,6 +218,8 @@ TEST_F(OrkManagerTest, TheClientUrlCarriesTheClientTransport) {
 
 // The credential is checked before the application is looked up, so a
 // client with a bad credential learns nothing about the application names.
+// Every refusal is the security server's one code; its reason stays with the
+// security library.
 TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLookedUp) {
     struct Case {
         const char* name;
@@ -225,9 +230,9 @@ TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLooked
     const std::string garbage = "not a credential";
     const Case cases[] = {
         {"MalformedForAnUnknownApplication", VorData(garbage.data(), uint32_t(garbage.size())), "Nope",
-         guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"EmptyForAKnownApplication", VorData(), "OnDemand", guard::GUARD_ERR_EMPTY_CREDENTIAL},
-        {"WrongPassword", credentialOf("alice", "wrong"), "OnDemand", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+         vor_security::TOKEN_REFUSED},
+        {"EmptyForAKnownApplication", VorData(), "OnDemand", vor_security::TOKEN_REFUSED},
+        {"WrongPassword", credentialOf("alice", "wrong"), "OnDemand", vor_security::TOKEN_REFUSED},
         {"GoodForAnUnknownApplication", credentialOf("alice", "alice-pw"), "Nope", lum::APPLICATION_UNKNOWN},
         {"GoodForADisabledApplication", credentialOf("alice", "alice-pw"), "Disabled", lum::APPLICATION_NOT_SERVED},
         // Connecting needs level 3 or a stronger role on the application's consumer.

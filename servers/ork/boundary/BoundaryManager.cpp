@@ -13,17 +13,24 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-// The element an event is raised for; known by its name only.
+// The element an event is raised for: its name, and its value as its
+// provider measures it (0 without one).
 class NamedElement : public IBoundaryElement {
 public:
-    explicit NamedElement(const ACE_CString& name) : name_(name) {}
+    NamedElement(const ACE_CString& name, const Ref<IBoundaryDataProvider>& provider)
+        : name_(name), provider_(provider) {}
     int32_t getName(ACE_CString& name) override {
         name = name_;
         return 0;
     }
+    int32_t getCurrent(double& value) override {
+        value = 0;
+        return provider_ ? provider_->getData(value) : 0;
+    }
 
 private:
     ACE_CString name_;
+    Ref<IBoundaryDataProvider> provider_;
 };
 
 }  // namespace
@@ -63,6 +70,18 @@ int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
     return 0;
 }
 
+int32_t BoundaryManager::registerDataProvider(const ACE_CString& elementName, IBoundaryDataProvider* provider,
+                                              uint64_t& handle) {
+    if (provider == nullptr) return -1;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    handle = ++lastHandle_;
+    Registration registration;
+    registration.elementNames.push_back(elementName);
+    registration.provider = provider;
+    registrations_[handle] = registration;
+    return 0;
+}
+
 int32_t BoundaryManager::unregister(uint64_t handle) {
     Registration dropped;
     {
@@ -80,15 +99,23 @@ std::vector<Ref<IBoundaryEventHandler>> BoundaryManager::handlersOf(const ACE_CS
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (const auto& entry : registrations_) {
         const std::vector<ACE_CString>& names = entry.second.elementNames;
-        if (std::find(names.begin(), names.end(), elementName) != names.end())
+        if (!entry.second.handlers.empty() && std::find(names.begin(), names.end(), elementName) != names.end())
             handlers.push_back(entry.second.handlers.front());
     }
     return handlers;
 }
 
+Ref<IBoundaryDataProvider> BoundaryManager::providerOf(const ACE_CString& elementName) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    Ref<IBoundaryDataProvider> latest;
+    for (const auto& entry : registrations_)
+        if (entry.second.provider && entry.second.elementNames.front() == elementName) latest = entry.second.provider;
+    return latest;
+}
+
 size_t BoundaryManager::raiseEvent(const ACE_CString& elementName, int32_t level) {
     const std::vector<Ref<IBoundaryEventHandler>> handlers = handlersOf(elementName);
-    Ref<NamedElement> element(new NamedElement(elementName));
+    Ref<NamedElement> element(new NamedElement(elementName, providerOf(elementName)));
     for (const Ref<IBoundaryEventHandler>& handler : handlers) handler->onEventTriggered(level, element.get());
     LOG4CXX_DEBUG(logger(), "BoundaryManager::raiseEvent() : " << elementName.c_str() << " at level " << level
                                                                 << " told " << handlers.size() << " handlers.");

@@ -12,10 +12,12 @@
 #include <vector>
 
 // The process's boundary manager: components register event handlers for
-// named elements ("AvailableMemory", "AvailableVirtualAddressSpace") and get
-// a handle (the first is 1001; 0 means none) to unregister with. This form
-// keeps the registrations only: it measures nothing yet, so an event is
-// raised only when raiseEvent is called. A registration holds one reference
+// named elements ("AvailableMemory", "AvailableVirtualAddressSpace") and data
+// providers that measure them, and get a handle (the first is 1001; 0 means
+// none) to unregister with. This form keeps the registrations only: it
+// collects nothing on its own, so an event is raised only when raiseEvent is
+// called, and the element it passes reads its value from the element's
+// provider. A registration holds one reference
 // to its handler per element it names. The configuration side takes the
 // profile's boundary settings and keeps them (nothing is measured against
 // them yet).
@@ -25,6 +27,10 @@ class IBoundaryManager {
 public:
     // 0 and the handle, or a negative code.
     virtual int32_t registerEventHandler(IBoundaryEventHandler* handler, const std::vector<ACE_CString>& elementNames,
+                                         uint64_t& handle) = 0;
+    // 0 and the handle, or a negative code (no provider). A later provider
+    // of the same element takes over from an earlier one.
+    virtual int32_t registerDataProvider(const ACE_CString& elementName, IBoundaryDataProvider* provider,
                                          uint64_t& handle) = 0;
     // 0, or a negative code for a handle that is not registered.
     virtual int32_t unregister(uint64_t handle) = 0;
@@ -46,6 +52,8 @@ public:
 
     int32_t registerEventHandler(IBoundaryEventHandler* handler, const std::vector<ACE_CString>& elementNames,
                                  uint64_t& handle) override;
+    int32_t registerDataProvider(const ACE_CString& elementName, IBoundaryDataProvider* provider,
+                                 uint64_t& handle) override;
     int32_t unregister(uint64_t handle) override;
 
     int32_t addElementDefinition(const BoundaryElementDefinition& definition) override;
@@ -57,6 +65,8 @@ public:
 
     // The handlers registered for the element, in registration order.
     std::vector<Ref<IBoundaryEventHandler>> handlersOf(const ACE_CString& elementName);
+    // The element's latest registered provider, or null.
+    Ref<IBoundaryDataProvider> providerOf(const ACE_CString& elementName);
     // Tells every handler registered for the element, on the calling thread,
     // that the element's event is now at the level, as the data collection
     // will; returns how many handlers were told.
@@ -69,6 +79,8 @@ private:
         // One reference per element name.
         std::vector<Ref<IBoundaryEventHandler>> handlers;
         std::vector<ACE_CString> elementNames;
+        // Set for a data provider's registration (one element).
+        Ref<IBoundaryDataProvider> provider;
     };
 
     std::recursive_mutex lock_;

@@ -18,6 +18,19 @@ class IBoundaryManager;
 class IBoundaryElement : public virtual Referable {
 public:
     virtual int32_t getName(ACE_CString& name) = 0;
+    // The element's current measured value (a percentage for the two
+    // elements above); an element that measures nothing reads 0.
+    virtual int32_t getCurrent(double& value) {
+        value = 0;
+        return 0;
+    }
+};
+
+// Measures one element's value on the boundary manager's request.
+class IBoundaryDataProvider : public virtual Referable {
+public:
+    // 0 and the value, or a negative code when it cannot be measured.
+    virtual int32_t getData(double& value) = 0;
 };
 
 class IBoundaryManagerClient : public virtual Referable {

@@ -1,11 +1,79 @@
 #include "HistorySchema.h"
 
+#include "HistoryErrors.h"
+#include "VorException.h"
+
+#include <string>
+
+namespace {
+
+HistorySchema::ColumnList operator+(HistorySchema::ColumnList list, const HistorySchema::ColumnList& added) {
+    list.insert(list.end(), added.begin(), added.end());
+    return list;
+}
+
+ACE_CString keyOf(const ACE_CString& table, int32_t version) {
+    return table + std::to_string(version).c_str();
+}
+
+}  // namespace
+
 HistorySchema* HistorySchema::instance() {
     static HistorySchema schema;
     return &schema;
 }
 
+HistorySchema::HistorySchema() {
+    // Each version appends its fields to the one before, which the answer
+    // conversion relies on: no list starts with a field another lacks.
+    const ColumnList task1 = {"taskId",      "state",        "submitTime",    "submitTimeUsec", "startTime",
+                              "startTimeUsec", "endTime",    "endTimeUsec",   "runHost",        "inputMsgSize",
+                              "outputMsgSize", "siPid",      "rerunCount"};
+    const ColumnList task2 = task1 + ColumnList{"taskTag"};
+    const ColumnList task3 = task2 + ColumnList{"lastFailureReason", "comment"};
+    const ColumnList session1 = {"sessionId",      "sessionName", "appName",    "consumer",
+                                 "priority",       "state",       "pendTasks",  "runTasks",
+                                 "doneTasks",      "errTasks",    "cancelTasks", "numInstances",
+                                 "userName",       "comment",     "failIfTaskFail", "recoverable",
+                                 "sessionType",    "createTime",  "endTime",    "lastTaskErrorTime",
+                                 "retryLimit",     "service",     "persistSessionHistory", "persistTaskHistory",
+                                 "sessionTag"};
+    const ColumnList session2 =
+        session1 + ColumnList{"sessionRetryLimit", "totNumRerunTask",  "totTaskRerunTime", "totRunTime",
+                              "totInputMsgSize",   "totOutputMsgSize", "commonDataSize",   "totTaskWaitTime"};
+    const ColumnList session3 = session2 + ColumnList{"hostPidPairs"};
+    queryColumns_ = {{"task1", task1},       {"task2", task2},       {"task3", task3},
+                     {"session1", session1}, {"session2", session2}, {"session3", session3}};
+
+    DefaultValueMap& session = defaultValues_["session"];
+    for (const char* zero : {"sessionRetryLimit", "totNumRerunTask", "totTaskRerunTime", "totRunTime",
+                             "totInputMsgSize", "totOutputMsgSize", "commonDataSize", "totTaskWaitTime"})
+        session[zero] = "0";
+    session["hostPidPairs"] = "";
+    // "lastFailureReason" has no default.
+    DefaultValueMap& task = defaultValues_["task"];
+    task["taskTag"] = "";
+    task["comment"] = "";
+}
+
 void HistorySchema::getTableNames(std::set<ACE_CString>& names) const {
     names.insert("session");
     names.insert("task");
+}
+
+const HistorySchema::ColumnList& HistorySchema::getQueryColumns(const ACE_CString& table, int32_t version) const {
+    const ACE_CString key = keyOf(table, version);
+    const auto found = queryColumns_.find(key);
+    if (found == queryColumns_.end())
+        vor::throwError(history::SCHEMA_KEY_UNKNOWN, "", vor::location("HistoryDataSchema", __LINE__),
+                        {key});
+    return found->second;
+}
+
+const HistorySchema::DefaultValueMap& HistorySchema::getDefaultValues(const ACE_CString& table) const {
+    const auto found = defaultValues_.find(table);
+    if (found == defaultValues_.end())
+        vor::throwError(history::SCHEMA_KEY_UNKNOWN, "", vor::location("HistoryDataSchema", __LINE__),
+                        {table + "defaut value map"});
+    return found->second;
 }

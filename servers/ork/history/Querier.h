@@ -20,12 +20,15 @@ typedef std::function<IHistoryQuerier*(const Ref<IHistoryConfig>& settings, cons
 void setHistoryQuerierMaker(HistoryQuerierMaker maker);
 
 // The built-in querier. History files are not written yet, so it finds none:
-// every query fails with 0x8f013886 naming the table's file.
+// getMaxVorUInt fails with 0x8f013886 naming the table's file, and a
+// records query finds no record.
 class Querier : public IHistoryQuerier {
 public:
     Querier(const Ref<IHistoryConfig>& settings, const ACE_CString& tableName);
 
     int32_t getMaxVorUInt(const ACE_CString& column, uint32_t& value) override;
+    int32_t getNextQueryResults(int32_t, ACE_CString&, int32_t&) override { return 0; }
+    int32_t getProtocolVersion() override { return 0; }
 
 private:
     ACE_CString fileName_;

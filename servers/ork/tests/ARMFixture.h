@@ -6,6 +6,7 @@
 // resource manager asks of it.
 
 #include "ARM.h"
+#include "ARMTestAccess.h"
 #include "KeloI18n.h"
 #include "ProfileDocuments.h"
 #include "RecordingResManager.h"
@@ -14,24 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-// Reads and changes what the resource manager keeps to itself.
-class ARMTestAccess {
-public:
-    static int32_t internalRefs(ARM& arm) { return arm.m_internalRefs.load(); }
-    static int32_t refCount(ARM& arm) { return arm.refCount(); }
-    static std::vector<std::string> starting(ARM& arm) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
-        std::vector<std::string> ids;
-        for (const auto& entry : arm.m_unprovisionedTeps) ids.push_back(entry.first.c_str());
-        return ids;
-    }
-    static std::string hostOf(ARM& arm, const std::string& tepId) {
-        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
-        auto found = arm.m_unprovisionedTeps.find(tepId.c_str());
-        return found == arm.m_unprovisionedTeps.end() ? "" : found->second.resource->getName().c_str();
-    }
-};
 
 class ARMFixture : public ProfileTest {
 protected:

@@ -59,7 +59,7 @@ TEST_F(ARMSessionTest, SessionsAreMadeFoundClosedAndForgotten) {
     EXPECT_STREQ("Open", info.state.c_str());
 
     SessionRequest* refused = request("Missing");
-    EXPECT_EQ(code(0x89007d20), manager->createSession(refused, frontEnd.get(), found));
+    EXPECT_EQ(code(0x89007d0c), manager->createSession(refused, frontEnd.get(), found));
     delete vor::takeLastError();
     EXPECT_STREQ("Missing", refused->type.c_str()) << "a refused request stays the caller's";
     deleteSessionRequest(refused);

@@ -6,6 +6,7 @@
 #include "ARMManager.h"
 #include "RecordingResManager.h"
 #include "AppOutput.h"
+#include "ARMTestAccess.h"
 #include "ErrorExpectations.h"
 #include "GuardUsers.h"
 #include "LogCollector.h"
@@ -234,7 +235,7 @@ TEST_F(AdminManagerTest, LogLevelsSetLocalLoggersOrAreRememberedAndForwarded) {
         std::vector<std::string> sent;
     };
     Ref<RecordingTep> tep(new RecordingTep());
-    manager->lendInstance(Ref<IVorTep>(tep.get()));
+    ARMTestAccess::provision(*manager, Ref<IVorTep>(tep.get()));
     log4cxx::LoggerPtr own = log4cxx::Logger::getLogger("ork.frontend.Session");
     log4cxx::LoggerPtr foreign = log4cxx::Logger::getLogger("Foo.bar");
 

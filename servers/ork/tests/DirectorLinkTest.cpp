@@ -14,6 +14,7 @@
 #include <ace/Auto_Event.h>
 #include <ace/OS_NS_sys_time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -30,7 +31,8 @@ using orktest::OrkProcess;
 using orktest::Registration;
 
 const std::string PROFILE =
-    "<Profile version=\"4.0\"><Consumer applicationName=\"app\" consumerId=\"/app\"/>"
+    "<Profile version=\"4.0\"><Consumer applicationName=\"app\" consumerId=\"/app\""
+    " transientDisconnectionTimeout=\"2\"/>"
     "<KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP></KELO>"
     "<SessionTypes><Type name=\"T\"/></SessionTypes>"
     "<Service name=\"S\" default=\"true\"><osTypes/></Service></Profile>";
@@ -347,6 +349,29 @@ TEST_F(DirectorRequestTest, QueriesAnswerTheSelectedSessionsOrTheirError) {
     EXPECT_NE(std::string::npos, xml.find("\t<userName>u1</userName>\n")) << xml;
     for (n = 2; n < 2 + static_cast<int>(sizeof cases / sizeof cases[0]); ++n)
         EXPECT_EQ(cases[n - 2].answer, answerTo("q" + std::to_string(n))) << cases[n - 2].text;
+}
+
+TEST_F(DirectorRequestTest, AClientThatIsGoneForGoodAbortsItsSessionWithOneSystemEvent) {
+    // The client's end goes away without a word, as when its process dies;
+    // after the profile's two seconds the session is aborted.
+    client->disconnect();
+    ASSERT_TRUE(testing_util::eventually([&] { return ork->eventText().find(" 75015 ") != std::string::npos; },
+                                         20000))
+        << ork->log();
+    const IOrkCallBack handle{7, 8};
+    const ACE_CString app("app");
+    ASSERT_EQ(0, side->ask().getAppInfo(&handle, "a1", "m1", &app));
+    const std::string answer = answerTo("a1");
+    // No open session, one aborted; the abort time is the second-last figure.
+    EXPECT_EQ(0u, answer.find("getAppInfoResp state=0 cb0,0 a1 m1 0,0,0,1,0,0,0,0,")) << answer;
+    EXPECT_EQ(std::string::npos, answer.find("0,0,0,1,0,0,0,0,0,")) << "the abort has a time: " << answer;
+
+    const std::string events = linesOf(ork->eventText(), " 75015 ");
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), '\n')) << events;
+    EXPECT_NE(std::string::npos,
+              events.find("Session 1 of application app lost its client (session manager process " +
+                          std::to_string(ork->process->pid()) + " on host " + hostName() + ")."))
+        << events;
 }
 
 TEST_F(DirectorRequestTest, ApplicationRequestsAnswerAsTheyShouldAndDisablingTheLastAppStopsTheManager) {

@@ -17,6 +17,8 @@ public:
         vor::setLastError(new VorErrorInfo(failure_, "Querier:1", "", "", vor::ArgList{"history"}));
         return failure_;
     }
+    int32_t getNextQueryResults(int32_t, ACE_CString&, int32_t&) override { return 0; }
+    int32_t getProtocolVersion() override { return 0; }
     std::string asked;
 
 private:

@@ -217,13 +217,12 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     // Not back: after the delay the session's connection is reported broken
     // and the connection is gone.
     back.disconnect();
-    EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken application <app>: the client of session <1> is gone",
-                                20000))
+    EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken Entered: Session Id: <1>", 20000))
         << ork->log();
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c1", tokens["u1"]).code);
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);
     // c4's delay, had it started, would have ended before c1's.
-    EXPECT_EQ(std::string::npos, ork->log().find("the client of session <2> is gone"));
+    EXPECT_EQ(std::string::npos, ork->log().find("ARM::connectionBroken Entered: Session Id: <2>"));
 }
 
 TEST_F(OrkSessionTest, AReconnectRightAfterABreakKeepsTheNewChannel) {
@@ -241,7 +240,7 @@ TEST_F(OrkSessionTest, AReconnectRightAfterABreakKeepsTheNewChannel) {
         current = &initialised(back, reconnected.guid);
         EXPECT_EQ(std::vector<uint32_t>{1}, current->getSessions().numbers) << round;
     }
-    EXPECT_FALSE(ork->waitForLog("the client of session <1> is gone", 7000)) << ork->log();
+    EXPECT_FALSE(ork->waitForLog("ARM::connectionBroken Entered: Session Id: <1>", 7000)) << ork->log();
     EXPECT_EQ(std::vector<uint32_t>{1}, current->getSessions().numbers);
 }
 

@@ -58,6 +58,7 @@ protected:
                         "<Type name=\"HistoryAll\" persistSessionHistory=\"All\"/>"
                         "<Type name=\"DurableAll\" recoverable=\"true\" persistSessionHistory=\"all\"/>"
                         "<Type name=\"T\" recoverable=\"true\"/>"
+                        "<Type name=\"Stay\" abortSessionIfClientDisconnect=\"false\"/>"
                         "</SessionTypes>");
     }
 

@@ -1,16 +1,39 @@
 #include "SerlMultiManager.h"
 
+#include "ErrorLog.h"
+#include "SerlManager.h"
 #include "ServiceProperty.h"
+#include "VorException.h"
+#include "VorTraceDebugger.h"
 
+#include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
 
 namespace tep {
 
 namespace {
+
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlMultiManager");
     return instance;
 }
+
+std::string keyOf(const ServiceProperty& property) {
+    return std::string(property.getInstanceKey().c_str(), property.getInstanceKey().length());
+}
+
+// Runs the body under the operation's name: a throw becomes a code with the
+// error kept as the thread's last error and logged at WARN; the result line
+// follows.
+template <class Body>
+int32_t reported(const char* name, Body&& body) {
+    const int32_t result = VOR_GUARDED(body);
+    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(logger(), name << " Finished.  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+                                 << "> code: <" << (static_cast<uint32_t>(result) & 0xffffff) << ">");
+    return result;
+}
+
 }  // namespace
 
 SerlMultiManager* SerlMultiManager::instance() {
@@ -18,26 +41,62 @@ SerlMultiManager* SerlMultiManager::instance() {
     return &manager;
 }
 
-int32_t SerlMultiManager::setNextEvent(const ACE_Message_Block*, const si::ICdrAble&, const si::CdrHeader&,
-                                       ServiceProperty&) {
-    return 0;
+SerlMultiManager::~SerlMultiManager() { removeAllSerlManagers(); }
+
+SerlManager* SerlMultiManager::getSerlManager(const ServiceProperty& property) {
+    const char* const name = "SerlMultiManager::getSerlManager";
+    VorTraceDebugger trace(logger(), name);
+    SerlManager*& recorder = recorders_[keyOf(property)];
+    if (recorder) {
+        LOG4CXX_DEBUG(logger(), name << " Getting existing SerlManager under key: <"
+                                     << property.getInstanceKey().c_str() << ">.");
+    } else {
+        LOG4CXX_DEBUG(logger(), name << " Creating new SerlManager under key: <"
+                                     << property.getInstanceKey().c_str() << ">.");
+        recorder = new SerlManager();
+    }
+    return recorder;
+}
+
+int32_t SerlMultiManager::setNextEvent(const ACE_Message_Block* sent, const si::ICdrAble& message,
+                                       const si::CdrHeader& header, ServiceProperty& property) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 1);
+    return reported("SerlMultiManager::setNextEvent", [&]() -> int32_t {
+        return getSerlManager(property)->setNextEvent(sent, message, header, property);
+    });
 }
 
 int32_t SerlMultiManager::notifyServiceEvent(const ACE_CString& text, ServiceMethod method, ServiceProperty& property,
-                                             DebugAction debugAction, bool applyDebugAction) {
-    // No recorder keeps events yet, so there is nothing to write.
-    LOG4CXX_DEBUG(logger(), "SerlMultiManager::notifyServiceEvent(): " << text.c_str() << " Entered. Method: <"
-                                << serviceMethodToText(method).c_str() << ">, ConfiguredDebugSetting: <"
-                                << debugSettingToText(property.getDebugSetting()).c_str() << ">, DebugAction: <"
-                                << debugActionToText(debugAction).c_str() << ">, apply: <" << applyDebugAction
-                                << ">. Did not perform debug action.");
-    return 0;
+                                             DebugAction debugAction, bool perform) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 1);
+    return reported("SerlMultiManager::notifyServiceEvent", [&]() -> int32_t {
+        return getSerlManager(property)->notifyServiceEvent(text, method, property, debugAction, perform);
+    });
 }
 
 int32_t SerlMultiManager::removeSerlManager(ServiceProperty& property) {
-    LOG4CXX_DEBUG(logger(), "SerlMultiManager::removeSerlManager(): No SerlManager to remove under key: <"
-                                << property.getInstanceKey().c_str() << ">");
-    return 0;
+    const char* const name = "SerlMultiManager::removeSerlManager";
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 1);
+    return reported(name, [&]() -> int32_t {
+        const auto found = recorders_.find(keyOf(property));
+        if (found == recorders_.end()) {
+            LOG4CXX_DEBUG(logger(), name << " No SerlManager to remove under key: <"
+                                         << property.getInstanceKey().c_str() << ">.");
+            return 0;
+        }
+        LOG4CXX_DEBUG(logger(), name << " Removing SerlManager under key: <" << property.getInstanceKey().c_str()
+                                     << ">.");
+        SerlManager* recorder = found->second;
+        recorders_.erase(found);
+        delete recorder;
+        return 0;
+    });
+}
+
+void SerlMultiManager::removeAllSerlManagers() {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, lock_);
+    for (auto& entry : recorders_) delete entry.second;
+    recorders_.clear();
 }
 
 }  // namespace tep

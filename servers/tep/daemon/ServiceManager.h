@@ -62,6 +62,8 @@ public:
     void shutdown(int32_t exitCode);
     // True once shutdown has been called.
     bool isShuttingDown() const { return shutdown_.load(); }
+    // The code the first shutdown was given (0: deregistered).
+    int32_t getExitCode() const { return exitCode_.load(); }
     // Clears the group results, disconnects the link and releases every
     // broker (each returns when its thread has ended).
     void fini();
@@ -101,6 +103,9 @@ public:
     ACE_CString getTepStartCmd() const;
     // KELO_HOME.
     ACE_CString getKeloHome() const;
+    // The environment answers are read once; tests that change the
+    // environment make the next questions read it again.
+    void forgetEnvironment();
     // Program search path of service processes: <KELO_HOME>/<version>/<type>/lib64,
     // <KELO_HOME>/<version>/<type>/bin, then the inherited PATH, joined by ":".
     ACE_CString getEnvPath() const;

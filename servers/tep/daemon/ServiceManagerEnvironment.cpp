@@ -55,6 +55,13 @@ ACE_CString ServiceManager::getKeloHome() const {
     return keloHome_;
 }
 
+void ServiceManager::forgetEnvironment() {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, environmentLock_);
+    keloHome_.clear();
+    envPath_.clear();
+    envLibPath_.clear();
+}
+
 ACE_CString ServiceManager::getEnvLibPath() const {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
     if (envLibPath_.length() == 0) {

@@ -134,6 +134,9 @@ enum MessageId : int32_t {
     MSG_SI_LISTENING = 40085,  // port
     MSG_SI_SPAWNED = 40086,    // process id, command line
     MSG_SI_STOPPED = 40087,    // service
+    // The process.
+    MSG_PROCESS_STARTED = 40089,
+    MSG_PROCESS_STOPPED = 40090,
     // The service manager.
     MSG_STARTING = 40091,               // instance-manager id
     MSG_STARTING_IN_CONTAINER = 40092,  // instance-manager id, container id

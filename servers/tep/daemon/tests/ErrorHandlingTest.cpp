@@ -133,7 +133,7 @@ TEST_F(ErrorHandlingTest, AFatalExceptionInAnInvocationWithoutConfiguration) {
     const std::string trace = dir_.file("trace");
     start(sampleCommand(trace));
     ASSERT_EQ(0, adaptor_->createService(property(), 10));
-    testing_util::LogCollector log("tep.backend.SerlMultiManager", log4cxx::Level::getDebug());
+    testing_util::LogCollector log("tep.backend.SerlManager", log4cxx::Level::getDebug());
     const size_t before = events().messagesOf(75053).size();
     TaskInput* input = new TaskInput();
     input->taskId = 12;
@@ -151,7 +151,8 @@ TEST_F(ErrorHandlingTest, AFatalExceptionInAnInvocationWithoutConfiguration) {
     ASSERT_EQ(before + 1, events.size());
     EXPECT_NE(std::string::npos, events.back().find("fatal error with control code 4 in invoke for task 12 of session 7"))
         << events.back();
-    EXPECT_TRUE(log.contains("DEBUG", "FatalException with control code 4"));
+    // The replay recorder hears of the event.
+    EXPECT_TRUE(log.contains("DEBUG", "SerlManager::notifyServiceEvent Entered. Method: <invoke>"));
     EXPECT_FALSE(adaptor_->getTerminated());
     EXPECT_TRUE(adaptor_->isProcessAlive(0));
     EXPECT_TRUE(broker_->queued().empty());

@@ -1,0 +1,41 @@
+#include "Allocation.h"
+#include "Client.h"
+#include "KeloEntryPoints.h"
+
+namespace kelo {
+inline namespace cppapi {
+
+namespace {
+const char SOURCE[] = "KeloEnumItems";
+}
+
+EnumItems::EnumItems(IEnumItems* items) : items_(items) {}
+
+bool EnumItems::getNext(KeloSmartPtr<TaskOutputHandle>& output) {
+    output = nullptr;
+    InterfaceSmartPtr<IObjectUnknown> item;
+    if (checked(items_->getNext(&item), SOURCE, __LINE__) != 0) return false;
+    InterfaceSmartPtr<ITaskOutputHandle> handle =
+        queryAs<ITaskOutputHandle>(item.get(), __uuidofITaskOutputHandle(), SOURCE, __LINE__);
+    output = new TaskOutputHandle(handle.get());
+    return true;
+}
+
+void EnumItems::reset() { checked(items_->reset(), SOURCE, __LINE__); }
+
+bool EnumItems::skip(int count) { return checked(items_->skip(count), SOURCE, __LINE__) == 1; }
+
+int EnumItems::getCount() {
+    int32_t count = 0;
+    checked(items_->getCount(&count), SOURCE, __LINE__);
+    return count;
+}
+
+EnumItems* EnumItems::clone() {
+    InterfaceSmartPtr<IEnumItems> copy;
+    checked(items_->clone(&copy), SOURCE, __LINE__);
+    return new EnumItems(copy.get());
+}
+
+}  // namespace cppapi
+}  // namespace kelo

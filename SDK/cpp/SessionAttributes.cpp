@@ -1,0 +1,74 @@
+#include "SessionAttributes.h"
+
+#include "Allocation.h"
+#include "KeloEntryPoints.h"
+
+namespace kelo {
+inline namespace cppapi {
+
+namespace {
+
+const char SOURCE[] = "KeloSessionAttributes";
+
+// Empties the stream and lets the message write itself into it.
+void fill(IOutputStream* stream, Message* message) {
+    checked(stream->reset(), SOURCE, __LINE__);
+    if (message) checked(static_cast<ISerializeable*>(message)->serialize(stream), SOURCE, __LINE__);
+}
+
+}  // namespace
+
+InterfaceSmartPtr<IOutputStream> allocateOutputStream(const char* source) {
+    InterfaceSmartPtr<IObjectUnknown> made;
+    checked(keloAllocateOutputStream(&made), source, __LINE__);
+    return queryAs<IOutputStream>(made.get(), __uuidofIOutputStream(), source, __LINE__);
+}
+
+InterfaceSmartPtr<INamedAttributes> allocateNamedAttributes(const char* source) {
+    InterfaceSmartPtr<IObjectUnknown> made;
+    checked(keloAllocateNamedAttributes(&made), source, __LINE__);
+    return queryAs<INamedAttributes>(made.get(), __uuidofINamedAttributes(), source, __LINE__);
+}
+
+void SessionCreationAttributes::setSessionName(const char* name) { sessionName_ = name ? name : ""; }
+void SessionCreationAttributes::setSessionType(const char* type) { sessionType_ = type ? type : ""; }
+
+IOutputStream* SessionCreationAttributes::commonData() {
+    if (!commonData_) commonData_ = allocateOutputStream(SOURCE);
+    return commonData_.get();
+}
+
+INamedAttributes* SessionCreationAttributes::namedAttributes() {
+    if (!attributes_) attributes_ = allocateNamedAttributes(SOURCE);
+    return attributes_.get();
+}
+
+void SessionCreationAttributes::setCommonData(Message* commonData) { fill(this->commonData(), commonData); }
+
+void SessionCreationAttributes::setMetadata(const char* metadata) {
+    checked(namedAttributes()->setStringAttribute(__constSessionMetadataAttr(), metadata), SOURCE, __LINE__);
+}
+
+void SessionCreationAttributes::setServiceName(const char* serviceName) {
+    checked(namedAttributes()->setStringAttribute(__constSessionServiceNameAttr(), serviceName), SOURCE, __LINE__);
+}
+
+void SessionCreationAttributes::setSessionPriority(int priority) {
+    checked(namedAttributes()->setInt64Attribute(__constSessionPriorityAttr(), static_cast<int64_t>(priority)),
+            SOURCE, __LINE__);
+}
+
+IOutputStream* TaskSubmissionAttributes::taskInput() {
+    if (!taskInput_) taskInput_ = allocateOutputStream(SOURCE);
+    return taskInput_.get();
+}
+
+void TaskSubmissionAttributes::setTaskInput(Message* taskInput) { fill(this->taskInput(), taskInput); }
+
+void TaskSubmissionAttributes::setTaskTag(const char* tag) {
+    if (!attributes_) attributes_ = allocateNamedAttributes(SOURCE);
+    checked(attributes_->setStringAttribute(__constTaskTagAttr(), tag), SOURCE, __LINE__);
+}
+
+}  // namespace cppapi
+}  // namespace kelo

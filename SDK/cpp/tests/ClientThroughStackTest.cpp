@@ -1,0 +1,135 @@
+// The client classes as a new user meets them: this program links only
+// libkelocpp and libkelobase, and talks to a director and a session manager
+// (the cluster stand-ins) on loopback. The session manager echoes each task
+// input as the task's output.
+#include "SampleMessage.h"
+
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "GuardUsers.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A director or session-manager stand-in on a free loopback port.
+class StandIn {
+public:
+    StandIn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
+        : port_(testing_util::freeLoopbackPort()) {
+        std::vector<std::string> argv{CLUSTER_STANDIN, arguments[0], std::to_string(port_)};
+        argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
+        process_.reset(new testing_util::ChildProcess(argv, environment, "", dir_.file("out.txt")));
+        EXPECT_NE("", awaitLine("ready")) << output();
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    std::string output() const { return testing_util::readFile(dir_.file("out.txt")); }
+    // The first line that starts with the prefix, once it came ("" when none did).
+    std::string awaitLine(const std::string& prefix) const {
+        std::string found;
+        testing_util::eventually(
+            [&] {
+                std::istringstream lines(output());
+                for (std::string line; std::getline(lines, line);)
+                    if (line.rfind(prefix, 0) == 0) {
+                        found = line;
+                        return true;
+                    }
+                return false;
+            },
+            60000);
+        return found;
+    }
+    void tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")); }
+
+private:
+    testing_util::TempDir dir_;
+    int port_;
+    std::unique_ptr<testing_util::ChildProcess> process_;
+};
+
+// Answers the user name and the password, each in a security buffer.
+class Credentials : public kelo::IConnectionSecurityCallback {
+public:
+    Credentials(const std::string& user, const std::string& password) : user_(user), password_(password) {}
+    int32_t supplyCredential(int32_t kind, void** buffer, int32_t* length) override {
+        const std::string value = kind == 1 ? user_ : kind == 3 ? password_ : kind == 4 ? "3600" : "";
+        try {
+            *buffer = kelo::allocateSecurityBuffer(static_cast<unsigned int>(value.size()));
+        } catch (const kelo::KeloException&) {
+            return -1;
+        }
+        if (!value.empty()) std::memcpy(*buffer, value.data(), value.size());
+        *length = static_cast<int32_t>(value.size());
+        return 0;
+    }
+
+private:
+    std::string user_;
+    std::string password_;
+};
+
+TEST(ClientThroughStackTest, SessionSendsMessagesAndFetchesTheirOutputs) {
+    testing_util::TempDir stack;
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
+    StandIn manager({"manager"});
+    StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
+    manager.tell("echo-tasks");
+    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+
+    // The client's configuration names the director; the cluster URL stays empty.
+    setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
+    setenv("APIDEBUG_BYPASS_RUD", "true", 1);
+    setenv("LUM_HOST", "127.0.0.1", 1);
+    setenv("LUM_PORT", std::to_string(director.port()).c_str(), 1);
+    kelo::initialize();
+    {
+        Credentials alice("alice", "alice-pw");
+        kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect(nullptr, "app1", &alice));
+        EXPECT_NE("", connection->getId());
+
+        kelo::SessionCreationAttributes attributes;
+        attributes.setSessionName(nullptr);
+        attributes.setSessionType("type1");
+        kelo::KeloSmartPtr<kelo::Session> session(connection->createSession(attributes));
+        const std::string created = manager.awaitLine("createSession");
+        EXPECT_NE(std::string::npos, created.find(" name= type=type1 ")) << created;
+        EXPECT_NE("", session->getId());
+
+        const std::vector<SampleMessage> sent{SampleMessage(1, "one", true, 10), SampleMessage(2, "", false, 20),
+                                              SampleMessage(3, "three", true, 30)};
+        for (SampleMessage message : sent) {
+            kelo::KeloSmartPtr<kelo::TaskInputHandle> handle(session->sendTaskInput(&message, false));
+            EXPECT_EQ(3, handle->waitForSubmissionComplete(60, true));
+        }
+
+        kelo::KeloSmartPtr<kelo::EnumItems> outputs(session->fetchTaskOutput(3, -1));
+        EXPECT_EQ(3, outputs->getCount());
+        std::vector<SampleMessage> received;
+        kelo::KeloSmartPtr<kelo::TaskOutputHandle> output;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(outputs->getNext(output)) << i;
+            EXPECT_TRUE(output->isSuccessful());
+            SampleMessage message;
+            output->populateTaskOutput(&message);
+            received.push_back(message);
+        }
+        EXPECT_FALSE(outputs->getNext(output));
+        EXPECT_TRUE(output.isNull());
+        ASSERT_EQ(sent.size(), received.size());
+        for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(sent[i] == received[i]) << i;
+    }
+    kelo::uninitialize();
+}
+
+}  // namespace

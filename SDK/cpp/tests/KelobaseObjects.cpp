@@ -1,0 +1,122 @@
+#include "KelobaseObjects.h"
+
+#include "BaseInputStream.h"
+#include "BaseOutputStream.h"
+#include "BaseServiceContext.h"
+#include "BaseSessionContext.h"
+#include "BaseTaskContext.h"
+#include "InterfaceIds.h"
+#include "KeloEntryPoints.h"
+
+#include <ace/Message_Block.h>
+
+#include <cstdio>
+
+namespace cpptest {
+
+namespace {
+
+std::string octetsOf(const ACE_Message_Block* block) {
+    std::string out;
+    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
+    return out;
+}
+
+ACE_Message_Block* blockOf(const std::string& bytes) {
+    ACE_Message_Block* block = new ACE_Message_Block(bytes.size() + 1);
+    if (!bytes.empty()) block->copy(bytes.data(), bytes.size());
+    return block;
+}
+
+}  // namespace
+
+std::string octets(const std::string& hex) {
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ') digits += c;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string hex(const std::string& octets) {
+    std::string out;
+    char two[4];
+    for (unsigned char c : octets) {
+        std::snprintf(two, sizeof two, "%02x", c);
+        if (!out.empty()) out += ' ';
+        out += two;
+    }
+    return out;
+}
+
+std::string bodyOf(kelo::IOutputStream* stream) {
+    kelo::BaseOutputStream* base = dynamic_cast<kelo::BaseOutputStream*>(stream);
+    return base ? octetsOf(base->getMessageBlock()) : std::string("<not a kelobase stream>");
+}
+
+kelo::IInputStream* inputStreamOver(const std::string& body) {
+    kelo::IInputStream* stream = nullptr;
+    kelo::CreateInstance<kelo::BaseInputStream>(kelo::IID_IInputStream, reinterpret_cast<void**>(&stream));
+    ACE_Message_Block* block = blockOf(body);
+    static_cast<kelo::BaseInputStream*>(stream)->setMessageBlock(block);
+    block->release();
+    return stream;
+}
+
+LastError takeLastError() {
+    LastError last;
+    kelo::IException* error = nullptr;
+    if (keloGetException(&error) < 0 || !error) return last;
+    error->getCode(&last.code);
+    const char* text = nullptr;
+    if (error->getDescription(&text) >= 0 && text) last.description = text;
+    error->getAttribute(__constIsAppErrorAttached(), &last.attached);
+    error->getAttribute(__constAppErrorCode(), &last.appCode);
+    text = nullptr;
+    if (error->getAttribute(__constAppErrorMsg(), &text) >= 0 && text) last.appMessage = text;
+    text = nullptr;
+    if (error->getAttribute(__constAppErrorType(), &text) >= 0 && text) last.appType = text;
+    error->getAttribute(__constApplyDebugAction(), &last.debugAction);
+    error->Release();
+    return last;
+}
+
+struct DriverContexts::Objects {
+    kelo::BaseServiceContext service;
+    kelo::BaseSessionContext session;
+    kelo::BaseTaskContext task;
+};
+
+DriverContexts::DriverContexts() : objects_(new Objects) {}
+DriverContexts::~DriverContexts() = default;
+
+kelo::IServiceContext* DriverContexts::service(const char* serviceName) {
+    objects_->service.setServiceName(serviceName);
+    objects_->service.setApplicationName("app");
+    return &objects_->service;
+}
+
+kelo::ISessionContext* DriverContexts::session(uint32_t sessionId, const std::string& commonData) {
+    objects_->session.setSessionId(sessionId);
+    objects_->session.setCommonData(commonData.empty() ? nullptr : blockOf(commonData));
+    return &objects_->session;
+}
+
+kelo::ITaskContext* DriverContexts::task(uint32_t sessionId, uint32_t taskId, const std::string& input) {
+    objects_->task.setSessionId(sessionId);
+    objects_->task.setTaskId(taskId);
+    objects_->task.dropOutput();
+    objects_->task.setInput(input.empty() ? nullptr : blockOf(input));
+    return &objects_->task;
+}
+
+std::string DriverContexts::output() {
+    ACE_Message_Block* block = objects_->task.outputBlock();
+    const std::string body = octetsOf(block);
+    if (block) block->release();
+    return body;
+}
+
+}  // namespace cpptest

@@ -1,0 +1,15 @@
+#include "MakeDirectories.h"
+
+#include "VorDirectoryCreator.h"
+#include "VorException.h"
+
+#include <sys/stat.h>
+
+namespace vor {
+
+void makeDirectories(const ACE_CString& path, const ACE_CString&) {
+    if (VorDirectoryCreator::createDirectories(path) < 0) rethrowError(takeLastError());
+    (void)::chmod(path.c_str(), 0775);
+}
+
+}  // namespace vor

@@ -1,0 +1,102 @@
+#include "AdminSessionControlCommand.h"
+
+#include "ErrorLog.h"
+#include "IConfig.h"
+#include "IOrk.h"
+#include "KeloI18n.h"
+#include "LumAdminExec.h"
+#include "LumErrors.h"
+#include "LumSessionQuery.h"
+#include "ResLog.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSessionControlCommand");
+    return instance;
+}
+
+const int32_t KIND_CONTROL_SESSION = 10;
+}  // namespace
+
+AdminSessionControlCommand::AdminSessionControlCommand(struct soap* context, const ACE_CString& appName,
+                                                       uint32_t sessionId, const ACE_CString& comment,
+                                                       const ACE_CString& filter)
+    : LumAdminCommand(context, appName), m_comment(comment), m_filter(filter), m_sessionId(sessionId) {}
+
+int32_t AdminSessionControlCommand::checkPermission() {
+    return VOR_GUARDED([&]() -> int32_t {
+        lumadmin::checkFilterCompiles(m_filter);
+        ACE_CString consumerId;
+        getConsumerId(consumerId, m_appName, "");
+        return checkUserPermission(consumerId, KIND_CONTROL_SESSION);
+    });
+}
+
+int32_t AdminSessionControlCommand::execute(const ACE_CString&) {
+    const char* scope = "AdminSessionControlCommand::execute()";
+    return VOR_GUARDED([&]() -> int32_t {
+        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = "
+                                      << (m_appName.length() > 0 ? m_appName.c_str() : "null"));
+        if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
+        bool ok = true;
+        Ref<IApplication> application;
+        checkApplication(m_appName, ok, application, true);
+        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: rc = 0");
+        return 0;
+    });
+}
+
+int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, const ControlSender& send) {
+    if (hasError()) return 0;
+    ACE_CString orkId;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        Ref<IApplication> application;
+        if (LumAdminExec::instance()->getConfig()->getApplication(m_appName, application) < 0)
+            vor::rethrowError(vor::takeLastError());
+        if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {m_appName});
+        Ref<IOrk> ork = application->getOrk();
+        Ref<IOrkConnection> connection;
+        if (ork) {
+            ork->getOrkId(orkId);
+            connection = ork->getOrkConnection();
+        }
+        if (!connection) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
+        const ACE_CString query = lumadmin::sessionQuery(m_appName, "", m_sessionId, m_filter);
+        if (send(*connection, query) < 0) vor::rethrowError(vor::takeLastError());
+        addPending(orkId);
+        return 0;
+    });
+    if (result >= 0) return 0;
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    return onFailResp(clientId, orkId, error.get());
+}
+
+ACE_CString AdminSessionControlCommand::reasonText(int32_t messageId) const {
+    // A failed lookup leaves its own error behind; the thread's is put back.
+    IVorErrorInfo* kept = vor::takeLastError();
+    ACE_CString text;
+    if (KeloI18n::instance()->i18n(messageId, vor::ArgList{m_userName, m_comment}, text) != 0) text = "";
+    delete vor::takeLastError();
+    vor::setLastError(kept);
+    return text;
+}
+
+ACE_CString AdminSessionControlCommand::target() const {
+    return m_appName + ":" + std::to_string(m_sessionId).c_str();
+}
+
+ACE_CString AdminSessionControlCommand::auditTarget() const {
+    return m_sessionId == 0 ? m_appName + ":all" : target();
+}
+
+ACE_CString AdminSessionControlCommand::failedText(int32_t sessionMessage, int32_t applicationMessage) const {
+    if (m_sessionId != 0) return resmngr::catalogueText(sessionMessage, {target()});
+    return resmngr::catalogueText(applicationMessage, {m_appName});
+}

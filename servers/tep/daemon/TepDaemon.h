@@ -1,0 +1,38 @@
+#ifndef SERVERS_TEP_DAEMON_TEPDAEMON_H
+#define SERVERS_TEP_DAEMON_TEPDAEMON_H
+
+#include "VorGenericDaemon.h"
+
+#include <ace/SString.h>
+
+// The instance manager process: started by a session manager with
+// -u <session manager URL> -i <instance manager id> [-a <application>]
+// [-l <logging configuration>], it brings up logging, the catalogue,
+// messaging (one thread) and the XML parser, runs the service manager until
+// it is deregistered or its link fails, and cleans up.
+//
+// Exit statuses: 0 for -h, -V and after a Deregister; 1 for a wrong command
+// line, a failed start, and a stop caused by a link failure.
+namespace tep {
+
+class Daemon : public VorGenericDaemon {
+public:
+    Daemon();
+
+    bool parseArgs(int argc, char** argv) override;
+    bool initApp() override;
+    void startup() override;
+    int cleanup() override;
+    void printUsage(const char* programName) override { usage(programName); }
+    // "Usage: <program> [-h] [-V] <-u OrkURL> <-i Id>" on standard output.
+    void usage(const char* programName);
+
+private:
+    ACE_CString id_;
+    ACE_CString url_;
+    ACE_CString programPath_;
+};
+
+}  // namespace tep
+
+#endif

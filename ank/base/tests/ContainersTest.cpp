@@ -16,7 +16,7 @@ namespace {
 
 void* V(intptr_t n) { return reinterpret_cast<void*>(n); }
 
-TEST(HashTab, GrowsAtNinetyPercentToThePrimeForThreeTimesTheBuckets) {
+TEST(EnvHashTab, GrowsAtNinetyPercentToThePrimeForThreeTimesTheBuckets) {
     HashTab* table = hashTabCreate_(100);
     EXPECT_EQ(table->buckets, 101);
     for (intptr_t i = 1; i <= 91; ++i) hashTabInsert_(table, ("key" + std::to_string(i)).c_str(), V(i));
@@ -35,7 +35,7 @@ TEST(HashTab, GrowsAtNinetyPercentToThePrimeForThreeTimesTheBuckets) {
     hashTabFreeKeys_(table);
 }
 
-TEST(HashTab, PrimeTableBounds) {
+TEST(EnvHashTab, PrimeTableBounds) {
     const struct {
         int32_t requested;
         int32_t buckets;
@@ -44,7 +44,7 @@ TEST(HashTab, PrimeTableBounds) {
     for (const auto& c : cases) EXPECT_EQ(hashPrimeFor_(c.requested), c.buckets) << c.requested;
 }
 
-TEST(HashTab, DuplicateKeysLookupFindsTheFirstRemoveTakesTheLatest) {
+TEST(EnvHashTab, DuplicateKeysLookupFindsTheFirstRemoveTakesTheLatest) {
     HashTab* table = hashTabCreate_(13);
     hashTabInsert_(table, "same", V(1));
     hashTabInsert_(table, "other", V(3));
@@ -64,7 +64,7 @@ TEST(HashTab, DuplicateKeysLookupFindsTheFirstRemoveTakesTheLatest) {
     hashTabFree_(nullptr, nullptr);
 }
 
-TEST(HashTab, PopCopiesAtMostSizeMinusOneCharacters) {
+TEST(EnvHashTab, PopCopiesAtMostSizeMinusOneCharacters) {
     HashTab* table = hashTabCreate_(13);
     hashTabInsert_(table, "longkey", V(7));
     char key[4] = {'x', 'x', 'x', 'x'};
@@ -76,7 +76,7 @@ TEST(HashTab, PopCopiesAtMostSizeMinusOneCharacters) {
     hashTabFreeKeys_(table);
 }
 
-TEST(HashTab, WalkVisitsEveryEntryOnceAndAVerifiedWalkEndsWhenItsEntryWasRemoved) {
+TEST(EnvHashTab, WalkVisitsEveryEntryOnceAndAVerifiedWalkEndsWhenItsEntryWasRemoved) {
     HashTab* table = hashTabCreate_(13);
     std::set<std::string> keys;
     for (int i = 0; i < 30; ++i) {  // grows twice on the way
@@ -102,7 +102,7 @@ TEST(HashTab, WalkVisitsEveryEntryOnceAndAVerifiedWalkEndsWhenItsEntryWasRemoved
 std::vector<intptr_t> g_freed;
 void recordFree(void* value) { g_freed.push_back(reinterpret_cast<intptr_t>(value)); }
 
-TEST(HashTab, FreeHandsEachValueToTheReleaseFunction) {
+TEST(EnvHashTab, FreeHandsEachValueToTheReleaseFunction) {
     HashTab* table = hashTabCreate_(13);
     for (intptr_t i = 1; i <= 5; ++i) hashTabInsert_(table, std::to_string(i).c_str(), V(i));
     g_freed.clear();
@@ -122,7 +122,7 @@ uint32_t signedHash(const char* key) {
     return h;
 }
 
-TEST(HashTab, KeyHashTakesCharactersAsSignedBytes) {
+TEST(EnvHashTab, KeyHashTakesCharactersAsSignedBytes) {
     const char* keys[] = {"h\xe9te\xa0long-enough-to-fold", "\xff", "plain"};
     for (const char* key : keys) EXPECT_EQ(hashKey_(key), signedHash(key)) << key;
     EXPECT_EQ(hashKey_("\xff"), 0x0FFFFF0Fu) << "-1, folded";

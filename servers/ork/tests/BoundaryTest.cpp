@@ -7,6 +7,7 @@
 #include "BoundaryManager.h"
 #include "BoundaryManagerHelper.h"
 #include "EventFile.h"
+#include "KeloI18n.h"
 #include "LogCollector.h"
 #include "TempDir.h"
 
@@ -33,7 +34,13 @@ private:
     double value_;
 };
 
-TEST(BoundaryHelperTest, RisesInSeverityAndTheReturnToNormalAreAnnouncedAndTheRestLogged) {
+// The notices' texts come from the message catalogue.
+class BoundaryHelperTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+};
+
+TEST_F(BoundaryHelperTest, RisesInSeverityAndTheReturnToNormalAreAnnouncedAndTheRestLogged) {
     struct Case {
         std::vector<int32_t> events;
         std::vector<std::string> announced;
@@ -64,7 +71,7 @@ TEST(BoundaryHelperTest, RisesInSeverityAndTheReturnToNormalAreAnnouncedAndTheRe
     }
 }
 
-TEST(BoundaryHelperTest, StartupRegistersTheProvidersWhoseValuesTheEventsCarry) {
+TEST_F(BoundaryHelperTest, StartupRegistersTheProvidersWhoseValuesTheEventsCarry) {
     testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
     Ref<BoundaryManagerHelper> helper(BoundaryManagerHelper::createForTest());

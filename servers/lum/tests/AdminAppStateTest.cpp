@@ -151,8 +151,11 @@ TEST_F(AppStateTest, ALockedApplicationRefusesTheOtherCommands) {
 TEST_F(AppStateTest, EnableByTheApplicationsState) {
     startDirector();
     registerApp("e1", "/E");
+    const size_t registered = auditLines().size();
     ASSERT_TRUE(emptyAnswer(ask(disableBody("e1")), "lumDisableAppResponse"));
-    const size_t before = auditLines().size();
+    // The disable's audit record is written after its answer.
+    ASSERT_TRUE(waitAudit(registered + 1));
+    const size_t before = registered + 1;
     EXPECT_TRUE(emptyAnswer(ask(enableBody("e1")), "lumEnableAppResponse"));
     EXPECT_TRUE(storedAs("enabled", "e1"));
     EXPECT_TRUE(logHas("INFO lum.adminManager.LumAdminEnableAppCommand - " + text(25279, {"e1", "admin"})));

@@ -56,16 +56,7 @@ int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, con
     if (hasError()) return 0;
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IApplication> application;
-        if (LumAdminExec::instance()->getConfig()->getApplication(m_appName, application) < 0)
-            vor::rethrowError(vor::takeLastError());
-        if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {m_appName});
-        Ref<IOrk> ork = application->getOrk();
-        Ref<IOrkConnection> connection;
-        if (ork) {
-            ork->getOrkId(orkId);
-            connection = ork->getOrkConnection();
-        }
+        Ref<IOrkConnection> connection = orkConnectionOf(m_appName, orkId);
         if (!connection) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
         const ACE_CString query = lumadmin::sessionQuery(m_appName, "", m_sessionId, m_filter);
         if (send(*connection, query) < 0) vor::rethrowError(vor::takeLastError());
@@ -73,9 +64,7 @@ int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, con
         return 0;
     });
     if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return failOrkCall(clientId, orkId, logger());
 }
 
 ACE_CString AdminSessionControlCommand::reasonText(int32_t messageId) const {

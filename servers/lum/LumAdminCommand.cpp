@@ -2,6 +2,7 @@
 
 #include "AdminNamespace.h"
 #include "AdminSoap.h"
+#include "ErrorLog.h"
 #include "IConfig.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminAuditText.h"
@@ -157,6 +158,24 @@ bool LumAdminCommand::hasPending() {
 void LumAdminCommand::addPending(const ACE_CString& orkId) {
     std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
     m_pendingIds.push_back(orkId);
+}
+
+Ref<IOrkConnection> LumAdminCommand::orkConnectionOf(const ACE_CString& appName, ACE_CString& orkId) {
+    Ref<IApplication> application;
+    if (LumAdminExec::instance()->getConfig()->getApplication(appName, application) < 0)
+        vor::rethrowError(vor::takeLastError());
+    if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {appName});
+    Ref<IOrk> ork = application->getOrk();
+    if (!ork) return Ref<IOrkConnection>();
+    ork->getOrkId(orkId);
+    return ork->getOrkConnection();
+}
+
+int32_t LumAdminCommand::failOrkCall(const ACE_CString& clientId, const ACE_CString& orkId,
+                                     const log4cxx::LoggerPtr& log) {
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (error) vor::logError(log, log4cxx::Level::getWarn(), *error);
+    return onFailResp(clientId, orkId, error.get());
 }
 
 int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId, const IVorErrorInfo* error) {

@@ -3,10 +3,12 @@
 
 #include "IAdminCommand.h"
 #include "IApplication.h"
+#include "IOrk.h"
 #include "VorData.h"
 #include "VorSoapHeader.h"
 
 #include <ace/SString.h>
+#include <log4cxx/logger.h>
 
 #include <cstdint>
 #include <mutex>
@@ -55,6 +57,13 @@ public:
 
 protected:
     void addPending(const ACE_CString& orkId);
+    // The link to the session manager of the registered application (null
+    // while none is connected) and that manager's id; raises 25003 for an
+    // application that is not registered.
+    Ref<IOrkConnection> orkConnectionOf(const ACE_CString& appName, ACE_CString& orkId);
+    // A request to a session manager that could not be sent: the thread's
+    // error is logged at WARN on the command's logger and fails the request.
+    int32_t failOrkCall(const ACE_CString& clientId, const ACE_CString& orkId, const log4cxx::LoggerPtr& log);
     // A SOAP 1.1 answer context over the request's connection, with the
     // request's namespace bindings and a header record from m_header. The
     // caller releases it with releaseResponseContext.

@@ -79,25 +79,14 @@ int32_t LumAdminViewAppCommand::callOrk(const ACE_CString& clientId) {
     if (!m_askOrk || hasError()) return 0;
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IApplication> application;
-        if (LumAdminExec::instance()->getConfig()->getApplication(m_appName, application) < 0)
-            vor::rethrowError(vor::takeLastError());
-        if (!application) vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {m_appName});
-        Ref<IOrk> ork = application->getOrk();
-        Ref<IOrkConnection> connection;
-        if (ork) {
-            ork->getOrkId(orkId);
-            connection = ork->getOrkConnection();
-        }
+        Ref<IOrkConnection> connection = orkConnectionOf(m_appName, orkId);
         if (!connection) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
         if (connection->getAppInfo(nullptr, clientId, m_appName) < 0) vor::rethrowError(vor::takeLastError());
         addPending(orkId);
         return 0;
     });
     if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return failOrkCall(clientId, orkId, logger());
 }
 
 int32_t LumAdminViewAppCommand::onOkResp(const ACE_CString&, const ACE_CString&, int32_t, const void* answer) {

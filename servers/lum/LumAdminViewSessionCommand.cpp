@@ -118,9 +118,7 @@ int32_t LumAdminViewSessionCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
-    return onFailResp(clientId, orkId, error.get());
+    return failOrkCall(clientId, orkId, logger());
 }
 
 int32_t LumAdminViewSessionCommand::onOkResp(const ACE_CString& clientId, const ACE_CString&, int32_t count,

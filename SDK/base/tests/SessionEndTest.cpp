@@ -92,6 +92,10 @@ void drainOperationThread() {
     kelo_test::OperationLog log;
     kelo_test::queueOperation(kelo::KeloAPI::getOperationManager(), log, "marker", false);
     ASSERT_TRUE(log.waitForRuns(1, 60000));
+    // The operation thread releases the marker after running it and tells
+    // the log: the log must outlive that, or a later release writes into
+    // this stack frame's leftovers.
+    ASSERT_TRUE(testing_util::eventually([&] { return log.destructions() == 1; }, 60000));
 }
 
 class SessionEndTest : public kelo_test::DeliveryFixture {

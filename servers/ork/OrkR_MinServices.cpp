@@ -4,6 +4,7 @@
 #include "OrkR_MinServices.h"
 
 #include "OrkR_MinServicesState.h"
+#include "PolicyBook.h"
 #include "PolicyOrders.h"
 #include "VorAssert.h"
 #include "VorException.h"
@@ -256,34 +257,13 @@ void R_MinServices::updateScheduledSsnInfo(const MinServicesSessionScheduleInfo&
 
 void R_MinServices::unassignTep(const MinServicesTepScheduleInfo& tepInfo, bool& suspendPending, bool mode) {
     if (!tepInfo.m_tep) missingTep("tepInfo.m_tep != 0", __LINE__);
-    const ACE_CString tepId = tepInfo.m_tep->getTepId();
-    Ref<ISSN> session;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
-        auto found = m_sessions.find(tepInfo.m_ssnId);
-        if (found != m_sessions.end()) {
-            // A context removal takes it off again when it completes: the count stops at 0.
-            if (found->second.m_ownedTeps > 0) --found->second.m_ownedTeps;
-            session = found->second.m_ssn;
-            LOG4CXX_DEBUG(logger(), "R_MinServices::unassignTep unassign tep <"
-                                        << tepId.c_str() << "> from session <" << tepInfo.m_ssnId
-                                        << ">, now it occupied tep (" << found->second.m_ownedTeps << ")");
-        }
-    }
-    if (session) session->removeResource(tepInfo.m_tep, suspendPending, mode);
-    LOG4CXX_DEBUG(logger(), "R_MinServices::unassignTep tep <" << tepId.c_str() << "> is not bound to any session.");
+    policybook::unassignTep(m_sessions, m_sessionsLock, tepInfo, suspendPending, mode, "R_MinServices", logger());
 }
 
 bool R_MinServices::removeBoundedResource(const Ref<IVorTep>& tep, bool& suspendPending, bool mode) {
     const ACE_CString tepId = tep->getTepId();
     MinServicesTepScheduleInfo record;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
-        auto found = m_boundTeps.find(tepId);
-        if (found == m_boundTeps.end()) return false;
-        record = found->second;
-        m_boundTeps.erase(found);
-    }
+    if (!policybook::takeBound(m_boundTeps, m_boundTepsLock, tepId, record)) return false;
     LOG4CXX_DEBUG(logger(), "R_MinServices::removeBoundedResource Removed bounded tep <" << tepId.c_str() << ">");
     unassignTep(record, suspendPending, mode);
     return true;

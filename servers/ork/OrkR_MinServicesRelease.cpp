@@ -5,6 +5,7 @@
 #include "OrkR_MinServices.h"
 
 #include "ErrorLog.h"
+#include "PolicyBook.h"
 #include "VorAssert.h"
 #include "VorException.h"
 
@@ -93,11 +94,7 @@ bool R_MinServices::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session) {
 }
 
 void R_MinServices::removeContext(const char* operation, const Ref<IVorTep>& tep) {
-    vor::setLastError(nullptr);
-    if (tep->removeContext() >= 0) return;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error && logger()->isDebugEnabled())
-        LOG4CXX_DEBUG(logger(), "R_MinServices::" << operation << " " << vor::errorLogText(*error).c_str());
+    policybook::removeContext("R_MinServices", operation, tep, logger());
 }
 
 void R_MinServices::unbindTep(const MinServicesTepScheduleInfo& tepInfo, const Ref<ISSN>& session) {

@@ -4,6 +4,7 @@
 #include "OrkR_Proportion.h"
 
 #include "ErrorLog.h"
+#include "PolicyBook.h"
 #include "VorAssert.h"
 #include "VorException.h"
 
@@ -105,11 +106,7 @@ bool R_Proportion::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session) {
 }
 
 void R_Proportion::removeContext(const char* operation, const Ref<IVorTep>& tep) {
-    vor::setLastError(nullptr);
-    if (tep->removeContext() >= 0) return;
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error && logger()->isDebugEnabled())
-        LOG4CXX_DEBUG(logger(), "R_Proportion::" << operation << " " << vor::errorLogText(*error).c_str());
+    policybook::removeContext("R_Proportion", operation, tep, logger());
 }
 
 void R_Proportion::unbindTep(const TepScheduleInfo& tepInfo, const Ref<ISSN>& session) {
@@ -140,34 +137,13 @@ void R_Proportion::unbindTep(const TepScheduleInfo& tepInfo, const Ref<ISSN>& se
 
 void R_Proportion::unassignTep(const TepScheduleInfo& tepInfo, bool& suspendPending, bool mode) {
     if (!tepInfo.m_tep) missingTep("tepInfo.m_tep != 0", __LINE__);
-    const ACE_CString tepId = tepInfo.m_tep->getTepId();
-    Ref<ISSN> session;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);
-        auto found = m_sessions.find(tepInfo.m_ssnId);
-        if (found != m_sessions.end()) {
-            // A context removal takes it off again when it completes: the count stops at 0.
-            if (found->second.m_ownedTeps > 0) --found->second.m_ownedTeps;
-            session = found->second.m_ssn;
-            LOG4CXX_DEBUG(logger(), "R_Proportion::unassignTep unassign tep <"
-                                        << tepId.c_str() << "> from session <" << tepInfo.m_ssnId
-                                        << ">, now it occupied tep (" << found->second.m_ownedTeps << ")");
-        }
-    }
-    if (session) session->removeResource(tepInfo.m_tep, suspendPending, mode);
-    LOG4CXX_DEBUG(logger(), "R_Proportion::unassignTep tep <" << tepId.c_str() << "> is not bound to any session.");
+    policybook::unassignTep(m_sessions, m_sessionsLock, tepInfo, suspendPending, mode, "R_Proportion", logger());
 }
 
 bool R_Proportion::removeBoundedResource(const Ref<IVorTep>& tep, bool& suspendPending, bool mode) {
     const ACE_CString tepId = tep->getTepId();
     TepScheduleInfo record;
-    {
-        std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);
-        auto found = m_boundTeps.find(tepId);
-        if (found == m_boundTeps.end()) return false;
-        record = found->second;
-        m_boundTeps.erase(found);
-    }
+    if (!policybook::takeBound(m_boundTeps, m_boundTepsLock, tepId, record)) return false;
     LOG4CXX_DEBUG(logger(), "R_Proportion::removeBoundedResource Removed bounded tep <" << tepId.c_str() << ">");
     unassignTep(record, suspendPending, mode);
     return true;

@@ -341,7 +341,10 @@ void RepositoryService::complete(int32_t error, tranzo::Call* call) {
         if (failure) {
             vor::logError(logger(), log4cxx::Level::getError(), *failure);
             std::lock_guard<std::mutex> guard(answerLock_);
-            answer_.callFailure.reset(failure);
+            if (answer_.answered)
+                delete failure;
+            else
+                answer_.callFailure.reset(failure);
         }
     }
     answerEvent_.signal();
@@ -352,6 +355,7 @@ void RepositoryService::answered(Fill fill) {
     {
         std::lock_guard<std::mutex> guard(answerLock_);
         fill(answer_);
+        answer_.answered = true;
     }
     answerEvent_.signal();
 }

@@ -134,6 +134,9 @@ private:
         corvCDRMarshal::Owned<VorVersion> keloVersion;
         corvCDRMarshal::Owned<VorVersion> ankVersion;
         int32_t versionFlag = 0;
+        // Set by the answer's handler: a channel lost after it (the service
+        // answered, then ended) must not turn the answered call into a failure.
+        bool answered = false;
     };
 
     // Sends through the typed sender and waits; the answer moves to 'answer'.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -195,6 +196,28 @@ TEST_F(RepositoryClientTest, AChannelLostDuringACallReportsTheMessagingFailure) 
     EXPECT_STREQ("", error->getArguments()[0].c_str());
     EXPECT_NE("0", std::string(error->getArguments()[1].c_str()));
     EXPECT_TRUE(log.contains("ERROR", "Code[S85022]"));
+}
+
+// A service that answers and then ends: the channel's loss reaches the
+// client right behind the answer, often before the waiting call has taken
+// it. The answered call keeps its answer.
+TEST_F(RepositoryClientTest, AChannelLostRightAfterTheAnswerLeavesTheCallAnswered) {
+    const int32_t channelLost = -10057;
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(fake.command("next getModuleList silent"));
+        auto call = std::async(std::launch::async, [&] {
+            corvCDRMarshal::Owned<RepositoryAppList> list;
+            ErrorPtr error(client->getModuleList(list, 30));
+            return std::make_pair(error ? error->getCode() : 0, list != nullptr);
+        });
+        ASSERT_TRUE(fake.waitRequests(static_cast<size_t>(round)));
+        // The messaging layer's two deliveries, back to back on one thread.
+        IRepositoryResp::CallCompletionImp& receiver = *client;
+        receiver.getModuleListResp(nullptr, corvCDRMarshal::Owned<RepositoryAppList>(new RepositoryAppList()));
+        client->complete(channelLost, nullptr);
+        EXPECT_EQ(std::make_pair(0, true), call.get());
+    }
 }
 
 }  // namespace

@@ -25,11 +25,16 @@ int32_t InputStream::readLength(int32_t type, int line) {
     int32_t length = 0;
     get(&length, type, line);
     if (length == __constNullLength()) return length;
-    uint32_t left = 0;
-    checked(stream_->getSize(&left), SOURCE, line);
-    if (length < 0 || static_cast<uint32_t>(length) > left)
-        raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", SOURCE, line);
+    if (length < 0) raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", SOURCE, line);
+    requireLeft(static_cast<uint32_t>(length));
     return length;
+}
+
+void InputStream::requireLeft(uint32_t length) {
+    uint32_t left = 0;
+    checked(stream_->getSize(&left), SOURCE, __LINE__);
+    if (length > left)
+        raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", SOURCE, __LINE__);
 }
 
 void InputStream::read(std::string& text) {

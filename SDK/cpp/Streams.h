@@ -83,6 +83,9 @@ public:
     virtual void readBytes(void* buffer, uint32_t length);
     // A null or empty array gives data null and length 0.
     virtual void readByteArray(ByteArray& array);
+    // Throws 0x86004E47 when fewer than length octets are left: a length
+    // read from a peer's body is checked before anything is allocated for it.
+    void requireLeft(uint32_t length);
 
     IInputStream* getStream() const { return stream_.get(); }
 

@@ -3,8 +3,11 @@
 
 // The C++ API over kelobase (library kelocpp), namespace kelo: counted
 // objects and exceptions, messages and typed streams, the client classes
-// and the service container with its contexts.
+// and their callbacks, ready-made messages, the service container with its
+// contexts, and the clock and text helpers.
+#include "Callbacks.h"
 #include "Client.h"
+#include "DefaultMessages.h"
 #include "InterfaceSmartPtr.h"
 #include "KeloException.h"
 #include "KeloReferable.h"
@@ -14,5 +17,6 @@
 #include "ServiceContexts.h"
 #include "SessionAttributes.h"
 #include "Streams.h"
+#include "TimeHelpers.h"
 
 #endif

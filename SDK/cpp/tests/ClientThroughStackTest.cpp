@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -128,6 +132,74 @@ TEST(ClientThroughStackTest, SessionSendsMessagesAndFetchesTheirOutputs) {
         EXPECT_TRUE(output.isNull());
         ASSERT_EQ(sent.size(), received.size());
         for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(sent[i] == received[i]) << i;
+    }
+    kelo::uninitialize();
+}
+
+// Collects the results kelobase hands over on its operation thread.
+class CollectingCallback : public kelo::SessionCallback {
+public:
+    void onResponse(kelo::KeloSmartPtr<kelo::TaskOutputHandle>& output) override {
+        kelo::DefaultTextMessage text;
+        output->populateTaskOutput(&text);
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_.push_back(text.getText() ? text.getText() : "(none)");
+        changed_.notify_all();
+    }
+    void onException(kelo::KeloException& exception) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_.push_back(std::string("exception ") + exception.what());
+        changed_.notify_all();
+    }
+    // The texts once count of them came (or what came within a minute).
+    std::vector<std::string> await(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return texts_.size() >= count; });
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> texts_;
+};
+
+// A client as the diagnostic tools are: the ready-made credential callback,
+// an asynchronous session (flags 9) whose results arrive in its callback.
+TEST(ClientThroughStackTest, AsynchronousSessionDeliversResultsToItsCallback) {
+    testing_util::TempDir stack;
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
+    StandIn manager({"manager"});
+    StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
+    manager.tell("echo-tasks");
+    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+
+    setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
+    setenv("APIDEBUG_BYPASS_RUD", "true", 1);
+    setenv("LUM_HOST", "127.0.0.1", 1);
+    setenv("LUM_PORT", std::to_string(director.port()).c_str(), 1);
+    kelo::initialize();
+    {
+        kelo::DefaultSecurityCallback alice("alice", "alice-pw");
+        kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect(nullptr, "app1", &alice));
+        // The director's security library found the user in the token
+        // built from the callback's answers.
+        const std::string connect = director.awaitLine("connect ");
+        EXPECT_NE(std::string::npos, connect.find(" app1 alice id=")) << connect;
+
+        CollectingCallback results;
+        kelo::SessionCreationAttributes attributes;
+        attributes.setSessionFlags(9);
+        attributes.setSessionCallback(&results);
+        kelo::KeloSmartPtr<kelo::Session> session(connection->createSession(attributes));
+        for (const char* text : {"one", "two", "three"}) {
+            kelo::DefaultTextMessage input(text);
+            kelo::KeloSmartPtr<kelo::TaskInputHandle> handle(session->sendTaskInput(&input, false));
+            EXPECT_EQ(3, handle->waitForSubmissionComplete(60, true));
+        }
+        std::vector<std::string> received = results.await(3);
+        std::sort(received.begin(), received.end());
+        EXPECT_EQ((std::vector<std::string>{"one", "three", "two"}), received);
     }
     kelo::uninitialize();
 }

@@ -5,6 +5,7 @@
 #include "BaseServiceContext.h"
 #include "BaseSessionContext.h"
 #include "BaseTaskContext.h"
+#include "BaseTaskOutputHandle.h"
 #include "InterfaceIds.h"
 #include "KeloEntryPoints.h"
 
@@ -63,6 +64,16 @@ kelo::IInputStream* inputStreamOver(const std::string& body) {
     static_cast<kelo::BaseInputStream*>(stream)->setMessageBlock(block);
     block->release();
     return stream;
+}
+
+kelo::IObjectUnknown* taskOutputHandle(uint32_t taskId, const std::string& body) {
+    kelo::ITaskOutputHandle* handle = nullptr;
+    kelo::CreateInstance<kelo::BaseTaskOutputHandle>(kelo::IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
+    TaskOutput* record = new TaskOutput();
+    record->taskId = taskId;
+    record->output = blockOf(body);
+    static_cast<kelo::BaseTaskOutputHandle*>(handle)->initialize(record);
+    return handle;
 }
 
 LastError takeLastError() {

@@ -25,6 +25,10 @@ std::string bodyOf(kelo::IOutputStream* stream);
 // A new input stream over the body (one reference, the caller's).
 kelo::IInputStream* inputStreamOver(const std::string& body);
 
+// kelobase's handle of one successful task result over the output body
+// (one reference, the caller's).
+kelo::IObjectUnknown* taskOutputHandle(uint32_t taskId, const std::string& body);
+
 // The thread's last exception, taken from its slot: code 0 when none.
 struct LastError {
     int32_t code = 0;

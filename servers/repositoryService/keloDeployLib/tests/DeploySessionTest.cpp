@@ -52,16 +52,18 @@ TEST_F(DeploySessionTest, SessionsAreNumberedAndNeverReused) {
     const std::string nullArgument = "open 0 error " + hex(0x90014c27) + " " + text(85031);
     const std::vector<std::string> lines = runClient({"init", "open tok /A", "open tok /A", "close 1", "open tok /A",
                                                       "close 3", "close 3", "close 99", "open tok -", "open - /A",
-                                                      "init", "fini", "open tok /A", "stubs 2", "stubs 3", "freenull",
+                                                      "init", "fini", "open tok /A", "codes 2", "codes 3", "freenull",
                                                       "close 2", "close 4", "fini"});
     EXPECT_EQ((std::vector<std::string>{"init 0", "open 1 tok fakeuser", "open 2 tok fakeuser", "close 1",
                                         "open 3 tok fakeuser", "close 3", "close 3", "close 99", nullArgument,
                                         nullArgument, "init 0", "fini", "open 4 tok fakeuser",
-                                        "stubs 0x90014c28 0x90014c28 0x90014c28 0x90014c28",
-                                        "stubs 0x90014c28 0x90014c28 0x90014c28 0x90014c28", "freenull", "close 2",
+                                        "codes 0x00000000 0x00000000 0x00000000 0xc701540e",
+                                        "codes 0x90014c28 0x90014c28 0x90014c28 0xc701540e", "freenull", "close 2",
                                         "close 4", "fini"}),
               lines);
-    EXPECT_EQ(4u, requests("logon").size()) << "a null argument does not connect";
+    // Four opens (a null argument does not connect) and the list's log-on to /A on session 2.
+    EXPECT_EQ(5u, requests("logon").size());
+    EXPECT_EQ(" /A", requests("logon").back());
     EXPECT_EQ("tok /A", requests("logon").front());
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +189,34 @@ TEST_F(DeploySessionTest, APlantedLinkInTheTemporaryFolderIsLeftAlone) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     ASSERT_EQ(2u, requests("addModule").size());
     EXPECT_EQ(0u, requests("addModule")[0].find("tool svc.gz "));
+}
+
+// Verification unpacks the archive on this host and reads its descriptor;
+// the session is not consulted.
+TEST_F(DeploySessionTest, VerificationChecksTheArchiveOnThisHost) {
+    TempDir content;
+    writeFile(content.file("deployment.xml"),
+              "<Deployment><install><osTypes><osType name=\"all\" startCmd=\"sh i.sh\"/></osTypes></install></Deployment>");
+    ASSERT_EQ(0, std::system(("cd '" + content.path() + "' && tar czf '" + files.file("good.tar.gz") + "' . && " +
+                              "tar czf '" + files.file("empty.tar.gz") + "' -T /dev/null && " +
+                              "echo '<deployment/>' > deployment.xml && tar czf '" + files.file("bad.tgz") + "' .")
+                                 .c_str()));
+    writeFile(files.file("svc"), "#!/bin/sh\n");
+    writeFile(files.file("pkg.rar"), "rar");
+    std::vector<std::string> lines =
+        runClient({"init", "verify 0 " + files.file("svc"), "verify 0 " + files.file("pkg.rar"),
+                   "verify 7 " + files.file("good.tar.gz"), "verify 0 " + files.file("empty.tar.gz"),
+                   "verify 0 " + files.file("bad.tgz"), "verify 0 -", "fini"});
+    // The unpack steps also tell the caller's standard output what they run.
+    const auto toolLine = [](const std::string& line) { return line.rfind("gunzip ", 0) == 0 || line.rfind("tar ", 0) == 0; };
+    EXPECT_EQ(6, std::count_if(lines.begin(), lines.end(), toolLine));
+    lines.erase(std::remove_if(lines.begin(), lines.end(), toolLine), lines.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "init 0", "verify 0 ok", "verify 0 error " + hex(0x90014c4b) + " " + text(85067), "verify 7 ok",
+                  "verify 0 error " + hex(0xc701540e) + " " + text(87054, {files.file("empty.tar.gz").c_str()}),
+                  "verify 0 error " + hex(0xc701540f) + " " + text(87055, {files.file("bad.tgz").c_str()}),
+                  "verify 0 error " + hex(0x90014c27) + " " + text(85031), "fini"}),
+              lines);
 }
 
 }  // namespace

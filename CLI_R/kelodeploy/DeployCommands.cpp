@@ -1,5 +1,6 @@
 #include "DeployCommands.h"
 
+#include "AppDeploymentClient.h"
 #include "DeployMessages.h"
 #include "InstallModule.h"
 #include "KeloI18n.h"
@@ -32,12 +33,42 @@ int fail(const std::string& reason) {
     return FAILED;
 }
 
-std::string describe(const IVorErrorInfo& error) {
-    const ACE_CString text = deployment::catalogueText(error.getCode() & 0xffffff, error.getArguments());
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(error.getCode()));
-    return std::string(code) + " " + text.c_str();
+// "0x... <catalogue text>" of a code and the arguments of its error, when there is one.
+std::string describe(int32_t code, const IVorErrorInfo* error) {
+    const ACE_CString text =
+        deployment::catalogueText(code & 0xffffff, error ? error->getArguments() : vor::ArgList());
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(code));
+    return std::string(number) + " " + text.c_str();
 }
+
+std::string describe(const IVorErrorInfo& error) { return describe(error.getCode(), &error); }
+
+// The host states the host-side form reports.
+const int32_t DOWNLOADING = 5;
+const int32_t RUNNING = 6;
+const int32_t INSTALLED = 7;
+const int32_t UNINSTALLED = 8;
+const int32_t HOST_ERROR = 9;
+
+// The host-side form's connection: it reports the host's progress, and a
+// final state before it closes (a connection that breaks after a report
+// marks the host as failed).
+struct HostReport {
+    explicit HostReport(const DeployCommandLine& line) : line(line) {}
+    ~HostReport() { client->destroy(); }
+    void state(int32_t value) {
+        if (client->setPackageStatus(line.name, line.host, value) != 0)
+            std::cerr << "kelodeploy: the state " << value << " of host " << line.host << " was not taken" << std::endl;
+    }
+    void failed(int32_t code) {
+        if (client->setPackageStatus(line.name, line.host, HOST_ERROR, code, {line.name}) != 0)
+            std::cerr << "kelodeploy: the failure on host " << line.host << " was not taken" << std::endl;
+    }
+
+    const DeployCommandLine& line;
+    AppDeploymentStub::AppDeploymentClient* client = new AppDeploymentStub::AppDeploymentClient();
+};
 
 // The repository client, given up at the end of the scope.
 struct Client {
@@ -171,7 +202,53 @@ int downloadModule(const DeployCommandLine& line) {
 }
 
 int downloadForHost(const DeployCommandLine& line) {
-    return fail("the host-side download of package " + line.name + " for host " + line.host + " is not available");
+    deployment::InstallModule module;
+    if (module.getRootDir().length() == 0) {
+        std::cerr << "kelodeploy: KELO_HOME is not set or does not name an existing folder" << std::endl;
+        return exitStatusOf(deployment::NO_MODULE_DIR);
+    }
+    const DeployMutex mutex(module.getRootDir().c_str());
+    const ACE_CString address = kelodeploy::locateRepositoryService();
+    if (address.length() == 0) return fail("the repository service BAX_DEPLOY is not registered");
+    HostReport report(line);
+    if (report.client->connect(address.c_str()) != 0)
+        return fail(std::string("the repository service does not answer at ") + address.c_str());
+    if (int32_t refused = report.client->logon(environment("ANK_SERVICE_CREDENTIAL"), ""))
+        return fail("the log-on was refused: " + describe(refused, report.client->lastError()));
+    report.state(DOWNLOADING);
+
+    const ACE_CString moduleName = line.name.c_str();
+    int32_t code = 0;
+    if (line.uninstall) {
+        if (module.isModuleInstalled(moduleName, "")) code = module.removeModule(moduleName, line.resource.c_str(), "");
+    } else {
+        std::string reportedName, fileName, data;
+        if (int32_t missing = report.client->getPackage(line.name, line.resource, reportedName, fileName, data)) {
+            const std::string reason = describe(missing, report.client->lastError());
+            report.failed(missing);
+            return fail("package " + line.name + " of type " + line.resource + " cannot be had: " + reason);
+        }
+        report.state(RUNNING);
+        ACE_Message_Block block(data.size() + 1);
+        block.copy(data.data(), data.size());
+        FetchedFile file;
+        std::string reason;
+        if (!file.write(fileName.c_str(), &block, reason)) {
+            report.failed(deployment::GENERAL_FAILURE);
+            return fail(reason);
+        }
+        // A package installed before is replaced by the one the repository holds now.
+        if (module.isModuleInstalled(moduleName, "")) module.removeModule(moduleName, line.resource.c_str(), "");
+        code = module.addModule(moduleName, file.path(), line.resource.c_str(), "");
+    }
+    if (code != 0) {
+        report.failed(code);
+        std::cerr << "kelodeploy: " << (line.uninstall ? "removing " : "installing ") << line.name << " failed with "
+                  << describe(code, nullptr) << std::endl;
+        return exitStatusOf(code);
+    }
+    report.state(line.uninstall ? UNINSTALLED : INSTALLED);
+    return 0;
 }
 
 }  // namespace kelodeploy_cli

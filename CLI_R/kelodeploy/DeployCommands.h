@@ -22,7 +22,11 @@ int shutdownRepository();
 // Fetches the module and installs it under $KELO_HOME/deploy, holding the
 // host-wide "deploy" lock. Logs on with ANK_SERVICE_CREDENTIAL.
 int downloadModule(const DeployCommandLine& line);
-// The repository service's host-side form (-t <host>).
+// The repository service's host-side form (-t <host>, started in its install
+// containers): fetches the application package of the host's type through
+// the deployment interface and installs it as $KELO_HOME/deploy/<name>
+// (with -d removes it), reporting the host's states DOWNLOADING, RUNNING and
+// INSTALLED, UNINSTALLED or ERROR to the repository service.
 int downloadForHost(const DeployCommandLine& line);
 
 }  // namespace kelodeploy_cli

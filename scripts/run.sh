@@ -30,6 +30,9 @@ link_program bax "$build/servers/repositoryService/bax/bax"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The host-side download command the repository service starts in its install
+# containers as ${ANK_BINDIR}/baxdeploy: the same program.
+link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ]; then

@@ -1,5 +1,6 @@
 // The exports of the deployment library: initialisation, sessions and the
-// free functions. Package upload is in PackageUpload.cpp.
+// free functions. Package upload is in PackageUpload.cpp; lists, removal,
+// links and verification in PackageRequests.cpp.
 #include "kelodeploy.h"
 
 #include "DeployError.h"
@@ -7,10 +8,10 @@
 #include "KeloI18n.h"
 #include "Logging.h"
 #include "RepositoryServiceStub.h"
+#include "RepositoryLocator.h"
 #include "SessionList.h"
 #include "VorTraceDebugger.h"
 #include "VorUtil.h"
-#include "rud.h"
 
 #include <ace/Init_ACE.h>
 
@@ -27,20 +28,6 @@ namespace {
 
 std::atomic<int32_t> initCount{0};
 
-const char* const SERVICE_NAME = "BAX_DEPLOY";
-
-// The repository service's address as the orchestration layer publishes
-// it; empty when it is not found.
-void locateRepositoryService(ACE_CString& address) {
-    VorTraceDebugger trace(logger(), "locateRepositoryService()");
-    rud_handle* handle = rud_open(nullptr);
-    if (!handle) return;
-    rud_clientinfo* info = nullptr;
-    if (rud_locate(handle, SERVICE_NAME, &info) > 0 && info && info->description) address = info->description;
-    if (info) rud_clear_clientinfo(info);
-    rud_close(handle);
-}
-
 // The logging set-up is done once per process: a second outermost
 // deploy_init after a deploy_fini would add its file a second time.
 void initLibraryLogging() {
@@ -54,12 +41,6 @@ void initLibraryLogging() {
 }
 
 char* copyText(const ACE_CString& text) { return ::strdup(text.c_str()); }
-
-DeployErrorInfo* notBuiltYet(const char* scope) {
-    // Listing, removal, linking and verification arrive with the install module.
-    debug(scope, "no client object in the current session");
-    return makeError(NO_CLIENT);
-}
 
 }  // namespace
 
@@ -107,8 +88,7 @@ int deploy_open(const char* token, const char* consumerId, int connectTimeout, c
             return 0;
         }
         RepositoryService* client = new (std::nothrow) RepositoryService();
-        ACE_CString address;
-        locateRepositoryService(address);
+        const ACE_CString address = locateRepositoryService();
         if (!client || client->connect(address, true, connectTimeout) != 0) {
             LOG4CXX_ERROR(logger(), scope << ": BAX connection error " << address.c_str());
             made = makeError1(NO_CONNECTION, address);
@@ -170,27 +150,6 @@ void deploy_freePackageInfo(DeployPackageInfo** list) {
         std::free(*entry);
     }
     std::free(list);
-}
-
-DeployErrorInfo* deploy_getPackageList(int, const char**, int, DeployPackageInfo*** list) {
-    VorTraceDebugger trace(logger(), "deploy_getPackageList()");
-    if (list) *list = nullptr;
-    return notBuiltYet("deploy_getPackageList()");
-}
-
-DeployErrorInfo* deploy_removePackage(int, const char*, int) {
-    VorTraceDebugger trace(logger(), "deploy_removePackage()");
-    return notBuiltYet("deploy_removePackage()");
-}
-
-DeployErrorInfo* deploy_linkPackageApplication(int, const char*, const char*, int, int) {
-    VorTraceDebugger trace(logger(), "deploy_linkPackageApplication()");
-    return notBuiltYet("deploy_linkPackageApplication()");
-}
-
-DeployErrorInfo* deploy_verifyPackage(int, const char*) {
-    VorTraceDebugger trace(logger(), "deploy_verifyPackage()");
-    return notBuiltYet("deploy_verifyPackage()");
 }
 
 }  // extern "C"

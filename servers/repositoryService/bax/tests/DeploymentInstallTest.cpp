@@ -4,6 +4,9 @@
 // clients play that program, reporting each host's state.
 #include "BaxErrors.h"
 #include "DeploymentStack.h"
+#include "GuardChecks.h"
+
+#include <sstream>
 
 #include <algorithm>
 
@@ -279,6 +282,49 @@ TEST_F(DeploymentTimeoutTest, AHostLeftWithoutResourceFailsAtTheNextHousekeeping
     const std::string record = text(85052, {"alice", "calc", "hosta", timedOut});
     ASSERT_TRUE(audited(record)) << auditText();
     EXPECT_EQ(1u, auditCount(record));
+}
+
+// The container's own program: the host-side form of the deployment command
+// fetches the package, installs it on the host and reports the host's
+// states, so the run ends with the host INSTALLED; with -d it removes it.
+TEST_F(DeploymentInstallTest, TheHostSideCommandInstallsThePackageAndReportsItsHost) {
+    TempDir content, hostHome;
+    testing_util::writeFile(content.file("deployment.xml"),
+                            "<Deployment><install><osTypes><osType name=\"" + std::string(HOST_TYPE) +
+                                "\" startCmd=\"sh -c &quot;echo ok > done&quot;\" successCodes=\"0\"/>"
+                                "</osTypes></install></Deployment>");
+    ASSERT_EQ(0, std::system(("cd '" + content.path() + "' && tar czf calc.tar.gz deployment.xml").c_str()));
+    DeployPtr alice = loggedOn("alice", "/A");
+    ASSERT_EQ(0, upload(*alice, "calc", HOST_TYPE, "calc.tar.gz", readFile(content.file("calc.tar.gz"))));
+    rud.script("default rud_locate 1 0 text=" + url);
+    std::string token;
+    ASSERT_EQ(0, guard::makeToken("alice", "pw-alice", token));
+    // What the container runs, with the stack's program in place of ${ANK_BINDIR}/baxdeploy.
+    const auto runContainer = [&](size_t index) {
+        const std::string line = rud.calls("rud_startcontainer")[index].get("command");
+        std::vector<std::string> argv = {KELODEPLOY_PROGRAM};
+        std::istringstream words(line.substr(PROGRAM_LINE.size() - std::string("download ").size()));
+        for (std::string word; words >> word;) argv.push_back(word);
+        testing_util::ChildProcess program(
+            argv, {{"KELO_HOME", hostHome.path()}, {"ANK_SERVICE_CREDENTIAL", token}, {"TMPDIR", content.path()}},
+            content.path(), content.file("program.out"));
+        return program.wait(120000);
+    };
+
+    ASSERT_EQ(0, alice->installPackage("calc", "RG1", "hosta"));
+    grant("/A", {"hosta"});
+    ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1, 20000));
+    ASSERT_EQ(0, runContainer(0)) << readFile(content.file("program.out"));
+    EXPECT_EQ("ok\n", readFile(hostHome.file("deploy/calc/done")));
+    EXPECT_EQ((std::vector<std::string>{"hosta 7"}), states(*alice, "calc", 0));
+    ASSERT_TRUE(installerDropped(*alice));
+
+    ASSERT_EQ(0, alice->uninstallPackage("calc", "RG1", "hosta"));
+    grant("/A", {"hosta"});
+    ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 2, 20000));
+    ASSERT_EQ(0, runContainer(1)) << readFile(content.file("program.out"));
+    EXPECT_FALSE(testing_util::fileExists(hostHome.file("deploy/calc/done")));
+    EXPECT_EQ((std::vector<std::string>{"hosta 8"}), states(*alice, "calc", 0));
 }
 
 }  // namespace

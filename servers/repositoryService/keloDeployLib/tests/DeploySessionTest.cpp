@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,16 +54,18 @@ TEST_F(DeploySessionTest, SessionsAreNumberedAndNeverReused) {
     const std::string nullArgument = "open 0 error " + hex(0x90014c27) + " " + text(85031);
     const std::vector<std::string> lines = runClient({"init", "open tok /A", "open tok /A", "close 1", "open tok /A",
                                                       "close 3", "close 3", "close 99", "open tok -", "open - /A",
-                                                      "init", "fini", "open tok /A", "stubs 2", "stubs 3", "freenull",
+                                                      "init", "fini", "open tok /A", "codes 2", "codes 3", "freenull",
                                                       "close 2", "close 4", "fini"});
     EXPECT_EQ((std::vector<std::string>{"init 0", "open 1 tok fakeuser", "open 2 tok fakeuser", "close 1",
                                         "open 3 tok fakeuser", "close 3", "close 3", "close 99", nullArgument,
                                         nullArgument, "init 0", "fini", "open 4 tok fakeuser",
-                                        "stubs 0x90014c28 0x90014c28 0x90014c28 0x90014c28",
-                                        "stubs 0x90014c28 0x90014c28 0x90014c28 0x90014c28", "freenull", "close 2",
+                                        "codes 0x00000000 0x00000000 0x00000000 0xc701540e",
+                                        "codes 0x90014c28 0x90014c28 0x90014c28 0xc701540e", "freenull", "close 2",
                                         "close 4", "fini"}),
               lines);
-    EXPECT_EQ(4u, requests("logon").size()) << "a null argument does not connect";
+    // Four opens (a null argument does not connect) and the list's log-on to /A on session 2.
+    EXPECT_EQ(5u, requests("logon").size());
+    EXPECT_EQ(" /A", requests("logon").back());
     EXPECT_EQ("tok /A", requests("logon").front());
 }
 
@@ -185,6 +189,34 @@ TEST_F(DeploySessionTest, APlantedLinkInTheTemporaryFolderIsLeftAlone) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     ASSERT_EQ(2u, requests("addModule").size());
     EXPECT_EQ(0u, requests("addModule")[0].find("tool svc.gz "));
+}
+
+// Verification unpacks the archive on this host and reads its descriptor;
+// the session is not consulted.
+TEST_F(DeploySessionTest, VerificationChecksTheArchiveOnThisHost) {
+    TempDir content;
+    writeFile(content.file("deployment.xml"),
+              "<Deployment><install><osTypes><osType name=\"all\" startCmd=\"sh i.sh\"/></osTypes></install></Deployment>");
+    ASSERT_EQ(0, std::system(("cd '" + content.path() + "' && tar czf '" + files.file("good.tar.gz") + "' . && " +
+                              "tar czf '" + files.file("empty.tar.gz") + "' -T /dev/null && " +
+                              "echo '<deployment/>' > deployment.xml && tar czf '" + files.file("bad.tgz") + "' .")
+                                 .c_str()));
+    writeFile(files.file("svc"), "#!/bin/sh\n");
+    writeFile(files.file("pkg.rar"), "rar");
+    std::vector<std::string> lines =
+        runClient({"init", "verify 0 " + files.file("svc"), "verify 0 " + files.file("pkg.rar"),
+                   "verify 7 " + files.file("good.tar.gz"), "verify 0 " + files.file("empty.tar.gz"),
+                   "verify 0 " + files.file("bad.tgz"), "verify 0 -", "fini"});
+    // The unpack steps also tell the caller's standard output what they run.
+    const auto toolLine = [](const std::string& line) { return line.rfind("gunzip ", 0) == 0 || line.rfind("tar ", 0) == 0; };
+    EXPECT_EQ(6, std::count_if(lines.begin(), lines.end(), toolLine));
+    lines.erase(std::remove_if(lines.begin(), lines.end(), toolLine), lines.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "init 0", "verify 0 ok", "verify 0 error " + hex(0x90014c4b) + " " + text(85067), "verify 7 ok",
+                  "verify 0 error " + hex(0xc701540e) + " " + text(87054, {files.file("empty.tar.gz").c_str()}),
+                  "verify 0 error " + hex(0xc701540f) + " " + text(87055, {files.file("bad.tgz").c_str()}),
+                  "verify 0 error " + hex(0x90014c27) + " " + text(85031), "fini"}),
+              lines);
 }
 
 }  // namespace

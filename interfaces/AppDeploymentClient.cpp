@@ -1,4 +1,4 @@
-#include "DeploymentClient.h"
+#include "AppDeploymentClient.h"
 
 #include "Channel.h"
 #include "ChannelConnector.h"
@@ -11,7 +11,7 @@
 
 #include <new>
 
-namespace testing_util {
+namespace AppDeploymentStub {
 
 namespace {
 
@@ -26,9 +26,9 @@ std::string textOf(const corvCDRMarshal::Owned<ACE_CString>& text) {
 
 }  // namespace
 
-DeploymentClient::~DeploymentClient() { disconnect(); }
+AppDeploymentClient::~AppDeploymentClient() { disconnect(); }
 
-int DeploymentClient::connect(const std::string& url) {
+int AppDeploymentClient::connect(const std::string& url) {
     tranzo::IODriver* io = RepositoryServiceStub::RepositoryClientRouter::instance()->getIODriver();
     if (io == nullptr) return -1;
     disconnect();
@@ -57,7 +57,7 @@ int DeploymentClient::connect(const std::string& url) {
     return 0;
 }
 
-void DeploymentClient::disconnect() {
+void AppDeploymentClient::disconnect() {
     if (connector_) {
         if (channel_) connector_->cancel(channel_);
         connector_->destroy();
@@ -81,13 +81,13 @@ void DeploymentClient::disconnect() {
     }
 }
 
-int DeploymentClient::destroy() {
+int AppDeploymentClient::destroy() {
     disconnect();
     return release();
 }
 
 template <class Send>
-int32_t DeploymentClient::request(Send send) {
+int32_t AppDeploymentClient::request(Send send) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         pending_ = Answer();
@@ -104,7 +104,7 @@ int32_t DeploymentClient::request(Send send) {
     return answer_.error ? answer_.error->getCode() : 0;
 }
 
-void DeploymentClient::store(corvCDRMarshal::Owned<IVorErrorInfo> error) {
+void AppDeploymentClient::store(corvCDRMarshal::Owned<IVorErrorInfo> error) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         // The service answers success with an empty error object.
@@ -113,7 +113,7 @@ void DeploymentClient::store(corvCDRMarshal::Owned<IVorErrorInfo> error) {
     answered_.signal();
 }
 
-void DeploymentClient::complete(int32_t error, tranzo::Call* call) {
+void AppDeploymentClient::complete(int32_t error, tranzo::Call* call) {
     if (error == 0 && call != nullptr) {
         IAppDeploymentResp::CallCompletionImp::complete(error, call);
         return;
@@ -126,14 +126,14 @@ void DeploymentClient::complete(int32_t error, tranzo::Call* call) {
     answered_.signal();
 }
 
-int32_t DeploymentClient::logon(const std::string& token, const std::string& consumerId, std::string* user) {
+int32_t AppDeploymentClient::logon(const std::string& token, const std::string& consumerId, std::string* user) {
     const ACE_CString t(token.c_str()), c(consumerId.c_str());
     const int32_t code = request([&](IAppDeploymentClient& client) { return client.logon(&t, &c); });
     if (user) *user = answer_.text2;
     return code;
 }
 
-int32_t DeploymentClient::addPackage(const std::string& name, const std::string& type, const std::string& fileName,
+int32_t AppDeploymentClient::addPackage(const std::string& name, const std::string& type, const std::string& fileName,
                                      const std::string& data, int32_t chunkFlag) {
     const ACE_CString n(name.c_str()), t(type.c_str()), f(fileName.c_str());
     ACE_Message_Block block(data.size() + 1);
@@ -141,12 +141,12 @@ int32_t DeploymentClient::addPackage(const std::string& name, const std::string&
     return request([&](IAppDeploymentClient& client) { return client.addPackage(&n, &t, &f, &block, chunkFlag); });
 }
 
-int32_t DeploymentClient::removePackage(const std::string& name, const std::string& type) {
+int32_t AppDeploymentClient::removePackage(const std::string& name, const std::string& type) {
     const ACE_CString n(name.c_str()), t(type.c_str());
     return request([&](IAppDeploymentClient& client) { return client.removePackage(&n, &t); });
 }
 
-int32_t DeploymentClient::installPackage(const std::string& name, const std::string& group, const std::string& host,
+int32_t AppDeploymentClient::installPackage(const std::string& name, const std::string& group, const std::string& host,
                                          bool recheck) {
     const ACE_CString n(name.c_str()), g(group.c_str()), h(host.c_str());
     return request([&](IAppDeploymentClient& client) {
@@ -154,24 +154,24 @@ int32_t DeploymentClient::installPackage(const std::string& name, const std::str
     });
 }
 
-int32_t DeploymentClient::uninstallPackage(const std::string& name, const std::string& group,
+int32_t AppDeploymentClient::uninstallPackage(const std::string& name, const std::string& group,
                                            const std::string& host) {
     const ACE_CString n(name.c_str()), g(group.c_str()), h(host.c_str());
     return request([&](IAppDeploymentClient& client) { return client.uninstallPackage(&n, &g, &h); });
 }
 
-int32_t DeploymentClient::cancelPackage(const std::string& name) {
+int32_t AppDeploymentClient::cancelPackage(const std::string& name) {
     const ACE_CString n(name.c_str());
     return request([&](IAppDeploymentClient& client) { return client.cancelPackage(&n); });
 }
 
-int32_t DeploymentClient::getPackageList(std::unique_ptr<AppDplList>& list) {
+int32_t AppDeploymentClient::getPackageList(std::unique_ptr<AppDplList>& list) {
     const int32_t code = request([&](IAppDeploymentClient& client) { return client.getPackageList(); });
     list.reset(answer_.packages.release());
     return code;
 }
 
-int32_t DeploymentClient::getPackage(const std::string& name, const std::string& type, std::string& reportedName,
+int32_t AppDeploymentClient::getPackage(const std::string& name, const std::string& type, std::string& reportedName,
                                      std::string& fileName, std::string& data) {
     const ACE_CString n(name.c_str()), t(type.c_str()), extra("");
     const int32_t code = request([&](IAppDeploymentClient& client) { return client.getPackage(&n, &t, &extra); });
@@ -181,7 +181,7 @@ int32_t DeploymentClient::getPackage(const std::string& name, const std::string&
     return code;
 }
 
-int32_t DeploymentClient::setPackageStatus(const std::string& name, const std::string& host, int32_t state,
+int32_t AppDeploymentClient::setPackageStatus(const std::string& name, const std::string& host, int32_t state,
                                            int32_t error, const std::vector<std::string>& arguments) {
     const ACE_CString n(name.c_str()), h(host.c_str());
     vor::ArgList texts;
@@ -190,7 +190,7 @@ int32_t DeploymentClient::setPackageStatus(const std::string& name, const std::s
     return request([&](IAppDeploymentClient& client) { return client.setPackageStatus(&reported, &n, &h, state); });
 }
 
-int32_t DeploymentClient::getPackageStatus(const std::string& name, int32_t filter,
+int32_t AppDeploymentClient::getPackageStatus(const std::string& name, int32_t filter,
                                            std::unique_ptr<DplStatusList>& list) {
     const ACE_CString n(name.c_str());
     const int32_t code = request([&](IAppDeploymentClient& client) { return client.getPackageStatus(&n, filter); });
@@ -198,14 +198,14 @@ int32_t DeploymentClient::getPackageStatus(const std::string& name, int32_t filt
     return code;
 }
 
-int32_t DeploymentClient::getBAXVersion(const VorVersion& version, int32_t& major, int32_t& flag) {
+int32_t AppDeploymentClient::getBAXVersion(const VorVersion& version, int32_t& major, int32_t& flag) {
     const int32_t code = request([&](IAppDeploymentClient& client) { return client.getBAXVersion(&version, 7); });
     major = answer_.version ? answer_.version->getMajor() : -1;
     flag = answer_.number;
     return code;
 }
 
-void DeploymentClient::logonResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
+void AppDeploymentClient::logonResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
                                  corvCDRMarshal::Owned<ACE_CString> responseToken,
                                  corvCDRMarshal::Owned<ACE_CString> responseUser) {
     {
@@ -216,7 +216,7 @@ void DeploymentClient::logonResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
     store(std::move(error));
 }
 
-void DeploymentClient::getPackageListResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
+void AppDeploymentClient::getPackageListResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
                                           corvCDRMarshal::Owned<AppDplList> applicationList) {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -225,7 +225,7 @@ void DeploymentClient::getPackageListResp(corvCDRMarshal::Owned<IVorErrorInfo> e
     store(std::move(error));
 }
 
-void DeploymentClient::getPackageResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
+void AppDeploymentClient::getPackageResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
                                       corvCDRMarshal::Owned<ACE_CString> packageName,
                                       corvCDRMarshal::Owned<ACE_CString> packageFileName,
                                       corvCDRMarshal::Owned<ACE_Message_Block> moduleData,
@@ -241,7 +241,7 @@ void DeploymentClient::getPackageResp(corvCDRMarshal::Owned<IVorErrorInfo> error
     store(std::move(error));
 }
 
-void DeploymentClient::getPackageStatusResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
+void AppDeploymentClient::getPackageStatusResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
                                             corvCDRMarshal::Owned<DplStatusList> list) {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -250,7 +250,7 @@ void DeploymentClient::getPackageStatusResp(corvCDRMarshal::Owned<IVorErrorInfo>
     store(std::move(error));
 }
 
-void DeploymentClient::getBAXVersionResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
+void AppDeploymentClient::getBAXVersionResp(corvCDRMarshal::Owned<IVorErrorInfo> error,
                                          corvCDRMarshal::Owned<VorVersion> ankVersion, ACE_CDR::Long result) {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -260,4 +260,4 @@ void DeploymentClient::getBAXVersionResp(corvCDRMarshal::Owned<IVorErrorInfo> er
     store(std::move(error));
 }
 
-}  // namespace testing_util
+}  // namespace AppDeploymentStub

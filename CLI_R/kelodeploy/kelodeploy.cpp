@@ -1,0 +1,33 @@
+// The deployment command: stops the repository service, or installs a
+// module on this host (README.md).
+#include "DeployCommandLine.h"
+#include "DeployCommands.h"
+#include "kelodeploy.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace kelodeploy_cli;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    DeployCommandLine line;
+    std::string reason;
+    if (!parseCommandLine(words, line, reason)) {
+        std::cerr << "kelodeploy: " << reason << "\n" << usage() << std::endl;
+        return FAILED;
+    }
+    if (deploy_init() != 0) {
+        std::cerr << "kelodeploy: the deployment library cannot start" << std::endl;
+        return FAILED;
+    }
+    int status;
+    if (line.command == "shutdown")
+        status = shutdownRepository();
+    else if (!line.host.empty())
+        status = downloadForHost(line);
+    else
+        status = downloadModule(line);
+    deploy_fini();
+    return status;
+}

@@ -1,0 +1,21 @@
+#include "RepositoryLocator.h"
+
+#include "DeployError.h"
+#include "VorTraceDebugger.h"
+#include "rud.h"
+
+namespace kelodeploy {
+
+ACE_CString locateRepositoryService() {
+    VorTraceDebugger trace(logger(), "locateRepositoryService()");
+    ACE_CString address;
+    rud_handle* handle = rud_open(nullptr);
+    if (!handle) return address;
+    rud_clientinfo* info = nullptr;
+    if (rud_locate(handle, "BAX_DEPLOY", &info) > 0 && info && info->description) address = info->description;
+    if (info) rud_clear_clientinfo(info);
+    rud_close(handle);
+    return address;
+}
+
+}  // namespace kelodeploy

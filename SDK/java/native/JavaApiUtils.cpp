@@ -77,8 +77,9 @@ void describeJavaThrowable(jthrowable throwable, JNIEnv* env, std::string& out) 
     if (!throwable || !ensureLookup(env)) return;
     jstring text = static_cast<jstring>(
         env->CallObjectMethod(throwable, JavaLookupService::method(JavaMethodId::ThrowableToString)));
-    if (!text) {
+    if (env->ExceptionCheck() || !text) {
         env->ExceptionClear();
+        if (text) env->DeleteLocalRef(text);
         return;
     }
     LocalRef textRef{env, text};

@@ -151,6 +151,11 @@ void KeloCallbackManager::release(KeloCallbackThreadSyncObj* syncObj, KeloCallba
         delete package;
 }
 
+size_t KeloCallbackManager::waitingEvents() {
+    std::lock_guard<std::recursive_mutex> guard(queueLock);
+    return queue.size();
+}
+
 void KeloCallbackManager::shutdown() {
     std::lock_guard<std::recursive_mutex> guard(queueLock);
     shutdownFlag = true;

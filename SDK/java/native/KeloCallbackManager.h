@@ -50,6 +50,8 @@ public:
     void shutdown();
 
     bool isShutdown() const { return shutdownFlag; }
+    // Events queued and not yet taken by a worker.
+    size_t waitingEvents();
     uint32_t getCount() const { return count; }
 
 private:

@@ -227,6 +227,7 @@ TEST_F(StreamNativesTest, AStoredCharByteIsWidenedWithItsSign) {
     jobject in = javaInput(input.get());
     EXPECT_EQ(0xFFE9, env()->CallCharMethod(in, method(in, "readChar", "()C")));
     EXPECT_EQ('A', env()->CallCharMethod(in, method(in, "readChar", "()C")));
+    EXPECT_EQ(nullptr, jtest::takeException());
 }
 
 TEST_F(StreamNativesTest, TextOutsideTheBmpTravelsAsUtf8) {
@@ -243,6 +244,7 @@ TEST_F(StreamNativesTest, TextOutsideTheBmpTravelsAsUtf8) {
     jstring back = static_cast<jstring>(env()->CallObjectMethod(in, method(in, "readString", "()Ljava/lang/String;")));
     ASSERT_NE(nullptr, back);
     EXPECT_TRUE(env()->CallBooleanMethod(smile, method(smile, "equals", "(Ljava/lang/Object;)Z"), back));
+    EXPECT_EQ(nullptr, jtest::takeException());
 }
 
 TEST_F(StreamNativesTest, WriteByteArrayWritesItsLengthFirstThenChecksItsRange) {

@@ -220,7 +220,8 @@ public:
     int32_t reclaimGrace = -1;
 };
 
-// An instance manager that answers every bind and unbind request with success, on a
+// An instance manager that answers every bind and unbind request with success
+// (and reports its clean-up), on a
 // thread of its own as the connection's messaging thread would. The test
 // keeps it alive until join.
 class BindingTep : public ScriptedTep {
@@ -249,6 +250,12 @@ public:
         });
         return 0;
     }
+    // The deregistration at application clean-up ends the connection, as the real one reports.
+    int32_t cleanUp() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        answers_.emplace_back([this] { arm_->OnTepCleanup(0, Ref<IVorTep>(this)); });
+        return 0;
+    }
     // Waits for the answers sent so far.
     void join() {
         std::vector<std::thread> answers;
@@ -273,7 +280,7 @@ inline VorActionsInfo decisionOf(ActionOnSI action, ActionOnWorkload result = WO
 
 // A task result as the connection routes it: the task leaves the instance
 // manager and the manager hears of it with a pipe count of 1.
-inline int32_t routeResult(ARM& arm, const Ref<sessiontest::FakeTep>& tep, const Ref<ITask>& task,
+inline int32_t routeResult(ARM& arm, const Ref<sessiontest::FakeTep>& tep, Ref<ITask> task,
                            const std::string& outputText = "out", ActionOnSI action = SI_KEEP_ALIVE) {
     tep->forget(task);
     TaskOutputItem* record = new TaskOutputItem();

@@ -109,7 +109,7 @@ protected:
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
         ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasks.empty(); }, 10000));
-        EXPECT_EQ(0, armtest::routeResult(*arm(), instance, instance->tasks.back(), output));
+        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()), instance->tasks.back(), output));
     }
 
     std::vector<uint32_t> serverSessions(const std::string& connectionId) {

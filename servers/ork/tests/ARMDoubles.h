@@ -230,7 +230,10 @@ public:
     ~BindingTep() override { join(); }
 
     int32_t setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) override {
+        const bool sent = commonData != nullptr;
         FakeTep::setContext(session, commonData);
+        // Without common data nothing goes out, so nothing is answered.
+        if (!sent) return 0;
         std::lock_guard<std::mutex> guard(lock_);
         answers_.emplace_back([this, session] {
             VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);

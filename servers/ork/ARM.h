@@ -16,6 +16,7 @@
 #include <ace/SString.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -138,10 +139,6 @@ public:
     // IARMRecoveryView: a task rebuilt from its journal record.
     Ref<ITaskRecoveryView> createTask(uint64_t handle) override;
 
-    // Lends the instance to every session that has work (null: none). For
-    // tests, until task dispatch reaches leased instance managers.
-    void lendInstance(const Ref<IVorTep>& instance);
-
     // Raises 0x89007d28 (the application name) once the manager is out of service.
     void checkAvailable();
     // The wrappers every path uses to give a slot back or drop an instance
@@ -184,8 +181,48 @@ private:
     void cleanupInternal(bool removeAll);
     // Takes the application out of service; reason and which sessions end.
     int32_t takeOutOfService(bool disabled);
-    // Waits until the registered instance managers are gone.
+    // Waits (at most 31 checks a pause apart) until the registered instance
+    // managers are gone, then unregisters those left; gives nothing back.
     void waitForTepCleanup();
+
+    // Instance-manager registration and loss. The failure recorded for the
+    // application-information query: the last five (host, service pid) pairs.
+    void recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName);
+    // A lost connection with a negative code: event 75007, the instance
+    // manager out of service, its tasks back to their sessions. Raises.
+    void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                               const ACE_CString& serviceName);
+
+    // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
+    // the policy chooses go to the instance manager. Raises.
+    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep);
+    // The instance manager leaves the session (when given) and goes back to the policy.
+    void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
+
+    // Task results and instance-manager failures, under the caller's
+    // m_stateLock hold. onResultInternal raises 0x89007d18 for a task without
+    // a session.
+    void onResultInternal(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, IOutput* output,
+                          VorActionsInfo* decision);
+    // The failure path of an instance manager: out of the policy, the
+    // connection manager and the maps, its slot replaced (its host blocked
+    // for the blockHost action). onErrorHelper1 gives nothing back for an id
+    // in neither map. A pending reclaim leaves the maps and the slot to the
+    // reclaim. Both raise 0x89007d1c without a policy.
+    void onErrorHelper(const Ref<IVorTep>& tep, const ACE_CString& serviceName, const VorActionsInfo& decision);
+    void onErrorHelper1(const Ref<IVorTep>& tep, const ACE_CString& serviceName, const VorActionsInfo& decision);
+    void takeTepOutOfService(const char* caller, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                             const VorActionsInfo& decision, bool onlyWhenKnown);
+    // Erase the id from the starting map, else from the registered one:
+    // true when found. removeProvisionedTep looks in the registered map only.
+    bool removeTepFromMaps(const ACE_CString& tepId);
+    bool removeProvisionedTep(const Ref<IVorTep>& tep);
+
+    // The bind answer's outcomes, under onSetContext's m_stateLock hold.
+    void executeOnSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                             const VorActionsInfo& decision);
+    void executeErrorOnSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                                  const VorActionsInfo& decision);
 
     void registerAsConsumer();
     void unregisterAsConsumer();
@@ -289,8 +326,8 @@ private:
     uint32_t m_addressSpaceLevel = 0;
     UID m_uid{15};
     std::recursive_mutex m_counterLock;
-    // Test stand-in for scheduling: an instance lent to every session with work.
-    Ref<IVorTep> m_lent;
+    // The pause between two checks of waitForTepCleanup (one second).
+    std::function<void()> m_cleanupPause;
 };
 
 #endif

@@ -73,7 +73,7 @@ public:
                           VorActionsInfo* decision) = 0;
     virtual void onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
     virtual void onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
-    virtual void onServiceIdChange(const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
+    virtual void refreshTaskServicePid(const Ref<IVorTep>& tep, const Ref<ITask>& task) = 0;
     virtual void onFailedTep(int32_t code, const Ref<IVorTep>& tep) = 0;
     virtual bool onSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber) = 0;
     virtual bool dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber, bool& waitForAck) = 0;

@@ -7,6 +7,8 @@
 #include "OrkRUDResManager.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace armsupport;
 
@@ -46,7 +48,9 @@ RUDResManager* ARM::resourceManager() {
 }
 
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
-    : m_app(profile), m_tepListenUrl(tepListenUrl) {
+    : m_app(profile),
+      m_tepListenUrl(tepListenUrl),
+      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);

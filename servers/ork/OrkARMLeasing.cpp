@@ -232,6 +232,9 @@ void ARM::reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gr
         bool busy = false;
         if (tep->setReclaim(static_cast<int32_t>(grace), &busy) >= 0 && !busy) seconds = 0;
         entry->second = ProvisionedTep{releaseOnReclaim ? 1 : 0, tep};
+        LOG4CXX_DEBUG(armLogger(), "ARM::reclaimProvisionedResource" << " tepId: <" << entry->first.c_str()
+                                                                     << "> reclaim timer: <" << seconds + 5
+                                                                     << "> seconds");
         registerOneShot(makeThreadInfo(this, &ARM::tepReclaimTimerExpired, TepReclaimInfo{tep, session}),
                         seconds + 5);
         host = hosts.erase(host);

@@ -71,7 +71,7 @@ int32_t ARM::OnServiceIdChange(int32_t, const Ref<IVorTep>& tep) {
                 vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
             }
             // The session's service runs in a new process now.
-            task->setSiPid(tep->getServicePid(session->getServiceName()));
+            session->refreshTaskServicePid(tep, task);
         }
         return 0;
     });

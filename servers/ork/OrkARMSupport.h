@@ -29,7 +29,12 @@ const int32_t ARM_NOTHING_MODIFIED = static_cast<int32_t>(0x89007d27);  // 32039
 const int32_t ARM_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);     // 32040: application
 const int32_t ARM_NO_FILTER = static_cast<int32_t>(0x89007d37);         // 32055
 const int32_t ARM_PRIORITY_RANGE = static_cast<int32_t>(0x89007d53);    // 32083: priority, 1, 10000
+const int32_t ARM_BIND_FAIL_CONFIGURED = static_cast<int32_t>(0x89007d50);  // 32080: tep pid, service pid, host, application
+const int32_t ARM_BIND_RETRY_EXCEEDED = static_cast<int32_t>(0x89007d51);   // 32081: retry count, limit
 const int32_t ARM_TEP_MISSING = static_cast<int32_t>(0x890084d1);       // 34001
+const int32_t MSG_NO_ERROR_FOR_METHOD = 32091;                          // service method name
+const int32_t EVENT_TEP_LOST = 75007;
+const int32_t EVENT_HOST_BLOCKED = 75013;
 const int32_t NO_START_SETTINGS = 32031;                                // low bits of 0x89007d1f
 const int32_t HOST_UNKNOWN_TO_ORCHESTRATION = 33026;
 
@@ -52,6 +57,18 @@ inline log4cxx::LoggerPtr armLogger() {
 inline void logFinished(const log4cxx::LoggerPtr& logger, const char* name, int32_t result) {
     LOG4CXX_DEBUG(logger, name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
                                << (result & 0xFFFFFF) << ">");
+}
+
+// The guarded-operation pattern for what an instance manager's connection
+// reports: the error the connection left as the thread's last error (the
+// instance manager's own) stays there for the body to read.
+template <class Body>
+int32_t guardedKeepingReport(Body&& body) {
+    IVorErrorInfo* reported = vor::takeLastError();
+    return VOR_GUARDED([&]() -> int32_t {
+        vor::setLastError(reported);
+        return body();
+    });
 }
 
 // The catalogue text of a message, "ERROR" when the catalogue has none.

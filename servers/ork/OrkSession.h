@@ -118,7 +118,7 @@ public:
                   VorActionsInfo* decision) override;
     void onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
     void onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
-    void onServiceIdChange(const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void refreshTaskServicePid(const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
     void onFailedTep(int32_t code, const Ref<IVorTep>& tep) override;
     bool onSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber) override;
     bool dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber, bool& waitForAck) override;

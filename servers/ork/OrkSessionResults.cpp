@@ -400,7 +400,7 @@ void SSN::onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& 
     LOG4CXX_DEBUG(logger(), "SSN::onCancelTask Finished, Session id: <" << m_id << ">");
 }
 
-void SSN::onServiceIdChange(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
+void SSN::refreshTaskServicePid(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     if (!tep) missingTep(__LINE__);
     if (!task) missingTask(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);

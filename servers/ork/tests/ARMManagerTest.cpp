@@ -1,7 +1,9 @@
+#include "ARMDoubles.h"
 #include "ARMFixture.h"
 #include "ARMManager.h"
 #include "ApplicationProfile.h"
 #include "BoundaryManager.h"
+#include "Eventually.h"
 #include "LogCollector.h"
 #include "StateLock.h"
 
@@ -155,6 +157,37 @@ TEST_F(ARMManagerTest, AnIdleApplicationExpiresAndOneStillHeldStays) {
     EXPECT_EQ(1, shutdowns.load());
     manager->shutdownRollBack();
     EXPECT_EQ(NOT_FOUND, manager->getARM("app1", found));
+}
+
+TEST_F(ARMManagerTest, AnInstanceManagerFailingWhileReclaimedStillLetsTheApplicationExpire) {
+    loadApp();
+    ARM* arm = nullptr;
+    int32_t refsBefore = 0;
+    {
+        Ref<IARM> made;
+        ASSERT_EQ(0, manager->getARM(appProfile(), made, ARMManager::DIRECTOR_LINK));
+        arm = dynamic_cast<ARM*>(made.get());
+        refsBefore = ARMTestAccess::internalRefs(*arm);
+        Ref<armtest::ScriptedTep> tep(new armtest::ScriptedTep("t1", "h1"));
+        tep->busy = false;
+        ARMTestAccess::addStarting(*arm, Ref<IVorTep>(tep.get()));
+        VorActionsInfo ready = armtest::decisionOf(SI_KEEP_ALIVE);
+        arm->onReady(0, Ref<IVorTep>(tep.get()), "S", &ready);
+        LogCollector log("ork.orkcore.ARM", log4cxx::Level::getDebug());
+        ASSERT_EQ(0, arm->onReclaimResource({"h1"}, 10, false, 0));
+        // It fails while the reclaim is under way; the reclaim's timer then ends it.
+        arm->OnTepCommLost(static_cast<int32_t>(0x890084d9), Ref<ISSN>(), Ref<IVorTep>(tep.get()), "S");
+        ASSERT_TRUE(log.waitFor("DEBUG", "ARM::tepReclaimTimerExpired Finished", nullptr, 60000));
+        EXPECT_EQ(refsBefore, ARMTestAccess::internalRefs(*arm));
+    }
+    // Once the timer has let go of the manager nothing holds it but its collaborators.
+    EXPECT_TRUE(testing_util::eventually(
+        [&] {
+            EXPECT_EQ(0, manager->shutdownApplication("app1"));
+            return !xrm.callsOf("unregisterConsumer").empty();
+        },
+        20000));
+    manager->shutdownRollBack();
 }
 
 TEST_F(ARMManagerTest, ASecondShutdownOfTheSameManagerIsRefused) {

@@ -2,7 +2,9 @@
 #define SERVERS_ORK_TESTS_ARMTESTACCESS_H
 
 #include "ARM.h"
+#include "VorActionsInfo.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,55 @@ public:
         std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
         arm.m_provisionedTeps[tep->getTepId()].tep = tep;
     }
+    // Enters the instance manager as started on its slot, as a granted slot does.
+    static void addStarting(ARM& arm, const Ref<IVorTep>& tep) {
+        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
+        arm.m_unprovisionedTeps[tep->getTepId()] = ARM::UnprovisionedTep{0, tep->getXrmRes()};
+        ++arm.m_internalRefs;
+    }
+    static std::vector<std::string> registered(ARM& arm) {
+        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
+        std::vector<std::string> ids;
+        for (const auto& entry : arm.m_provisionedTeps) ids.push_back(entry.first.c_str());
+        return ids;
+    }
+    // "host pid" of each recorded instance-manager failure, oldest first.
+    static std::vector<std::string> failures(ARM& arm) {
+        std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
+        std::vector<std::string> pairs;
+        for (const auto& failure : arm.m_tepFailures)
+            pairs.push_back(std::string(failure.first.c_str()) + " " + failure.second.c_str());
+        return pairs;
+    }
+    // Puts the policy in place of the manager's own, which ends; the manager
+    // calls destory on it when it goes out of service.
+    static void replacePolicy(ARM& arm, IPolicy* policy) {
+        IPolicy* own = arm.m_policy;
+        arm.m_policy = policy;
+        if (own) own->destory();
+    }
+    static void setCleanupPause(ARM& arm, std::function<void()> pause) { arm.m_cleanupPause = std::move(pause); }
+    // The internal operations, each under a read hold of the state lock as their callers take it.
+    static void sendNextTaskToTep(ARM& arm, uint32_t pipeNum, const Ref<IVorTep>& tep) {
+        StateReadHold hold(arm.m_stateLock);
+        arm.sendNextTaskToTep(pipeNum, tep);
+    }
+    static void onErrorHelper(ARM& arm, const Ref<IVorTep>& tep, const char* service, const VorActionsInfo& decision,
+                              bool variant1 = false) {
+        StateReadHold hold(arm.m_stateLock);
+        if (variant1)
+            arm.onErrorHelper1(tep, service, decision);
+        else
+            arm.onErrorHelper(tep, service, decision);
+    }
+    static void returnTepToPolicy(ARM& arm, const Ref<ISSN>& session, const Ref<IVorTep>& tep) {
+        StateReadHold hold(arm.m_stateLock);
+        arm.returnTepToPolicy(session, tep);
+    }
+    static void waitForTepCleanup(ARM& arm) { arm.waitForTepCleanup(); }
+    // Enters the session in the manager's table, as its creation does.
+    static void enter(ARM& arm, const Ref<ISSN>& session) { arm.addSession(session); }
+    static StateLock& stateLock(ARM& arm) { return arm.m_stateLock; }
     static StateLock& sessionLock(ARM& arm) { return arm.m_sessionLock; }
     static int32_t numSuspended(ARM& arm) { return arm.m_numSuspended.load(); }
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }

@@ -59,6 +59,7 @@ protected:
                         "<Type name=\"DurableAll\" recoverable=\"true\" persistSessionHistory=\"all\"/>"
                         "<Type name=\"T\" recoverable=\"true\"/>"
                         "<Type name=\"Stay\" abortSessionIfClientDisconnect=\"false\"/>"
+                        "<Type name=\"Reclaim\" reclaimGracePeriod=\"2500\"/>"
                         "</SessionTypes>");
     }
 

@@ -174,7 +174,7 @@ public:
     void onResult(int32_t, const Ref<IVorTep>&, const Ref<ITask>&, IOutput*, VorActionsInfo*) override {}
     void onSuspendTask(const Ref<IVorTep>&, const Ref<ITask>&) override {}
     void onCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override {}
-    void onServiceIdChange(const Ref<IVorTep>&, const Ref<ITask>&) override {}
+    void refreshTaskServicePid(const Ref<IVorTep>&, const Ref<ITask>&) override {}
     void onFailedTep(int32_t, const Ref<IVorTep>&) override {}
     bool onSessionUpdate(const Ref<IVorTep>&, uint32_t) override { return false; }
     bool dispatchSessionUpdate(const Ref<IVorTep>&, uint32_t, bool&) override { return false; }

@@ -350,12 +350,12 @@ TEST_F(TaskResultTest, InstanceEventsAboutATask) {
     open("Batch");
     submit(session.get());
     Ref<ITask> sent = dispatch();
-    session->onServiceIdChange(tep.get(), sent);
+    session->refreshTaskServicePid(tep.get(), sent);
     TaskInfoList records;
     sent->getTaskInfo(nullptr, records);
     EXPECT_EQ(4711, records.at(0).siPid);
-    EXPECT_EQ(code(0x890084d1), raisedBy([&] { session->onServiceIdChange(Ref<IVorTep>(), sent); }).code);
-    EXPECT_EQ(code(0x89007d17), raisedBy([&] { session->onServiceIdChange(tep.get(), Ref<ITask>()); }).code);
+    EXPECT_EQ(code(0x890084d1), raisedBy([&] { session->refreshTaskServicePid(Ref<IVorTep>(), sent); }).code);
+    EXPECT_EQ(code(0x89007d17), raisedBy([&] { session->refreshTaskServicePid(tep.get(), Ref<ITask>()); }).code);
     EXPECT_EQ(code(0x890084d1), raisedBy([&] { session->onResult(0, Ref<IVorTep>(), sent, nullptr, nullptr); }).code);
 
     // A cancelled task's instance leaves the session's active instances; the task stays as it is.

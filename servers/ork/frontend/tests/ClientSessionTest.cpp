@@ -1,8 +1,10 @@
 // Client connections and client sessions of the front end in this process,
-// with test clients over loopback and a recording instance lent to the
+// with test clients over loopback and an instance manager registered with the
 // application: results pushed and fetched, closing, terminating, the sends
 // that fail, halting, and attaches racing channel switches.
 #include "ARM.h"
+#include "ARMDoubles.h"
+#include "ARMTestAccess.h"
 #include "ClientSessionSide.h"
 #include "FrontEndErrors.h"
 #include "FrontEndFixture.h"
@@ -43,6 +45,7 @@ private:
 class ClientSessionTest : public orktest::FrontEndFixture {
 protected:
     void TearDown() override {
+        if (instance) instance->join();
         sessions.clear();
         connections.clear();
         orktest::FrontEndFixture::TearDown();
@@ -88,22 +91,25 @@ protected:
         return found;
     }
 
-    // Lends a recording instance to the application (made on first use).
-    Ref<sessiontest::FakeTep> lendInstance() {
+    // Registers an instance manager that answers its binds with the
+    // application (made on first use): the scheduling gives it the work.
+    Ref<armtest::BindingTep> lendInstance() {
         if (!instance) {
-            instance = new sessiontest::FakeTep("t1", "h1", 4711);
-            arm()->lendInstance(Ref<IVorTep>(instance.get()));
+            instance = new armtest::BindingTep("t1", "h1", arm().get());
+            ARMTestAccess::addStarting(*arm(), Ref<IVorTep>(instance.get()));
+            VorActionsInfo ready(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_REGISTER, 0);
+            arm()->onReady(0, Ref<IVorTep>(instance.get()), "", &ready);
         }
         return instance;
     }
 
-    // Submits a task and delivers its result with the output text.
-    void runTask(ClientSession& client, uint32_t sessionId, const std::string& output) {
-        const size_t before = lendInstance()->tasks.size();
+    // Submits a task and routes its result with the output text.
+    void runTask(ClientSession& client, uint32_t, const std::string& output) {
+        lendInstance();
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
-        ASSERT_TRUE(testing_util::eventually([&] { return instance->tasks.size() > before; }, 10000));
-        sessiontest::deliver(ssn(sessionId), instance, instance->tasks.back(), WORKLOAD_SUCCEED, output);
+        ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasks.empty(); }, 10000));
+        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()), instance->tasks.back(), output));
     }
 
     std::vector<uint32_t> serverSessions(const std::string& connectionId) {
@@ -114,7 +120,7 @@ protected:
     std::vector<std::unique_ptr<ClientConnection>> connections;
     std::map<ClientConnection*, TestClient*> transportOf;
     std::vector<std::unique_ptr<ClientSession>> sessions;
-    Ref<sessiontest::FakeTep> instance;
+    Ref<armtest::BindingTep> instance;
 };
 
 TEST_F(ClientSessionTest, ResultsArePushedToCallbackSessionsAndNumberedForFetchingOnes) {

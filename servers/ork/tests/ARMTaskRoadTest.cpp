@@ -1,0 +1,132 @@
+// The whole road of a session's tasks with the real scheduling policy,
+// sessions and instance-manager connection: an instance manager that the
+// test drives on loopback registers, has the session bound and gets one
+// task at a time, the next only after the result of the one before.
+#include "ARMSessionFixture.h"
+#include "Eventually.h"
+#include "FakeInstanceManager.h"
+#include "TaskRecords.h"
+#include "TepConnectionManager.h"
+#include "VorActionsInfo.h"
+#include "VorVersion.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using tepconntest::FakeInstanceManager;
+
+const int WAIT_MS = 30000;
+
+class ARMTaskRoadTest : public ARMSessionFixture {
+protected:
+    void SetUp() override {
+        ARMSessionFixture::SetUp();
+        tepManager->init("0.0.0.0:0");
+        ASSERT_TRUE(tepManager->startup());
+        const std::string url = tepManager->getListenUrl().c_str();
+        address = "127.0.0.1:" + url.substr(url.rfind(':') + 1);
+    }
+    void TearDown() override {
+        // The instance manager never answers its deregistration: no wait for it.
+        ARMTestAccess::setCleanupPause(*manager, [] {});
+        manager->applicationShutdown();
+        im.reset();
+        tepManager->clean();
+        vor::setLastError(nullptr);
+        ARMSessionFixture::TearDown();
+    }
+
+    // Starts an instance manager on a granted slot and has it register and
+    // report its service "S" ready, as the instance manager program does.
+    void registerInstanceManager() {
+        xrm.clear();
+        ASSERT_EQ(0, manager->onResource(orktest::slotOn("h1")));
+        ASSERT_EQ(1u, xrm.started().size());
+        const std::string line = xrm.started()[0].commandLine;
+        const size_t from = line.find(" -i ") + 4;
+        const std::string tepId = line.substr(from, line.find(" -a ") - from);
+        im.reset(new FakeInstanceManager(address, tepId));
+        ASSERT_EQ(0, im->waitConnected());
+        const ACE_CString id(tepId.c_str()), info("4321");
+        ASSERT_EQ(0, im->answers().Register(&id, &info, &vor::productVersion()));
+        ASSERT_TRUE(im->waitFor("GroupAllocateService", 1, WAIT_MS));
+        AllocResultVector services;
+        services.push_back(new AllocResult());
+        services[0]->serviceName = new ACE_CString("S");
+        services[0]->serviceId = new ACE_CString("s1");
+        services[0]->info = new ACE_CString("55");
+        const VorActionsInfo ready(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_REGISTER, 0);
+        EXPECT_EQ(0, im->answers().GroupAllocateServiceResult(&success, &services, &ready));
+        deleteAllocResults(new AllocResultVector(std::move(services)));
+        ASSERT_TRUE(testing_util::eventually([&] { return ARMTestAccess::registered(*manager).size() == 1; },
+                                             WAIT_MS));
+    }
+
+    // The id of the task the n-th EnqueueTask carried.
+    uint32_t sentTask(size_t n) {
+        auto& call = im->calls("EnqueueTask").at(n).as<ITepSession::EnqueueTask_Call>();
+        EXPECT_EQ(0, call.getStatus());
+        return call.argument<2>()->at(0)->taskId;
+    }
+    void sendResult(uint32_t sessionId, uint32_t taskId, const char* output) {
+        TaskOutputVector outputs;
+        outputs.push_back(new TaskOutputItem());
+        outputs[0]->taskId = taskId;
+        outputs[0]->data = new ACE_Message_Block(std::strlen(output) + 1);
+        outputs[0]->data->copy(output, std::strlen(output));
+        const ACE_CString id("s1");
+        const VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_INVOKE, 0);
+        EXPECT_EQ(0, im->answers().EnqueueTaskResult(&success, &id, sessionId, &outputs, &decision));
+        for (TaskOutputItem* item : outputs) delete item;
+    }
+
+    TepConnectionManager* tepManager = TepConnectionManager::instance();
+    std::string address;
+    std::unique_ptr<FakeInstanceManager> im;
+    VorErrorInfo success{0, "", "", "", {}};
+};
+
+TEST_F(ARMTaskRoadTest, AnInstanceManagerGetsItsNextTaskOnlyAfterTheResultOfTheOneBefore) {
+    ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
+    SessionRequest* request = ARMSessionFixture::request("Plain");
+    request->commonData.size(2);
+    request->commonData.copy("cd", 2);
+    request->sendAsap = true;
+    Ref<ISSN> session;
+    ASSERT_EQ(0, manager->createSession(request, frontEnd.get(), session));
+    const VorTaskId first = sessiontest::submit(session);
+    const VorTaskId second = sessiontest::submit(session);
+    ASSERT_NE(0u, first);
+    ASSERT_NE(0u, second);
+
+    // The scheduling binds the session; its acknowledgement brings the first task.
+    ASSERT_TRUE(im->waitFor("BindService", 1, WAIT_MS));
+    auto& bind = im->calls("BindService")[0].as<ITepSession::BindService_Call>();
+    EXPECT_EQ(session->getId(), bind.argument<1>());
+    const ACE_CString serviceId("s1");
+    const VorActionsInfo bound(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
+    EXPECT_EQ(0, im->answers().BindServiceResult(&success, &serviceId, session->getId(), &bound));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
+    EXPECT_EQ(first, sentTask(0));
+
+    // While its result is held back nothing more is sent.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(1u, im->calls("EnqueueTask").size());
+
+    sendResult(session->getId(), first, "r1");
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 2, WAIT_MS));
+    EXPECT_EQ(second, sentTask(1));
+    sendResult(session->getId(), second, "r2");
+
+    ASSERT_TRUE(testing_util::eventually([&] { return session->getNumDone() == 2; }, WAIT_MS));
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 2; }, WAIT_MS));
+    EXPECT_EQ("r1", frontEnd->results[0].output);
+    EXPECT_EQ("r2", frontEnd->results[1].output);
+    EXPECT_EQ(2u, im->calls("EnqueueTask").size());
+}
+
+}  // namespace

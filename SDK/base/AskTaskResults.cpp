@@ -1,6 +1,7 @@
 #include "AskTaskResults.h"
 
 #include "ApiRaise.h"
+#include "ApiTraceScope.h"
 #include "BaseSession.h"
 #include "BaseTaskOutputHandle.h"
 #include "ErrorBoundary.h"
@@ -8,6 +9,8 @@
 #include "KeloAPI.h"
 #include "KeloTLS.h"
 #include "ObjectLock.h"
+
+#include <cstring>
 
 namespace kelo {
 
@@ -26,6 +29,7 @@ InterfaceSmartPtr<BaseSession> AskTaskResults::session() {
 }
 
 void AskTaskResults::execute() {
+    ApiTraceScope trace("AskTaskResults::execute", actionLogger(), this);
     setState(ACTION_EXECUTING);
     const ACE_CString context(getContext().c_str());
     sent(IVorAPI2ORKSessionClient::askTaskResults(&context, requested_));
@@ -36,9 +40,37 @@ bool AskTaskResults::countAnswered(uint32_t count) {
     return ++received_ == count;
 }
 
-void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString>, uint32_t count, uint32_t,
+AskTaskResults::~AskTaskResults() {
+    try {
+        releaseSessionReference();
+    } catch (...) {
+    }
+}
+
+void AskTaskResults::releaseSessionReference() {
+    InterfaceSmartPtr<BaseSession> released;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    released = std::move(session_);
+}
+
+void AskTaskResults::answerNotExpected(const char* callback) {
+    // taskSubmitted keeps its own fallback text, without the leading blank.
+    if (std::strcmp(callback, "taskSubmitted") == 0)
+        failUnexpected(callback, true, "... this feature not implemented in this action");
+    else
+        failUnexpected(callback, true);
+}
+
+void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t count, uint32_t index,
                                       corvCDRMarshal::Owned<TaskOutput> task) {
+    ApiTraceScope trace("AskTaskResults::returnTaskResult", actionLogger(), this);
     if (!task) return;
+    try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
+        reportAssertion(index <= requested_, "index <= requested [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
+    } catch (...) {
+    }
     const uint32_t taskId = task->taskId;
     // Held here: completing lets the action's own reference go.
     InterfaceSmartPtr<BaseSession> owner = session();
@@ -94,24 +126,32 @@ void AskTaskResults::ignoreReturnTaskResult(corvCDRMarshal::Owned<ACE_CString>, 
     }
 }
 
-void AskTaskResults::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString>) {
+void AskTaskResults::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) {
+    ApiTraceScope trace("AskTaskResults::askTaskResultsNotReady", actionLogger(), this);
     try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [AskTaskResults::askTaskResultsNotReady]", UNIT, __LINE__);
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
     }
 }
 
-void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString>,
+void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                           corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("AskTaskResults::askTaskResultsFailed", actionLogger(), this);
     try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [AskTaskResults::askTaskResultsFailed]", UNIT, __LINE__);
         failWithPeerError(errorInfo.get(), UNIT, __LINE__);
     } catch (...) {
     }
 }
 
 void AskTaskResults::disconnectSensed() {
+    ApiTraceScope trace("AskTaskResults::disconnectSensed", actionLogger(), this);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     BaseAction::disconnectSensed();
+    // A finished fetch keeps its handles: its submitter is reading them.
     if (BaseAction::getState() != ACTION_DISCONNECTED) return;
     if (session_)
         for (uint32_t id : ids_) session_->rollbackTaskReceipt(id);
@@ -130,7 +170,7 @@ std::vector<uint32_t> AskTaskResults::getListTaskIds() {
     return ids_;
 }
 
-void AskTaskResults::completed() {
+void AskTaskResults::postComplete() {
     // The session holds this action while it is pending: letting the session
     // go once the answer is complete ends the pair's mutual hold.
     InterfaceSmartPtr<BaseSession> owner;

@@ -12,7 +12,10 @@ namespace kelo {
 // (askTaskResults) and makes a task output handle of each result the answer
 // carries; completes with the last result of the answer, or at once on
 // askTaskResultsNotReady (no results); askTaskResultsFailed fails it with
-// the manager's error. Each result handed over counts as delivered.
+// the manager's error. Each result handed over counts as delivered. A lost
+// connection drops what an unfinished fetch gathered (the receipts rolled
+// back) and asks again after the reconnection; a finished fetch keeps its
+// handles. Any other answer of the session interface fails it (0x86004E72).
 class AskTaskResults : public SessionAction {
 public:
     AskTaskResults(BaseSession* session, uint32_t count);
@@ -28,16 +31,21 @@ public:
     void askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> contextID) override;
     void askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                               corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    // Only traced.
+    void returnAttributes(AttributeList&) override {}
     // A lost connection rolls the receipts of the collected results back and
     // drops them: the request is asked again after a reconnection.
     void disconnectSensed() override;
 
+    void releaseSessionReference();
     // Read once the action has completed; copies.
     std::vector<InterfaceSmartPtr<IObjectUnknown>> getListOfUnknowns();
     std::vector<uint32_t> getListTaskIds();
 
 protected:
-    void completed() override;
+    ~AskTaskResults() override;
+    void postComplete() override;
+    void answerNotExpected(const char* callback) override;
 
 private:
     // Counts one result of an answer of count results; true when it was the last.

@@ -9,12 +9,35 @@
 #include "Proxy.h"
 #include "ReceiverNames.h"
 
+#include <ace/UUID.h>
+
+#include <cctype>
 #include <cstdint>
 
 namespace kelo {
 
 namespace {
 const char UNIT[] = "BaseAction";
+// A typed sender's result for arguments it could not encode.
+constexpr int32_t NOT_ENCODED = -100;
+
+// The UUID's text of a 36-character UUID text (lower-case hexadecimal
+// digits); "" for anything else.
+std::string uuidText(const std::string& text) {
+    if (text.size() != 36) return "";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return "";
+    }
+    ACE_Utils::UUID uuid;
+    uuid.from_string(ACE_CString(text.c_str()));
+    const ACE_CString* back = uuid.to_string();
+    if (!back || back->length() != 36) return "";
+    const std::string parsed(back->c_str(), back->length());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != parsed[i]) return "";
+    return parsed;
+}
 
 const log4cxx::LoggerPtr& baseLogger() {
     static log4cxx::LoggerPtr actionLogger = log4cxx::Logger::getLogger("api.base.actions.BaseAction");
@@ -32,10 +55,11 @@ BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection,
     connection_ = connection;
     if (context.empty()) {
         const ACE_CString made = corvCDRMarshal::newReceiverName();
+        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", UNIT, __LINE__);
         if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", UNIT, __LINE__);
         context_.assign(made.c_str(), made.length());
     } else {
-        context_ = context;
+        setContext(context);
     }
     LOG4CXX_DEBUG(baseLogger(), "BaseAction(" << name_ << ", " << context_ << ")");
 }
@@ -59,9 +83,14 @@ std::string BaseAction::getContext() {
     return context_;
 }
 
+// The text goes through the UUID form and back: what is kept is the UUID's
+// own 36-character text, and anything that is not one is refused.
 void BaseAction::setContext(const std::string& context) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    context_ = context;
+    const std::string parsed = uuidText(context);
+    reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", UNIT, __LINE__);
+    if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", UNIT, __LINE__);
+    context_ = parsed;
 }
 
 void BaseAction::setHandler(IActionHandler* handler) {
@@ -146,11 +175,24 @@ tranzo::Proxy* BaseAction::getProxy() {
 void BaseAction::setProxy(tranzo::Proxy* proxy) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     if (proxy == proxy_) return;
+    freeProxy(proxy);
+    if (proxy_) bindSender(proxy_);
+}
+
+void BaseAction::freeProxy() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    if (!proxy_) return;
+    proxy_->release();
+    proxy_ = nullptr;
+}
+
+void BaseAction::freeProxy(tranzo::Proxy* proxy) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    freeProxy();
     reportAssertion(proxy != nullptr, "proxy != KELO_NULL_PTR [BaseAction::freeProxy]", UNIT, __LINE__);
-    if (proxy) proxy->reference();
-    if (proxy_) proxy_->release();
+    if (!proxy) return;
+    proxy->reference();
     proxy_ = proxy;
-    bindSender(proxy_);
 }
 
 void BaseAction::setShouldFailOnAnyError(bool fail) {
@@ -174,8 +216,14 @@ void BaseAction::disconnectSensed() {
 }
 
 void BaseAction::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {
+    // Only a disconnected action is sent again: disconnectSensed leaves a
+    // finished one as it is, so a finished request never goes out twice.
     if (getState() == ACTION_DISCONNECTED) execute();
 }
+
+void BaseAction::suspend() { LOG4CXX_TRACE(logger_, "suspend(" << name_ << ")"); }
+
+void BaseAction::resume() { LOG4CXX_TRACE(logger_, "resume(" << name_ << ")"); }
 
 void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor*) {
     fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", UNIT, __LINE__, name_);
@@ -199,8 +247,9 @@ void BaseAction::completeWith(int32_t state, bool signal) {
     } catch (...) {
         LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ") : the handler refused to cancel the action");
     }
+    preComplete();
     if (signal && waitHandle) waitHandle->signal();
-    completed();
+    postComplete();
 }
 
 void BaseAction::fatalError(int32_t code, const char* fallback, const char* unit, long line,
@@ -220,6 +269,31 @@ void BaseAction::fatalErrorImpl(int32_t code, const std::string& text, const cha
     LOG4CXX_DEBUG(logger_, "fatalError(" << name_ << ", " << code << ", " << text << ")");
     setLastException(createError(code, text, unit, line).get());
     completeWith(ACTION_FAILED, true);
+}
+
+void BaseAction::handleDispatchError(const char* unit, long line) {
+    fatalError(KELO_E_DISPATCH, "General communication error", unit, line, " ... error dispatching " + name_ + "()");
+}
+
+void BaseAction::failUnexpected(const char* callback, bool named, const char* fallback) {
+    LOG4CXX_DEBUG(logger_, name_ << " does not expect " << callback);
+    if (named)
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, UNIT, __LINE__, callback, name_);
+    else
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, UNIT, __LINE__);
+}
+
+void BaseAction::answerNotExpected(const char* callback) {
+    LOG4CXX_DEBUG(logger_, name_ << " drops the answer " << callback);
+}
+
+void BaseAction::requestSent(int32_t result) {
+    setLastCommError(result);
+    if (result == NOT_ENCODED && !getShouldFailOnAnyError()) {
+        handleDispatchError(UNIT, __LINE__);
+        return;
+    }
+    validateConnection();
 }
 
 void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* unit, long line) {
@@ -259,8 +333,10 @@ void BaseAction::sendCompleted(int32_t error) {
             ObjectLock lock(objectLock(), UNIT, __LINE__);
             if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
         }
-        setLastCommError(error);
+        // Checked before it is kept: a failure known only here fails a
+        // fail-fast action at its next check.
         validateConnection();
+        setLastCommError(error);
     } catch (...) {
     }
 }

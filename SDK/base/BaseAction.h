@@ -15,13 +15,14 @@
 
 namespace kelo {
 
-// The common part of every client action (least form; the client actions'
-// own work completes it): name, context, handler, wait handle, state,
-// time-out, the last send failure, the physical connection, the fail-fast
-// flag and the failure the submitter is given. A concrete action adds the
-// typed sender of the interface it calls and the receiving side of the one
-// that answers it; those two share the action's messaging count, which the
-// API count's end (destroy) gives back.
+// The common base of every client action: name, context, handler, wait
+// handle, state, time-out, the last send failure, the physical connection,
+// the fail-fast flag, the failure the submitter is given and the proxy. A
+// concrete action adds the typed sender of the interface it calls and the
+// receiving side of the one that answers it; each holds one reference of
+// the action's messaging count, and the API count's end (destroy) gives both
+// back, so the action is deleted once the messaging layer lets go too.
+// Succeeded and failed are final: an action serves one request only.
 // The API call time-out (API_CALL_TIMEOUT) as the seconds of an action's
 // wait; no limit (and anything beyond a signed 32-bit count) is -1.
 int32_t apiCallTimeout();
@@ -51,11 +52,13 @@ public:
     void setShouldFailOnAnyError(bool fail) override;
     bool getShouldFailOnAnyError() override;
     // State 8 (disconnected); with the fail-fast flag the action fails at
-    // once. A completed or failed action stays as it is.
+    // once. A succeeded or failed action stays as it ended: its submitter
+    // may not have cancelled it yet, and it must not be sent again.
     void disconnectSensed() override;
 
     // Sends the request again when the action was disconnected (never one
-    // that completed or failed).
+    // that succeeded or failed). The reconnecting object has given the new
+    // proxy through setProxy before.
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
     // Fails the action with 0x86004E70 (message 20080 with the action's
     // name, "Client disconnected from system" without the catalogue) and
@@ -74,26 +77,53 @@ protected:
     // Binds the action's typed sender to the proxy (null unbinds it).
     virtual void bindSender(tranzo::Proxy* proxy) = 0;
 
-    // State, the handler's cancel, the waiter's signal, then completed().
+    // In order: the state, the handler's cancel, preComplete, the waiter's
+    // signal, postComplete; no lock is held across the steps.
     void completeWith(int32_t state, bool signal);
-    // Called once the action has ended (completed or failed); nothing by default.
-    virtual void completed() {}
+    // Run by completeWith before the waiter wakes and after; nothing by default.
+    virtual void preComplete() {}
+    virtual void postComplete() {}
     // The failure of the code (catalogue text of its message id with the
     // non-empty params, else the fallback with a WARN line) becomes the
     // last exception and the action completes as failed.
     void fatalError(int32_t code, const char* fallback, const char* unit, long line, const std::string& param0 = "",
                     const std::string& param1 = "", const std::string& param2 = "");
     void fatalErrorImpl(int32_t code, const std::string& text, const char* unit, long line);
+    // A request that could not be handed to the messaging layer:
+    // 0x86004E40, " ... error dispatching <name>()".
+    void handleDispatchError(const char* unit, long line);
+    // An answer the action does not expect: 0x86004E72 with the callback's
+    // name and the action's name as the catalogue's arguments when named is
+    // set, none otherwise.
+    void failUnexpected(const char* callback, bool named, const char* fallback = NOT_EXPECTED_TEXT);
+    // Where an answer of the action's interface that it does not handle
+    // goes; an action fails it by its own table (failUnexpected). Left
+    // alone, the answer is logged and dropped.
+    virtual void answerNotExpected(const char* callback);
+    static constexpr const char* NOT_EXPECTED_TEXT = " ... this feature not implemented in this action";
+    // The typed sender's result of a request: kept by setLastCommError, then
+    // validateConnection. A request that could not be encoded (-100) fails
+    // at once even without the fail-fast flag: no reconnection can send it,
+    // and its submitter may wait without limit.
+    void requestSent(int32_t result);
     // A non-zero send result; 0 leaves the last failure in place.
     void setLastCommError(int32_t code);
     int32_t getLastCommError();
     // After a send failure a fail-fast action fails at once.
     void validateConnection();
     // The messaging layer's word on a send: an executing action counts as
-    // sent, and a failure is kept and checked. Never throws (it runs on a
+    // sent; then validateConnection and the failure is kept (so it fails a
+    // fail-fast action at its next check). Never throws (it runs on a
     // messaging thread: a failure stays with the action's state).
     void sendCompleted(int32_t error);
+    // The text must be a 36-character UUID text; 0x86004E3E otherwise.
     void setContext(const std::string& context);
+    // Releases the held proxy; with a proxy, then holds that one (counted).
+    void freeProxy();
+    void freeProxy(tranzo::Proxy* proxy);
+    // The default answers to the session manager's suspend and resume: traced only.
+    void suspend();
+    void resume();
     // A peer's failure answer: its error record as the last exception, then
     // the action completes as failed.
     void failWithPeerError(const IVorErrorInfo* errorInfo, const char* unit, long line);

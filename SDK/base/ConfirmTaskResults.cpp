@@ -1,6 +1,9 @@
 #include "ConfirmTaskResults.h"
 
+#include "ApiTraceScope.h"
 #include "TaskRecords.h"
+
+#include <cstring>
 
 namespace kelo {
 
@@ -11,30 +14,31 @@ ConfirmTaskResults::ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection
 }
 
 void ConfirmTaskResults::execute() {
+    ApiTraceScope trace("ConfirmTaskResults::execute", actionLogger(), this);
     setState(ACTION_EXECUTING);
+    int result = 0;
     if (taskIds_.empty()) {
         completeWith(ACTION_SUCCEEDED, true);
-        return;
+    } else {
+        TaskIdList list;
+        list.assign(taskIds_.begin(), taskIds_.end());
+        result = IVorAPI2ORKSessionClient::confirmTaskResults(&list);
     }
-    TaskIdList list;
-    list.assign(taskIds_.begin(), taskIds_.end());
-    const int result = IVorAPI2ORKSessionClient::confirmTaskResults(&list);
-    if (result != 0) {
-        setLastCommError(result);
-        // Nothing will answer a call that was never sent.
-        reconnectFailed(nullptr, nullptr);
-    }
+    requestSent(result);
 }
 
+// Nothing answers the request: its send completes the action.
 void ConfirmTaskResults::notify(tranzo::Call* call, int32_t error) {
     try {
-        if (error == 0)
-            completeWith(ACTION_SUCCEEDED, true);
-        else if (BaseAction::getState() == ACTION_EXECUTING)
-            reconnectFailed(nullptr, nullptr);
+        if (error == 0) completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
     }
+    sendCompleted(error);
     delete call;
+}
+
+void ConfirmTaskResults::answerNotExpected(const char* callback) {
+    failUnexpected(callback, std::strcmp(callback, "initFinished") == 0);
 }
 
 }  // namespace kelo

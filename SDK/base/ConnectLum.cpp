@@ -15,6 +15,9 @@ const char UNIT[] = "ConnectLum";
 ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physicalConnection,
                        const std::string& connectionId)
     : BaseAction("ConnectLum", physicalConnection, ""), IVorAPIConnectClient(nullptr), connectionId_(connectionId) {
+    // The shared count starts with the typed sender's reference; the
+    // receiving side holds its own.
+    IVorAPIConnectResp::CallCompletionImp::reference();
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
     if (connection) {
         applicationName_ = connection->getApplicationName();
@@ -34,7 +37,10 @@ ConnectLum::~ConnectLum() {
     if (token_) token_->release();
 }
 
-void ConnectLum::releaseMessagingReference() { IVorAPIConnectClient::release(); }
+void ConnectLum::releaseMessagingReference() {
+    IVorAPIConnectResp::CallCompletionImp::release();
+    IVorAPIConnectClient::release();
+}
 
 void ConnectLum::bindSender(tranzo::Proxy* proxy) { IVorAPIConnectClient::setProxy(proxy); }
 

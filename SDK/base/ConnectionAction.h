@@ -12,22 +12,31 @@ namespace kelo {
 // The common part of the actions that a connection runs with its session
 // manager: the sender of IVorAPI2ORKConnection on the connection's proxy,
 // and the receiving side of IVorORK2APIConnection to which the connection
-// routes the manager's answers. An answer an action does not expect is
-// dropped; the action that expects one overrides it.
+// routes the manager's answers. An answer an action does not handle goes to
+// answerNotExpected with its name; suspend and resume go to the framework's
+// defaults.
 class ConnectionAction : public BaseAction,
                          public IVorAPI2ORKConnectionClient,
                          public IVorORK2APIConnection::CallCompletionImp {
 public:
-    void initFinished() override {}
-    void sessionCreated(corvCDRMarshal::Owned<ACE_CString>, uint32_t, const ACE_CString&, AttributeList&) override {}
-    void createSessionFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo>) override {}
-    void sessionAttached(corvCDRMarshal::Owned<ACE_CString>, const ACE_CString&) override {}
-    void attachSessionFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo>) override {}
-    void getSessionsResult(corvCDRMarshal::Owned<SessionArray>) override {}
-    void getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo>) override {}
-    void suspend() override {}
-    void resume() override {}
-    void closeReturn() override {}
+    void initFinished() override { answerNotExpected("initFinished"); }
+    void sessionCreated(corvCDRMarshal::Owned<ACE_CString>, uint32_t, const ACE_CString&, AttributeList&) override {
+        answerNotExpected("sessionCreated");
+    }
+    void createSessionFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo>) override {
+        answerNotExpected("createSessionFailed");
+    }
+    void sessionAttached(corvCDRMarshal::Owned<ACE_CString>, const ACE_CString&) override {
+        answerNotExpected("sessionAttached");
+    }
+    void attachSessionFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo>) override {
+        answerNotExpected("attachSessionFailed");
+    }
+    void getSessionsResult(corvCDRMarshal::Owned<SessionArray>) override { answerNotExpected("getSessionsResult"); }
+    void getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo>) override { answerNotExpected("getSessionsFailed"); }
+    void suspend() override { BaseAction::suspend(); }
+    void resume() override { BaseAction::resume(); }
+    void closeReturn() override { answerNotExpected("closeReturn"); }
 
     // The send of the request ended: a sent action moves on from executing;
     // a failed send fails a fail-fast action.
@@ -38,10 +47,11 @@ protected:
     ConnectionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                      const std::string& context);
     ~ConnectionAction() override = default;
+    // The typed sender's and the receiving side's references.
     void releaseMessagingReference() override;
     void bindSender(tranzo::Proxy* proxy) override;
-    // Executing, then the sender's result: a failure fails a fail-fast action.
-    void sent(int result);
+    // Executing, then the sender's result (requestSent).
+    void sent(int result) { requestSent(result); }
 };
 
 }  // namespace kelo

@@ -15,11 +15,14 @@ const char UNIT[] = "CreateConnection";
 CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
                                    const std::string& applicationName, ACE_Message_Block* appProfile,
                                    ACE_Message_Block* token)
-    : BaseAction("CreateConnection", physicalConnection, connectionId),
+    : BaseAction("CreateConnection", physicalConnection, ""),
       IVorAPI2ORKConnectionManagerClient(nullptr),
       connectionId_(connectionId),
       applicationName_(applicationName),
       reconnect_(false) {
+    // The shared count starts with the typed sender's reference; the
+    // receiving side holds its own.
+    IVorORK2APIConnectionManager::CallCompletionImp::reference();
     reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection]", UNIT,
                     __LINE__);
     reportAssertion(appProfile != nullptr, "appProfile != KELO_NULL_PTR [CreateConnection::CreateConnection]", UNIT,
@@ -30,10 +33,11 @@ CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalCon
 }
 
 CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection)
-    : BaseAction("CreateConnection", physicalConnection, connectionId),
+    : BaseAction("CreateConnection", physicalConnection, ""),
       IVorAPI2ORKConnectionManagerClient(nullptr),
       connectionId_(connectionId),
       reconnect_(true) {
+    IVorORK2APIConnectionManager::CallCompletionImp::reference();
     reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection[reconnect]]",
                     UNIT, __LINE__);
     token_ = new (std::nothrow) ACE_Message_Block(size_t(0));
@@ -59,7 +63,10 @@ CreateConnection::~CreateConnection() {
     if (token_) token_->release();
 }
 
-void CreateConnection::releaseMessagingReference() { IVorAPI2ORKConnectionManagerClient::release(); }
+void CreateConnection::releaseMessagingReference() {
+    IVorORK2APIConnectionManager::CallCompletionImp::release();
+    IVorAPI2ORKConnectionManagerClient::release();
+}
 
 void CreateConnection::bindSender(tranzo::Proxy* proxy) { IVorAPI2ORKConnectionManagerClient::setProxy(proxy); }
 

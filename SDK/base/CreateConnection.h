@@ -15,8 +15,9 @@ namespace kelo {
 // IVorAPI2ORKConnectionManager::connect (connection id, token, application,
 // profile, this build's version) or, in its reconnect form, reconnect
 // (connection id, an empty token), through a proxy of its own on the
-// physical connection's channel. Its context is the connection id, which the
-// answers carry. Its wait is the API call time-out.
+// physical connection's channel. The answers carry the connection id, not
+// the action's own (fresh) context: getContext gives that id, under which
+// the manager files the action. Its wait is the API call time-out.
 class CreateConnection : public BaseAction,
                          public IVorAPI2ORKConnectionManagerClient,
                          public IVorORK2APIConnectionManager::CallCompletionImp {
@@ -30,6 +31,7 @@ public:
     CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection);
 
     void execute() override;
+    std::string getContext() override { return connectionId_; }
 
     // False and empty until the session manager's answer.
     bool getIsConnected();

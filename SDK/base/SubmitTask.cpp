@@ -1,5 +1,6 @@
 #include "SubmitTask.h"
 
+#include "ApiTraceScope.h"
 #include "BaseNamedAttributes.h"
 #include "BaseSession.h"
 #include "BaseTaskInputHandle.h"
@@ -7,57 +8,113 @@
 
 #include <ace/Message_Block.h>
 
+#include <string>
+#include <vector>
+
 namespace kelo {
 
 namespace {
 const char UNIT[] = "SubmitTask";
+// The session manager's refusal for lack of task resources, under any
+// component and severity bits.
+constexpr int32_t NO_TASK_RESOURCES = 31016;
+
+bool isNoTaskResources(const IVorErrorInfo* error) {
+    return error && (static_cast<uint32_t>(error->getCode()) & 0xFFFFFFu) == NO_TASK_RESOURCES;
 }
+}  // namespace
 
 SubmitTask::SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
-    : SessionAction("SubmitTask", session, ""), handle_(handle), session_(session) {
-    if (BaseNamedAttributes* named = dynamic_cast<BaseNamedAttributes*>(attributes))
-        named->exportAttributes(names_, values_);
+    : SessionAction("SubmitTask", session, ""), namedAttributes_(attributes) {
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", UNIT, __LINE__);
+    reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", UNIT, __LINE__);
+    taskInputHandle_ = handle;
+    session_ = session;
+    // A task sent while the session is suspended is held back from the start.
+    if (session) setIsSuspended(session->getIsSuspended());
+}
+
+SubmitTask::~SubmitTask() {
+    heldResult_.reset();
+    namedAttributes_.release();
+    try {
+        releaseSessionReference();
+    } catch (...) {
+    }
 }
 
 InterfaceSmartPtr<BaseTaskInputHandle> SubmitTask::handle() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return handle_;
+    return taskInputHandle_;
+}
+
+InterfaceSmartPtr<BaseSession> SubmitTask::session() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return session_;
 }
 
 void SubmitTask::execute() {
-    setState(ACTION_EXECUTING);
+    ApiTraceScope trace("SubmitTask::execute", actionLogger(), this);
+    if (getIsSuspended()) {
+        setState(ACTION_SUSPENDED);
+        validateConnection();
+        return;
+    }
     InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
+    InterfaceSmartPtr<INamedAttributes> named;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        named = namedAttributes_;
+    }
     TaskSubmission task;
-    ACE_Message_Block* body = input ? input->getInput() : nullptr;
-    task.input = body ? body->duplicate() : new ACE_Message_Block(size_t(0));
     task.attributes.names.push_back(attributeNames::priorityTask);
     task.attributes.values.push_back(input && input->getIsPriorityTask() ? "true" : "false");
-    for (size_t i = 0; i < names_.size(); ++i) {
-        task.attributes.names.push_back(ACE_CString(names_[i].c_str()));
-        task.attributes.values.push_back(ACE_CString(values_[i].c_str()));
+    if (BaseNamedAttributes* attributes = dynamic_cast<BaseNamedAttributes*>(named.get())) {
+        std::vector<std::string> names, values;
+        attributes->exportAttributes(names, values);
+        for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            task.attributes.names.push_back(ACE_CString(names[i].c_str()));
+            task.attributes.values.push_back(ACE_CString(values[i].c_str()));
+        }
     }
+    // The record points at the handle's message for the send only: the
+    // input is not copied, and the record must not release it.
+    ACE_Message_Block empty(size_t(0));
+    ACE_Message_Block* body = input ? input->getInput() : nullptr;
+    task.input = body ? body : &empty;
+    setState(ACTION_EXECUTING);
     const ACE_CString context(getContext().c_str());
-    sent(IVorAPI2ORKSessionClient::submitTask(&context, &task));
-}
-
-void SubmitTask::setIsWaitingForPersistence(bool waiting) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    awaitingPersistence_ = waiting;
-}
-
-bool SubmitTask::getIsWaitingForPersistence() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    return awaitingPersistence_;
-}
-
-void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString>, uint32_t taskID) {
+    int result = 0;
     try {
-        if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
-        // The task counts as taken once the manager has kept it.
+        result = IVorAPI2ORKSessionClient::submitTask(&context, &task);
+    } catch (...) {
+        task.input = nullptr;
+        raise(KELO_E_CREATE_QUERY,
+              "An Internal error occured during a call to "
+              "SubmitTask::execute:IVorAPI2ORKSessionClient::submitTask(...)",
+              UNIT, __LINE__);
+    }
+    task.input = nullptr;
+    uint32_t attempts = 0;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        attempts = ++dispatchAttempts_;
+    }
+    LOG4CXX_DEBUG(actionLogger(), "task dispatch attempted " << attempts << " time(s)");
+    requestSent(result);
+}
+
+void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
+    ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
+    try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [SubmitTask::taskSubmitted]", UNIT, __LINE__);
+        // On a recoverable session the task counts as taken once it is kept.
         if (getIsWaitingForPersistence()) {
             setState(ACTION_ACCEPTED);
             return;
         }
+        if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
         // Runs on a messaging thread.
@@ -65,76 +122,146 @@ void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString>, uint32_t task
 }
 
 void SubmitTask::taskPersisted(corvCDRMarshal::Owned<ACE_CString>, uint32_t taskID) {
+    ApiTraceScope trace("SubmitTask::taskPersisted", actionLogger(), this);
     try {
-        {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            if (!awaitingPersistence_) return;
-            awaitingPersistence_ = false;
-        }
-        if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
+        InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
+        reportAssertion(!input || input->getTaskId() == 0, "taskInputHandle->getId() == 0 [SubmitTask::taskPersisted]",
+                        UNIT, __LINE__);
+        if (input) input->setId(static_cast<int32_t>(taskID));
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
     }
 }
 
-void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
-    corvCDRMarshal::Owned<TaskOutput> replaced;
-    InterfaceSmartPtr<BaseSession> session;
-    {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (!settled_) {
-            if (heldResult_) LOG4CXX_DEBUG(actionLogger(), "freeing existing result : " << heldResult_->taskId);
-            replaced = std::move(heldResult_);
-            heldResult_ = std::move(task);
+void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                                  corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
+    try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [SubmitTask::submitTaskFailed]", UNIT, __LINE__);
+        // Held until the session manager resumes the session; nothing is signalled.
+        if (isNoTaskResources(errorInfo.get())) {
+            setState(ACTION_SUSPENDED);
             return;
         }
-        session = session_;
-    }
-    // The submission settled while the result was on its way here.
-    if (task && session) handOver(session.get(), std::move(task));
-}
-
-void SubmitTask::handOver(BaseSession* session, corvCDRMarshal::Owned<TaskOutput> task) {
-    const uint32_t taskId = task->taskId;
-    try {
-        if (BaseAction::getState() == ACTION_SUCCEEDED) {
-            LOG4CXX_DEBUG(actionLogger(), "now queueing task " << taskId << " for delivery **");
-            session->deliverResult(task);
-            return;
-        }
-    } catch (...) {
-    }
-    // Dropped here: the manager's resend is to be taken.
-    try {
-        session->rollbackTaskReceipt(taskId);
-    } catch (...) {
-    }
-}
-
-void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString>, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
-    try {
         failWithPeerError(errorInfo.get(), UNIT, __LINE__);
     } catch (...) {
     }
 }
 
-void SubmitTask::completed() {
-    // The handle holds this action: letting it go here ends the pair's
-    // mutual hold once the submission has settled.
+void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
+    ApiTraceScope trace("SubmitTask::taskResult", actionLogger(), this);
+    InterfaceSmartPtr<BaseSession> owner;
+    try {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        // The submission already settled while the result was on its way:
+        // holding it now would lose it with the action.
+        if (task && BaseAction::getState() == ACTION_SUCCEEDED && !taskInputHandle_) {
+            owner = session_;
+        } else {
+            if (heldResult_) LOG4CXX_DEBUG(actionLogger(), "freeing existing result : " << heldResult_->taskId);
+            heldResult_ = std::move(task);
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    try {
+        if (owner) owner->deliverResult(task);
+    } catch (...) {
+    }
+}
+
+corvCDRMarshal::Owned<TaskOutput> SubmitTask::detachOutput() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return std::move(heldResult_);
+}
+
+void SubmitTask::releaseSessionReference() {
+    InterfaceSmartPtr<BaseSession> released;
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    released = std::move(session_);
+}
+
+bool SubmitTask::getIsSuspended() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return suspended_;
+}
+
+void SubmitTask::setIsSuspended(bool suspended) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    suspended_ = suspended;
+}
+
+void SubmitTask::setIsWaitingForPersistence(bool waiting) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    waitingForPersistence_ = waiting;
+}
+
+bool SubmitTask::getIsWaitingForPersistence() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return waitingForPersistence_;
+}
+
+uint32_t SubmitTask::getDispatchAttempts() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return dispatchAttempts_;
+}
+
+void SubmitTask::suspend() {
+    ApiTraceScope trace("SubmitTask::suspend", actionLogger(), this);
+    try {
+        // A request already sent stays sent.
+        setIsSuspended(true);
+    } catch (...) {
+    }
+}
+
+void SubmitTask::resume() {
+    ApiTraceScope trace("SubmitTask::resume", actionLogger(), this);
+    try {
+        setIsSuspended(false);
+        if (BaseAction::getState() == ACTION_SUSPENDED) execute();
+    } catch (...) {
+    }
+}
+
+void SubmitTask::disconnectSensed() {
+    ApiTraceScope trace("SubmitTask::disconnectSensed", actionLogger(), this);
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    BaseAction::disconnectSensed();
+    // A finished submission keeps what it has: it is not sent again.
+    if (BaseAction::getState() != ACTION_DISCONNECTED) return;
+    if (heldResult_) {
+        if (session_) session_->rollbackTaskReceipt(heldResult_->taskId);
+        taskResult(nullptr);
+    }
+}
+
+void SubmitTask::preComplete() {
+    if (BaseAction::getState() == ACTION_SUCCEEDED) {
+        if (corvCDRMarshal::Owned<TaskOutput> held = detachOutput()) {
+            LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
+            try {
+                if (InterfaceSmartPtr<BaseSession> owner = session()) owner->deliverResult(held);
+            } catch (...) {
+                // The waiter must wake and the input go all the same.
+            }
+        }
+    }
+    // The handle holds this action: letting it go ends the pair's mutual
+    // hold, and the input is dropped once the submission is settled.
     InterfaceSmartPtr<BaseTaskInputHandle> input;
-    InterfaceSmartPtr<BaseSession> session;
-    corvCDRMarshal::Owned<TaskOutput> held;
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
-        settled_ = true;
-        input = std::move(handle_);
-        session = session_;
-        held = std::move(heldResult_);
+        input = std::move(taskInputHandle_);
     }
+    reportAssertion(input.get() != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::preComplete]", UNIT, __LINE__);
     if (input) input->discardInputData();
-    // A result that came before the submission settled reaches the user only
-    // now, and only for a submission that succeeded.
-    if (held && session) handOver(session.get(), std::move(held));
+}
+
+void SubmitTask::answerNotExpected(const char* callback) {
+    failUnexpected(callback, std::string(callback) == "initFinished");
 }
 
 }  // namespace kelo

@@ -50,7 +50,7 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString>,
     }
 }
 
-void UpdateSession::completed() {
+void UpdateSession::postComplete() {
     InterfaceSmartPtr<BaseSession> owner;
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     owner = std::move(session_);

@@ -18,7 +18,7 @@ public:
                       corvCDRMarshal::Owned<SessionUpdateResult> result) override;
 
 protected:
-    void completed() override;
+    void postComplete() override;
 
 private:
     InterfaceSmartPtr<BaseSession> session();

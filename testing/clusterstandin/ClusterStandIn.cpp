@@ -46,14 +46,17 @@
 //   "-> refused"; the sessions in STANDIN_SESSIONS, ids separated by commas,
 //   are known under new names to a manager started with it), and on a
 //   session's receiver "session-init <receiver name> on <session name>",
-//   "submitTask <context> attrs=... bytes=<n> on <session name>",
+//   "submitTask <context> attrs=... bytes=<n> on <session name>" (after
+//   "submitTask-body <hex>", the call's body as it arrived, in lower-case
+//   hexadecimal),
 //   "askTaskResults <context> <count> on <session name>",
 //   "confirmTaskResults <id>,<id>,... on <session name>",
 //   "getAttributes - on <session name>", "update <context> bytes=<n> on
 //   <session name>" and "session-close <detachOnly> on <session name>".
 // Lines on standard input steer the session manager:
 //   "taskSubmitted <context> <task id>" answers that submitTask,
-//   "submitTaskFailed <context>" refuses it (code 8800ABCE hex),
+//   "submitTaskFailed <context> [<code hex>]" refuses it (code 8800ABCE hex
+//   unless given),
 //   "taskPersisted <context> <task id>" tells a submission (answered before) it is kept,
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
 //   "echo-tasks" as "auto-tasks", then sends the task's result with its input as its output,
@@ -63,6 +66,8 @@
 //   "push <session id> <task id> [failed]" sends that session a taskResult,
 //   "ready <session id> <task id> ..." keeps results for its askTaskResults,
 //   "terminate <session id> <reason>" sends that session terminate,
+//   "suspend <session id>" / "resume <session id>" send it suspend / resume,
+//   "hold-asks" / "answer-asks" leave askTaskResults unanswered / answer it again,
 //   "refuse-getSessions" / "answer-getSessions" switch the answer to
 //   getSessions (getSessionsFailed, code 8800ABD0 hex / getSessionsResult
 //   with every session it knows, at first);
@@ -90,6 +95,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -100,6 +106,8 @@ namespace {
 using corvCDRMarshal::Owned;
 
 std::mutex outputLock;
+// askTaskResults is only printed while set.
+std::atomic<bool> holdAsks{false};
 
 // The output of a result: an echoed task's input, else "result <task id>".
 std::string resultBody(uint32_t taskId);
@@ -184,6 +192,34 @@ private:
     const Answer answer_;
 };
 
+// submitTask as it arrives: its body is printed before it is read.
+struct RecordedSubmitTask : IVorAPI2ORKSession::submitTask_Call {
+    tranzo::Call* clone() const override { return new (std::nothrow) RecordedSubmitTask(); }
+    int unmarshal(const ACE_Message_Block* body) override {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (const ACE_Message_Block* block = body; block; block = block->cont())
+            for (size_t i = 0; i < block->length(); ++i) {
+                const unsigned char octet = static_cast<unsigned char>(block->rd_ptr()[i]);
+                hex += digits[octet >> 4];
+                hex += digits[octet & 0xF];
+            }
+        say("submitTask-body " + hex);
+        return submitTask_Call::unmarshal(body);
+    }
+};
+
+void sessionPrototypes(ACE_Unbounded_Set<tranzo::Call*>& prototypes) {
+    IVorAPI2ORKSession::registerPrototypes(prototypes);
+    for (tranzo::Call* call : prototypes)
+        if (call->getName() == "submitTask") {
+            prototypes.remove(call);
+            delete call;
+            break;
+        }
+    corvCDRMarshal::insertPrototype<RecordedSubmitTask>(prototypes);
+}
+
 // The manager's side of one client session, bound under its name.
 class SessionServer : public IVorAPI2ORKSession::CallCompletionImp, public IVorORK2APISessionClient {
 public:
@@ -245,9 +281,9 @@ public:
         const ACE_CString id(context.c_str());
         taskSubmitted(&id, taskId);
     }
-    void refuseTask(const std::string& context) {
+    void refuseTask(const std::string& context, uint32_t code) {
         const ACE_CString id(context.c_str());
-        VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABCEu), "ClusterStandIn", "", "task refused", {});
+        VorErrorInfo refusal(static_cast<int32_t>(code), "ClusterStandIn", "", "task refused", {});
         submitTaskFailed(&id, &refusal);
     }
     std::vector<uint32_t> ready;
@@ -292,6 +328,7 @@ void SessionServer::getAttributes() {
 void SessionServer::askTaskResults(Owned<ACE_CString> contextID, uint32_t count) {
     if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
     say("askTaskResults " + text(contextID) + " " + std::to_string(count) + " on " + name_);
+    if (holdAsks) return;
     std::vector<uint32_t> answer;
     {
         std::lock_guard<std::mutex> guard(sessionsLock);
@@ -356,7 +393,9 @@ std::string sessionNamed(tranzo::Channel* channel, uint32_t id) {
     ACE_CString name = corvCDRMarshal::newReceiverName();
     SessionServer* server = new SessionServer(channel, text(name));
     tranzo::Stub* stub = nullptr;
-    if (corvCDRMarshal::bindReceiver<IVorAPI2ORKSession>(channel, server, name, stub) != 0) return "";
+    if (corvCDRMarshal::bindReceiver(channel, &sessionPrototypes,
+                                     static_cast<IVorAPI2ORKSession::CallCompletionImp*>(server), name, stub) != 0)
+        return "";
     sessionsById[id] = {text(name), server};
     return text(name);
 }
@@ -380,6 +419,11 @@ void steer(const std::string& line) {
     words >> command;
     if (command == "refuse-getSessions" || command == "answer-getSessions") {
         refuseGetSessions = command == "refuse-getSessions";
+        say("steered " + line);
+        return;
+    }
+    if (command == "hold-asks" || command == "answer-asks") {
+        holdAsks = command == "hold-asks";
         say("steered " + line);
         return;
     }
@@ -416,7 +460,8 @@ void steer(const std::string& line) {
         say("steered " + line);
         return;
     }
-    if (command == "push" || command == "ready" || command == "terminate") {
+    if (command == "push" || command == "ready" || command == "terminate" || command == "suspend" ||
+        command == "resume") {
         uint32_t sessionId = 0;
         words >> sessionId;
         SessionServer* server = nullptr;
@@ -431,6 +476,10 @@ void steer(const std::string& line) {
             std::string failed;
             words >> taskId >> failed;
             server->pushResult(taskId, failed == "failed");
+        } else if (command == "suspend") {
+            server->suspend();
+        } else if (command == "resume") {
+            server->resume();
         } else if (command == "ready") {
             std::lock_guard<std::mutex> guard(sessionsLock);
             uint32_t taskId = 0;
@@ -466,7 +515,10 @@ void steer(const std::string& line) {
         words >> taskId;
         server->persisted(context, taskId);
     } else if (command == "submitTaskFailed") {
-        server->refuseTask(context);
+        std::string code;
+        words >> code;
+        server->refuseTask(context, code.empty() ? 0x88000000u | 0xABCEu
+                                                 : static_cast<uint32_t>(std::stoul(code, nullptr, 16)));
     }
 }
 

@@ -176,6 +176,11 @@ TEST_F(ClusterFixture, ATakenStubNameIsReplaced) {
     second->close(-1, -1);
 }
 
+// Contexts of the actions below (UUID texts, as every action's).
+const std::string CTX_A = "aaaaaaaa-0000-4000-8000-000000000001";
+const std::string CTX_B = "bbbbbbbb-0000-4000-8000-000000000002";
+const std::string CTX_WAIT = "cccccccc-0000-4000-8000-000000000003";
+
 // An action that counts the answers routed to it; sessionCreated completes it.
 class AnsweredAction : public kelo::ConnectionAction {
 public:
@@ -232,8 +237,8 @@ protected:
 
 // An answer reaches only the pending action of its context, once.
 TEST_F(RoutingTest, AnswersReachOnlyTheirPendingAction) {
-    AnsweredAction* a = submit("ctx-a");
-    AnsweredAction* b = submit("ctx-b");
+    AnsweredAction* a = submit(CTX_A);
+    AnsweredAction* b = submit(CTX_B);
     answerCreated("ctx-unknown");
     EXPECT_EQ(0, a->answers + b->answers);
 
@@ -241,13 +246,13 @@ TEST_F(RoutingTest, AnswersReachOnlyTheirPendingAction) {
     answerCreated(nullptr);
     EXPECT_EQ(std::vector<std::string>{"BaseConnection::sessionCreated.contextID"}, log.messagesAt("ERROR"));
     EXPECT_EQ(0, a->answers + b->answers);
-    EXPECT_EQ((std::vector<std::string>{"ctx-a", "ctx-b"}), connection->pendingContexts());
+    EXPECT_EQ((std::vector<std::string>{CTX_A, CTX_B}), connection->pendingContexts());
 
-    answerCreated("ctx-a");
+    answerCreated(CTX_A.c_str());
     EXPECT_EQ(1, a->answers.load());
     EXPECT_EQ(kelo::ACTION_SUCCEEDED, a->BaseAction::getState());
     // Completed: its cancel went through the handler; a second answer finds nothing.
-    answerCreated("ctx-a");
+    answerCreated(CTX_A.c_str());
     EXPECT_EQ(1, a->answers.load());
     EXPECT_EQ(0, b->answers.load());
     EXPECT_EQ(kelo::ACTION_SENT, b->BaseAction::getState());
@@ -267,8 +272,8 @@ TEST_F(RoutingTest, CancellingTheSecondActionOfAContextKeepsTheFirst) {
 
 // suspend and resume reach every pending action; the flag follows.
 TEST_F(RoutingTest, SuspendAndResumeReachEveryPendingAction) {
-    AnsweredAction* a = submit("ctx-a");
-    AnsweredAction* b = submit("ctx-b");
+    AnsweredAction* a = submit(CTX_A);
+    AnsweredAction* b = submit(CTX_B);
     connection->suspend();
     EXPECT_TRUE(connection->getIsSuspended());
     EXPECT_EQ(1, a->suspended.load());
@@ -282,8 +287,8 @@ TEST_F(RoutingTest, SuspendAndResumeReachEveryPendingAction) {
 // A received call that did not unmarshal fails every pending action and
 // ends the connection with 0x86004E8B.
 TEST_F(RoutingTest, ACallThatDidNotUnmarshalEndsTheConnection) {
-    AnsweredAction* a = submit("ctx-a");
-    AnsweredAction* b = submit("ctx-b");
+    AnsweredAction* a = submit(CTX_A);
+    AnsweredAction* b = submit(CTX_B);
     auto* call = new IVorORK2APIConnection::sessionCreated_Call();
     ACE_Message_Block body(8);
     body.copy("\x01", 1);  // the flag octet and no argument
@@ -305,16 +310,16 @@ TEST_F(RoutingTest, ACallThatDidNotUnmarshalEndsTheConnection) {
 // is told; one that fails on any error fails (and leaves the table), the
 // other waits disconnected.
 TEST_F(RoutingTest, ALostTransportDisconnectsTheConnectionAndTellsItsActions) {
-    AnsweredAction* failing = submit("ctx-a");
+    AnsweredAction* failing = submit(CTX_A);
     failing->setShouldFailOnAnyError(true);
-    AnsweredAction* waiting = submit("ctx-b");
+    AnsweredAction* waiting = submit(CTX_B);
     connection->complete(-10057, nullptr);
     EXPECT_FALSE(connection->getIsConnected());
     EXPECT_TRUE(connection->getIsValid());
     EXPECT_EQ(kelo::ACTION_FAILED, failing->BaseAction::getState());
     EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, kelo_test::lastExceptionOf(failing).code);
     EXPECT_EQ(kelo::ACTION_DISCONNECTED, waiting->BaseAction::getState());
-    EXPECT_EQ(std::vector<std::string>{"ctx-b"}, connection->pendingContexts());
+    EXPECT_EQ(std::vector<std::string>{CTX_B}, connection->pendingContexts());
     // A failed action that stays in the table (the API's shutdown leaves
     // them there) stays failed when a loss is sensed.
     connection->signalForShutdown();
@@ -326,7 +331,7 @@ TEST_F(RoutingTest, ALostTransportDisconnectsTheConnectionAndTellsItsActions) {
 // The API's shutdown wakes a thread waiting for a connection action: the
 // action failed with 0x86004E90; the connection has ended with 0x86004EA0.
 TEST_F(RoutingTest, ShutdownWakesAWaitingThread) {
-    AnsweredAction* made = new AnsweredAction("ctx-wait");
+    AnsweredAction* made = new AnsweredAction(CTX_WAIT);
     InterfaceSmartPtr<IAction> action;
     made->QueryInterface(kelo::IID_IAction, reinterpret_cast<void**>(&action));
     made->Release();
@@ -343,7 +348,7 @@ TEST_F(RoutingTest, ShutdownWakesAWaitingThread) {
     EXPECT_EQ(0, woken.get().code);
     EXPECT_EQ(kelo::ACTION_FAILED, action->getState());
     EXPECT_EQ(kelo::KELO_E_SHUT_DOWN, kelo_test::lastExceptionOf(action.get()).code);
-    EXPECT_EQ(std::vector<std::string>{"ctx-wait"}, connection->pendingContexts()) << "failed actions stay";
+    EXPECT_EQ(std::vector<std::string>{CTX_WAIT}, connection->pendingContexts()) << "failed actions stay";
     const char* id = nullptr;
     EXPECT_EQ(CONNECTION_SHUT_DOWN, connection->getId(&id));
     EXPECT_EQ("conneciton was already shutdown by the client", kelo_test::takeLastException().description);

@@ -3,6 +3,7 @@
 // application: results pushed and fetched, closing, terminating, the sends
 // that fail, halting, and attaches racing channel switches.
 #include "ARM.h"
+#include "BoundaryTestDoubles.h"
 #include "ClientSessionSide.h"
 #include "FrontEndErrors.h"
 #include "FrontEndFixture.h"
@@ -28,17 +29,7 @@ using testing_util::LogCollector;
 const Pairs NOT_RECOVERABLE{{"recoverable", "false"}};
 
 // An element of the boundary manager with a fixed name.
-class Element : public boundaryManager::IBoundaryElement {
-public:
-    explicit Element(const char* name) : name_(name) {}
-    int32_t getName(ACE_CString& name) override {
-        name = name_;
-        return 0;
-    }
-
-private:
-    const char* name_;
-};
+using Element = boundary_test::NamedElement;
 
 class ClientSessionTest : public orktest::FrontEndFixture {
 protected:

@@ -19,6 +19,9 @@
 // Any thread, the timer thread included, may register and cancel.
 class PeriodicManager {
 public:
+    // A service of its own, with its own reactor and timer thread, running
+    // when this returns; the process-wide one is PeriodicManagerSingleton's.
+    PeriodicManager();
     virtual ~PeriodicManager();
 
     // Runs the start callback now, on this thread, then schedules the callback
@@ -40,7 +43,6 @@ public:
 
 protected:
     friend class ACE_Singleton<PeriodicManager, ACE_Recursive_Thread_Mutex>;
-    PeriodicManager();
     void start();
 
 private:

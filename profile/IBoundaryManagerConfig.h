@@ -28,8 +28,6 @@ struct BoundaryDefinition {
 // operation returns 0 or a negative code with the thread's last error set.
 class IBoundaryManagerConfig {
 public:
-    virtual ~IBoundaryManagerConfig() = default;
-
     // Defines or redefines a measured element.
     virtual int32_t addElementDefinition(const BoundaryElementDefinition& definition) = 0;
     // Sets the event thresholds of an element.
@@ -37,6 +35,7 @@ public:
     // Applies one global setting by name.
     virtual int32_t addConfigValue(const ACE_CString& name, const ACE_CString& value) = 0;
     virtual int32_t reset() = 0;
+    virtual ~IBoundaryManagerConfig() = default;
 };
 
 }  // namespace boundaryManager

@@ -1,19 +1,59 @@
 #include "AvailableMemory.h"
 
-#include "ProcFields.h"
+#include "BoundarySupport.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace boundaryManager {
 
-AvailableMemory::AvailableMemory(const std::string& memInfoPath) : memInfoPath_(memInfoPath) {}
+namespace {
 
-int32_t AvailableMemory::getData(double& value) {
-    value = 0;
-    uint64_t total = 0;
-    uint64_t available = 0;
-    if (!readKilobyteField(memInfoPath_, "MemTotal", total) ||
-        !readKilobyteField(memInfoPath_, "MemAvailable", available) || total == 0)
-        return -1;
-    value = 100.0 * static_cast<double>(available) / static_cast<double>(total);
+const log4cxx::LoggerPtr& logger() {
+    static const log4cxx::LoggerPtr instance =
+        log4cxx::Logger::getLogger("kelo.common.BM.dataProviders.AvailableMemory");
+    return instance;
+}
+
+}  // namespace
+
+AvailableMemory::AvailableMemory() { boundary_support::Trace trace(logger(), "AvailableMemory::AvailableMemory"); }
+
+AvailableMemory::~AvailableMemory() { boundary_support::Trace trace(logger(), "AvailableMemory::~AvailableMemory"); }
+
+uint32_t AvailableMemory::memoryLoad(uint64_t total, uint64_t available) {
+    if (total == 0) return 0;
+    const uint64_t inUse = available < total ? total - available : 0;
+    return static_cast<uint32_t>(static_cast<double>(inUse) * 100.0 / static_cast<double>(total));
+}
+
+bool AvailableMemory::readMemoryLoad(const std::string& summaryPath, uint32_t& load) {
+    std::ifstream in(summaryPath);
+    uint64_t total = 0, available = 0;
+    bool haveTotal = false, haveAvailable = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string key;
+        uint64_t kilobytes = 0;
+        if (!(fields >> key >> kilobytes)) continue;
+        if (key == "MemTotal:") {
+            total = kilobytes;
+            haveTotal = true;
+        } else if (key == "MemAvailable:") {
+            available = kilobytes;
+            haveAvailable = true;
+        }
+    }
+    if (!haveTotal || !haveAvailable) return false;
+    load = memoryLoad(total, available);
+    return true;
+}
+
+int32_t AvailableMemory::collectData(IBoundaryElement*, double* value) {
+    boundary_support::Trace trace(logger(), "AvailableMemory::collectData");
+    uint32_t load = 0;
+    if (!value || !readMemoryLoad("/proc/meminfo", load)) return 1;
+    *value = 100.0 - load;
     return 0;
 }
 

@@ -3,23 +3,27 @@
 
 #include "IBoundaryEventHandler.h"
 
+#include <cstdint>
 #include <string>
 
 namespace boundaryManager {
 
-// The data provider of the element "AvailableMemory": the free physical
-// memory as a percentage of all of it, read as MemAvailable of MemTotal from
-// the kernel's memory summary.
-class AvailableMemory : public IBoundaryDataProvider {
+// The provider of "AvailableMemory": 100 minus the memory load, the whole
+// percentage of physical memory in use, (MemTotal - MemAvailable) * 100 /
+// MemTotal of the kernel's memory summary. Holds no state.
+class AvailableMemory : public defDataProvider {
 public:
-    // The summary file is the kernel's unless a test names another.
-    explicit AvailableMemory(const std::string& memInfoPath = "/proc/meminfo");
+    AvailableMemory();
+    ~AvailableMemory() override;
 
-    // A negative code (and 0) when the file cannot be read or lacks either line.
-    int32_t getData(double& value) override;
+    // 0 and the value; 1 (nothing written) when the summary cannot be read.
+    int32_t collectData(IBoundaryElement* element, double* value) override;
 
-private:
-    std::string memInfoPath_;
+    // The whole percentage in use of the two figures (any unit); 0 for no total.
+    static uint32_t memoryLoad(uint64_t total, uint64_t available);
+    // The load read from a summary file; false when the file cannot be read
+    // or lacks MemTotal or MemAvailable.
+    static bool readMemoryLoad(const std::string& summaryPath, uint32_t& load);
 };
 
 }  // namespace boundaryManager

@@ -8,26 +8,37 @@
 
 namespace boundaryManager {
 
-// The data provider of the element "AvailableVirtualAddressSpace": the
-// unused share, as a percentage, of the address space the process may use.
-// That space is the process's address-space limit when one is set; without
-// one it is the ceiling given here, since a 64-bit process would otherwise
-// never run short and the element would never change level.
-class AvailableVirtualAddressSpace : public IBoundaryDataProvider {
+// The provider of "AvailableVirtualAddressSpace": the share of the usable
+// address space T still free, taking into account the reserve U kept for
+// large messages ("VOR_HEAP_MMAP_MAX") and the large blocks L the message
+// allocator holds. The process's mappings give C (usable mappings) and R
+// (private mappings without access, mere reservations). T is the soft
+// address-space limit when one is set, else the whole user address space.
+// Holds no state.
+class AvailableVirtualAddressSpace : public defDataProvider {
 public:
-    // 128 TiB: the user address space of a 64-bit Linux process.
-    static constexpr uint64_t DEFAULT_CEILING = 1ULL << 47;
+    // The top of the user address space of a 64-bit process.
+    static constexpr uint64_t USER_ADDRESS_SPACE = 1ULL << 47;
 
-    // The process's status file is the kernel's unless a test names another.
-    explicit AvailableVirtualAddressSpace(uint64_t ceiling = DEFAULT_CEILING,
-                                          const std::string& statusPath = "/proc/self/status");
+    AvailableVirtualAddressSpace();
+    ~AvailableVirtualAddressSpace() override;
 
-    // A negative code (and 0) when the process's size cannot be read.
-    int32_t getData(double& value) override;
+    // 0 and the value; 1 (nothing written) when the mappings cannot be read.
+    int32_t collectData(IBoundaryElement* element, double* value) override;
 
-private:
-    uint64_t ceiling_;
-    std::string statusPath_;
+    // The free share in 0..100 of the figures in bytes: the smaller of
+    // (T - max(U, L) - (C - L)) / (T - U) and (T - C - R) / (T - (C - L + R)),
+    // each * 100, a term whose denominator is not above 0 counting as 0.
+    static double availableShare(double committed, double reserved, double largeBlocks, double heapReserve,
+                                 double total);
+    // Sums the mappings of a maps file below the top; false when it cannot be read.
+    static bool walkRegions(const std::string& mapsPath, uint64_t top, uint64_t& committed, uint64_t& reserved);
+    // The reserve of the text of "VOR_HEAP_MMAP_MAX": none, not a number or negative is 0.
+    static uint64_t heapReserve(const char* text);
+    // T, as above.
+    static uint64_t usableAddressSpace();
+    // L: what the installed message allocator holds in large blocks (0 for another allocator).
+    static uint64_t largeBlockBytes();
 };
 
 }  // namespace boundaryManager

@@ -1,156 +1,222 @@
+// The manager's lifecycle, its registrations and halt and resume.
 #include "BoundaryManager.h"
 
-#include <log4cxx/logger.h>
-
-#include <algorithm>
+#include "BoundaryErrors.h"
+#include "BoundarySupport.h"
+#include "PeriodicManager.h"
 
 namespace boundaryManager {
 
+using boundary_support::guarded;
+using boundary_support::LockHold;
+using boundary_support::rejectNullPointer;
+using boundary_support::Trace;
+
 namespace {
 
-log4cxx::LoggerPtr logger() {
+const char* const MANAGER_LOCK = "BoundaryManager.bmLock";
+
+const log4cxx::LoggerPtr& logger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
     return instance;
 }
 
-// The element an event is raised for: its name, and its value as its
-// provider measures it (0 without one).
-class NamedElement : public IBoundaryElement {
-public:
-    NamedElement(const ACE_CString& name, const Ref<IBoundaryDataProvider>& provider)
-        : name_(name), provider_(provider) {}
-    int32_t getName(ACE_CString& name) override {
-        name = name_;
-        return 0;
-    }
-    int32_t getCurrent(double& value) override {
-        value = 0;
-        return provider_ ? provider_->getData(value) : 0;
-    }
-
-private:
-    ACE_CString name_;
-    Ref<IBoundaryDataProvider> provider_;
-};
-
 }  // namespace
 
 BoundaryManager* BoundaryManager::instance() {
-    // Never destroyed: handlers may still unregister while the process ends.
+    // Never destroyed: clients may still unregister while the process ends.
     static BoundaryManager* const manager = new BoundaryManager();
     return manager;
 }
 
-void BoundaryManager::init(const ACE_CString& componentName) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "BoundaryManager::init() : component " << componentName.c_str());
-    lastHandle_ = 1000;
+BoundaryManager::BoundaryManager() = default;
+
+BoundaryManager::~BoundaryManager() {
+    // Only managers of their own (tests) end; the process's one never does.
+    if (collector_) {
+        collector_->cleanup();
+        delete collector_;
+    }
+    freeReserve();
 }
 
-void BoundaryManager::startup() { LOG4CXX_DEBUG(logger(), "BoundaryManager::startup() : no element is measured yet."); }
+void BoundaryManager::checkInitialised() const {
+    if (!initialised_) vor::throwError(boundary_error::NOT_INITIALISED, "", VOR_LOCATION);
+}
+
+void BoundaryManager::init(const ACE_CString& componentName) {
+    Trace trace(logger(), "BoundaryManager::init");
+    LockHold hold(lock_, MANAGER_LOCK);
+    if (initialised_) vor::throwError(boundary_error::ALREADY_INITIALISED, "", VOR_LOCATION);
+    LOG4CXX_DEBUG(logger(), "BoundaryManager::init component <" << componentName.c_str() << ">");
+    lastHandle_ = 1000;
+    initialised_ = true;
+}
+
+void BoundaryManager::startup() {
+    Trace trace(logger(), "BoundaryManager::startup");
+    LockHold hold(lock_, MANAGER_LOCK);
+    started_ = true;
+    if (!collector_) collector_ = new PeriodicManager();
+    if (!takeReserve())
+        vor::throwError(boundary_error::RESERVE_ALLOCATION_FAILED, "", VOR_LOCATION,
+                        vor::ArgList{boundary_support::decimalText(reserveSize_)});
+}
 
 void BoundaryManager::cleanup() {
-    std::map<uint64_t, Registration> dropped;
+    Trace trace(logger(), "BoundaryManager::cleanup");
+    long timerId = -1;
+    PeriodicManager* collector = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        dropped.swap(registrations_);
+        LockHold hold(lock_, MANAGER_LOCK);
+        std::swap(timerId, timerId_);
+        std::swap(collector, collector_);
     }
-    LOG4CXX_DEBUG(logger(), "BoundaryManager::cleanup() : " << dropped.size() << " registrations released.");
+    // Without the lock: a tick waiting for it must be able to finish.
+    if (collector) {
+        if (timerId >= 0) collector->unregisterMethod(timerId);
+        collector->cleanup();
+        delete collector;
+    }
+    LockHold hold(lock_, MANAGER_LOCK);
+    freeReserve();
+    for (auto& entry : elements_) entry.second->signalShutdown();
+    // Taken after the signals: clients may have unregistered themselves.
+    std::vector<uint64_t> handles;
+    for (const auto& entry : registrations_) handles.push_back(entry.first);
+    for (uint64_t handle : handles) unregister(handle);
+}
+
+Ref<BoundaryElement> BoundaryManager::elementOf(const ACE_CString& name) {
+    Ref<BoundaryElement>& element = elements_[name];
+    if (!element) element = new BoundaryElement(name, this, this);
+    return element;
 }
 
 int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
-                                              const std::vector<ACE_CString>& elementNames, uint64_t& handle) {
-    if (handler == nullptr) return -1;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    handle = ++lastHandle_;
-    Registration registration;
-    registration.elementNames = elementNames;
-    for (size_t i = 0; i < elementNames.size(); ++i) registration.handlers.emplace_back(handler);
-    registrations_[handle] = registration;
-    return 0;
+                                              const std::vector<ACE_CString>& elementNames, uint64_t* handle) {
+    return guarded(logger(), "BoundaryManager::registerEventHandler", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        if (!handler) rejectNullPointer(logger(), "BoundaryManager::registerEventHandler", "handler");
+        if (!handle) rejectNullPointer(logger(), "BoundaryManager::registerEventHandler", "handle");
+        *handle = 0;
+        const uint64_t taken = ++lastHandle_;
+        Registration registration{EVENT_HANDLER, {}};
+        try {
+            for (const ACE_CString& name : elementNames) {
+                registration.elements.push_back(elementOf(name));
+                registration.elements.back()->registerHandler(handler, taken);
+            }
+        } catch (...) {
+            // No half registration is left behind.
+            for (const Ref<BoundaryElement>& element : registration.elements) element->unregisterHandler(taken);
+            throw;
+        }
+        registrations_[taken] = registration;
+        *handle = taken;
+        return 0;
+    });
 }
 
 int32_t BoundaryManager::registerDataProvider(const ACE_CString& elementName, IBoundaryDataProvider* provider,
-                                              uint64_t& handle) {
-    if (provider == nullptr) return -1;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    handle = ++lastHandle_;
-    Registration registration;
-    registration.elementNames.push_back(elementName);
-    registration.provider = provider;
-    registrations_[handle] = registration;
-    return 0;
+                                              uint64_t* handle) {
+    return guarded(logger(), "BoundaryManager::registerDataProvider", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        if (!provider) rejectNullPointer(logger(), "BoundaryManager::registerDataProvider", "provider");
+        if (!handle) rejectNullPointer(logger(), "BoundaryManager::registerDataProvider", "handle");
+        *handle = 0;
+        const uint64_t taken = ++lastHandle_;
+        Ref<BoundaryElement> element = elementOf(elementName);
+        element->registerProvider(provider);
+        registrations_[taken] = Registration{DATA_PROVIDER, {element}};
+        *handle = taken;
+        return 0;
+    });
+}
+
+int32_t BoundaryManager::registerDataPublisher(const ACE_CString&, IBoundaryDataPublisher*, uint64_t*) {
+    return guarded(logger(), "BoundaryManager::registerDataPublisher", [&]() -> int32_t {
+        checkInitialised();
+        vor::throwError(boundary_error::NOT_SUPPORTED, "", VOR_LOCATION,
+                        vor::ArgList{"BoundaryManager::registerDataPublisher()"});
+    });
+}
+
+int32_t BoundaryManager::publishData(uint64_t, double) {
+    return guarded(logger(), "BoundaryManager::publishData", [&]() -> int32_t {
+        checkInitialised();
+        vor::throwError(boundary_error::NOT_SUPPORTED, "", VOR_LOCATION, vor::ArgList{"BoundaryManager::publishData()"});
+    });
+}
+
+void BoundaryManager::unregisterHandle(uint64_t handle) {
+    auto found = registrations_.find(handle);
+    if (found == registrations_.end())
+        vor::throwError(boundary_error::HANDLE_UNKNOWN, "", VOR_LOCATION,
+                        vor::ArgList{boundary_support::decimalText(handle), "BoundaryManager::unregister()"});
+    // Erased before the elements are told, so a failure there leaves no
+    // registration that can never be removed.
+    const Registration registration = found->second;
+    registrations_.erase(found);
+    for (const Ref<BoundaryElement>& element : registration.elements) {
+        switch (registration.kind) {
+            case EVENT_HANDLER: element->unregisterHandler(handle); break;
+            case DATA_PROVIDER: element->unregisterProvider(); break;
+            case DATA_PUBLISHER: element->unregisterPublisher(); break;
+        }
+    }
 }
 
 int32_t BoundaryManager::unregister(uint64_t handle) {
-    Registration dropped;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        auto found = registrations_.find(handle);
-        if (found == registrations_.end()) return -1;
-        dropped = found->second;
-        registrations_.erase(found);
-    }
-    return 0;
+    return guarded(logger(), "BoundaryManager::unregister", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        unregisterHandle(handle);
+        return 0;
+    });
 }
 
-std::vector<Ref<IBoundaryEventHandler>> BoundaryManager::handlersOf(const ACE_CString& elementName) {
-    std::vector<Ref<IBoundaryEventHandler>> handlers;
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (const auto& entry : registrations_) {
-        const std::vector<ACE_CString>& names = entry.second.elementNames;
-        if (!entry.second.handlers.empty() && std::find(names.begin(), names.end(), elementName) != names.end())
-            handlers.push_back(entry.second.handlers.front());
-    }
-    return handlers;
+int32_t BoundaryManager::getElementDefinition(const ACE_CString& elementName, Ref<IBoundaryElement>& element) {
+    return guarded(logger(), "BoundaryManager::getElementDefinition", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        auto found = elements_.find(elementName);
+        if (found == elements_.end())
+            vor::throwError(boundary_error::NO_SUCH_ELEMENT, "", VOR_LOCATION, vor::ArgList{elementName});
+        element = found->second.get();
+        return 0;
+    });
 }
 
-Ref<IBoundaryDataProvider> BoundaryManager::providerOf(const ACE_CString& elementName) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    Ref<IBoundaryDataProvider> latest;
-    for (const auto& entry : registrations_)
-        if (entry.second.provider && entry.second.elementNames.front() == elementName) latest = entry.second.provider;
-    return latest;
+int32_t BoundaryManager::forceHalt() {
+    return guarded(logger(), "BoundaryManager::forceHalt", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        halted_ = true;
+        freeReserve();
+        for (auto& entry : elements_)
+            if (entry.second->isActive()) entry.second->halt();
+        return 0;
+    });
 }
 
-size_t BoundaryManager::raiseEvent(const ACE_CString& elementName, int32_t level) {
-    const std::vector<Ref<IBoundaryEventHandler>> handlers = handlersOf(elementName);
-    Ref<NamedElement> element(new NamedElement(elementName, providerOf(elementName)));
-    for (const Ref<IBoundaryEventHandler>& handler : handlers) handler->onEventTriggered(level, element.get());
-    LOG4CXX_DEBUG(logger(), "BoundaryManager::raiseEvent() : " << elementName.c_str() << " at level " << level
-                                                                << " told " << handlers.size() << " handlers.");
-    return handlers.size();
-}
-
-int32_t BoundaryManager::addElementDefinition(const BoundaryElementDefinition& definition) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    elementDefinitions_[definition.elementName] = definition;
-    return 0;
-}
-
-int32_t BoundaryManager::addBoundaryDefinition(const BoundaryDefinition& definition) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    boundaryDefinitions_[definition.elementName] = definition;
-    return 0;
-}
-
-int32_t BoundaryManager::addConfigValue(const ACE_CString& name, const ACE_CString& value) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    configValues_[name] = value;
-    return 0;
-}
-
-int32_t BoundaryManager::reset() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    elementDefinitions_.clear();
-    boundaryDefinitions_.clear();
-    configValues_.clear();
-    return 0;
-}
-
-size_t BoundaryManager::elementDefinitionCount() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    return elementDefinitions_.size();
+int32_t BoundaryManager::forceResume() {
+    return guarded(logger(), "BoundaryManager::forceResume", [&]() -> int32_t {
+        checkInitialised();
+        LockHold hold(lock_, MANAGER_LOCK);
+        if (!halted_)
+            vor::throwError(boundary_error::NOT_HALTED, "", VOR_LOCATION,
+                            vor::ArgList{"BoundaryManager::forceResume", "The BoundaryManager is currently not halted"});
+        if (!takeReserve())
+            vor::throwError(boundary_error::RESERVE_ALLOCATION_FAILED, "", VOR_LOCATION,
+                            vor::ArgList{boundary_support::decimalText(reserveSize_)});
+        halted_ = false;
+        for (auto& entry : elements_)
+            if (entry.second->isActive()) entry.second->resume();
+        return 0;
+    });
 }
 
 }  // namespace boundaryManager

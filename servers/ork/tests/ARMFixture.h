@@ -7,6 +7,7 @@
 
 #include "ARM.h"
 #include "ARMTestAccess.h"
+#include "BoundaryTestDoubles.h"
 #include "KeloI18n.h"
 #include "ProfileDocuments.h"
 #include "RecordingResManager.h"
@@ -18,7 +19,11 @@
 
 class ARMFixture : public ProfileTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
+    static void SetUpTestSuite() {
+        ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+        // The resource manager registers with the process's boundary manager.
+        boundary_test::processManager();
+    }
 
     // The profile of app1: consumer attributes added to the standard ones,
     // the TEP section and the session types.

@@ -3,6 +3,7 @@
 #include "ARMManager.h"
 #include "ApplicationProfile.h"
 #include "BoundaryManager.h"
+#include "ErrorExpectations.h"
 #include "Eventually.h"
 #include "LogCollector.h"
 #include "StateLock.h"
@@ -136,22 +137,18 @@ TEST_F(ARMManagerTest, AnIdleApplicationExpiresAndOneStillHeldStays) {
         EXPECT_TRUE(xrm.callsOf("unregisterConsumer").empty());
     }
     LogCollector policyLog("ork.policy.R_Proportion", log4cxx::Level::getDebug());
-    boundaryManager::IBoundaryEventHandler* registered = nullptr;
+    uint64_t registration = 0;
     {
         Ref<IARM> arm;
         ASSERT_EQ(0, manager->getARM("app1", arm));
-        registered = dynamic_cast<ARM*>(arm.get());
+        registration = ARMTestAccess::boundaryRegistration(dynamic_cast<ARM&>(*arm));
     }
-    auto stillRegistered = [&] {
-        for (const auto& handler : boundaryManager::BoundaryManager::instance()->handlersOf("AvailableMemory"))
-            if (handler.get() == registered) return true;
-        return false;
-    };
-    EXPECT_TRUE(stillRegistered());
+    EXPECT_NE(0u, registration);
     EXPECT_EQ(0, manager->shutdownApplication("app1"));
     EXPECT_EQ(std::vector<std::string>{"unregisterConsumer(/c1)"}, xrm.callsOf("unregisterConsumer"));
     EXPECT_TRUE(policyLog.waitFor("DEBUG", "R_Proportion::destory Entered"));
-    EXPECT_FALSE(stillRegistered());
+    // The resource manager gave its boundary registration back.
+    EXPECT_EQ(code(0xB4005035), boundaryManager::BoundaryManager::instance()->unregister(registration));
     Ref<IARM> found;
     EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", found));
     EXPECT_EQ(1, shutdowns.load());

@@ -75,7 +75,11 @@ TEST_F(ARMStartUpTest, AnApplicationStartedOnDemandRestoresItsSessionsAndAsksFor
 
 TEST_F(ARMStartUpTest, AnUnknownPolicyFailsBeforeTheBoundaryManagerOrTheOrchestrationClientHearOfIt) {
     loadApp("policy=\"R_Nowhere\"");
-    const size_t handlers = boundaryManager::BoundaryManager::instance()->handlersOf("AvailableMemory").size();
+    // Two probes registered around the start take neighbouring handles when
+    // the resource manager took none in between.
+    Ref<boundaryManager::defBoundaryEventHandler> probe(new boundaryManager::defBoundaryEventHandler());
+    uint64_t before = 0, after = 0;
+    ASSERT_EQ(0, boundaryManager::BoundaryManager::instance()->registerEventHandler(probe.get(), {"Probe"}, before));
     Ref<ARM> arm(new ARM(appProfile(), LISTEN_URL));
     int32_t code = 0;
     try {
@@ -86,7 +90,8 @@ TEST_F(ARMStartUpTest, AnUnknownPolicyFailsBeforeTheBoundaryManagerOrTheOrchestr
         delete e;
     }
     EXPECT_EQ(static_cast<int32_t>(0x89007d1c), code);
-    EXPECT_EQ(handlers, boundaryManager::BoundaryManager::instance()->handlersOf("AvailableMemory").size());
+    ASSERT_EQ(0, boundaryManager::BoundaryManager::instance()->registerEventHandler(probe.get(), {"Probe"}, after));
+    EXPECT_EQ(before + 1, after);
     EXPECT_TRUE(xrm.calls().empty());
 }
 

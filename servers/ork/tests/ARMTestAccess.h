@@ -77,6 +77,7 @@ public:
     static StateLock& sessionLock(ARM& arm) { return arm.m_sessionLock; }
     static int32_t numSuspended(ARM& arm) { return arm.m_numSuspended.load(); }
     static uint32_t boundaryLevel(ARM& arm) { return arm.getBoundaryLevel(); }
+    static uint64_t boundaryRegistration(ARM& arm) { return arm.m_boundaryRegistration; }
     static std::string hostOf(ARM& arm, const std::string& tepId) {
         std::lock_guard<std::recursive_mutex> guard(arm.m_resLock);
         auto found = arm.m_unprovisionedTeps.find(tepId.c_str());

@@ -1,38 +1,20 @@
 // Boundary events in the session manager: the helper's notices (system
-// event on a rise in severity, log line otherwise), the resource manager's
-// levels handed to its sessions, and the two data providers.
+// event on a rise in severity, log line otherwise) and its providers
+// measuring through the real manager, and the resource manager's levels
+// handed to its sessions.
 #include "ARMSessionFixture.h"
-#include "AvailableMemory.h"
-#include "AvailableVirtualAddressSpace.h"
 #include "BoundaryManager.h"
 #include "BoundaryManagerHelper.h"
+#include "BoundaryTestDoubles.h"
 #include "EventFile.h"
 #include "KeloI18n.h"
 #include "LogCollector.h"
-#include "TempDir.h"
-
-#include <sys/resource.h>
 
 namespace {
 
 using testing_util::LogCollector;
 
-class Element : public boundaryManager::IBoundaryElement {
-public:
-    Element(const char* name, double value) : name_(name), value_(value) {}
-    int32_t getName(ACE_CString& name) override {
-        name = name_;
-        return 0;
-    }
-    int32_t getCurrent(double& value) override {
-        value = value_;
-        return 0;
-    }
-
-private:
-    ACE_CString name_;
-    double value_;
-};
+using Element = boundary_test::NamedElement;
 
 // The notices' texts come from the message catalogue.
 class BoundaryHelperTest : public ::testing::Test {
@@ -71,65 +53,35 @@ TEST_F(BoundaryHelperTest, RisesInSeverityAndTheReturnToNormalAreAnnouncedAndThe
     }
 }
 
-TEST_F(BoundaryHelperTest, StartupRegistersTheProvidersWhoseValuesTheEventsCarry) {
+TEST_F(BoundaryHelperTest, StartupRegistersTheProvidersWhoseMeasuredValuesTheEventsCarry) {
     testing_util::EventFile events("ork");
     ASSERT_TRUE(events.ok);
+    boundaryManager::BoundaryManager* manager = boundary_test::processManager();
+    const char* const names[] = {"AvailableMemory", "AvailableVirtualAddressSpace"};
+    ASSERT_EQ(0, manager->addConfigValue("disableDataCollection", "true"));
+    for (const char* name : names)
+        ASSERT_EQ(0, manager->addElementDefinition(boundary_test::elementDefinition(name, "100", "0")));
     Ref<BoundaryManagerHelper> helper(BoundaryManagerHelper::createForTest());
     helper->decRef();
     helper->startup();
-    boundaryManager::BoundaryManager* manager = boundaryManager::BoundaryManager::instance();
-    EXPECT_TRUE(manager->providerOf("AvailableMemory"));
-    EXPECT_TRUE(manager->providerOf("AvailableVirtualAddressSpace"));
-    manager->raiseEvent("AvailableVirtualAddressSpace", 4);
+    // The providers are in place: a second one is refused.
+    Ref<boundary_test::ScriptedProvider> other(new boundary_test::ScriptedProvider());
+    uint64_t handle = 0;
+    EXPECT_EQ(code(0xB400502F), manager->registerDataProvider(names[0], other.get(), handle));
+
+    // Any reading keeps the memory normal and halts the address space.
+    ASSERT_EQ(0, manager->addBoundaryDefinition(boundary_test::boundaryDefinition(names[0], {"0", "0", "0", "0"})));
+    ASSERT_EQ(0, manager->addBoundaryDefinition(
+                     boundary_test::boundaryDefinition(names[1], {"100", "100", "100", "100"})));
+    manager->scheduleDataCollection();
     const std::vector<std::string> notices = events.messagesOf(75025);
     ASSERT_EQ(1u, notices.size());
-    EXPECT_NE(std::string::npos, notices[0].find("for AvailableVirtualAddressSpace at ")) << notices[0];
+    EXPECT_NE(std::string::npos, notices[0].find("BEV_HALT for AvailableVirtualAddressSpace at ")) << notices[0];
+    // A forced halt would carry the end of the scale.
     EXPECT_EQ(std::string::npos, notices[0].find(" at 0.00 %")) << "a measured value: " << notices[0];
 
     helper->cleanup();
-    EXPECT_FALSE(manager->providerOf("AvailableMemory"));
-    EXPECT_EQ(0u, manager->raiseEvent("AvailableMemory", 1));
-}
-
-TEST(BoundaryProviderTest, FreeMemoryIsTheAvailableShareOfTheTotal) {
-    testing_util::TempDir dir;
-    const std::string path = dir.file("meminfo");
-    testing_util::writeFile(path, "MemTotal:        1000 kB\nMemFree:   10 kB\nMemAvailable:     250 kB\n");
-    double value = -1;
-    EXPECT_EQ(0, boundaryManager::AvailableMemory(path).getData(value));
-    EXPECT_DOUBLE_EQ(25.0, value);
-    testing_util::writeFile(path, "MemTotal:        1000 kB\n");
-    EXPECT_GT(0, boundaryManager::AvailableMemory(path).getData(value));
-    EXPECT_EQ(0.0, value);
-    EXPECT_EQ(0, boundaryManager::AvailableMemory().getData(value));
-    EXPECT_GT(value, 0.0);
-    EXPECT_LE(value, 100.0);
-}
-
-TEST(BoundaryProviderTest, FreeAddressSpaceIsTheUnusedShareOfTheLimitOrElseOfTheCeiling) {
-    testing_util::TempDir dir;
-    const std::string path = dir.file("status");
-    // 512 GiB in use.
-    testing_util::writeFile(path, "Name:\tx\nVmPeak:\t1 kB\nVmSize:\t536870912 kB\n");
-    struct rlimit before {};
-    ASSERT_EQ(0, getrlimit(RLIMIT_AS, &before));
-    double value = -1;
-    if (before.rlim_cur == RLIM_INFINITY) {
-        // No limit: the unused share of the 2 TiB ceiling.
-        EXPECT_EQ(0, boundaryManager::AvailableVirtualAddressSpace(2ULL << 40, path).getData(value));
-        EXPECT_DOUBLE_EQ(75.0, value);
-        // A limit of 1 TiB takes over from the ceiling.
-        struct rlimit limited = before;
-        limited.rlim_cur = 1ULL << 40;
-        if (before.rlim_max != RLIM_INFINITY && before.rlim_max < limited.rlim_cur) GTEST_SKIP();
-        ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limited));
-        const int32_t result = boundaryManager::AvailableVirtualAddressSpace(2ULL << 40, path).getData(value);
-        ASSERT_EQ(0, setrlimit(RLIMIT_AS, &before));
-        EXPECT_EQ(0, result);
-        EXPECT_DOUBLE_EQ(50.0, value);
-    }
-    testing_util::writeFile(path, "Name:\tx\n");
-    EXPECT_GT(0, boundaryManager::AvailableVirtualAddressSpace(2ULL << 40, path).getData(value));
+    EXPECT_EQ(0, manager->registerDataProvider(names[0], other.get(), handle));
 }
 
 class ARMBoundaryTest : public ARMSessionFixture {};

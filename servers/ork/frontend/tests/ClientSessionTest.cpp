@@ -5,6 +5,7 @@
 #include "ARM.h"
 #include "ARMDoubles.h"
 #include "ARMTestAccess.h"
+#include "BoundaryTestDoubles.h"
 #include "ClientSessionSide.h"
 #include "FrontEndErrors.h"
 #include "FrontEndFixture.h"
@@ -30,17 +31,7 @@ using testing_util::LogCollector;
 const Pairs NOT_RECOVERABLE{{"recoverable", "false"}};
 
 // An element of the boundary manager with a fixed name.
-class Element : public boundaryManager::IBoundaryElement {
-public:
-    explicit Element(const char* name) : name_(name) {}
-    int32_t getName(ACE_CString& name) override {
-        name = name_;
-        return 0;
-    }
-
-private:
-    const char* name_;
-};
+using Element = boundary_test::NamedElement;
 
 class ClientSessionTest : public orktest::FrontEndFixture {
 protected:

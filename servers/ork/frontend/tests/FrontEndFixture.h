@@ -6,6 +6,7 @@
 // tokens "key-u1" and "key-u2" standing for the users u1 and u2.
 
 #include "ARMManager.h"
+#include "BoundaryTestDoubles.h"
 #include "RecordingResManager.h"
 #include "ClientSide.h"
 #include "Connection.h"
@@ -56,6 +57,8 @@ protected:
     static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
 
     void SetUp() override {
+        // The broker and the resource managers register with the process's boundary manager.
+        boundary_test::processManager();
         ASSERT_EQ(0, tranzo::init(2, nullptr, nullptr, nullptr));
         io = create_IO_Driver(0, nullptr, nullptr, nullptr);
         port = testing_util::freeLoopbackPort();

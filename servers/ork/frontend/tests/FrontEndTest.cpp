@@ -1,6 +1,7 @@
 // The client listener and the connection broker in this process, on real
 // loopback sockets: who gets a connection manager, who is closed, the two
 // boundary levels, the accept failures, and stopping and starting again.
+#include "BoundaryTestDoubles.h"
 #include "CoreTestSupport.h"
 #include "FrontEndErrors.h"
 #include "FrontEndFixture.h"
@@ -85,18 +86,7 @@ TEST_F(FrontEndTest, UnderADirectorOnlyTheStackOwnersChannelReachesTheConnector)
 }
 
 // An element of the boundary manager.
-class Element : public boundaryManager::IBoundaryElement {
-public:
-    explicit Element(const char* name, int32_t result = 0) : name_(name), result_(result) {}
-    int32_t getName(ACE_CString& name) override {
-        name = name_;
-        return result_;
-    }
-
-private:
-    const char* name_;
-    int32_t result_;
-};
+using Element = boundary_test::NamedElement;
 
 // A connection that counts what the broker asks of it.
 class RecordingConnection : public frontend::Connection {
@@ -142,7 +132,7 @@ TEST_F(FrontEndTest, ConnectionsAreSuspendedAndResumedOnceAcrossBothLevels) {
         }
         EXPECT_EQ(step.halted, broker->isHalted()) << step.level;
     }
-    Ref<Element> other(new Element("AvailableDisk")), failing(new Element("AvailableMemory", -7));
+    Ref<Element> other(new Element("AvailableDisk")), failing(new Element("AvailableMemory", 0, -7));
     EXPECT_EQ(1, broker->onEventTriggered(5, other.get()));
     EXPECT_EQ(-7, broker->onEventTriggered(5, failing.get()));
     EXPECT_FALSE(broker->isHalted());

@@ -1,6 +1,7 @@
 #include "PagingManager.h"
 
 #include "BoundaryManager.h"
+#include "BoundaryTestDoubles.h"
 #include "ErrorExpectations.h"
 #include "Eventually.h"
 #include "KeloI18n.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -25,14 +27,6 @@ const std::vector<ACE_CString> TASK_STORES = {"PagingTasksInput", "PagingTasksOu
 
 typedef std::chrono::steady_clock Clock;
 
-// An element that is not one the paging manager follows.
-class OtherElement : public boundaryManager::IBoundaryElement {
-public:
-    int32_t getName(ACE_CString& name) override {
-        name = "AvailableSwap";
-        return 0;
-    }
-};
 
 struct Event {
     const char* element;
@@ -42,9 +36,16 @@ struct Event {
 class PagingManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr)); }
-    void SetUp() override { manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(folder.path(), stores)); }
+    // Both elements of the process's boundary manager start at level 1 and
+    // move by its collection ticks.
+    void SetUp() override {
+        levels.reset(new boundary_test::LevelDriver(*boundary_test::processManager(),
+                                                    {"AvailableMemory", "AvailableVirtualAddressSpace"}));
+        manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(folder.path(), stores));
+    }
     void TearDown() override {
         if (manager) manager->cleanup(true);
+        levels.reset();
     }
 
     // Queues the requests of the text ("R1 W1 D1 ^W0": read, write, delete by
@@ -63,11 +64,13 @@ protected:
                 const std::vector<Event> toRaise = raised->second;
                 item->during = [this, toRaise] {
                     for (const Event& event : toRaise) {
-                        if (std::string(event.element) == "AvailableSwap") {
-                            OtherElement other;
-                            handler()->onEventTriggered(event.level, &other);
+                        const std::string element = event.element;
+                        if (event.level >= 1 && event.level <= 5 && element != "AvailableSwap") {
+                            levels->drive(element, event.level);
                         } else {
-                            boundaryManager::BoundaryManager::instance()->raiseEvent(event.element, event.level);
+                            // What no element of the manager raises is told to the handler directly.
+                            Ref<boundary_test::NamedElement> other(new boundary_test::NamedElement(event.element));
+                            handler()->onEventTriggered(event.level, other.get());
                         }
                     }
                 };
@@ -96,6 +99,7 @@ protected:
     testing_util::TempDir folder;
     std::map<std::string, std::string> stores;
     CallLog calls;
+    std::unique_ptr<boundary_test::LevelDriver> levels;
     Ref<IPERequestAcceptor> manager;
 };
 
@@ -132,6 +136,9 @@ TEST_F(PagingManagerTest, MemoryEventsSetThePagingModeAppliedAfterEachPass) {
         testing_util::TempDir caseFolder;
         calls.clear();
         manager->cleanup(true);
+        // The next manager starts where the first did: both elements normal.
+        levels->drive("AvailableMemory", 1);
+        levels->drive("AvailableVirtualAddressSpace", 1);
         manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(caseFolder.path()));
         EXPECT_EQ(words(c.served), serve(c.requests, c.events));
     }
@@ -256,12 +263,20 @@ TEST_F(PagingManagerTest, CancelRequestCancelsNothing) {
 }
 
 TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
-    auto* boundary = boundaryManager::BoundaryManager::instance();
-    EXPECT_EQ(1u, boundary->raiseEvent("AvailableMemory", 1));
-    EXPECT_EQ(1u, boundary->raiseEvent("AvailableVirtualAddressSpace", 1));
-    EXPECT_EQ(0u, boundary->raiseEvent("AvailableSwap", 1));
+    auto heard = [](const testing_util::LogCollector& log, const std::string& element, int32_t level) {
+        return log.contains("DEBUG", "Received Boundry Event: <" + element + "> with level <" + std::to_string(level));
+    };
+    {
+        testing_util::LogCollector log(LOGGER, log4cxx::Level::getDebug());
+        levels->drive("AvailableMemory", 3);
+        levels->drive("AvailableVirtualAddressSpace", 2);
+        EXPECT_TRUE(heard(log, "AvailableMemory", 3));
+        EXPECT_TRUE(heard(log, "AvailableVirtualAddressSpace", 2));
+    }
     manager->cleanup(false);
-    EXPECT_EQ(0u, boundary->raiseEvent("AvailableMemory", 1));
+    testing_util::LogCollector log(LOGGER, log4cxx::Level::getDebug());
+    levels->drive("AvailableMemory", 1);
+    EXPECT_FALSE(heard(log, "AvailableMemory", 1));
     manager = nullptr;
 }
 

@@ -1,0 +1,185 @@
+// The element's getters, its handlers and provider, and its shutdown.
+#include "BoundaryElement.h"
+
+#include "BoundaryErrors.h"
+#include "BoundarySupport.h"
+
+#include <memory>
+
+namespace boundaryManager {
+
+using boundary_support::guarded;
+using boundary_support::LockHold;
+using boundary_support::messageText;
+using boundary_support::rejectNullPointer;
+using boundary_support::Trace;
+
+namespace {
+
+const char* const ELEMENT_LOCK = "BoundaryElement.elementLock";
+
+const log4cxx::LoggerPtr& logger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
+    return instance;
+}
+
+}  // namespace
+
+const char* BoundaryElement::levelName(int32_t level) {
+    switch (level) {
+        case BEV_NORMAL: return "BEV_NORMAL";
+        case BEV_PROACTIVE: return "BEV_PROACTIVE";
+        case BEV_SEVERE: return "BEV_SEVERE";
+        case BEV_CRITICAL: return "BEV_CRITICAL";
+        case BEV_HALT: return "BEV_HALT";
+        default: return "BEV_UNDEFINED";
+    }
+}
+
+BoundaryElement::BoundaryElement(const ACE_CString& name, IBoundaryManager* manager, IBoundaryManagerMisc* reserve)
+    : name_(name), manager_(manager), reserve_(reserve) {}
+
+int32_t BoundaryElement::getName(ACE_CString* name) {
+    return guarded(logger(), "BoundaryElement::getName", [&]() -> int32_t {
+        if (!name) rejectNullPointer(logger(), "BoundaryElement::getName", "name");
+        *name = name_;
+        return 0;
+    });
+}
+
+int32_t BoundaryElement::getMin(double* value) {
+    return guarded(logger(), "BoundaryElement::getMin", [&]() -> int32_t {
+        if (!value) rejectNullPointer(logger(), "BoundaryElement::getMin", "value");
+        LockHold hold(lock_, "BoundaryElement::getMin.elementLock");
+        *value = min_;
+        return 0;
+    });
+}
+
+int32_t BoundaryElement::getMax(double* value) {
+    return guarded(logger(), "BoundaryElement::getMax", [&]() -> int32_t {
+        if (!value) rejectNullPointer(logger(), "BoundaryElement::getMax", "value");
+        LockHold hold(lock_, "BoundaryElement::getMax.elementLock");
+        *value = max_;
+        return 0;
+    });
+}
+
+int32_t BoundaryElement::getCurrent(double* value) {
+    return guarded(logger(), "BoundaryElement::getCurrent", [&]() -> int32_t {
+        if (!value) rejectNullPointer(logger(), "BoundaryElement::getCurrent", "value");
+        LockHold hold(lock_, "BoundaryElement::getCurrent.elementLock");
+        *value = samples_.empty() ? 0 : samples_[newest_];
+        return 0;
+    });
+}
+
+int32_t BoundaryElement::getConfigString(const ACE_CString& key, ACE_CString* value) {
+    return guarded(logger(), "BoundaryElement::getConfigString", [&]() -> int32_t {
+        if (!value) rejectNullPointer(logger(), "BoundaryElement::getConfigString", "value");
+        LockHold hold(lock_, "BoundaryElement::getConfigString.elementLock");
+        auto found = config_.find(key);
+        if (found == config_.end())
+            vor::throwError(boundary_error::CONFIG_KEY_UNKNOWN, "", VOR_LOCATION, vor::ArgList{key, name_});
+        *value = found->second;
+        return 0;
+    });
+}
+
+void BoundaryElement::triggerSpecific(int32_t level, uint64_t handle, IBoundaryEventHandler* handler) {
+    vor::setLastError(nullptr);
+    if (handler->onEventTriggered(level, this) >= 0) return;
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    const ACE_CString detail = error ? vor::errorLogText(*error) : ACE_CString("no further details available");
+    LOG4CXX_INFO(logger(), messageText(boundary_error::MSG_HANDLER_FAILED,
+                                       vor::ArgList{name_, boundary_support::decimalText(handle), detail})
+                               .c_str());
+}
+
+void BoundaryElement::registerHandler(IBoundaryEventHandler* handler, uint64_t handle) {
+    Trace trace(logger(), "BoundaryElement::registerHandler");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    handlers_[handle] = HandlerEntry{Ref<IBoundaryEventHandler>(handler), false};
+    if (active_) triggerSpecific(getCurrentEvent(), handle, handler);
+}
+
+void BoundaryElement::unregisterHandler(uint64_t handle) {
+    Trace trace(logger(), "BoundaryElement::unregisterHandler");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    handlers_.erase(handle);
+}
+
+void BoundaryElement::registerProvider(IBoundaryDataProvider* provider) {
+    Trace trace(logger(), "BoundaryElement::registerProvider");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    if (provider_ || publisher_)
+        vor::throwError(boundary_error::PROVIDER_PRESENT, "", VOR_LOCATION, vor::ArgList{name_});
+    provider_ = provider;
+    recomputeActivity();
+}
+
+void BoundaryElement::unregisterProvider() {
+    Trace trace(logger(), "BoundaryElement::unregisterProvider");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    if (!provider_) vor::throwError(boundary_error::PROVIDER_ABSENT, "", VOR_LOCATION, vor::ArgList{name_});
+    // The element stays active on its last samples.
+    provider_ = nullptr;
+}
+
+void BoundaryElement::unregisterPublisher() {
+    Trace trace(logger(), "BoundaryElement::unregisterPublisher");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    if (!publisher_) vor::throwError(boundary_error::PROVIDER_ABSENT, "", VOR_LOCATION, vor::ArgList{name_});
+    publisher_ = nullptr;
+    recomputeActivity();
+}
+
+Ref<IBoundaryDataProvider> BoundaryElement::getDataProvider() {
+    LockHold hold(lock_, ELEMENT_LOCK);
+    return provider_;
+}
+
+bool BoundaryElement::isActive() {
+    LockHold hold(lock_, ELEMENT_LOCK);
+    return active_;
+}
+
+void BoundaryElement::recomputeActivity() {
+    active_ = defined_ && boundaryDefined_ && (provider_ || publisher_);
+    // Becoming active tells nobody: the handlers assume the normal level.
+    if (active_) lastLevel_ = BEV_NORMAL;
+}
+
+void BoundaryElement::signalShutdown() {
+    Trace trace(logger(), "BoundaryElement::signalShutdown");
+    LockHold hold(lock_, ELEMENT_LOCK);
+    auto failed = [this](const char* kind) {
+        LOG4CXX_WARN(logger(),
+                     messageText(boundary_error::MSG_SHUTDOWN_FAILED, vor::ArgList{kind, name_}).c_str());
+    };
+    if (provider_) {
+        LOG4CXX_DEBUG(logger(), "signalling Data Provider to shutdown()");
+        Ref<IBoundaryDataProvider> provider = provider_;
+        if (provider->onSignalShutdown(manager_) < 0) failed("DataProvider");
+    }
+    if (publisher_) {
+        LOG4CXX_DEBUG(logger(), "signalling Data Publisher to shutdown()");
+        Ref<IBoundaryDataPublisher> publisher = publisher_;
+        if (publisher->onSignalShutdown(manager_) < 0) failed("DataPublisher");
+    }
+    for (auto& entry : handlers_) entry.second.signalled = false;
+    // The scan starts again after every call: a handler may unregister
+    // itself or others from within it.
+    for (;;) {
+        auto next = handlers_.begin();
+        while (next != handlers_.end() && next->second.signalled) ++next;
+        if (next == handlers_.end()) break;
+        next->second.signalled = true;
+        const uint64_t handle = next->first;
+        Ref<IBoundaryEventHandler> handler = next->second.handler;
+        LOG4CXX_DEBUG(logger(), "signalling Event Handler " << handle << " to shutdown()");
+        if (handler->onSignalShutdown(manager_) < 0) failed("EventHandler");
+    }
+}
+
+}  // namespace boundaryManager

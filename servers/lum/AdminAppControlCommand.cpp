@@ -6,11 +6,11 @@
 
 #include <log4cxx/logger.h>
 
+#include <ace/OS_NS_sys_time.h>
+#include <ace/Thread_Semaphore.h>
+
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace {
 log4cxx::LoggerPtr logger() {
@@ -21,36 +21,19 @@ log4cxx::LoggerPtr logger() {
 const int32_t DEFAULT_REGLOCK_WAIT = 10;
 std::atomic<int32_t> regLockWait(DEFAULT_REGLOCK_WAIT);
 
-// A semaphore with one permit: any thread may give it back.
-class RegistrationLock {
-public:
-    bool acquire(int32_t seconds) {
-        std::unique_lock<std::mutex> guard(lock_);
-        if (seconds < 1) {
-            freed_.wait(guard, [this] { return !taken_; });
-        } else if (!freed_.wait_for(guard, std::chrono::seconds(seconds), [this] { return !taken_; })) {
-            return false;
-        }
-        taken_ = true;
-        return true;
-    }
-    void release() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            taken_ = false;
-        }
-        freed_.notify_one();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable freed_;
-    bool taken_ = false;
-};
-
-RegistrationLock& registrationLock() {
-    static RegistrationLock instance;
+// The registration lock: a semaphore of one permit rather than a mutex,
+// since a command may give it back on another worker than the one that took
+// it.
+ACE_Thread_Semaphore& registrationLock() {
+    static ACE_Thread_Semaphore instance(1);
     return instance;
+}
+
+// Takes the permit, waiting at most `seconds` (below 1: without a bound).
+bool acquireRegistrationLock(int32_t seconds) {
+    if (seconds < 1) return registrationLock().acquire() == 0;
+    ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(seconds);
+    return registrationLock().acquire(until) == 0;
 }
 }  // namespace
 
@@ -66,7 +49,7 @@ int32_t AdminAppControlCommand::getRegLockWait() { return regLockWait; }
 bool AdminAppControlCommand::getRegLock() {
     LOG4CXX_DEBUG(logger(), "AdminAppControlCommand::getRegLock()" << ": " << " Entered...");
     if (m_regLockHeld) return true;
-    if (!registrationLock().acquire(regLockWait)) return false;
+    if (!acquireRegistrationLock(regLockWait)) return false;
     m_regLockHeld = true;
     return true;
 }
@@ -74,10 +57,13 @@ bool AdminAppControlCommand::getRegLock() {
 int32_t AdminAppControlCommand::releaseRegLock() {
     if (!m_regLockHeld) return 0;
     m_regLockHeld = false;
-    registrationLock().release();
-    return 0;
+    return registrationLock().release();
 }
 
+// Departs from "the entries stay in the map": a command that released on its
+// own failure path releases again when its fault goes out, and the lock
+// holds no owner, so a second unlock would free a lock another command took
+// in between. Each entry is unlocked once and then forgotten.
 void AdminAppControlCommand::releaseApplications() {
     for (auto& entry : m_applications)
         if (entry.second) entry.second->unlock();

@@ -39,17 +39,7 @@ int32_t AdminSessionControlCommand::checkPermission() {
 }
 
 int32_t AdminSessionControlCommand::execute(const ACE_CString&) {
-    const char* scope = "AdminSessionControlCommand::execute()";
-    return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = "
-                                      << (m_appName.length() > 0 ? m_appName.c_str() : "null"));
-        if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
-        bool ok = true;
-        Ref<IApplication> application;
-        checkApplication(m_appName, ok, application, true);
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: rc = 0");
-        return 0;
-    });
+    return executeControl("AdminSessionControlCommand::execute()", logger());
 }
 
 int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, const ControlSender& send) {
@@ -59,7 +49,11 @@ int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, con
         Ref<IOrkConnection> connection = orkConnectionOf(m_appName, orkId);
         if (!connection) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
         const ACE_CString query = lumadmin::sessionQuery(m_appName, "", m_sessionId, m_filter);
-        if (send(*connection, query) < 0) vor::rethrowError(vor::takeLastError());
+        const int32_t sent = send(*connection, query);
+        if (sent < 0) vor::rethrowError(vor::takeLastError());
+        // Waiting only for a request that went out: a dropped one fails now
+        // rather than at the request deadline.
+        if (sent == IOrkConnection::NOT_SENT) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
         addPending(orkId);
         return 0;
     });

@@ -13,10 +13,15 @@
 // reported when it registered, and the one-way requests the lifecycle states
 // and the administration service send it (its answers come back through the
 // registration server). Requests return 0 once handed to the messaging
-// layer, or a negative code with the error as the calling thread's last
-// error; the callback argument is not used (callers pass null).
+// layer, NOT_SENT when the link has no sender (nothing went out, no answer
+// will come), or a negative code with the error as the calling thread's
+// last error; the callback argument is not used (callers pass null).
 class IOrkConnection : public virtual Referable {
 public:
+    // A request that was dropped because the link has no sender. The caller
+    // must not wait for an answer to it.
+    static constexpr int32_t NOT_SENT = 1;
+
     // Drops the manager's registration link.
     virtual void disconnect() = 0;
     virtual int32_t getOrkPid() = 0;

@@ -35,8 +35,8 @@ bool isEnvelopeBinding(const char* prefix) {
     return std::strcmp(prefix, "SOAP-ENV") == 0 || std::strcmp(prefix, "SOAP-ENC") == 0;
 }
 
-KeloSecurityManager* security() {
-    KeloSecurityManager* manager = LumAdminExec::instance()->getSecurity();
+ISecurity* security() {
+    ISecurity* manager = LumAdminExec::instance()->getSecurity();
     return manager ? manager : KeloSecurityManager::instance();
 }
 
@@ -60,6 +60,7 @@ ACE_CString peerOf(int socket) {
 }  // namespace
 
 LumAdminCommand::LumAdminCommand(struct soap* context, const ACE_CString& appName) : m_appName(appName) {
+    m_namespaces.reserve(32);
     if (LumAdminCommand::readRequest(context) < 0) delete vor::takeLastError();
 }
 
@@ -179,8 +180,13 @@ int32_t LumAdminCommand::failOrkCall(const ACE_CString& clientId, const ACE_CStr
 }
 
 int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId, const IVorErrorInfo* error) {
-    LOG4CXX_DEBUG(logger(), "LumAdminCommand::onFailResp()" << ": " << " Entered:..." << " ork " << orkId.c_str());
-    if (error) recordError(*error);
+    const char* scope = "LumAdminCommand::onFailResp()";
+    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " ork " << orkId.c_str());
+    if (!error) return 0;
+    LOG4CXX_DEBUG(logger(), scope << ": " << "HRResult:" << error->getCode() << " Source:" << error->getLocation().c_str()
+                                  << " interface:" << error->getDetail().c_str()
+                                  << " description:" << error->getName().c_str());
+    recordError(*error);
     return 0;
 }
 
@@ -192,8 +198,13 @@ int32_t LumAdminCommand::convertResponse(ACE_CString& text) {
 }
 
 struct soap* LumAdminCommand::newResponseContext() {
-    struct soap* context = soap_new1(SOAP_IO_KEEPALIVE);
+    // Texts travel as UTF-8 both ways, as on the serving context.
+    struct soap* context = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     context->socket = m_socket;
+    // The serving context's time-outs: a peer that stops reading cannot
+    // hold the worker that answers.
+    context->send_timeout = LumAdminExec::instance()->getIoTimeout();
+    context->recv_timeout = context->send_timeout;
     soap_set_namespaces(context, adminsoap::namespaceTable());
     soap_set_local_namespaces(context);
     for (const auto& binding : m_namespaces) {
@@ -296,9 +307,34 @@ void LumAdminCommand::checkApplication(const ACE_CString& appName, bool& ok, Ref
     ok = false;
 }
 
+int32_t LumAdminCommand::executeControl(const char* scope, const log4cxx::LoggerPtr& log) {
+    return VOR_GUARDED([&]() -> int32_t {
+        LOG4CXX_DEBUG(log, scope << ": " << " Entered: appName = "
+                                 << (m_appName.length() > 0 ? m_appName.c_str() : "null"));
+        if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
+        bool ok = true;
+        Ref<IApplication> application;
+        checkApplication(m_appName, ok, application, true);
+        LOG4CXX_DEBUG(log, scope << ": " << " Finished: rc = 0, sev = 0, code = 0");
+        return 0;
+    });
+}
+
+int32_t LumAdminCommand::checkUserPermission(const ACE_CString& consumerId, int32_t actionKind) {
+    return checkUserPermission(consumerId, actionKind, ACE_CString());
+}
+
 int32_t LumAdminCommand::checkUserPermission(const ACE_CString& consumerId, int32_t actionKind,
                                              const ACE_CString& owner) {
     return security()->checkPermission(m_userName, consumerId, SecurityAction(actionKind), owner);
+}
+
+bool LumAdminCommand::checkUserPermission(const ACE_CString& consumerId, const SecurityAction& action) {
+    return security()->checkPermission(m_userName, consumerId, action, ACE_CString()) != 0;
+}
+
+ACE_CString LumAdminCommand::formatUserText(int32_t messageId, const ACE_CString& text) const {
+    return resmngr::catalogueText(messageId, {m_userName, text});
 }
 
 void LumAdminCommand::listUserConsumers(std::vector<ACE_CString>& consumers, int32_t actionKind) {
@@ -308,6 +344,8 @@ void LumAdminCommand::listUserConsumers(std::vector<ACE_CString>& consumers, int
 
 void LumAdminCommand::recordError(int32_t messageId, const vor::ArgList& arguments) {
     m_errorCode = static_cast<uint32_t>(messageId) & 0xffffff;
+    // A failure whose message id is 0 (0xc0000000) is still a failure.
+    m_unknownError = m_errorCode == 0 && messageId != 0;
     m_errorText = resmngr::catalogueText(static_cast<int32_t>(m_errorCode), arguments);
 }
 

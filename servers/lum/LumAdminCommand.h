@@ -17,6 +17,7 @@
 
 struct soap;
 struct SOAP_ENV__Header;
+class SecurityAction;
 
 // The base of every administration command: what the request carried (its
 // connection, security header, schema version and namespace bindings), who
@@ -34,7 +35,8 @@ public:
     // "<code>:<getCmdFailedString> : <error text>" on the context, or on an
     // answer context of its own when none is given. Returns 0.
     int32_t sendError(struct soap* context, IVorErrorInfo* error, bool deferred) override;
-    bool hasError() override { return m_errorCode != 0; }
+    // An error of message id 0 (an exception of unknown type) counts too.
+    bool hasError() override { return m_errorCode != 0 || m_unknownError; }
     // Authenticates the request's security header through the security
     // manager; a refused caller without a user name is named by the peer's
     // "<port>@<address>".
@@ -78,11 +80,21 @@ protected:
     // connection while its handle keeps the workload or mandatory is set;
     // without a connection otherwise ok becomes false.
     void checkApplication(const ACE_CString& appName, bool& ok, Ref<IApplication>& application, bool mandatory);
-    // The security manager's permission check for the command's user.
-    int32_t checkUserPermission(const ACE_CString& consumerId, int32_t actionKind,
-                                const ACE_CString& owner = ACE_CString());
+    // The execute of the session and task control commands: 25238 (raised)
+    // without an application name; then checkApplication with mandatory
+    // set, whose recorded error does not stop the request. 0.
+    int32_t executeControl(const char* scope, const log4cxx::LoggerPtr& log);
+    // The security manager's permission check for the command's user: its
+    // result; with an owner, a role of exactly the required level is
+    // narrowed to that owner. The SecurityAction form says only whether the
+    // user is refused (true = not permitted).
+    int32_t checkUserPermission(const ACE_CString& consumerId, int32_t actionKind);
+    int32_t checkUserPermission(const ACE_CString& consumerId, int32_t actionKind, const ACE_CString& owner);
+    bool checkUserPermission(const ACE_CString& consumerId, const SecurityAction& action);
     // Appends the consumers the user may act on for the kind; raises.
     void listUserConsumers(std::vector<ACE_CString>& consumers, int32_t actionKind);
+    // The catalogue text of the message with the user and the text.
+    ACE_CString formatUserText(int32_t messageId, const ACE_CString& text) const;
 
     // m_errorCode and m_errorText from a message id and its arguments, or
     // from an error object.
@@ -121,6 +133,9 @@ protected:
     VorSoapHeader m_header;
     struct SOAP_ENV__Header* m_replyHeader = nullptr;
     std::vector<std::pair<ACE_CString, ACE_CString>> m_namespaces;
+    // Set with an error whose message id is 0: m_errorCode alone would
+    // report that failure as a success.
+    bool m_unknownError = false;
 };
 
 // Puts a sender fault "<messageId>:<text>" on the context. Deferred: the

@@ -43,7 +43,7 @@ LumAdminExec::~LumAdminExec() {
     if (expiryTimer_ >= 0) PeriodicManagerSingleton::instance()->unregisterMethod(expiryTimer_);
 }
 
-void LumAdminExec::init(IConfig* config, KeloSecurityManager* security, IOrkManager* orkManager,
+void LumAdminExec::init(IConfig* config, ISecurity* security, IOrkManager* orkManager,
                         LumAdminTaskHandler* workers, int32_t requestTimeout) {
     config_ = config;
     security_ = security;
@@ -54,6 +54,8 @@ void LumAdminExec::init(IConfig* config, KeloSecurityManager* security, IOrkMana
         expiryTimer_ = PeriodicManagerSingleton::instance()->registerMethod(
             makeThreadInfo(this, &LumAdminExec::expireWaiting), EXPIRY_PASS);
 }
+
+int32_t LumAdminExec::getIoTimeout() const { return workers_ ? workers_->getIoTimeout() : 0; }
 
 int LumAdminExec::executeCommand(Ref<IAdminCommand> command, struct soap* context) {
     LumAdminTaskData* item = new LumAdminTaskData(command);

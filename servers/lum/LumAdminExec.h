@@ -15,10 +15,7 @@
 struct soap;
 class IConfig;
 class IOrkManager;
-namespace SESSIONDIRECTOR {
-class KeloSecurityManager;
-}
-using SESSIONDIRECTOR::KeloSecurityManager;
+class ISecurity;
 class LumAdminTaskData;
 class LumAdminTaskHandler;
 
@@ -35,10 +32,12 @@ public:
 
     // Keeps the managers and the worker pool (none owned). A request still
     // waiting `requestTimeout` seconds after it started is given up (0: never).
-    void init(IConfig* config, KeloSecurityManager* security, IOrkManager* orkManager, LumAdminTaskHandler* workers,
+    void init(IConfig* config, ISecurity* security, IOrkManager* orkManager, LumAdminTaskHandler* workers,
               int32_t requestTimeout = 0);
     IConfig* getConfig() const { return config_; }
-    KeloSecurityManager* getSecurity() const { return security_; }
+    ISecurity* getSecurity() const { return security_; }
+    // The workers' send and receive time-out, seconds (0: none).
+    int32_t getIoTimeout() const;
     IOrkManager* getOrkManager() const { return orkManager_; }
 
     // Runs a new command on the request's context: SOAP_OK, or SOAP_FAULT
@@ -70,7 +69,7 @@ private:
     WaitingMap waiting_;
     ACE_Recursive_Thread_Mutex execLock_;
     IConfig* config_ = nullptr;
-    KeloSecurityManager* security_ = nullptr;
+    ISecurity* security_ = nullptr;
     IOrkManager* orkManager_ = nullptr;
     LumAdminTaskHandler* workers_ = nullptr;
     int32_t requestTimeout_ = 0;

@@ -53,7 +53,7 @@ LumAdminManager::LumAdminManager()
       workers_(DEFAULT_THREAD_COUNT),
       listener_(DEFAULT_PORT, LISTEN_BACKLOG, &workers_) {}
 
-int32_t LumAdminManager::init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager) {
+int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkManager* orkManager) {
     const char* scope = "LumAdminManager::init()";
     LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {

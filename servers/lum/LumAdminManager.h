@@ -11,10 +11,7 @@
 #include <cstdint>
 
 class ConfigManager;
-namespace SESSIONDIRECTOR {
-class KeloSecurityManager;
-}
-using SESSIONDIRECTOR::KeloSecurityManager;
+class ISecurity;
 class OrkManager;
 
 // The director's administration web service: the worker pool and the
@@ -41,7 +38,7 @@ public:
     // 10: how long a forced registration waits for the registration lock);
     // initialises the execution queues and the
     // response handler; binds the port (the bound port is kept).
-    int32_t init(ConfigManager* config, KeloSecurityManager* security, OrkManager* orkManager);
+    int32_t init(ConfigManager* config, ISecurity* security, OrkManager* orkManager);
 
     // A session manager timed out: every request waiting for it fails.
     virtual int32_t orkTimedOut(const ACE_CString& orkId);

@@ -75,7 +75,8 @@ void LumAdminTaskHandler::handleRequest(LumAdminTaskData* item) {
         LOG4CXX_ERROR(logger(), "LumAdminTaskHandler::handleRequest: invalid socket " << item->socket);
         return;
     }
-    struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE);
+    // Texts are read and written as UTF-8, not narrowed to Latin-1.
+    struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap->socket = item->socket;
     soap->recv_timeout = ioTimeout_;
     soap->send_timeout = ioTimeout_;

@@ -81,8 +81,10 @@ int32_t LumAdminViewAppCommand::callOrk(const ACE_CString& clientId) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<IOrkConnection> connection = orkConnectionOf(m_appName, orkId);
         if (!connection) vor::throwError(lum::ORK_REQUEST_TIMED_OUT, "", VOR_LOCATION);
-        if (connection->getAppInfo(nullptr, clientId, m_appName) < 0) vor::rethrowError(vor::takeLastError());
-        addPending(orkId);
+        const int32_t sent = connection->getAppInfo(nullptr, clientId, m_appName);
+        if (sent < 0) vor::rethrowError(vor::takeLastError());
+        // A dropped request is answered without the manager's figures.
+        if (sent != IOrkConnection::NOT_SENT) addPending(orkId);
         return 0;
     });
     if (result >= 0) return 0;

@@ -112,9 +112,11 @@ int32_t LumAdminViewSessionCommand::callOrk(const ACE_CString& clientId) {
         m_recordsVersion = version >= 1 && version <= 3 ? version : 0;
         // Without a connection the history alone answers.
         if (!connection) return 0;
-        if (connection->getSessionInfo(nullptr, clientId, m_appName, m_query, static_cast<uint32_t>(m_maxCount)) < 0)
-            vor::rethrowError(vor::takeLastError());
-        addPending(orkId);
+        const int32_t sent =
+            connection->getSessionInfo(nullptr, clientId, m_appName, m_query, static_cast<uint32_t>(m_maxCount));
+        if (sent < 0) vor::rethrowError(vor::takeLastError());
+        // A dropped request leaves the history alone to answer.
+        if (sent != IOrkConnection::NOT_SENT) addPending(orkId);
         return 0;
     });
     if (result >= 0) return 0;

@@ -107,8 +107,11 @@ int32_t OrkConnection::request(const Request& r, const Send& send) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (r.check) r.check();
         if (!sender_) {
+            // Said to the caller (a departure from a plain 0), so that an
+            // administration command does not wait for an answer that
+            // cannot come.
             LOG4CXX_DEBUG(logger(), scope << ": " << unsentLine(r.unsent));
-            return 0;
+            return NOT_SENT;
         }
         if (send(*sender_) != 0 && !r.failure.empty()) {
             LOG4CXX_WARN(logger(), scope << ": " << r.failure);

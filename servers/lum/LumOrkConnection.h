@@ -21,7 +21,7 @@
 // The connection holds counted references to the registration server and
 // to that server's sender, so neither is used after it is gone; a server
 // whose channel already ended only makes the sends fail. Without a sender a
-// request is logged at DEBUG and dropped with result 0, and a ping fails
+// request is logged at DEBUG and dropped with result NOT_SENT, and a ping fails
 // with 0xC80061CB (pid, URL). A send the messaging layer refuses gives
 // 0xC80062A7 (propagateLogLevel goes on with 0); since the proxy then has
 // given up its channel, every later request fails the same way.

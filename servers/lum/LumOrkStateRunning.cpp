@@ -32,8 +32,10 @@ int32_t forward(Ork& ork, ApplicationRequest send, const ACE_CString& requesterI
     return VOR_GUARDED([&]() -> int32_t {
         Ref<IOrkConnection> connection = ork.getConnection();
         if (!connection) return 0;
-        forwarded = true;
-        lumstate::check(((*connection).*send)(nullptr, requesterId, appName));
+        const int32_t sent = ((*connection).*send)(nullptr, requesterId, appName);
+        lumstate::check(sent);
+        // A link without a sender drops the request: no answer will come.
+        forwarded = sent != IOrkConnection::NOT_SENT;
         lumstate::check(ork.unregisterConsumer());
         return 0;
     });

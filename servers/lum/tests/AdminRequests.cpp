@@ -4,6 +4,8 @@
 #include "LumStack.h"
 #include "VorEncodeDecode.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +28,11 @@ std::string adminPost(const AdminEnvelope& envelope) {
 }
 
 AdminCall::AdminCall(int port, const std::string& request) : fd_(connectTo(port)) {
-    if (fd_ >= 0) send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+    if (fd_ < 0) return;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) == 0) localPort_ = ntohs(local.sin_port);
+    send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
 }
 
 AdminCall::~AdminCall() {

@@ -29,9 +29,12 @@ public:
     bool nothingWithin(int ms);
     // Everything written until the close ("" when it did not close in time).
     std::string answer(int timeoutMs = 30000);
+    // The port of this end of the connection (0 when it did not connect).
+    int localPort() const { return localPort_; }
 
 private:
     int fd_;
+    int localPort_ = 0;
     std::string received_;
 };
 

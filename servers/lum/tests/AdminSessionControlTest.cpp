@@ -5,6 +5,7 @@
 // that does not compile alone is refused before anything is sent.
 #include "SessionAdminStack.h"
 
+#include "AdminNamespace.h"
 #include "DirectorDoubles.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,37 @@ TEST_F(SessionControlTest, AnUncompilableFilterSendsNothing) {
     const std::string failed = "User u1 failed to stop the sessions a1:42: ";
     EXPECT_EQ(failed, records[0].substr(0, failed.size())) << records[0];
     EXPECT_TRUE(ork->linesStarting({"args stopSession"}).empty());
+}
+
+// A request without a security header: the real security manager refuses
+// it before the permission check, the fault carries the id, the failed
+// string and the text, the audit record names the caller by its port and
+// address, and the session manager receives nothing.
+TEST_F(SessionControlTest, ARequestWithoutAHeaderIsRefusedAndAuditedUnderItsPeer) {
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+                            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:kelo=\"" +
+                            std::string(adminsoap::NAMESPACE_BASE) + "/v3\"><SOAP-ENV:Body>" +
+                            controlBody("Terminate", "a1", 0, "c", "") + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const size_t audits = auditLines().size();
+    AdminCall call(adminPort, "POST / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Type: text/xml; "
+                              "charset=utf-8\r\nContent-Length: " +
+                                  std::to_string(xml.size()) + "\r\n\r\n" + xml);
+    const std::string answer = call.answer();
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 500 ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("<faultcode>SOAP-ENV:Client</faultcode>")) << answer;
+    const std::string fault = faultOf(answer);
+    const std::string failed = text(25271, {"a1"}) + " : ";
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(fault, parts, std::regex("([0-9]+):(.*)"))) << answer;
+    ASSERT_EQ(failed, parts[2].str().substr(0, failed.size())) << fault;
+    // The security library's refusal, as the director words it.
+    const std::string reason = parts[2].str().substr(failed.size());
+    EXPECT_NE("", reason);
+    EXPECT_NE("0", parts[1].str());
+    ASSERT_TRUE(waitAudit(audits + 1));
+    const std::string user = std::to_string(call.localPort()) + "@127.0.0.1";
+    EXPECT_EQ(std::vector<std::string>{text(25289, {user, "a1:all", reason})}, newAudits(audits));
+    EXPECT_TRUE(ork->linesStarting({"args terminateSession"}).empty());
 }
 
 }  // namespace

@@ -255,7 +255,8 @@ TEST_F(OrkConnectionTest, TerminateTaskNeedsVersionThree) {
     EXPECT_EQ("IOrkRegisterResp::terminateTask", sent[0].type);
 }
 
-// Without a sender every request is dropped with 0 and a DEBUG line, while
+// Without a sender every request is dropped with NOT_SENT (so that no
+// command waits for its answer) and a DEBUG line, while
 // a ping fails with the pid and the URL: with no server, and with a server
 // that got no sender.
 TEST_F(OrkConnectionTest, WithoutASenderRequestsAreDroppedAndAPingFails) {
@@ -264,7 +265,8 @@ TEST_F(OrkConnectionTest, WithoutASenderRequestsAreDroppedAndAPingFails) {
                                         static_cast<IOrkRegisterServer*>(senderless)}) {
         testing_util::LogCollector log("lum.orkManager.OrkConnection");
         Ref<OrkConnection> connection(new OrkConnection(through, "ork-1", "h1:5000", 3, attributes));
-        for (const auto& request : requests()) EXPECT_EQ(0, request.second(*connection)) << request.first;
+        for (const auto& request : requests())
+            EXPECT_EQ(IOrkConnection::NOT_SENT, request.second(*connection)) << request.first;
         connection->recordLogLevel("lg", 1);
         EXPECT_EQ(0, connection->syncLogLevel(app));
         EXPECT_EQ(lum::ORK_PING_FAILED, connection->ping());

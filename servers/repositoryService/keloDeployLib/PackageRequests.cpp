@@ -71,13 +71,16 @@ DeployErrorInfo* getPackageList(int session, const char** consumerIds, int timeo
     size_t used = 0;
     size_t next = 0;
     bool first = true;
+    ACE_CString current;
     for (;;) {
-        ACE_CString current;
+        // An empty (or null) entry ends the array; an empty first entry lists
+        // the connection's current consumer alone.
+        if (current.length() == 0 && !first) break;
         if (consumerIds) {
             const char* id = consumerIds[next++];
             current = id ? id : "";
+            if (current.length() == 0 && !first) break;
         }
-        if (current.length() == 0 && !first) break;
         first = false;
         if (current.length() > 0) {
             // The repository checks the connection's earlier token against this consumer.
@@ -98,7 +101,6 @@ DeployErrorInfo* getPackageList(int session, const char** consumerIds, int timeo
             deploy_freePackageInfo(out);
             return makeError1(NO_BUFFER, "");
         }
-        if (!consumerIds) break;
     }
     if (!out) out = static_cast<DeployPackageInfo**>(std::calloc(1, sizeof(DeployPackageInfo*)));
     *list = out;

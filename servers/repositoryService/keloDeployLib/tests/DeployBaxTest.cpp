@@ -115,31 +115,31 @@ TEST_F(DeployBaxTest, PackagesAreListedLinkedAndRemoved) {
     const std::vector<std::string> lines = runClient({
         "init", "open " + tok + " /A", "list 1 -", "add 1 a1 " + files.file("a1.zip"),
         "add 1 gone " + files.file("gone.zip"), "remove 1 gone", "open " + tok + " /B",
-        "add 2 b1 " + files.file("b1.tgz"), "list 1 /A,,/B", "list 1 /A,/B", "list 1 -",
+        "add 2 b1 " + files.file("b1.tgz"), "list 1 /A,,/B", "list 1 ,/B", "list 1 /A,/B", "list 1 -",
         "link 1 Risk b1 1", "link 1 Other b1 1", "list 1 /B", "remove 1 b1", "link 1 Risk b1 0",
         "link 1 Other b1 0", "remove 1 b1", "list 1 /B", "remove 0 -", "fini"});
     const std::string a1 = " /A|a1|a1.zip|1000|";
     const std::string b1 = " /B|b1|b1.tgz|2000|";
-    ASSERT_EQ(21u, lines.size()) << lines.back();
+    ASSERT_EQ(22u, lines.size()) << lines.back();
     EXPECT_EQ("list 1 ok", lines[2]) << "an empty repository gives an empty list";
     EXPECT_EQ("remove 1 ok", lines[5]);
     EXPECT_EQ("list 1 ok" + a1, lines[8]) << "an empty entry ends the array";
-    EXPECT_EQ("list 1 ok" + a1 + b1, lines[9]);
-    EXPECT_EQ("list 1 ok" + b1, lines[10]) << "the connection's consumer is the last one listed";
-    EXPECT_EQ("link 1 ok", lines[11]);
+    EXPECT_EQ("list 1 ok" + a1, lines[9]) << "an empty first entry lists the current consumer alone";
+    EXPECT_EQ("list 1 ok" + a1 + b1, lines[10]);
+    EXPECT_EQ("list 1 ok" + b1, lines[11]) << "the connection's consumer is the last one listed";
     EXPECT_EQ("link 1 ok", lines[12]);
-    EXPECT_EQ("list 1 ok" + b1 + "Risk+Other", lines[13]);
-    EXPECT_EQ("remove 1 error 0xd0014c1f " + text(85023, {"b1"}), lines[14]) << "a linked package stays";
-    EXPECT_EQ("link 1 ok", lines[15]);
+    EXPECT_EQ("link 1 ok", lines[13]);
+    EXPECT_EQ("list 1 ok" + b1 + "Risk+Other", lines[14]);
+    EXPECT_EQ("remove 1 error 0xd0014c1f " + text(85023, {"b1"}), lines[15]) << "a linked package stays";
     EXPECT_EQ("link 1 ok", lines[16]);
-    EXPECT_EQ("remove 1 ok", lines[17]);
-    EXPECT_EQ("list 1 ok", lines[18]);
-    EXPECT_EQ("remove 0 error 0x90014c27 " + text(85031), lines[19]);
+    EXPECT_EQ("link 1 ok", lines[17]);
+    EXPECT_EQ("remove 1 ok", lines[18]);
+    EXPECT_EQ("list 1 ok", lines[19]);
+    EXPECT_EQ("remove 0 error 0x90014c27 " + text(85031), lines[20]);
 
     // A consumer whose log-on is refused is skipped: /C is unknown to the orchestration layer.
     rud.script("answer rud_verifyconsumerpath 0 0");
     rud.script("answer rud_verifyconsumerpath -1 2");
-    testing_util::writeFile(files.file("a2.zip"), randomBytes(30, 4));
     const std::vector<std::string> skipped =
         runClient({"init", "open " + tok + " /A", "list 1 /C,/A", "fini"});
     EXPECT_EQ((std::vector<std::string>{"init 0", "open 1 " + skipped[1].substr(7), "list 1 ok" + a1, "fini"}),

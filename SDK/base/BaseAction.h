@@ -70,9 +70,9 @@ protected:
     BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context);
     ~BaseAction() override;
 
-    // The API count's end: gives back the messaging reference.
+    // The API count's end: gives back the messaging references.
     void destroy() override;
-    // Drops the action's messaging reference (its typed sender's release).
+    // Drops the typed sender's and the receiving side's references.
     virtual void releaseMessagingReference() = 0;
     // Binds the action's typed sender to the proxy (null unbinds it).
     virtual void bindSender(tranzo::Proxy* proxy) = 0;

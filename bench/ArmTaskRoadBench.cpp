@@ -67,8 +67,18 @@ public:
 // The memory element whose events move the boundary level.
 class MemoryElement : public boundaryManager::IBoundaryElement {
 public:
-    int32_t getName(ACE_CString& name) override {
-        name = "AvailableMemory";
+    int32_t getName(ACE_CString* name) override {
+        if (name) *name = "AvailableMemory";
+        return 0;
+    }
+    int32_t getMin(double* value) override { return fill(value); }
+    int32_t getMax(double* value) override { return fill(value); }
+    int32_t getCurrent(double* value) override { return fill(value); }
+    int32_t getConfigString(const ACE_CString&, ACE_CString*) override { return -1; }
+
+private:
+    static int32_t fill(double* value) {
+        if (value) *value = 0;
         return 0;
     }
 };

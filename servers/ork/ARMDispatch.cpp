@@ -70,7 +70,7 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep) {
         }
         const int32_t sent = tep->enqueueTaskRequest(owner->getId(), task);
         if (sent >= 0) {
-            chosen->onTaskDispatched(task, tep);
+            (chosen ? chosen : owner)->onTaskDispatched(task, tep);
             --remaining;
             continue;
         }

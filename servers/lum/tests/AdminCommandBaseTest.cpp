@@ -5,6 +5,7 @@
 // application-lock and registration-lock rules of the application commands.
 #include "AdminAppControlCommand.h"
 #include "AdminNamespace.h"
+#include "AdminTaskControlCommand.h"
 #include "AdminSoap.h"
 #include "DirectorDoubles.h"
 #include "ISecurity.h"
@@ -56,9 +57,10 @@ public:
         ++calls;
         return 0;
     }
-    int32_t checkPermission(const ACE_CString&, const ACE_CString&, const SecurityAction&,
+    int32_t checkPermission(const ACE_CString&, const ACE_CString& consumerId, const SecurityAction& action,
                             const ACE_CString&) override {
         ++calls;
+        lastCheck = std::string(consumerId.c_str()) + ":" + std::to_string(action.kind);
         return 0;
     }
     int32_t authenticate(const VorData& token, VorData& credential, ACE_CString& userName) override {
@@ -76,6 +78,8 @@ public:
         return 0;
     }
     std::atomic<int> calls{0};
+    // "<consumer>:<kind>" of the last permission check.
+    std::string lastCheck;
 
 private:
     static int32_t refuse() {
@@ -590,6 +594,52 @@ TEST_F(AdminCommandBaseTest, RegistrationLockIsOnePermitAnyThreadMayGiveBack) {
     EXPECT_TRUE(other->getRegLock());
     EXPECT_EQ(0, other->releaseRegLock());
     AdminAppControlCommand::setRegLockWait(wait);
+}
+
+// The task control base: the request's task ids in order (none for an
+// absent list or one without an array), the permission of kind 12 on the
+// application's consumer, and 25003 for an unknown application before
+// execute runs.
+class TaskControl : public AdminTaskControlCommand {
+public:
+    TaskControl(const char* appName, const struct kelo__TaskIDVector* ids)
+        : AdminTaskControlCommand(nullptr, appName, 4, ids, "why", "") {}
+    int32_t resp(const ACE_CString&) override { return 0; }
+    int32_t getCmdFailedString(ACE_CString& text) override {
+        text = "task control failed";
+        return 0;
+    }
+    std::vector<uint32_t> taskIds() const { return m_taskIds; }
+};
+
+TEST_F(AdminCommandBaseTest, TaskControlTakesTheRequestsTaskIdsAndChecksKindTwelve) {
+    kelo__TaskIDs three[3];
+    three[0].taskId = 9;
+    three[1].taskId = 2;
+    three[2].taskId = 9;
+    kelo__TaskIDVector listed;
+    listed.__ptr = three;
+    listed.__size = 3;
+    kelo__TaskIDVector empty;
+    empty.__ptr = nullptr;
+    empty.__size = 5;
+    struct Case {
+        const kelo__TaskIDVector* ids;
+        std::vector<uint32_t> expected;
+    };
+    for (const Case& c : {Case{&listed, {9, 2, 9}}, Case{&empty, {}}, Case{nullptr, {}}}) {
+        Ref<TaskControl> command(new TaskControl("app1", c.ids));
+        EXPECT_EQ(c.expected, command->taskIds());
+    }
+    Ref<TaskControl> known(new TaskControl("app1", nullptr));
+    EXPECT_EQ(0, known->checkPermission());
+    EXPECT_EQ("/A:12", testSecurity.lastCheck);
+    Ref<TaskControl> unknown(new TaskControl("nosuch", nullptr));
+    EXPECT_EQ(lum::APPLICATION_NOT_FOUND, unknown->checkPermission());
+    delete vor::takeLastError();
+    Ref<TaskControl> unnamed(new TaskControl("", nullptr));
+    EXPECT_EQ(lum::ADMIN_APP_NAME_MISSING, unnamed->execute("c1"));
+    delete vor::takeLastError();
 }
 
 }  // namespace

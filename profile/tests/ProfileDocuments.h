@@ -45,14 +45,14 @@ public:
     static IHistoryConfig* make() { return lastMade = new RecordingHistoryConfig(); }
 
     const uint32_t* getRetryDelay() const override { return &retryDelay; }
-    const uint32_t* getPollFrequency() const override { return &retryDelay; }
-    double getFileSwitchTime() const override { return 0; }
+    const uint32_t* getPollFrequency() const override { return &pollFrequency; }
+    double getFileSwitchTime() const override { return 86400; }
     const uint64_t* getFileSwitchSize() const override { return &switchSize; }
     const ACE_CString& getPath() const override { return path; }
-    const ACE_CString& getApplicationName() const override { return path; }
+    const ACE_CString& getApplicationName() const override { return applicationName; }
     double getLastingPeriod() const override { return 0; }
     char getDelimiter() const override { return ','; }
-    void setApplicationName(const ACE_CString&) override {}
+    void setApplicationName(const ACE_CString& name) override { applicationName = name; }
     void parse(const xercesc::DOMNode* element) override {
         parsed.push_back(VorXmlUtil::getAttributeValue(element, "path").c_str());
     }
@@ -65,8 +65,10 @@ public:
     std::vector<std::string> parsed;      // the path attribute of each DataHistory element
     std::vector<std::string> attributes;  // "name=value" of each setAttribute
     uint32_t retryDelay = 1;
-    uint64_t switchSize = 0;
+    uint32_t pollFrequency = 10;
+    uint64_t switchSize = 104857600;
     ACE_CString path;
+    ACE_CString applicationName = "HistoryLogger";
 };
 
 // Profiles made while it lives get recording history settings.

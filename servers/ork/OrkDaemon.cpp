@@ -4,6 +4,8 @@
 #include "BoundaryManager.h"
 #include "BoundaryManagerHelper.h"
 #include "ErrorLog.h"
+#include "HistoryConfig.h"
+#include "HistoryConfigFactory.h"
 #include "EventCodes.h"
 #include "EventNotification.h"
 #include "IODriver.h"
@@ -181,6 +183,8 @@ bool OrkDaemon::initApp() {
     const char* readLimit = std::getenv("ORK_COMMON_DATA_READ_TIMEOUT");
     if (readLimit && toLong(readLimit) > 0) SSN::setCommonDataReadLimit(std::chrono::seconds(toLong(readLimit)));
     VorXmlUtil::initialize();
+    // Profiles read from here on carry the history library's settings.
+    vor::setHistoryConfigMaker(&HistoryConfig::make);
     boundaryManager::BoundaryManager::instance()->init("ORK");
 
     tranzo::IODriver* io = create_IO_Driver(0, driverName_, driverArgument_, driverOptions_);

@@ -5,46 +5,65 @@
 #include "IHistoryConfig.h"
 
 #include <ace/SString.h>
+#include <ace/Task.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 
-// The history writer of one application. In this form it has no worker and
-// no files: queueRequest writes the item's row at once, on the caller's
-// thread, through the logger given for the item's table; a table without a
-// logger drops the row.
-class HistoryManager {
+class HisMessageQueue;
+
+// The history writer of one application: one worker thread takes finished
+// sessions and tasks from an unbounded queue in order and writes each
+// through the record writer of its table. A failed write is retried after
+// the retry delay, ahead of everything behind it; the files are flushed when
+// the queue runs dry and every 500 records. cleanup queues a shutdown marker
+// and waits until the worker has written everything before it.
+class HistoryManager : public ACE_Task<ACE_MT_SYNCH> {
 public:
-    HistoryManager() = default;
-    virtual ~HistoryManager() = default;
+    HistoryManager();
+    ~HistoryManager() override;
     HistoryManager(const HistoryManager&) = delete;
     HistoryManager& operator=(const HistoryManager&) = delete;
 
-    // The application, its history settings and the tables it writes. This
-    // form keeps them; recover, startup, cleanup and dump have no worker or
-    // files to act on yet and only log.
+    // Names the settings' application and opens a record writer for each
+    // table. Throws the first writer's failure.
     void init(const ACE_CString& applicationName, const Ref<IHistoryConfig>& config,
               const std::set<ACE_CString>& tableNames);
     void recover();
+    // Starts the worker; a failure is logged at WARN level.
     void startup();
+    // Stops the worker once what was queued before is written; throws nothing.
     void cleanup();
     void dump();
 
+    int open(void* = nullptr) override;
+    int close(u_long = 0) override;
+    int svc() override;
+
     // atTail: true queues behind the waiting items, false ahead of them.
-    // 0, or the item's negative result with the thread's last error set.
+    // 0, or a negative code with the thread's last error set.
     virtual int32_t queueRequest(const Ref<IHistoricable>& item, bool atTail);
 
-    // The writer of a table's rows (tests give a recording one).
-    void setLogger(const ACE_CString& tableName, const Ref<IHistoryLogger>& logger);
-
 private:
-    std::mutex lock_;
-    std::map<ACE_CString, Ref<IHistoryLogger>> loggers_;
-    ACE_CString applicationName_;
+    void logNext(const Ref<IHistoricable>& item);
+    // Drops an item that keeps failing while the manager stops; true when dropped.
+    bool giveUpWhileStopping(const ACE_CString& tableName);
+    Ref<IHistoryLogger> makeWriter(const ACE_CString& tableName, bool checked);
+    void syncWriters();
+    void resetWriters();
+    // Releases what is still queued (the items' references, the marker).
+    void drainQueue();
+
+    HisMessageQueue* queue_;
     Ref<IHistoryConfig> config_;
-    std::set<ACE_CString> tableNames_;
+    std::map<ACE_CString, Ref<IHistoryLogger>> writers_;
+    std::atomic<ACE_Data_Block*> shutdownMarker_{nullptr};
+    uint32_t writeCount_ = 0;
+    bool retry_ = false;
+    // Failed attempts of the current item since the shutdown marker was queued.
+    int failuresWhileStopping_ = 0;
 };
 
 #endif

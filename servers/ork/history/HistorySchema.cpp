@@ -26,9 +26,9 @@ HistorySchema* HistorySchema::instance() {
 HistorySchema::HistorySchema() {
     // Each version appends its fields to the one before, which the answer
     // conversion relies on: no list starts with a field another lacks.
-    const ColumnList task1 = {"taskId",      "state",        "submitTime",    "submitTimeUsec", "startTime",
-                              "startTimeUsec", "endTime",    "endTimeUsec",   "runHost",        "inputMsgSize",
-                              "outputMsgSize", "siPid",      "rerunCount"};
+    const ColumnList task1 = {"taskId",        "sessionId",     "appName", "state",   "submitTime",
+                              "submitTimeUsec", "startTime",    "startTimeUsec", "endTime", "endTimeUsec",
+                              "runHost",       "inputMsgSize",  "outputMsgSize", "siPid",   "rerunCount"};
     const ColumnList task2 = task1 + ColumnList{"taskTag"};
     const ColumnList task3 = task2 + ColumnList{"lastFailureReason", "comment"};
     const ColumnList session1 = {"sessionId",      "sessionName", "appName",    "consumer",
@@ -42,8 +42,17 @@ HistorySchema::HistorySchema() {
         session1 + ColumnList{"sessionRetryLimit", "totNumRerunTask",  "totTaskRerunTime", "totRunTime",
                               "totInputMsgSize",   "totOutputMsgSize", "commonDataSize",   "totTaskWaitTime"};
     const ColumnList session3 = session2 + ColumnList{"hostPidPairs"};
-    queryColumns_ = {{"task1", task1},       {"task2", task2},       {"task3", task3},
-                     {"session1", session1}, {"session2", session2}, {"session3", session3}};
+    fileColumns_ = {{"task1", task1},       {"task2", task2},       {"task3", task3},
+                    {"session1", session1}, {"session2", session2}, {"session3", session3}};
+    // A query shows a task's fields without the session and application it
+    // was asked for; a session's as they are written.
+    for (const auto& entry : fileColumns_) {
+        ColumnList shown;
+        for (const ACE_CString& column : entry.second)
+            if (entry.first.find("task") != 0 || (column != "sessionId" && column != "appName"))
+                shown.push_back(column);
+        queryColumns_[entry.first] = shown;
+    }
 
     DefaultValueMap& session = defaultValues_["session"];
     for (const char* zero : {"sessionRetryLimit", "totNumRerunTask", "totTaskRerunTime", "totRunTime",
@@ -61,10 +70,19 @@ void HistorySchema::getTableNames(std::set<ACE_CString>& names) const {
     names.insert("task");
 }
 
+const HistorySchema::ColumnList& HistorySchema::getColumns(const ACE_CString& table, int32_t version) const {
+    return listOf(fileColumns_, table, version);
+}
+
 const HistorySchema::ColumnList& HistorySchema::getQueryColumns(const ACE_CString& table, int32_t version) const {
+    return listOf(queryColumns_, table, version);
+}
+
+const HistorySchema::ColumnList& HistorySchema::listOf(const std::map<ACE_CString, ColumnList>& lists,
+                                                       const ACE_CString& table, int32_t version) const {
     const ACE_CString key = keyOf(table, version);
-    const auto found = queryColumns_.find(key);
-    if (found == queryColumns_.end())
+    const auto found = lists.find(key);
+    if (found == lists.end())
         vor::throwError(history::SCHEMA_KEY_UNKNOWN, "", vor::location("HistoryDataSchema", __LINE__),
                         {key});
     return found->second;

@@ -8,7 +8,8 @@
 #include <set>
 #include <vector>
 
-// The process-wide schema of the history tables. Filled once when first
+// The process-wide schema of the history tables ("session", "task",
+// versions 1 to 3; the writer uses 3). Filled once when first
 // used and only read afterwards, so it takes no lock.
 class HistorySchema {
 public:
@@ -18,6 +19,10 @@ public:
     static HistorySchema* instance();
     // Adds the names of the history tables ("session", "task").
     void getTableNames(std::set<ACE_CString>& names) const;
+    // The fields of a record line of the table in that schema version, in
+    // line order. Throws 0x8f01388a (argument: the table name followed by
+    // the version) for a pair the schema does not know.
+    const ColumnList& getColumns(const ACE_CString& table, int32_t version) const;
     // The fields of an answer record of the table in that schema version,
     // in record order. Throws 0x8f01388a (argument: the table name followed
     // by the version) for a pair the schema does not know.
@@ -28,7 +33,10 @@ public:
 
 private:
     HistorySchema();
+    const ColumnList& listOf(const std::map<ACE_CString, ColumnList>& lists, const ACE_CString& table,
+                             int32_t version) const;
 
+    std::map<ACE_CString, ColumnList> fileColumns_;
     std::map<ACE_CString, ColumnList> queryColumns_;
     std::map<ACE_CString, DefaultValueMap> defaultValues_;
 };

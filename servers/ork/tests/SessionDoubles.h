@@ -27,6 +27,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <future>
 #include <string>
 #include <utility>
@@ -257,6 +258,23 @@ public:
     std::vector<HistoryRecord> rows;
 };
 
+// A history manager without worker or files: each row goes at once, on the
+// caller's thread, to the logger a test gives its table; a table without one
+// drops its rows.
+class DirectHistory : public HistoryManager {
+public:
+    int32_t queueRequest(const Ref<IHistoricable>& item, bool) override {
+        ACE_CString table;
+        if (!item || item->getHistoryTableName(table) < 0) return -1;
+        const auto found = loggers_.find(table);
+        return found == loggers_.end() ? 0 : item->onLogHistory(found->second);
+    }
+    void setLogger(const ACE_CString& table, const Ref<IHistoryLogger>& logger) { loggers_[table] = logger; }
+
+private:
+    std::map<ACE_CString, Ref<IHistoryLogger>> loggers_;
+};
+
 // The application resource manager of one profile, with recording managers.
 class FakeARM : public QuietARM {
 public:
@@ -310,7 +328,7 @@ public:
     Ref<RecordingPager> pager{new RecordingPager()};
     Ref<RecordingPager> taskPager{new RecordingPager()};
     Ref<recording::RecordingQueues> journal{new recording::RecordingQueues()};
-    HistoryManager history;
+    DirectHistory history;
     std::vector<std::string> askedStores;
     // Where "moreWork" is recorded (the client side's call list in the fixture).
     std::vector<std::string>* calls = nullptr;

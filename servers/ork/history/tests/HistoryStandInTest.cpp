@@ -1,5 +1,4 @@
 #include "ErrorExpectations.h"
-#include "HistoryManager.h"
 #include "Querier.h"
 
 #include <gtest/gtest.h>
@@ -8,42 +7,6 @@
 #include <vector>
 
 namespace {
-
-// A row source of one table that writes a one-column row.
-class RowSource : public IHistoricable {
-public:
-    RowSource(const char* table, const char* value) : table_(table), value_(value) {}
-    int32_t onLogHistory(const Ref<IHistoryLogger>& logger) override {
-        return logger->log(HistoryRecord{{"sessionId", value_}});
-    }
-    int32_t getHistoryTableName(ACE_CString& tableName) override {
-        tableName = table_;
-        return 0;
-    }
-
-private:
-    ACE_CString table_;
-    ACE_CString value_;
-};
-
-class RecordingLogger : public IHistoryLogger {
-public:
-    int32_t log(const HistoryRecord& record) override {
-        rows.push_back(record.at("sessionId").c_str());
-        return 0;
-    }
-    std::vector<std::string> rows;
-};
-
-TEST(HistoryStandInTest, EachRowReachesTheLoggerOfItsTable) {
-    HistoryManager manager;
-    Ref<RecordingLogger> sessions(new RecordingLogger());
-    manager.setLogger("session", sessions.get());
-    EXPECT_EQ(0, manager.queueRequest(new RowSource("session", "7"), true));
-    EXPECT_EQ(0, manager.queueRequest(new RowSource("task", "8"), true)) << "a table without a logger drops its rows";
-    EXPECT_EQ(0, manager.queueRequest(new RowSource("session", "9"), false));
-    EXPECT_EQ((std::vector<std::string>{"7", "9"}), sessions->rows);
-}
 
 TEST(HistoryStandInTest, TheBuiltInQuerierFindsNoHistoryFile) {
     uint32_t largest = 5;

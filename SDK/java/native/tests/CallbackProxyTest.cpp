@@ -153,8 +153,10 @@ TEST_F(CallbackProxyTest, CredentialItemsComeFromTheJavaMethodsAsUtf8) {
         EXPECT_EQ(c.result, answer.result);
         EXPECT_EQ(jtest::hex(c.bytes), jtest::hex(answer.bytes));
         EXPECT_EQ(c.length, answer.length);
-        if (c.bufferNull) EXPECT_TRUE(answer.bufferNull);
-        if (c.inError) EXPECT_NE(std::string::npos, answer.error.find(c.inError)) << answer.error;
+        EXPECT_EQ(c.bufferNull, answer.bufferNull) << "an empty item is still a buffer of its own";
+        if (c.inError) {
+            EXPECT_NE(std::string::npos, answer.error.find(c.inError)) << answer.error;
+        }
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "ARM.h"
 #include "ARMTestAccess.h"
-#include "BoundaryTestDoubles.h"
 #include "ErrorExpectations.h"
 #include "IVorFilter.h"
 #include "RecordingResManager.h"
@@ -26,8 +25,6 @@ class ARMSessionFixture : public SessionFixture {
 protected:
     void SetUp() override {
         SessionFixture::SetUp();
-        // The resource manager registers with the process's boundary manager.
-        boundary_test::processManager();
         reloadWithStoresIn(dir.path());
         history().path = dir.path().c_str();
         manager = new ARM(Ref<IApplicationProfile>(profile.get()));

@@ -98,6 +98,8 @@ TEST_F(ARMSessionTest, SessionIdsGoOnAfterARestart) {
 TEST(ARMPersistenceTest, PersistenceManagersAreMadeAtTheStart) {
     testing_util::TempDir dir;
     orktest::RecordingResManager xrm;
+    // The resource manager registers with the process's boundary manager.
+    boundary_test::processManager();
     Ref<ARM> manager(new ARM(store_test::profileWithStoresIn(dir.path())));
     manager->init();
     Ref<IPERequestAcceptor> tasks = manager->getPagingManager("PagingTasksInput");

@@ -1,6 +1,7 @@
 #ifndef SERVERS_ORK_TESTS_SESSIONFIXTURE_H
 #define SERVERS_ORK_TESTS_SESSIONFIXTURE_H
 
+#include "BoundaryTestDoubles.h"
 #include "KeloI18n.h"
 #include "ProfileDocuments.h"
 #include "SessionDoubles.h"
@@ -20,6 +21,8 @@ protected:
 
     void SetUp() override {
         ProfileTest::SetUp();
+        // A resource manager made here registers with the process's boundary manager.
+        boundary_test::processManager();
         load(profileText());
         arm = new sessiontest::FakeARM(Ref<IApplicationProfile>(profile.get()));
         arm->calls = &frontEnd->calls;

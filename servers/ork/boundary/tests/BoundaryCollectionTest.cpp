@@ -95,6 +95,21 @@ TEST_F(BoundaryCollectionTest, ATickServesEveryElementWhateverOneOfThemDoes) {
     }
 }
 
+TEST_F(BoundaryCollectionTest, AnElementWithoutANewValueIsStillEvaluated) {
+    Ref<ScriptedProvider> provider = element("A");
+    Ref<RecordingHandler> handler(new RecordingHandler());
+    uint64_t handle = 0;
+    ASSERT_EQ(0, manager.registerEventHandler(handler.get(), {"A"}, handle));
+    provider->set(45);
+    manager.scheduleDataCollection();
+    // New boundaries put the same samples at level 3; the provider has no figures.
+    ASSERT_EQ(0, manager.addBoundaryDefinition(boundaryDefinition("A", {"100", "100", "0", "0"})));
+    provider->set(0, 1);
+    manager.scheduleDataCollection();
+    EXPECT_EQ(45, current(manager, "A"));
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), handler->levels());
+}
+
 TEST_F(BoundaryCollectionTest, AFailingHandlerIsReportedAndTheOthersAreStillTold) {
     Ref<ScriptedProvider> provider = element("A");
     Ref<RecordingHandler> withError(new RecordingHandler()), without(new RecordingHandler()),

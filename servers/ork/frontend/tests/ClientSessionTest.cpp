@@ -84,7 +84,7 @@ protected:
 
     // Registers an instance manager that answers its binds with the
     // application (made on first use): the scheduling gives it the work.
-    Ref<armtest::BindingTep> lendInstance() {
+    Ref<armtest::BindingTep> registeredInstance() {
         if (!instance) {
             instance = new armtest::BindingTep("t1", "h1", arm().get());
             ARMTestAccess::addStarting(*arm(), Ref<IVorTep>(instance.get()));
@@ -96,7 +96,7 @@ protected:
 
     // Submits a task and routes its result with the output text.
     void runTask(ClientSession& client, uint32_t, const std::string& output) {
-        lendInstance();
+        registeredInstance();
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
         ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasks.empty(); }, 10000));
@@ -119,7 +119,7 @@ TEST_F(ClientSessionTest, ResultsArePushedToCallbackSessionsAndNumberedForFetchi
     uint32_t pushedId = 0, fetchedId = 0;
     ClientSession& pushed = created(owner, true, pushedId);
     ClientSession& fetched = created(owner, false, fetchedId);
-    lendInstance();
+    registeredInstance();
 
     for (const char* output : {"r1", "r2"}) {
         runTask(pushed, pushedId, output);

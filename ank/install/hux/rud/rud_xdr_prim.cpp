@@ -115,9 +115,16 @@ extern "C" int xdr_sized_(XDR* xdrs, void* record, PacketHeader* header, rudxdrp
     // one shorter than the body disowns bytes already taken as fields.
     if (length < 4 || length - 4 > bytesLeft(xdrs)) return 0;
     if (!body()) return 0;
-    if (position(xdrs) - start > static_cast<uint32_t>(length) || !moveTo(xdrs, start + static_cast<uint32_t>(length)))
-        return rudDecodeFailed_(xdrs, codec, record, header);
-    return 1;
+    if (position(xdrs) - start <= static_cast<uint32_t>(length) && moveTo(xdrs, start + static_cast<uint32_t>(length)))
+        return 1;
+    // The body went past its length: release what it decoded.
+    XDR freeing;
+    xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
+    XDR* const decoding = xdrs;
+    xdrs = &freeing;
+    body();
+    xdrs = decoding;
+    return 0;
 }
 
 extern "C" int xdr_request_(XDR* xdrs, void* body, PacketHeader* header, rudxdrproc_t codec) {

@@ -97,15 +97,16 @@ extern "C" int xdr_rud_long_(XDR* xdrs, int32_t* value) {
 }
 
 extern "C" int xdr_sized_(XDR* xdrs, void* record, PacketHeader* header, rudxdrproc_t codec, void* extra) {
-    auto body = [&] {
-        return extra ? reinterpret_cast<rudxdrprocx_t>(reinterpret_cast<void (*)(void)>(codec))(xdrs, record, header, extra)
-                     : codec(xdrs, record, header);
+    auto body = [&](XDR* stream) {
+        return extra ? reinterpret_cast<rudxdrprocx_t>(reinterpret_cast<void (*)(void)>(codec))(stream, record, header,
+                                                                                                  extra)
+                     : codec(stream, record, header);
     };
-    if (xdrs->x_op == XDR_FREE) return body();
+    if (xdrs->x_op == XDR_FREE) return body(xdrs);
     const uint32_t start = position(xdrs);
     int32_t length = 0;
     if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_int(xdrs, &length) || !body()) return 0;
+        if (!xdr_int(xdrs, &length) || !body(xdrs)) return 0;
         const uint32_t end = position(xdrs);
         length = static_cast<int32_t>(end - start);
         return moveTo(xdrs, start) && xdr_int(xdrs, &length) && moveTo(xdrs, end);
@@ -114,16 +115,13 @@ extern "C" int xdr_sized_(XDR* xdrs, void* record, PacketHeader* header, rudxdrp
     // A length below 4 would move the reader back over what it has read;
     // one shorter than the body disowns bytes already taken as fields.
     if (length < 4 || length - 4 > bytesLeft(xdrs)) return 0;
-    if (!body()) return 0;
+    if (!body(xdrs)) return 0;
     if (position(xdrs) - start <= static_cast<uint32_t>(length) && moveTo(xdrs, start + static_cast<uint32_t>(length)))
         return 1;
     // The body went past its length: release what it decoded.
     XDR freeing;
     xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
-    XDR* const decoding = xdrs;
-    xdrs = &freeing;
-    body();
-    xdrs = decoding;
+    body(&freeing);
     return 0;
 }
 

@@ -121,8 +121,7 @@ void formatTime(time_t when, char* buffer, size_t size) {
     if (std::strftime(buffer, size, "%Y-%m-%d %H:%M:%S.000 %Z", &local) == 0) buffer[0] = '\0';
 }
 
-void writeLines(FILE* out, const RudLogStream* stream, int32_t repeats, time_t rememberedTime, time_t when, int level,
-                const char* text) {
+void writeLines(FILE* out, int32_t repeats, time_t rememberedTime, time_t when, int level, const char* text) {
     char stamp[64];
     if (repeats > 0) {
         formatTime(rememberedTime, stamp, sizeof(stamp));
@@ -133,7 +132,6 @@ void writeLines(FILE* out, const RudLogStream* stream, int32_t repeats, time_t r
     std::fprintf(out, "%s %s [%d:%d] ", stamp, rudLogLevelName_(level), static_cast<int>(getpid()), threadId());
     std::fprintf(out, "%s\n", text);
     std::fflush(out);
-    (void)stream;
 }
 
 int writeUnlocked(RudLogStream* stream, time_t when, int level, const char* text) {
@@ -150,13 +148,13 @@ int writeUnlocked(RudLogStream* stream, time_t when, int level, const char* text
     stream->rememberedTime = when;
 
     if (stream->flags & RUD_LOG_TO_STDERR) {
-        writeLines(stderr, stream, repeats, rememberedTime, when, level, text);
+        writeLines(stderr, repeats, rememberedTime, when, level, text);
         return 0;
     }
     if (!((stream->flags & RUD_LOG_KEEP_OPEN) && stream->file) && openLogFile(stream) != 0) return -1;
     if (stream->flags & RUD_LOG_UNUSABLE) return 0;
     if (!stream->file) return -1;
-    writeLines(stream->file, stream, repeats, rememberedTime, when, level, text);
+    writeLines(stream->file, repeats, rememberedTime, when, level, text);
     if (!(stream->flags & RUD_LOG_KEEP_OPEN)) closeLogFile(stream);
     return 0;
 }

@@ -296,8 +296,8 @@ TEST(ConfSections, EndLinesWithoutOrWithAnotherNameAreLoggedAndStillEnd) {
         int ends;
         const char* logged;  // null: nothing
     } cases[] = {
-        {"end", 1, "3 users.conf(7): section Users ended without section name, ignored"},
-        {"END Hosts", 1, "3 users.conf(7): section Users ended with wrong section name Hosts,ignored"},
+        {"end", 1, "ERROR [%d:%d] users.conf(7): section Users ended without section name, ignored\n"},
+        {"END Hosts", 1, "ERROR [%d:%d] users.conf(7): section Users ended with wrong section name Hosts,ignored\n"},
         {"End users", 1, nullptr},
         {"ending Users", 0, nullptr},
         {"", 0, nullptr},
@@ -311,10 +311,13 @@ TEST(ConfSections, EndLinesWithoutOrWithAnotherNameAreLoggedAndStillEnd) {
             EXPECT_EQ(isSectionEnd_(&line[0], "users.conf", &count, "Users"), c.ends) << c.line;
             text = capture.text();
         }
-        if (c.logged)
-            EXPECT_NE(text.find(c.logged), std::string::npos) << text;
-        else
+        if (c.logged) {
+            char expected[256];
+            std::snprintf(expected, sizeof(expected), c.logged, static_cast<int>(getpid()), static_cast<int>(gettid()));
+            EXPECT_NE(text.find(expected), std::string::npos) << text;
+        } else {
             EXPECT_EQ(text, "") << c.line;
+        }
     }
 }
 

@@ -74,7 +74,8 @@ TEST_F(ARMSessionTest, SessionsAreMadeFoundClosedAndForgotten) {
     LogCollector log("ork.orkcore.SSN");
     session = nullptr;
     found = nullptr;
-    EXPECT_TRUE(log.contains("DEBUG", "SSN::~SSN Entered ... m_id: <1>"));
+    // The history worker may hold the last reference until it has written the session.
+    EXPECT_TRUE(log.waitFor("DEBUG", "SSN::~SSN Entered ... m_id: <1>"));
 }
 
 TEST_F(ARMSessionTest, SessionIdsGoOnAfterARestart) {

@@ -57,6 +57,9 @@ ClientMgr::~ClientMgr() {
     // waiting, while the delivery thread may still be in a callback.
     msg_queue()->deactivate();
     wait();
+    std::unique_lock<std::mutex> guard(deliveringLock_);
+    deliveringEnded_.wait(guard, [this] { return !delivering_; });
+    guard.unlock();
     // Replies still queued are never delivered.
     ACE_Message_Block* block = nullptr;
     ACE_Time_Value now = ACE_Time_Value::zero;
@@ -68,12 +71,29 @@ ClientMgr::~ClientMgr() {
 
 int ClientMgr::open(void*) {
     if (thr_count() > 0) return 0;
-    return activate();
+    {
+        std::lock_guard<std::mutex> guard(deliveringLock_);
+        delivering_ = true;
+    }
+    const int result = activate();
+    if (result != 0) {
+        std::lock_guard<std::mutex> guard(deliveringLock_);
+        delivering_ = false;
+    }
+    return result;
 }
 
 int ClientMgr::close(u_long) { return 0; }
 
 int ClientMgr::svc() {
+    const int result = deliver();
+    std::lock_guard<std::mutex> guard(deliveringLock_);
+    delivering_ = false;
+    deliveringEnded_.notify_all();
+    return result;
+}
+
+int ClientMgr::deliver() {
     for (;;) {
         ACE_Message_Block* block = nullptr;
         int rc = getq(block);

@@ -8,6 +8,7 @@
 
 #include <ace/Task.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,10 +55,18 @@ public:
 
 private:
     ClientMgr();
+    // The delivery loop: until the queue is deactivated.
+    int deliver();
 
     std::map<std::string, Ref<Client>> clients_;
     std::recursive_mutex registryLock_;
     std::recursive_mutex locateLock_;
+    // Whether the delivery thread is inside svc. The destructor waits on it
+    // as well as on the thread manager: at process exit the manager may have
+    // forgotten its threads already, and its wait then returns at once.
+    bool delivering_ = false;
+    std::mutex deliveringLock_;
+    std::condition_variable deliveringEnded_;
 };
 
 #endif

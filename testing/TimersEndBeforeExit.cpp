@@ -1,8 +1,8 @@
-// The process-wide timer service ends after the last test, as the session
-// manager's own clean-up ends it: a timer still queued (a reclaim or start-up
-// time-out of a manager a test left) holds its manager, and disposing of it
-// at static destruction would run the manager's destructor after the
-// logging library is gone.
+// Linked into a test program, ends the process-wide timer service after the
+// last test, as the daemons' own clean-up ends it: left to static
+// destruction, its thread and the timers still queued (a reclaim time-out
+// holding its resource manager) would be disposed of after the logging
+// library is gone.
 #include "PeriodicManager.h"
 
 #include <gtest/gtest.h>

@@ -363,24 +363,28 @@ std::string resultBody(uint32_t taskId) {
 void SessionServer::submitTask(Owned<ACE_CString> contextID, Owned<TaskSubmission> task) {
     if (IVorAPI2ORKSession::CallCompletionImp::getState() != 0) return;
     const std::string context = text(contextID);
-    say("submitTask " + context + " attrs=" + pairs(task->attributes) +
-        " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
     uint32_t taskId = 0;
+    const bool answerNow = autoTasks;
     {
         std::lock_guard<std::mutex> guard(sessionsLock);
         submitted[context] = this;
-        if (!autoTasks) {
+        if (!answerNow) {
             submissions[context] = this;
-            return;
-        }
-        taskId = nextTaskId++;
-        if (echoTasks) {
-            std::string input;
-            for (const ACE_Message_Block* block = task->input; block; block = block->cont())
-                input.append(block->rd_ptr(), block->length());
-            echoedInputs[taskId] = input;
+        } else {
+            taskId = nextTaskId++;
+            if (echoTasks) {
+                std::string input;
+                for (const ACE_Message_Block* block = task->input; block; block = block->cont())
+                    input.append(block->rd_ptr(), block->length());
+                echoedInputs[taskId] = input;
+            }
         }
     }
+    // Told only once recorded: a test answers the submission as soon as it
+    // reads this line.
+    say("submitTask " + context + " attrs=" + pairs(task->attributes) +
+        " bytes=" + std::to_string(task->input ? task->input->total_length() : 0) + " on " + name_);
+    if (!answerNow) return;
     taskSubmitted(contextID.get(), taskId);
     if (echoTasks) pushResult(taskId, false);
 }

@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "ChannelConnector.h"
+#include "ClientParts.h"
 #include "IODriver.h"
 #include "RepositoryServiceStub.h"
 #include "Stub.h"
@@ -58,27 +59,7 @@ int AppDeploymentClient::connect(const std::string& url) {
 }
 
 void AppDeploymentClient::disconnect() {
-    if (connector_) {
-        if (channel_) connector_->cancel(channel_);
-        connector_->destroy();
-        connector_ = nullptr;
-    }
-    if (stub_) {
-        stub_->destroy();
-        stub_ = nullptr;
-    }
-    if (client_) {
-        client_->destroy();
-        client_ = nullptr;
-    }
-    if (proxy_) {
-        proxy_->destroy();
-        proxy_ = nullptr;
-    }
-    if (channel_) {
-        channel_->destroy();
-        channel_ = nullptr;
-    }
+    clientparts::disconnect(connector_, stub_, client_, proxy_, channel_, true);
 }
 
 int AppDeploymentClient::destroy() {

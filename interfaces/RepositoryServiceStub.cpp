@@ -2,6 +2,7 @@
 
 #include "Channel.h"
 #include "ChannelConnector.h"
+#include "ClientParts.h"
 #include "ErrorLog.h"
 #include "IODriver.h"
 #include "Stub.h"
@@ -153,27 +154,7 @@ int RepositoryService::connect(const ACE_CString& url, bool singleAttempt, int32
 void RepositoryService::disconnect(bool cancelPending) {
     VorTraceDebugger trace(logger(), "RepositoryService::disconnect()");
     std::lock_guard<std::recursive_mutex> guard(partsLock_);
-    if (connector_) {
-        if (cancelPending && channel_) connector_->cancel(channel_);
-        connector_->destroy();
-        connector_ = nullptr;
-    }
-    if (stub_) {
-        stub_->destroy();
-        stub_ = nullptr;
-    }
-    if (client_) {
-        client_->destroy();
-        client_ = nullptr;
-    }
-    if (proxy_) {
-        proxy_->destroy();
-        proxy_ = nullptr;
-    }
-    if (channel_) {
-        channel_->destroy();
-        channel_ = nullptr;
-    }
+    clientparts::disconnect(connector_, stub_, client_, proxy_, channel_, cancelPending);
 }
 
 template <class Send>

@@ -1,0 +1,13 @@
+#include "vorpingClient.h"
+
+#include <ace/Date_Time.h>
+
+int main(int argc, char* argv[]) {
+    kelo::TimeMark startTime = kelo::getCurrentTime(true);
+    auto* client = new vorpingClient("-", startTime);
+    client->run(argc - 1, argv + 1);
+    delete startTime.date;
+    startTime.date = nullptr;
+    delete client;
+    return 0;
+}

@@ -1,0 +1,83 @@
+#ifndef SDK_TOOLS_VORPING_VORPINGCLIENT_H
+#define SDK_TOOLS_VORPING_VORPINGCLIENT_H
+
+#include "ArgParser.h"
+#include "TimeHelpers.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The test types and their printed names.
+extern const char* const kTestSubmission;    // "Complete Workload Cycle"
+extern const char* const kTestEfficiency;    // "CPU Efficiency"
+extern const char* const kTestTaskOverhead;  // "Task Overhead"
+// The printed name of a test type; "" for a text that names none.
+const char* testPrintedName(const std::string& testType);
+
+// What one run of the diagnostic client works with: defaults, then the
+// command line, then the configuration file.
+struct vorpingSettings {
+    int32_t inputSize = 64;
+    int32_t outputSize = 128;
+    int32_t runTimeMs = 50;
+    int32_t commonDataSize = 0;
+    int32_t tasksPerRun = 20;
+    int32_t testRuns = 1;
+    bool synchronous = false;
+    bool consumeCpu = false;
+    bool showDetails = true;
+    std::string userName;
+    std::string password;
+    std::string applicationName = "vorping4.0";
+    std::string sessionType = "RecoverableAllHistoricalData";
+    std::string sessionTag;
+    std::string taskTag;
+    std::string summaryFileName = "vorping.summary";
+    std::string configFileName;
+    std::string testType = kTestSubmission;
+    int32_t cpuCount = 0;  // 0: not given
+    std::string installRoot;
+    std::string sessionId;
+};
+
+// The diagnostic client: its options, settings and configuration file, and
+// the run that uses them.
+class vorpingClient : public ArgParser {
+public:
+    // startTime: the mark the process entry took; it outlives the client.
+    vorpingClient(const char* prefixes, const kelo::TimeMark& startTime);
+    ~vorpingClient() override;
+
+    // words: the command line after the program name.
+    void run(int count, const char* const* words);
+
+    bool applyOption(const std::string& name, const std::string& value) override;
+    void printUsage() override;
+
+    // True also when no file is named; on false the failing line's message
+    // has been printed.
+    bool readConfigFile();
+    // The default credential for what the command line left out (-u, -x);
+    // the run calls it just before it connects.
+    void loadDefaultCredential();
+
+    const vorpingSettings& settings() const { return settings_; }
+    // Whether the command line set a configuration key (or switch).
+    bool isOptionSet(const std::string& key) const;
+    const kelo::TimeMark& startTime() const { return startTime_; }
+
+private:
+    void setDefaults();
+    void mark(const std::string& key) { optionSet_[key] = true; }
+    bool selectTestType(const std::string& word);
+    bool applyConfigEntry(const std::string& key, const std::string& value);
+    [[noreturn]] void printVersionAndExit();
+
+    const kelo::TimeMark& startTime_;
+    vorpingSettings settings_;
+    std::map<std::string, bool> optionSet_;
+    std::string usage_;
+};
+
+#endif

@@ -27,6 +27,9 @@ link_program ork "$build/servers/ork/ork"
 # The instance manager: the profile's Linux start command is ${KELO_HOME}/bin/tep.
 link_program tep "$build/servers/tep/daemon/tep"
 link_program bax "$build/servers/repositoryService/bax/bax"
+# The diagnostic application's service: its profile's Linux start command is
+# ${KELO_HOME}/bin/vorpingservice.
+link_program vorpingservice "$build/SDK/tools/vorping/service/vorpingservice"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
@@ -71,6 +74,10 @@ log4j.appender.R.layout=org.apache.log4j.PatternLayout
 log4j.appender.R.layout.ConversionPattern=%d{yyyy-MM-dd HH:mm:ss.SSS zzz} %p [${log4cxx_pid}:%t] %c - %m%n
 LOG
 fi
+
+# The diagnostic application "vorping4.0", enabled the first time: the
+# director's registry loads the profiles folder when it starts.
+"$here/scripts/add-profile.sh" "$home" "$here/samples/vorping4.0.xml"
 
 # The users file with its default administrator, made once: the password is
 # printed here, on standard output only, and kept nowhere.

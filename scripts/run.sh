@@ -6,10 +6,13 @@
 # programs is, from another terminal:
 #   KELO_HOME=<stack-folder> build/solo/agent/localagent -slocal -c <stack-folder>/conf/rud_resource.conf
 # Usage: scripts/run.sh [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
+# With RUN_LAYOUT_ONLY=1 it only lays out the stack folder from the build as
+# it is (no installation, no build, no agent), as the stack's tests do.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
-"$here/scripts/setup.sh" "$build"
+layout_only=${RUN_LAYOUT_ONLY:-}
+if [ -z "$layout_only" ]; then "$here/scripts/setup.sh" "$build"; fi
 
 home=${1:-${KELO_HOME:-$HOME/.kelo}}
 console_bin=gui/1.2/tomcat/bin
@@ -82,6 +85,11 @@ fi
 # The users file with its default administrator, made once: the password is
 # printed here, on standard output only, and kept nowhere.
 "$build/platform/guard/keloguard" init-admin
+
+if [ -n "$layout_only" ]; then
+  echo "run: stack folder $home laid out"
+  exit 0
+fi
 
 # Start only the daemons whose programs exist, and say which are missing.
 # (A resource file naming other programs is checked by the agent itself,

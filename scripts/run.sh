@@ -6,10 +6,13 @@
 # programs is, from another terminal:
 #   KELO_HOME=<stack-folder> build/solo/agent/localagent -slocal -c <stack-folder>/conf/rud_resource.conf
 # Usage: scripts/run.sh [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
+# With RUN_LAYOUT_ONLY=1 it only lays out the stack folder from the build as
+# it is (no installation, no build, no agent), as the stack's tests do.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
-"$here/scripts/setup.sh" "$build"
+layout_only=${RUN_LAYOUT_ONLY:-}
+if [ -z "$layout_only" ]; then "$here/scripts/setup.sh" "$build"; fi
 
 home=${1:-${KELO_HOME:-$HOME/.kelo}}
 console_bin=gui/1.2/tomcat/bin
@@ -27,6 +30,9 @@ link_program ork "$build/servers/ork/ork"
 # The instance manager: the profile's Linux start command is ${KELO_HOME}/bin/tep.
 link_program tep "$build/servers/tep/daemon/tep"
 link_program bax "$build/servers/repositoryService/bax/bax"
+# The diagnostic application's service: its profile's Linux start command is
+# ${KELO_HOME}/bin/vorpingservice.
+link_program vorpingservice "$build/SDK/tools/vorping/service/vorpingservice"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
@@ -72,9 +78,18 @@ log4j.appender.R.layout.ConversionPattern=%d{yyyy-MM-dd HH:mm:ss.SSS zzz} %p [${
 LOG
 fi
 
+# The diagnostic application "vorping4.0", enabled the first time: the
+# director's registry loads the profiles folder when it starts.
+"$here/scripts/add-profile.sh" "$home" "$here/samples/vorping4.0.xml"
+
 # The users file with its default administrator, made once: the password is
 # printed here, on standard output only, and kept nowhere.
 "$build/platform/guard/keloguard" init-admin
+
+if [ -n "$layout_only" ]; then
+  echo "run: stack folder $home laid out"
+  exit 0
+fi
 
 # Start only the daemons whose programs exist, and say which are missing.
 # (A resource file naming other programs is checked by the agent itself,

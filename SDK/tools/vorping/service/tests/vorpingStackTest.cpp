@@ -1,0 +1,161 @@
+// The diagnostic application end to end, as a new user meets it: a stack
+// folder laid out by scripts/run.sh, the local agent starting the director,
+// which starts the session manager, which has an instance manager start the
+// diagnostic service; a client on kelocpp sends tasks in one session of
+// each session type.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "GuardUsers.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> SESSION_TYPES = {"RecoverableAllHistoricalData", "RecoverableNoHistoricalData",
+                                                "UnrecoverableAllHistoricalData", "UnrecoverableNoHistoricalData"};
+const int RUN_TIME_MS = 20;
+
+std::string hostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const std::string out = resolved ? resolved : "";
+    std::free(resolved);
+    return out;
+}
+
+// The first word of a process's command line.
+std::string programOf(int pid) {
+    const std::string line = testing_util::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    return line.substr(0, line.find('\0'));
+}
+
+bool exists(const std::string& path) {
+    struct stat unused {};
+    return ::stat(path.c_str(), &unused) == 0;
+}
+
+std::string guidOf(const std::string& profile) {
+    std::smatch found;
+    const std::regex guid("<ApplicationProfileGuid>([^<]*)</ApplicationProfileGuid>");
+    return std::regex_search(profile, found, guid) ? found[1].str() : "";
+}
+
+class VorpingStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir(stack.file("conf").c_str(), 0755);
+        // The resource file on free ports; run.sh keeps a file that is there.
+        testing_util::writeFile(
+            conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) + ":localhost:4:8:Linux64:1.0\n" +
+                        "LUM_ADMIN:" + std::to_string(testing_util::freeLoopbackPort()) +
+                        ":localhost:${ANK_TOP}/bin/lum\n" + "LUM_SDK:" +
+                        std::to_string(testing_util::freeLoopbackPort()) + ":localhost\n" +
+                        "BAX:" + std::to_string(testing_util::freeLoopbackPort()) +
+                        ":localhost:${ANK_TOP}/bin/bax\n");
+    }
+
+    void TearDown() override {
+        if (!agent) return;
+        // The agent's orderly stop ends every process it started.
+        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                        stack.path(), stack.file("stop.out"));
+        EXPECT_EQ(0, stop.wait()) << testing_util::readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, agent->wait(60000)) << testing_util::readFile(stack.file("agent.out"));
+    }
+
+    std::string conf() { return stack.file("conf/rud_resource.conf"); }
+
+    // scripts/run.sh's set-up of the stack folder, from this build.
+    int layOut(const std::string& output) {
+        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
+                                       {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
+                                       stack.path(), output);
+        return run.wait(60000);
+    }
+
+    testing_util::TempDir stack;
+    std::unique_ptr<testing_util::ChildProcess> agent;
+};
+
+TEST_F(VorpingStackTest, AClientReachesTheDiagnosticServiceThroughTheStack) {
+    ASSERT_EQ(0, layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+    const std::string profile = stack.file("profiles/enabled/vorping4.0.xml");
+    struct stat status {};
+    ASSERT_EQ(0, ::stat(profile.c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 07777);
+    const std::string placed = testing_util::readFile(profile);
+    EXPECT_EQ(36u, guidOf(placed).size()) << placed;
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "vtest", "vtest-pw", {"1=/vorping4.0"}));
+
+    // No repository service: the diagnostic application has no package.
+    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-q", "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                               stack.path(), stack.file("agent.out")));
+    ASSERT_TRUE(testing_util::eventually(
+        [&] {
+            return testing_util::readFile(stack.file("agent.out")).find("The local stack has started.") !=
+                   std::string::npos;
+        },
+        60000))
+        << testing_util::readFile(stack.file("agent.out"));
+
+    ::mkdir(stack.file("client").c_str(), 0755);
+    std::vector<std::string> argv = {VORPING_STACK_CLIENT, "vtest", "vtest-pw", std::to_string(RUN_TIME_MS)};
+    argv.insert(argv.end(), SESSION_TYPES.begin(), SESSION_TYPES.end());
+    testing_util::ChildProcess client(argv, {{"KELO_HOME", stack.path()}}, stack.file("client"),
+                                      stack.file("client.out"));
+    ASSERT_EQ(0, client.wait(90000)) << testing_util::readFile(stack.file("client.out"));
+
+    // Every task of every session answered by the stack's own service program.
+    const std::string service = stack.file("bin/vorpingservice");
+    std::map<std::string, std::vector<int>> tasksOfType;
+    std::istringstream lines(testing_util::readFile(stack.file("client.out")));
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        std::istringstream fields(line);
+        std::string type;
+        std::string host;
+        int task = 0;
+        int pid = 0;
+        double processingUs = 0;
+        ASSERT_TRUE(fields >> type >> task >> pid >> host >> processingUs);
+        tasksOfType[type].push_back(task);
+        EXPECT_EQ(realPath(service), realPath("/proc/" + std::to_string(pid) + "/exe"));
+        EXPECT_EQ(service, programOf(pid));
+        EXPECT_EQ(hostName(), host);
+        EXPECT_GE(processingUs, RUN_TIME_MS * 1000.0);
+    }
+    for (const std::string& type : SESSION_TYPES) {
+        std::vector<int>& tasks = tasksOfType[type];
+        std::sort(tasks.begin(), tasks.end());
+        EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), tasks) << type;
+    }
+    EXPECT_EQ(SESSION_TYPES.size(), tasksOfType.size());
+
+    // The service started without a deployment step.
+    EXPECT_FALSE(exists(stack.file("deploy")));
+
+    // A second set-up keeps the profile and its GUID.
+    ASSERT_EQ(0, layOut(stack.file("layout2.out"))) << testing_util::readFile(stack.file("layout2.out"));
+    EXPECT_EQ(placed, testing_util::readFile(profile));
+}
+
+}  // namespace

@@ -90,6 +90,9 @@ bool dgramAttempt(const char* message, int length, int refCode, int port, Clock:
     for (;;) {
         const int left = msLeft(until);
         if (left <= 0) return false;
+        // The receive does not tell the datagram's size: nothing of an
+        // earlier one may stand in for bytes a short datagram left out.
+        std::memset(reply.dgram.get(), 0, kDgramMax);
         if (chanRcvDgram_(chan, reply.dgram.get(), kDgramMax, nullptr, left) < 0) {
             // A refused datagram leaves an error on the socket: start afresh.
             if (qserrno != 12) closeChan(chan);

@@ -347,3 +347,46 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     });
 }
+
+// The daemon answers in the old form of a version-13 peer (its script's own
+// items); the per-host items newer peers add take their defaults.
+TEST(ClusterQuery, HostQueriesOfAnOlderDaemon) {
+    FakeLim daemon(
+        "12 1 19 i:1 s:cl1\n"
+        "6 1 13 i:1 i:0 i:0 i:1 i:2 s:LINUX s:M0 s:M1 f:1.0 f:3.5 "
+        "[ s:any u:1 u:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 ] i:0\n"
+        "7 1 19 f:1.75\n");
+    runInChild([&] {
+        useDaemon(daemon.port());
+        const char* model = qs_hostModelOf_(nullptr);
+        ASSERT_NE(model, nullptr) << qserrno;
+        EXPECT_STREQ(model, "M1");
+        const float* own = qs_ownFactor_();
+        ASSERT_NE(own, nullptr);
+        EXPECT_FLOAT_EQ(*own, 3.5f);
+        const char* type = qs_gethosttype(nullptr);
+        ASSERT_NE(type, nullptr);
+        EXPECT_STREQ(type, "LINUX");
+
+        int count = 0;
+        const hostInfo* hosts = qs_gethostinfo(nullptr, &count, nullptr, 0, 0);
+        ASSERT_NE(hosts, nullptr);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(hosts[0].carried[2], 2);
+        EXPECT_EQ(hosts[0].carried[3], 1);
+        EXPECT_EQ(hosts[0].v18[0], -1);
+        EXPECT_EQ(hosts[0].v18[1], 1);
+        EXPECT_STREQ(hosts[0].addrText, "");
+
+        const std::string far = "far-host-with-a-name-longer-than-forty-characters";
+        const float* factor = qs_hostFactor_(far.c_str());
+        ASSERT_NE(factor, nullptr) << qserrno;
+        EXPECT_FLOAT_EQ(*factor, 1.75f);
+        const auto requests = daemon.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().opCode, 7);
+        EXPECT_EQ(requests.back().transport, "udp");
+        std::vector<char> body(requests.back().body.begin(), requests.back().body.end());
+        EXPECT_EQ(body, WireBytes().s(far.substr(0, 40)).bytes);
+    });
+}

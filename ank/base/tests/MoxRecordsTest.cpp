@@ -482,3 +482,43 @@ TEST(MoxRecordsMend, BitsBeyondTheConfiguredNamesAreNotLookedAt) {
     EXPECT_STREQ(list[1], "r2");
     std::free(list);
 }
+
+TEST(MoxRecords, ClusterRecordWithItsOwnSectionRoundTripsAndOlderPeersSendNone) {
+    std::unique_ptr<configSection> section(new configSection());
+    fillSection(*section);
+    char first[] = "cl-a";
+    char second[] = "cl-b";
+    char* names[] = {first, second};
+    uint32_t bits[] = {3};
+    clusterRec record{};
+    std::strcpy(record.name, "ext");
+    record.words[CLREC_NAMECOUNT] = 2;
+    record.nResBits = 2;
+    record.resBits = bits;
+    record.section = section.get();
+    record.names = names;
+    std::strcpy(record.text, "short text");
+    std::strcpy(record.name2, "n2");
+    const std::vector<char> bytes = encode<clusterRec>(xdr_clusterRecExt_, record, 19);
+    clusterRec back{};
+    ASSERT_EQ(decode<clusterRec>(xdr_clusterRecExt_, bytes, back, 19), 1);
+    ASSERT_NE(back.section, nullptr);
+    EXPECT_STREQ(back.section->resourceNames[2], "r2");
+    ASSERT_NE(back.names, nullptr);
+    EXPECT_STREQ(back.names[1], "cl-b");
+    EXPECT_EQ(back.resBits[0], 3u);
+    EXPECT_STREQ(back.text, "short text");
+    EXPECT_STREQ(back.name2, "n2");
+    freeClusterRec_(&back);
+
+    WireBytes old;
+    old.s("old").s("h").s("t");
+    for (int k = 0; k < 10; ++k) old.i(k == CLREC_NAMECOUNT ? 2 : 0);
+    old.i(0).i(1).u(1);  // no administrators, a resource bitmap of one bit
+    clusterRec older{};
+    ASSERT_EQ(decode<clusterRec>(xdr_clusterRecExt_, old.bytes, older, 4), 1);
+    EXPECT_EQ(older.section, nullptr);
+    EXPECT_EQ(older.names, nullptr);
+    EXPECT_EQ(older.resBits[0], 1u);
+    freeClusterRec_(&older);
+}

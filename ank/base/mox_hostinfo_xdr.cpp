@@ -210,6 +210,7 @@ int perHostItems(XDR* xdrs, hostInfoReply* reply, int version) {
             return 0;
         }
     }
+    // Addresses travel as the common runtime's numeric text (46 characters).
     for (int32_t i = 0; i < reply->nHosts; ++i) {
         shortHInfo& host = reply->hosts[i];
         char text[MOX_ADDRTEXTLEN + 1] = "";

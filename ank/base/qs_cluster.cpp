@@ -73,6 +73,7 @@ int takeMaster(const masterAddr& master, char* buffer, int length) {
     return 0;
 }
 
+// Windows hosts are told by their type names, which start with "NT" on them.
 bool startsWithNT(const char* type) { return strncasecmp(type, "NT", 2) == 0; }
 
 nameList g_clusterNames = {0, nullptr};

@@ -81,6 +81,17 @@ TEST(ClusterQuery, ClusterNameIsFetchedOnceByDatagram) {
     });
 }
 
+// The cluster name's buffer holds 39 characters and the terminator: a
+// longer name fails the decode and writes nothing past the buffer.
+TEST(ClusterQuery, ClusterNameLongerThanItsBufferFails) {
+    FakeLim daemon(reply(4, 1, WireBytes().s(std::string(40, 'c'))));
+    runInChild([&] {
+        useDaemon(daemon.port());
+        EXPECT_EQ(qs_getclustername(), nullptr);
+        EXPECT_EQ(qserrno, 1);
+    });
+}
+
 TEST(ClusterQuery, MasterNameMovesTheNextMasterRequestToItsChannel) {
     FakeLim daemon("");
     WireBytes config;
@@ -332,6 +343,7 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(qserrno, 5);
         EXPECT_GE(took, std::chrono::milliseconds(1900));
+        EXPECT_TRUE(daemon.waitRequests(3));
         const auto requests = daemon.requests();
         ASSERT_EQ(requests.size(), 3u);
         // Every attempt sends the same message again.

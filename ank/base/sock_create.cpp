@@ -7,6 +7,7 @@
 #include "qrt_env.h"
 #include "qrt_log.h"
 #include "sock_internal.h"
+#include "mox_client.h"
 #include "sockerr.h"
 #include "syshandle.h"
 
@@ -257,8 +258,4 @@ extern "C" int opensocks_(int wanted) {
     return g_poolCount;
 }
 
-extern "C" int isReservedSock_(int descriptor) {
-    // The load-information client has no channels or connection list yet.
-    (void)descriptor;
-    return 0;
-}
+extern "C" int isReservedSock_(int descriptor) { return moxIsClientSock_(descriptor); }

@@ -66,7 +66,7 @@ int connectTimeout_(const char* host, int port, const struct timeval* timeout);
 // 1..256 are asked); the number held, -1 when not even one was made.
 int opensocks_(int wanted);
 // 1 for a descriptor the library keeps for itself (the load-information
-// client's channels; none yet), else 0.
+// client's channel sockets), else 0.
 int isReservedSock_(int descriptor);
 
 // ---- exact transfers -----------------------------------------------------

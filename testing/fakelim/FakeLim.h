@@ -1,0 +1,45 @@
+#ifndef TESTING_FAKELIM_H
+#define TESTING_FAKELIM_H
+
+// Starts the fake load-information daemon (fakelim.cpp documents its script
+// format) in a temporary folder, listening for datagrams and stream
+// connections on the same free loopback port, and reads back the requests
+// it logged. The daemon is stopped when the object goes.
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_util {
+
+struct LimRequest {
+    std::string transport;  // "udp" or "tcp"
+    int opCode = 0;
+    unsigned refCode = 0;
+    int version = 0;
+    unsigned flags = 0;
+    std::vector<unsigned char> body;
+};
+
+class FakeLim {
+public:
+    explicit FakeLim(const std::string& script);
+    int port() const { return port_; }
+    // Replaces the script; the next request reads it.
+    void setScript(const std::string& script);
+    std::vector<LimRequest> requests() const;
+    // True once at least count requests are logged.
+    bool waitRequests(size_t count, int timeoutMs = 10000) const;
+
+private:
+    TempDir dir_;
+    int port_ = 0;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace testing_util
+
+#endif

@@ -14,6 +14,9 @@
 #include <string>
 #include <thread>
 
+extern "C" JNIEXPORT jint JNICALL Java_com_corvane_voralis_kelo_ServiceContainer_nativeRun(JNIEnv* env, jobject container,
+                                                                                          jint reserved);
+
 namespace {
 
 using namespace kelojni;
@@ -210,6 +213,19 @@ TEST_F(ServiceBridgeTest, AttachedErrorBecomesTheThreadsLastError) {
         EXPECT_EQ(c.code, code);
         EXPECT_EQ(c.description, description ? description : "(null)");
     }
+}
+
+// No instance manager named (this process has no __TEP_LISTENPORT_): the
+// driver cannot start, and the native says so with -1 and a Java exception.
+TEST_F(ServiceBridgeTest, RunWithoutAReachableDriverFailsWithAPendingException) {
+    ASSERT_EQ(nullptr, std::getenv("__TEP_LISTENPORT_"));
+    EXPECT_EQ(-1, Java_com_corvane_voralis_kelo_ServiceContainer_nativeRun(jtest::env(), service, 0));
+    jthrowable thrown = jtest::takeException();
+    ASSERT_NE(nullptr, thrown);
+    EXPECT_TRUE(jtest::env()->IsInstanceOf(thrown, jtest::findClass("com/corvane/voralis/kelo/KeloException")))
+        << jtest::describe(thrown);
+    EXPECT_NE(0, jtest::callInt(thrown, "getErrorCode", "()I"));
+    EXPECT_EQ("", calls());
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ public class KeloConnection implements AutoCloseable {
         this.cleanable = NativeLibrary.CLEANER.register(this, owner);
     }
 
+    /** The pool whose workers run session callbacks. */
+    public static final String SESSION_POOL = "SessionCallbackType";
+
+    private static void startPoolFor(SessionCallback callback) throws KeloException {
+        if (callback != null) KeloCallbackThreadPool.getPool(SESSION_POOL, 1);
+    }
+
     public String getId() throws KeloException {
         checkOpen();
         return nativeGetId(handle);
@@ -29,6 +36,7 @@ public class KeloConnection implements AutoCloseable {
     public KeloSession createSession(String sessionName, String sessionType, long flags, SessionCallback callback,
             Message commonData, SessionCreationAttributes attributes) throws KeloException {
         checkOpen();
+        startPoolFor(callback);
         return nativeCreateSession(handle, sessionName, sessionType, flags, callback, commonData,
                 SessionCreationAttributes.handleOf(attributes));
     }
@@ -37,6 +45,7 @@ public class KeloConnection implements AutoCloseable {
     public KeloSession createSession(String sessionName, String sessionType, long flags, SessionCallback callback,
             byte[] commonData, SessionCreationAttributes attributes) throws KeloException {
         checkOpen();
+        startPoolFor(callback);
         return nativeCreateSessionSerializable(handle, sessionName, sessionType, flags, callback, commonData,
                 SessionCreationAttributes.handleOf(attributes));
     }
@@ -44,6 +53,7 @@ public class KeloConnection implements AutoCloseable {
     /** Attaches an existing session by its id. */
     public KeloSession openSession(String sessionId, long flags, SessionCallback callback) throws KeloException {
         checkOpen();
+        startPoolFor(callback);
         return nativeOpenSession(handle, sessionId, flags, callback);
     }
 

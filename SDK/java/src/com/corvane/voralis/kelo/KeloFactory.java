@@ -21,13 +21,22 @@ public final class KeloFactory {
     /** Connects to the application through the configured director; the callback may be null. */
     public static KeloConnection connect(String applicationName, ConnectionSecurityCallback callback)
             throws KeloException {
+        startPoolFor(callback);
         return nativeConnect(applicationName, callback);
     }
 
     /** Connects to the application through the director of the cluster URL. */
     public static KeloConnection connect(String clusterURL, String applicationName, ConnectionSecurityCallback callback)
             throws KeloException {
+        startPoolFor(callback);
         return nativeSelectiveConnect(clusterURL, applicationName, callback);
+    }
+
+    /** The pool whose workers answer credential requests. */
+    public static final String SECURITY_POOL = "SecurityConnectionCallbackType";
+
+    private static void startPoolFor(ConnectionSecurityCallback callback) throws KeloException {
+        if (callback != null) KeloCallbackThreadPool.getPool(SECURITY_POOL, 1);
     }
 
     private static native void nativeInitialize() throws KeloException;

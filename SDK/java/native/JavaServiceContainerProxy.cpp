@@ -1,6 +1,7 @@
 #include "JavaServiceContainerProxy.h"
 
 #include "JavaErrors.h"
+#include "JavaCatalogue.h"
 #include "KeloCallbackManager.h"
 #include "KeloEntryPoints.h"
 #include "KeloServiceEvent.h"
@@ -25,9 +26,13 @@ int32_t keepNewError(int32_t code, const std::string& description, int line) {
     return guarded(MODULE, line, [&] { raiseError(code, description, MODULE, line); });
 }
 
-// Posts the event and waits for its run: a failure the Java side left is thrown.
+// Posts the event and waits for its run: a failure the Java side left is
+// thrown. An event no worker ran (the pool was shut down) is a failure too:
+// the driver must not answer the call as done.
 void postAndWait(KeloServiceEvent& event) {
-    KeloCallbackManager::getInstance(event.managerName())->post(&event);
+    if (!KeloCallbackManager::getInstance(event.managerName())->post(&event))
+        raiseCatalogueError(E_SYNCHRONIZATION, {std::string("the callback manager ") + event.managerName() + " is shut down"},
+                            "Unexpected syncrhonization error", MODULE, __LINE__);
     std::unique_ptr<KeloCallbackPackage> package = event.takePackage();
     if (auto* failed = dynamic_cast<ServiceContainerThreadPackage*>(package.get())) {
         if (failed->exception) throw failed->exception;

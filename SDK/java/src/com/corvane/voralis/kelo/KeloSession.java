@@ -23,7 +23,8 @@ public class KeloSession implements AutoCloseable {
     public KeloSession(long handle, boolean ownsReference, long callbackHandle, boolean ownsCallback) {
         this.handle = handle;
         this.owner = new NativeOwner(handle, ownsReference, callbackHandle, ownsCallback,
-                h -> nativeClose(h, CLOSE_DESTROY), KeloSession::nativeFinalize, KeloSession::nativeFreeCallback);
+                // Dropped unclosed, the session is only detached: what it holds at the manager stays.
+                h -> nativeClose(h, CLOSE_DETACH), KeloSession::nativeFinalize, KeloSession::nativeFreeCallback);
         this.cleanable = NativeLibrary.CLEANER.register(this, owner);
     }
 

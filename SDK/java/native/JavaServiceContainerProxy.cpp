@@ -31,7 +31,8 @@ int32_t keepNewError(int32_t code, const std::string& description, int line) {
 // the driver must not answer the call as done.
 void postAndWait(KeloServiceEvent& event) {
     if (!KeloCallbackManager::getInstance(event.managerName())->post(&event))
-        raiseCatalogueError(E_SYNCHRONIZATION, {std::string("the callback manager ") + event.managerName() + " is shut down"},
+        raiseCatalogueError(E_SYNCHRONIZATION,
+                            {std::string("the callback manager ") + event.managerName() + " is shut down"},
                             "Unexpected syncrhonization error", MODULE, __LINE__);
     std::unique_ptr<KeloCallbackPackage> package = event.takePackage();
     if (auto* failed = dynamic_cast<ServiceContainerThreadPackage*>(package.get())) {
@@ -59,7 +60,8 @@ JavaServiceContainerProxy::JavaServiceContainerProxy(jobject globalRef) : JavaPr
 
 int32_t JavaServiceContainerProxy::supportsInterface(const char* iid) {
     if (iid && (sameId(iid, __uuidofIObjectUnknown()) || sameId(iid, __uuidofIUserObjectUnknown()) ||
-                sameId(iid, __uuidofIVersionedServiceContainer()) || sameId(iid, __uuidofIVersionedServiceContainer2())))
+                sameId(iid, __uuidofIVersionedServiceContainer()) ||
+                sameId(iid, __uuidofIVersionedServiceContainer2())))
         return 0;
     return keepNewError(E_NO_INTERFACE, std::string("Interface not supported - ") + (iid ? iid : ""), __LINE__);
 }

@@ -69,10 +69,9 @@ ThrownDetails readDetails(JNIEnv* env, jthrowable thrown) {
         read = !env->ExceptionCheck() &&
                readText(env, thrown, JavaLookupService::method(JavaMethodId::KeloExceptionGetErrorType), details.type);
         if (read) {
-            details.debugAction =
-                env->CallBooleanMethod(thrown,
-                                       JavaLookupService::method(JavaMethodId::KeloExceptionIsCustomizedDebugActionApplied)) !=
-                JNI_FALSE;
+            const jmethodID debugAction =
+                JavaLookupService::method(JavaMethodId::KeloExceptionIsCustomizedDebugActionApplied);
+            details.debugAction = env->CallBooleanMethod(thrown, debugAction) != JNI_FALSE;
             if (env->ExceptionCheck()) details.debugAction = false;
         }
     }

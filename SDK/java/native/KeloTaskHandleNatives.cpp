@@ -100,7 +100,8 @@ JNIEXPORT jint JNICALL Java_com_corvane_voralis_kelo_KeloTaskInputHandle_nativeW
     const jint state = Java_com_corvane_voralis_kelo_KeloTaskInputHandle_nativeGetSubmissionState(env, cls, handle);
     if (env->ExceptionCheck() || !throwOnFailure || state != kelo::SUBMISSION_FAILED) return state;
     ErrorPtr failure;
-    const int32_t got = guarded(INPUT, __LINE__, [&] { raiseIfFailed(inputOf(handle, __LINE__)->getException(&failure)); });
+    const int32_t got =
+        guarded(INPUT, __LINE__, [&] { raiseIfFailed(inputOf(handle, __LINE__)->getException(&failure)); });
     if (got < 0)
         reportToJava(env, got, INPUT, __LINE__);
     else

@@ -102,6 +102,18 @@ public:
         return out;
     }
 
+    // The pending exception has the id (-1: none) and the message: exact, or containing what follows "~".
+    void expectThrown(jint id, const std::string& message) {
+        const Thrown thrown = taken();
+        EXPECT_EQ(id, thrown.id) << thrown.message;
+        if (id == -1) return;
+        if (message.rfind("~", 0) == 0) {
+            EXPECT_NE(std::string::npos, thrown.message.find(message.substr(1))) << thrown.message;
+        } else {
+            EXPECT_EQ(message, thrown.message);
+        }
+    }
+
     jtest::FakeConnection connection;
     jtest::FakeAttributes attributes;
     jtest::LocalFrame frame{512};
@@ -230,12 +242,7 @@ TEST_F(ClientNativesTest, ArgumentsAreCheckedConvertedAndPassedOn) {
         kelojni::setCatalogueUnavailable(!c.catalogue);
         c.call(*this);
         kelojni::setCatalogueUnavailable(false);
-        const Thrown thrown = taken();
-        EXPECT_EQ(c.id, thrown.id) << thrown.message;
-        if (c.message.rfind("~", 0) == 0)
-            EXPECT_NE(std::string::npos, thrown.message.find(c.message.substr(1))) << thrown.message;
-        else if (c.id != -1)
-            EXPECT_EQ(c.message, thrown.message);
+        expectThrown(c.id, c.message);
         if (c.check) c.check(*this);
     }
     // The Java connection owned no reference: every one the natives took went back.
@@ -337,13 +344,8 @@ TEST_F(ClientNativesTest, HandlesAndEnumeratorFollowTheirStateRules) {
         SCOPED_TRACE(c.name);
         jtest::LocalFrame local;
         const jlong result = c.call(*this);
-        const Thrown thrown = taken();
         EXPECT_EQ(c.result, result);
-        EXPECT_EQ(c.id, thrown.id) << thrown.message;
-        if (c.message.rfind("~", 0) == 0)
-            EXPECT_NE(std::string::npos, thrown.message.find(c.message.substr(1))) << thrown.message;
-        else if (c.id != -1)
-            EXPECT_EQ(c.message, thrown.message);
+        expectThrown(c.id, c.message);
     }
     // The count a peer sent was refused before anything was allocated; the empty one allocates nothing either.
     EXPECT_EQ(buffersBefore, kelojni::CppAutoByteArray::madeCount());

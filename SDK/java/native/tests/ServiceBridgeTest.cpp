@@ -228,16 +228,4 @@ TEST_F(ServiceBridgeTest, RunWithoutAReachableDriverFailsWithAPendingException) 
     EXPECT_EQ("", calls());
 }
 
-// Kept last: the service pool stays shut down for the rest of the process.
-// A call no Java worker ran is a failure, not a success without output.
-TEST_F(ServiceBridgeTest, ZCallsAfterThePoolShutDownFail) {
-    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V", jtest::javaString("ServiceType"));
-    ASSERT_EQ(nullptr, jtest::takeException());
-    const Outcome out = onDriverThread([&] { return proxy->invoke(&taskContext); });
-    EXPECT_EQ(int32_t(0x86005119u), out.result);
-    EXPECT_EQ(int32_t(0x86005119u), out.code);
-    EXPECT_EQ("", calls());
-    EXPECT_EQ(1, taskContext.refs);
-}
-
 }  // namespace

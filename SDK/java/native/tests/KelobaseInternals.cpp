@@ -1,6 +1,7 @@
 #include "KelobaseInternals.h"
 
 #include "BaseInputStream.h"
+#include "BaseNamedAttributes.h"
 #include "BaseOutputStream.h"
 #include "BaseTaskOutputHandle.h"
 #include "InterfaceIds.h"
@@ -60,6 +61,17 @@ kelo::ITaskOutputHandle* newTaskOutputHandle() {
     kelo::ITaskOutputHandle* handle = nullptr;
     kelo::CreateInstance<kelo::BaseTaskOutputHandle>(kelo::IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
     return handle;
+}
+
+std::map<std::string, std::string> attributesOf(kelo::IObjectUnknown* attributes) {
+    std::map<std::string, std::string> out;
+    auto* base = dynamic_cast<kelo::BaseNamedAttributes*>(attributes);
+    if (!base) return out;
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    base->exportAttributes(names, values);
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) out[names[i]] = values[i];
+    return out;
 }
 
 std::string hex(const std::string& octets) {

@@ -8,6 +8,7 @@
 #include "ITaskHandles.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 
 namespace jtest {
@@ -22,6 +23,8 @@ kelo::IOutputStream* newOutputStream();
 kelo::IOutputStream* newWatchedOutputStream(std::atomic<bool>* destroyed);
 // A task output handle with one reference for the caller.
 kelo::ITaskOutputHandle* newTaskOutputHandle();
+// The names and values of an attribute set kelobase made.
+std::map<std::string, std::string> attributesOf(kelo::IObjectUnknown* attributes);
 // Octets as hexadecimal text, "01 0b ...".
 std::string hex(const std::string& octets);
 

@@ -108,6 +108,17 @@ jint callInt(jobject object, const char* name, const char* signature, ...) {
     return result;
 }
 
+jlong callLong(jobject object, const char* name, const char* signature, ...) {
+    jclass cls = env()->GetObjectClass(object);
+    va_list args;
+    va_start(args, signature);
+    jlong result = env()->CallLongMethodV(object, methodOf(cls, name, signature, false), args);
+    va_end(args);
+    env()->ExceptionCheck();  // looked at by the caller through takeException
+    env()->DeleteLocalRef(cls);
+    return result;
+}
+
 void callStaticVoid(const char* className, const char* name, const char* signature, ...) {
     jclass cls = findClass(className);
     va_list args;

@@ -25,6 +25,7 @@ jobject newObject(const char* className, const char* signature, ...);
 void callVoid(jobject object, const char* name, const char* signature, ...);
 jobject callObject(jobject object, const char* name, const char* signature, ...);
 jint callInt(jobject object, const char* name, const char* signature, ...);
+jlong callLong(jobject object, const char* name, const char* signature, ...);
 void callStaticVoid(const char* className, const char* name, const char* signature, ...);
 jlong callStaticLong(const char* className, const char* name, const char* signature, ...);
 

@@ -1,20 +1,42 @@
 package com.corvane.voralis.kelo;
 
-/** An enumeration of task results, by its native handle. */
+/** The task outputs of one fetch, handed out in order. */
 public class KeloEnumItems {
+    static {
+        NativeLibrary.load();
+    }
+
     private final long handle;
-    private final boolean ownsReference;
 
     public KeloEnumItems(long handle, boolean ownsReference) {
         this.handle = handle;
-        this.ownsReference = ownsReference;
+        NativeReference.register(this, handle, ownsReference, KeloEnumItems::nativeFinalize);
     }
 
-    long handle() {
-        return handle;
+    public long getCount() throws KeloException {
+        return nativeGetCount(handle);
     }
 
-    boolean ownsReference() {
-        return ownsReference;
+    /** The next output; null at the end. */
+    public KeloTaskOutputHandle getNext() throws KeloException {
+        return nativeGetNext(handle);
     }
+
+    public void reset() throws KeloException {
+        nativeReset(handle);
+    }
+
+    public void skip(long count) throws KeloException {
+        nativeSkip(handle, count);
+    }
+
+    private static native long nativeGetCount(long handle) throws KeloException;
+
+    private static native KeloTaskOutputHandle nativeGetNext(long handle) throws KeloException;
+
+    private static native void nativeReset(long handle) throws KeloException;
+
+    private static native void nativeSkip(long handle, long count) throws KeloException;
+
+    private static native void nativeFinalize(long handle);
 }

@@ -1,0 +1,95 @@
+// The natives of the Java SessionCreationAttributes and TaskSubmissionAttributes.
+#include "ClientNativeSupport.h"
+#include "INamedAttributes.h"
+#include "JavaText.h"
+#include "KeloEntryPoints.h"
+#include "NativeHandles.h"
+
+#include <jni.h>
+
+namespace kelojni {
+namespace {
+
+const char SESSION[] = "SessionCreationAttributes";
+const char TASK[] = "TaskSubmissionAttributes";
+
+using AttributesPtr = kelo::InterfaceSmartPtr<kelo::INamedAttributes>;
+
+jlong newAttributes(JNIEnv* env, const char* module) {
+    AttributesPtr attributes;
+    const int32_t code = guarded(module, __LINE__, [&] {
+        kelo::InterfaceSmartPtr<kelo::IObjectUnknown> object;
+        raiseIfFailed(keloAllocateNamedAttributes(&object));
+        attributes = queryAs<kelo::INamedAttributes>(object.get(), __uuidofINamedAttributes());
+    });
+    reportToJava(env, code, module, __LINE__);
+    return code < 0 ? 0 : handleOf(attributes.take());
+}
+
+// The name is kelobase's, read at each call; a null text goes as null.
+void setText(JNIEnv* env, jlong handle, const char* name, jstring value, const char* module) {
+    const int32_t code = guarded(module, __LINE__, [&] {
+        AttributesPtr attributes = referenceOf<kelo::INamedAttributes>(handle, "attributes", module, __LINE__);
+        JavaAutoString text(env, value);
+        text.get();
+        raiseIfFailed(attributes->setStringAttribute(name, text.c_str()));
+    });
+    reportToJava(env, code, module, __LINE__);
+}
+
+}  // namespace
+}  // namespace kelojni
+
+using namespace kelojni;
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeInitAttributes(JNIEnv* env,
+                                                                                                     jclass) {
+    return newAttributes(env, SESSION);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetMetadata(JNIEnv* env, jclass,
+                                                                                                 jlong handle,
+                                                                                                 jstring value) {
+    setText(env, handle, __constSessionMetadataAttr(), value, SESSION);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetServiceName(JNIEnv* env,
+                                                                                                    jclass,
+                                                                                                    jlong handle,
+                                                                                                    jstring value) {
+    setText(env, handle, __constSessionServiceNameAttr(), value, SESSION);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetSessionPriority(
+    JNIEnv* env, jclass, jlong handle, jint priority) {
+    const int32_t code = guarded(SESSION, __LINE__, [&] {
+        AttributesPtr attributes = referenceOf<kelo::INamedAttributes>(handle, "attributes", SESSION, __LINE__);
+        raiseIfFailed(attributes->setInt64Attribute(__constSessionPriorityAttr(), static_cast<int64_t>(priority)));
+    });
+    reportToJava(env, code, SESSION, __LINE__);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeFinalize(JNIEnv*, jclass,
+                                                                                              jlong handle) {
+    guarded(SESSION, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
+}
+
+JNIEXPORT jlong JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeInitAttributes(JNIEnv* env,
+                                                                                                    jclass) {
+    return newAttributes(env, TASK);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeSetMetadata(JNIEnv* env, jclass,
+                                                                                                jlong handle,
+                                                                                                jstring value) {
+    setText(env, handle, __constTaskTagAttr(), value, TASK);
+}
+
+JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeFinalize(JNIEnv*, jclass,
+                                                                                             jlong handle) {
+    guarded(TASK, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
+}
+
+}  // extern "C"

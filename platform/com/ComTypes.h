@@ -23,6 +23,10 @@ typedef uint32_t UINT;
 typedef float FLOAT;
 typedef double DOUBLE;
 typedef int BOOL;
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
 typedef int32_t DISPID;
 typedef int32_t MEMBERID;
 typedef uint32_t LCID;

@@ -36,7 +36,7 @@ public:
     }
 };
 
-TEST(FrameTest, AttachReportsKelobaseFailures) {
+TEST(ComFrameTest, AttachReportsKelobaseFailures) {
     Held<IKeloConnection> connection;
     CKeloConnection* impl = create<CKeloConnection>(connection);
     ASSERT_NE(nullptr, impl);
@@ -69,7 +69,7 @@ TEST(FrameTest, AttachReportsKelobaseFailures) {
     EXPECT_EQ("<none>", takeErrorDescription());
 }
 
-TEST(FrameTest, MethodFrameLetsNothingEscape) {
+TEST(ComFrameTest, MethodFrameLetsNothingEscape) {
     struct Case {
         const char* name;
         std::function<HRESULT()> body;
@@ -120,7 +120,7 @@ private:
     BSTR cache_ = nullptr;
 };
 
-TEST(FrameTest, CachedIdAndUnattachedWrapper) {
+TEST(ComFrameTest, CachedIdAndUnattachedWrapper) {
     IdReader reader;
     BSTR id = nullptr;
     EXPECT_EQ(E_UNEXPECTED, reader.fromWrapped(&id));
@@ -148,7 +148,7 @@ TEST(FrameTest, CachedIdAndUnattachedWrapper) {
     EXPECT_EQ(2, calls);  // the failed call and the first successful one
 }
 
-TEST(FrameTest, WrappingNeedsTheServerRegistered) {
+TEST(ComFrameTest, WrappingNeedsTheServerRegistered) {
     KeloObjectUnknown* output = nullptr;
     ASSERT_EQ(0, keloAllocateOutputStream(&output));
     IKeloOutputStream* wrapper = reinterpret_cast<IKeloOutputStream*>(1);

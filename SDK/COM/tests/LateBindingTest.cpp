@@ -20,7 +20,7 @@ IDispatch* createDispatch(const char* coclassName) {
 
 const IID& iidOf(const char* name) { return findInterface(name)->iid; }
 
-TEST(LateBindingTest, NamesToNumbers) {
+TEST(ComLateBindingTest, NamesToNumbers) {
     struct Case {
         const char* coclass;
         const char* name;
@@ -69,7 +69,7 @@ VARIANT variantOf(VARTYPE vt) {
     return v;
 }
 
-TEST(LateBindingTest, InvokeChecksBeforeTheMember) {
+TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     Held<IDispatch> api(createDispatch("CKeloAPI"));
     Held<IDispatch> otherApi(createDispatch("CKeloAPI"));
     Held<IDispatch> callback(createDispatch("CDefaultConnectionSecurityCallback"));
@@ -130,7 +130,7 @@ TEST(LateBindingTest, InvokeChecksBeforeTheMember) {
     SysFreeString(name);
 }
 
-TEST(LateBindingTest, ExceptionClassRefusesEverything) {
+TEST(ComLateBindingTest, ExceptionClassRefusesEverything) {
     Held<IDispatch> object(createDispatch("CKeloException"));
     VARIANT number = variantOf(VT_I4);
     EXPECT_EQ(DISP_E_MEMBERNOTFOUND, (Call{{}}).invoke(object.get(), 1));
@@ -140,7 +140,7 @@ TEST(LateBindingTest, ExceptionClassRefusesEverything) {
     EXPECT_EQ(E_NOINTERFACE, object->QueryInterface(IID_ISupportErrorInfo, &none));
 }
 
-TEST(LateBindingTest, TypeInformationAndErrorSupport) {
+TEST(ComLateBindingTest, TypeInformationAndErrorSupport) {
     Held<IDispatch> api(createDispatch("CKeloAPI"));
     UINT count = 0;
     EXPECT_EQ(S_OK, api->GetTypeInfoCount(&count));
@@ -192,7 +192,7 @@ TEST(LateBindingTest, TypeInformationAndErrorSupport) {
     EXPECT_TRUE(source == iidOf("_IKeloSessionEvents"));
 }
 
-TEST(LateBindingTest, EveryClassAnswersItsInterfacesWithOneIdentity) {
+TEST(ComLateBindingTest, EveryClassAnswersItsInterfacesWithOneIdentity) {
     for (const CoclassDesc& coclass : coclasses()) {
         SCOPED_TRACE(coclass.name);
         Held<IDispatch> object(createDispatch(coclass.name));

@@ -13,7 +13,7 @@ std::vector<DISPID> dispids(const char* interfaceName) {
     return ids;
 }
 
-TEST(TypeLibraryTest, CountsAndIdentifiers) {
+TEST(ComTypeLibraryTest, CountsAndIdentifiers) {
     EXPECT_EQ(15u, coclasses().size());
     EXPECT_EQ(18u, interfaces().size());
     EXPECT_EQ(34u, coclasses().size() + interfaces().size() + 1);
@@ -39,7 +39,7 @@ TEST(TypeLibraryTest, CountsAndIdentifiers) {
     }
 }
 
-TEST(TypeLibraryTest, ProgIdsKeepTheirLimit) {
+TEST(ComTypeLibraryTest, ProgIdsKeepTheirLimit) {
     int cut = 0;
     for (const CoclassDesc& coclass : coclasses()) {
         std::string versioned = coclass.progId;
@@ -59,7 +59,7 @@ TEST(TypeLibraryTest, ProgIdsKeepTheirLimit) {
     EXPECT_STREQ("kelocomVC7.KeloEnum.1", findCoclass("CKeloEnum")->progId);
 }
 
-TEST(TypeLibraryTest, MembersAsClientsSeeThem) {
+TEST(ComTypeLibraryTest, MembersAsClientsSeeThem) {
     EXPECT_EQ((std::vector<DISPID>{1, 2, 4}), dispids("IKeloAPI"));
     EXPECT_EQ(2, dispids("IKeloInputStream").front());
     EXPECT_EQ(2, dispids("IKeloOutputStream").front());

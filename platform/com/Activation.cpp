@@ -21,7 +21,9 @@ bool serverPath(REFCLSID clsid, std::string& path) {
     RegCloseKey(server);
     if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
     path.assign(reinterpret_cast<const char*>(buffer.data()));
-    return !path.empty();
+    // Registration always writes a full path; a bare name would be looked
+    // up on the library search path, so it is not taken.
+    return !path.empty() && path[0] == '/';
 }
 
 }  // namespace

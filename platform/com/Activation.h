@@ -15,7 +15,8 @@
 #define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
 
 // The class factory of the class (asked for as riid) from its server's
-// DllGetClassObject. REGDB_E_CLASSNOTREG for a class that is not registered,
+// DllGetClassObject. REGDB_E_CLASSNOTREG for a class that is not registered
+// (or registered without a full path),
 // CO_E_DLLNOTFOUND when its server does not load, CO_E_ERRORINDLL when the
 // server has no DllGetClassObject.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID riid, void** object);

@@ -158,7 +158,7 @@ int32_t readValue(const std::string& path, StoredValue& value) {
         return ERROR_SUCCESS;
     }
     if (type == "dword") {
-        if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return ERROR_GEN_FAILURE;
         unsigned long number = std::strtoul(text.c_str(), nullptr, 10);
         if (number > 0xFFFFFFFFul) return ERROR_GEN_FAILURE;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "winreg.h"
 
 using testing_util::ScopedEnv;
 using testing_util::TempDir;
@@ -208,15 +210,38 @@ TEST(ComLayerTest, ErrorObjectsArePerThread) {
     EXPECT_EQ(S_FALSE, GetErrorInfo(0, &mine));  // taking it empties the slot
 }
 
-TEST(ComLayerTest, UnregisteredClassIsNotCreated) {
+TEST(ComLayerTest, ActivationFailures) {
     TempDir dir;
     ScopedEnv sysconf("KELO_SYSCONF", dir.path().c_str());
     ScopedEnv home("HOME", dir.path().c_str());
     GUID clsid;
     ASSERT_TRUE(GuidFromString("{00000000-1111-2222-3333-444444444444}", &clsid));
-    void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, &object));
-    EXPECT_EQ(nullptr, object);
+    const std::string serverKey = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
+    struct Case {
+        const char* name;
+        const char* server;  // null: not registered
+        HRESULT expected;
+    };
+    const std::vector<Case> cases = {
+        {"not registered", nullptr, REGDB_E_CLASSNOTREG},
+        {"a bare library name", "libkelocom.so", REGDB_E_CLASSNOTREG},
+        {"a server that is not there", "/nonexistent/server.so", CO_E_DLLNOTFOUND},
+        {"a library that is no server", KELOCOM_LAYER, CO_E_ERRORINDLL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegDeleteTree(HKEY_CLASSES_ROOT, "CLSID");
+        if (c.server) {
+            HKEY key = nullptr;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CLASSES_ROOT, serverKey.c_str(), &key, nullptr));
+            RegSetValueEx(key, nullptr, REG_SZ, reinterpret_cast<const uint8_t*>(c.server),
+                          static_cast<uint32_t>(std::strlen(c.server) + 1));
+            RegCloseKey(key);
+        }
+        void* object = reinterpret_cast<void*>(1);
+        EXPECT_EQ(c.expected, CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, &object));
+        EXPECT_EQ(nullptr, object);
+    }
     EXPECT_EQ(static_cast<HRESULT>(0x80040154u), REGDB_E_CLASSNOTREG);
 }
 

@@ -2,7 +2,7 @@
 #define PLATFORM_COM_COMINTERFACES_H
 
 /* The COM interfaces the stack's server implements or calls, as abstract
- * classes whose virtual functions keep the Windows slot order, each with
+ * classes whose virtual functions keep the standard COM slot order, each with
  * its IID. Reference counts and result codes follow the COM rules: an out
  * interface carries one reference for the caller. */
 

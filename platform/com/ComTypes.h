@@ -2,7 +2,7 @@
 #define PLATFORM_COM_COMTYPES_H
 
 /* The base types of our small in-process COM layer: result codes, GUIDs in
- * their Windows memory layout, UTF-16 characters and the automation scalar
+ * the standard COM memory layout, UTF-16 characters and the automation scalar
  * types. Only what the stack's COM server and its clients use. */
 
 #include <cstdint>
@@ -42,7 +42,7 @@ typedef int16_t VARIANT_BOOL;
 #define VARIANT_FALSE (static_cast<VARIANT_BOOL>(0))
 typedef uint16_t VARTYPE;
 
-// 32-bit, two 16-bit and eight octets, as Windows lays a GUID out.
+// 32-bit, two 16-bit and eight octets: the standard COM layout of a GUID.
 struct GUID {
     uint32_t Data1;
     uint16_t Data2;
@@ -105,7 +105,7 @@ bool GuidFromString(const std::string& text, GUID* guid);
 #define DISP_E_BADPARAMCOUNT COM_HRESULT(0x8002000Eu)
 #define TYPE_E_ELEMENTNOTFOUND COM_HRESULT(0x8002802Bu)
 
-// A Linux error number as a result code of the Win32 facility.
+// A Win32 error code (the registry layer's results) as an HRESULT.
 inline HRESULT HRESULT_FROM_WIN32(uint32_t error) {
     return error == 0 ? S_OK : COM_HRESULT((error & 0xFFFFu) | 0x80070000u);
 }

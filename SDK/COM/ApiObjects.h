@@ -1,0 +1,107 @@
+#ifndef SDK_COM_APIOBJECTS_H
+#define SDK_COM_APIOBJECTS_H
+
+/* The API factory, the connection, the session attribute objects and the
+ * default security callback. Their members answer E_NOTIMPL for now. */
+
+#include "DispatchObject.h"
+#include "IConnection.h"
+#include "KeloEntryPoints.h"
+#include "KeloInterfaces.h"
+#include "KeloWrapper.h"
+
+namespace kelocom {
+
+class CKeloAPI final : public DispatchObject<CKeloAPI, IKeloAPI> {
+public:
+    static constexpr const char* kCoclassName = "CKeloAPI";
+    HRESULT Initialize() override;
+    HRESULT Uninitialize() override;
+    HRESULT Connect(BSTR applicationName, IKeloConnectionSecurityCallback* callback,
+                    IKeloConnection** connection) override;
+    HRESULT callMember(const MemberDesc& member, DispArgs& args);
+};
+
+class CKeloConnection final : public DispatchObject<CKeloConnection, IKeloConnection>,
+                              public IInternalInit,
+                              public KeloWrapper<kelo::IConnection3, __uuidofIConnection3> {
+public:
+    static constexpr const char* kCoclassName = "CKeloConnection";
+    ~CKeloConnection() override;
+    HRESULT Attach(kelo::IObjectUnknown* object) override { return attachKelo(object); }
+    HRESULT CreateSession(IKeloSessionCreationAttributes* attributes, IKeloSession** session) override;
+    HRESULT OpenSession(IKeloSessionOpenAttributes* attributes, IKeloSession** session) override;
+    HRESULT Close() override;
+    HRESULT get_Id(BSTR* pval) override;
+    HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    BSTR id_ = nullptr;
+};
+
+class CKeloSessionCreationAttributes final
+    : public DispatchObject<CKeloSessionCreationAttributes, IKeloSessionCreationAttributes> {
+public:
+    static constexpr const char* kCoclassName = "CKeloSessionCreationAttributes";
+    HRESULT put_CommonData(IKeloMessage* message) override;
+    HRESULT put_SessionTag(BSTR tag) override;
+    HRESULT put_SessionFlags(LONG flags) override;
+    HRESULT put_SessionType(BSTR type) override;
+    HRESULT put_SessionName(BSTR name) override;
+    HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    CriticalSection lock_;
+};
+
+class CKeloSessionOpenAttributes final
+    : public DispatchObject<CKeloSessionOpenAttributes, IKeloSessionOpenAttributes> {
+public:
+    static constexpr const char* kCoclassName = "CKeloSessionOpenAttributes";
+    HRESULT put_SessionId(BSTR id) override;
+    HRESULT put_SessionFlags(SessionFlags flags) override;
+    HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    CriticalSection lock_;
+};
+
+// Answers IKeloConnectionSecurityCallback too; late binding reaches the
+// members of its default interface.
+class CDefaultConnectionSecurityCallback final
+    : public DispatchObject<CDefaultConnectionSecurityCallback, IDefaultConnectionSecurityCallback>,
+      public IKeloConnectionSecurityCallback {
+    using Base = DispatchObject<CDefaultConnectionSecurityCallback, IDefaultConnectionSecurityCallback>;
+
+public:
+    static constexpr const char* kCoclassName = "CDefaultConnectionSecurityCallback";
+    HRESULT QueryInterface(REFIID riid, void** object) override { return Base::QueryInterface(riid, object); }
+    ULONG AddRef() override { return Base::AddRef(); }
+    ULONG Release() override { return Base::Release(); }
+    HRESULT GetTypeInfoCount(UINT* count) override { return Base::GetTypeInfoCount(count); }
+    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override {
+        return Base::GetTypeInfo(index, lcid, typeInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+        return Base::GetIDsOfNames(riid, names, count, lcid, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argError) override {
+        return Base::Invoke(id, riid, lcid, flags, params, result, exception, argError);
+    }
+
+    HRESULT Init(BSTR username, BSTR password) override;
+    HRESULT OnGetUsername(BSTR* username) override;
+    HRESULT OnGetPassword(BSTR* password) override;
+    HRESULT OnGetAuthname(BSTR* authname) override;
+    HRESULT OnGetTTL(BSTR* ttl) override;
+    HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    void* extraInterface(REFIID riid);
+
+private:
+    CriticalSection lock_;
+};
+
+}  // namespace kelocom
+
+#endif

@@ -1,0 +1,102 @@
+#ifndef SDK_COM_DISPATCHOBJECT_H
+#define SDK_COM_DISPATCHOBJECT_H
+
+/* The base of every class of the server: IUnknown (delegating to the outer
+ * object when aggregated), IDispatch from the type-library tables,
+ * ISupportErrorInfo (S_OK for the default interface only) and
+ * IProvideClassInfo, with IProvideClassInfo2 for a class that has a source
+ * interface. Derived names its coclass (kCoclassName), says whether it
+ * answers ISupportErrorInfo (kSupportsErrorInfo) and runs its dual members
+ * for late binding in callMember. */
+
+#include "ComError.h"
+#include "Dispatch.h"
+#include "ObjectRoot.h"
+#include "TypeInfo.h"
+
+namespace kelocom {
+
+template <class Derived, class Default>
+class DispatchObject : public ObjectRoot, public Default, public ISupportErrorInfo, public IProvideClassInfo2 {
+public:
+    using DefaultInterface = Default;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        return outer_ ? outer_->QueryInterface(riid, object) : internalQueryInterface(riid, object);
+    }
+    ULONG AddRef() override { return outer_ ? outer_->AddRef() : internalAddRef(); }
+    ULONG Release() override { return outer_ ? outer_->Release() : internalRelease(); }
+
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 1;  // the tables are always there
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) override {
+        if (!typeInfo) return E_POINTER;
+        *typeInfo = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        *typeInfo = newTypeInfo(defaultDesc());
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        return lookupNames(defaultDesc(), names, count, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
+        return invokeMember(defaultDesc(), id, flags, params, result, [this](const MemberDesc& member, DispArgs& args) {
+            return static_cast<Derived*>(this)->callMember(member, args);
+        });
+    }
+
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == defaultDesc().iid ? S_OK : S_FALSE; }
+
+    HRESULT GetClassInfo(ITypeInfo** typeInfo) override {
+        if (!typeInfo) return E_POINTER;
+        *typeInfo = newTypeInfo(coclassDesc());
+        return S_OK;
+    }
+    HRESULT GetGUID(DWORD kind, GUID* guid) override {
+        if (!guid) return E_POINTER;
+        *guid = GUID_NULL;
+        const char* source = coclassDesc().sourceInterface;
+        if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID || !source) return E_INVALIDARG;
+        *guid = findInterface(source)->iid;
+        return S_OK;
+    }
+
+    static const CoclassDesc& coclassDesc() {
+        static const CoclassDesc& desc = *findCoclass(Derived::kCoclassName);
+        return desc;
+    }
+    static const InterfaceDesc& defaultDesc() {
+        static const InterfaceDesc& desc = *findInterface(coclassDesc().defaultInterface);
+        return desc;
+    }
+
+protected:
+    static constexpr bool kSupportsErrorInfo = true;
+
+    // A member that comes later: the frame runs, the answer is E_NOTIMPL.
+    static HRESULT notImplemented() {
+        return comMethod([] { return E_NOTIMPL; });
+    }
+
+    // Interfaces beyond the shared ones; null by default.
+    void* extraInterface(REFIID) { return nullptr; }
+
+    void* interfaceFor(REFIID riid) override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == defaultDesc().iid)
+            return static_cast<Default*>(this);
+        if (riid == IID_ISupportErrorInfo)
+            return Derived::kSupportsErrorInfo ? static_cast<ISupportErrorInfo*>(this) : nullptr;
+        if (riid == IID_IProvideClassInfo) return static_cast<IProvideClassInfo*>(this);
+        if (riid == IID_IProvideClassInfo2)
+            return coclassDesc().sourceInterface ? static_cast<IProvideClassInfo2*>(this) : nullptr;
+        return static_cast<Derived*>(this)->extraInterface(riid);
+    }
+};
+
+}  // namespace kelocom
+
+#endif

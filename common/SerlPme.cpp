@@ -45,7 +45,7 @@ SerlPme::SerlPme(const ACE_CString& name, int writeThrough, int position) {
     init(name, writeThrough, position);
 }
 
-SerlPme::~SerlPme() { VOR_LOG_ALL(logger(), "SerlPme::~SerlPme"); }
+SerlPme::~SerlPme() { Trace trace("SerlPme::~SerlPme"); }
 
 void SerlPme::init(const ACE_CString& name, int writeThrough, int position) {
     Trace trace("SerlPme::init");

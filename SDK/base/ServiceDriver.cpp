@@ -226,6 +226,8 @@ int32_t ServiceDriver::stop() {
         setRunning(false);
         loopEnded_ = true;
         handler_.wake();
+        // A replay waiting for an answer the ended worker will not give goes on, and ends.
+        if (replay_) replayEvent_.signal();
         return 0;
     });
 }

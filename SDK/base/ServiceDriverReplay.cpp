@@ -132,9 +132,10 @@ int32_t ServiceDriver::playLog() {
     for (;;) {
         if (!readAhead && !readRecordHeader(current)) return 0;
         readAhead = false;
-        // A Deregister ended the worker: nothing after it can be served.
+        // A Deregister, or stop, ended the worker: nothing after it can be served.
         if (loopEnded_ || !isRunning()) {
-            LOG4CXX_WARN(logger(), "ServiceDriver::replayLoop: the records after the Deregister at offset "
+            LOG4CXX_WARN(logger(), "ServiceDriver::replayLoop: the records after the "
+                                       << (isRunning() ? "Deregister" : "driver's stop") << " at offset "
                                        << replayOffset_ - SERLRecordHeader::SIZE << " are not replayed");
             return 0;
         }

@@ -172,6 +172,8 @@ TEST_F(ServiceReplayTest, Endings) {
         // inherited): WARN and above on standard error.
         if (!c.warning.empty())
             EXPECT_TRUE(std::regex_search(service.output(), std::regex(c.warning))) << service.output();
+        else
+            EXPECT_EQ(std::string::npos, service.output().find("CRC-32")) << "zlib's CRC-32 is the log's";
     }
 }
 

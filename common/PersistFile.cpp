@@ -163,6 +163,17 @@ void PersistFile::seekToEnd() {
                         vor::ArgList{"0", name_, systemErrorText(errno)});
 }
 
+void PersistFile::seek(int64_t offset, int whence) {
+    if (::lseek(fd_, static_cast<off_t>(offset), whence) < 0)
+        vor::throwError(persist_error::SEEK_FAILED, "", VOR_LOCATION,
+                        vor::ArgList{toString(static_cast<long long>(offset)), name_, systemErrorText(errno)});
+}
+
+uint64_t PersistFile::sizeNow() {
+    refreshSize();
+    return size_;
+}
+
 void PersistFile::refreshSize() {
     struct stat status;
     if (::fstat(fd_, &status) == 0) size_ = static_cast<uint64_t>(status.st_size);

@@ -46,6 +46,11 @@ public:
     // needed. Raises 0x890088c2 (value handed to the move, name, system text).
     bool seekTo(uint64_t offset);
     void seekToEnd();
+    // A plain move (whence as lseek's). Raises 0x890088c2 (offset, name,
+    // system text).
+    void seek(int64_t offset, int whence);
+    // The file's size as the file system has it now; 0 when it cannot be read.
+    uint64_t sizeNow();
 
     // Reads length bytes at the offset into a new block of that capacity
     // (kind "sync": a SyncVorMessageBlock, otherwise a plain block), stored in

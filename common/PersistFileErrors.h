@@ -14,6 +14,7 @@ constexpr int32_t CLOSE_FAILED = static_cast<int32_t>(0x890088c6);      // file,
 constexpr int32_t DELETE_FAILED = static_cast<int32_t>(0x890088c7);     // file, system text
 constexpr int32_t CHAIN_TOO_SHORT = static_cast<int32_t>(0x890088c8);   // length, chain length
 constexpr int32_t OUTPUT_NOT_EMPTY = static_cast<int32_t>(0x890088ce);  // none
+constexpr int32_t EVENT_FAILED = static_cast<int32_t>(0x890088d0);      // system text
 constexpr int32_t OPEN_FAILED = static_cast<int32_t>(0x890088dc);       // file, system text
 
 // The message id of READ_PAST_END: how callers tell the end of a file from other failures.

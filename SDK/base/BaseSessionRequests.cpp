@@ -31,7 +31,7 @@ void BaseSession::syncAttributes() {
     InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "session::syncAttributes.session.Submit - WaitHandle.Missing");
-    const bool recoverable = made->getIsRecoverable();
+    const bool recoverable = made->getIsSessionRecoverable();
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     m_isRecoverable = recoverable;
 }

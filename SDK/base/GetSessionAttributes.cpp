@@ -1,8 +1,8 @@
 #include "GetSessionAttributes.h"
 
+#include "ApiRaise.h"
+#include "ApiTraceScope.h"
 #include "ObjectLock.h"
-
-#include <cstring>
 
 namespace kelo {
 
@@ -10,31 +10,42 @@ namespace {
 const char UNIT[] = "GetSessionAttributes";
 }
 
-GetSessionAttributes::GetSessionAttributes(BaseSession* session) : SessionAction("GetSessionAttributes", session, CONTEXT) {}
+GetSessionAttributes::GetSessionAttributes(BaseSession* session)
+    : SessionAction("GetSessionAttributes", session, CONTEXT) {
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [GetSessionAttributes]", UNIT, __LINE__);
+}
 
 void GetSessionAttributes::execute() {
+    ApiTraceScope trace("GetSessionAttributes::execute", actionLogger(), this);
     setState(ACTION_EXECUTING);
     sent(IVorAPI2ORKSessionClient::getAttributes());
 }
 
 void GetSessionAttributes::returnAttributes(AttributeList& attributes) {
+    ApiTraceScope trace("GetSessionAttributes::returnAttributes", actionLogger(), this);
     try {
-        bool recoverable = false;
-        for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
-            if (attributes.names[i] == "recoverable") recoverable = attributes.values[i] == "true";
-        {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            recoverable_ = recoverable;
-        }
+        digestAttributes(attributes);
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
         // Runs on a messaging thread.
     }
 }
 
-bool GetSessionAttributes::getIsRecoverable() {
+void GetSessionAttributes::digestAttributes(const AttributeList& attributes) {
+    ApiTraceScope trace("GetSessionAttributes::digestAttributes", actionLogger(), this);
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    reportAssertion(attributes.names.size() == attributes.values.size(),
+                    "names.length == values.length [GetSessionAttributes::digestAttributes]", UNIT, __LINE__);
+    for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
+        if (attributes.names[i] == "recoverable") recoverable_ = attributes.values[i] == "true";
+}
+
+bool GetSessionAttributes::getIsSessionRecoverable() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     return recoverable_;
 }
+
+// Every answer but returnAttributes fails it, none naming itself.
+void GetSessionAttributes::answerNotExpected(const char* callback) { failUnexpected(callback, false); }
 
 }  // namespace kelo

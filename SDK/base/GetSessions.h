@@ -11,12 +11,13 @@ namespace kelo {
 
 class BaseConnection;
 
-// Asks the session manager which sessions it still knows: sends
-// IVorAPI2ORKConnection::getSessions under the fixed context of the answers.
-// Created while the connection is suspended it sends nothing and stays held
-// (state 6). getSessionsResult keeps the ids and instance names and
-// completes; getSessionsFailed fails it with the manager's error. Its wait
-// has no time limit.
+// Asks the session manager which of the connection's sessions it still
+// holds: sends IVorAPI2ORKConnection::getSessions under the fixed context of
+// the answers (they carry none, so at most one can usefully be outstanding).
+// Created while the connection is suspended, or refused with message id
+// 31012 (system resources short), it sends nothing more and stays Suspended
+// until resume sends again. getSessionsResult keeps the list and completes;
+// any other refusal fails it with the manager's error.
 class GetSessions : public ConnectionAction {
 public:
     GetSessions(BaseConnection* connection, IPhysicalConnection* physicalConnection);
@@ -24,14 +25,23 @@ public:
     void execute() override;
     void getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionArray) override;
     void getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) override;
+    void suspend() override;
+    void resume() override;
 
-    // The manager's lists as they came: session ids and instance names.
+    // The held list, or null before the answer; it stays the action's, so
+    // the caller reads it while it holds a reference to the action.
+    const SessionArray* getSessions();
+    // The held list as copies (empty before the answer).
     void getSessions(std::vector<uint32_t>& ids, std::vector<std::string>& names);
+    bool getIsSuspended();
+    void setIsSuspended(bool suspended);
+
+protected:
+    void answerNotExpected(const char* callback) override;
 
 private:
-    const bool heldBack_;
-    std::vector<uint32_t> ids_;
-    std::vector<std::string> names_;
+    bool suspended_ = false;
+    corvCDRMarshal::Owned<SessionArray> sessions_;
 };
 
 }  // namespace kelo

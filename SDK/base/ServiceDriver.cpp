@@ -3,6 +3,8 @@
 #include "ApiTraceScope.h"
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
+#include "PersistFileErrors.h"
+#include "SerlPme.h"
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
@@ -112,7 +114,12 @@ int32_t ServiceDriver::initialize(int32_t) {
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("ServiceDriver::initialize", logger(), this);
         std::lock_guard<std::mutex> run(runLock_);
-        // Replay from a recorded log is not built here: a port is required.
+        readReplayLogName();
+        if (replay_) {
+            loopEnded_ = false;
+            setRunning(true);
+            return 0;
+        }
         if (port_ < 1)
             raise(KELO_E_SERVICE_NO_PORT,
                   catalogueText(messageIdOf(KELO_E_SERVICE_NO_PORT),
@@ -161,7 +168,7 @@ int32_t ServiceDriver::runWith(const ServiceContainerCalls& container, void* sta
         }
         registerWithManager();
         startWorker(stackAddress, stackSize);
-        return liveLoop();
+        return replay_ ? replayLoop() : liveLoop();
     });
 }
 
@@ -219,6 +226,8 @@ int32_t ServiceDriver::stop() {
         setRunning(false);
         loopEnded_ = true;
         handler_.wake();
+        // A replay waiting for an answer the ended worker will not give goes on, and ends.
+        if (replay_) replayEvent_.signal();
         return 0;
     });
 }
@@ -244,9 +253,12 @@ int32_t ServiceDriver::enqueueRequest(uint16_t opCode, si::BasicServiceRequest* 
     return -1;
 }
 
-int32_t ServiceDriver::send(const ACE_Message_Block* message, bool) {
+int32_t ServiceDriver::send(const ACE_Message_Block* message, bool registration) {
     if (!message) return -1;
-    return handler_.sendChain(message);
+    if (!replay_) return handler_.sendChain(message);
+    if (registration) return 0;
+    // The answer is absorbed: it only lets the replay go on.
+    return replayEvent_.signal() == -1 ? persist_error::EVENT_FAILED : 0;
 }
 
 }  // namespace kelo

@@ -10,15 +10,20 @@
 #include "ServiceWorker.h"
 #include "TepHandler.h"
 
+#include <ace/Manual_Event.h>
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class ACE_Message_Block;
+class SerlPme;
 
 namespace si {
 class BasicServiceRequest;
+class CdrHeader;
 class InterruptServiceRequest;
 }  // namespace si
 
@@ -30,6 +35,9 @@ namespace kelo {
 // thread with the three contexts, and answers. The thread inside run reads
 // the requests and serves interrupts at once; run and runContainer return
 // only once the worker has ended, so no container call outlives them.
+// Started with KELO_SERVICE_EVENT_REPLAY_LOG naming a log, it connects to
+// nothing: run plays the recorded requests through the same decoding and
+// worker, and the answers only wake the replay for its next request.
 class ServiceDriver : public BaseObjectRoot, public IServiceDriver2 {
 public:
     static ServiceDriver* instance();
@@ -46,7 +54,9 @@ public:
     int32_t enqueueRequest(uint16_t opCode, si::BasicServiceRequest* request);
     // After a Deregister was queued: waits at most 60 ms for the worker, then ends the reading loop.
     void afterDeregister();
-    // Writes one marshalled message; 0 or -1.
+    // Writes one marshalled message; 0 or -1. In replay mode nothing is
+    // written: the registration answers 0, any other message wakes the
+    // replay (0, or 0x890088d0 when the event fails).
     int32_t send(const ACE_Message_Block* message, bool registration);
 
     BaseServiceContext& serviceContext() { return serviceContext_; }
@@ -69,6 +79,26 @@ private:
     void handleRequest(uint32_t opCode, si::BasicServiceRequest& request);
     void serveInterrupt(const si::InterruptServiceRequest& request);
     void answer(uint16_t opCode, int32_t result, ACE_Message_Block* output, uint32_t updateSeqNum);
+
+    // Replay mode (ServiceDriverReplay.cpp).
+    void readReplayLogName();
+    int32_t replayLoop();
+    int32_t playLog();
+    // Reads the message of a record and dispatches it: true when it was
+    // queued or served; false (the replay ends with -1) when its header or
+    // body does not decode or its opCode is no request.
+    bool replayMessage(uint16_t& opCode);
+    int32_t dispatchReplayed(const si::CdrHeader& header, ACE_Message_Block* body);
+    // The opCode of the record header at the current position: false at
+    // the end of the log.
+    bool readRecordHeader(uint32_t& opCode);
+    void waitForAnswer();
+
+    bool replay_ = false;
+    std::string replayLogName_;
+    ACE_Manual_Event replayEvent_{0};
+    std::unique_ptr<SerlPme> replayLog_;
+    uint64_t replayOffset_ = 0;
 
     std::string siId_;
     uint32_t port_ = 0;

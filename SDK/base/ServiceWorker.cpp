@@ -68,6 +68,8 @@ bool ServiceWorker::waitForEnd(std::chrono::milliseconds limit) {
 
 void ServiceWorker::join() { wait(); }
 
+void ServiceWorker::stop() { msg_queue()->deactivate(); }
+
 int ServiceWorker::svc() {
     for (;;) {
         ACE_Message_Block* block = nullptr;

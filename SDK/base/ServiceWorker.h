@@ -36,6 +36,9 @@ public:
     bool waitForEnd(std::chrono::milliseconds limit);
     // Waits for the thread without limit (nothing when it never started).
     void join();
+    // Ends the thread once the request in hand is served; the queued ones
+    // are freed unserved.
+    void stop();
 
     int svc() override;
 

@@ -1,10 +1,15 @@
 #include "UpdateSession.h"
 
 #include "ApiRaise.h"
+#include "ApiTraceScope.h"
 #include "BaseSession.h"
+#include "KeloErrors.h"
 #include "ObjectLock.h"
+#include "SessionRefusal.h"
 
 #include <ace/Message_Block.h>
+
+#include <string>
 
 namespace kelo {
 
@@ -12,9 +17,17 @@ namespace {
 const char UNIT[] = "UpdateSession";
 }
 
-UpdateSession::UpdateSession(BaseSession* session, uint32_t updateId)
-    : SessionAction("UpdateSession", session, ""), session_(session), updateId_(updateId) {
+UpdateSession::UpdateSession(BaseSession* session, uint32_t updateNumber)
+    : SessionAction("UpdateSession", session, ""), session_(session), updateNumber_(updateNumber) {
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [UpdateSession]", UNIT, __LINE__);
+    if (session) suspended_ = session->getIsSuspended();
+}
+
+UpdateSession::~UpdateSession() {
+    try {
+        releaseSessionReference();
+    } catch (...) {
+    }
 }
 
 InterfaceSmartPtr<BaseSession> UpdateSession::session() {
@@ -23,26 +36,56 @@ InterfaceSmartPtr<BaseSession> UpdateSession::session() {
 }
 
 void UpdateSession::execute() {
-    SessionUpdate update;
-    ACE_Message_Block* block = nullptr;
+    ApiTraceScope trace("UpdateSession::execute", actionLogger(), this);
+    if (getIsSuspended()) {
+        setState(ACTION_SUSPENDED);
+        validateConnection();
+        return;
+    }
     InterfaceSmartPtr<BaseSession> owner = session();
-    const bool found = owner && owner->findUpdateData(updateId_, &block);
+    ACE_Message_Block* block = nullptr;
+    const bool found = owner && owner->findUpdateData(updateNumber_, &block);
+    // The session stores the block before it makes the action and drops it
+    // only on the answer, so it is always there.
     reportAssertion(found, "UpdateSession::execute[the update's common data is kept by the session]", UNIT, __LINE__);
+    SessionUpdate update;
     update.commonData = block ? block : new ACE_Message_Block(size_t(0));
     setState(ACTION_EXECUTING);
-    const ACE_CString context(getContext().c_str());
-    LOG4CXX_DEBUG(actionLogger(), "Common data update <" << updateId_ << "> send attempted for session <"
-                                                         << (owner ? owner->getSessionId() : 0)
-                                                         << ">. Context ID: <" << context.c_str() << ">");
-    sent(IVorAPI2ORKSessionClient::update(&context, &update));
+    int result = 0;
+    try {
+        const ACE_CString context(getContext().c_str());
+        result = IVorAPI2ORKSessionClient::update(&context, &update);
+        LOG4CXX_DEBUG(actionLogger(), "Common data update <" << updateNumber_ << "> send attempted for session <"
+                                                             << (owner ? owner->getSessionId() : 0)
+                                                             << ">. Context ID: <" << context.c_str() << ">");
+    } catch (...) {
+        raise(KELO_E_CREATE_QUERY,
+              "An Internal error occured during a call to UpdateSession::execute:IVorAPI2ORKSessionClient::update(...)",
+              UNIT, __LINE__);
+    }
+    setLastCommError(result);
+    validateConnection();
 }
 
-void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString>,
+void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
                                  corvCDRMarshal::Owned<SessionUpdateResult> result) {
+    ApiTraceScope trace("UpdateSession::updateResult", actionLogger(), this);
     try {
-        if (InterfaceSmartPtr<BaseSession> owner = session()) owner->releaseUpdateData(updateId_);
-        if (result && result->error)
-            failWithPeerError(result->error, UNIT, __LINE__);
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [UpdateSession::updateResult]", UNIT, __LINE__);
+        reportAssertion(result != nullptr, "result != KELO_NULL_PTR [UpdateSession::updateResult]", UNIT, __LINE__);
+        const IVorErrorInfo* error = result ? result->error : nullptr;
+        // Held, block and all, until the manager resumes the session.
+        if (hasMessageId(error, NO_SESSION_TASK_RESOURCES)) {
+            setState(ACTION_SUSPENDED);
+            return;
+        }
+        // The block and the session go before the waiter wakes: the caller
+        // of update finds the session's store settled when it returns.
+        forgetBlock();
+        releaseSessionReference();
+        if (error)
+            failWithPeerError(error, UNIT, __LINE__);
         else
             completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
@@ -50,10 +93,45 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString>,
     }
 }
 
-void UpdateSession::postComplete() {
-    InterfaceSmartPtr<BaseSession> owner;
+void UpdateSession::forgetBlock() {
+    if (InterfaceSmartPtr<BaseSession> owner = session()) owner->releaseUpdateData(updateNumber_);
+}
+
+void UpdateSession::suspend() {
+    ApiTraceScope trace("UpdateSession::suspend", actionLogger(), this);
+    try {
+        setIsSuspended(true);
+    } catch (...) {
+    }
+}
+
+void UpdateSession::resume() {
+    ApiTraceScope trace("UpdateSession::resume", actionLogger(), this);
+    try {
+        setIsSuspended(false);
+        if (BaseAction::getState() == ACTION_SUSPENDED) execute();
+    } catch (...) {
+    }
+}
+
+void UpdateSession::releaseSessionReference() {
+    InterfaceSmartPtr<BaseSession> released;
     ObjectLock lock(objectLock(), UNIT, __LINE__);
-    owner = std::move(session_);
+    released = std::move(session_);
+}
+
+bool UpdateSession::getIsSuspended() {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return suspended_;
+}
+
+void UpdateSession::setIsSuspended(bool suspended) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    suspended_ = suspended;
+}
+
+void UpdateSession::answerNotExpected(const char* callback) {
+    failUnexpected(callback, std::string(callback) == "initFinished");
 }
 
 }  // namespace kelo

@@ -68,9 +68,11 @@
 //   "terminate <session id> <reason>" sends that session terminate,
 //   "suspend <session id>" / "resume <session id>" send it suspend / resume,
 //   "hold-asks" / "answer-asks" leave askTaskResults unanswered / answer it again,
-//   "refuse-getSessions" / "answer-getSessions" switch the answer to
-//   getSessions (getSessionsFailed, code 8800ABD0 hex / getSessionsResult
-//   with every session it knows, at first);
+//   "refuse-getSessions [<code hex>]" / "answer-getSessions" switch the answer to
+//   getSessions (getSessionsFailed, code 8800ABD0 hex unless given /
+//   getSessionsResult with every session it knows, at first),
+//   "refuse-updates <code hex>" / "answer-updates" switch the answer to
+//   update (updateResult with that error / without one, at first);
 // all but the first three are acknowledged "steered <line>" once done.
 // A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
@@ -108,6 +110,8 @@ using corvCDRMarshal::Owned;
 std::mutex outputLock;
 // askTaskResults is only printed while set.
 std::atomic<bool> holdAsks{false};
+// The code of the error every update is answered with; 0 answers success.
+std::atomic<uint32_t> updateRefusal{0};
 
 // The output of a result: an echoed task's input, else "result <task id>".
 std::string resultBody(uint32_t taskId);
@@ -260,7 +264,11 @@ public:
         say("update " + text(contextID) + " bytes=" +
             std::to_string(update && update->commonData ? update->commonData->total_length() : 0) + " on " + name_);
         SessionUpdateResult result;
+        const uint32_t refusal = updateRefusal;
+        VorErrorInfo error(static_cast<int32_t>(refusal), "ClusterStandIn", "", "update refused", {});
+        if (refusal != 0) result.error = &error;
         updateResult(contextID.get(), &result);
+        result.error = nullptr;
     }
     // The manager's own calls, steered from standard input.
     void pushResult(uint32_t taskId, bool failed) {
@@ -350,6 +358,7 @@ void SessionServer::askTaskResults(Owned<ACE_CString> contextID, uint32_t count)
 std::atomic<bool> autoTasks{false};
 std::atomic<bool> echoTasks{false};
 std::atomic<bool> refuseGetSessions{false};
+std::atomic<uint32_t> getSessionsRefusal{0x88000000u | 0xABD0u};
 std::atomic<uint32_t> nextTaskId{1000};
 // The inputs of echoed tasks by task id (under sessionsLock).
 std::map<uint32_t, std::string> echoedInputs;
@@ -423,6 +432,16 @@ void steer(const std::string& line) {
     words >> command;
     if (command == "refuse-getSessions" || command == "answer-getSessions") {
         refuseGetSessions = command == "refuse-getSessions";
+        std::string code;
+        words >> code;
+        getSessionsRefusal = code.empty() ? 0x88000000u | 0xABD0u : static_cast<uint32_t>(std::stoul(code, nullptr, 16));
+        say("steered " + line);
+        return;
+    }
+    if (command == "refuse-updates" || command == "answer-updates") {
+        std::string code;
+        words >> code;
+        updateRefusal = code.empty() ? 0u : static_cast<uint32_t>(std::stoul(code, nullptr, 16));
         say("steered " + line);
         return;
     }
@@ -558,7 +577,7 @@ public:
         if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
         if (refuseGetSessions) {
             say("getSessions - on " + name_ + " -> refused");
-            VorErrorInfo refusal(static_cast<int32_t>(0x88000000u | 0xABD0u), "ClusterStandIn", "", "refused", {});
+            VorErrorInfo refusal(static_cast<int32_t>(getSessionsRefusal.load()), "ClusterStandIn", "", "refused", {});
             getSessionsFailed(&refusal);
             return;
         }

@@ -5,6 +5,7 @@
 #include "KeloAPI.h"
 #include "KeloEntryPoints.h"
 #include "KeloErrors.h"
+#include "PhysicalConnection.h"
 #include "StreamAllocation.h"
 #include "WaitHandle.h"
 
@@ -223,6 +224,34 @@ TEST_F(ConnectActionsTest, CreateConnectionFormsAndContext) {
               managerLines("registration reconnect " + lost));
     EXPECT_EQ(1u, managerLines("reconnect " + lost + " channel=").size());
     EXPECT_TRUE(managerLines("connect " + lost).empty()) << "no profile goes with a reconnection";
+}
+
+// Made with a connection id, ConnectLum asks the director to reconnect that
+// connection and never sends its own context; the answer brings the
+// session manager's URL and a token, but no profile.
+TEST_F(ConnectActionsTest, ConnectLumReconnectForm) {
+    InterfaceSmartPtr<kelo::IPhysicalConnection> director = kelo::KeloAPI::getConnectionManager()->getAConnection(
+        director_->address(), kelo::PhysicalConnection::PEER_DIRECTOR, true);
+    auto* made = new kelo::ConnectLum(connection_, director.get(), "lost-connection");
+    InterfaceSmartPtr<IAction> action;
+    *&action = made;
+    InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
+    *&waitHandle = new kelo::WaitHandle();
+    action->setWaitHandle(waitHandle.get());
+    action->execute();
+    EXPECT_EQ("reconnect lost-connection app1 channel=", director_->awaitLine("reconnect ").substr(0, 39));
+    for (const std::string& line : director_->lines())
+        EXPECT_EQ(std::string::npos, line.find(action->getContext())) << line;
+
+    made->reconnectionEstablished("lost-connection", texts({"url-r"}), owned(blockOf("t2")));
+    EXPECT_EQ(kelo::ACTION_SUCCEEDED, action->getState());
+    EXPECT_EQ("url-r", made->getSessionManagerUrl());
+    EXPECT_EQ("", made->getUserName());
+    ASSERT_NE(nullptr, made->getTokenBlock());
+    EXPECT_EQ("t2", std::string(made->getTokenBlock()->rd_ptr(), made->getTokenBlock()->length()));
+    LogCollector assertions("api.base", log4cxx::Level::getError());
+    EXPECT_EQ(nullptr, made->getAppProfile());
+    EXPECT_TRUE(assertions.contains("ERROR", "m_appProfile != KELO_NULL_PTR [ConnectLum::getAppProfile]"));
 }
 
 // The director's answers: with fewer than the two attributes (URL, user)

@@ -319,10 +319,13 @@ TEST_F(SessionActionsTest, ConstructionWithoutAPartFails) {
     }
 }
 
-// EndOfTasks completes as soon as its send has left: the manager never answers it.
+// EndOfTasks completes as soon as its send has left: the manager never
+// answers it. The session's own end-of-input operation sends nothing (the
+// manager sees only the action's call, which follows it on the same channel).
 TEST_F(SessionActionsTest, EndOfTasksSucceedsOnItsSend) {
     BaseSession* session = nullptr;
     ASSERT_EQ(0, create(0, nullptr, &session));
+    EXPECT_EQ(0, session->signalEndOfInput());
     InterfaceSmartPtr<IAction> action;
     *&action = new kelo::EndOfTasks(session->getProxy(), session->getPhysicalConnection());
     EXPECT_TRUE(std::regex_match(action->getContext(), UUID_TEXT));
@@ -331,6 +334,7 @@ TEST_F(SessionActionsTest, EndOfTasksSucceedsOnItsSend) {
     waitHandle->wait(60);
     EXPECT_EQ(kelo::ACTION_SUCCEEDED, action->getState());
     EXPECT_EQ(1u, managerLinesAtLeast("signalEndOfInput - on " + session->getRemoteSessionName(), 1).size());
+    EXPECT_EQ(1u, managerLines("signalEndOfInput ").size());
 }
 
 // A second initFinished, after InitSession completed, is dropped by the

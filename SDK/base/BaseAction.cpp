@@ -283,6 +283,16 @@ void BaseAction::failUnexpected(const char* callback, bool named, const char* fa
         fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, UNIT, __LINE__);
 }
 
+void BaseAction::failNotYetImplemented() {
+    fatalError(KELO_E_NOT_IMPLEMENTED, " ... this feature not YET implemented in this action", UNIT, __LINE__);
+}
+
+void requirePart(bool present, const char* description, const char* unit, long line) {
+    if (present) return;
+    reportAssertion(false, description, unit, line);
+    raise(KELO_E_ASSERTION, description, unit, line);
+}
+
 void BaseAction::answerNotExpected(const char* callback) {
     LOG4CXX_DEBUG(logger_, name_ << " drops the answer " << callback);
 }

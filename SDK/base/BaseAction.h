@@ -27,6 +27,16 @@ namespace kelo {
 // wait; no limit (and anything beyond a signed 32-bit count) is -1.
 int32_t apiCallTimeout();
 
+// A part an action cannot work without: a missing one is a logged
+// assertion and then 0x86004E99 with the description, so that no step of
+// the action works on what is not there. required gives the part back.
+void requirePart(bool present, const char* description, const char* unit, long line);
+template <class Part>
+Part* required(Part* part, const char* description, const char* unit, long line) {
+    requirePart(part != nullptr, description, unit, line);
+    return part;
+}
+
 class BaseAction : public BaseObjectRoot, public IAction, public IReconnectSync {
 public:
     int32_t QueryInterface(const char* iid, void** out) override;
@@ -101,6 +111,10 @@ protected:
     // alone, the answer is logged and dropped.
     virtual void answerNotExpected(const char* callback);
     static constexpr const char* NOT_EXPECTED_TEXT = " ... this feature not implemented in this action";
+    // An answer the action marks as not supported yet: 0x86004E38 without
+    // arguments.
+    void failNotYetImplemented();
+
     // The typed sender's result of a request: kept by setLastCommError, then
     // validateConnection. A request that could not be encoded (-100) fails
     // at once even without the fail-fast flag: no reconnection can send it,

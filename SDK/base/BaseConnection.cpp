@@ -184,19 +184,15 @@ void BaseConnection::initialize(const std::string& clusterUrl, const std::string
 
 void BaseConnection::enable(IPhysicalConnection* connection, bool sendInit) {
     ApiTraceScope trace("BaseConnection::enable", logger(), this);
-    tranzo::Proxy* proxy = nullptr;
-    std::string stubName;
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         checkInitialized();
         physicalConnection_ = connection;
         stubName_ = remoteConnectionName_;
         allocProxyAndStub(connection ? connection->getChannel() : nullptr);
-        proxy = proxy_;
-        stubName = stubName_;
     }
     if (!sendInit) return;
-    InitConnection* made = new (std::nothrow) InitConnection(proxy, connection, stubName);
+    InitConnection* made = new (std::nothrow) InitConnection(this);
     if (!made) raise(KELO_E_ALLOCATION, "connection::enable.create.ActionInitConnection", UNIT, __LINE__);
     InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
     // A broken transport fails it rather than starting a reconnection.

@@ -3,6 +3,7 @@
 #include "ApiTraceScope.h"
 #include "AttachSession.h"
 #include "BaseSession.h"
+#include "BaseNamedAttributes.h"
 #include "CreateSession.h"
 #include "INamedAttributes.h"
 #include "InterfaceIds.h"
@@ -147,6 +148,10 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
             code = attributes->QueryInterface(IID_INamedAttributes, reinterpret_cast<void**>(&named));
             if (code < 0)
                 raiseLastOr(code, "BaseConnection::CreateSession.QI.namedAttributes.INamedAttributes", UNIT, __LINE__);
+        } else {
+            // The action always gets a set: without the caller's, an empty one.
+            code = CreateInstance<BaseNamedAttributes>(IID_INamedAttributes, reinterpret_cast<void**>(&named));
+            if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.create.namedAttributes", UNIT, __LINE__);
         }
 
         IPhysicalConnection* physical = getPhysicalConnection();
@@ -158,8 +163,9 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
         made->setCallback(callback);
         made->setRemoteSessionName(creation->getRemoteInstaceId());
         made->setIsValid(creation->getIsValid());
-        made->setSessionId(creation->getSessionId());
+        made->setSessionId(creation->getSessionID());
         made->setIsRecoverable(creation->getIsSessionRecoverable());
+        creation->releaseSessionReference();
         made->enable(physical, true);
         handOver(made.get(), session, "BaseConnection::CreateSession.QI.newSession.IObjectUnknown");
         discard.keep();

@@ -2,8 +2,16 @@
 
 namespace kelo {
 
+namespace {
+const char UNIT[] = "CloseConnection";
+}
+
 CloseConnection::CloseConnection(tranzo::Proxy* proxy, IPhysicalConnection* connection)
-    : ConnectionAction("CloseConnection", proxy, connection, CONTEXT) {}
+    : ConnectionAction("CloseConnection",
+                       required(proxy, "proxy != KELO_NULL_PTR [CloseConnection::CloseConnection]", UNIT, __LINE__),
+                       required(connection, "physicalConnection != KELO_NULL_PTR [CloseConnection::CloseConnection]",
+                                UNIT, __LINE__),
+                       CONTEXT) {}
 
 void CloseConnection::execute() {
     setState(ACTION_EXECUTING);

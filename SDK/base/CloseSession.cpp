@@ -2,12 +2,23 @@
 
 namespace kelo {
 
-CloseSession::CloseSession(tranzo::Proxy* proxy, IPhysicalConnection* connection, int32_t closeFlag)
-    : SessionAction("CloseSession", proxy, connection, CONTEXT), closeFlag_(closeFlag) {}
+namespace {
+const char UNIT[] = "CloseSession";
+}
+
+CloseSession::CloseSession(tranzo::Proxy* proxy, IPhysicalConnection* connection, int32_t closeFlags)
+    : SessionAction("CloseSession",
+                    required(proxy, "proxy != KELO_NULL_PTR [CloseSession::CloseSession]", UNIT, __LINE__),
+                    required(connection, "physicalConnection != KELO_NULL_PTR [CloseSession::CloseSession]", UNIT,
+                             __LINE__),
+                    CONTEXT),
+      closeFlags_(closeFlags) {}
 
 void CloseSession::execute() {
     setState(ACTION_EXECUTING);
-    sent(IVorAPI2ORKSessionClient::close(closeFlag_));
+    // The manager ends the session on false and only detaches this client on true.
+    const bool detachOnly = (closeFlags_ & 0x1) == 0;
+    sent(IVorAPI2ORKSessionClient::close(detachOnly ? 1 : 0));
 }
 
 void CloseSession::closeReturn() {
@@ -16,6 +27,10 @@ void CloseSession::closeReturn() {
     } catch (...) {
         // Runs on a messaging thread.
     }
+}
+
+void CloseSession::answerNotExpected(const char* callback) {
+    if (!onlyTraced(callback)) failUnexpected(callback, true);
 }
 
 }  // namespace kelo

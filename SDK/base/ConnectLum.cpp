@@ -23,6 +23,8 @@ ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physical
         applicationName_ = connection->getApplicationName();
         securityContext_ = connection->getSecurityContext();
     }
+    reportAssertion(securityContext_.get() != nullptr, "m_securityContext != KELO_NULL_PTR [ConnectLum::ConnectLum]",
+                    UNIT, __LINE__);
     tranzo::Channel* channel = physicalConnection ? physicalConnection->getChannel() : nullptr;
     IVorAPIConnectProxy* proxy = channel ? new (std::nothrow) IVorAPIConnectProxy("IVorAPIConnect", channel) : nullptr;
     reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
@@ -44,45 +46,65 @@ void ConnectLum::releaseMessagingReference() {
 
 void ConnectLum::bindSender(tranzo::Proxy* proxy) { IVorAPIConnectClient::setProxy(proxy); }
 
+namespace {
+// Gives the token back to its security context when the scope ends, on
+// every way out.
+class TokenLoan {
+public:
+    explicit TokenLoan(IClientSecurityContext* context) : context_(context) {
+        if (context_) context_->getToken(&token_, &length_);
+    }
+    ~TokenLoan() {
+        try {
+            if (context_) context_->freeToken(&token_, length_);
+        } catch (...) {
+            // Runs while a failure may be leaving execute.
+        }
+    }
+    TokenLoan(const TokenLoan&) = delete;
+    TokenLoan& operator=(const TokenLoan&) = delete;
+    const char* bytes() const { return static_cast<const char*>(token_); }
+    size_t size() const { return token_ && length_ > 0 ? static_cast<size_t>(length_) : 0; }
+
+private:
+    IClientSecurityContext* context_;
+    void* token_ = nullptr;
+    int32_t length_ = 0;
+};
+}  // namespace
+
 void ConnectLum::execute() {
-    void* token = nullptr;
-    int32_t length = 0;
-    if (securityContext_) securityContext_->getToken(&token, &length);
-    // Wraps the token's bytes, which stay the library's; the call copies
-    // them when it marshals.
-    const size_t size = token && length > 0 ? static_cast<size_t>(length) : 0;
-    ACE_Message_Block block(static_cast<const char*>(token), size);
-    block.wr_ptr(size);
+    TokenLoan token(securityContext_.get());
+    // Wraps the token's bytes, which stay the security context's; the call
+    // copies them when it marshals.
+    ACE_Message_Block block(token.bytes(), token.size());
+    block.wr_ptr(token.size());
     BaseAction::setState(ACTION_EXECUTING);
-    const ACE_CString context(getContext().c_str());
+    const std::string connectionId = getConnectionId();
     const ACE_CString application(applicationName_.c_str());
-    const int result = connectionId_.empty()
-                           ? IVorAPIConnectClient::connect(context, application, &block)
-                           : IVorAPIConnectClient::reconnect(ACE_CString(connectionId_.c_str()), application, &block);
-    if (securityContext_) securityContext_->freeToken(&token, length);
+    const int result = connectionId.empty()
+                           ? IVorAPIConnectClient::connect(ACE_CString(getContext().c_str()), application, &block)
+                           : IVorAPIConnectClient::reconnect(ACE_CString(connectionId.c_str()), application, &block);
     setLastCommError(result);
     validateConnection();
 }
 
 void ConnectLum::notify(tranzo::Call* call, int32_t error) {
-    try {
-        if (error == 0) {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            if (BaseAction::getState() == ACTION_EXECUTING) BaseAction::setState(ACTION_SENT);
-        }
-        validateConnection();
-        setLastCommError(error);
-    } catch (...) {
-        // Runs on a messaging thread: the failure stays with the action's state.
-    }
+    sendCompleted(error);
     delete call;
 }
 
-void ConnectLum::keepAttributes(const VorStringVector* attributes, bool withUser) {
+bool ConnectLum::keepAttributes(const VorStringVector* attributes, bool withUser) {
     const size_t count = attributes ? attributes->size() : 0;
-    reportAssertion(count == 2, "connectionAttrs.size() == 2 [ConnectLum]", UNIT, __LINE__);
-    if (count > 0) sessionManagerUrl_.assign((*attributes)[0].c_str(), (*attributes)[0].length());
-    if (withUser && count > 1) userName_.assign((*attributes)[1].c_str(), (*attributes)[1].length());
+    const size_t needed = withUser ? 2 : 1;
+    reportAssertion(count == needed,
+                    withUser ? "connectionAttrs.size() == 2 [ConnectLum::connectionEstablished]"
+                             : "connectionAttrs.size() == 1 [ConnectLum::reconnectionEstablished]",
+                    UNIT, __LINE__);
+    if (count < needed) return false;
+    sessionManagerUrl_.assign((*attributes)[0].c_str(), (*attributes)[0].length());
+    if (withUser) userName_.assign((*attributes)[1].c_str(), (*attributes)[1].length());
+    return true;
 }
 
 void ConnectLum::connectionEstablished(const ACE_CString& contextId, const ACE_CString& connectionId,
@@ -90,29 +112,36 @@ void ConnectLum::connectionEstablished(const ACE_CString& contextId, const ACE_C
                                        corvCDRMarshal::Owned<ACE_Message_Block> token,
                                        corvCDRMarshal::Owned<ACE_Message_Block> appProfile) {
     try {
-        reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum]", UNIT, __LINE__);
+        reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum::connectionEstablished]",
+                        UNIT, __LINE__);
+        bool complete = false;
         {
             ObjectLock lock(objectLock(), UNIT, __LINE__);
-            reportAssertion(!appProfile_ && !token_, "no profile and token held yet [ConnectLum]", UNIT, __LINE__);
+            reportAssertion(appProfile_ == nullptr, "m_appProfile == KELO_NULL_PTR [ConnectLum::connectionEstablished]",
+                            UNIT, __LINE__);
+            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::connectionEstablished]", UNIT,
+                            __LINE__);
             connectionId_.assign(connectionId.c_str(), connectionId.length());
             if (appProfile_) appProfile_->release();
             appProfile_ = appProfile.release();
             if (token_) token_->release();
             token_ = token.release();
-            keepAttributes(connectionAttrs.get(), true);
+            complete = keepAttributes(connectionAttrs.get(), true);
         }
-        // Without a session manager address the answer cannot be used.
-        if (getSessionManagerUrl().empty())
-            fatalErrorImpl(KELO_E_CREATE_QUERY, "ConnectLum::connectionEstablished.connectionAttrs", UNIT, __LINE__);
-        else
+        // Without the session manager's address and the user the answer
+        // cannot be used: the action fails rather than reading past the list.
+        if (complete)
             completeWith(ACTION_SUCCEEDED, true);
+        else
+            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::connectionEstablished.connectionAttrs", UNIT, __LINE__);
     } catch (...) {
     }
 }
 
 void ConnectLum::connectionFailed(const ACE_CString& contextId, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
-        reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum]", UNIT, __LINE__);
+        reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum::connectionFailed]",
+                        UNIT, __LINE__);
         failWithPeerError(errorInfo.get(), UNIT, __LINE__);
     } catch (...) {
     }
@@ -124,14 +153,22 @@ void ConnectLum::reconnectionEstablished(const ACE_CString& connectionId,
     try {
         reportAssertion(getConnectionId() == connectionId.c_str(), "connectionId == m_connectionId [ConnectLum]",
                         UNIT, __LINE__);
+        bool complete = false;
         {
             ObjectLock lock(objectLock(), UNIT, __LINE__);
-            reportAssertion(!appProfile_ && !token_, "no profile and token held yet [ConnectLum]", UNIT, __LINE__);
+            reportAssertion(appProfile_ == nullptr,
+                            "m_appProfile == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", UNIT, __LINE__);
+            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", UNIT,
+                            __LINE__);
+            connectionId_.assign(connectionId.c_str(), connectionId.length());
             if (token_) token_->release();
             token_ = token.release();
-            keepAttributes(connectionAttrs.get(), false);
+            complete = keepAttributes(connectionAttrs.get(), false);
         }
-        completeWith(ACTION_SUCCEEDED, true);
+        if (complete)
+            completeWith(ACTION_SUCCEEDED, true);
+        else
+            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::reconnectionEstablished.connectionAttrs", UNIT, __LINE__);
     } catch (...) {
     }
 }

@@ -14,12 +14,13 @@ namespace kelo {
 
 class BaseConnection;
 
-// The director-connect action (least form): sends IVorAPIConnect::connect
-// with its context, the connection's application name and the token its
-// security context makes (empty without a user callback), or reconnect when
-// made with a connection id, through a proxy of its own on the physical
-// connection's channel, and keeps what the director answers. Its wait is
-// the API call time-out.
+// The director-connect action: sends IVorAPIConnect::connect with its
+// context, the connection's application name and the token its security
+// context makes (a zero-length block without one), or reconnect when made
+// with a connection id, through a proxy of its own on the physical
+// connection's channel, and keeps what the director answers. The token is
+// given back to the security context on every way out of execute and never
+// logged. Its wait is the API call time-out.
 class ConnectLum : public BaseAction, public IVorAPIConnectClient, public IVorAPIConnectResp::CallCompletionImp {
 public:
     // 0x86004E3E "LUMConnect Proxy" when the physical connection has no channel.
@@ -56,8 +57,10 @@ protected:
     void bindSender(tranzo::Proxy* proxy) override;
 
 private:
-    void failWith(const IVorErrorInfo* errorInfo);
-    void keepAttributes(const VorStringVector* attributes, bool withUser);
+    // The session manager URL and, with the user, the user name from the
+    // answer's attributes (the caller holds the lock); false when the list
+    // is too short to hold them.
+    bool keepAttributes(const VorStringVector* attributes, bool withUser);
 
     std::string connectionId_;
     std::string applicationName_;

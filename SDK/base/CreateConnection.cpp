@@ -86,22 +86,23 @@ void CreateConnection::execute() {
 }
 
 void CreateConnection::notify(tranzo::Call* call, int32_t error) {
-    try {
-        if (error == 0) {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            if (BaseAction::getState() == ACTION_EXECUTING) BaseAction::setState(ACTION_SENT);
-        }
-        validateConnection();
-        setLastCommError(error);
-    } catch (...) {
-        // Runs on a messaging thread: the failure stays with the action's state.
-    }
+    sendCompleted(error);
     delete call;
+}
+
+void CreateConnection::setIsConnected(bool connected) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    isConnected_ = connected;
 }
 
 bool CreateConnection::getIsConnected() {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     return isConnected_;
+}
+
+void CreateConnection::setInterfaceId(const std::string& interfaceId) {
+    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    interfaceId_ = interfaceId;
 }
 
 std::string CreateConnection::getInterfaceId() {
@@ -114,11 +115,8 @@ void CreateConnection::connectionEstablished(corvCDRMarshal::Owned<ACE_CString> 
     try {
         reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", UNIT,
                         __LINE__);
-        {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            isConnected_ = true;
-            interfaceId_.assign(connectionName.c_str(), connectionName.length());
-        }
+        setIsConnected(true);
+        setInterfaceId(std::string(connectionName.c_str(), connectionName.length()));
         LOG4CXX_DEBUG(actionLogger(), "remoteInstanceID(" << connectionName.c_str() << ")");
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {

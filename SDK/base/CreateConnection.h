@@ -11,7 +11,7 @@
 
 namespace kelo {
 
-// The session-manager connect action (least form): sends
+// The session-manager connect action: sends
 // IVorAPI2ORKConnectionManager::connect (connection id, token, application,
 // profile, this build's version) or, in its reconnect form, reconnect
 // (connection id, an empty token), through a proxy of its own on the
@@ -33,8 +33,11 @@ public:
     void execute() override;
     std::string getContext() override { return connectionId_; }
 
-    // False and empty until the session manager's answer.
+    // False and empty until the session manager's answer; each under the
+    // action's lock.
+    void setIsConnected(bool connected);
     bool getIsConnected();
+    void setInterfaceId(const std::string& interfaceId);
     std::string getInterfaceId();
 
     void connectionEstablished(corvCDRMarshal::Owned<ACE_CString> conID, const ACE_CString& connectionName) override;

@@ -1,9 +1,28 @@
 #include "InitConnection.h"
 
+#include "BaseConnection.h"
+
+#include <cstring>
+
 namespace kelo {
 
-InitConnection::InitConnection(tranzo::Proxy* proxy, IPhysicalConnection* connection, const std::string& stubName)
-    : ConnectionAction("InitConnection", proxy, connection, CONTEXT), stubName_(stubName) {}
+namespace {
+const char UNIT[] = "InitConnection";
+}
+
+InitConnection::InitConnection(BaseConnection* connection)
+    : InitConnection(required(connection, "connection != KELO_NULL_PTR [InitConnection::InitConnection]", UNIT,
+                              __LINE__),
+                     0) {}
+
+InitConnection::InitConnection(BaseConnection* connection, int)
+    : ConnectionAction("InitConnection",
+                       required(connection->getProxy(), "proxy != KELO_NULL_PTR [InitConnection::InitConnection]",
+                                UNIT, __LINE__),
+                       required(connection->getPhysicalConnection(),
+                                "physicalConnection != KELO_NULL_PTR [InitConnection::InitConnection]", UNIT, __LINE__),
+                       CONTEXT),
+      stubName_(connection->getStubName()) {}
 
 void InitConnection::execute() {
     setState(ACTION_EXECUTING);
@@ -16,6 +35,13 @@ void InitConnection::initFinished() {
     } catch (...) {
         // Runs on a messaging thread.
     }
+}
+
+void InitConnection::answerNotExpected(const char* callback) {
+    if (std::strcmp(callback, "sessionAttached") == 0 || std::strcmp(callback, "attachSessionFailed") == 0)
+        failUnexpected(callback, true);
+    else
+        failNotYetImplemented();
 }
 
 }  // namespace kelo

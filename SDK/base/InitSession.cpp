@@ -4,8 +4,20 @@
 
 namespace kelo {
 
+namespace {
+const char UNIT[] = "InitSession";
+}
+
 InitSession::InitSession(BaseSession* session)
-    : SessionAction("InitSession", session, CONTEXT), stubName_(session ? session->getStubName() : std::string()) {}
+    : InitSession(required(session, "session != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__), 0) {}
+
+InitSession::InitSession(BaseSession* session, int)
+    : SessionAction("InitSession",
+                    required(session->getProxy(), "proxy != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__),
+                    required(session->getPhysicalConnection(),
+                             "physicalConnection != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__),
+                    CONTEXT),
+      stubName_(session->getStubName()) {}
 
 void InitSession::execute() {
     setState(ACTION_EXECUTING);
@@ -18,6 +30,10 @@ void InitSession::initFinished() {
     } catch (...) {
         // Runs on a messaging thread.
     }
+}
+
+void InitSession::answerNotExpected(const char* callback) {
+    if (!onlyTraced(callback)) failUnexpected(callback, false);
 }
 
 }  // namespace kelo

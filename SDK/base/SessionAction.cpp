@@ -2,6 +2,8 @@
 
 #include "BaseSession.h"
 
+#include <cstring>
+
 namespace kelo {
 
 SessionAction::SessionAction(const std::string& name, BaseSession* session, const std::string& context)
@@ -26,6 +28,12 @@ void SessionAction::releaseMessagingReference() {
 }
 
 void SessionAction::bindSender(tranzo::Proxy* proxy) { IVorAPI2ORKSessionClient::setProxy(proxy); }
+
+bool SessionAction::onlyTraced(const char* callback) {
+    if (std::strcmp(callback, "taskPersisted") != 0 && std::strcmp(callback, "returnAttributes") != 0) return false;
+    LOG4CXX_TRACE(actionLogger(), getName() << " : " << callback);
+    return true;
+}
 
 void SessionAction::notify(tranzo::Call* call, int32_t error) {
     sendCompleted(error);

@@ -65,6 +65,9 @@ protected:
     void bindSender(tranzo::Proxy* proxy) override;
     // Executing, then the sender's result (requestSent).
     void sent(int result) { requestSent(result); }
+    // taskPersisted and returnAttributes, which the closing and initialising
+    // actions only trace: true (and traced) for those.
+    bool onlyTraced(const char* callback);
 };
 
 }  // namespace kelo

@@ -36,7 +36,9 @@
 //   "connect <context> <application> <user> id=<connection id> channel=<n> credential=<bytes>"
 //   (director; the credential as it arrived),
 //   "connect <connection id> <application> profile=<bytes> channel=<n>",
-//   "reconnect <connection id> channel=<n>", and on a connection's
+//   "reconnect <connection id> channel=<n>", each after
+//   "registration <connect|reconnect> <connection id> token=<hex>" (connect
+//   adds " version=<major>.<minor>.<patch> <text>"), and on a connection's
 //   receiver "<method> <argument> on <connection name>" for init (its
 //   receiver name) and close ("-") (session manager).
 //   "createSession <context> name=<name> type=<type> sendAsap=<0|1>
@@ -61,6 +63,10 @@
 //   "auto-tasks" answers every later submitTask at once (task ids 1000, 1001, ...),
 //   "echo-tasks" as "auto-tasks", then sends the task's result with its input as its output,
 //   "next-session <id>" gives the next createSession that id,
+//   "refuse-createSession <code hex>" answers the next createSession with
+//   createSessionFailed of that code (printed "-> refused <code hex>"),
+//   "suspend-connections" / "resume-connections" send every client
+//   connection suspend / resume,
 //   "session-attributes <name>=<value>;..." the attributes that later
 //   sessionCreated and returnAttributes answers carry (none at start),
 //   "push <session id> <task id> [failed]" sends that session a taskResult,
@@ -112,6 +118,8 @@ std::mutex outputLock;
 std::atomic<bool> holdAsks{false};
 // The code of the error every update is answered with; 0 answers success.
 std::atomic<uint32_t> updateRefusal{0};
+// The code the next createSession is refused with (0: answered).
+std::atomic<uint32_t> refuseNextCreateSession{0};
 
 // The output of a result: an echoed task's input, else "result <task id>".
 std::string resultBody(uint32_t taskId);
@@ -127,6 +135,16 @@ std::string text(const Owned<ACE_CString>& value) { return value ? text(*value) 
 
 std::string bytes(const ACE_Message_Block* block) {
     return block ? std::string(block->rd_ptr(), block->length()) : std::string();
+}
+
+std::string hexOf(const std::string& octets) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char octet : octets) {
+        hex += digits[octet >> 4];
+        hex += digits[octet & 0xF];
+    }
+    return hex;
 }
 
 tranzo::Proxy* proxyOn(tranzo::Channel* channel, const char* receiverName) {
@@ -425,6 +443,9 @@ std::vector<uint32_t> knownAtStart() {
     return ids;
 }
 
+// Sends every client connection suspend (or resume).
+void suspendConnections(bool suspend);
+
 // One line of standard input.
 void steer(const std::string& line) {
     std::istringstream words(line);
@@ -453,6 +474,18 @@ void steer(const std::string& line) {
     if (command == "auto-tasks" || command == "echo-tasks") {
         if (command == "echo-tasks") echoTasks = true;
         autoTasks = true;
+        say("steered " + line);
+        return;
+    }
+    if (command == "refuse-createSession") {
+        std::string code;
+        words >> code;
+        refuseNextCreateSession = static_cast<uint32_t>(std::stoul(code, nullptr, 16));
+        say("steered " + line);
+        return;
+    }
+    if (command == "suspend-connections" || command == "resume-connections") {
+        suspendConnections(command == "suspend-connections");
         say("steered " + line);
         return;
     }
@@ -549,7 +582,20 @@ void steer(const std::string& line) {
 class ConnectionServer : public IVorAPI2ORKConnection::CallCompletionImp, public IVorORK2APIConnectionClient {
 public:
     ConnectionServer(tranzo::Channel* channel, const std::string& name)
-        : IVorORK2APIConnectionClient(nullptr), channel_(channel), name_(name) {}
+        : IVorORK2APIConnectionClient(nullptr), channel_(channel), name_(name) {
+        std::lock_guard<std::mutex> guard(lock());
+        all().push_back(this);
+    }
+
+    // Every connection served (kept for the life of the process).
+    static std::mutex& lock() {
+        static std::mutex connectionsLock;
+        return connectionsLock;
+    }
+    static std::vector<ConnectionServer*>& all() {
+        static std::vector<ConnectionServer*> connections;
+        return connections;
+    }
 
     void init(const ACE_CString& receiverName) override {
         if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
@@ -561,6 +607,15 @@ public:
     }
     void createSession(Owned<ACE_CString> contextID, Owned<SessionRequest> request) override {
         if (IVorAPI2ORKConnection::CallCompletionImp::getState() != 0) return;
+        if (const uint32_t code = refuseNextCreateSession.exchange(0)) {
+            char codeText[16];
+            std::snprintf(codeText, sizeof codeText, "%08x", code);
+            say("createSession " + text(contextID) + " name=" + text(request->name) + " attrs=" +
+                pairs(request->attributes) + " -> refused " + codeText + " on " + name_);
+            VorErrorInfo refusal(static_cast<int32_t>(code), "ClusterStandIn", "", "refused", {});
+            createSessionFailed(contextID.get(), &refusal);
+            return;
+        }
         uint32_t id = 0;
         {
             std::lock_guard<std::mutex> guard(sessionsLock);
@@ -611,6 +666,19 @@ private:
     const std::string name_;
 };
 
+void suspendConnections(bool suspend) {
+    std::vector<ConnectionServer*> connections;
+    {
+        std::lock_guard<std::mutex> guard(ConnectionServer::lock());
+        connections = ConnectionServer::all();
+    }
+    for (ConnectionServer* connection : connections)
+        if (suspend)
+            connection->suspend();
+        else
+            connection->resume();
+}
+
 class ManagerServer : public IVorAPI2ORKConnectionManager::CallCompletionImp,
                       public IVorORK2APIConnectionManagerClient {
 public:
@@ -621,15 +689,21 @@ public:
         proxy->destroy();
     }
 
-    void connect(Owned<ACE_CString> conID, Owned<ACE_Message_Block>, Owned<ACE_CString> appName,
-                 Owned<ACE_Message_Block> appProfile, Owned<VorVersion>) override {
+    void connect(Owned<ACE_CString> conID, Owned<ACE_Message_Block> token, Owned<ACE_CString> appName,
+                 Owned<ACE_Message_Block> appProfile, Owned<VorVersion> ver) override {
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
+        const VorVersion* version = ver.get();
+        say("registration connect " + text(conID) + " token=" + hexOf(bytes(token.get())) + " version=" +
+            (version ? std::to_string(version->getMajor()) + "." + std::to_string(version->getMinor()) + "." +
+                           std::to_string(version->getPatch()) + " " + text(version->getInfo())
+                     : std::string("-")));
         say("connect " + text(conID) + " " + text(appName) + " profile=" + std::to_string(bytes(appProfile.get()).size()) +
             " channel=" + std::to_string(number_));
         if (answers_) establish(conID.get());
     }
-    void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block>) override {
+    void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block> token) override {
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
+        say("registration reconnect " + text(conID) + " token=" + hexOf(bytes(token.get())));
         say("reconnect " + text(conID) + " channel=" + std::to_string(number_));
         if (answers_) establish(conID.get());
     }

@@ -318,7 +318,7 @@ TEST_F(DeliveryFixture, FetchOperationOnAnInvalidSessionWakesEveryWaiter) {
         kelo::createError(static_cast<int32_t>(0x86004E89), "closed for the test", "test", __LINE__);
     session->terminate(reason.get(), 1);
     ASSERT_FALSE(session->getIsValid());
-    EXPECT_EQ(1u, managerLinesAtLeast("session-close 1 on ", 1).size());
+    EXPECT_EQ(1u, managerLinesAtLeast("session-close 0 on ", 1).size());
     push(session, 50);
     for (std::future<Fetched>* waiting : {&first, &second}) {
         ASSERT_EQ(std::future_status::ready, waiting->wait_for(GENEROUS));

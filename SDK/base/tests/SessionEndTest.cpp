@@ -100,8 +100,9 @@ void drainOperationThread() {
 
 class SessionEndTest : public kelo_test::DeliveryFixture {
 protected:
+    // The closes that end the session at the manager (close flags 1: close with false).
     std::vector<std::string> closesOf(BaseSession* session) const {
-        return managerLines("session-close 1 on " + session->getRemoteSessionName());
+        return managerLines("session-close 0 on " + session->getRemoteSessionName());
     }
     // Waits until the manager has taken the close of the session.
     void awaitClose(BaseSession* session) const {

@@ -119,7 +119,7 @@ TEST_F(DeliveryFixture, LocalTerminateOnlyOnceAndOnlyWhenConnected) {
     ASSERT_EQ(0, create(0, nullptr, &session));
     session->terminate(error("first").get(), 1);
     EXPECT_FALSE(session->getIsValid());
-    EXPECT_EQ(1u, managerLinesAtLeast("session-close 1 on " + session->getRemoteSessionName(), 1).size());
+    EXPECT_EQ(1u, managerLinesAtLeast("session-close 0 on " + session->getRemoteSessionName(), 1).size());
     session->terminate(error("second").get(), 1);
 
     BaseSession* unconnected = nullptr;

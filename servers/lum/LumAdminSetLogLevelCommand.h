@@ -28,8 +28,8 @@ public:
     int32_t getCmdFailedString(ACE_CString& text) override;
 
     // The director's loggers: "lum_all" sets every one and the root (the
-    // audit logger stays at DEBUG when it was); otherwise those whose lower-
-    // cased name begins with the given name.
+    // audit logger keeps its level while it writes its records); otherwise
+    // those whose lower-cased name begins with the given name.
     static void setDirectorLevels(const ACE_CString& loggerName, int32_t level);
 
 private:

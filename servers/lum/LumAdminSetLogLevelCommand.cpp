@@ -89,14 +89,15 @@ void LumAdminSetLogLevelCommand::setDirectorLevels(const ACE_CString& loggerName
         return;
     }
     // The audit records keep being written whatever the other loggers do.
-    // Mend: the audit logger keeps the level it had whenever it wrote its
-    // records (at INFO), not only when it was at DEBUG: the director sets it
-    // to INFO, so "lum_all" at FATAL would otherwise end the audit trail.
+    // Mend: a level that would silence the audit records gives the audit
+    // logger back the level it had whenever it wrote them (at INFO), not
+    // only when it was at DEBUG: the director sets it to INFO, so "lum_all"
+    // at FATAL would otherwise end the audit trail.
     log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger("LUMAuditlogger");
     const bool auditWriting = audit->isInfoEnabled();
     const log4cxx::LevelPtr auditLevel = audit->getEffectiveLevel();
     vor::setAllLogLevels(level);
-    if (auditWriting) audit->setLevel(auditLevel);
+    if (auditWriting && !audit->isInfoEnabled()) audit->setLevel(auditLevel);
 }
 
 int32_t LumAdminSetLogLevelCommand::resp(const ACE_CString& clientId) {

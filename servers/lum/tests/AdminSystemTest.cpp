@@ -304,6 +304,17 @@ TEST_F(ProfileQueryTest, QueriesAndTheirFaults) {
     }
 }
 
+// A SOAP 1.2 request is answered in SOAP 1.1, as every command answers.
+TEST_F(ProfileQueryTest, AnsweredInSoap11) {
+    const std::string answer = ask(queryBody(PLAIN, "Profile/Consumer/@consumerId"), "admin", "/v2", true);
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 200 ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""))
+        << answer;
+    EXPECT_EQ("/X", decodeBase64(elementText(answer, "queryResult")));
+    const std::string fault = ask(queryBody(PLAIN, "Profile"), "admin", "/v2", true);
+    EXPECT_NE(std::string::npos, fault.find("<faultstring>25256:")) << fault;
+}
+
 TEST_F(ProfileQueryTest, Updates) {
     // Not validated: the profile the query refuses is updated all the same.
     const std::string invalid = ask(updateBody(namingProfile("consumerId=\"/V\""), "Profile/Extra", "t"));

@@ -18,8 +18,10 @@ import java.util.List;
  * A Java client as a new user writes one, for the process tests. Argument: "exchange"
  * (messages and bytes out, the same back by fetch), "callback" (results to a
  * SessionCallback), "wrong-password" (the connect is refused), or "exchange-service"
- * (five byte tasks whose outputs a Java service gives back). Prints "<mode> ok" and
- * exits 0, or prints "FAIL ..." and exits 1; a refused connect prints "refused <code>".
+ * (five byte tasks whose outputs a Java service gives back). Optional arguments after the
+ * mode: application, user and password (default "app1", alice and her password). Prints
+ * "<mode> ok" and exits 0, or prints "FAIL ..." and exits 1; a refused connect prints
+ * "refused <code>".
  */
 public final class ClientScenario {
     private ClientScenario() {}
@@ -145,11 +147,14 @@ public final class ClientScenario {
 
     public static void main(String[] args) throws Exception {
         String mode = args[0];
-        String password = mode.equals("wrong-password") ? "not-her-password" : "alice-pw";
+        String application = args.length > 1 ? args[1] : "app1";
+        String user = args.length > 2 ? args[2] : "alice";
+        String password = args.length > 3 ? args[3] : "alice-pw";
+        if (mode.equals("wrong-password")) password = "not-her-password";
         KeloFactory.initialize();
         KeloConnection connection;
         try {
-            connection = KeloFactory.connect("app1", new Credentials("alice", password));
+            connection = KeloFactory.connect(application, new Credentials(user, password));
         } catch (KeloException e) {
             System.out.println("refused " + e.getErrorCode());
             KeloFactory.uninitialize();

@@ -4,10 +4,8 @@
 // diagnostic service; a client on kelocpp sends tasks in one session of
 // each session type.
 #include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
 #include "GuardUsers.h"
-#include "TempDir.h"
+#include "LocalStack.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -61,43 +58,19 @@ std::string guidOf(const std::string& profile) {
 
 class VorpingStackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::mkdir(stack.file("conf").c_str(), 0755);
-        // The resource file on free ports; run.sh keeps a file that is there.
-        testing_util::writeFile(
-            conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) + ":localhost:4:8:Linux64:1.0\n" +
-                        "LUM_ADMIN:" + std::to_string(testing_util::freeLoopbackPort()) +
-                        ":localhost:${ANK_TOP}/bin/lum\n" + "LUM_SDK:" +
-                        std::to_string(testing_util::freeLoopbackPort()) + ":localhost\n" +
-                        "BAX:" + std::to_string(testing_util::freeLoopbackPort()) +
-                        ":localhost:${ANK_TOP}/bin/bax\n");
-    }
-
     void TearDown() override {
-        if (!agent) return;
+        if (!stack.agentStarted()) return;
         // The agent's orderly stop ends every process it started.
-        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                        stack.path(), stack.file("stop.out"));
-        EXPECT_EQ(0, stop.wait()) << testing_util::readFile(stack.file("stop.out"));
-        EXPECT_EQ(0, agent->wait(60000)) << testing_util::readFile(stack.file("agent.out"));
+        EXPECT_EQ(0, stack.stopAgent()) << testing_util::readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
     }
 
-    std::string conf() { return stack.file("conf/rud_resource.conf"); }
-
-    // scripts/run.sh's set-up of the stack folder, from this build.
-    int layOut(const std::string& output) {
-        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
-                                       {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
-                                       stack.path(), output);
-        return run.wait(60000);
-    }
-
-    testing_util::TempDir stack;
-    std::unique_ptr<testing_util::ChildProcess> agent;
+    // The stack folder laid out by scripts/run.sh from this build.
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
 
 TEST_F(VorpingStackTest, AClientReachesTheDiagnosticServiceThroughTheStack) {
-    ASSERT_EQ(0, layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
     const std::string profile = stack.file("profiles/enabled/vorping4.0.xml");
     struct stat status {};
     ASSERT_EQ(0, ::stat(profile.c_str(), &status));
@@ -107,15 +80,7 @@ TEST_F(VorpingStackTest, AClientReachesTheDiagnosticServiceThroughTheStack) {
     ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "vtest", "vtest-pw", {"1=/vorping4.0"}));
 
     // No repository service: the diagnostic application has no package.
-    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-q", "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                               stack.path(), stack.file("agent.out")));
-    ASSERT_TRUE(testing_util::eventually(
-        [&] {
-            return testing_util::readFile(stack.file("agent.out")).find("The local stack has started.") !=
-                   std::string::npos;
-        },
-        60000))
-        << testing_util::readFile(stack.file("agent.out"));
+    ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
 
     ::mkdir(stack.file("client").c_str(), 0755);
     std::vector<std::string> argv = {VORPING_STACK_CLIENT, "vtest", "vtest-pw", std::to_string(RUN_TIME_MS)};
@@ -154,7 +119,7 @@ TEST_F(VorpingStackTest, AClientReachesTheDiagnosticServiceThroughTheStack) {
     EXPECT_FALSE(exists(stack.file("deploy")));
 
     // A second set-up keeps the profile and its GUID.
-    ASSERT_EQ(0, layOut(stack.file("layout2.out"))) << testing_util::readFile(stack.file("layout2.out"));
+    ASSERT_EQ(0, stack.layOut(stack.file("layout2.out"))) << testing_util::readFile(stack.file("layout2.out"));
     EXPECT_EQ(placed, testing_util::readFile(profile));
 }
 

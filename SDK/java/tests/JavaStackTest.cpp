@@ -1,0 +1,141 @@
+// Java at both ends of the real stack, as a new user would set it up: a stack
+// folder laid out by scripts/run.sh, a profile whose service's start command
+// runs java with kelo.jar and the library path (placed with
+// scripts/add-profile.sh), the local agent starting the director, which
+// starts the session manager, which has an instance manager start the Java
+// service; a Java client (kelotest.ClientScenario) sends five byte tasks and
+// fetches the Java service's answers.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "GuardUsers.h"
+#include "LocalStack.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const APPLICATION = "javaexchange";
+const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
+
+// The service runs under the JNI checker too; its output goes wherever the
+// instance manager's goes.
+std::string javaServiceCommand() {
+    return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" JNI_LIBRARY_DIR " -cp " JAVA_CLASSPATH " " +
+           SERVICE_CLASS;
+}
+
+std::string profileText() {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<Profile version=\"4.0\">\n"
+                       "  <Consumer applicationName=\"") +
+           APPLICATION + "\" consumerId=\"/" + APPLICATION +
+           "\" policy=\"R_Proportion\"\n"
+           "            taskHighWaterMark=\"1.0\" taskLowWaterMark=\"0.0\" numOfPreloadedServices=\"1\"\n"
+           "            applicationLingerTime=\"5\" resourceBalanceInterval=\"5\" sessionSchedulingInterval=\"500\"/>\n"
+           "  <KELO version=\"4.0\">\n"
+           "    <TEP startUpTimeout=\"120\">\n"
+           "      <osTypes><osType name=\"Linux64\"/></osTypes>\n"
+           "    </TEP>\n"
+           "    <ORK resourceGroupName=\"ManagementHosts\"/>\n"
+           "  </KELO>\n"
+           "  <SessionTypes>\n"
+           "    <Type name=\"javaService\" priority=\"1\" recoverable=\"false\"\n"
+           "          persistSessionHistory=\"none\" persistTaskHistory=\"none\"/>\n"
+           "  </SessionTypes>\n"
+           "  <Service name=\"javaservice\" default=\"true\">\n"
+           "    <osTypes>\n"
+           "      <osType name=\"Linux64\" startCmd=\"" +
+           javaServiceCommand() +
+           "\" workDir=\"${KELO_HOME}/work\"/>\n"
+           "    </osTypes>\n"
+           "  </Service>\n"
+           "</Profile>\n";
+}
+
+std::vector<std::string> argumentsOf(const std::string& pid) {
+    std::vector<std::string> words;
+    std::istringstream line(testing_util::readFile("/proc/" + pid + "/cmdline"));
+    for (std::string word; std::getline(line, word, '\0');) words.push_back(word);
+    return words;
+}
+
+std::string realFolder(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const std::string folder = resolved ? resolved : "";
+    std::free(resolved);
+    return folder;
+}
+
+// The processes running the Java service class in the given work folder: the
+// ones this stack's instance managers started.
+std::vector<std::vector<std::string>> javaServicesIn(const std::string& workFolder) {
+    std::vector<std::vector<std::string>> found;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return found;
+    while (dirent* entry = ::readdir(processes)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> arguments = argumentsOf(pid);
+        if (arguments.empty() || arguments.back() != SERVICE_CLASS) continue;
+        if (realFolder("/proc/" + pid + "/cwd") == workFolder) found.push_back(arguments);
+    }
+    ::closedir(processes);
+    return found;
+}
+
+class JavaStackTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!stack.agentStarted()) return;
+        // The agent's orderly stop ends every process it started, the Java service too.
+        EXPECT_EQ(0, stack.stopAgent()) << testing_util::readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+        const std::string work = realFolder(stack.file("work"));
+        EXPECT_TRUE(testing_util::eventually([&] { return javaServicesIn(work).empty(); }, 60000));
+    }
+
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack) {
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+    const std::string sample = stack.file(std::string(APPLICATION) + ".xml");
+    testing_util::writeFile(sample, profileText());
+    ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out")))
+        << testing_util::readFile(stack.file("profile.out"));
+    ASSERT_TRUE(testing_util::fileExists(stack.file("profiles/enabled/" + std::string(APPLICATION) + ".xml")));
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "jtest", "jtest-pw",
+                                           {"1=/" + std::string(APPLICATION)}));
+    ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
+
+    ::mkdir(stack.file("client").c_str(), 0755);
+    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", "-Djava.library.path=" JNI_LIBRARY_DIR, "-cp",
+                                       JAVA_CLASSPATH, "kelotest.ClientScenario", "exchange-service", APPLICATION,
+                                       "jtest", "jtest-pw"},
+                                      {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},
+                                      stack.file("client"), stack.file("client.out"));
+    const int status = client.wait(150000);
+    const std::string output = testing_util::readFile(stack.file("client.out"));
+    // The five answers, fetched and compared by the client itself.
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    EXPECT_NE(std::string::npos, output.find("exchange-service ok")) << output;
+    EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
+
+    // What answered them is the profile's start command: java on kelo.jar and
+    // the library path, started by the stack in its work folder.
+    const std::vector<std::vector<std::string>> services = javaServicesIn(realFolder(stack.file("work")));
+    ASSERT_EQ(1u, services.size());
+    std::ostringstream words;
+    for (const std::string& word : services[0]) words << (words.tellp() > 0 ? " " : "") << word;
+    EXPECT_EQ(javaServiceCommand(), words.str());
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#ifndef TESTING_LOCALSTACK_H
+#define TESTING_LOCALSTACK_H
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+#include <memory>
+#include <string>
+
+namespace testing_util {
+
+// The single-host stack in a fresh temporary folder, as a new user meets it:
+// the folder laid out by scripts/run.sh from a build, a resource file on free
+// loopback ports, and the local agent, which starts the director, which starts
+// the session manager and, through it, the instance managers and services.
+class LocalStack {
+public:
+    // The source tree (for scripts/), the build folder run.sh links the
+    // programs from, and the local agent program.
+    LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent);
+    // Stops an agent still running, without checking how it went.
+    ~LocalStack();
+    LocalStack(const LocalStack&) = delete;
+    LocalStack& operator=(const LocalStack&) = delete;
+
+    const std::string& path() const { return folder_.path(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+    std::string conf() const { return file("conf/rud_resource.conf"); }
+
+    // run.sh's set-up of the folder (RUN_LAYOUT_ONLY): its exit status, its output in the file.
+    int layOut(const std::string& output);
+    // Places a profile among the enabled ones with scripts/add-profile.sh: its exit status.
+    int addProfile(const std::string& sample, const std::string& output);
+
+    // Starts the agent without a repository service; true once it says the
+    // stack has started. Its output is in agent.out.
+    bool startAgent(int timeoutMs = 60000);
+    bool agentStarted() const { return agent_ != nullptr; }
+    std::string agentOutput() const { return readFile(file("agent.out")); }
+    // The agent's orderly stop (which ends every process it started): the
+    // stop command's exit status, its output in stop.out.
+    int stopAgent();
+    // The agent's own exit status once it ended (-1 when it did not in time).
+    int waitAgent(int timeoutMs = 60000);
+
+private:
+    TempDir folder_;
+    std::string sourceDir_;
+    std::string buildDir_;
+    std::string localAgent_;
+    std::unique_ptr<ChildProcess> agent_;
+};
+
+}  // namespace testing_util
+
+#endif

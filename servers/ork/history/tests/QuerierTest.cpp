@@ -160,6 +160,17 @@ TEST_F(QuerierTest, NextResultsReadOnFromTheLastCall) {
     EXPECT_EQ("", std::string(text.c_str())) << "no more records";
 }
 
+// The director's form: the application in quotes, further conditions
+// joined by " AND ".
+TEST_F(QuerierTest, TheDirectorsQueryTextSelectsOneSession) {
+    write("session", {session(1), {{"sessionId", "2"}, {"appName", "x"}, {"state", "Done"}, {"userName", "u1"}},
+                      {{"sessionId", "3"}, {"appName", "x"}, {"state", "Open"}, {"userName", "u1"}}});
+    Ref<IHistoryQuerier> querier =
+        query("SELECT * FROM session WHERE appName=\"x\" AND userName=\"U1\" AND (state = \"d*\")");
+    const std::string text = results(*querier, 1);
+    EXPECT_EQ(0u, text.find("<item>\n\t<sessionId>2</sessionId>\n")) << text;
+}
+
 // The id generator's query has no filter: the record queries do nothing,
 // the largest value is found all the same.
 TEST_F(QuerierTest, AQueryWithoutFilterOnlyFindsTheLargestValue) {

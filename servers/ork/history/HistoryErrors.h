@@ -7,6 +7,12 @@
 const int32_t HISTORY_FILE_NOT_FOUND = static_cast<int32_t>(0x8f013886);  // 80006
 
 namespace history {
+// The history file reader: fewer bytes than wanted could be read (path, the
+// most bytes asked for, the number read).
+constexpr int32_t FILE_SHORT_READ = static_cast<int32_t>(0x8f013885);  // 80005
+// A history query's filter text does not compile (the filter's message,
+// the filter text).
+constexpr int32_t FILTER_NOT_COMPILED = static_cast<int32_t>(0x8d00ea69);  // 60009
 // The history schema has no column list for a table and version (the table
 // name followed by the version), or no default values for a table.
 constexpr int32_t SCHEMA_KEY_UNKNOWN = static_cast<int32_t>(0x8f01388a);  // 80010

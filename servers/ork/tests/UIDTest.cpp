@@ -1,6 +1,8 @@
 #include "UID.h"
 
 #include "ByteText.h"
+#include "CsvLogger.h"
+#include "HistorySchema.h"
 #include "HistoryDoubles.h"
 #include "LogCollector.h"
 #include "ProfileDocuments.h"
@@ -29,6 +31,13 @@ std::string fromHex(const std::string& hex) {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
+}
+
+// A line of the session table as the history writer makes it.
+std::string sessionLine(uint32_t id) {
+    return CsvLogger::lineOf({{"sessionId", std::to_string(id).c_str()}},
+                             HistorySchema::instance()->getColumns("session", 3), ',')
+        .c_str();
 }
 
 mode_t modeOf(const std::string& path) {
@@ -133,6 +142,31 @@ TEST_F(UIDTest, OnlyAHistoryFailureOtherThanAMissingFileIsAnError) {
         EXPECT_EQ(c.errorLines, log.messagesAt("ERROR").size());
         EXPECT_EQ(701u, uid->getId()) << "the value reached before the failure counts";
         EXPECT_EQ(nullptr, vor::takeLastError());
+    }
+}
+
+// Without an id file the real querier reads the session ids back from the
+// history files; a torn last line of the live file (a crash during a
+// write) must not hide the rolled files.
+TEST_F(UIDTest, WithoutAnIdFileTheFirstIdFollowsTheHistoryFiles) {
+    const std::string header = "#Protocolversion=3\n#VORversion=4.0.0\n";
+    const std::string rolled = header + sessionLine(12) + sessionLine(9);
+    const struct {
+        const char* name;
+        std::string live;
+    } cases[] = {
+        {"a live file ending in a whole line", header + sessionLine(7)},
+        {"a live file ending in a torn line", header + sessionLine(7) + "\"13"},
+    };
+    history().applicationName = "app1";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(idFile.c_str());
+        ::mkdir(historyDir.c_str(), 0775);
+        testing_util::writeFile(historyDir + "/app1_session.kelodb", c.live);
+        testing_util::writeFile(historyDir + "/app1_session.kelodb.2009_1_1_0_0_0_0", rolled);
+        Ref<UID> uid = start();
+        EXPECT_EQ(13u, uid->getId());
     }
 }
 

@@ -268,6 +268,8 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
          {},
          [](const std::string& out, const std::string& dir) {
              EXPECT_EQ(2u, count(out, "\n sleep for 5 seconds.\n")) << out;
+             // Every run starts its live table with the heading.
+             EXPECT_EQ(3u, count(out, "\nExecHostName SI-PID")) << out;
              std::string name;
              for (const std::string& each : filesIn(dir)) {
                  if (std::regex_match(each, std::regex(R"(vorping\.summary\.\d{4}-\d\d-\d\d-\d{6})"))) name = each;
@@ -314,6 +316,12 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
              EXPECT_NE(std::string::npos, out.find("Session created. ID: ")) << out;
          }},
         {"wrongPassword", {"-x", "wrong"}, {kSecurityText}, {"Session created"}, nullptr},
+        {"hostStatusRefusedLogon",
+         {"-p", "-x", "wrong"},
+         {"Checking the status of the compute nodes. It may take a while...",
+          "'-p' option can only be used in Voralis Solo Edition."},
+         {"exception caught", "HOSTNAME"},
+         nullptr},
         {"unknownApplication",
          {"-a", "nosuchapp"},
          {},

@@ -96,6 +96,11 @@ bool readAgentHosts(const std::string& path, HostTable& table) {
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
+        } else {
+            // Longer than a line may be: its rest is not read as a line of its own.
+            int next = 0;
+            while ((next = std::fgetc(file)) != EOF && next != '\n') {
+            }
         }
         if (line.empty() || line[0] == '#') {
             continue;

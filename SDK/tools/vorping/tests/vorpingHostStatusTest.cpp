@@ -92,11 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcdefghijk.invalid Linux64        Unavailable         1         \n"
                  "abcdefghijklmnop... Linux64        Unavailable         1         \n"},
         // Comments, carriage returns, blanks around the fields, short lines,
-        // other line types; a later line for the same host wins.
+        // other line types, the rest of an over-long line; a later line for
+        // the same host wins.
         HostCase{"lineRules",
                  "#AGENT:1:c.invalid:4:8:Linux64:1.0\n\n  AGENT  : 1 : a.invalid : 4 : 3 : Linux64 :1.0\r\n"
                  "AGENT:1:b.invalid:4:5\nAGENTS:1:d.invalid:4:8:Linux64:1.0\nno colon here\n" +
-                     agentLine("e.invalid", 1) + agentLine("e.invalid", 4),
+                     agentLine("e.invalid", 1) + agentLine("e.invalid", 4) + "#" + std::string(1022, 'x') +
+                     agentLine("f.invalid", 9),
                  {"a.invalid"},
                  14,
                  "a.invalid           Linux64        OK                  3         \n"

@@ -208,15 +208,3 @@ void vorpingClient::loadDefaultCredential() {
         settings_.password = credential.password;
     }
 }
-
-void vorpingClient::run(int count, const char* const* words) {
-    if (!parse(count, words)) {
-        return;
-    }
-    if (!readConfigFile()) {
-        printLine("error when read the configuration file: " + settings_.configFileName + ".");
-        return;
-    }
-    // Connecting, the tests and the reports follow here; the default
-    // credential is loaded just before the connection is made.
-}

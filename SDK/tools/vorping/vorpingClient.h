@@ -2,11 +2,14 @@
 #define SDK_TOOLS_VORPING_VORPINGCLIENT_H
 
 #include "ArgParser.h"
+#include "TaskResultRecord.h"
 #include "TimeHelpers.h"
+#include "vorpingHostStatus.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The test types and their printed names.
 extern const char* const kTestSubmission;    // "Complete Workload Cycle"
@@ -43,6 +46,14 @@ struct vorpingSettings {
 
 // The diagnostic client: its options, settings and configuration file, and
 // the run that uses them.
+namespace kelo {
+inline namespace cppapi {
+class Session;
+}
+}  // namespace kelo
+class vorpingCallback;
+struct RunTimes;
+
 class vorpingClient : public ArgParser {
 public:
     // startTime: the mark the process entry took; it outlives the client.
@@ -66,6 +77,7 @@ public:
     // Whether the command line set a configuration key (or switch).
     bool isOptionSet(const std::string& key) const;
     const kelo::TimeMark& startTime() const { return startTime_; }
+    const HostTable& hostTable() const { return hostTable_; }
 
 private:
     void setDefaults();
@@ -73,11 +85,24 @@ private:
     bool selectTestType(const std::string& word);
     bool applyConfigEntry(const std::string& key, const std::string& value);
     [[noreturn]] void printVersionAndExit();
+    void clearOption(const std::string& key) { optionSet_[key] = false; }
+
+    // The parts of run.
+    void printBanner();
+    void printTestHeader(int32_t run);
+    void prepareHostStatus();
+    void runCompleteWorkload(kelo::Session& session, vorpingCallback& callback, RunTimes& times,
+                             std::vector<vorping::TaskResultRecord>& results);
+    void runTaskOverhead(kelo::Session& session, RunTimes& times, std::vector<vorping::TaskResultRecord>& results);
+    void sendTask(kelo::Session& session, int32_t index, bool logTaskInfo, std::vector<uint64_t>& sendTimes,
+                  vorpingCallback* callback);
+    bool hostStatusMode() const { return isOptionSet("HOST_STATUS"); }
 
     const kelo::TimeMark& startTime_;
     vorpingSettings settings_;
     std::map<std::string, bool> optionSet_;
     std::string usage_;
+    HostTable hostTable_;
 };
 
 #endif

@@ -44,7 +44,10 @@ struct ProgramCase {
     const char* label;
     std::vector<std::string> words;
     std::string config;
-    std::string output;  // "<usage>" at the end stands for the usage block
+    // "<usage>" at the end stands for the usage block; "<connect>" for a
+    // failed connection (no stack runs): one line "exception caught ... "
+    // and the library's reason.
+    std::string output;
     int status;
 };
 
@@ -65,18 +68,37 @@ TEST_P(VorpingProgramTest, PrintsExactlyAndEndsWithItsStatus) {
         expected.replace(expected.size() - marker.size(), marker.size(), usage);
     }
     const ProgramRun run = runVorping(c.words, c.config);
-    EXPECT_EQ(run.output, expected);
+    const std::string connect = "<connect>";
+    if (expected.size() >= connect.size() && expected.compare(expected.size() - connect.size(), connect.size(), connect) == 0) {
+        expected.replace(expected.size() - connect.size(), connect.size(), "exception caught ... ");
+        EXPECT_EQ(run.output.substr(0, expected.size()), expected);
+        EXPECT_EQ(run.output.find('\n', expected.size()), run.output.size() - 1) << run.output;
+    } else {
+        EXPECT_EQ(run.output, expected);
+    }
     EXPECT_EQ(run.status, c.status);
 }
 
 const char* const kTestRefusal = "Wrong test type. Enter \"taskoverhead\" \n";
+const std::string kBanner = std::string(60, '-') +
+                            "\nVoralis Ping Utility.\n\n"
+                            "Use this utility to test and verify that components are working and responsive. \n"
+                            "Vary the workload to try out different Voralis workload conditions. \n"
+                            "This client/service was developed using Voralis Solo Edition APIs.\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, VorpingProgramTest,
     testing::Values(
         ProgramCase{"usage", {"-h"}, "", "<usage>", 0},
         ProgramCase{"usageAfterOtherOptions", {"-m", "5", "-h", "-m", "0"}, "", "<usage>", 0},
-        ProgramCase{"noOptions", {}, "", "", 0},
+        ProgramCase{"noOptions", {}, "", kBanner + "<connect>", 0},
+        ProgramCase{"hostStatus", {"-p"}, "", "Checking the status of the compute nodes. It may take a while...\n<connect>", 0},
+        ProgramCase{"asyncTaskOverhead", {"-t", "async", "-T", "t"}, "",
+                    "The option to run asynchronous vorping client cannot be combined with taskoverhead test.\n", 0},
+        ProgramCase{"consumeCpuEfficiency", {"-z", "-T", "e"}, "",
+                    "The option to consume CPU cycles cannot be combined with \"-T\".\n", 0},
+        ProgramCase{"consumeCpuTaskOverhead", {"-T", "t", "-z"}, "",
+                    "The option to consume CPU cycles cannot be combined with \"-T\".\n", 0},
         ProgramCase{"tooFewTasks", {"-m", "0"}, "", "Number of tasks must be at least 1.\n", 0},
         ProgramCase{"tooManyTasks", {"-m", "1000001"}, "", "Number of tasks cannot be greater than 1000000.\n", 0},
         ProgramCase{"runTimeTooLong", {"-r", "86400001"}, "", "Runtime cannot be greater than 86400000 milliseconds.\n",
@@ -102,11 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"slashPrefix", {"/u", "alice"}, "", "invalid options.\n<usage>", 0},
         ProgramCase{"joinedValue", {"-t5"}, "", "unrecognized option: -t5\n<usage>", 0},
         ProgramCase{"configMissing", {"-f", "missing.conf"}, "",
-                    " Error when open file :missing.conf.\nerror when read the configuration file: missing.conf.\n", 0},
+                    kBanner + " Error when open file :missing.conf.\nerror when read the configuration file: missing.conf.\n", 0},
         ProgramCase{"configUnknownKey", {"-f"}, "NUMBER_OF_TESTRUNS=2\nFOO=1\n",
-                    "unknown option: FOO.\nerror when read the configuration file: vorping.conf.\n", 0},
-        ProgramCase{"configNotANumber", {"-f"}, "NUMBER_OF_TESTRUNS=many\n", "many is not a valid number. \n", 1},
-        ProgramCase{"configRead", {"-f", "vorping.conf"}, "client_type=SYNC\nNUMBER_OF_TESTRUNS=2\n", "", 0},
+                    kBanner + "unknown option: FOO.\nerror when read the configuration file: vorping.conf.\n", 0},
+        ProgramCase{"configNotANumber", {"-f"}, "NUMBER_OF_TESTRUNS=many\n", kBanner + "many is not a valid number. \n", 1},
+        ProgramCase{"configRead", {"-f", "vorping.conf"}, "client_type=SYNC\nNUMBER_OF_TESTRUNS=2\n",
+                    kBanner + "<connect>", 0},
         ProgramCase{"configNotReadAfterRefusal", {"-m", "0", "-f"}, "FOO=1\n", "Number of tasks must be at least 1.\n",
                     0}),
     [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.label); });

@@ -120,7 +120,8 @@ TEST_F(CatalogueTest, EveryRaisedIdHasAnEntry) {
     raised.insert({25222, 25223, 25265, 25266, 25267, 25271, 25272, 25273, 25275, 32009});
     for (unsigned long id = 25225; id <= 25228; ++id) raised.insert(id);
     for (unsigned long id = 25284; id <= 25289; ++id) raised.insert(id);
-    std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b)");
+    // A GUID's first word ("{0xDF0B3D60, 0x548F, ...") is no message code.
+    std::regex code(R"(\b0[xX]([89a-dA-D][0-9a-fA-F]{7})\b(?!\s*,\s*0[xX][0-9a-fA-F]{4}\s*,))");
     namespace fs = std::filesystem;
     for (auto it = fs::recursive_directory_iterator(KELO_SOURCE_DIR); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();

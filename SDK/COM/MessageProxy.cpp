@@ -51,10 +51,12 @@ int32_t CKeloMessageProxy::serialize(kelo::IObjectUnknown* outputStream) {
     SetErrorInfo(0, nullptr);
     // A failure reported below must carry this call's text, not an older one.
     keloSetException(nullptr);
+    // Without a message there is nothing to write, and no stream object is needed.
+    if (!message_) return 0;
     try {
         IKeloOutputStream* stream = nullptr;
         if (FAILED(wrapKeloObject<CKeloOutputStream>(outputStream, &stream))) return kProxyFailure;
-        HRESULT hr = message_ ? message_->OnSerialize(stream) : S_OK;
+        HRESULT hr = message_->OnSerialize(stream);
         stream->Release();
         return FAILED(hr) ? kProxyFailure : 0;
     } catch (...) {
@@ -64,10 +66,11 @@ int32_t CKeloMessageProxy::serialize(kelo::IObjectUnknown* outputStream) {
 
 int32_t CKeloMessageProxy::deserialize(kelo::IObjectUnknown* inputStream) {
     keloSetException(nullptr);
+    if (!message_) return 0;
     try {
         IKeloInputStream* stream = nullptr;
         if (FAILED(wrapKeloObject<CKeloInputStream>(inputStream, &stream))) return kProxyFailure;
-        HRESULT hr = message_ ? message_->OnDeserialize(stream) : S_OK;
+        HRESULT hr = message_->OnDeserialize(stream);
         stream->Release();
         return FAILED(hr) ? kProxyFailure : 0;
     } catch (...) {

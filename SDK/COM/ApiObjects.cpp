@@ -93,7 +93,13 @@ HRESULT CKeloAPI::callMember(const MemberDesc& member, DispArgs& args) {
 CKeloConnection::~CKeloConnection() {
     // The kelobase connection goes before the security callback it may still call.
     releaseKelo();
-    securityCallback_.reset();
+    // A closed connection asks for no credential again. One never closed may
+    // live on in kelobase (its sessions, a reconnect) and still call the
+    // callback, so that one is kept rather than freed under it.
+    if (closed_)
+        securityCallback_.reset();
+    else
+        securityCallback_.release();
     SysFreeString(id_);
 }
 
@@ -161,6 +167,7 @@ HRESULT CKeloConnection::OpenSession(IKeloSessionOpenAttributes* attributes, IKe
 HRESULT CKeloConnection::Close() {
     return comMethod([&]() -> HRESULT {
         checkKelo(wrapped()->close(-1, -1));
+        closed_ = true;
         return S_OK;
     });
 }

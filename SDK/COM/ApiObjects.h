@@ -4,6 +4,7 @@
 /* The API factory, the connection, the session attribute objects and the
  * default security callback. */
 
+#include <atomic>
 #include <memory>
 
 #include "DispatchObject.h"
@@ -39,7 +40,7 @@ public:
     HRESULT get_Id(BSTR* pval) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
     // The security callback kelobase was given for this connection; it is
-    // freed only after the kelobase connection is released.
+    // freed after the kelobase connection is released, once the client closed it.
     void keepSecurityCallback(std::unique_ptr<CKeloConnectionSecurityCallbackProxy> callback) {
         securityCallback_ = std::move(callback);
     }
@@ -48,6 +49,7 @@ private:
     HRESULT wrapSession(kelo::IObjectUnknown* session, IKeloSession** out);
 
     BSTR id_ = nullptr;
+    std::atomic<bool> closed_{false};
     std::unique_ptr<CKeloConnectionSecurityCallbackProxy> securityCallback_;
 };
 

@@ -228,5 +228,28 @@ TEST(ComSecurityCallbackTest, ProxyCopiesTheUtf8BytesOrFails) {
     client->Release();
 }
 
+// The proxy kelobase calls for credentials goes with the connection object
+// only when the client closed the connection; one never closed may still be
+// asked by kelobase, so it stays.
+TEST(ComSecurityCallbackTest, ProxyOutlivesAConnectionNeverClosed) {
+    auto* client = new TestSecurityCallback;
+    for (bool close : {true, false}) {
+        SCOPED_TRACE(close);
+        Fake<FakeConnection> fake;
+        {
+            Held<IKeloConnection> connection;
+            CKeloConnection* impl = activate<CKeloConnection>(connection);
+            ASSERT_NE(nullptr, impl);
+            ASSERT_EQ(S_OK, impl->Attach(fake.get()));
+            impl->keepSecurityCallback(std::make_unique<CKeloConnectionSecurityCallbackProxy>(client));
+            EXPECT_EQ(2u, client->refs());
+            if (close) EXPECT_EQ(S_OK, connection->Close());
+        }
+        EXPECT_EQ(1, fake->refs());  // the wrapper let go of the connection either way
+        EXPECT_EQ(close ? 1u : 2u, client->refs());
+    }
+    client->Release();
+}
+
 }  // namespace
 }  // namespace kelocom

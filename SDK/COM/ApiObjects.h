@@ -2,13 +2,18 @@
 #define SDK_COM_APIOBJECTS_H
 
 /* The API factory, the connection, the session attribute objects and the
- * default security callback. Their members answer E_NOTIMPL for now. */
+ * default security callback. */
+
+#include <atomic>
+#include <memory>
 
 #include "DispatchObject.h"
 #include "IConnection.h"
 #include "KeloEntryPoints.h"
 #include "KeloInterfaces.h"
+#include "INamedAttributes.h"
 #include "KeloWrapper.h"
+#include "SecurityCallbackProxy.h"
 
 namespace kelocom {
 
@@ -34,36 +39,67 @@ public:
     HRESULT Close() override;
     HRESULT get_Id(BSTR* pval) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    // The security callback kelobase was given for this connection; it is
+    // freed after the kelobase connection is released, once the client closed it.
+    void keepSecurityCallback(std::unique_ptr<CKeloConnectionSecurityCallbackProxy> callback) {
+        securityCallback_ = std::move(callback);
+    }
 
 private:
+    HRESULT wrapSession(kelo::IObjectUnknown* session, IKeloSession** out);
+
     BSTR id_ = nullptr;
+    std::atomic<bool> closed_{false};
+    std::unique_ptr<CKeloConnectionSecurityCallbackProxy> securityCallback_;
 };
 
+// Each field is read and written under the lock on its own.
 class CKeloSessionCreationAttributes final
     : public DispatchObject<CKeloSessionCreationAttributes, IKeloSessionCreationAttributes> {
 public:
     static constexpr const char* kCoclassName = "CKeloSessionCreationAttributes";
+    ~CKeloSessionCreationAttributes() override;
+    HRESULT finalConstruct() override;
     HRESULT put_CommonData(IKeloMessage* message) override;
     HRESULT put_SessionTag(BSTR tag) override;
     HRESULT put_SessionFlags(LONG flags) override;
     HRESULT put_SessionType(BSTR type) override;
     HRESULT put_SessionName(BSTR name) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    void* extraInterface(REFIID riid);
+
+    std::string sessionName();
+    std::string sessionType();
+    LONG sessionFlags();
+    IKeloMessage* commonData();  // with a reference for the caller, or null
+    kelo::INamedAttributes* namedAttributes() { return attributes_; }
 
 private:
     CriticalSection lock_;
+    BSTR name_ = nullptr;
+    BSTR type_ = nullptr;
+    LONG flags_ = AliasSync;
+    IKeloMessage* commonData_ = nullptr;
+    kelo::INamedAttributes* attributes_ = nullptr;
 };
 
 class CKeloSessionOpenAttributes final
     : public DispatchObject<CKeloSessionOpenAttributes, IKeloSessionOpenAttributes> {
 public:
     static constexpr const char* kCoclassName = "CKeloSessionOpenAttributes";
+    ~CKeloSessionOpenAttributes() override;
     HRESULT put_SessionId(BSTR id) override;
     HRESULT put_SessionFlags(SessionFlags flags) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    void* extraInterface(REFIID riid);
+
+    std::string sessionId();
+    LONG sessionFlags();
 
 private:
     CriticalSection lock_;
+    BSTR id_ = nullptr;
+    LONG flags_ = AliasSync;
 };
 
 // Answers IKeloConnectionSecurityCallback too; late binding reaches the
@@ -97,9 +133,12 @@ public:
     HRESULT OnGetTTL(BSTR* ttl) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
     void* extraInterface(REFIID riid);
+    ~CDefaultConnectionSecurityCallback() override;
 
 private:
     CriticalSection lock_;
+    BSTR username_ = nullptr;
+    BSTR password_ = nullptr;
 };
 
 }  // namespace kelocom

@@ -77,11 +77,6 @@ public:
 protected:
     static constexpr bool kSupportsErrorInfo = true;
 
-    // A member that comes later: the frame runs, the answer is E_NOTIMPL.
-    static HRESULT notImplemented() {
-        return comMethod([] { return E_NOTIMPL; });
-    }
-
     // Interfaces beyond the shared ones; null by default.
     void* extraInterface(REFIID) { return nullptr; }
 

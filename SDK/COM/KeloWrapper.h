@@ -26,8 +26,14 @@ public:
 
 protected:
     KeloWrapper() = default;
-    ~KeloWrapper() {
-        if (held_) held_->Release();
+    ~KeloWrapper() { releaseKelo(); }
+
+    // Drops the wrapped reference now (for a wrapper that must outlive its
+    // kelobase object's reference with something of its own).
+    void releaseKelo() {
+        KI* old = held_;
+        held_ = nullptr;
+        if (old) old->Release();
     }
 
     // Queries the object for KI into the wrapper's reference; a failed query

@@ -2,8 +2,9 @@
 #define SDK_COM_SESSIONOBJECTS_H
 
 /* The session, the task handles, the enumerator of task outputs and the
- * exception objects. Their members answer E_NOTIMPL for now. */
+ * exception objects over their kelobase objects. */
 
+#include "ConnectionPoints.h"
 #include "DispatchObject.h"
 #include "IEnumItems.h"
 #include "IException.h"
@@ -15,12 +16,24 @@
 
 namespace kelocom {
 
+// Its connection points take sinks and never call them: a session of this
+// server has no callback, so there is nothing to fire.
 class CKeloSession final : public DispatchObject<CKeloSession, IKeloSession>,
+                           public IConnectionPointContainer,
                            public IInternalInit,
                            public KeloWrapper<kelo::ISession2, __uuidofISession2> {
+    using Base = DispatchObject<CKeloSession, IKeloSession>;
+
 public:
     static constexpr const char* kCoclassName = "CKeloSession";
+    CKeloSession();
     ~CKeloSession() override;
+    HRESULT QueryInterface(REFIID riid, void** object) override { return Base::QueryInterface(riid, object); }
+    ULONG AddRef() override { return Base::AddRef(); }
+    ULONG Release() override { return Base::Release(); }
+    HRESULT EnumConnectionPoints(IUnknown** points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+    void* extraInterface(REFIID riid);
     HRESULT Attach(kelo::IObjectUnknown* object) override { return attachKelo(object); }
     HRESULT SendTaskInput(IKeloMessage* message, IKeloTaskInputHandle** inputHandle) override;
     HRESULT FetchTaskOutput(LONG countMax, IKeloEnum** tasks) override;
@@ -31,6 +44,8 @@ public:
 
 private:
     BSTR id_ = nullptr;
+    ConnectionPoint events_;
+    ConnectionPoint propertyNotify_;
 };
 
 class CKeloTaskInputHandle final : public DispatchObject<CKeloTaskInputHandle, IKeloTaskInputHandle>,
@@ -64,16 +79,28 @@ private:
     BSTR id_ = nullptr;
 };
 
-// The one class that may be aggregated.
+// The one class that may be aggregated; it is its own IEnumVARIANT, whose
+// elements are task output handles.
 class CKeloEnum final : public DispatchObject<CKeloEnum, IKeloEnum>,
+                        public IEnumVARIANT,
                         public IInternalInit,
                         public KeloWrapper<kelo::IEnumItems, __uuidofIEnumItems> {
+    using Base = DispatchObject<CKeloEnum, IKeloEnum>;
+
 public:
     static constexpr const char* kCoclassName = "CKeloEnum";
+    HRESULT QueryInterface(REFIID riid, void** object) override { return Base::QueryInterface(riid, object); }
+    ULONG AddRef() override { return Base::AddRef(); }
+    ULONG Release() override { return Base::Release(); }
     HRESULT Attach(kelo::IObjectUnknown* object) override { return attachKelo(object); }
     HRESULT get__NewEnum(IUnknown** ppUnk) override;
     HRESULT get_Count(LONG* pval) override;
+    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override;
+    HRESULT Skip(ULONG count) override;
+    HRESULT Reset() override;
+    HRESULT Clone(IEnumVARIANT** copy) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    void* extraInterface(REFIID riid);
 };
 
 class CKeloCOMException final : public DispatchObject<CKeloCOMException, IKeloCOMException>,
@@ -81,10 +108,14 @@ class CKeloCOMException final : public DispatchObject<CKeloCOMException, IKeloCO
                                 public KeloWrapper<kelo::IException, __uuidofIException> {
 public:
     static constexpr const char* kCoclassName = "CKeloCOMException";
+    ~CKeloCOMException() override;
     HRESULT Attach(kelo::IObjectUnknown* object) override { return attachKelo(object); }
     HRESULT What(BSTR* reason) override;
     HRESULT GetErrorCode(LONG* code) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    BSTR description_ = nullptr;
 };
 
 // No members, no ISupportErrorInfo; every late-bound name and call is refused.

@@ -2,7 +2,10 @@
 #define SDK_COM_STREAMOBJECTS_H
 
 /* The input and output streams and the service-side session and task
- * contexts. Their members answer E_NOTIMPL for now. */
+ * contexts. The streams convert VARIANT values to kelobase stream items
+ * and back; the contexts give a COM-implemented service its ids and messages. */
+
+#include <string>
 
 #include "DispatchObject.h"
 #include "IDataStreams.h"
@@ -32,6 +35,12 @@ public:
     HRESULT ReadDouble(VARIANT* value) override;
     HRESULT ReadByteArray(VARIANT* value) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    template <class T>
+    T readItem(int32_t type);
+    template <class T, class Store>
+    HRESULT readScalar(VARIANT* out, int32_t type, VARTYPE vt, Store store);
 };
 
 class CKeloOutputStream final : public DispatchObject<CKeloOutputStream, IKeloOutputStream>,
@@ -52,6 +61,10 @@ public:
     HRESULT WriteFloat(VARIANT val) override;
     HRESULT WriteDouble(VARIANT val) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+
+private:
+    template <class T>
+    HRESULT writeScalar(const VARIANT& val, VARTYPE accepted, const std::string& refusalText, int32_t type, T value);
 };
 
 // Its Attach is an operation of its own, not of IInternalInit.

@@ -54,10 +54,10 @@ TEST(ComFrameTest, AttachReportsKelobaseFailures) {
     EXPECT_EQ(E_FAIL, impl->Attach(&silent));
     EXPECT_EQ("no exception detail available", takeErrorDescription());
 
-    // The next call starts with no error object.
+    // The next call starts afresh: its own error object replaces the last one.
     EXPECT_EQ(E_FAIL, impl->Attach(&silent));
-    EXPECT_EQ(E_NOTIMPL, connection->Close());
-    EXPECT_EQ("<none>", takeErrorDescription());
+    EXPECT_EQ(E_UNEXPECTED, connection->Close());
+    EXPECT_EQ(kNotAttachedText, takeErrorDescription());
 
     // A matching object attaches.
     Held<IKeloOutputStream> stream;

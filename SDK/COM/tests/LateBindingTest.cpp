@@ -105,11 +105,12 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
         {"double for a text", 4, DISPATCH_METHOD, {real, noObject}, DISP_E_TYPEMISMATCH},
         {"short for a text", 4, DISPATCH_METHOD, {shortInt, noObject}, DISP_E_TYPEMISMATCH},
         {"object of another interface", 4, DISPATCH_METHOD, {text, wrongObject}, DISP_E_TYPEMISMATCH},
-        // The checks pass: the member runs (and answers that it comes later).
-        {"no arguments", 1, DISPATCH_METHOD, {}, E_NOTIMPL},
-        {"text and no callback", 4, DISPATCH_METHOD, {text, noObject}, E_NOTIMPL},
+        // The checks pass: the member runs (Uninitialize of an API never
+        // initialised does nothing; Connect before Initialize fails in kelobase).
+        {"no arguments", 2, DISPATCH_METHOD, {}, S_OK},
+        {"text and no callback", 4, DISPATCH_METHOD, {text, noObject}, E_FAIL},
         {"text by reference and a callback", 4, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {byRefText, goodObject},
-         E_NOTIMPL},
+         E_FAIL},
         {"a put as a method", 4, DISPATCH_PROPERTYPUT, {text, noObject}, DISP_E_MEMBERNOTFOUND},
     };
     for (const Case& c : cases) {
@@ -120,13 +121,14 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
 
     // Integer kinds convert to long; plain out parameters need the caller's variable.
     Held<IDispatch> session(createDispatch("CKeloSession"));
-    EXPECT_EQ(E_NOTIMPL, (Call{{shortInt}}).invoke(session.get(), 2));
+    // (an unattached wrapper's member answers E_UNEXPECTED once it runs)
+    EXPECT_EQ(E_UNEXPECTED, (Call{{shortInt}}).invoke(session.get(), 2));
     Held<IDispatch> exception(createDispatch("CKeloCOMException"));
     EXPECT_EQ(DISP_E_TYPEMISMATCH, (Call{{text}}).invoke(exception.get(), 1));
-    EXPECT_EQ(E_NOTIMPL, (Call{{byRefText}}).invoke(exception.get(), 1));
+    EXPECT_EQ(E_UNEXPECTED, (Call{{byRefText}}).invoke(exception.get(), 1));
     Held<IDispatch> attributes(createDispatch("CKeloSessionCreationAttributes"));
     EXPECT_EQ(DISP_E_MEMBERNOTFOUND, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_METHOD));
-    EXPECT_EQ(E_NOTIMPL, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_PROPERTYPUT));
+    EXPECT_EQ(S_OK, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_PROPERTYPUT));
     SysFreeString(name);
 }
 

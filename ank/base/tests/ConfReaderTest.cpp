@@ -3,6 +3,7 @@
 // child process (the main table is filled once per process).
 #include "InChild.h"
 #include "TempDir.h"
+#include "addrfilter.h"
 #include "qrt_env.h"
 #include "qrt_log.h"
 #include "winreg.h"
@@ -354,6 +355,52 @@ TEST(ConfReader, PathsAndSmallSettings) {
         EXPECT_EQ(parseQrbParamFlags_("short_pidlist  TASK_MEMLIMIT other PAM_ZEB_PING_ENH"), 0x1 | 0x400 | 0x4000);
         EXPECT_STREQ(userDomain_(nullptr), nullptr);
         EXPECT_STREQ(userDomain_("NEW"), "NEW");
+    });
+}
+
+TEST(ConfReader, MasterCandidatesAreOfficialNamesOnce) {
+    ankbase_test::runInChild([] {
+        ConfFolder folder("QRT_CONFDIR=" + std::string() + "/unused\nQRT_SERVERDIR=/s\n",
+                          "ANK_MASTER_LIST=\"localhost hosta hostb.example hosta.example nosuchhostzz\"\n");
+        writeFile(folder.dir().file("hosts"), "10.1.0.1 hosta.example hosta\n10.1.0.2 hostb.example hostb\n");
+        setenv("ANK_CONFDIR", folder.dir().path().c_str(), 1);
+        setenv("DISABLE_HNAME_SERVER", "1", 1);
+        setenv("VIRTUAL_HOSTNAME", "hostb", 1);
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+        qserrno = 0;
+        ASSERT_EQ(initMasterList_(), 0);
+        EXPECT_EQ(qserrno, 15) << "localhost, a repeated and an unknown name are dropped";
+        ASSERT_EQ(masterListCount_(), 2);
+        EXPECT_STREQ(masterListHost_(0), "hosta.example");
+        EXPECT_STREQ(masterListHost_(1), "hostb.example");
+        EXPECT_EQ(masterListHost_(2), nullptr);
+        EXPECT_EQ(masterListIndex_("HOSTB"), 1);
+        EXPECT_EQ(isMasterCandidate_(), 1);
+    });
+    ankbase_test::runInChild([] {
+        ConfFolder folder(kBase, "");
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+        EXPECT_EQ(initMasterList_(), 0);
+        EXPECT_EQ(masterListCount_(), 0);
+        EXPECT_EQ(isMasterCandidate_(), 1) << "no list: the local host is a candidate";
+    });
+}
+
+TEST(ConfReader, MalformedNetFiltersAreLoggedOnRequest) {
+    ankbase_test::runInChild([] {
+        ConfFolder folder(kBase + "QRT_HOST_NET_FILTER=\"10.0.0.*;bogus;300.1.1.1\"\n", "");
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+        matchAddrWithQrtHostNetFilter("10.0.0.1");
+        std::string text;
+        {
+            ankbase_test::StderrToFile log(folder.dir().file("log"));
+            logBadQrtHostNetFIlters(nullptr, "checking");
+            text = log.text();
+        }
+        EXPECT_NE(text.find("logBadQrtHostNetFIlters: checking"), std::string::npos) << text;
+        EXPECT_NE(text.find("a component of QRT_HOST_NET_FILTER has an incorrect format, <bogus>"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("<300.1.1.1>"), std::string::npos) << text;
     });
 }
 

@@ -276,7 +276,7 @@ TEST(ConfReader, LineSplitting) {
 }
 
 TEST(ConfReader, SudoersFileMustBeRootsAlone) {
-    if (geteuid() != 0) GTEST_SKIP() << "owner and mode rows need root";
+    const bool root = geteuid() == 0;
     struct SudoersCase {
         const char* label;
         uid_t owner;
@@ -290,13 +290,16 @@ TEST(ConfReader, SudoersFileMustBeRootsAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        // Without root only the first row can be made: the file is then the
+        // test account's own.
+        if (!root && c.owner == 0) continue;
         ankbase_test::runInChild([&] {
             ConfFolder folder(kBase, "");
             const std::string secure = folder.dir().file("secure");
             ASSERT_EQ(mkdir(secure.c_str(), 0700), 0);
             const std::string path = secure + "/qrt.sudoers";
             writeFile(path, "QRT_EAUTH_KEY=k1\nQRT_STARTUP_USERS=alice\nANK_STARTUP_PATH=/ignored\n");
-            ASSERT_EQ(chown(path.c_str(), c.owner, 0), 0);
+            if (root) ASSERT_EQ(chown(path.c_str(), c.owner, 0), 0);
             ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
             qserrno = 0;
             EXPECT_EQ(readfileconfenv(qrtSudoersParams, nullptr, path.c_str(), "ANK_"), c.read ? 0 : -1);

@@ -344,6 +344,7 @@ extern "C" int readconfenv_(struct config_param* table1, struct config_param* ta
             if (state.ankMode) syncParamPair_(qrt, ank);
             else syncParamPair_(ank, qrt);
         }
+        getLogClass_(qrtParams[ANK_DEBUG_MOX_].paramValue, qrtParams[ANK_TIME_MOX_].paramValue);
         const char* mask = qrtParams[isAnkDaemon_() ? ANK_LOG_MASK_ : QRT_LOG_MASK_].paramValue;
         if (logDir) {
             putParam_(isAnkDaemon_() ? "ANK_LOGDIR" : "QRT_LOGDIR", logDir, nullptr);

@@ -67,6 +67,23 @@ TEST(MasterConf, LocalValuesWinOverTheMasters) {
     EXPECT_NE(body.find("ank.conf"), std::string::npos) << "Ank mode asks for ank.conf";
 }
 
+TEST(MasterConf, EmptyTextInQrtModeGives83) {
+    FakeLim fake("19 1 19 s:\n");
+    ankbase_test::runInChild([&] {
+        clearSettings();
+        TempDir dir;
+        writeConf(dir, fake.port(), "");
+        writeFile(dir.file("qrt.conf"), testing_util::readFile(dir.file("qrt.conf")) + "QRT_ENABLE_ANK=n\n");
+        qserrno = 0;
+        EXPECT_EQ(initenv_(nullptr, nullptr), -1);
+        EXPECT_EQ(qserrno, 83);
+    });
+    auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string body(requests[0].body.begin(), requests[0].body.end());
+    EXPECT_NE(body.find("qrt.conf"), std::string::npos) << "Qrt mode asks for qrt.conf";
+}
+
 TEST(MasterConf, MasterWithoutAnkAgainstLocalAnkFails) {
     FakeLim fake("19 1 19 s:QRT_ENABLE_ANK=N%0A\n");
     ankbase_test::runInChild([&] {

@@ -65,9 +65,11 @@ bool loadFilters() {
         if (filter.empty()) continue;
         if (validateAddrRange(filter.c_str()))
             list.filters.push_back(filter);
-        else
+        else {
             logMessage_(LOG_ERR, "%s: filter <%s> of QRT_HOST_NET_FILTER is not valid and is left out",
                         "matchAddrWithQrtHostNetFilter", filter.c_str());
+            logBadNetFilterComponent_(filter.c_str());
+        }
     }
     return true;
 }

@@ -1,21 +1,26 @@
-// Least form of the configuration reader: every parameter is the environment
-// variable of its name. The full form adds qrt.conf, ank.conf, qrt.sudoers and
-// the twin reconciliation in this file, behind the same functions.
+// The base library's configuration: the process-wide tables and flags,
+// initenv_, the cached paths and the small accessors. The readers are in
+// confread.cpp, the fetch from the master and the master list in
+// confmaster.cpp, the twin reconciliation in confsync.cpp.
 #include "qrt_env.h"
 
 #include "baseutil.h"
+#include "conf_internal.h"
 #include "crv_net.h"
+#include "mbtext.h"
 #include "nameservice.h"
 #include "qrt_log.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" {
 struct config_param qrtParams[] = {
@@ -55,44 +60,53 @@ struct config_param qrtParams[] = {
     {"QRT_MOX_API_NTRIES", nullptr}, {"ANK_SIMPLIFIED_WEM", nullptr}, {"QRT_VODI_PORT_RANGE", nullptr},
     {"ANK_PREDEFINED_RESOURCES", nullptr}, {"QRT_ENABLE_ANK", nullptr}, {nullptr, nullptr},
 };
+
+struct config_param qrtSudoersParams[] = {
+    {"QRT_STARTUP_USERS", nullptr}, {"QRT_STARTUP_PATH", nullptr}, {"QRB_PRE_POST_EXEC_USER", nullptr},
+    {"QRT_EEXEC_USER", nullptr}, {"QRT_EAUTH_USER", nullptr}, {"QRT_EAUTH_KEY", nullptr},
+    {"QRT_LOAD_PLUGINS", nullptr}, {"QRB_PRE_POST_EXEC_LABEL", nullptr}, {"ANK_STARTUP_USERS", nullptr},
+    {"ANK_STARTUP_PATH", nullptr}, {"QRT_AUDIT_ENABLE", nullptr}, {"QRT_AUDIT_DIR", nullptr},
+    {"QRT_ANK_ADMIN_USER", nullptr}, {"QRT_ANK_ADMIN_PASSWD", nullptr}, {"ANK_STARTUP_ALTERNATE_PATHS", nullptr},
+    {nullptr, nullptr},
+};
+
+const char* const ankOnlyParams[] = {
+    "ANK_PREDEFINED_RESOURCES", "ANK_WORKDIR", "ANK_DAEMONS_CPUS", "ANK_DEFINE_NCPUS",
+    "ANK_SLAVE_CTRL_REMOTE_HOST", "ANK_KUG_SWAP_REPORT", "ANK_DISABLE_UNRESOLVABLE_HOST", nullptr,
+};
+
+const char* const qrtRegistryParams[] = {
+    "QRT_SERVERDIR", "QRT_BINDIR", "QRT_LIBDIR", "QRT_GLOBAL_ADMIN_GROUP", "QRT_LOCAL_ADMIN_GROUP",
+    "QRT_TMPDIR", "QRT_USE_JUX", "QRT_CONFDIR", "QRT_LOGDIR", "ANK_SERVERDIR", "ANK_BINDIR", "ANK_LIBDIR",
+    "ANK_TMPDIR", "ANK_LOGDIR", nullptr,
+};
 }
 
-namespace {
 
-bool g_initialised = false;
-bool g_ankMode = false;
-bool g_ankDaemon = false;
-int g_ipv6Enabled = 0;
+
+namespace conf {
+State state;
+}  // namespace conf
+
+using conf::state;
+
+namespace {
 
 bool startsWithY(const char* text) { return text && (text[0] == 'y' || text[0] == 'Y'); }
 
 const char* param(int position) { return qrtParams[position].paramValue; }
 
-// Every entry takes a copy of the environment variable of its name.
-int readEnvironment(struct config_param* table) {
-    for (struct config_param* p = table; p && p->paramName; ++p) {
-        const char* value = std::getenv(p->paramName);
-        if (!value) continue;
-        char* copy = strdup(value);
-        if (!copy) {
-            qserrno = 23;
-            return -1;
-        }
-        std::free(p->paramValue);
-        p->paramValue = copy;
-    }
-    return 0;
-}
-
-bool hasHostsFile(const char* directory) {
-    if (!directory || !*directory) return false;
-    std::string path = std::string(directory) + "/hosts";
+bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool hasHostsFile(const char* directory) {
+    return directory && *directory && fileExists(std::string(directory) + "/hosts");
+}
+
 const char* hostsDirectory() {
-    if (!g_ankMode) return param(QRT_CONFDIR_);
+    if (!state.ankMode) return param(QRT_CONFDIR_);
     if (hasHostsFile(param(ANK_CONFDIR_))) return param(ANK_CONFDIR_);
     logMessage_(LOG_NOTICE, "initenv_: could not find a hosts file in ANK_CONFDIR, using QRT_CONFDIR.");
     return param(QRT_CONFDIR_);
@@ -102,17 +116,69 @@ void logAsIs_(int level, const char* text) {
     if (text) logMessage_(level, "%s", text);
 }
 
-}  // namespace
+// Linux: paths join with "/"; a root that already ends in "/" is not doubled.
+std::string joinPath(const char* directory, const char* name) {
+    std::string path = directory ? directory : "";
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + name;
+}
 
-extern "C" int initenv_(struct config_param* table, const char* directory) {
-    (void)directory;  // the configuration files come with the full reader
-    if (g_initialised) return table ? readEnvironment(table) : 0;
-    if (readEnvironment(qrtParams) < 0) return -1;
-    g_initialised = true;
-    int result = readEnvironment(table);
-    g_ankMode = param(ANK_CONFDIR_) != nullptr;
+// "%s/<name>" from the first candidate folder holding the file, else from
+// the system root without a test; cut to 255 characters as the 256-byte
+// buffer of the original does.
+int cachedConfPath(char*& cache, const std::vector<const char*>& candidates, const char* name, char** path) {
+    if (!cache) {
+        std::string chosen;
+        for (const char* dir : candidates) {
+            if (!dir || !*dir) continue;
+            std::string candidate = joinPath(dir, name);
+            if (fileExists(candidate)) {
+                chosen = candidate;
+                break;
+            }
+        }
+        if (chosen.empty()) chosen = joinPath(getSystemRoot_(), name);
+        if (chosen.size() > 255) chosen.resize(255);
+        cache = strdup(chosen.c_str());
+        if (!cache) {
+            qserrno = 23;
+            return -1;
+        }
+    }
+    if (path) *path = cache;
+    return 0;
+}
 
-    setIPv6Enabled_(param(ANK_ENABLE_SUPPORT_IPV6_));
+bool baseDirectoriesSet() {
+    if (isAnkDaemon_()) {
+        if (param(ANK_CONFDIR_) && param(ANK_SERVERDIR_)) return true;
+        qserrno = 114;
+        return false;
+    }
+    if (param(QRT_CONFDIR_) && param(QRT_SERVERDIR_)) return true;
+    qserrno = state.ankRegistry ? 114 : 25;
+    return false;
+}
+
+void readSudoersFile() {
+    const char* secureDir = param(QRT_SECUREDIR_);
+    if (!secureDir) return;
+    std::string path = std::string(secureDir) + "/qrt.sudoers";
+    if (path.size() > 255) path.resize(255);
+    readconfenv_(qrtSudoersParams, nullptr, path.c_str());
+}
+
+int applyDefaults() {
+    if (!param(QRT_KRB_SERVICE_) && !storeParam_("QRT_KRB_SERVICE", "qrtd", qrtParams, 1)) return -1;
+    if (!param(QRT_KRB_SRVTAB_FILE_) && !storeParam_("QRT_KRB_SRVTAB_FILE", "/etc/krb-srvtab", qrtParams, 1))
+        return -1;
+    if (char* hosts = qrtParams[QRT_SERVER_HOSTS_].paramValue)
+        for (char* p = hosts; *p; ++p)
+            if (*p == '"') *p = ' ';
+    return 0;
+}
+
+void handOverToNameService() {
     struct nsOptions options = {};
     options.hostsDir = hostsDirectory();
     options.positiveTtl = param(ANK_HOST_CACHE_PTTL_);
@@ -125,18 +191,86 @@ extern "C" int initenv_(struct config_param* table, const char* directory) {
     options.logFunc = logAsIs_;
     options.debugMask = logclass;
     ns_setOptions_(&options);
+}
+
+}  // namespace
+
+extern "C" int initenv_(struct config_param* table, const char* directory) {
+    if (initWinEnv_() < 0) return -1;
+    if (state.initialised) {
+        if (!table) return 0;
+        state.initenvCall = 1;
+        if (readconfenv_(nullptr, table, directory) < 0) return -1;
+        return applyEnvOverrides_(table) < 0 ? -1 : 0;
+    }
+    // The fetch from the master asks the load-information client, which
+    // calls initenv_ again: it then sees the table being filled.
+    if (state.reading) return 0;
+    state.initenvCall = 1;
+    state.reading = 1;
+    int read = readconfenv_(qrtParams, table, directory);
+    state.reading = 0;
+    if (read < 0) return -1;
+    if (applyEnvOverrides_(qrtParams) < 0) return -1;
+    state.initialised = 1;
+    bool failed = table && applyEnvOverrides_(table) < 0;
+
+    if (!baseDirectoriesSet()) return -1;
+    readSudoersFile();  // its result is not the caller's concern
+    if ((state.ankMode ? syncAnkParams_() : syncQrtParams_()) < 0) failed = true;
+    if (applyDefaults() < 0) failed = true;
+    // The preferred-address masks are parsed by the name service from the
+    // text handed to it below.
+    if (startsWithY(param(QRT_SHIFT_JIS_INPUT_))) setDbcsMode_(1);
+    setIPv6Enabled_(param(ANK_ENABLE_SUPPORT_IPV6_));
+    handOverToNameService();
     setUnitForLimits_(param(QRT_UNIT_FOR_LIMITS_));
-    return result;
+    return failed ? -1 : 0;
 }
 
 extern "C" int isAnkMode_(void) {
     initenv_(nullptr, nullptr);
-    return g_ankMode ? 1 : 0;
+    return state.ankMode;
 }
 
-extern "C" int isAnkDaemon_(void) { return isAnkMode_() && g_ankDaemon ? 1 : 0; }
+extern "C" int isAnkDaemon_(void) { return state.ankMode && state.ankDaemon ? 1 : 0; }
 
-extern "C" void setAnkDaemon_(void) { g_ankDaemon = true; }
+extern "C" void setAnkDaemon_(void) { state.ankDaemon = 1; }
+
+extern "C" int isAnkOnlyParam_(const char* name) {
+    if (!name) return 0;
+    for (const char* const* p = ankOnlyParams; *p; ++p)
+        if (std::strcmp(*p, name) == 0) return 1;
+    return 0;
+}
+
+extern "C" int getQrtConfPath_(const char* directory, char** path) {
+    return cachedConfPath(state.qrtConfPath, {std::getenv("QRT_ENVDIR"), directory}, "qrt.conf", path);
+}
+
+extern "C" int getAnkConfPath_(const char* directory, char** path) {
+    return cachedConfPath(state.ankConfPath,
+                          {std::getenv("ANK_ENVDIR"), std::getenv("ANK_CONFDIR"), param(QRT_ANK_ENVDIR_), directory},
+                          "ank.conf", path);
+}
+
+extern "C" const char* getTempDir_(void) {
+    if (state.tempDir) return state.tempDir;
+    struct stat st;
+    const char* configured = param(QRT_TMPDIR_);
+    const char* systemTemp = std::getenv("TMPDIR");
+    const char* chosen = "/";
+    if (configured && ::stat(configured, &st) == 0 && S_ISDIR(st.st_mode))
+        chosen = configured;
+    else if (systemTemp && *systemTemp)
+        chosen = systemTemp;
+    else if (::stat(P_tmpdir, &st) == 0)
+        chosen = P_tmpdir;
+    state.tempDir = strdup(chosen);
+    return state.tempDir ? state.tempDir : chosen;
+}
+
+extern "C" const char* getFallbackLogDir_(void) { return getTempDir_(); }
 
 extern "C" int syncParamPair_(char** a, char** b) {
     if (!a || !b) return 0;
@@ -166,26 +300,97 @@ extern "C" int nonPrivilegedPorts(void) {
     return decided;
 }
 
-extern "C" int isIPv6Enabled_(void) { return g_ipv6Enabled; }
+extern "C" int isIPv6Enabled_(void) { return state.ipv6Enabled; }
 
 extern "C" void setIPv6Enabled_(const char* text) {
-    g_ipv6Enabled = startsWithY(text) ? 1 : 0;
-    crv_enableIPv6(g_ipv6Enabled);
+    state.ipv6Enabled = startsWithY(text) ? 1 : 0;
+    crv_enableIPv6(state.ipv6Enabled);
 }
 
 extern "C" int getPreferredFamily_(void) {
     bool v4 = crv_isIPv4Available() == 1;
     bool v6 = crv_isIPv6Usable() == 1;
-    // The system's family 23 is AF_INET6 here.
-    if (v4 && v6) return startsWithY(param(ANK_DUALSTACK_PREFER_IPV6_)) ? AF_INET6 : AF_INET;
+    if (v4 && v6) {
+        char** qrt = &qrtParams[QRT_DUALSTACK_PREFER_IPV6_].paramValue;
+        char** ank = &qrtParams[ANK_DUALSTACK_PREFER_IPV6_].paramValue;
+        if (state.ankMode) syncParamPair_(qrt, ank);
+        else syncParamPair_(ank, qrt);
+        // The system's family 23 is AF_INET6 here.
+        return startsWithY(*ank) ? AF_INET6 : AF_INET;
+    }
     if (v4) return AF_INET;
     if (v6) return AF_INET6;
     return -1;
 }
 
-extern "C" const char* getTempDir_(void) {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : P_tmpdir;
+extern "C" int getMoxPort_(void) {
+    static int port = -1;
+    if (port != -1) return port;
+    const char* text = param(state.ankMode ? ANK_MOX_PORT_ : QRT_MOX_PORT_);
+    int value = text ? std::atoi(text) : 0;
+    port = value > 0 && value < 65536 ? htons(static_cast<uint16_t>(value)) : 0;
+    return port;
 }
 
-extern "C" const char* getFallbackLogDir_(void) { return getTempDir_(); }
+extern "C" const char* userDomain_(const char* value) {
+    if (value) storeParam_("QRT_USER_DOMAIN", value, qrtParams, 1);
+    return param(QRT_USER_DOMAIN_);
+}
+
+extern "C" int parseQrbParamFlags_(const char* list) {
+    static const struct {
+        const char* word;
+        int bit;
+    } kFlags[] = {
+        {"SHORT_PIDLIST", 0x1}, {"SHORT_EVENTFILE", 0x2}, {"TV_SGIPAM", 0x4}, {"CUMULATIVE_RUSAGE", 0x8},
+        {"DISP_RES_USAGE_LIMITS", 0x10}, {"RESERVE_BY_STARTTIME", 0x20}, {"BRUN_WITH_TOPOLOGY", 0x40},
+        {"QRB_POE_AUTHENTICATION", 0x80}, {"QRB_POE_ALLOCATION", 0x100}, {"TASK_SWAPLIMIT", 0x200},
+        {"TASK_MEMLIMIT", 0x400}, {"SCH_SERIAL_JOB_SAME", 0x800}, {"QRB_HCLOSE_BY_ZEB", 0x1000},
+        {"PAM_REQUEUE_SELECT_TIMEOUT", 0x2000}, {"PAM_ZEB_PING_ENH", 0x4000},
+    };
+    int flags = 0;
+    if (!list) return 0;
+    std::string text = list;
+    const char* separators = " \t\n";
+    for (char* save = nullptr, *word = strtok_r(&text[0], separators, &save); word;
+         word = strtok_r(nullptr, separators, &save))
+        for (const auto& f : kFlags)
+            if (strcasecmp(word, f.word) == 0) flags |= f.bit;
+    return flags;
+}
+
+namespace {
+std::vector<std::string> g_badNetFilters;
+std::vector<bool> g_badNetFilterMissing;
+}  // namespace
+
+extern "C" void logBadNetFilterComponent_(const char* component) {
+    g_badNetFilters.push_back(component ? component : "");
+    g_badNetFilterMissing.push_back(component == nullptr);
+}
+
+extern "C" void logBadQrtHostNetFIlters(const char* caller, const char* text) {
+    if (g_badNetFilters.empty()) return;
+    const char* me = caller ? caller : "logBadQrtHostNetFIlters";
+    if (text) logMessage_(LOG_WARNING, "%s: %s", me, text);
+    for (size_t i = 0; i < g_badNetFilters.size(); ++i)
+        logMessage_(LOG_WARNING, "%s: a component of QRT_HOST_NET_FILTER has an incorrect format, <%s>", me,
+                    g_badNetFilterMissing[i] ? "NULL" : g_badNetFilters[i].c_str());
+}
+
+extern "C" int getConfFromMox_(void) {
+    char** qrt = &qrtParams[QRT_GET_CONF_].paramValue;
+    char** ank = &qrtParams[ANK_GET_CONF_].paramValue;
+    if (state.ankMode) syncParamPair_(qrt, ank);
+    else syncParamPair_(ank, qrt);
+    const char* value = state.ankMode ? *ank : *qrt;
+    return value && strcasecmp(value, "MOX") == 0 && state.confFromMoxAllowed ? 1 : 0;
+}
+
+extern "C" void setConfFromMoxAllowed_(int allowed) { state.confFromMoxAllowed = allowed; }
+extern "C" void setInitenvCall_(int on) { state.initenvCall = on; }
+extern "C" int isInitenvCall_(void) { return state.initenvCall; }
+extern "C" void setEnableAnkOnly_(int on) { state.enableOnly = on; }
+extern "C" int isEnableAnkOnly_(void) { return state.enableOnly; }
+extern "C" void setConfDirGiven_(int on) { state.confDirGiven = on; }
+extern "C" int getConfDirGiven_(void) { return state.confDirGiven; }

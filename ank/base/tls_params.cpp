@@ -1,29 +1,30 @@
-// Transport-security parameters: the TLS context of a client and the check
-// of the server's certificate.
+// Transport-security parameters: the parameter text, the TLS contexts of a
+// client and a server, and the check of the server's certificate.
 #include "tls_params.h"
 
+#include "hostfile.h"
 #include "qrt_log.h"
 #include "rud_log.h"
 
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
-#include <map>
+#include <ctime>
 #include <string>
 
 namespace {
 
-// Only suites that authenticate the server by certificate.
-const char* const kDefaultCiphers = "DEFAULT:!aNULL:!eNULL";
-const size_t kMaxValue = 1023;
+// The default cipher list: a setting of its own whose value names no
+// anonymous suite.
+const char* const kDefaultCiphers = "HIGH:!aNULL:!eNULL";
+const int kValueSize = 1024;
 
 const char* const kKeys[] = {"CERTIFICATE", "PRIVATE_KEY", "SERVER_AUTH", "CAFILE", "CAPATH", "FILETYPE", "CIPHER"};
-
-typedef std::map<std::string, std::string> Entries;
 
 bool knownKey(const std::string& key) {
     for (const char* k : kKeys)
@@ -31,44 +32,23 @@ bool knownKey(const std::string& key) {
     return false;
 }
 
-// "SSL[KEY=value,...]" into its entries; false when malformed.
-bool parseEntries(const char* text, Entries& entries) {
-    if (!text || strncasecmp(text, "SSL[", 4) != 0) return false;
-    std::string body(text + 4);
-    if (body.empty() || body.back() != ']') return false;
-    body.pop_back();
-    if (body.empty()) return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = std::min(body.find(',', start), body.size());
-        const std::string entry = body.substr(start, end - start);
-        const size_t equals = entry.find('=');
-        if (equals == std::string::npos) return false;
-        const std::string key = entry.substr(0, equals);
-        const std::string value = entry.substr(equals + 1);
-        if (!knownKey(key) || value.size() > kMaxValue) return false;
-        entries[key] = value;
-        if (end == body.size()) return true;
-        start = end + 1;
+volatile int g_lockMade = 0;
+pthread_mutex_t g_setUpLock;
+bool g_setUpDone = false;
+
+// Once per process: the library, its texts, the lock functions and some
+// time mixed into the random generator.
+void setUpOnce() {
+    initLibLock_(&g_lockMade, &g_setUpLock);
+    pthread_mutex_lock(&g_setUpLock);
+    if (!g_setUpDone) {
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+        sslLocksInit_();
+        uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+        RAND_add(&now, sizeof(now), 0.0);
+        g_setUpDone = true;
     }
-}
-
-std::string valueOf(const Entries& entries, const char* key) {
-    Entries::const_iterator found = entries.find(key);
-    return found == entries.end() ? std::string() : found->second;
-}
-
-enum AuthKind { AUTH_NONE, AUTH_HOST, AUTH_NAME, AUTH_BAD };
-
-AuthKind authKind(const std::string& value, std::string& name) {
-    if (value.empty() || strcasecmp(value.c_str(), "NONE") == 0) return AUTH_NONE;
-    if (strcasecmp(value.c_str(), "HOST") == 0) return AUTH_HOST;
-    if (value.size() > 2 && value.front() == '{' && value.back() == '}' &&
-        value.find_first_of("{}", 1) == value.size() - 1) {
-        name = value.substr(1, value.size() - 2);
-        return AUTH_NAME;
-    }
-    return AUTH_BAD;
+    pthread_mutex_unlock(&g_setUpLock);
 }
 
 SSL_CTX* fail(SSL_CTX* context, int error) {
@@ -77,51 +57,128 @@ SSL_CTX* fail(SSL_CTX* context, int error) {
     return nullptr;
 }
 
-// Equal ignoring case up to the shorter one's length, and each ends there
-// or at a ".": a short name matches its full form.
-bool namesMatch(const char* a, size_t lengthA, const char* b, size_t lengthB) {
-    const size_t shorter = lengthA < lengthB ? lengthA : lengthB;
-    if (shorter == 0 || strncasecmp(a, b, shorter) != 0) return false;
-    const bool endA = shorter == lengthA || a[shorter] == '.';
-    const bool endB = shorter == lengthB || b[shorter] == '.';
-    return endA && endB;
+std::string param(const char* parameters, const char* key) {
+    char value[kValueSize];
+    return getTsParam_(parameters, "SSL", key, value, sizeof(value)) == 0 ? value : std::string();
+}
+
+// Every key of the text is one of the seven and every value fits.
+bool wellFormed(const char* parameters) {
+    char value[kValueSize];
+    return getTsParam_(parameters, "SSL", "CIPHER", value, sizeof(value)) == 0;
 }
 
 bool hostMatches(const char* commonName, const char* hostNames) {
     if (!hostNames) return false;
-    const size_t nameLength = std::strlen(commonName);
     const char* cursor = hostNames;
     while (*cursor) {
         while (*cursor == ' ' || *cursor == '\t') ++cursor;
         const char* end = cursor;
         while (*end && *end != ' ' && *end != '\t') ++end;
-        if (end > cursor && namesMatch(commonName, nameLength, cursor, static_cast<size_t>(end - cursor)))
-            return true;
+        if (end > cursor && hostNamesMatch_(commonName, std::string(cursor, end).c_str())) return true;
         cursor = end;
     }
     return false;
 }
 
+// "{name}" alone, or groups "<selector>{name}" one after another; chosen
+// gets the name alone or that of the selector's first group ("" when no
+// group has it). false for another shape or a name over 1023 characters.
+bool parseNameGroups(const char* value, const char* selector, std::string& chosen) {
+    chosen.clear();
+    bool haveChoice = false;
+    const char* p = value;
+    while (*p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        const char* open = std::strchr(p, '{');
+        const char* close = open ? std::strchr(open + 1, '}') : nullptr;
+        if (!open || !close || std::memchr(open + 1, '{', static_cast<size_t>(close - open - 1))) return false;
+        const std::string groupSelector(p, open);
+        const std::string name(open + 1, close);
+        if (name.empty() || name.size() > 1023) return false;
+        if (groupSelector.empty()) {
+            if (p != value || close[1] != '\0') return false;  // a bare name only alone
+            chosen = name;
+            return true;
+        }
+        if (selector && groupSelector == selector && !haveChoice) {
+            chosen = name;
+            haveChoice = true;
+        }
+        p = close + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
+extern "C" int getTsParam_(const char* parameters, const char* format, const char* key, char* value, int size) {
+    if (!parameters || !format || !key || !value || size <= 0) return -1;
+    const size_t prefix = std::strlen(format);
+    if (strncasecmp(parameters, format, prefix) != 0 || parameters[prefix] != '[') return -1;
+    std::string body(parameters + prefix + 1);
+    if (body.empty() || body.back() != ']') return -1;
+    body.pop_back();
+    std::string found;
+    size_t start = 0;
+    while (!body.empty() && start <= body.size()) {
+        size_t end = body.find(',', start);
+        if (end == std::string::npos) end = body.size();
+        const std::string entry = body.substr(start, end - start);
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos || !knownKey(entry.substr(0, equals))) return -1;
+        if (entry.compare(0, equals, key) == 0) found = entry.substr(equals + 1);
+        start = end + 1;
+    }
+    if (found.size() + 1 > static_cast<size_t>(size) || found.size() + 1 > static_cast<size_t>(kValueSize)) return -1;
+    std::memcpy(value, found.c_str(), found.size() + 1);
+    return 0;
+}
+
+extern "C" int parseServerAuth_(const char* value, const char* selector, struct serverAuth* result) {
+    if (!result) return -1;
+    result->name[0] = '\0';
+    if (!value || !*value || strcasecmp(value, "NONE") == 0) {
+        result->mode = 0;
+        return 0;
+    }
+    if (strcasecmp(value, "HOST") == 0) {
+        result->mode = 1;
+        return 0;
+    }
+    std::string chosen;
+    if (!parseNameGroups(value, selector, chosen) || chosen.empty()) return -1;
+    result->mode = 2;
+    std::memcpy(result->name, chosen.c_str(), chosen.size() + 1);
+    return 0;
+}
+
+extern "C" int sslLocksInit_(void) { return 0; }
+extern "C" void sslLocksFree_(void) {}
+extern "C" void sslLockCallback_(int mode, int lockNumber) {
+    (void)mode;
+    (void)lockNumber;
+}
+
 extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int serverSide) {
-    Entries entries;
-    if (!parseEntries(parameters, entries)) return fail(nullptr, 85);
-    // Any TLS version from 1.2 on; the SSL 3.0 method the system first used
-    // is long broken and refused.
-    SSL_CTX* context = SSL_CTX_new(serverSide ? TLS_server_method() : TLS_method());
+    setUpOnce();
+    if (!wellFormed(parameters)) return fail(nullptr, 85);
+    // TLS from 1.2 on: the SSL 3.0 method the system first used is long
+    // broken and refused.
+    SSL_CTX* context = SSL_CTX_new(serverSide ? TLS_server_method() : TLS_client_method());
     if (!context) return fail(nullptr, 2);
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_options(context, SSL_OP_ALL | SSL_OP_NO_COMPRESSION);
 
-    const std::string cipher = valueOf(entries, "CIPHER");
+    const std::string cipher = param(parameters, "CIPHER");
     if (cipher.empty()) {
         if (SSL_CTX_set_cipher_list(context, kDefaultCiphers) != 1) return fail(context, 86);
     } else if (SSL_CTX_set_cipher_list(context, cipher.c_str()) != 1) {
         return fail(context, 85);
     }
 
-    const std::string fileType = valueOf(entries, "FILETYPE");
+    const std::string fileType = param(parameters, "FILETYPE");
     int type;
     if (fileType.empty() || fileType == "PEM")
         type = SSL_FILETYPE_PEM;
@@ -130,13 +187,13 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
     else
         return fail(context, 85);
 
-    const std::string certificate = valueOf(entries, "CERTIFICATE");
+    const std::string certificate = param(parameters, "CERTIFICATE");
     if (!certificate.empty() && SSL_CTX_use_certificate_file(context, certificate.c_str(), type) != 1)
         return fail(context, 85);
-    const std::string key = valueOf(entries, "PRIVATE_KEY");
+    const std::string key = param(parameters, "PRIVATE_KEY");
     if (!key.empty() && SSL_CTX_use_PrivateKey_file(context, key.c_str(), type) != 1) return fail(context, 85);
-    const std::string caFile = valueOf(entries, "CAFILE");
-    const std::string caPath = valueOf(entries, "CAPATH");
+    const std::string caFile = param(parameters, "CAFILE");
+    const std::string caPath = param(parameters, "CAPATH");
     if ((!caFile.empty() || !caPath.empty()) &&
         SSL_CTX_load_verify_locations(context, caFile.empty() ? nullptr : caFile.c_str(),
                                       caPath.empty() ? nullptr : caPath.c_str()) != 1)
@@ -155,16 +212,15 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
         return context;
     }
 
-    std::string expected;
-    switch (authKind(valueOf(entries, "SERVER_AUTH"), expected)) {
-    case AUTH_BAD:
-        return fail(context, 85);
-    case AUTH_NONE:
-        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
-        break;
-    default:
+    const std::string auth = param(parameters, "SERVER_AUTH");
+    if (!auth.empty() && strcasecmp(auth.c_str(), "NONE") != 0) {
+        // The syntax only: the selector is the caller's at connection time.
+        std::string name;
+        if (strcasecmp(auth.c_str(), "HOST") != 0 && !parseNameGroups(auth.c_str(), nullptr, name))
+            return fail(context, 85);
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-        break;
+    } else {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
     }
     ERR_clear_error();
     return context;
@@ -172,14 +228,9 @@ extern "C" SSL_CTX* parseTransportSecurityParams_(const char* parameters, int se
 
 extern "C" int checkServerAuth_(SSL* connection, const char* parameters, const char* selector,
                                 const char* hostNames) {
-    (void)selector;
     if (SSL_get_verify_mode(connection) == SSL_VERIFY_NONE) return 0;
-    Entries entries;
-    if (!parseEntries(parameters, entries)) return -1;
-    std::string expected;
-    const AuthKind kind = authKind(valueOf(entries, "SERVER_AUTH"), expected);
-    if (kind == AUTH_BAD) return -1;
-    if (kind == AUTH_NONE) return 0;
+    struct serverAuth expected;
+    if (parseServerAuth_(param(parameters, "SERVER_AUTH").c_str(), selector, &expected) < 0) return -1;
     if (SSL_get_verify_result(connection) != X509_V_OK) return -1;
     X509* certificate = SSL_get1_peer_certificate(connection);
     if (!certificate) return -1;
@@ -188,6 +239,12 @@ extern "C" int checkServerAuth_(SSL* connection, const char* parameters, const c
                                            sizeof(commonName));
     X509_free(certificate);
     if (length < 0) return -1;
-    if (kind == AUTH_HOST) return hostMatches(commonName, hostNames) ? 0 : -1;
-    return expected == commonName ? 0 : -1;
+    switch (expected.mode) {
+    case 1:
+        return hostMatches(commonName, hostNames) ? 0 : -1;
+    case 2:
+        return std::strcmp(expected.name, commonName) == 0 ? 0 : -1;
+    default:
+        return 0;
+    }
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace guard_host {
 
@@ -18,10 +20,13 @@ struct Entry {
     Side side = Side::Server;
     SecPluginHandle* record = nullptr;
     sec_callback_entry* items = nullptr;
+    std::vector<void*> buffers;
 };
 
 std::mutex tableLock;
 std::deque<Entry> entries;
+// Which handle each recorded buffer is on.
+std::unordered_map<void*, uint32_t> bufferOwners;
 
 Entry* entryOf(uint32_t handle) {
     const size_t index = handle & 0xffff;
@@ -66,9 +71,39 @@ void removeHandle(uint32_t handle) {
     if (!entry) return;
     std::free(entry->record);
     std::free(entry->items);
+    for (void* buffer : entry->buffers) {
+        bufferOwners.erase(buffer);
+        std::free(buffer);
+    }
+    entry->buffers.clear();
     entry->record = nullptr;
     entry->items = nullptr;
     ++entry->generation;
+}
+
+void recordBuffer(uint32_t handle, void* buffer) {
+    if (!buffer) return;
+    std::lock_guard<std::mutex> guard(tableLock);
+    Entry* entry = entryOf(handle);
+    if (!entry || bufferOwners.count(buffer)) return;
+    entry->buffers.push_back(buffer);
+    bufferOwners[buffer] = handle;
+}
+
+bool forgetBuffer(void* buffer) {
+    std::lock_guard<std::mutex> guard(tableLock);
+    auto owner = bufferOwners.find(buffer);
+    if (owner == bufferOwners.end()) return false;
+    if (Entry* entry = entryOf(owner->second)) {
+        auto& list = entry->buffers;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (*it == buffer) {
+                list.erase(it);
+                break;
+            }
+    }
+    bufferOwners.erase(owner);
+    return true;
 }
 
 }  // namespace guard_host

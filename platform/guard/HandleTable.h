@@ -19,8 +19,16 @@ uint32_t enterHandle(Side side, SecPluginHandle* record, sec_callback_entry* ite
 SecPluginHandle* findHandle(uint32_t handle, Side side);
 // Either side.
 SecPluginHandle* findAnyHandle(uint32_t handle);
-// Removes the entry and frees its record and item list.
+// Removes the entry and frees its record, its item list and every buffer
+// still recorded on it.
 void removeHandle(uint32_t handle);
+
+// Buffers a plug-in handed out through a handle (credential, encrypt,
+// decrypt, sign): recorded on the handle until sec_free releases one, and
+// released with the handle otherwise, so neither road frees twice.
+void recordBuffer(uint32_t handle, void* buffer);
+// Takes the buffer off its handle's record; false when it is on none.
+bool forgetBuffer(void* buffer);
 
 }  // namespace guard_host
 

@@ -1,6 +1,9 @@
 #include "PluginHost.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,7 +20,7 @@ const char DEFAULT_PLUGIN[] = "sec_ank_default.so";
 
 std::mutex loadLock;
 void* library = nullptr;
-std::string loadedName;
+char* loadedName = nullptr;
 SecPluginOps table;
 // Read without the lock by the handle functions; set last on load, cleared
 // first on unload.
@@ -81,6 +84,16 @@ std::string pluginFile(const std::string& folder, const std::string& name) {
     return folder + "/" + (name == ALIAS ? std::string(DEFAULT_PLUGIN) : name);
 }
 
+std::string pluginPath(const std::string& name) {
+    const char* allowed = std::getenv("ANK_LIBDIR");
+    if (!allowed || !*allowed) return "";
+    char folder[PATH_MAX];
+    char file[PATH_MAX];
+    if (!::realpath(allowed, folder) || !::realpath(name.c_str(), file)) return "";
+    const std::string prefix = std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/");
+    return std::string(file).compare(0, prefix.size(), prefix) == 0 ? std::string(file) : std::string();
+}
+
 std::string libraryFolder() {
     Dl_info info;
     if (!dladdr(reinterpret_cast<void*>(&libraryFolder), &info) || !info.dli_fname) return "";
@@ -94,8 +107,13 @@ int load(const char* name, const char* param) {
     if (!name) name = std::getenv("SEC_PLUGIN_NAME");
     if (!name) return SEC_FAILED;
     if (!param) param = std::getenv("SEC_PLUGIN_PARAM");
-    const std::string folder = libraryFolder();
-    const std::string file = folder.empty() ? std::string() : pluginFile(folder, name);
+    std::string file;
+    if (std::strchr(name, '/')) {
+        file = pluginPath(name);
+    } else {
+        const std::string folder = libraryFolder();
+        if (!folder.empty()) file = pluginFile(folder, name);
+    }
     if (file.empty()) return SEC_LOAD_FAILED;
     void* opened = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!opened) return SEC_LOAD_FAILED;
@@ -104,15 +122,21 @@ int load(const char* name, const char* param) {
         dlclose(opened);
         return SEC_NO_ENTRY;
     }
+    char* nameCopy = ::strdup(name);
+    if (!nameCopy) {
+        dlclose(opened);
+        return SEC_NO_MEMORY;
+    }
     std::memset(&table, 0, sizeof table);
     if (entry(&HOST, param, &table) != SEC_OK || !mandatorySlotsPresent(table)) {
         std::free(table.name);
         std::memset(&table, 0, sizeof table);
+        std::free(nameCopy);
         dlclose(opened);
         return SEC_PLUGIN_REFUSED;
     }
     library = opened;
-    loadedName = name;
+    loadedName = nameCopy;
     loaded = &table;
     return SEC_OK;
 }
@@ -124,7 +148,8 @@ int unload() {
     if (table.finalize) table.finalize();
     std::free(table.name);
     std::memset(&table, 0, sizeof table);
-    loadedName.clear();
+    std::free(loadedName);
+    loadedName = nullptr;
     dlclose(library);
     library = nullptr;
     return SEC_OK;

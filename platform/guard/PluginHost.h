@@ -6,7 +6,8 @@
 #include <string>
 
 // The host side of the plug-in contract: one plug-in per process, loaded by
-// bare name from one folder, its operation table checked. Loading and
+// bare name from one folder (or by a path inside ANK_LIBDIR), its operation
+// table checked. Loading and
 // unloading take one lock, so concurrent first users never load twice.
 namespace guard_host {
 
@@ -14,6 +15,10 @@ namespace guard_host {
 // may not be loaded: it must be a bare "<name>.so" (no '/', not the bare
 // suffix). "sec_kelo_default.so" is another name of "sec_ank_default.so".
 std::string pluginFile(const std::string& folder, const std::string& name);
+
+// A plug-in given by path: its resolved path when that lies inside the
+// folder ANK_LIBDIR names (resolved too), else "".
+std::string pluginPath(const std::string& name);
 
 // The folder that holds this library (libguard.so): the installation's
 // library folder, where plug-ins are found.

@@ -89,10 +89,12 @@
  * ---------------------------------------------------------- plug-in names
  * sec_initialize takes the plug-in's file name "<name>.so" and loads it from
  * the folder that holds libguard.so itself (the installation's library
- * folder). Only a bare name is taken: one with a '/', or the bare ".so",
- * loads nothing and answers SEC_LOAD_FAILED, so a configured value can never
- * point the library at a file of its choice. "sec_kelo_default.so" is
- * another name of "sec_ank_default.so".
+ * folder); the bare ".so" loads nothing. A name with a '/' is a path: it is
+ * taken only when, resolved (symbolic links and ".." followed), it lies
+ * inside the folder the environment's ANK_LIBDIR names; any other path loads
+ * nothing and answers SEC_LOAD_FAILED, so a configured value can never point
+ * the library at a file of its choice. "sec_kelo_default.so" is another name
+ * of "sec_ank_default.so".
  *
  * ------------------------------------------------------- the client side
  * sec_client_initialize copies the caller's callback table (entries of id,
@@ -182,7 +184,9 @@ int sec_finalize(void);
 /* Memory the library takes over (client callbacks hand values in it). */
 void* sec_malloc(size_t size);
 /* Releases a buffer the library handed out (sec_get_cred, sec_encrypt,
- * sec_decrypt, sec_sign) or one of sec_malloc; null does nothing. */
+ * sec_decrypt, sec_sign) or one of sec_malloc; null does nothing. Buffers
+ * of the four calls that are never released this way are released when
+ * their handle is finalised (callers that copy them need not free them). */
 void sec_free(void* block);
 
 /* The handle functions answer SEC_NOT_INITIALIZED when no plug-in is loaded
@@ -215,7 +219,8 @@ int sec_failreason(uint32_t handle, int32_t* reason);
 /* 0 when the plug-in offers both operations, else 1 (not loaded: 2). */
 int sec_crypt_isimpl(uint32_t handle);
 int sec_sign_isimpl(uint32_t handle);
-/* Lengths must not be 0; the out buffer is released with sec_free. */
+/* Lengths must not be 0; the out buffer is released with sec_free or with
+ * the handle. */
 int sec_encrypt(uint32_t handle, const void* data, int32_t length, void** cipher, int32_t* cipherLength);
 int sec_decrypt(uint32_t handle, const void* cipher, int32_t length, void** data, int32_t* dataLength);
 int sec_sign(uint32_t handle, const void* data, int32_t length, void** signature, int32_t* signatureLength);

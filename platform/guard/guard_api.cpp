@@ -92,7 +92,11 @@ int bufferOperation(BufferSlot SecPluginOps::*slot, uint32_t handle, const void*
     REQUIRE_ANY(handle, record);
     if (!data || length == 0 || !out || !outLength) return SEC_BAD_ARGUMENT;
     BufferSlot function = ops->*slot;
-    return function ? function(record, data, length, out, outLength) : SEC_NOT_OFFERED;
+    if (!function) return SEC_NOT_OFFERED;
+    *out = nullptr;
+    const int result = function(record, data, length, out, outLength);
+    guard_host::recordBuffer(handle, *out);
+    return result;
 }
 
 typedef int (*HandleSlot)(sec_h);
@@ -114,7 +118,13 @@ int sec_finalize(void) { return guard_host::unload(); }
 
 void* sec_malloc(size_t size) { return std::malloc(size ? size : 1); }
 
-void sec_free(void* block) { std::free(block); }
+// A buffer recorded on its handle comes off the record first, so the
+// handle's finalisation does not free it again.
+void sec_free(void* block) {
+    if (!block) return;
+    guard_host::forgetBuffer(block);
+    std::free(block);
+}
 
 int sec_server_initialize(uint32_t* handle, int32_t value) {
     return openHandle(handle, Side::Server, reinterpret_cast<void*>(static_cast<intptr_t>(value)), nullptr);
@@ -209,7 +219,11 @@ int sec_verify(uint32_t handle, const void* data, int32_t length, const void* si
 int sec_get_cred(uint32_t handle, void** data, int32_t* length) {
     REQUIRE_ANY(handle, record);
     if (!data || !length) return SEC_BAD_ARGUMENT;
-    return ops->get_cred ? ops->get_cred(record, data, length) : SEC_NOT_OFFERED;
+    if (!ops->get_cred) return SEC_NOT_OFFERED;
+    *data = nullptr;
+    const int result = ops->get_cred(record, data, length);
+    guard_host::recordBuffer(handle, *data);
+    return result;
 }
 
 int sec_set_cred(uint32_t handle, const void* data, int32_t length) {

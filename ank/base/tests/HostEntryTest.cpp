@@ -28,11 +28,15 @@ using testing_util::TempDir;
 
 // A child's configuration: the hosts file of the folder and no resolver.
 void useFolder(const TempDir& dir) {
-    for (const char* name : {"ANK_CONFDIR", "QRT_HOST_CACHE_DISABLE", "ANK_HOST_CACHE_DISABLE", "QRT_DHCP_ENV",
+    for (const char* name : {"ANK_CONFDIR", "QRT_STRIP_DOMAIN", "QRT_HOST_CACHE_DISABLE", "ANK_HOST_CACHE_DISABLE", "QRT_DHCP_ENV",
                              "QRT_HOST_NET_FILTER", "ANK_STRIP_DOMAIN", "VIRTUAL_HOSTNAME", "ANK_MOX_PORT"})
         unsetenv(name);
     setenv("QRT_CONFDIR", dir.path().c_str(), 1);
     setenv("DISABLE_HNAME_SERVER", "1", 1);
+    // Qrt mode, whose hosts file is the one in QRT_CONFDIR.
+    testing_util::writeFile(dir.file("qrt.conf"), "QRT_CONFDIR=" + dir.path() + "\nQRT_SERVERDIR=" + dir.path() +
+                                                      "\nQRT_ENABLE_ANK=n\n");
+    setenv("QRT_ENVDIR", dir.path().c_str(), 1);
 }
 
 std::vector<std::string> addressesOf(const hostent* entry) {
@@ -169,7 +173,7 @@ TEST(HostCache, CanonicalNames) {
     for (const auto& c : cases) {
         runInChild([&] {
             useFolder(dir);
-            if (c.strip) setenv("ANK_STRIP_DOMAIN", c.strip, 1);
+            if (c.strip) setenv("QRT_STRIP_DOMAIN", c.strip, 1);  // Qrt mode: its QRT_ twin
             hostent* entry = Gethostbyname_("ALPHA");
             ASSERT_NE(entry, nullptr);
             EXPECT_STREQ(entry->h_name, c.official);

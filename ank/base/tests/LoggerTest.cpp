@@ -31,6 +31,7 @@ namespace {
 
 using testing_util::ScopedEnv;
 using testing_util::TempDir;
+using testing_util::writeFile;
 
 time_t g_fakeNow = 1700000000;
 time_t fakeClock() { return g_fakeNow; }
@@ -108,6 +109,10 @@ TEST(Logger, MaskNamesAndTheirWarnings) {
                  "Mox not supported the log mask setting of LOG_TRACE. The log mask has now been automatically set to "
                  "LOG_DEBUG.");
     ankbase_test::runInChild([] {
+        // Qrt mode: qrt.conf turns the orchestration layer off.
+        TempDir conf;
+        writeFile(conf.file("qrt.conf"), "QRT_CONFDIR=/c\nQRT_SERVERDIR=/s\nQRT_ENABLE_ANK=n\n");
+        ScopedEnv qrt("QRT_ENVDIR", conf.path().c_str());
         char* bogus = nullptr;
         EXPECT_EQ(getLogMask_(&bogus, "BOGUS"), 0x1fu);
         EXPECT_STREQ(bogus,
@@ -115,9 +120,7 @@ TEST(Logger, MaskNamesAndTheirWarnings) {
                      "change the log mask, modify the QRT_LOG_MASK setting in the qrt.conf file.");
     });
     ankbase_test::runInChild([] {
-        TempDir conf;
-        ScopedEnv ank("ANK_CONFDIR", conf.path().c_str());
-        char* bogus = nullptr;
+        char* bogus = nullptr;  // Ank mode, the default
         getLogMask_(&bogus, "log_debug");
         EXPECT_STREQ(bogus,
                      "Invalid log mask log_debug defined in the ank.conf file, system will default to LOG_WARNING. To "

@@ -376,16 +376,20 @@ void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString&
 }
 
 void LumAdminCommand::writeAuditRecord(int32_t successId, int32_t failureId, const ACE_CString& target) {
-    log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger("LUMAuditlogger");
-    if (!audit->isInfoEnabled()) return;
-    if (m_userName.length() == 0) m_userName = "-";
     ACE_CString errorText;
     if (hasError()) {
         errorText = m_errorText;
         if (errorText.length() > 0 && errorText[errorText.length() - 1] == '\n')
             errorText = errorText.substr(0, errorText.length() - 1);
     }
-    const ACE_CString text = lumadmin::auditRecord(hasError() ? failureId : successId, m_userName,
-                                                   target.length() > 0 ? target : ACE_CString("-"), errorText);
-    LOG4CXX_INFO(audit, text.c_str());
+    writeAuditRecordOf(hasError() ? failureId : successId, target, errorText);
+}
+
+void LumAdminCommand::writeAuditRecordOf(int32_t messageId, const ACE_CString& target, const ACE_CString& text) {
+    log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger("LUMAuditlogger");
+    if (!audit->isInfoEnabled()) return;
+    if (m_userName.length() == 0) m_userName = "-";
+    const ACE_CString record =
+        lumadmin::auditRecord(messageId, m_userName, target.length() > 0 ? target : ACE_CString("-"), text);
+    LOG4CXX_INFO(audit, record.c_str());
 }

@@ -117,6 +117,8 @@ protected:
     void logSendResult(const ACE_CString& clientId, int result);
     // One audit record (success or failure by hasError) naming the target.
     void writeAuditRecord(int32_t successId, int32_t failureId, const ACE_CString& target);
+    // One audit record of that message with the user, the target and the text.
+    void writeAuditRecordOf(int32_t messageId, const ACE_CString& target, const ACE_CString& text);
 
     uint32_t m_errorCode = 0;
     ACE_CString m_errorText;

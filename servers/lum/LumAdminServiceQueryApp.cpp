@@ -1,7 +1,8 @@
-// The service function of kelo:lumQueryApp; its command is not built yet.
+// The service function of kelo:lumQueryApp.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminProfileQuery.h"
 
-int kelo__lumQueryApp(struct soap* soap, struct xsd__base64Binary*, char*, struct kelo__lumQueryAppResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumQueryApp");
+int kelo__lumQueryApp(struct soap* soap, struct xsd__base64Binary* appProfile, char* xmlQuery,
+                      struct kelo__lumQueryAppResponse*) {
+    return lumadmin::queryProfile(soap, appProfile, xmlQuery);
 }

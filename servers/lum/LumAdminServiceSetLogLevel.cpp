@@ -1,7 +1,18 @@
-// The service function of kelo:lumSetLogLevel; its command is not built yet.
+// The service function of kelo:lumSetLogLevel.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminExec.h"
+#include "LumAdminSetLogLevelCommand.h"
+#include "Logging.h"
 
-int kelo__lumSetLogLevel(struct soap* soap, char*, char*, int, struct kelo__lumSetLogLevelResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumSetLogLevel");
+#include <log4cxx/logger.h>
+
+int kelo__lumSetLogLevel(struct soap* soap, char* appName, char* loggerName, int logLevel,
+                         struct kelo__lumSetLogLevelResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumSetLogLevel()" << " Entered: logger ='" << (loggerName ? loggerName : "null")
+                                           << "' appName = '" << (appName ? appName : "null") << "' log level ='"
+                                           << vor::levelFromNumber(logLevel)->toString() << "'");
+    Ref<IAdminCommand> command(
+        new LumAdminSetLogLevelCommand(soap, appName ? appName : "", loggerName ? loggerName : "", logLevel));
+    return LumAdminExec::instance()->executeCommand(command, soap);
 }

@@ -1,8 +1,8 @@
-// The service function of kelo:lumUpdateApp; its command is not built yet.
+// The service function of kelo:lumUpdateApp.
 #include "AdminSoap.h"
-#include "LumAdminNotAvailable.h"
+#include "LumAdminProfileQuery.h"
 
-int kelo__lumUpdateApp(struct soap* soap, struct xsd__base64Binary*, char*, char*,
-        struct kelo__lumUpdateAppResponse*) {
-    return lumAdminNotAvailable(soap, "kelo:lumUpdateApp");
+int kelo__lumUpdateApp(struct soap* soap, struct xsd__base64Binary* appProfile, char* xmlQuery, char* newValue,
+                       struct kelo__lumUpdateAppResponse*) {
+    return lumadmin::updateProfile(soap, appProfile, xmlQuery, newValue);
 }

@@ -86,6 +86,11 @@ constexpr int32_t ORK_REQUEST_TIMED_OUT = static_cast<int32_t>(0x880062A7u);    
 constexpr int32_t FILTER_SYNTAX = static_cast<int32_t>(0x8D00EA69u);                    // 60009: message, filter
 // A named session is neither at the session manager nor in the history.
 constexpr int32_t SESSION_NOT_FOUND = static_cast<int32_t>(0xC80062BAu);                // 25274
+constexpr int32_t TASK_NOT_FOUND = static_cast<int32_t>(0xC8007D23u);                   // 32035: task, session
+constexpr int32_t LOGGER_NAME_INVALID = static_cast<int32_t>(0x880062E4u);              // 25316: logger
+constexpr int32_t LOG_LEVEL_INVALID = static_cast<int32_t>(0x880062E5u);                // 25317: level
+constexpr int32_t PROFILE_QUERY_FAILED = static_cast<int32_t>(0x880062A8u);             // 25256
+constexpr int32_t PROFILE_UPDATE_FAILED = static_cast<int32_t>(0x880062A9u);            // 25257
 
 // Catalogue texts the director logs or prints by id.
 enum MessageId : int32_t {
@@ -122,6 +127,16 @@ enum MessageId : int32_t {
     MSG_MOD_SESSIONS_FAILED = 25275,        // name
     // The session manager has no such session (its answer to a query).
     MSG_ORK_NO_SESSION = 32009,
+    MSG_ORK_NO_TASK = 32035,
+    MSG_VIEW_TASK_FAILED = 25224,
+    MSG_SHUTDOWN_FAILED = 25229,
+    MSG_SET_LOG_LEVEL_FAILED = 25260,
+    MSG_REREGISTER_FAILED = 25303,        // (name)
+    MSG_TERMINATE_TASK_FAILED = 25321,    // target
+    MSG_REASON_TERMINATE_TASK = 25318,    // user, comment
+    MSG_REASON_SHUTDOWN = 25250,
+    MSG_AUDIT_TERMINATE_TASK = 25319,
+    MSG_AUDIT_TERMINATE_TASK_FAILED = 25320,
     // Recorded application states.
     MSG_APP_NOT_FOUND = 25003,            // name
     MSG_APP_NOT_ENABLED = 25233,          // name

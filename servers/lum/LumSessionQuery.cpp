@@ -49,6 +49,14 @@ ACE_CString sessionQuery(const ACE_CString& appName, const ACE_CString& owner, u
     return query;
 }
 
+ACE_CString taskQuery(const ACE_CString& appName, uint32_t sessionId, uint32_t taskId, const ACE_CString& filter) {
+    ACE_CString query = ACE_CString("SELECT * FROM task WHERE appName=\"") + appName + "\"";
+    if (sessionId != 0) query += ACE_CString(" AND sessionId=\"") + std::to_string(sessionId).c_str() + "\"";
+    if (taskId != 0) query += ACE_CString(" AND taskId=\"") + std::to_string(taskId).c_str() + "\"";
+    if (filter.length() > 0) query += ACE_CString(" AND (") + filter + ")";
+    return query;
+}
+
 void checkFilterCompiles(const ACE_CString& filter) {
     if (filter.length() > 0) compiled(filter);
 }

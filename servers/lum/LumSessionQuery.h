@@ -16,6 +16,11 @@ namespace lumadmin {
 ACE_CString sessionQuery(const ACE_CString& appName, const ACE_CString& owner, uint32_t sessionId,
                          const ACE_CString& filter);
 
+// The task query, built the same way: SELECT * FROM task WHERE
+// appName="<app>", then sessionId="<id>" and taskId="<id>" when not 0, and
+// "(" the filter ")" when there is one.
+ACE_CString taskQuery(const ACE_CString& appName, uint32_t sessionId, uint32_t taskId, const ACE_CString& filter);
+
 // Raises 0x8d00ea69 (the parser's message, the filter) when the filter does
 // not compile on its own in the filter language (an empty filter passes). A
 // filter that closes its bracket early is refused here, before it can join

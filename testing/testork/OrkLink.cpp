@@ -99,6 +99,28 @@ AppOutput appOutputOf(const std::vector<std::string>& words) {
     return output;
 }
 
+// The terminateTask answer of an "ok" script: after "ok", one word per task,
+// "<id>|<result>|<message>" (the message may not hold a blank).
+void terminateResultsOf(const std::vector<std::string>& words, TaskTerminateResultVector& results) {
+    for (size_t at = 1; at < words.size(); ++at) {
+        const size_t first = words[at].find('|');
+        const size_t second = first == std::string::npos ? first : words[at].find('|', first + 1);
+        if (second == std::string::npos) continue;
+        TaskTerminateResult* result = new TaskTerminateResult;
+        result->taskId = static_cast<uint32_t>(std::stoul(words[at].substr(0, first)));
+        result->result = std::stoi(words[at].substr(first + 1, second - first - 1));
+        result->message = words[at].substr(second + 1).c_str();
+        results.push_back(result);
+    }
+}
+
+std::string joined(const TaskIdList* ids) {
+    std::string text;
+    if (!ids) return text;
+    for (uint32_t id : *ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
 }  // namespace
 
 bool setScript(const std::string& method, const std::string& script) {
@@ -192,6 +214,11 @@ void OrkLink::carried(const char* method, const ACE_CString& clientId, const ACE
         if (name == "stopSession") sent = stopSessionRespFailed(&handle, clientId, orkId, &failed);
         if (name == "resumeSession") sent = resumeSessionRespFailed(&handle, clientId, orkId, &failed);
         if (name == "modSession") sent = modSessionRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "getTaskInfo") sent = getTaskInfoRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "terminateTask") sent = terminateTaskRespFail(&handle, clientId, orkId, &failed);
+        if (name == "disableApp") sent = disableAppRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "shutdownApp") sent = shutdownAppRespFailed(&handle, clientId, orkId, &failed);
+        if (name == "setLogLevel") sent = setLogLevelRespFailed(&handle, clientId, orkId, &failed);
     } else if (name == "getAppInfo") {
         const AppOutput output = appOutputOf(words);
         sent = getAppInfoResp(&handle, clientId, orkId, &output);
@@ -206,6 +233,20 @@ void OrkLink::carried(const char* method, const ACE_CString& clientId, const ACE
         sent = resumeSessionResp(&handle, clientId, orkId);
     } else if (name == "modSession") {
         sent = modSessionResp(&handle, clientId, orkId);
+    } else if (name == "getTaskInfo") {
+        const uint32_t count = words.size() > 1 ? static_cast<uint32_t>(std::stoul(words[1])) : 0;
+        sent = getTaskInfoResp(&handle, clientId, orkId, count, ACE_CString(afterWords(script, 2).c_str()));
+    } else if (name == "terminateTask") {
+        TaskTerminateResultVector results;
+        terminateResultsOf(words, results);
+        sent = terminateTaskResp(&handle, clientId, orkId, &results);
+        for (TaskTerminateResult* result : results) delete result;
+    } else if (name == "disableApp") {
+        sent = disableAppResp(&handle, clientId, orkId);
+    } else if (name == "shutdownApp") {
+        sent = shutdownAppResp(&handle, clientId, orkId);
+    } else if (name == "setLogLevel") {
+        sent = setLogLevelResp(&handle, clientId, orkId);
     }
     if (sent != 0) say("send failed " + name + " answer " + std::to_string(sent));
 }
@@ -219,12 +260,17 @@ void OrkLink::getSessionInfo(Callback, const ACE_CString& clientId, const ACE_CS
     request("getSessionInfo", clientId, orkId);
     carried("getSessionInfo", clientId, orkId, field("query", text(query)) + field("cap", std::to_string(cap)));
 }
-void OrkLink::getTaskInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t) {
+void OrkLink::getTaskInfo(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text query,
+                          uint32_t cap) {
     request("getTaskInfo", clientId, orkId);
+    carried("getTaskInfo", clientId, orkId, field("query", text(query)) + field("cap", std::to_string(cap)));
 }
-void OrkLink::terminateTask(Text, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, uint32_t,
-                            corvCDRMarshal::Owned<TaskIdList>, Text, Text) {
+void OrkLink::terminateTask(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                            uint32_t sessionId, corvCDRMarshal::Owned<TaskIdList> taskIds, Text query, Text last) {
     request("terminateTask", clientId, orkId);
+    carried("terminateTask", clientId, orkId,
+            field("user", text(user)) + field("app", text(appName)) + field("session", std::to_string(sessionId)) +
+                field("tasks", joined(taskIds.get())) + field("query", text(query)) + field("last", text(last)));
 }
 void OrkLink::terminateSession(Text user, Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
                       uint32_t sessionId, Text query, Text last) {
@@ -258,14 +304,19 @@ void OrkLink::modSession(Text user, Callback, const ACE_CString& clientId, const
                 field("session", std::to_string(sessionId)) + field("query", text(query)) +
                 field("last", text(last)));
 }
-void OrkLink::disableApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
+void OrkLink::disableApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName) {
     request("disableApp", clientId, orkId);
+    carried("disableApp", clientId, orkId, field("app", text(appName)));
 }
-void OrkLink::shutdownApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text) {
+void OrkLink::shutdownApp(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName) {
     request("shutdownApp", clientId, orkId);
+    carried("shutdownApp", clientId, orkId, field("app", text(appName)));
 }
-void OrkLink::setLogLevel(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text, Text, int32_t) {
+void OrkLink::setLogLevel(Callback, const ACE_CString& clientId, const ACE_CString& orkId, Text appName,
+                          Text loggerName, int32_t level) {
     request("setLogLevel", clientId, orkId);
+    carried("setLogLevel", clientId, orkId,
+            field("app", text(appName)) + field("logger", text(loggerName)) + field("level", std::to_string(level)));
 }
 void OrkLink::syncLogLevel(Text, Text loggerName, int32_t level) {
     say(std::string("syncLogLevel ") + (loggerName ? loggerName->c_str() : "") + " " + std::to_string(level));

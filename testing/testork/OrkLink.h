@@ -21,10 +21,12 @@ void say(const std::string& line);
 // one count for both roles. A ping and the two application requests are
 // answered as the session manager answers them: registerORKEx again,
 // prestartApplicationResp and restartApplicationResp without error.
-// The application and session queries and the four session controls also
-// write what they carry as a second line, "args <method> <client id>" and
-// tab-separated name=value fields (user, app, session, query, cap, last),
-// and are answered at once when a script is set for their method.
+// The application, session and task queries, the four session controls,
+// the task termination, the application disable and shut-down and the log
+// level also write what they carry as a second line, "args <method> <client
+// id>" and tab-separated name=value fields (user, app, session, tasks,
+// query, cap, last, logger, level), and are answered at once when a script
+// is set for their method.
 class OrkLink : public IOrkRegisterResp::CallCompletionImp, public IOrkRegisterClient {
 public:
     typedef corvCDRMarshal::Owned<IOrkCallBack> Callback;
@@ -88,11 +90,13 @@ private:
 };
 
 // Sets the answer the link gives at once to every later request of that
-// method (getAppInfo, getSessionInfo, modSession, terminateSession,
-// stopSession, resumeSession); an empty script removes it. Scripts:
+// method (getAppInfo, getSessionInfo, getTaskInfo, modSession,
+// terminateSession, stopSession, resumeSession, terminateTask, disableApp,
+// shutdownApp, setLogLevel); an empty script removes it. Scripts:
 //   ok [10 numbers] [name|value ...]   getAppInfo: the figures and pairs
-//   ok <count> [text]                  getSessionInfo: the count and text
-//   ok                                 the controls
+//   ok <count> [text]                  getSessionInfo, getTaskInfo
+//   ok [id|result|message ...]         terminateTask: one result a word
+//   ok                                 the other requests
 //   fail <hex code> [argument ...]     the failure form with that error
 // False for a script of another form.
 bool setScript(const std::string& method, const std::string& script);

@@ -92,6 +92,38 @@ TEST_F(SessionControlTest, WhatEachControlCarriesAndRecords) {
     EXPECT_EQ(std::vector<std::string>{text(25288, {"u1", "a1:1", ""})}, newAudits(audits));
 }
 
+// Resume: every session of the application without a session id or filter
+// (audited as "all"), the comment only inside the reason text that names
+// the user, and a filter that keeps its "or" inside its brackets, with a
+// session id too.
+TEST_F(SessionControlTest, TheResumeRequest) {
+    struct Case {
+        unsigned sessionId;
+        std::string filter, query, target;
+    };
+    for (const Case& c : {
+             Case{0, "", BASE, "a1:all"},
+             Case{12, "state=\"x\" OR sessionId<>\"0\"",
+                  BASE + " AND sessionId=\"12\" AND (state=\"x\" OR sessionId<>\"0\")", "a1:12"},
+         }) {
+        SCOPED_TRACE(c.query);
+        const size_t sent = received(*ork, "resumeSession");
+        const size_t audits = auditLines().size();
+        const std::string answer = ask(controlBody("Resume", "a1", c.sessionId, "my note", c.filter), "u1");
+        EXPECT_TRUE(emptyAnswer(answer, "lumResumeSessionResponse")) << answer;
+        std::map<std::string, std::string> args = argsOf(*ork, "resumeSession", sent);
+        EXPECT_EQ(c.query, args["query"]);
+        EXPECT_EQ(text(25267, {"u1", "my note"}), args["last"]);
+        ASSERT_TRUE(waitAudit(audits + 1));
+        EXPECT_EQ(std::vector<std::string>{text(25284, {"u1", c.target, ""})}, newAudits(audits));
+    }
+    const size_t sent = received(*ork, "resumeSession");
+    const std::string fault = faultOf(ask(controlBody("Resume", "a1", 0, "c", "a=\"1\") or (b=\"2\"")));
+    const std::string prefix = "60009:" + text(25273, {"a1"}) + " : ";
+    EXPECT_EQ(prefix, fault.substr(0, prefix.size())) << fault;
+    EXPECT_EQ(sent, received(*ork, "resumeSession"));
+}
+
 // Faults: the prefix names the session or the application, the error is
 // the session manager's or the application's state, and the failure record
 // carries the error text.

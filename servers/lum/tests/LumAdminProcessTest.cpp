@@ -74,8 +74,9 @@ TEST_F(LumAdminProcessTest, RequestsAreAnsweredWithFaultsAndTheConnectionCloses)
         std::string body, faultcode, faultstring;
     };
     for (const Case& c : {Case{"<kelo:lumFoo/>", "SOAP-ENV:Client", "lumFoo"},
-                          Case{"<kelo:lumShutDown><force>false</force></kelo:lumShutDown>", "SOAP-ENV:Server",
-                               "kelo:lumShutDown: not available"}}) {
+                          // Without credentials the shut-down is refused, and the director serves on.
+                          Case{"<kelo:lumShutDown><force>false</force></kelo:lumShutDown>", "SOAP-ENV:Client",
+                               text(25229)}}) {
         SCOPED_TRACE(c.body);
         const std::string answer = askDirector(adminPort, postEnvelope(c.body));
         EXPECT_EQ(0u, answer.find("HTTP/1.1 500 ")) << answer;

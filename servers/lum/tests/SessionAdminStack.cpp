@@ -27,6 +27,12 @@ void SessionAdminStack::setHistory(const std::vector<std::string>& records) {
     testing_util::writeFile(historyFolder + "/records", text);
 }
 
+void SessionAdminStack::setTaskHistory(const std::vector<std::string>& records) {
+    std::string text;
+    for (const std::string& record : records) text += record + "\n";
+    testing_util::writeFile(historyFolder + "/task_records", text);
+}
+
 std::vector<std::string> SessionAdminStack::historyQueries() const {
     std::vector<std::string> queries;
     std::istringstream in(readFile(historyFolder + "/queries"));
@@ -72,6 +78,25 @@ std::string SessionAdminStack::viewSessionBody(const std::string& name, unsigned
                        std::to_string(sessionId) + "</sessionId>";
     if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
     return body + "<maxCap>" + std::to_string(maxCap) + "</maxCap></kelo:lumViewSession>";
+}
+
+std::string SessionAdminStack::viewTaskBody(const std::string& name, unsigned sessionId, unsigned taskId,
+                                            const std::string& filter, int maxCap) {
+    std::string body = "<kelo:lumViewTask><appName>" + escapeXml(name) + "</appName><sessionId>" +
+                       std::to_string(sessionId) + "</sessionId><taskId>" + std::to_string(taskId) + "</taskId>";
+    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    return body + "<maxCap>" + std::to_string(maxCap) + "</maxCap></kelo:lumViewTask>";
+}
+
+std::string SessionAdminStack::terminateTaskBody(const std::string& name, unsigned sessionId,
+                                                 const std::vector<unsigned>& taskIds, const std::string& comment,
+                                                 const std::string& filter) {
+    std::string body = "<kelo:lumTerminateTask><appName>" + escapeXml(name) + "</appName><sessionId>" +
+                       std::to_string(sessionId) + "</sessionId><taskIdList>";
+    for (unsigned id : taskIds) body += "<item><taskId>" + std::to_string(id) + "</taskId></item>";
+    body += "</taskIdList><comment>" + escapeXml(comment) + "</comment>";
+    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    return body + "</kelo:lumTerminateTask>";
 }
 
 std::string SessionAdminStack::controlBody(const std::string& operation, const std::string& name,

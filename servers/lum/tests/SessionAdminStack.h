@@ -21,6 +21,8 @@ protected:
 
     // The history the querier hands out from now on, one record a line.
     void setHistory(const std::vector<std::string>& records);
+    // The task history, the same way.
+    void setTaskHistory(const std::vector<std::string>& records);
     // The query texts of the queriers made so far.
     std::vector<std::string> historyQueries() const;
 
@@ -35,6 +37,11 @@ protected:
                                    bool detail);
     static std::string viewSessionBody(const std::string& name, unsigned sessionId, const std::string& filter,
                                        int maxCap);
+    static std::string viewTaskBody(const std::string& name, unsigned sessionId, unsigned taskId,
+                                    const std::string& filter, int maxCap);
+    static std::string terminateTaskBody(const std::string& name, unsigned sessionId,
+                                         const std::vector<unsigned>& taskIds, const std::string& comment,
+                                         const std::string& filter);
     // terminate, stop or resume (comment) and mod (the last text is modStr).
     static std::string controlBody(const std::string& operation, const std::string& name, unsigned sessionId,
                                    const std::string& text, const std::string& filter);

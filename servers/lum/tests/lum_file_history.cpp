@@ -1,7 +1,8 @@
-// The director for tests that need a session history: its history queries
-// are served from files in the folder named by LUM_TEST_HISTORY.
-//   records   the rendered session records, one a line, read in order
-//   queries   each query text the director makes a querier for, appended
+// The director for tests that need a session or task history: its history
+// queries are served from files in the folder named by LUM_TEST_HISTORY.
+//   records        the rendered session records, one a line, read in order
+//   task_records   the same for task queries ("FROM task")
+//   queries        each query text the director makes a querier for, appended
 // Without the variable it is the plain director.
 #include "IHistoryQuerier.h"
 #include "LumDaemon.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
         setHistoryQuerierMaker([base](const Ref<IHistoryConfig>&, const ACE_CString& query) {
             std::ofstream(base + "/queries", std::ios::app) << query.c_str() << "\n";
             std::vector<std::string> records;
-            std::ifstream in(base + "/records");
+            const bool tasks = std::string(query.c_str()).find(" FROM task ") != std::string::npos;
+            std::ifstream in(base + (tasks ? "/task_records" : "/records"));
             for (std::string line; std::getline(in, line);)
                 if (!line.empty()) records.push_back(line);
             return new FileQuerier(std::move(records));

@@ -1,0 +1,96 @@
+#include "LumAdminCloseCommand.h"
+
+#include "ErrorLog.h"
+#include "IConfig.h"
+#include "IOrkManager.h"
+#include "LumAdminDispatch.h"
+#include "LumAdminExec.h"
+#include "LumDirectorEnd.h"
+#include "LumErrors.h"
+#include "ResLog.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <memory>
+
+namespace {
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCloseCommand");
+    return instance;
+}
+
+const int32_t KIND_SHUT_DOWN = 1;
+// The platform's status of a daemon that stops on an error.
+const int EXIT_RELEASE_FAILED = 1;
+}  // namespace
+
+LumAdminCloseCommand::LumAdminCloseCommand(struct soap* context, const ACE_CString& consumer,
+                                           const ACE_CString& filter, bool force)
+    : AdminAppControlCommand(context, ""), m_consumer(consumer), m_filter(filter), m_force(force ? 1 : 0) {}
+
+int32_t LumAdminCloseCommand::checkPermission() { return checkUserPermission("", KIND_SHUT_DOWN); }
+
+int32_t LumAdminCloseCommand::execute(const ACE_CString&) {
+    LOG4CXX_DEBUG(logger(), "LumAdminCloseCommand::execute()" << ": " << " Entered:..." << "for consumer name: "
+                                                              << (m_consumer.length() > 0 ? m_consumer.c_str()
+                                                                                          : "null"));
+    return 0;
+}
+
+int32_t LumAdminCloseCommand::callOrk(const ACE_CString& clientId) {
+    ACE_CString orkId;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        IConfig::ApplicationMap applications;
+        if (LumAdminExec::instance()->getConfig()->queryApplications("", vor::TextList(), "", applications) < 0)
+            vor::rethrowError(vor::takeLastError());
+        for (const auto& entry : applications) {
+            if (lockApplication(entry.second, lum::MSG_REASON_SHUTDOWN)) continue;
+            // Nothing is asked: the fault answers with every lock given back.
+            releaseApplications();
+            return 0;
+        }
+        for (const auto& entry : applications) {
+            Ref<IOrk> ork = entry.second->getOrk();
+            if (!ork) continue;
+            ork->getOrkId(orkId);
+            bool sent = false;
+            if (ork->shutdownApp(clientId, entry.first, sent) < 0) vor::rethrowError(vor::takeLastError());
+            if (sent) addPending(orkId);
+        }
+        return 0;
+    });
+    if (result >= 0) return 0;
+    return failOrkCall(clientId, orkId, logger());
+}
+
+int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
+    LOG4CXX_DEBUG(logger(), "LumAdminCloseCommand::resp()" << ": " << " Entered..." << " for clientId "
+                                                           << clientId.c_str());
+    struct soap* context = newResponseContext();
+    const int32_t released = VOR_GUARDED([&]() -> int32_t {
+        IOrkManager* manager = LumAdminExec::instance()->getOrkManager();
+        return manager ? manager->shutDown() : 0;
+    });
+    releaseApplications();
+    if (released < 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        sendError(context, error.get(), false);
+        releaseResponseContext(context);
+        m_replyHeader = nullptr;
+        lumadmin::endDirector(EXIT_RELEASE_FAILED);
+    }
+    kelo__lumShutDownResponse response{};
+    sendResponse(context, clientId,
+                 [&](struct soap* answer) { return soap_send_kelo__lumShutDownResponse(answer, &response); });
+    LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
+    // Mend: the end is an orderly stop from this worker rather than the
+    // process's exit handlers running under the messaging threads.
+    lumadmin::endDirector(0);
+}
+
+int32_t LumAdminCloseCommand::getCmdFailedString(ACE_CString& text) {
+    text = resmngr::catalogueText(lum::MSG_SHUTDOWN_FAILED, {});
+    return 0;
+}

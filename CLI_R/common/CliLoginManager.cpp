@@ -46,7 +46,7 @@ CliLoginManager* CliLoginManager::instance() { return ACE_Singleton<CliLoginMana
 
 int32_t CliLoginManager::provideUserName(std::string& value) {
     LOG4CXX_DEBUG(logger(), "CliLoginManager::provideUserName Entered.");
-    if (loginUser_.empty()) loginUser_ = promptEcho("login: ");
+    if (loginUser_.empty() && !savedCredentialLoaded_) loginUser_ = promptEcho("login: ");
     value = loginUser_;
     return 0;
 }
@@ -58,7 +58,7 @@ int32_t CliLoginManager::provideItem2(std::string& value) {
 
 int32_t CliLoginManager::providePassword(std::string& value) {
     LOG4CXX_DEBUG(logger(), "CliLoginManager::providePassword Entered.");
-    if (loginPassword_.empty()) loginPassword_ = promptNoEcho("password: ");
+    if (loginPassword_.empty() && !savedCredentialLoaded_) loginPassword_ = promptNoEcho("password: ");
     value = loginPassword_;
     return 0;
 }
@@ -74,7 +74,14 @@ int32_t CliLoginManager::initialize(bool useSavedCredential) {
     if (loginTtl_.empty()) loginTtl_ = CliConfigManager::instance()->getCredentialTtl();
     // A user who gives a name or a password is not logged on with the saved credential.
     if (!loginUser_.empty() || !loginPassword_.empty()) useSavedCredential = false;
-    return VorSecurityClient::initialize(useSavedCredential);
+    // The base's initialize with the flag, with the saved credential loaded
+    // here so that its success is known: the security library asks for the
+    // user name and password even when it holds a credential, and an empty
+    // answer makes it use that credential, so the tool must not prompt then.
+    const int32_t result = VorSecurityClient::initialize(false);
+    if (result < 0 || !useSavedCredential) return result;
+    savedCredentialLoaded_ = loadCredential() == 0;
+    return result;
 }
 
 std::string CliLoginManager::promptEcho(const std::string& prompt) {

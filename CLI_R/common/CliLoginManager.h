@@ -49,6 +49,8 @@ private:
     std::string loginPassword_;
     std::string loginTtl_;
     bool noSecurity_ = false;
+    // A saved credential is held: the library's questions get empty answers.
+    bool savedCredentialLoaded_ = false;
 };
 
 #endif

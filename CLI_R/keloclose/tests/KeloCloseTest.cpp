@@ -5,6 +5,7 @@
 #include "AdminSoapStub.h"
 #include "FakeRud.h"
 #include "FreePort.h"
+#include "GuardUsers.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -146,6 +147,65 @@ TEST_F(KeloCloseTest, EndpointComesFromTheOrchestrationLayerThenTheEnvironment) 
     }
     EXPECT_EQ(1u, located.requests().size());
     EXPECT_EQ(1u, stub.requests().size());
+}
+
+TEST_F(KeloCloseTest, CredentialTheDirectorRefusesIsReportedAsTheSecurityError) {
+    // The director's faults carry a credential in the header; status byte 2
+    // is a refusal the security client reports as its own error.
+    stub.fault("12:refused", "", "<wsse:Security><userNameToken></userNameToken><credential>2</credential></wsse:Security>");
+    const ToolResult result = run({"-u", "admin", "-x", PASSWORD});
+    EXPECT_EQ(0x15fa1 & 0xff, result.status);
+    EXPECT_EQ("The credential is invalid, belongs to another user or has expired.\n", result.err);
+}
+
+TEST_F(KeloCloseTest, LoggingFromTheZOptionThenItIsAnUnknownOption) {
+    const std::string logFile = work.file("z.log");
+    std::ofstream(work.file("z.properties"))
+        << "log4j.rootLogger=ALL, F\nlog4j.appender.F=org.apache.log4j.FileAppender\nlog4j.appender.F.File="
+        << logFile << "\nlog4j.appender.F.layout=org.apache.log4j.PatternLayout\n"
+        << "log4j.appender.F.layout.ConversionPattern=%m%n\n";
+    const ToolResult result = run({"-Z", "z.properties", "-x", PASSWORD});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Unknown option: -Z\n", result.err);
+    EXPECT_EQ(USAGE, result.out);
+    std::ifstream in(logFile);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find("for option Z:\nz.properties\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("for option x:\n****\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find(PASSWORD)) << log;
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(KeloCloseTest, SavedCredentialIsUsedOnlyWithoutLogonOptions) {
+    testing_util::writeClientCredential(home.file(".kelo.credential"), "carol", "carol-pw");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string user;  // named in the token
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "carol", "KELO closed.\n"},
+        {{"-u", "admin", "-x", PASSWORD}, 0, "admin", "KELO closed.\n"},
+        // A user name alone leaves the saved credential out: the password is
+        // asked for, and standard input here is no terminal.
+        {{"-u", "admin"}, 1, "", "Can't get console mode\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no options" : c.args.front() + " " + std::to_string(c.args.size()));
+        const size_t before = stub.requests().size();
+        if (c.status == 0) stub.answer(SHUT_DOWN_ANSWER);
+        const ToolResult result = run(c.args);
+        EXPECT_EQ(c.status, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+        if (c.user.empty()) {
+            EXPECT_EQ(before, stub.requests().size());
+            continue;
+        }
+        ASSERT_EQ(before + 1, stub.requests().size());
+        EXPECT_NE(std::string::npos,
+                  xmlElementText(stub.requests().back().body, "userNameToken").find(":" + c.user + ":"));
+    }
 }
 
 TEST_F(KeloCloseTest, FaultsEndTheRunWithTheirText) {

@@ -2,6 +2,7 @@
 // the recording administration stub: what is answered before any security
 // or network step, how the endpoint is found, what the request carries,
 // how faults and failed connections end the run, and what the log holds.
+#include "AdminNamespace.h"
 #include "AdminSoapStub.h"
 #include "FakeRud.h"
 #include "FreePort.h"
@@ -96,6 +97,8 @@ TEST_F(KeloCloseTest, ShutDownRequestCarriesForceAndATokenButNoPassword) {
     EXPECT_EQ("false", xmlElementText(requests[1].body, "force"));
     for (const auto& request : requests) {
         EXPECT_NE(std::string::npos, request.head.find("POST / HTTP/1.1")) << request.head;
+        EXPECT_NE(std::string::npos, request.head.find("Connection: keep-alive")) << request.head;
+        EXPECT_NE(std::string::npos, request.body.find("xmlns:kelo=\"" + std::string(adminsoap::NAMESPACE_BASE) + "/v3\""));
         EXPECT_NE(std::string::npos, request.body.find("<kelo:lumShutDown")) << request.body;
         const std::string token = xmlElementText(request.body, "userNameToken");
         EXPECT_FALSE(token.empty()) << request.body;

@@ -28,10 +28,13 @@ protected:
     void SetUp() override {
         ::mkdir(stack.file("conf").c_str(), 0755);
         // The resource file on free ports; run.sh keeps a file that is there.
+    // The director registers through the repository service, which the agent starts.
         testing_util::writeFile(conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) +
                                             ":localhost:4:8:Linux64:1.0\nLUM_ADMIN:" + std::to_string(adminPort) +
                                             ":localhost:${ANK_TOP}/bin/lum\nLUM_SDK:" +
-                                            std::to_string(testing_util::freeLoopbackPort()) + ":localhost\n");
+                                            std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:${ANK_TOP}/bin/bax\n");
     }
 
     void TearDown() override {
@@ -66,11 +69,16 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     const std::string layout = readFile(stack.file("layout.out"));
     ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
     const std::string password = found[1].str();
+    // The director's program as laid out, keeping its exit status.
+    ASSERT_EQ(0, ::unlink(stack.file("bin/lum").c_str()));
+    testing_util::writeFile(stack.file("bin/lum"), std::string("#!/bin/sh\n\"") + LUM_PROGRAM + "\" \"$@\"\necho $? > \"" +
+                                                       stack.file("lum.status") + "\"\n");
+    ::chmod(stack.file("bin/lum").c_str(), 0755);
     // The tools are in the stack folder's bin beside the daemons.
     const std::string keloreg = stack.file("bin/keloreg");
     const std::string keloclose = stack.file("bin/keloclose");
 
-    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-q", "-c", conf()}, {{"KELO_HOME", stack.path()}},
+    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()}, {{"KELO_HOME", stack.path()}},
                                                stack.path(), stack.file("agent.out")));
     ASSERT_TRUE(testing_util::eventually(
         [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },
@@ -99,6 +107,8 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     EXPECT_EQ(0, close.status) << close.out << close.err;
     EXPECT_EQ("KELO closed.\n", close.out);
     EXPECT_TRUE(testing_util::eventually([&] { return nothingListens(adminPort); }, 60000));
+    EXPECT_TRUE(testing_util::eventually([&] { return testing_util::fileExists(stack.file("lum.status")); }, 60000));
+    EXPECT_EQ("0\n", readFile(stack.file("lum.status")));
     // Nothing the tools wrote holds the password.
     for (const auto& result : {reg, again, refused, close}) {
         EXPECT_EQ(std::string::npos, result.out.find(password));

@@ -36,6 +36,8 @@ link_program vorpingservice "$build/SDK/tools/vorping/service/vorpingservice"
 # The stop programs the agent runs at its shutdown, by these paths only.
 link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The administration tools.
+link_program keloreg "$build/CLI_R/keloreg/keloreg"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

@@ -1,0 +1,140 @@
+#include "CliCmdLine.h"
+
+#include "CliErrors.h"
+#include "CliProcess.h"
+#include "CliUtil.h"
+
+#include "VorVersion.h"
+
+#include <log4cxx/logger.h>
+
+#include <iostream>
+
+namespace {
+
+const char UNIT[] = "CliCmdLine.cpp";
+// The option whose value is a password: never written to the log.
+const char PASSWORD_LETTER = 'x';
+const char BUILD_NUMBER[] = "1";
+
+log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliCmdLine"); }
+
+std::string letterText(signed char letter) { return std::string(1, static_cast<char>(letter)); }
+
+}  // namespace
+
+bool CliCmdLine::isOption(const std::string& text) const {
+    return !text.empty() && text[0] == '-' && !CliUtil::isNumberInRange(text.substr(1), 4294967295u, 0);
+}
+
+bool CliCmdLine::isOptionOrEmpty(const std::string& text) const { return text.empty() || isOption(text); }
+
+std::string CliCmdLine::takeValue(int argc, char** argv, int index, int& valueCount) const {
+    if (index + valueCount + 1 < argc) ++valueCount;
+    return argv[index + valueCount];
+}
+
+void CliCmdLine::setFlag(char letter) { options_[static_cast<signed char>(letter)]; }
+
+void CliCmdLine::addValue(char letter, const std::string& value) {
+    options_[static_cast<signed char>(letter)].push_back(value);
+}
+
+bool CliCmdLine::contains(const std::string& letters, char letter) {
+    return letters.find(letter) != std::string::npos;
+}
+
+void CliCmdLine::parse(int argc, char** argv, const CliUsageSpec& usage) {
+    LOG4CXX_DEBUG(logger(), "CliCmdLine::parse Entered...");
+    bool optionsAllowed = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!optionsAllowed) {
+            // "--" protects exactly one argument.
+            operands_.push_back(argument);
+            optionsAllowed = true;
+        } else if (argument == "-") {
+            setFlag('-');
+        } else if (argument == "--") {
+            optionsAllowed = false;
+        } else if (isOption(argument)) {
+            const std::string next = i + 1 < argc ? argv[i + 1] : "";
+            int valueCount = 0;
+            for (size_t k = 1; k < argument.size(); ++k) {
+                const char letter = argument[k];
+                if (options_.count(static_cast<signed char>(letter)))
+                    cli::raiseUsage(cli::DUPLICATE_OPTION, UNIT, __LINE__, {letterText(letter).c_str()}, usage);
+                if (isOptionOrEmpty(next))
+                    setFlag(letter);
+                else
+                    addValue(letter, takeValue(argc, argv, i, valueCount));
+            }
+            i += valueCount;
+        } else {
+            operands_.push_back(argument);
+        }
+    }
+}
+
+void CliCmdLine::sanityCheck(const CliUsageSpec& usage) {
+    LOG4CXX_DEBUG(logger(), "Entered...");
+    for (const auto& option : options_) {
+        const char letter = static_cast<char>(option.first);
+        LOG4CXX_LOG(logger(), log4cxx::Level::getAll(), "for option " << letter << ":");
+        const vor::ArgList arguments{letterText(option.first).c_str()};
+        if (!option.second.empty()) {
+            if (contains(usage.valueLetters, letter)) continue;
+            cli::raiseUsage(contains(usage.flagLetters, letter) ? cli::VALUE_NOT_ALLOWED : cli::UNKNOWN_OPTION, UNIT,
+                            __LINE__, arguments, usage);
+        }
+        if (contains(usage.flagLetters, letter)) continue;
+        cli::raiseUsage(contains(usage.valueLetters, letter) ? cli::VALUE_MISSING : cli::UNKNOWN_OPTION, UNIT,
+                        __LINE__, arguments, usage);
+    }
+    const bool help = hasFlag('h');
+    const bool version = hasFlag('V');
+    if (help && version) cli::raiseUsage(cli::HELP_WITH_VERSION, UNIT, __LINE__, {}, usage);
+    if (help) {
+        std::cout << CliUtil::getMessageByKey(std::to_string(usage.usageId), usage.usageText) << std::endl;
+        cli::endProcess(0);
+    }
+    if (version) {
+        std::cout << versionBanner();
+        cli::endProcess(0);
+    }
+    LOG4CXX_DEBUG(logger(), "Exited...");
+}
+
+std::string CliCmdLine::versionBanner() {
+    const VorVersion& version = vor::productVersion();
+    return "Voralis " + std::to_string(version.getMajor()) + "." + std::to_string(version.getMinor()) + "." +
+           std::to_string(version.getPatch()) + "." + BUILD_NUMBER + ", " + __DATE__ +
+           "\nCopyright (c) the Voralis developers. All rights reserved.\n";
+}
+
+void CliCmdLine::dumpParseResult() const {
+    log4cxx::LoggerPtr log = logger();
+    LOG4CXX_LOG(log, log4cxx::Level::getAll(), "parsed options:");
+    for (const auto& option : options_) {
+        LOG4CXX_LOG(log, log4cxx::Level::getAll(), "for option " << static_cast<char>(option.first) << ":");
+        if (option.second.empty()) LOG4CXX_LOG(log, log4cxx::Level::getAll(), "no following parameter.");
+        // The password's value is masked: the log is no place for it.
+        for (const std::string& value : option.second)
+            LOG4CXX_LOG(log, log4cxx::Level::getAll(), (option.first == PASSWORD_LETTER ? std::string("****") : value));
+    }
+    LOG4CXX_LOG(log, log4cxx::Level::getAll(), "The list of parameters not belong to any option:");
+    if (operands_.empty()) LOG4CXX_LOG(log, log4cxx::Level::getAll(), "no hanging parameter.");
+    for (const std::string& operand : operands_) LOG4CXX_LOG(log, log4cxx::Level::getAll(), operand);
+}
+
+bool CliCmdLine::hasFlag(char letter) const {
+    const auto found = options_.find(static_cast<signed char>(letter));
+    return found != options_.end() && found->second.empty();
+}
+
+bool CliCmdLine::getOptionValue(char letter, std::string& value) const {
+    const auto found = options_.find(static_cast<signed char>(letter));
+    if (found == options_.end()) return false;
+    if (!found->second.empty()) value = found->second.front();
+    return true;
+}

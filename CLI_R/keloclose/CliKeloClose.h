@@ -1,0 +1,45 @@
+#ifndef CLI_R_KELOCLOSE_CLIKELOCLOSE_H
+#define CLI_R_KELOCLOSE_CLIKELOCLOSE_H
+
+#include "CliBase.h"
+#include "CliCommand.h"
+#include "ICliImpl.h"
+
+#include <memory>
+#include <string>
+
+// keloclose: asks the director to shut the whole system down.
+class CliKeloCloseImpl : public ICliImpl {
+public:
+    CliKeloCloseImpl();
+    void getUserInput(CliCmdLine& cmdLine) override;
+    void prepareInput() override {}
+    void checkUsage(CliCmdLine& cmdLine) override;
+    CliUsageSpec& getUsageSpec() override { return usage_; }
+    int executeSubCmd(CliSoapProxy& proxy) override;
+
+private:
+    CliUsageSpec usage_;
+    bool force_ = false;
+    std::string filter_;
+    std::string consumer_;
+};
+
+class CliCommandKeloClose : public CliCommand {
+public:
+    using CliCommand::CliCommand;
+};
+
+class CliKeloClose : public CliBase {
+public:
+    CliKeloClose(int argc, char** argv);
+    void getUserInput() override;
+    void execute() override;
+    // The catalogue is left to the process exit.
+    int cleanup() override { return 0; }
+
+private:
+    std::unique_ptr<CliKeloCloseImpl> impl_;
+};
+
+#endif

@@ -1,0 +1,119 @@
+// keloreg and keloclose end to end, as a new user meets them: a stack folder
+// laid out by scripts/run.sh, the local agent starting the real director,
+// the sample profile registered with the default administrator's password
+// that the set-up printed, then the whole system shut down.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <regex>
+
+namespace {
+
+using testing_util::readFile;
+
+bool nothingListens(int port) {
+    return cli_test::runTool("/bin/bash", {"-c", "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port)}, {}).status != 0;
+}
+
+class KeloRegStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir(stack.file("conf").c_str(), 0755);
+        // The resource file on free ports; run.sh keeps a file that is there.
+    // The director registers through the repository service, which the agent starts.
+        testing_util::writeFile(conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:4:8:Linux64:1.0\nLUM_ADMIN:" + std::to_string(adminPort) +
+                                            ":localhost:${ANK_TOP}/bin/lum\nLUM_SDK:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:${ANK_TOP}/bin/bax\n");
+    }
+
+    void TearDown() override {
+        if (!agent) return;
+        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                        stack.path(), stack.file("stop.out"));
+        EXPECT_EQ(0, stop.wait()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, agent->wait(60000)) << readFile(stack.file("agent.out"));
+    }
+
+    std::string conf() { return stack.file("conf/rud_resource.conf"); }
+
+    cli_test::ToolResult tool(const std::string& program, const std::vector<std::string>& args) {
+        return cli_test::runTool(program, args, {{"KELO_HOME", stack.path()}, {"HOME", stack.path()},
+                                                 {"KELO_LUM_URL", cli_test::UNSET}},
+                                 "", stack.path(), 120000);
+    }
+
+    testing_util::TempDir stack;
+    int adminPort = testing_util::freeLoopbackPort();
+    std::unique_ptr<testing_util::ChildProcess> agent;
+};
+
+TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
+    {
+        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
+                                       {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
+                                       stack.path(), stack.file("layout.out"));
+        ASSERT_EQ(0, run.wait(60000)) << readFile(stack.file("layout.out"));
+    }
+    std::smatch found;
+    const std::string layout = readFile(stack.file("layout.out"));
+    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    const std::string password = found[1].str();
+    // The director's program as laid out, keeping its exit status.
+    ASSERT_EQ(0, ::unlink(stack.file("bin/lum").c_str()));
+    testing_util::writeFile(stack.file("bin/lum"), std::string("#!/bin/sh\n\"") + LUM_PROGRAM + "\" \"$@\"\necho $? > \"" +
+                                                       stack.file("lum.status") + "\"\n");
+    ::chmod(stack.file("bin/lum").c_str(), 0755);
+    // The tools are in the stack folder's bin beside the daemons.
+    const std::string keloreg = stack.file("bin/keloreg");
+    const std::string keloclose = stack.file("bin/keloclose");
+
+    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                               stack.path(), stack.file("agent.out")));
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },
+        60000))
+        << readFile(stack.file("agent.out"));
+
+    const cli_test::ToolResult reg =
+        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+    EXPECT_EQ(0, reg.status) << reg.out << reg.err;
+    EXPECT_TRUE(std::regex_match(reg.out, std::regex("The application profile registered: application \\S+, state "
+                                                     "\\S+\\.\n")))
+        << reg.out << reg.err;
+
+    // Registering it again asks; the end of input declines.
+    const cli_test::ToolResult again =
+        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+    EXPECT_EQ(0, again.status) << again.err;
+    EXPECT_NE(std::string::npos, again.out.find("Are you sure to upgrade application (Y/N)?")) << again.out;
+
+    // A wrong password is refused by the director.
+    const cli_test::ToolResult refused = tool(keloclose, {"-u", "Admin", "-x", password + "x"});
+    EXPECT_EQ(50001 & 0xff, refused.status) << refused.out << refused.err;
+    EXPECT_FALSE(nothingListens(adminPort));
+
+    const cli_test::ToolResult close = tool(keloclose, {"-u", "Admin", "-x", password});
+    EXPECT_EQ(0, close.status) << close.out << close.err;
+    EXPECT_EQ("KELO closed.\n", close.out);
+    EXPECT_TRUE(testing_util::eventually([&] { return nothingListens(adminPort); }, 60000));
+    EXPECT_TRUE(testing_util::eventually([&] { return testing_util::fileExists(stack.file("lum.status")); }, 60000));
+    EXPECT_EQ("0\n", readFile(stack.file("lum.status")));
+    // Nothing the tools wrote holds the password.
+    for (const auto& result : {reg, again, refused, close}) {
+        EXPECT_EQ(std::string::npos, result.out.find(password));
+        EXPECT_EQ(std::string::npos, result.err.find(password));
+    }
+}
+
+}  // namespace

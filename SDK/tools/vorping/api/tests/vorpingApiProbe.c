@@ -377,8 +377,8 @@ static int startedAfter(int32_t later, int32_t a, int32_t b) {
 /* Two workers, two long workloads and two queued behind them. */
 static void queue(void) {
     CHECK(succeeded(vp_initialize(2, 2000000000)), "initialize");
-    int32_t a = create(params(1, 1, 1, 3000));
-    int32_t b = create(params(1, 1, 1, 3000));
+    int32_t a = create(params(1, 1, 1, 5000));
+    int32_t b = create(params(1, 1, 1, 5000));
     int32_t c = create(params(1, 1, 1, 1000));
     int32_t d = create(params(1, 1, 1, 1000));
     vp_Workload_Metrics m;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ClusterStandInProcess.h"
 #include "ComClients.h"
 #include "Eventually.h"
 #include "FreePort.h"
@@ -30,36 +31,7 @@ namespace {
 
 using namespace kelocom_test;
 
-// A director or session-manager stand-in on a free loopback port.
-class StandIn {
-public:
-    explicit StandIn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {})
-        : port_(testing_util::freeLoopbackPort()) {
-        std::vector<std::string> argv{CLUSTER_STANDIN, arguments[0], std::to_string(port_)};
-        argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
-        process_.reset(new testing_util::ChildProcess(argv, env, "", dir_.file("out.txt")));
-        EXPECT_TRUE(awaitLine("ready")) << output();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-    std::string output() const { return testing_util::readFile(dir_.file("out.txt")); }
-    bool awaitLine(const std::string& prefix) const {
-        return testing_util::eventually(
-            [&] {
-                std::istringstream lines(output());
-                for (std::string line; std::getline(lines, line);)
-                    if (line.rfind(prefix, 0) == 0) return true;
-                return false;
-            },
-            60000);
-    }
-    void tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")); }
-
-private:
-    testing_util::TempDir dir_;
-    int port_;
-    std::unique_ptr<testing_util::ChildProcess> process_;
-};
+using StandIn = testing_util::ClusterStandIn;
 
 // The stand-ins and the client's environment for one test.
 class ComClientStackTest : public ::testing::Test {
@@ -69,7 +41,7 @@ protected:
         manager.reset(new StandIn({"manager"}));
         director.reset(new StandIn({"director", manager->address()}, {{"KELO_HOME", stack.path()}}));
         manager->tell("echo-tasks");
-        ASSERT_TRUE(manager->awaitLine("steered echo-tasks")) << manager->output();
+        ASSERT_NE("", manager->awaitLine("steered echo-tasks")) << manager->output();
         port = std::to_string(director->port());
         env.emplace_back(new testing_util::ScopedEnv("APIDEBUG_BYPASS_RUD", "true"));
         env.emplace_back(new testing_util::ScopedEnv("LUM_HOST", "127.0.0.1"));

@@ -45,48 +45,6 @@ ApiConfiguration::~ApiConfiguration() {
     reloadConfiguration();
 }
 
-StandIn::StandIn(const std::string& role, const std::string& managerUrl, int port,
-                 const std::map<std::string, std::string>& environment)
-    : port_(port ? port : testing_util::freeLoopbackPort()) {
-    std::vector<std::string> argv = {CLUSTER_STANDIN, role, std::to_string(port_)};
-    if (!managerUrl.empty()) argv.push_back(managerUrl);
-    process_.reset(new testing_util::ChildProcess(argv, environment, "", dir_.file("out.txt")));
-    const bool ready = testing_util::eventually(
-        [&] { return testing_util::readFile(dir_.file("out.txt")).rfind("ready\n", 0) == 0; }, 10000);
-    EXPECT_TRUE(ready) << role << " stand-in on " << port_ << ": " << testing_util::readFile(dir_.file("out.txt"));
-}
-
-std::vector<std::string> StandIn::lines() const {
-    std::istringstream in(testing_util::readFile(dir_.file("out.txt")));
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        if (line != "ready") lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> StandIn::linesStartingWith(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& line : lines())
-        if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    return found;
-}
-
-std::string StandIn::awaitLine(const std::string& prefix) const {
-    std::string found;
-    testing_util::eventually(
-        [&] {
-            const std::vector<std::string> matching = linesStartingWith(prefix);
-            if (!matching.empty()) found = matching.front();
-            return !found.empty();
-        },
-        60000);
-    return found;
-}
-
-void StandIn::tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")) << line; }
-
-void StandIn::stop() { process_->stop(); }
 
 SilentListener::SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port_(0) {
     sockaddr_in address{};

@@ -8,6 +8,7 @@
 #include "IConnectionSecurityCallback.h"
 
 #include "ChildProcess.h"
+#include "ClusterStandInProcess.h"
 #include "TempDir.h"
 
 #include <atomic>
@@ -34,32 +35,16 @@ private:
     std::unique_ptr<ConfigEnvironment> environment_;
 };
 
-// A director or session-manager stand-in (testing/clusterstandin) on a free
-// loopback port, ready when made; stopped (SIGTERM) when it goes.
-class StandIn {
+// A director or session-manager stand-in (testing/clusterstandin), in the
+// form these tests make it: the role, then the director's session-manager
+// address when it has one.
+class StandIn : public testing_util::ClusterStandIn {
 public:
-    // role: "director" (then managerUrl is what it answers), "silent-director",
-    // "manager" or "silent-manager". A port of 0 takes a free one.
     StandIn(const std::string& role, const std::string& managerUrl = "", int port = 0,
-            const std::map<std::string, std::string>& environment = {});
-    int port() const { return port_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    pid_t pid() const { return process_->pid(); }
-    // The lines it printed after "ready".
-    std::vector<std::string> lines() const;
-    // Lines that begin with the prefix.
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const;
-    // Waits (up to a minute) until a line begins with the prefix; the first
-    // such line, or "" when none came.
-    std::string awaitLine(const std::string& prefix) const;
-    // One line to its standard input (the session manager's steering).
-    void tell(const std::string& line);
-    void stop();
-
-private:
-    testing_util::TempDir dir_;
-    int port_;
-    std::unique_ptr<testing_util::ChildProcess> process_;
+            const std::map<std::string, std::string>& environment = {})
+        : ClusterStandIn(managerUrl.empty() ? std::vector<std::string>{role}
+                                            : std::vector<std::string>{role, managerUrl},
+                         environment, port) {}
 };
 
 // A TCP listener on a free loopback port that accepts and never writes: the

@@ -5,6 +5,7 @@
 #include "SampleMessage.h"
 
 #include "ChildProcess.h"
+#include "ClusterStandInProcess.h"
 #include "Eventually.h"
 #include "FreePort.h"
 #include "GuardUsers.h"
@@ -25,42 +26,7 @@
 
 namespace {
 
-// A director or session-manager stand-in on a free loopback port.
-class StandIn {
-public:
-    StandIn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
-        : port_(testing_util::freeLoopbackPort()) {
-        std::vector<std::string> argv{CLUSTER_STANDIN, arguments[0], std::to_string(port_)};
-        argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
-        process_.reset(new testing_util::ChildProcess(argv, environment, "", dir_.file("out.txt")));
-        EXPECT_NE("", awaitLine("ready")) << output();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-    std::string output() const { return testing_util::readFile(dir_.file("out.txt")); }
-    // The first line that starts with the prefix, once it came ("" when none did).
-    std::string awaitLine(const std::string& prefix) const {
-        std::string found;
-        testing_util::eventually(
-            [&] {
-                std::istringstream lines(output());
-                for (std::string line; std::getline(lines, line);)
-                    if (line.rfind(prefix, 0) == 0) {
-                        found = line;
-                        return true;
-                    }
-                return false;
-            },
-            60000);
-        return found;
-    }
-    void tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")); }
-
-private:
-    testing_util::TempDir dir_;
-    int port_;
-    std::unique_ptr<testing_util::ChildProcess> process_;
-};
+using StandIn = testing_util::ClusterStandIn;
 
 // Answers the user name and the password, each in a security buffer.
 class Credentials : public kelo::IConnectionSecurityCallback {

@@ -4,6 +4,7 @@
 // stand-ins, whose session manager echoes each task input as its output,
 // and the real director for the credential check.
 #include "ChildProcess.h"
+#include "ClusterStandInProcess.h"
 #include "Eventually.h"
 #include "FakeRud.h"
 #include "FreePort.h"
@@ -26,36 +27,7 @@
 
 namespace {
 
-// A director or session-manager stand-in on a free loopback port.
-class StandIn {
-public:
-    explicit StandIn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {})
-        : port_(testing_util::freeLoopbackPort()) {
-        std::vector<std::string> argv{CLUSTER_STANDIN, arguments[0], std::to_string(port_)};
-        argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
-        process_.reset(new testing_util::ChildProcess(argv, env, "", dir_.file("out.txt")));
-        EXPECT_TRUE(awaitLine("ready")) << output();
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-    std::string output() const { return testing_util::readFile(dir_.file("out.txt")); }
-    bool awaitLine(const std::string& prefix) const {
-        return testing_util::eventually(
-            [&] {
-                std::istringstream lines(output());
-                for (std::string line; std::getline(lines, line);)
-                    if (line.rfind(prefix, 0) == 0) return true;
-                return false;
-            },
-            60000);
-    }
-    void tell(const std::string& line) { EXPECT_TRUE(process_->writeInput(line + "\n")); }
-
-private:
-    testing_util::TempDir dir_;
-    int port_;
-    std::unique_ptr<testing_util::ChildProcess> process_;
-};
+using StandIn = testing_util::ClusterStandIn;
 
 bool accepts(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -87,7 +59,7 @@ TEST(JavaClientProcessTest, ClientExchangesMessagesAndBytesThroughTheStack) {
     StandIn manager({"manager"});
     StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
     manager.tell("echo-tasks");
-    ASSERT_TRUE(manager.awaitLine("steered echo-tasks"));
+    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
 
     for (const char* mode : {"exchange", "callback"}) {
         SCOPED_TRACE(mode);
@@ -99,7 +71,7 @@ TEST(JavaClientProcessTest, ClientExchangesMessagesAndBytesThroughTheStack) {
         EXPECT_EQ(std::string::npos, output.find("WARNING")) << output;
     }
     // The director's security layer found alice in the token the Java callback's answers made.
-    EXPECT_TRUE(director.awaitLine("connect ")) << director.output();
+    EXPECT_NE("", director.awaitLine("connect ")) << director.output();
     EXPECT_NE(std::string::npos, director.output().find(" app1 alice id=")) << director.output();
 }
 

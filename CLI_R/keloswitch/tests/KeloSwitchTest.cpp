@@ -114,6 +114,22 @@ TEST_F(KeloSwitchTest, AStoreThatCannotBeReadOrWrittenIsLeftAlone) {
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     ::rmdir((store_ + "/environment.sh").c_str());
 
+    // A store whose file cannot be replaced: the failure message and status 1, the file as it was.
+    const std::string before = "Path='/usr/bin'\n";
+    writeFile(store_ + "/environment.sh", before);
+    makeDirs(store_ + "/environment.sh.tmp");
+    result = run({"vorsolo", solo_});
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.out.find("Failed to switch to the Solo installation.")) << result.out;
+    EXPECT_EQ(before, readFile(store_ + "/environment.sh"));
+    writeFile(ankLib() + "/librud.so", "");
+    result = run({"vor", "-s", solo_});
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.err.find("Failed to switch to the grid environment.")) << result.err;
+    EXPECT_EQ(before, readFile(store_ + "/environment.sh"));
+    ::rmdir((store_ + "/environment.sh.tmp").c_str());
+    ::unlink((store_ + "/environment.sh").c_str());
+
     // A user who may not write the store: the message, status 1, nothing written.
     result = runTool("/usr/bin/setpriv",
                      {"--reuid=65534", "--regid=65534", "--clear-groups", KELOSWITCH, "vorsolo", solo_},

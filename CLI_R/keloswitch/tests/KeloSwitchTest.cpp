@@ -131,6 +131,7 @@ TEST_F(KeloSwitchTest, AStoreThatCannotBeReadOrWrittenIsLeftAlone) {
     ::unlink((store_ + "/environment.sh").c_str());
 
     // A user who may not write the store: the message, status 1, nothing written.
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
     result = runTool("/usr/bin/setpriv",
                      {"--reuid=65534", "--regid=65534", "--clear-groups", KELOSWITCH, "vorsolo", solo_},
                      {{"KELO_SYSCONF", store_}});

@@ -136,6 +136,7 @@ TEST_F(SampleCfgTest, RefusedArgumentsAndFailedEntriesGiveTheirStatus) {
 
 TEST_F(SampleCfgTest, AFileThatCannotBeReplacedKeepsItsBytes) {
     // A user who may read the samples but not write their folder.
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
     ::chmod(root_.c_str(), 0777);
     ::chmod((root_ + "/4.0/conf").c_str(), 0555);
     ::chmod((root_ + "/4.0/conf/a.xml").c_str(), 0666);

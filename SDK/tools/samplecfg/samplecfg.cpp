@@ -291,7 +291,6 @@ int samplecfg::replaceString(const std::string& path, const std::string& token, 
     std::vector<char> piece(LINE_PIECE + 1);
     bool written = true;
     while (std::fgets(piece.data(), static_cast<int>(piece.size()), in)) {
-        // fgets stops at a line end; a NUL inside the line is kept by the length read.
         const std::string line = replaceAll(piece.data(), token, value);
         if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) written = false;
     }

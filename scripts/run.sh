@@ -38,6 +38,9 @@ link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
 # The administration tools.
 link_program keloreg "$build/CLI_R/keloreg/keloreg"
+# The host environment tools.
+link_program keloswitch "$build/CLI_R/keloswitch/keloswitch"
+link_program procancestors "$build/procancestors/procancestors"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

@@ -6,6 +6,7 @@
 #include "EnvironmentPairs.h"
 #include "VorExecSettings.h"
 
+#include <log4cxx/appenderskeleton.h>
 #include <log4cxx/logger.h>
 
 #include <iostream>
@@ -26,6 +27,19 @@ const int32_t MSG_FAILURE_TYPE = 51037;
 const int32_t MSG_NO_RESULT = 51039;
 // The client API's longest timeout: one year in seconds.
 const uint32_t MAX_TIMEOUT = 31556926;
+
+// The client API configures logging of its own when it starts and lowers the
+// root level, which would let the tool's console appender print the API's
+// lines into vorexec's output. The tool's appenders keep the tool's level.
+void initializeClientApi() {
+    log4cxx::LoggerPtr root = log4cxx::Logger::getRootLogger();
+    const log4cxx::LevelPtr toolLevel = root->getLevel();
+    const log4cxx::AppenderList toolAppenders = root->getAllAppenders();
+    kelo::initialize();
+    for (const log4cxx::AppenderPtr& appender : toolAppenders)
+        if (auto skeleton = std::dynamic_pointer_cast<log4cxx::AppenderSkeleton>(appender))
+            skeleton->setThreshold(toolLevel);
+}
 
 }  // namespace
 
@@ -102,7 +116,7 @@ void CliVorExecImpl::fillCommandContext(vorexec::ExecutionCommandContext& contex
 int CliVorExecImpl::dispatchRequest() {
     traceEntry("dispatchRequest");
     defaultCredential_ = vorexec::readDefaultCredential();
-    kelo::initialize();
+    initializeClientApi();
     int32_t errorCode = 0;
     try {
         executeSubCmd();

@@ -2,11 +2,14 @@
 
 #include "CliErrors.h"
 #include "CliLoginManager.h"
+#include "CliProcess.h"
 #include "VorException.h"
 
 #include "CliImplRegistry.h"
 
 #include <log4cxx/logger.h>
+
+#include <iostream>
 
 namespace {
 
@@ -68,8 +71,14 @@ void CliVorExec::execute() {
 void CliCommandVorExec::execute() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.vorexec.CliCommandVorExec"), "CliCommandVorExec::execute Entered.");
     // A failed client call is a failed run: the scripts that run vorexec
-    // see it in the exit status (the message is already on standard error).
+    // see it in the exit status. Its message is already on standard error,
+    // so the run ends here with the framework's status rule rather than
+    // through a second report of the same failure.
     const int32_t errorCode = subCommand_->dispatchRequest();
-    if (errorCode != 0)
-        vor::throwError(cli::errorCode(errorCode & 0xffffff), "", vor::location(UNIT, __LINE__), {});
+    if (errorCode == 0) return;
+    int status = errorCode & 0xffffff;
+    // Only 8 bits reach the caller: a failure must not read as success.
+    if ((status & 0xff) == 0) status = 1;
+    std::cout.flush();
+    cli::endProcess(status);
 }

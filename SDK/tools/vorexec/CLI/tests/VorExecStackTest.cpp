@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -91,10 +92,11 @@ protected:
         EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
     }
 
-    ToolResult vorexec(std::vector<std::string> args, bool logon = true, const std::string& input = "") {
+    ToolResult vorexec(std::vector<std::string> args, bool logon = true, const std::string& input = "",
+                       std::map<std::string, std::string> env = {}) {
         if (logon) args.insert(args.end(), {"-u", USER, "-x", PASSWORD});
-        return cli_test::runTool(stack.file("bin/vorexec"), args, {{"KELO_HOME", stack.path()}}, input,
-                                 stack.path(), 120000);
+        env["KELO_HOME"] = stack.path();
+        return cli_test::runTool(stack.file("bin/vorexec"), args, env, input, stack.path(), 120000);
     }
 
     // The session id of the "Session ID: <id>" line at the start of the output.
@@ -175,11 +177,23 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
         << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
 
-    // An unknown application: the client API's message and a failed run.
+    // An unknown application: the client API's message, once, and a failed run.
     r = vorexec({"run", "-a", "nosuchapp", "exit 0"});
     EXPECT_NE(0, r.status);
     EXPECT_NE("", r.err);
+    EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
     EXPECT_EQ("", r.out);
+
+    // A site's own default credential in the settings is used without -u
+    // and -x, by the session's own connection or with -a.
+    const std::map<std::string, std::string> siteDefault = {{"VOREXEC_DEFAULT_USER", USER},
+                                                             {"VOREXEC_DEFAULT_PASSWORD", PASSWORD}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", "exit 6"}, std::vector<std::string>{"run", "-a", "vorexec4.0", "exit 6"}}) {
+        r = vorexec(args, false, "", siteDefault);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("Exit code: 6\n")) << r.out << r.err;
+    }
 
     // No credential is built in: without -u and -x and without a terminal
     // to ask on, the run fails instead of connecting.

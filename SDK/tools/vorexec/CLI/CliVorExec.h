@@ -37,7 +37,9 @@ protected:
     void fillSessionContext(vorexec::ExecutionSessionContext& context);
     void fillCommandContext(vorexec::ExecutionCommandContext& context);
     void printResults(vorexec::ExecutionEnumItems& results, bool closing);
+    // "<class>::<method> Entered." at DEBUG on the class's logger.
     void traceEntry(const char* method) const;
+    static void traceEntry(const char* className, const char* method);
 
     CliUsageSpec usage_;
     std::string sessionId_;

@@ -43,13 +43,15 @@ void initializeClientApi() {
 
 }  // namespace
 
-void CliVorExecImpl::traceEntry(const char* method) const {
-    LOG4CXX_DEBUG(log4cxx::Logger::getLogger(std::string("CLI.vorexec.") + loggerName_),
-                  loggerName_ << "::" << method << " Entered.");
+void CliVorExecImpl::traceEntry(const char* method) const { traceEntry(loggerName_, method); }
+
+void CliVorExecImpl::traceEntry(const char* className, const char* method) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getLogger(std::string("CLI.vorexec.") + className),
+                  className << "::" << method << " Entered.");
 }
 
 void CliVorExecImpl::getUserInput(CliCmdLine& cmdLine) {
-    traceEntry("getUserInput");
+    traceEntry("CliVorExecImpl", "getUserInput");
     // vorexec logs on through the client API: the framework's log-on step
     // does nothing, -u and -x stay for the connection.
     CliLoginManager::instance()->setNoSecurity(true);
@@ -73,14 +75,14 @@ void CliVorExecImpl::getUserInput(CliCmdLine& cmdLine) {
 }
 
 void CliVorExecImpl::checkUsage(CliCmdLine&, size_t minimum, size_t maximum, bool sessionIdRequired) {
-    traceEntry("checkUsage");
+    traceEntry("CliVorExecImpl", "checkUsage");
     if (operands_.size() < minimum) cli::raiseUsage(OPERAND_MISSING, UNIT, __LINE__, {}, usage_);
     if (operands_.size() > maximum) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usage_);
     if (sessionIdRequired && sessionId_.empty()) cli::raiseUsage(SESSION_ID_MISSING, UNIT, __LINE__, {}, usage_);
 }
 
 kelo::KeloSmartPtr<kelo::Connection> CliVorExecImpl::getConnection() {
-    traceEntry("getConnection");
+    traceEntry("CliVorExecImpl", "getConnection");
     vorexec::Credential credential = defaultCredential_;
     CliLoginManager* login = CliLoginManager::instance();
     const bool logonGiven = !login->getLoginUser().empty() || !login->getLoginPassword().empty();
@@ -114,7 +116,7 @@ void CliVorExecImpl::fillCommandContext(vorexec::ExecutionCommandContext& contex
 }
 
 int CliVorExecImpl::dispatchRequest() {
-    traceEntry("dispatchRequest");
+    traceEntry("CliVorExecImpl", "dispatchRequest");
     defaultCredential_ = vorexec::readDefaultCredential();
     initializeClientApi();
     int32_t errorCode = 0;
@@ -132,7 +134,7 @@ int CliVorExecImpl::dispatchRequest() {
 }
 
 void CliVorExecImpl::printResults(vorexec::ExecutionEnumItems& results, bool closing) {
-    traceEntry("printResults");
+    traceEntry("CliVorExecImpl", "printResults");
     if (results.getCount() == 0) {
         CliUtil::printMessage(MSG_NO_RESULT, closing ? "Session will be closed and running task will be terminated"
                                                      : "Session will remain open and task(s) will continue to run");

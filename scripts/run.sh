@@ -41,6 +41,7 @@ link_program keloreg "$build/CLI_R/keloreg/keloreg"
 # The host environment tools.
 link_program keloswitch "$build/CLI_R/keloswitch/keloswitch"
 link_program procancestors "$build/procancestors/procancestors"
+link_program vorexec "$build/SDK/tools/vorexec/CLI/vorexec"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

@@ -154,9 +154,9 @@ TEST_F(KeloSwitchTest, CommandLineChoicesAndTheirStatus) {
     } cases[] = {
         {{"VOR", "-h"}, 0, "Usage: keloswitch ank [-e ank_home_dir]", ""},
         {{"-h"}, 0, "where 'command' is", ""},
-        {{}, 1, "Usage: keloswitch [command]", "No command given."},
-        {{"ank"}, 1, "Usage: keloswitch [command]", "ank is not a command of this tool."},
-        {{"sdk"}, 1, "Usage: keloswitch [command]", "sdk is not a command of this tool."},
+        {{}, 1, "Usage: keloswitch [command]", "A sub-command is required."},
+        {{"ank"}, 1, "Usage: keloswitch [command]", "The sub-command ank is not known."},
+        {{"sdk"}, 1, "Usage: keloswitch [command]", "The sub-command sdk is not known."},
         {{"info", "a"}, 1, "Usage: keloswitch info", "Too many arguments."},
         {{"vor", "-u", "someone"}, 1, "Usage: keloswitch ank", ""},
         {{"vorsolo"}, 1, "Usage: keloswitch sdk", "KELO_HOME is not set"},

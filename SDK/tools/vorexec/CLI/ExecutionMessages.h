@@ -1,0 +1,105 @@
+#ifndef SDK_TOOLS_VOREXEC_CLI_EXECUTIONMESSAGES_H
+#define SDK_TOOLS_VOREXEC_CLI_EXECUTIONMESSAGES_H
+
+#include "Message.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The messages between vorexec and the execution service: the session's
+// common data, a task's input and a task's output. Both sides use these
+// classes. A text field is absent (null) until it is set; an absent text
+// travels as the single length -1 and an empty one as the length 0.
+namespace vorexec {
+
+typedef std::unique_ptr<std::string> OptionalText;
+
+class ExecutionContext : public kelo::Message {
+public:
+    ExecutionContext();
+    void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
+    // A major version above 1 throws kelo::FatalException (code 0).
+    void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
+
+    int32_t getMajorVersion() const { return majorVersion_; }
+    int32_t getMinorVersion() const { return minorVersion_; }
+    const std::string* getPreCommand() const { return preCommand_.get(); }
+    const std::string* getPostCommand() const { return postCommand_.get(); }
+    const std::string& getSessionType() const { return sessionType_; }
+    // "NAME=value" entries in the order they were added.
+    const std::vector<std::string>& getEnvironment() const { return environment_; }
+
+protected:
+    int32_t majorVersion_ = 1;
+    int32_t minorVersion_ = 0;
+    OptionalText preCommand_;
+    OptionalText postCommand_;
+    // Chooses the session type at creation; not sent.
+    std::string sessionType_ = "DetachableSession";
+    std::vector<std::string> environment_;
+};
+
+class ExecutionInput : public kelo::Message {
+public:
+    ExecutionInput();
+    ExecutionInput(const char* preCommand, const char* postCommand, const char* command);
+    void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
+    // A major version other than 1 throws kelo::FatalException (code 0).
+    void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
+
+    int32_t getMajorVersion() const { return majorVersion_; }
+    int32_t getMinorVersion() const { return minorVersion_; }
+    const std::string* getPreCommand() const { return preCommand_.get(); }
+    const std::string* getPostCommand() const { return postCommand_.get(); }
+    const std::string* getCommand() const { return command_.get(); }
+    const std::vector<std::string>& getEnvironment() const { return environment_; }
+
+protected:
+    int32_t majorVersion_ = 1;
+    int32_t minorVersion_ = 0;
+    OptionalText preCommand_;
+    OptionalText postCommand_;
+    std::vector<std::string> environment_;
+    OptionalText command_;
+};
+
+class ExecutionOutput : public kelo::Message {
+public:
+    explicit ExecutionOutput(int32_t exitCode = 0) : exitCode_(exitCode) {}
+    void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
+    // No version check: the output's form has not changed.
+    void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
+
+    int32_t getExitCode() const { return exitCode_; }
+    int32_t getMajorVersion() const { return majorVersion_; }
+    int32_t getMinorVersion() const { return minorVersion_; }
+
+private:
+    int32_t exitCode_;
+    int32_t majorVersion_ = 1;
+    int32_t minorVersion_ = 0;
+};
+
+// vorexec's views: what the sub-commands fill in.
+class ExecutionSessionContext : public ExecutionContext {
+public:
+    // Appends "name=value".
+    void addEnvironment(const std::string& name, const std::string& value);
+    void setPreCommand(const std::string& text);
+    void setPostCommand(const std::string& text);
+    void setSessionType(const std::string& text);
+};
+
+class ExecutionCommandContext : public ExecutionInput {
+public:
+    void addEnvironment(const std::string& name, const std::string& value);
+    void setPreCommand(const std::string& text);
+    void setPostCommand(const std::string& text);
+    void setCommand(const std::string& text);
+};
+
+}  // namespace vorexec
+
+#endif

@@ -1,0 +1,247 @@
+// vorexec end to end on a stack on loopback: the folder laid out by
+// scripts/run.sh, the local agent starting the director, which starts the
+// session manager, which has an instance manager start the test execution
+// service of the application "vorexec4.0".
+#include "GuardUsers.h"
+#include "LocalStack.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+#include "Eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace {
+
+using cli_test::ToolResult;
+
+const std::string SEPARATOR = "-----------------------------------------------------------\n";
+const char USER[] = "vtest";
+const char PASSWORD[] = "vtest-pw";
+
+std::string profileText() {
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Profile version="4.0">
+  <Consumer applicationName="vorexec4.0" consumerId="/vorexec4.0" policy="R_Proportion"
+            taskHighWaterMark="1.0" taskLowWaterMark="0.0" numOfPreloadedServices="1"
+            applicationLingerTime="5" resourceBalanceInterval="5" sessionSchedulingInterval="500"/>
+  <KELO version="4.0">
+    <TEP startUpTimeout="120" blockHostOnTimeout="true" blockHostOnVersionMismatch="true">
+      <osTypes>
+        <osType name="Linux64"/>
+      </osTypes>
+    </TEP>
+    <ORK resourceGroupName="ManagementHosts"/>
+  </KELO>
+  <SessionTypes>
+    <Type name="DetachableSession" priority="1" recoverable="false"
+          persistSessionHistory="none" persistTaskHistory="none"/>
+    <Type name="UndetachableSession" priority="1" recoverable="false"
+          persistSessionHistory="none" persistTaskHistory="none"/>
+  </SessionTypes>
+  <Service name="vorexecservice" default="true">
+    <osTypes>
+      <osType name="Linux64" startCmd=")") +
+           TEST_SERVICE + R"(" workDir="${KELO_HOME}/work"/>
+    </osTypes>
+  </Service>
+</Profile>
+)";
+}
+
+// True once the process waits in a read of its standard input (the prompt's
+// read starts by discarding pending input, so typing must wait for it).
+bool readsStandardInput(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, fd;
+    return in >> number >> fd && number == "0" && fd == "0x0";
+}
+
+// Reads the terminal's output into seen until it holds the text.
+bool waitForText(int master, std::string& seen, const std::string& text) {
+    return testing_util::eventually(
+        [&] {
+            pollfd ready{master, POLLIN, 0};
+            while (poll(&ready, 1, 50) == 1) {
+                char chunk[1024];
+                const ssize_t got = read(master, chunk, sizeof chunk);
+                if (got <= 0) break;
+                seen.append(chunk, static_cast<size_t>(got));
+            }
+            return seen.find(text) != std::string::npos;
+        },
+        60000);
+}
+
+class VorExecStackTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!stack.agentStarted()) return;
+        EXPECT_EQ(0, stack.stopAgent()) << testing_util::readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+
+    ToolResult vorexec(std::vector<std::string> args, bool logon = true, const std::string& input = "",
+                       std::map<std::string, std::string> env = {}) {
+        if (logon) args.insert(args.end(), {"-u", USER, "-x", PASSWORD});
+        env["KELO_HOME"] = stack.path();
+        return cli_test::runTool(stack.file("bin/vorexec"), args, env, input, stack.path(), 120000);
+    }
+
+    // The session id of the "Session ID: <id>" line at the start of the output.
+    static std::string sessionIdOf(const std::string& out) {
+        std::smatch found;
+        const std::regex line("^Session ID: (\\S+)\n");
+        return std::regex_search(out, found, line) ? found[1].str() : "";
+    }
+
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+    testing_util::TempDir samples;
+    std::ofstream(samples.file("vorexec4.0.xml")) << profileText();
+    ASSERT_EQ(0, stack.addProfile(samples.file("vorexec4.0.xml"), stack.file("add.out")))
+        << testing_util::readFile(stack.file("add.out"));
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), USER, PASSWORD, {"1=/vorexec4.0"}));
+    ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
+
+    // run: one session, one task, its exit code.
+    ToolResult r = vorexec({"run", "exit 3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    std::string id = sessionIdOf(r.out);
+    EXPECT_NE("", id) << r.out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("Session ID: \\S+\n" + SEPARATOR +
+                                                   "Task ID: \\S+\nExit code: 3\nTask completed.\n")))
+        << r.out;
+    EXPECT_EQ("", r.err);
+
+    // The task's own environment, UTF-8 values unchanged.
+    r = vorexec({"run", "-e", "A=1,V=\xc3\xa9", "test \"$V\" = \"\xc3\xa9\" && exit $((A + 4))"});
+    EXPECT_NE(std::string::npos, r.out.find("Exit code: 5\n")) << r.out << r.err;
+
+    // One session walked by create, send, fetch and close.
+    r = vorexec({"create"});
+    EXPECT_EQ(0, r.status) << r.err;
+    id = sessionIdOf(r.out);
+    ASSERT_NE("", id) << r.out;
+    r = vorexec({"send", "-s", id, "exit 0"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("Task ID: \\S+\n"))) << r.out;
+    r = vorexec({"fetch", "-s", id, "-n", "1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(SEPARATOR + "Task ID: \\S+\nExit code: 0\nTask completed.\n")))
+        << r.out;
+    // Nothing more has finished: fetch without waiting.
+    r = vorexec({"fetch", "-s", id, "-n", "1", "-t", "0"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("No result was received. Session will remain open and task(s) will continue to run.\n", r.out);
+    r = vorexec({"close", "-s", id});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("Session " + id + " closed.\n", r.out);
+    // A closed session cannot be opened again: a visible failure.
+    r = vorexec({"send", "-s", id, "exit 0"});
+    EXPECT_NE(0, r.status);
+    EXPECT_NE("", r.err);
+    EXPECT_EQ("", r.out);
+
+    // A task that outlives the fetch timeout.
+    r = vorexec({"run", "-t", "1", "sleep 3"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE("", sessionIdOf(r.out)) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("No result was received. Session will be closed and running task will be terminated.\n"))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find(SEPARATOR)) << r.out;
+
+    // A failed task: its failure's type, code and message instead of an
+    // exit code. (The stack reports the task's failure; the service's own
+    // application error does not travel with it yet, so the texts are the
+    // system's.)
+    r = vorexec({"run", "fail"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex(SEPARATOR + "Task ID: \\S+\nError type: \\S+\nError code: \\d+\nError message: .+\n$")))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
+
+    // An unknown application: the client API's message, once, and a failed run.
+    r = vorexec({"run", "-a", "nosuchapp", "exit 0"});
+    EXPECT_NE(0, r.status);
+    EXPECT_NE("", r.err);
+    EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
+    EXPECT_EQ("", r.out);
+
+    // A site's own default credential in the settings is used without -u
+    // and -x, by the session's own connection or with -a.
+    const std::map<std::string, std::string> siteDefault = {{"VOREXEC_DEFAULT_USER", USER},
+                                                             {"VOREXEC_DEFAULT_PASSWORD", PASSWORD}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"run", "exit 6"}, std::vector<std::string>{"run", "-a", "vorexec4.0", "exit 6"}}) {
+        r = vorexec(args, false, "", siteDefault);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("Exit code: 6\n")) << r.out << r.err;
+    }
+
+    // No credential is built in: without -u and -x and without a terminal
+    // to ask on, the run fails instead of connecting.
+    r = vorexec({"run", "exit 0"}, false, "");
+    EXPECT_NE(0, r.status) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
+
+    // On a terminal both are asked for, the password without echo.
+    const std::string outFile = stack.file("prompted.out");
+    const std::string program = stack.file("bin/vorexec");
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        close(out);
+        setenv("KELO_HOME", stack.path().c_str(), 1);
+        execl(program.c_str(), program.c_str(), "run", "exit 4", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string terminal;
+    ASSERT_TRUE(waitForText(master, terminal, "login: ")) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 60000));
+    const std::string userLine = std::string(USER) + "\n";
+    ASSERT_EQ(static_cast<ssize_t>(userLine.size()), write(master, userLine.data(), userLine.size()));
+    ASSERT_TRUE(waitForText(master, terminal, "password: ")) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 60000));
+    const std::string passwordLine = std::string(PASSWORD) + "\n";
+    ASSERT_EQ(static_cast<ssize_t>(passwordLine.size()), write(master, passwordLine.data(), passwordLine.size()));
+    int status = -1;
+    ASSERT_TRUE(testing_util::eventually(
+        [&] {
+            char chunk[1024];
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 50) == 1) {
+                const ssize_t got = read(master, chunk, sizeof chunk);
+                if (got > 0) terminal.append(chunk, static_cast<size_t>(got));
+            }
+            return waitpid(pid, &status, WNOHANG) == pid;
+        },
+        120000));
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << terminal;
+    EXPECT_NE(std::string::npos, terminal.find(std::string("login: ") + USER)) << terminal;
+    EXPECT_EQ(std::string::npos, terminal.find(PASSWORD)) << terminal;
+    EXPECT_NE(std::string::npos, testing_util::readFile(outFile).find("Exit code: 4\n"))
+        << testing_util::readFile(outFile);
+}
+
+}  // namespace

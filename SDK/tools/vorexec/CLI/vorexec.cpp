@@ -1,0 +1,6 @@
+// vorexec subcommand [subcommand_options] [subcommand_args]
+#include "CliVorExec.h"
+
+int main(int argc, char** argv) {
+    return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliVorExec(argc, argv)); }, false);
+}

@@ -38,6 +38,8 @@ link_program keloclose "$build/CLI_R/keloclose/keloclose"
 link_program kelodeploy "$build/CLI_R/kelodeploy/kelodeploy"
 # The administration tools.
 link_program keloreg "$build/CLI_R/keloreg/keloreg"
+link_program keloview "$build/CLI_R/keloview/keloview"
+link_program kelolog "$build/CLI_R/kelolog/kelolog"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

@@ -207,10 +207,21 @@ TEST_F(KeloViewTest, RefusedCommandLinesSendNothing) {
     EXPECT_TRUE(stub.requests().empty());
 }
 
-TEST_F(KeloViewTest, HelpOfASubcommandPrintsItsUsage) {
-    const ToolResult result = run({"SESSION", "-h"});
-    EXPECT_EQ(0, result.status);
-    EXPECT_EQ(SESSION_USAGE, result.out);
+TEST_F(KeloViewTest, HelpPrintsTheUsageOfTheLevelAsked) {
+    const ToolResult sub = run({"SESSION", "-h"});
+    EXPECT_EQ(0, sub.status);
+    EXPECT_EQ(SESSION_USAGE, sub.out);
+    const ToolResult top = cli_test::runTool(KELOVIEW, {"-h"}, {{"HOME", home.path()}});
+    EXPECT_EQ(0, top.status);
+    EXPECT_EQ(TOP_USAGE, top.out);
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(KeloViewTest, ASessionTagTheValidatorRefusesEndsTheRunWithoutUsage) {
+    const ToolResult result = run({"session", "myapp", "-t", std::string(129, 't')});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_NE(std::string::npos, result.err.find("sessionTag")) << result.err;
     EXPECT_TRUE(stub.requests().empty());
 }
 

@@ -31,8 +31,6 @@ int compareApps(const void* left, const void* right) {
     return strcasecmp(a.appName ? a.appName : "", b.appName ? b.appName : "");
 }
 
-const char* orNull(const std::string& text) { return text.c_str(); }
-
 }  // namespace
 
 CliKeloViewAppImpl::CliKeloViewAppImpl() {
@@ -57,7 +55,7 @@ void CliKeloViewAppImpl::prepareInput() { appName_ = splitObjectSpec(1, 1).front
 
 void CliKeloViewAppImpl::checkUsage(CliCmdLine& cmdLine) {
     CliKeloViewImpl::checkUsage(cmdLine);
-    if (!objectSpec_.empty() || operandCount_ == 2) {
+    if (operandCount_ == 2) {
         prepareInput();
         CliUtil::checkAppName(appName_, usage_);
     }
@@ -86,9 +84,9 @@ int CliKeloViewAppImpl::executeSubCmd(CliSoapProxy& proxy) {
     LOG4CXX_DEBUG(logger(), "CliKeloViewAppImpl::executeSubCmd Entered.");
     kelo__lumViewAppResponse response{};
     const int result = soap_call_kelo__lumViewApp(proxy.soap(), proxy.getEndpoint().c_str(), "",
-                                                  const_cast<char*>(orNull(appName_)),
-                                                  const_cast<char*>(orNull(consumerId_)),
-                                                  const_cast<char*>(orNull(filter_)), longFlag_, &response);
+                                                  const_cast<char*>(appName_.c_str()),
+                                                  const_cast<char*>(consumerId_.c_str()),
+                                                  const_cast<char*>(filter_.c_str()), longFlag_, &response);
     if (result != SOAP_OK) {
         proxy.processAnswerCredential();
         return result;

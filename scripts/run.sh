@@ -42,6 +42,8 @@ link_program keloreg "$build/CLI_R/keloreg/keloreg"
 link_program keloswitch "$build/CLI_R/keloswitch/keloswitch"
 link_program procancestors "$build/procancestors/procancestors"
 link_program vorexec "$build/SDK/tools/vorexec/CLI/vorexec"
+link_program keloview "$build/CLI_R/keloview/keloview"
+link_program kelolog "$build/CLI_R/kelolog/kelolog"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

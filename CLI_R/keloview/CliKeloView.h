@@ -1,0 +1,29 @@
+#ifndef CLI_R_KELOVIEW_CLIKELOVIEW_H
+#define CLI_R_KELOVIEW_CLIKELOVIEW_H
+
+#include "CliBase.h"
+#include "CliCommand.h"
+#include "ICliImpl.h"
+
+#include <memory>
+
+class CliCommandKeloView : public CliCommand {
+public:
+    using CliCommand::CliCommand;
+};
+
+// keloview: chooses the sub-command (app, session, task) from the first
+// operand and runs its one view call.
+class CliKeloView : public CliBase {
+public:
+    CliKeloView(int argc, char** argv);
+    void getUserInput() override;
+    void execute() override;
+    // The message catalogue stays loaded until the process ends.
+    int cleanup() override { return 0; }
+
+private:
+    std::unique_ptr<ICliImpl> impl_;
+};
+
+#endif

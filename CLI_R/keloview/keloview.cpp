@@ -1,0 +1,6 @@
+// keloview app|session|task [object] [options] [-u user name] [-x password]
+#include "CliKeloView.h"
+
+int main(int argc, char** argv) {
+    return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliKeloView(argc, argv)); }, true);
+}

@@ -1,0 +1,127 @@
+// keloview and kelolog end to end, as a new user meets them: a stack folder
+// laid out by scripts/run.sh, the local agent starting the real director,
+// the sample registered with keloreg, then the application view and a
+// change of the director's log level seen in its log.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <regex>
+
+namespace {
+
+using testing_util::readFile;
+
+class KeloViewStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir(stack.file("conf").c_str(), 0755);
+        // The resource file on free ports; run.sh keeps a file that is there.
+        testing_util::writeFile(conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:4:8:Linux64:1.0\nLUM_ADMIN:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:${ANK_TOP}/bin/lum\nLUM_SDK:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
+                                            std::to_string(testing_util::freeLoopbackPort()) +
+                                            ":localhost:${ANK_TOP}/bin/bax\n");
+    }
+
+    void TearDown() override {
+        if (!agent) return;
+        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                        stack.path(), stack.file("stop.out"));
+        EXPECT_EQ(0, stop.wait()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, agent->wait(60000)) << readFile(stack.file("agent.out"));
+    }
+
+    std::string conf() { return stack.file("conf/rud_resource.conf"); }
+
+    cli_test::ToolResult tool(const std::string& name, std::vector<std::string> args) {
+        args.insert(args.end(), {"-u", "Admin", "-x", password});
+        return cli_test::runTool(stack.file("bin/" + name), args,
+                                 {{"KELO_HOME", stack.path()}, {"HOME", stack.path()},
+                                  {"KELO_LUM_URL", cli_test::UNSET}},
+                                 "", stack.path(), 120000);
+    }
+
+    // The director's log (logs/lum.<host>.log).
+    std::string directorLog() {
+        std::string text;
+        DIR* folder = ::opendir(stack.file("logs").c_str());
+        if (!folder) return text;
+        while (dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, 4, "lum.") == 0 && name.size() > 8 && name.substr(name.size() - 4) == ".log")
+                text += readFile(stack.file("logs/" + name));
+        }
+        ::closedir(folder);
+        return text;
+    }
+
+    testing_util::TempDir stack;
+    std::string password;
+    std::unique_ptr<testing_util::ChildProcess> agent;
+};
+
+TEST_F(KeloViewStackTest, ViewTheRegisteredSampleAndRaiseTheDirectorsLogLevel) {
+    {
+        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
+                                       {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
+                                       stack.path(), stack.file("layout.out"));
+        ASSERT_EQ(0, run.wait(60000)) << readFile(stack.file("layout.out"));
+    }
+    std::smatch found;
+    const std::string layout = readFile(stack.file("layout.out"));
+    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    password = found[1].str();
+
+    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()}, {{"KELO_HOME", stack.path()}},
+                                               stack.path(), stack.file("agent.out")));
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },
+        60000))
+        << readFile(stack.file("agent.out"));
+
+    const cli_test::ToolResult reg = tool("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    ASSERT_EQ(0, reg.status) << reg.out << reg.err;
+    ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
+    const std::string sample = found[1].str();
+
+    const cli_test::ToolResult view = tool("keloview", {"app"});
+    EXPECT_EQ(0, view.status) << view.out << view.err;
+    EXPECT_EQ(0u, view.out.find("APPLICATION                   STATUS    ORK HOST      ORK PID CONSUMER")) << view.out;
+    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +enabled "))) << view.out;
+
+    // The set-up logs the director at INFO (two registries at DEBUG): the
+    // view's own DEBUG line appears only after the level change.
+    const std::string viewCommand = "LumAdminViewAppCommand::execute()";
+    EXPECT_EQ(std::string::npos, directorLog().find(viewCommand)) << directorLog();
+
+    const cli_test::ToolResult level = tool("kelolog", {"lum_all", "-l", "log_debug"});
+    EXPECT_EQ(0, level.status) << level.out << level.err;
+    EXPECT_EQ("Kelo Log command is successfully send to Session Director.\n", level.out);
+
+    const cli_test::ToolResult again = tool("keloview", {"app", sample, "-l"});
+    EXPECT_EQ(0, again.status) << again.out << again.err;
+    EXPECT_NE(std::string::npos, again.out.find(sample)) << again.out;
+    EXPECT_TRUE(testing_util::eventually(
+        [&] {
+            const std::string log = directorLog();
+            const std::string::size_type at = log.find(viewCommand);
+            if (at == std::string::npos) return false;
+            const std::string::size_type lineStart = log.rfind('\n', at) + 1;
+            return log.substr(lineStart, at - lineStart).find(" DEBUG [") != std::string::npos;
+        },
+        30000))
+        << directorLog();
+}
+
+}  // namespace

@@ -113,8 +113,10 @@ TEST(Liveness, RunningExitedAndUnknownProcesses) {
 TEST(StartUp, InitWinEnvDoesItsWorkOnce) {
     const int before = threadCount();
     EXPECT_EQ(initWinEnv_(), 0);
+    const int started = threadCount();
+    EXPECT_GT(started, before);  // the manager thread (a sanitizer may add its own)
     EXPECT_EQ(initWinEnv_(), 0);
-    EXPECT_EQ(threadCount(), before + 1);  // one manager thread
+    EXPECT_EQ(threadCount(), started);
 }
 
 struct Seen {

@@ -1,5 +1,6 @@
 // select over the library's own descriptor sets, by poll.
 #include "ntselect.h"
+#include "select_internal.h"
 
 #include <poll.h>
 
@@ -64,9 +65,8 @@ int reduce(qsFdSet* set, const std::vector<pollfd>& polls, short ready) {
 
 }  // namespace
 
-extern "C" int selectWithSignals_(int count, qsFdSet* readSet, qsFdSet* writeSet, qsFdSet* exceptSet,
-                                  const struct timeval* timeout) {
-    (void)count;
+int pollSets_(qsFdSet* readSet, qsFdSet* writeSet, qsFdSet* exceptSet, const struct timeval* timeout,
+              const int* extras, int extraCount, int* extraReady) {
     std::vector<pollfd> polls;
     struct Wanted {
         qsFdSet* set;
@@ -76,6 +76,10 @@ extern "C" int selectWithSignals_(int count, qsFdSet* readSet, qsFdSet* writeSet
         if (!w.set) continue;
         for (uint32_t i = 0; i < w.set->fd_count && i < QS_FD_SETSIZE; ++i)
             entryFor(polls, w.set->fd_array[i]).events |= w.events;
+    }
+    for (int i = 0; i < extraCount; ++i) {
+        extraReady[i] = 0;
+        if (extras[i] >= 0) entryFor(polls, extras[i]).events |= POLLIN;
     }
     int ready;
     do {
@@ -88,6 +92,8 @@ extern "C" int selectWithSignals_(int count, qsFdSet* readSet, qsFdSet* writeSet
             return -1;
         }
     }
+    for (int i = 0; i < extraCount; ++i)
+        if (extras[i] >= 0) extraReady[i] = (reventsOf(polls, extras[i]) & (POLLIN | POLLHUP | POLLERR)) != 0;
     if (ready == 0) {
         for (const Wanted& w : wanted)
             if (w.set) w.set->fd_count = 0;

@@ -1,8 +1,8 @@
 #ifndef ANK_BASE_SYSHANDLE_H
 #define ANK_BASE_SYSHANDLE_H
 
-// Handle helpers of the environment library (least form: the two the socket
-// layer needs).
+// Handle helpers of the environment library (the rest of the process
+// utilities are in procutil.h).
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,6 +4,9 @@
 #include "qrt_log.h"
 
 #include <limits.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 extern "C" int mutexInit_(pthread_mutex_t* lock) {
     // Recursive, as the critical sections these stand for.
@@ -43,19 +46,49 @@ extern "C" int threadJoin_(pthread_t handle, int* exitCode) {
 
 extern "C" void threadExit_(int code) { pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(code))); }
 
+namespace {
+
+// The start block: allocated by startThread_, freed by the new thread.
+struct StartBlock {
+    threadFunc_t function;
+    void* argument;
+};
+
+void* threadTrampoline_(void* raw) {
+    StartBlock block = *static_cast<StartBlock*>(raw);
+    std::free(raw);
+    try {
+        return block.function(block.argument);
+    } catch (...) {
+        // An exception escaping the thread ends the process, as an unhandled
+        // fault of the thread would.
+        _exit(127);
+    }
+}
+
+}  // namespace
+
 extern "C" intptr_t startThread_(threadFunc_t function, size_t stackSize, void* argument) {
     if (!function) {
         qserrno = 3;
         return -1;
     }
+    auto* block = static_cast<StartBlock*>(std::malloc(sizeof(StartBlock)));
+    if (!block) {
+        qserrno = 23;
+        return -1;
+    }
+    block->function = function;
+    block->argument = argument;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     const size_t minimum = static_cast<size_t>(PTHREAD_STACK_MIN);
     if (stackSize > 0) pthread_attr_setstacksize(&attributes, stackSize < minimum ? minimum : stackSize);
     pthread_t thread;
-    const int rc = pthread_create(&thread, &attributes, function, argument);
+    const int rc = pthread_create(&thread, &attributes, threadTrampoline_, block);
     pthread_attr_destroy(&attributes);
     if (rc != 0) {
+        std::free(block);
         qserrno = 85;
         return -1;
     }

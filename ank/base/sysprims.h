@@ -31,7 +31,8 @@ void threadExit_(int code) __attribute__((noreturn));
 
 // The environment library's thread starter: a joinable thread with at least
 // stackSize bytes of stack (raised to the system's minimum). The handle, or
-// -1 with qserrno 85 (3 for no function).
+// -1 with qserrno 85 (3 for no function, 23 when the start block cannot be
+// allocated). An exception escaping the function ends the process with 127.
 intptr_t startThread_(threadFunc_t function, size_t stackSize, void* argument);
 
 // The C allocators; a failure is logged with the caller's name (LOG_ERR

@@ -1,6 +1,25 @@
-// Least form of the platform layer's process start-up: on Linux the socket
-// library and the object layer need no starting, so there is nothing to do
-// yet; the process-utilities issue completes it behind this name.
+// The platform layer's start-up: the channel table and the process table,
+// once. (The socket library and the object layer need no start on Linux,
+// and there is no system version to check.)
+#include "channel.h"
+#include "procutil.h"
+#include "proctable.h"
 #include "qrt_env.h"
+#include "qrt_log.h"
 
-extern "C" int initWinEnv_(void) { return 0; }
+#include <mutex>
+
+extern "C" int initWinEnv_(void) {
+    static std::mutex lock;
+    static bool done = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (done) return 0;
+    chanInit_();
+    int rc = procTableInit_(nullptr);
+    if (rc != 0) {
+        qserrno = rc;
+        return -1;
+    }
+    done = true;
+    return 0;
+}

@@ -71,6 +71,18 @@ TEST_F(CatalogueTest, ErrorLogLine) {
     EXPECT_STREQ("Code[S16777215]: a:1 d n ERROR", vor::errorLogText(unknown).c_str());
 }
 
+// An id given twice keeps only one of its texts, silently: each id is
+// defined once.
+TEST_F(CatalogueTest, EveryIdIsDefinedOnce) {
+    std::ifstream in(KELO_RESOURCES_SOURCE);
+    std::set<unsigned long> seen;
+    std::regex key(R"(^\s*(\d+)\s*\{)");
+    std::smatch m;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, m, key)) EXPECT_TRUE(seen.insert(std::stoul(m[1])).second) << "id " << m[1] << " twice";
+    EXPECT_FALSE(seen.empty());
+}
+
 // Every message id the code raises must have a catalogue entry. Error codes
 // are written as eight-digit hex literals with the error bit set; the few
 // message ids raised without it are listed here.

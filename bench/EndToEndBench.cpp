@@ -145,7 +145,7 @@ public:
         std::string pids = std::to_string(::getpid());
         for (pid_t pid : stack_.processesInFolder()) pids += "," + std::to_string(pid);
         recorder_.reset(new testing_util::ChildProcess(
-            {"perf", "record", "-g", "-F", "999", "-p", pids, "-o", folder_ + "/perf.data"}, {}, folder_,
+            {"/bin/sh", "-c", "exec perf record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'"}, {}, folder_,
             folder_ + "/record.out"));
         std::this_thread::sleep_for(std::chrono::seconds(1));  // perf attaches before the phase starts
     }
@@ -252,7 +252,7 @@ bool runPeer(int n, int roundTrips, Figures& figures) {
 }
 
 void row(const char* measure, double ours, const Figures& peer, double peerValue, bool peerInstalledFlag,
-         const char* aim, bool met) {
+         const char* aim, const char* met) {
     char peerText[64], ratio[32];
     if (!peerInstalledFlag) {
         std::snprintf(peerText, sizeof peerText, "not installed (python3-distributed)");
@@ -264,12 +264,13 @@ void row(const char* measure, double ours, const Figures& peer, double peerValue
         std::snprintf(peerText, sizeof peerText, "%.1f", peerValue);
         std::snprintf(ratio, sizeof ratio, "%.2f", peerValue > 0 ? ours / peerValue : 0.0);
     }
-    std::printf("%-26s %12.1f  %-36s %8s  %-14s %s\n", measure, ours, peerText, ratio, aim, met ? "yes" : "no");
+    std::printf("%-26s %12.1f  %-36s %8s  %-14s %s\n", measure, ours, peerText, ratio, aim, met);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each phase's line shows as it ends, also into a file
     bool quick = false;
     std::string perfFolder;
     for (int i = 1; i < argc; ++i) {
@@ -336,9 +337,10 @@ int main(int argc, char** argv) {
 
     std::printf("\n%-26s %12s  %-36s %8s  %-14s %s\n", "measure", "ours", "Dask", "ours/Dask", "aim", "met");
     row("no-op tasks/s", ours.tasksPerSecond, peer, peer.tasksPerSecond, installed, ">= 30000",
-        ours.tasksPerSecond >= 30000);
-    row("sync round trip p50 (us)", ours.p50Us, peer, peer.p50Us, installed, "<= 165", ours.p50Us <= 165);
-    row("sync round trip p99 (us)", ours.p99Us, peer, peer.p99Us, installed, "-", true);
+        ours.tasksPerSecond >= 30000 ? "yes" : "no");
+    row("sync round trip p50 (us)", ours.p50Us, peer, peer.p50Us, installed, "<= 165",
+        ours.p50Us <= 165 ? "yes" : "no");
+    row("sync round trip p99 (us)", ours.p99Us, peer, peer.p99Us, installed, "-", "-");
     std::printf("(aims for an 8-core machine; this one has %u cores)\n", std::thread::hardware_concurrency());
     std::fflush(stdout);
     return good ? 0 : 1;

@@ -122,7 +122,8 @@ protected:
         ASSERT_NE(std::string::npos, types);
         text.insert(types, std::string("    <Type name=\"") + kAbortingType +
                                "\" priority=\"1\" recoverable=\"false\" persistSessionHistory=\"none\" "
-                               "persistTaskHistory=\"none\" taskRetryLimit=\"0\" abortSessionIfTaskFail=\"true\"/>\n  ");
+                               "persistTaskHistory=\"none\" taskRetryLimit=\"0\" "
+                               "abortSessionIfTaskFail=\"true\"/>\n  ");
         writeFile(profile, text);
         ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "vtest", "vtest-pw", {"1=/vorping4.0"}));
         testing_util::writeClientCredential(stack.file("conf/vorping.credential"), "vtest", "vtest-pw");

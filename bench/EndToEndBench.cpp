@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -30,13 +31,17 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--perf <folder>] [-h]\n"
+    "Usage: bench_endtoend [--quick] [--perf <folder>] [--scale] [-h]\n"
     "  Starts its own single-host stack (4 instance-manager slots) in a temporary folder and measures\n"
     "  no-op tasks of \"vorping4.0\" through it, beside a local Dask cluster when python3-distributed is installed.\n"
     "  --quick                 small counts (200 tasks each phase)\n"
     "  --perf <folder>         records a profile (perf) of this client and every stack process during the\n"
     "                          throughput phase; perf.data and report.txt go to the folder\n"
+    "  --scale                 instead: a host without instance-manager slots keeps every task queued;\n"
+    "                          the session manager's resident size while BENCH_SCALE_TASKS tasks are taken in\n"
+    "                          with their inputs paged to disk (paging mode 2 from the severe memory level)\n"
     "  BENCH_TASKS=<n>         throughput tasks (default 100000)\n"
+    "  BENCH_SCALE_TASKS=<n>   tasks of the scale check (default 1000000; --quick 2000)\n"
     "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
     "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200)\n"
     "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
@@ -267,15 +272,145 @@ void row(const char* measure, double ours, const Figures& peer, double peerValue
     std::printf("%-26s %12.1f  %-36s %8s  %-14s %s\n", measure, ours, peerText, ratio, aim, met);
 }
 
+// The session manager's resident sizes in kB from /proc/<pid>/status.
+struct Memory {
+    long rss = -1;
+    long hwm = -1;
+};
+
+Memory memoryOf(pid_t pid) {
+    Memory memory;
+    std::istringstream lines(testing_util::readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0) memory.rss = std::atol(line.c_str() + 6);
+        if (line.compare(0, 6, "VmHWM:") == 0) memory.hwm = std::atol(line.c_str() + 6);
+    }
+    return memory;
+}
+
+pid_t sessionManagerPid(const testing_util::LocalStack& stack) {
+    for (pid_t pid : stack.processesInFolder()) {
+        const std::string line = testing_util::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.substr(0, line.find('\0')) == stack.file("bin/ork")) return pid;
+    }
+    return -1;
+}
+
+// The disk blocks the folder's files take (du), in bytes.
+long long bytesOnDisk(const std::string& folder) {
+    const std::string command = "du -sk '" + folder + "' > '" + folder + ".du' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::atoll(testing_util::readFile(folder + ".du").c_str()) * 1024;
+}
+
+// Paging of task inputs into a store in the stack folder, and memory
+// boundaries whose severe range holds every reading above 1 % available
+// (paging mode 2 from the start) while the critical one, where the front end
+// takes no new work, starts below 1 %.
+bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::string& pagingFolder) {
+    const std::string path = stack.file("profiles/enabled/vorping4.0.xml");
+    std::string text = testing_util::readFile(path);
+    const size_t ork = text.find("<ORK resourceGroupName=\"ManagementHosts\"/>");
+    if (ork == std::string::npos) return false;
+    text.replace(ork, std::strlen("<ORK resourceGroupName=\"ManagementHosts\"/>"),
+                 "<ORK resourceGroupName=\"ManagementHosts\"><boundaryManagerConfig><boundaries>"
+                 "<boundary elementName=\"AvailableMemory\"><event name=\"BEV_PROACTIVE\" value=\"100\"/>"
+                 "<event name=\"BEV_SEVERE\" value=\"100\"/><event name=\"BEV_CRITICAL\" value=\"1\"/>"
+                 "<event name=\"BEV_HALT\" value=\"0\"/></boundary></boundaries></boundaryManagerConfig></ORK>\n"
+                 "    <PagingTasksInput path=\"" + pagingFolder +
+                     "\" blockSize=\"2048\" diskSpace=\"2048000000\"/>");
+    testing_util::writeFile(path, text);
+    return true;
+}
+
+int scaleCheck(bool quick) {
+    const int tasks = bench::environmentNumber("BENCH_SCALE_TASKS", quick ? 2000 : 1000000);
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 0);
+    if (stack.layOut(stack.file("layout.out")) != 0) {
+        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
+                     testing_util::readFile(stack.file("layout.out")).c_str());
+        return 1;
+    }
+    const std::string paging = stack.file("paging");
+    std::system(("mkdir -p '" + paging + "'").c_str());
+    if (!prepareScaleProfile(stack, paging)) {
+        std::fprintf(stderr, "the profile has no ORK element to change\n");
+        return 1;
+    }
+    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
+    std::string user, password;
+    std::getline(credential, user);
+    std::getline(credential, password);
+    if (!stack.startAgent()) {
+        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
+        return 1;
+    }
+    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    std::printf("scale check: stack folder %s; no instance-manager slots; %d tasks of %d bytes\n",
+                stack.path().c_str(), tasks, PAYLOAD);
+    int status = 0;
+    try {
+        kelo::initialize();
+        {
+            kelo::DefaultSecurityCallback security(user.c_str(), password.c_str());
+            kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
+            const pid_t ork = sessionManagerPid(stack);
+            if (ork < 0) throw std::runtime_error("no session manager process");
+            const Memory before = memoryOf(ork);
+            std::atomic<bool> sampling{true};
+            std::atomic<long> peakRss{before.rss};
+            std::thread sampler([&] {
+                while (sampling) {
+                    const long rss = memoryOf(ork).rss;
+                    if (rss > peakRss) peakRss = rss;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            kelo::KeloSmartPtr<kelo::Session> session(openSession(*connection, 0x10));
+            const Clock::time_point start = Clock::now();
+            for (int task = 1; task <= tasks; ++task) send(*session, task);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const Memory takenIn = memoryOf(ork);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            const Memory after = memoryOf(ork);
+            sampling = false;
+            sampler.join();
+            const double growthPerTask = (takenIn.rss - before.rss) * 1024.0 / tasks;
+            std::printf("resident before the session      %ld kB\n", before.rss);
+            std::printf("peak (VmHWM)                     %ld kB (sampled peak %ld kB)\n", after.hwm,
+                        peakRss.load());
+            std::printf("when the last task was taken in  %ld kB\n", takenIn.rss);
+            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, PAYLOAD);
+            std::printf("after 10 s of waiting            %ld kB (%+ld kB)\n", after.rss, after.rss - takenIn.rss);
+            std::printf("paging store on disk             %lld bytes\n", bytesOnDisk(paging));
+            std::printf("tasks taken in per second        %.0f\n", tasks / seconds);
+            std::printf("memory flat: %s\n", growthPerTask < PAYLOAD / 4.0 && after.rss - takenIn.rss < 1024
+                                                  ? "yes"
+                                                  : "no (inputs held in memory?)");
+        }
+        kelo::uninitialize();
+    } catch (const kelo::KeloException& e) {
+        std::fprintf(stderr, "client failure: %s\n", e.what());
+        status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "scale check: %s\n", e.what());
+        status = 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each phase's line shows as it ends, also into a file
     bool quick = false;
+    bool scale = false;
     std::string perfFolder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
+        } else if (std::strcmp(argv[i], "--scale") == 0) {
+            scale = true;
         } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
             perfFolder = argv[++i];
         } else {
@@ -291,6 +426,7 @@ int main(int argc, char** argv) {
         }
         std::system(("mkdir -p '" + perfFolder + "'").c_str());
     }
+    if (scale) return scaleCheck(quick);
     const int tasks = bench::environmentNumber("BENCH_TASKS", quick ? 200 : 100000);
     const int roundTrips = bench::environmentNumber("BENCH_ROUND_TRIPS", quick ? 200 : 2000);
     const int warmup = bench::environmentNumber("BENCH_WARMUP", quick ? 20 : 200);

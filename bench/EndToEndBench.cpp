@@ -42,6 +42,7 @@ const char* const USAGE =
     "                          with their inputs paged to disk (paging mode 2 from the severe memory level)\n"
     "  BENCH_TASKS=<n>         throughput tasks (default 100000)\n"
     "  BENCH_SCALE_TASKS=<n>   tasks of the scale check (default 1000000; --quick 2000)\n"
+    "  BENCH_SCALE_INPUT=<n>   input bytes of each task of the scale check (default 1024)\n"
     "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
     "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200)\n"
     "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
@@ -95,8 +96,8 @@ kelo::Session* openSession(kelo::Connection& connection, int flags) {
     return connection.createSession(attributes);
 }
 
-void send(kelo::Session& session, int task) {
-    vorpingInputMessage input(task, PAYLOAD, PAYLOAD, 0, false, false, 0);
+void send(kelo::Session& session, int task, int inputSize = PAYLOAD) {
+    vorpingInputMessage input(task, inputSize, PAYLOAD, 0, false, false, 0);
     kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
 }
 
@@ -325,6 +326,7 @@ bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::strin
 
 int scaleCheck(bool quick) {
     const int tasks = bench::environmentNumber("BENCH_SCALE_TASKS", quick ? 2000 : 1000000);
+    const int inputSize = bench::environmentNumber("BENCH_SCALE_INPUT", PAYLOAD);
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 0);
     if (stack.layOut(stack.file("layout.out")) != 0) {
         std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
@@ -347,7 +349,7 @@ int scaleCheck(bool quick) {
     }
     ::setenv("KELO_HOME", stack.path().c_str(), 1);
     std::printf("scale check: stack folder %s; no instance-manager slots; %d tasks of %d bytes\n",
-                stack.path().c_str(), tasks, PAYLOAD);
+                stack.path().c_str(), tasks, inputSize);
     int status = 0;
     try {
         kelo::initialize();
@@ -368,7 +370,7 @@ int scaleCheck(bool quick) {
             });
             kelo::KeloSmartPtr<kelo::Session> session(openSession(*connection, 0x10));
             const Clock::time_point start = Clock::now();
-            for (int task = 1; task <= tasks; ++task) send(*session, task);
+            for (int task = 1; task <= tasks; ++task) send(*session, task, inputSize);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             const Memory takenIn = memoryOf(ork);
             std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -380,11 +382,11 @@ int scaleCheck(bool quick) {
             std::printf("peak (VmHWM)                     %ld kB (sampled peak %ld kB)\n", after.hwm,
                         peakRss.load());
             std::printf("when the last task was taken in  %ld kB\n", takenIn.rss);
-            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, PAYLOAD);
+            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, inputSize);
             std::printf("after 10 s of waiting            %ld kB (%+ld kB)\n", after.rss, after.rss - takenIn.rss);
             std::printf("paging store on disk             %lld bytes\n", bytesOnDisk(paging));
             std::printf("tasks taken in per second        %.0f\n", tasks / seconds);
-            std::printf("memory flat: %s\n", growthPerTask < PAYLOAD / 4.0 && after.rss - takenIn.rss < 1024
+            std::printf("memory flat: %s\n", growthPerTask < inputSize / 4.0 && after.rss - takenIn.rss < 1024
                                                   ? "yes"
                                                   : "no (inputs held in memory?)");
         }

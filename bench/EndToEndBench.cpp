@@ -224,16 +224,22 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     return good;
 }
 
-bool peerInstalled() {
-    return std::system("python3 -c 'import distributed' >/dev/null 2>&1") == 0;
+// The interpreter that has Dask distributed: python3 on the PATH, else the
+// system's own, where the Debian package installs it; empty when neither.
+std::string peerPython() {
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        const std::string probe = std::string(python) + " -c 'import distributed' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return "";
 }
 
 // The peer script prints "throughput <tasks/s>", "p50 <us>", "p99 <us>" and
 // "all-once yes|no".
-bool runPeer(int n, int roundTrips, Figures& figures) {
+bool runPeer(const std::string& python, int n, int roundTrips, Figures& figures) {
     testing_util::TempDir folder;
     const std::string out = folder.file("peer.out");
-    const std::string command = std::string("python3 ") + BENCH_DASK_PEER + " " + std::to_string(n) + " " +
+    const std::string command = python + " " + BENCH_DASK_PEER + " " + std::to_string(n) + " " +
                                 std::to_string(roundTrips) + " > " + out + " 2> " + folder.file("peer.err");
     if (std::system(command.c_str()) != 0) {
         std::printf("peer: failed: %s\n", testing_util::readFile(folder.file("peer.err")).c_str());
@@ -469,9 +475,10 @@ int main(int argc, char** argv) {
         good = false;
     }
 
-    const bool installed = peerInstalled();
+    const std::string python = peerPython();
+    const bool installed = !python.empty();
     Figures peer;
-    if (installed && !runPeer(tasks, peerRoundTrips, peer)) good = false;
+    if (installed && !runPeer(python, tasks, peerRoundTrips, peer)) good = false;
 
     std::printf("\n%-26s %12s  %-36s %8s  %-14s %s\n", "measure", "ours", "Dask", "ours/Dask", "aim", "met");
     row("no-op tasks/s", ours.tasksPerSecond, peer, peer.tasksPerSecond, installed, ">= 30000",

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the single-host stack: the local
-# agent in the foreground, with the director, the repository service and the
-# web console when their programs exist. Ctrl-C (or SIGTERM) stops the agent
-# and every process it started; an orderly stop that first runs the stop
-# programs is, from another terminal:
-#   KELO_HOME=<stack-folder> build/solo/agent/localagent -slocal -c <stack-folder>/conf/rud_resource.conf
-# Usage: scripts/run.sh [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
+# Installs what is missing, builds, lays out the single-host stack folder,
+# starts the stack (the local agent, which starts the director, the
+# repository service and the web console when their programs exist), waits
+# for the director's client port and runs the diagnostic client "vorping"
+# once, its report going straight to the terminal. Then it stops the stack
+# and exits 0 when the report says all 20 tasks completed, else 1.
+# With --serve the stack keeps running after the report until Ctrl-C (or
+# SIGTERM). Ctrl-C at any point stops the agent and every process it started.
+# Usage: scripts/run.sh [--serve] [stack-folder]   (default: $KELO_HOME, else $HOME/.kelo)
+# KELO_RUN_WAIT: seconds to wait for the director's client port (default 60).
 # With RUN_LAYOUT_ONLY=1 it only lays out the stack folder from the build as
-# it is (no installation, no build, no agent), as the stack's tests do.
+# it is (no installation, no build, no agent), as the stack's tests do; with
+# RUN_SKIP_SETUP=1 it runs the build as it is (no installation, no build).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
 layout_only=${RUN_LAYOUT_ONLY:-}
-if [ -z "$layout_only" ]; then "$here/scripts/setup.sh" "$build"; fi
+serve=
+if [ "${1:-}" = "--serve" ]; then serve=1; shift; fi
+if [ $# -gt 1 ] || [[ "${1:-}" == -* ]]; then
+  echo "usage: $0 [--serve] [stack-folder]" >&2
+  exit 1
+fi
+if [ -z "$layout_only" ] && [ -z "${RUN_SKIP_SETUP:-}" ]; then "$here/scripts/setup.sh" "$build"; fi
 
 home=${1:-${KELO_HOME:-$HOME/.kelo}}
 console_bin=gui/1.2/tomcat/bin
@@ -47,6 +57,8 @@ link_program kelolog "$build/CLI_R/kelolog/kelolog"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The diagnostic client the run ends with.
+link_program vorping "$build/SDK/tools/vorping/vorping"
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ]; then
@@ -92,7 +104,31 @@ fi
 
 # The users file with its default administrator, made once: the password is
 # printed here, on standard output only, and kept nowhere.
-"$build/platform/guard/keloguard" init-admin
+keloguard=$build/platform/guard/keloguard
+users_file=$home/conf/kelo_users.conf
+users_file_was_there=
+if [ -e "$users_file" ]; then users_file_was_there=1; fi
+"$keloguard" init-admin
+
+# Beside it, made with the users file, the diagnostic client's user "vorping":
+# a generated password, a role on the consumer "/vorping4.0" only, and its
+# name and password in the default credential file vorping reads. The role's
+# level is the one the director's client connect checks (its connect action
+# asks for level 3; a smaller level carries more rights). The password goes through a
+# pipe and the 0600 file only: never printed, logged or on a command line.
+credential=$home/conf/vorping.credential
+if [ -z "$users_file_was_there" ] && [ ! -e "$credential" ]; then
+  (
+    umask 077
+    password=$(head -c 48 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-24)
+    printf '%s\n' "$password" | "$keloguard" add-user vorping 3=/vorping4.0
+    partial=$(mktemp "$credential.XXXXXX")
+    printf 'vorping\n%s\n' "$password" > "$partial"
+    chmod 0600 "$partial"
+    mv "$partial" "$credential"
+  )
+  echo "run: added the user vorping; its password is in $credential (mode 0600)"
+fi
 
 if [ -n "$layout_only" ]; then
   echo "run: stack folder $home laid out"
@@ -112,5 +148,142 @@ if [ ! -x "$home/bin/bax" ]; then
   options+=(-q)
 fi
 
+# The director's client port: the LUM_SDK line of the resource file.
+sdk_line=$(grep -v '#' "$conf" | grep '^LUM_SDK:' | head -n 1 || true)
+sdk_port=$(echo "$sdk_line" | cut -d: -f2)
+sdk_host=$(echo "$sdk_line" | cut -d: -f3)
+sdk_host=${sdk_host:-localhost}
+wait_seconds=${KELO_RUN_WAIT:-60}
+if ! [[ "$wait_seconds" =~ ^[0-9]+$ ]]; then
+  echo "run: KELO_RUN_WAIT must be a number of seconds, not \"$wait_seconds\"" >&2
+  exit 1
+fi
+director_log=$home/logs/lum.$(hostname).log
+
+port_accepts() {
+  timeout 2 bash -c "exec 3<>/dev/tcp/$sdk_host/$sdk_port" 2>/dev/null
+}
+
+agent_pid=
+# The processes of this stack: those whose program path lies in the stack
+# folder (the agent starts each daemon and service from bin/) and those of
+# the agent's own session (it runs in a session of its own).
+stack_pids() {
+  local dir pid argv0 stat fields
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    [ "$pid" = "$$" ] && continue
+    [ -r "$dir/stat" ] || continue
+    argv0=
+    { IFS= read -r -d '' argv0 < "$dir/cmdline"; } 2>/dev/null || true
+    if [[ "$argv0" == "$home"/* ]]; then echo "$pid"; continue; fi
+    if [ -n "$agent_pid" ] && { IFS= read -r stat < "$dir/stat"; } 2>/dev/null; then
+      read -r -a fields <<< "${stat##*) }"
+      if [ "${fields[3]:-}" = "$agent_pid" ]; then echo "$pid"; fi
+    fi
+  done
+}
+
+agent_alive() {
+  [ -n "$agent_pid" ] && kill -0 "$agent_pid" 2>/dev/null
+}
+
+wait_agent_gone() {
+  local deadline=$((SECONDS + $1))
+  while agent_alive && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+  ! agent_alive
+}
+
+# Ends what is left: SIGTERM, up to 5 s to go, then SIGKILL.
+end_remaining() {
+  local pids deadline
+  pids=$(stack_pids)
+  [ -z "$pids" ] && return 0
+  kill -TERM $pids 2>/dev/null || true
+  deadline=$((SECONDS + 5))
+  while [ -n "$(stack_pids)" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+  pids=$(stack_pids)
+  if [ -n "$pids" ]; then kill -KILL $pids 2>/dev/null || true; fi
+  wait "$agent_pid" 2>/dev/null || true
+}
+
+# The orderly stop: the agent's stop command (which runs the stop programs),
+# at most 30 s for the agent to exit, then whatever is left ended.
+stop_stack() {
+  trap '' INT TERM
+  if agent_alive; then
+    echo "run: stopping the stack"
+    KELO_HOME=$home "$build/solo/agent/localagent" -slocal -c "$conf" > /dev/null 2>&1 || true
+    wait_agent_gone 30 || echo "run: the agent did not stop within 30 s; ending its processes"
+  fi
+  end_remaining
+}
+
+# Ctrl-C or SIGTERM at any point: the agent stops on SIGTERM, and what is
+# left is ended.
+interrupted() {
+  trap '' INT TERM
+  echo
+  echo "run: interrupted; stopping the stack"
+  if agent_alive; then
+    kill -TERM "$agent_pid" 2>/dev/null || true
+    wait_agent_gone 30 || true
+  fi
+  end_remaining
+  echo "run: the stack has stopped"
+  exit 130
+}
+trap interrupted INT TERM
+
+if [ -n "$sdk_port" ] && port_accepts; then
+  echo "run: the director's client port $sdk_host:$sdk_port is already taken by another process (is a stack running?); see $conf" >&2
+  exit 1
+fi
+
 echo "run: stack folder $home; agent log in $home/logs"
-exec "$build/solo/agent/localagent" "${options[@]}" -c "$conf"
+setsid "$build/solo/agent/localagent" "${options[@]}" -c "$conf" &
+agent_pid=$!
+
+# The director's client port accepting connections means the stack can take
+# a client: the first connect starts the session manager and, through it,
+# the instance managers and services.
+deadline=$((SECONDS + wait_seconds))
+until [ -n "$sdk_port" ] && port_accepts; do
+  if ! agent_alive || [ "$SECONDS" -ge "$deadline" ]; then
+    if agent_alive; then
+      echo "run: the director's client port $sdk_host:$sdk_port did not accept connections within $wait_seconds s" >&2
+    else
+      echo "run: the agent ended before the director's client port $sdk_host:$sdk_port accepted connections" >&2
+    fi
+    echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
+    stop_stack
+    exit 1
+  fi
+  sleep 0.2
+done
+
+# The diagnostic run, as a user would start it: no options, the default
+# credential file, the report on the terminal (and kept to read its count).
+report=$(mktemp "$home/work/.vorping-report.XXXXXX")
+set +e
+"$home/bin/vorping" | tee "$report"
+set -e
+completed=
+if grep -q '^Number of tasks completed: 20$' "$report"; then completed=1; fi
+rm -f "$report"
+
+if [ -n "$serve" ]; then
+  echo "run: the stack keeps running (KELO_HOME=$home $home/bin/vorping runs the diagnostic client again); Ctrl-C stops it and every process it started"
+  while agent_alive; do wait "$agent_pid" || true; done
+  end_remaining
+  echo "run: the agent has ended; the stack has stopped"
+  exit 1
+fi
+
+stop_stack
+if [ -n "$completed" ]; then
+  echo "run: the stack has stopped; the diagnostic run completed its 20 tasks"
+  exit 0
+fi
+echo "run: the stack has stopped; the diagnostic run did not complete its 20 tasks (see the report above and $home/logs)"
+exit 1

@@ -3,17 +3,23 @@
 #include "Eventually.h"
 #include "FreePort.h"
 
+#include <climits>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testing_util {
 
-LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent)
+LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent,
+                       int instanceManagers)
     : sourceDir_(sourceDir), buildDir_(buildDir), localAgent_(localAgent) {
     ::mkdir(file("conf").c_str(), 0755);
+    directorPort_ = freeLoopbackPort();
     // The resource file on free ports; run.sh keeps a file that is there.
-    writeFile(conf(), "AGENT:" + std::to_string(freeLoopbackPort()) + ":localhost:4:8:Linux64:1.0\n" +
+    writeFile(conf(), "AGENT:" + std::to_string(freeLoopbackPort()) + ":localhost:4:" +
+                          std::to_string(instanceManagers) + ":Linux64:1.0\n" +
                           "LUM_ADMIN:" + std::to_string(freeLoopbackPort()) + ":localhost:${ANK_TOP}/bin/lum\n" +
-                          "LUM_SDK:" + std::to_string(freeLoopbackPort()) + ":localhost\n" +
+                          "LUM_SDK:" + std::to_string(directorPort_) + ":localhost\n" +
                           "BAX:" + std::to_string(freeLoopbackPort()) + ":localhost:${ANK_TOP}/bin/bax\n");
 }
 
@@ -27,6 +33,51 @@ int LocalStack::layOut(const std::string& output) {
     ChildProcess run({"/bin/bash", sourceDir_ + "/scripts/run.sh", path()},
                      {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", buildDir_}, {"KELO_HOME", ""}}, path(), output);
     return run.wait(60000);
+}
+
+std::unique_ptr<ChildProcess> LocalStack::startRunCommand(const std::vector<std::string>& options,
+                                                          const std::string& output,
+                                                          const std::map<std::string, std::string>& env) const {
+    std::vector<std::string> argv{"/bin/bash", sourceDir_ + "/scripts/run.sh"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path());
+    std::map<std::string, std::string> all{{"RUN_SKIP_SETUP", "1"}, {"BUILD_DIR", buildDir_}, {"KELO_HOME", ""}};
+    for (const auto& entry : env) all[entry.first] = entry.second;
+    return std::unique_ptr<ChildProcess>(new ChildProcess(argv, all, "/", output));
+}
+
+namespace {
+
+std::string linkTarget(const std::string& link) {
+    char target[PATH_MAX + 1] = {};
+    const ssize_t size = ::readlink(link.c_str(), target, PATH_MAX);
+    return size > 0 ? std::string(target, size) : std::string();
+}
+
+bool inFolder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::vector<pid_t> LocalStack::processesInFolder() const {
+    std::vector<pid_t> found;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (pid == ::getpid() || !processRuns(pid)) continue;
+        const std::string dir = "/proc/" + name;
+        const std::string line = readFile(dir + "/cmdline");
+        const std::string argv0 = line.substr(0, line.find('\0'));
+        if (inFolder(argv0, path()) || inFolder(linkTarget(dir + "/exe"), path()) ||
+            inFolder(linkTarget(dir + "/cwd"), path()) || linkTarget(dir + "/cwd") == path())
+            found.push_back(pid);
+    }
+    ::closedir(proc);
+    return found;
 }
 
 int LocalStack::addProfile(const std::string& sample, const std::string& output) {

@@ -4,8 +4,11 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace testing_util {
 
@@ -16,8 +19,10 @@ namespace testing_util {
 class LocalStack {
 public:
     // The source tree (for scripts/), the build folder run.sh links the
-    // programs from, and the local agent program.
-    LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent);
+    // programs from, the local agent program, and the host's instance-manager
+    // slots (how many service processes may run at once).
+    LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent,
+               int instanceManagers = 8);
     // Stops an agent still running, without checking how it went.
     ~LocalStack();
     LocalStack(const LocalStack&) = delete;
@@ -31,6 +36,18 @@ public:
     int layOut(const std::string& output);
     // Places a profile among the enabled ones with scripts/add-profile.sh: its exit status.
     int addProfile(const std::string& sample, const std::string& output);
+
+    // The director's client port of the resource file.
+    int directorPort() const { return directorPort_; }
+
+    // Starts scripts/run.sh with the options on this folder, running the
+    // build as it is (no installation or build); its output in the file.
+    std::unique_ptr<ChildProcess> startRunCommand(const std::vector<std::string>& options, const std::string& output,
+                                                  const std::map<std::string, std::string>& env = {}) const;
+
+    // The processes whose program, first argument or working folder lies in
+    // this folder: what the stack started and left.
+    std::vector<pid_t> processesInFolder() const;
 
     // Starts the agent without a repository service; true once it says the
     // stack has started. Its output is in agent.out.
@@ -49,6 +66,7 @@ private:
     std::string buildDir_;
     std::string localAgent_;
     std::unique_ptr<ChildProcess> agent_;
+    int directorPort_ = 0;
 };
 
 }  // namespace testing_util

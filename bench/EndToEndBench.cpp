@@ -1,0 +1,492 @@
+// The whole task road on one host: a stack folder laid out by the run
+// command's set-up, the real agent, director, session manager, 4 instance
+// managers and 4 diagnostic service processes, and this process as the
+// client. No-op tasks (run time 0, 1 KiB in, 1 KiB asked out) measure
+// throughput and the synchronous round trip; a peer script measures the same
+// on a local Dask cluster of 4 single-thread workers when it is installed.
+#include "BenchOptions.h"
+#include "ChildProcess.h"
+#include "KeloEntryPoints.h"
+#include "LocalStack.h"
+#include "TempDir.h"
+#include "kelo.h"
+#include "vorpingMessages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const USAGE =
+    "Usage: bench_endtoend [--quick] [--perf <folder>] [--scale] [-h]\n"
+    "  Starts its own single-host stack (4 instance-manager slots) in a temporary folder and measures\n"
+    "  no-op tasks of \"vorping4.0\" through it, beside a local Dask cluster when python3-distributed is installed.\n"
+    "  --quick                 small counts (200 tasks each phase)\n"
+    "  --perf <folder>         records a profile (perf) of this client and every stack process during the\n"
+    "                          throughput phase; perf.data and report.txt go to the folder\n"
+    "  --scale                 instead: a host without instance-manager slots keeps every task queued;\n"
+    "                          the session manager's resident size while BENCH_SCALE_TASKS tasks are taken in\n"
+    "                          with their inputs paged to disk (paging mode 2 from the severe memory level)\n"
+    "  BENCH_TASKS=<n>         throughput tasks (default 100000)\n"
+    "  BENCH_SCALE_TASKS=<n>   tasks of the scale check (default 1000000; --quick 2000)\n"
+    "  BENCH_SCALE_INPUT=<n>   input bytes of each task of the scale check (default 1024)\n"
+    "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
+    "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200)\n"
+    "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
+
+const char* const SESSION_TYPE = "UnrecoverableNoHistoricalData";
+constexpr int PAYLOAD = 1024;
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    double tasksPerSecond = 0;
+    double p50Us = 0;
+    double p99Us = 0;
+    bool ran = false;
+};
+
+// Every task number 1..n came back exactly once.
+class Tally {
+public:
+    explicit Tally(int n) : seen_(n + 1, 0) {}
+    void add(int task) {
+        if (task < 1 || task >= static_cast<int>(seen_.size())) {
+            ++outside_;
+            return;
+        }
+        ++seen_[task];
+    }
+    bool allOnce(std::string& problem) const {
+        int missing = 0, twice = 0;
+        for (size_t i = 1; i < seen_.size(); ++i) {
+            if (seen_[i] == 0) ++missing;
+            if (seen_[i] > 1) ++twice;
+        }
+        std::ostringstream text;
+        text << missing << " missing, " << twice << " more than once, " << outside_ << " outside 1 to "
+             << seen_.size() - 1;
+        problem = text.str();
+        return missing == 0 && twice == 0 && outside_ == 0;
+    }
+
+private:
+    std::vector<int> seen_;
+    int outside_ = 0;
+};
+
+kelo::Session* openSession(kelo::Connection& connection, int flags) {
+    kelo::SessionCreationAttributes attributes;
+    attributes.setSessionName("bench_endtoend");
+    attributes.setSessionType(SESSION_TYPE);
+    attributes.setSessionFlags(flags);
+    return connection.createSession(attributes);
+}
+
+void send(kelo::Session& session, int task, int inputSize = PAYLOAD) {
+    vorpingInputMessage input(task, inputSize, PAYLOAD, 0, false, false, 0);
+    kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
+}
+
+// Reads each result's task number into the tally; false on a failed task.
+bool take(kelo::EnumItems& results, Tally& tally, int& taken) {
+    bool allGood = true;
+    kelo::KeloSmartPtr<kelo::TaskOutputHandle> result;
+    while (results.getNext(result)) {
+        ++taken;
+        if (!result->isSuccessful()) {
+            allGood = false;
+            continue;
+        }
+        vorpingOutputMessage output;
+        result->populateTaskOutput(&output);
+        tally.add(output.getTaskId());
+    }
+    return allGood;
+}
+
+// Sends n tasks numbered 1..n without waiting while a second thread fetches
+// their results in batches; false when a task failed or did not come back.
+bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string& problem) {
+    Tally tally(n);
+    std::atomic<bool> failed{false};
+    const Clock::time_point start = Clock::now();
+    std::thread fetcher([&] {
+        int taken = 0;
+        while (taken < n) {
+            const int before = taken;
+            kelo::KeloSmartPtr<kelo::EnumItems> results(
+                session.fetchTaskOutput(static_cast<unsigned>(std::min(n - taken, 1000)), 120));
+            if (!take(*results, tally, taken)) failed = true;
+            if (taken == before) break;  // nothing within the time-out: give up
+        }
+    });
+    for (int task = 1; task <= n; ++task) send(session, task);
+    fetcher.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool once = tally.allOnce(problem);
+    if (failed) problem += ", failed tasks seen";
+    return once && !failed;
+}
+
+// A perf recording of this process and the stack's, from start() to stop().
+class Profile {
+public:
+    Profile(const testing_util::LocalStack& stack, const std::string& folder) : stack_(stack), folder_(folder) {}
+    void start() {
+        if (folder_.empty()) return;
+        std::string pids = std::to_string(::getpid());
+        for (pid_t pid : stack_.processesInFolder()) pids += "," + std::to_string(pid);
+        recorder_.reset(new testing_util::ChildProcess(
+            {"/bin/sh", "-c", "exec perf record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'"}, {}, folder_,
+            folder_ + "/record.out"));
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // perf attaches before the phase starts
+    }
+    void stop() {
+        if (!recorder_) return;
+        ::kill(recorder_->pid(), SIGINT);
+        recorder_->wait(120000);
+        recorder_.reset();
+        const std::string report = "perf report --stdio --no-children --sort comm,dso,symbol -i " + folder_ +
+                                   "/perf.data > " + folder_ + "/report.txt 2> " + folder_ + "/report.err";
+        if (std::system(report.c_str()) == 0)
+            std::printf("profile: %s/report.txt\n", folder_.c_str());
+        else
+            std::printf("profile: perf report failed; see %s/report.err\n", folder_.c_str());
+    }
+
+private:
+    const testing_util::LocalStack& stack_;
+    std::string folder_;
+    std::unique_ptr<testing_util::ChildProcess> recorder_;
+};
+
+bool throughput(kelo::Connection& connection, int warmup, int n, Figures& figures, Profile& profile) {
+    kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x10));
+    double seconds = 0;
+    std::string problem;
+    if (warmup > 0 && !sendAndCollect(*session, warmup, seconds, problem)) {
+        std::printf("throughput warm-up: %s\n", problem.c_str());
+        return false;
+    }
+    profile.start();
+    const bool good = sendAndCollect(*session, n, seconds, problem);
+    profile.stop();
+    std::printf("throughput: %d tasks in %.3f s; every task back once: %s (%s)\n", n, seconds, good ? "yes" : "no",
+                problem.c_str());
+    figures.tasksPerSecond = n / seconds;
+    figures.ran = true;
+    return good;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(share * values.size()));
+    return values[at];
+}
+
+bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures) {
+    kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x105));
+    Tally tally(warmup + n);
+    std::vector<double> micros;
+    micros.reserve(n);
+    bool failed = false;
+    for (int task = 1; task <= warmup + n; ++task) {
+        const Clock::time_point start = Clock::now();
+        send(*session, task);
+        kelo::KeloSmartPtr<kelo::EnumItems> results(session->fetchTaskOutput(1, __constTimeoutInfinite()));
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        int taken = 0;
+        if (!take(*results, tally, taken) || taken != 1) failed = true;
+        if (task > warmup) micros.push_back(us);
+    }
+    std::string problem;
+    const bool good = tally.allOnce(problem) && !failed;
+    figures.p50Us = percentile(micros, 0.50);
+    figures.p99Us = percentile(micros, 0.99);
+    figures.ran = true;
+    std::printf("round trip: %d tasks after %d warm-up; every task back once: %s (%s)\n", n, warmup,
+                good ? "yes" : "no", problem.c_str());
+    return good;
+}
+
+// The interpreter that has Dask distributed: python3 on the PATH, else the
+// system's own, where the Debian package installs it; empty when neither.
+std::string peerPython() {
+    for (const char* python : {"python3", "/usr/bin/python3"}) {
+        const std::string probe = std::string(python) + " -c 'import distributed' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return "";
+}
+
+// The peer script prints "throughput <tasks/s>", "p50 <us>", "p99 <us>" and
+// "all-once yes|no".
+bool runPeer(const std::string& python, int n, int roundTrips, Figures& figures) {
+    testing_util::TempDir folder;
+    const std::string out = folder.file("peer.out");
+    const std::string command = python + " " + BENCH_DASK_PEER + " " + std::to_string(n) + " " +
+                                std::to_string(roundTrips) + " > " + out + " 2> " + folder.file("peer.err");
+    if (std::system(command.c_str()) != 0) {
+        std::printf("peer: failed: %s\n", testing_util::readFile(folder.file("peer.err")).c_str());
+        return false;
+    }
+    std::istringstream lines(testing_util::readFile(out));
+    std::string word, once;
+    double value = 0;
+    while (lines >> word) {
+        if (word == "all-once") {
+            lines >> once;
+            continue;
+        }
+        lines >> value;
+        if (word == "throughput") figures.tasksPerSecond = value;
+        if (word == "p50") figures.p50Us = value;
+        if (word == "p99") figures.p99Us = value;
+    }
+    figures.ran = true;
+    std::printf("peer: every task back once: %s\n", once.c_str());
+    return once == "yes";
+}
+
+void row(const char* measure, double ours, const Figures& peer, double peerValue, bool peerInstalledFlag,
+         const char* aim, const char* met) {
+    char peerText[64], ratio[32];
+    if (!peerInstalledFlag) {
+        std::snprintf(peerText, sizeof peerText, "not installed (python3-distributed)");
+        std::snprintf(ratio, sizeof ratio, "-");
+    } else if (!peer.ran) {
+        std::snprintf(peerText, sizeof peerText, "failed");
+        std::snprintf(ratio, sizeof ratio, "-");
+    } else {
+        std::snprintf(peerText, sizeof peerText, "%.1f", peerValue);
+        std::snprintf(ratio, sizeof ratio, "%.2f", peerValue > 0 ? ours / peerValue : 0.0);
+    }
+    std::printf("%-26s %12.1f  %-36s %8s  %-14s %s\n", measure, ours, peerText, ratio, aim, met);
+}
+
+// The session manager's resident sizes in kB from /proc/<pid>/status.
+struct Memory {
+    long rss = -1;
+    long hwm = -1;
+};
+
+Memory memoryOf(pid_t pid) {
+    Memory memory;
+    std::istringstream lines(testing_util::readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0) memory.rss = std::atol(line.c_str() + 6);
+        if (line.compare(0, 6, "VmHWM:") == 0) memory.hwm = std::atol(line.c_str() + 6);
+    }
+    return memory;
+}
+
+pid_t sessionManagerPid(const testing_util::LocalStack& stack) {
+    for (pid_t pid : stack.processesInFolder()) {
+        const std::string line = testing_util::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.substr(0, line.find('\0')) == stack.file("bin/ork")) return pid;
+    }
+    return -1;
+}
+
+// The disk blocks the folder's files take (du), in bytes.
+long long bytesOnDisk(const std::string& folder) {
+    const std::string command = "du -sk '" + folder + "' > '" + folder + ".du' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::atoll(testing_util::readFile(folder + ".du").c_str()) * 1024;
+}
+
+// Paging of task inputs into a store in the stack folder, and memory
+// boundaries whose severe range holds every reading above 1 % available
+// (paging mode 2 from the start) while the critical one, where the front end
+// takes no new work, starts below 1 %.
+bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::string& pagingFolder) {
+    const std::string path = stack.file("profiles/enabled/vorping4.0.xml");
+    std::string text = testing_util::readFile(path);
+    const size_t ork = text.find("<ORK resourceGroupName=\"ManagementHosts\"/>");
+    if (ork == std::string::npos) return false;
+    text.replace(ork, std::strlen("<ORK resourceGroupName=\"ManagementHosts\"/>"),
+                 "<ORK resourceGroupName=\"ManagementHosts\"><boundaryManagerConfig><boundaries>"
+                 "<boundary elementName=\"AvailableMemory\"><event name=\"BEV_PROACTIVE\" value=\"100\"/>"
+                 "<event name=\"BEV_SEVERE\" value=\"100\"/><event name=\"BEV_CRITICAL\" value=\"1\"/>"
+                 "<event name=\"BEV_HALT\" value=\"0\"/></boundary></boundaries></boundaryManagerConfig></ORK>\n"
+                 "    <PagingTasksInput path=\"" + pagingFolder +
+                     "\" blockSize=\"2048\" diskSpace=\"2048000000\"/>");
+    testing_util::writeFile(path, text);
+    return true;
+}
+
+int scaleCheck(bool quick) {
+    const int tasks = bench::environmentNumber("BENCH_SCALE_TASKS", quick ? 2000 : 1000000);
+    const int inputSize = bench::environmentNumber("BENCH_SCALE_INPUT", PAYLOAD);
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 0);
+    if (stack.layOut(stack.file("layout.out")) != 0) {
+        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
+                     testing_util::readFile(stack.file("layout.out")).c_str());
+        return 1;
+    }
+    const std::string paging = stack.file("paging");
+    std::system(("mkdir -p '" + paging + "'").c_str());
+    if (!prepareScaleProfile(stack, paging)) {
+        std::fprintf(stderr, "the profile has no ORK element to change\n");
+        return 1;
+    }
+    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
+    std::string user, password;
+    std::getline(credential, user);
+    std::getline(credential, password);
+    if (!stack.startAgent()) {
+        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
+        return 1;
+    }
+    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    std::printf("scale check: stack folder %s; no instance-manager slots; %d tasks of %d bytes\n",
+                stack.path().c_str(), tasks, inputSize);
+    int status = 0;
+    try {
+        kelo::initialize();
+        {
+            kelo::DefaultSecurityCallback security(user.c_str(), password.c_str());
+            kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
+            const pid_t ork = sessionManagerPid(stack);
+            if (ork < 0) throw std::runtime_error("no session manager process");
+            const Memory before = memoryOf(ork);
+            std::atomic<bool> sampling{true};
+            std::atomic<long> peakRss{before.rss};
+            std::thread sampler([&] {
+                while (sampling) {
+                    const long rss = memoryOf(ork).rss;
+                    if (rss > peakRss) peakRss = rss;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            kelo::KeloSmartPtr<kelo::Session> session(openSession(*connection, 0x10));
+            const Clock::time_point start = Clock::now();
+            for (int task = 1; task <= tasks; ++task) send(*session, task, inputSize);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const Memory takenIn = memoryOf(ork);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            const Memory after = memoryOf(ork);
+            sampling = false;
+            sampler.join();
+            const double growthPerTask = (takenIn.rss - before.rss) * 1024.0 / tasks;
+            std::printf("resident before the session      %ld kB\n", before.rss);
+            std::printf("peak (VmHWM)                     %ld kB (sampled peak %ld kB)\n", after.hwm,
+                        peakRss.load());
+            std::printf("when the last task was taken in  %ld kB\n", takenIn.rss);
+            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, inputSize);
+            std::printf("after 10 s of waiting            %ld kB (%+ld kB)\n", after.rss, after.rss - takenIn.rss);
+            std::printf("paging store on disk             %lld bytes\n", bytesOnDisk(paging));
+            std::printf("tasks taken in per second        %.0f\n", tasks / seconds);
+            std::printf("memory flat: %s\n", growthPerTask < inputSize / 4.0 && after.rss - takenIn.rss < 1024
+                                                  ? "yes"
+                                                  : "no (inputs held in memory?)");
+        }
+        kelo::uninitialize();
+    } catch (const kelo::KeloException& e) {
+        std::fprintf(stderr, "client failure: %s\n", e.what());
+        status = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "scale check: %s\n", e.what());
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each phase's line shows as it ends, also into a file
+    bool quick = false;
+    bool scale = false;
+    std::string perfFolder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else if (std::strcmp(argv[i], "--scale") == 0) {
+            scale = true;
+        } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
+            perfFolder = argv[++i];
+        } else {
+            const bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
+            std::fputs(USAGE, help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
+    }
+    if (!perfFolder.empty()) {
+        if (std::system("command -v perf > /dev/null") != 0) {
+            std::fprintf(stderr, "--perf: the perf program is not installed (Debian package linux-perf)\n");
+            return 2;
+        }
+        std::system(("mkdir -p '" + perfFolder + "'").c_str());
+    }
+    if (scale) return scaleCheck(quick);
+    const int tasks = bench::environmentNumber("BENCH_TASKS", quick ? 200 : 100000);
+    const int roundTrips = bench::environmentNumber("BENCH_ROUND_TRIPS", quick ? 200 : 2000);
+    const int warmup = bench::environmentNumber("BENCH_WARMUP", quick ? 20 : 200);
+    const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
+
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 4);
+    if (stack.layOut(stack.file("layout.out")) != 0) {
+        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
+                     testing_util::readFile(stack.file("layout.out")).c_str());
+        return 1;
+    }
+    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
+    std::string user, password;
+    std::getline(credential, user);
+    std::getline(credential, password);
+    if (!stack.startAgent()) {
+        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
+        return 1;
+    }
+    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    std::printf("stack folder %s; 4 instance-manager slots; session type %s; %d-byte input and output\n",
+                stack.path().c_str(), SESSION_TYPE, PAYLOAD);
+
+    Figures ours;
+    bool good = true;
+    try {
+        kelo::initialize();
+        {
+            kelo::DefaultSecurityCallback security(user.c_str(), password.c_str());
+            kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
+            Profile profile(stack, perfFolder);
+            good = throughput(*connection, warmup, tasks, ours, profile) && good;
+            good = roundTrip(*connection, warmup, roundTrips, ours) && good;
+        }
+        kelo::uninitialize();
+    } catch (const kelo::KeloException& e) {
+        std::fprintf(stderr, "client failure: %s\n", e.what());
+        good = false;
+    }
+
+    const std::string python = peerPython();
+    const bool installed = !python.empty();
+    Figures peer;
+    if (installed && !runPeer(python, tasks, peerRoundTrips, peer)) good = false;
+
+    std::printf("\n%-26s %12s  %-36s %8s  %-14s %s\n", "measure", "ours", "Dask", "ours/Dask", "aim", "met");
+    row("no-op tasks/s", ours.tasksPerSecond, peer, peer.tasksPerSecond, installed, ">= 30000",
+        ours.tasksPerSecond >= 30000 ? "yes" : "no");
+    row("sync round trip p50 (us)", ours.p50Us, peer, peer.p50Us, installed, "<= 165",
+        ours.p50Us <= 165 ? "yes" : "no");
+    row("sync round trip p99 (us)", ours.p99Us, peer, peer.p99Us, installed, "-", "-");
+    std::printf("(aims for an 8-core machine; this one has %u cores)\n", std::thread::hardware_concurrency());
+    std::fflush(stdout);
+    return good ? 0 : 1;
+}

@@ -1,0 +1,192 @@
+// scripts/run.sh as a new user meets it: a fresh folder, the whole stack
+// started, the diagnostic run, the stop, and nothing of the stack left.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "LocalStack.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_util::LocalStack;
+using testing_util::readFile;
+
+constexpr int kRunMs = 300000;
+const char* const kPasswordLine = "keloguard: password: ";
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string last;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) last = line;
+    return last;
+}
+
+std::vector<std::string> filesUnder(const std::string& folder) {
+    std::vector<std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return files;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            for (const std::string& inner : filesUnder(path)) files.push_back(inner);
+        } else if (S_ISREG(info.st_mode)) {
+            files.push_back(path);
+        }
+    }
+    ::closedir(dir);
+    return files;
+}
+
+std::string profileGuid(const LocalStack& stack) {
+    const std::string text = readFile(stack.file("profiles/enabled/vorping4.0.xml"));
+    std::smatch found;
+    const std::regex guid("<ApplicationProfileGuid>([^<]+)</ApplicationProfileGuid>");
+    return std::regex_search(text, found, guid) ? found[1].str() : "";
+}
+
+// The stack's processes end shortly after the command (the agent's own
+// children are reaped by it); a test waits for that, not a fixed time.
+bool nothingLeft(const LocalStack& stack) {
+    return testing_util::eventually([&] { return stack.processesInFolder().empty(); }, 10000);
+}
+
+class RunCommandTest : public testing::Test {
+protected:
+    void TearDown() override {
+        // Whatever a failed case left: ended here so it does not outlive the test.
+        for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+    }
+
+    LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+void expectReport(const std::string& out) {
+    EXPECT_NE(std::string::npos, out.find("\nNumber of tasks completed: 20\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("Configuration Summary:")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("Application: vorping4\\.0     Session ID: [0-9]+"))) << out;
+}
+
+TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {
+    auto first = stack.startRunCommand({}, stack.file("first.out"));
+    ASSERT_EQ(0, first->wait(kRunMs)) << readFile(stack.file("first.out"));
+    const std::string out = readFile(stack.file("first.out"));
+    expectReport(out);
+    EXPECT_EQ("run: the stack has stopped; the diagnostic run completed its 20 tasks", lastLine(out)) << out;
+    EXPECT_EQ(1u, count(out, kPasswordLine)) << out;
+    EXPECT_TRUE(nothingLeft(stack));
+
+    // The default credential: the user's own file, its password nowhere else.
+    const std::string credential = stack.file("conf/vorping.credential");
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(credential.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_EQ(::getuid(), info.st_uid);
+    std::istringstream lines(readFile(credential));
+    std::string user, password;
+    std::getline(lines, user);
+    std::getline(lines, password);
+    EXPECT_EQ("vorping", user);
+    ASSERT_GE(password.size(), 16u);
+    EXPECT_EQ(std::string::npos, out.find(password));
+    const std::vector<std::string> logs = filesUnder(stack.file("logs"));
+    EXPECT_FALSE(logs.empty());
+    for (const std::string& log : logs) EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
+
+    // A second run of the same folder keeps the users, the credential and the profile.
+    const std::string guid = profileGuid(stack);
+    ASSERT_FALSE(guid.empty());
+    auto second = stack.startRunCommand({}, stack.file("second.out"));
+    ASSERT_EQ(0, second->wait(kRunMs)) << readFile(stack.file("second.out"));
+    const std::string again = readFile(stack.file("second.out"));
+    expectReport(again);
+    EXPECT_EQ(0u, count(again, kPasswordLine)) << again;
+    EXPECT_EQ(guid, profileGuid(stack));
+    EXPECT_EQ("vorping\n" + password + "\n", readFile(credential));
+    EXPECT_TRUE(nothingLeft(stack));
+}
+
+TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
+    auto run = stack.startRunCommand({"--serve"}, stack.file("serve.out"));
+    const std::string serving = "run: the stack keeps running";
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(stack.file("serve.out")).find(serving) != std::string::npos; }, kRunMs))
+        << readFile(stack.file("serve.out"));
+    const std::string out = readFile(stack.file("serve.out"));
+    expectReport(out.substr(0, out.find(serving)));
+
+    testing_util::TempDir outside;
+    testing_util::ChildProcess client({stack.file("bin/vorping"), "-t", "sync", "-m", "3"},
+                                      {{"KELO_HOME", stack.path()}}, outside.path(), outside.file("client.out"));
+    EXPECT_EQ(0, client.wait(120000)) << readFile(outside.file("client.out"));
+    EXPECT_NE(std::string::npos, readFile(outside.file("client.out")).find("Number of tasks completed: 3"))
+        << readFile(outside.file("client.out"));
+
+    ASSERT_EQ(0, ::kill(run->pid(), SIGINT));
+    EXPECT_NE(-1, run->wait(60000)) << readFile(stack.file("serve.out"));
+    EXPECT_TRUE(nothingLeft(stack)) << readFile(stack.file("serve.out"));
+}
+
+// The director's client port held by another process: bound only (the
+// director cannot listen there, the wait runs out) or already listening
+// (found before anything starts). Either way: a clear line, exit 1, quickly,
+// and nothing of the stack left.
+TEST_F(RunCommandTest, TakenDirectorPortEndsWithStatusOne) {
+    struct Case {
+        const char* name;
+        bool listening;
+        const char* says;
+    };
+    for (const Case& c : {Case{"bound", false, "read the director's log"},
+                          Case{"listening", true, "is already taken by another process"}}) {
+        SCOPED_TRACE(c.name);
+        LocalStack fresh{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+        const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(holder, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(fresh.directorPort()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        if (c.listening) ASSERT_EQ(0, ::listen(holder, 4));
+
+        const auto start = std::chrono::steady_clock::now();
+        auto run = fresh.startRunCommand({}, fresh.file("run.out"), {{"KELO_RUN_WAIT", "5"}});
+        const int status = run->wait(60000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string out = readFile(fresh.file("run.out"));
+        EXPECT_EQ(1, status) << out;
+        EXPECT_LT(took, std::chrono::seconds(15)) << out;
+        EXPECT_NE(std::string::npos, out.find(c.says)) << out;
+        EXPECT_NE(std::string::npos, out.find(std::to_string(fresh.directorPort()))) << out;
+        EXPECT_TRUE(nothingLeft(fresh)) << out;
+        for (pid_t pid : fresh.processesInFolder()) ::kill(pid, SIGKILL);
+        ::close(holder);
+    }
+}
+
+}  // namespace

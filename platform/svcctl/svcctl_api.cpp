@@ -4,6 +4,8 @@
 
 #include "winreg.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,25 +91,43 @@ std::string supervisorProgram()
     return SVC_SUPERVISE_BUILD_PATH;
 }
 
-// Double fork so the supervisor belongs to no caller and outlives it.
+// Double fork so the supervisor belongs to no caller and outlives it. The
+// supervisor writes one byte to the pipe once it listens; the pipe closing
+// without it means the supervisor failed to start.
 bool spawnSupervisor(const std::string& name)
 {
     std::string program = supervisorProgram();
-    pid_t child = ::fork();
-    if (child < 0)
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
         return false;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return false;
+    }
     if (child == 0) {
         ::setsid();
         pid_t grandChild = ::fork();
         if (grandChild != 0)
             ::_exit(grandChild < 0 ? 1 : 0);
-        execl(program.c_str(), program.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        ::fcntl(ready[1], F_SETFD, 0);
+        std::string fd = std::to_string(ready[1]);
+        execl(program.c_str(), program.c_str(), name.c_str(), fd.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(ready[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool listening = false;
+    pollfd p{ready[0], POLLIN, 0};
+    if (::poll(&p, 1, 30000) > 0) {
+        char byte = 0;
+        listening = ::read(ready[0], &byte, 1) == 1;
+    }
+    ::close(ready[0]);
+    return listening;
 }
 
 bool setRecordValue(const std::string& name, const char* value, uint32_t type, const void* data, uint32_t size)
@@ -255,17 +275,17 @@ bool StartService(SC_HANDLE service)
     if (!svc::mayWrite(run))
         return fail(SVC_ERROR_ACCESS_DENIED);
     std::string answer;
-    if (svc::askSupervisor(service->name, "status", &answer))
-        return fail(SVC_ERROR_SERVICE_ALREADY_RUNNING);
+    if (svc::askSupervisor(service->name, "status", &answer)) {
+        if (svc::stateFromName(answer) != SERVICE_STOPPED)
+            return fail(SVC_ERROR_SERVICE_ALREADY_RUNNING);
+        // The service has stopped and its supervisor is ending: let it go first.
+        for (int i = 0; i < 600 && svc::askSupervisor(service->name, "status", &answer); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Started means the supervisor listens; the service reports running later.
     if (!spawnSupervisor(service->name))
         return fail(SVC_ERROR_SERVICE_REQUEST_TIMEOUT);
-    // Started means the supervisor answers; the service reports running later.
-    for (int i = 0; i < 600; ++i) {
-        if (svc::askSupervisor(service->name, "status", &answer))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return fail(SVC_ERROR_SERVICE_REQUEST_TIMEOUT);
+    return true;
 }
 
 bool ControlService(SC_HANDLE service, uint32_t control, SERVICE_STATUS* status)

@@ -1,4 +1,4 @@
-// svcsupervise <name>: runs one service for the stand-in service manager.
+// svcsupervise <name> <ready fd>: runs one service for the stand-in service manager.
 // Holds "<run folder>/<name>.sock" for status and stop requests, hands the
 // service its control socket (PLAT_SVC_FD), relays the stop control, and
 // restarts a service that ends without having reported stopped, after the
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -192,8 +193,8 @@ struct Supervisor {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: svcsupervise <name>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: svcsupervise <name> <ready fd>\n");
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -214,6 +215,12 @@ int main(int argc, char** argv)
     }
     if (!supervisor.listen())
         return 1;
+    // Tell the starter that requests are answered from now on.
+    int ready = std::atoi(argv[2]);
+    if (ready > 2) {
+        ::write(ready, "1", 1);
+        ::close(ready);
+    }
     int rc = supervisor.run();
     ::unlink(svc::socketPath(supervisor.name).c_str());
     return rc;

@@ -41,6 +41,14 @@ link_program keloreg "$build/CLI_R/keloreg/keloreg"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The agent's library build, which the desktop tools load from <home>/lib;
+# the stack's service and the stand-in service manager's command.
+mkdir -p "$home/lib"
+if [ -e "$build/solo/agent/liblocalagent.so" ]; then
+  ln -sfn "$build/solo/agent/liblocalagent.so" "$home/lib/liblocalagent.so"
+fi
+link_program keloservice "$build/solo/wingui/service/keloservice"
+link_program svcctl "$build/platform/svcctl/svcctl"
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ]; then

@@ -142,6 +142,13 @@ TEST_F(KeloServiceTest, UsageAndBannerOptions)
         EXPECT_EQ(r.status, 0) << c.args.back();
         EXPECT_EQ(r.output.substr(0, c.outputStart.size()), c.outputStart) << c.args.back();
     }
+    // Messages for the user also go to PLAT_UI_LOG when it is set.
+    ScopedEnv uiLog("PLAT_UI_LOG", scratch.file("ui.log").c_str());
+    keloservice({"-h"});
+    keloservice({"-h"});
+    EXPECT_EQ(readFile(scratch.file("ui.log")),
+              "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n"
+              "Voralis Solo Service: Usage: keloservice -V -h -register -unregister\n");
 }
 
 TEST_F(KeloServiceTest, RegisterSilentlyThenUnregister)

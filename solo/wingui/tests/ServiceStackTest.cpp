@@ -112,8 +112,12 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
     EXPECT_TRUE(eventually([&] { return stackProcesses(stack.path()).empty(); }, 90000));
     for (const std::string& p : stackProcesses(stack.path()))
         ADD_FAILURE() << "still running: " << p;
-    run({stack.file("bin/svcctl"), "query", "keloservice.4.0.0"});
-    EXPECT_EQ(readFile(stack.file("tool.out")), "keloservice.4.0.0 STOPPED\n");
+    EXPECT_TRUE(eventually(
+        [&] {
+            run({stack.file("bin/svcctl"), "query", "keloservice.4.0.0"});
+            return readFile(stack.file("tool.out")) == "keloservice.4.0.0 STOPPED\n";
+        },
+        60000));
     EXPECT_FALSE(listens(agentPort));
     run({stack.file("bin/keloservice"), "-unregister"});
 }

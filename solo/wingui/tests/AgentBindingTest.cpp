@@ -17,7 +17,7 @@ using testing_util::TempDir;
 
 namespace {
 
-class AgentLibraryTest : public ::testing::Test {
+class AgentBindingTest : public ::testing::Test {
 protected:
     TempDir home;
     TempDir stubDir;
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(AgentLibraryTest, MissingLibraryGivesDefaultsAndIsLoadedOnALaterCall)
+TEST_F(AgentBindingTest, MissingLibraryGivesDefaultsAndIsLoadedOnALaterCall)
 {
     agentlib::AgentLibrary library(home.path());
     EXPECT_EQ(library.path(), home.path() + "/lib/liblocalagent.so");
@@ -55,7 +55,7 @@ TEST_F(AgentLibraryTest, MissingLibraryGivesDefaultsAndIsLoadedOnALaterCall)
     EXPECT_EQ(readFile(stubDir.file("calls")), "isGUILocal\n");
 }
 
-TEST_F(AgentLibraryTest, CallsReachTheLibraryWithTheirArguments)
+TEST_F(AgentBindingTest, CallsReachTheLibraryWithTheirArguments)
 {
     installStub();
     agentlib::AgentLibrary library(home.path());
@@ -86,7 +86,7 @@ TEST_F(AgentLibraryTest, CallsReachTheLibraryWithTheirArguments)
               "findGUIUrl(260)\ngetKELOString(70067)\nfiniLogging(false)\n");
 }
 
-TEST_F(AgentLibraryTest, ExceptionOutOfTheLibraryGivesTheDefault)
+TEST_F(AgentBindingTest, ExceptionOutOfTheLibraryGivesTheDefault)
 {
     installStub();
     testing_util::writeFile(stubDir.file("throw"), "");
@@ -94,7 +94,7 @@ TEST_F(AgentLibraryTest, ExceptionOutOfTheLibraryGivesTheDefault)
     EXPECT_EQ(library.getStatus("alpha"), -1);
 }
 
-TEST_F(AgentLibraryTest, StartKeloRunsWithoutTheLockSoOtherCallsGoOn)
+TEST_F(AgentBindingTest, StartKeloRunsWithoutTheLockSoOtherCallsGoOn)
 {
     installStub();
     agentlib::AgentLibrary library(home.path());

@@ -284,7 +284,9 @@ TEST_F(KeloServiceTest, UncleanPreviousEndRunsTheStopSequenceFirst)
         std::string expectedCalls = c.ran.empty() ? "" : "isGUILocal\nisLUMBAXLocal\n";
         EXPECT_TRUE(eventually([&] { return calls() == expectedCalls + "startKelo(0,\"local\",null)\n"; })) << calls();
         ASSERT_EQ(svcctl({"stop", kService}).status, 0);
-        EXPECT_TRUE(reaches("STOPPED"));
+        // The program writes NormalShutdown as it ends: let it end before
+        // the next case sets the value.
+        EXPECT_TRUE(eventually([&] { return !fileExists(sysconf.path() + "/run/" + kService + ".sock"); }, 60000));
     }
 }
 

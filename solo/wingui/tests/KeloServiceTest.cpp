@@ -211,6 +211,19 @@ TEST_F(KeloServiceTest, RegisterWithoutAccessToTheRecordsFails)
 
 TEST_F(KeloServiceTest, StartOutsideTheManagerDependsOnLocalService)
 {
+    // Without the AppID keys the program ends with the registry's error.
+    {
+        ScopedEnv keloHome("KELO_HOME", home.path().c_str());
+        EXPECT_EQ(keloservice({}).status, 2);
+        EXPECT_NE(logText().find(" Could not open AppID in registry\n"), std::string::npos) << logText();
+        HKEY appId = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "AppID", &appId, nullptr), ERROR_SUCCESS);
+        RegCloseKey(appId);
+        EXPECT_EQ(keloservice({}).status, 2);
+        EXPECT_NE(logText().find(" Could not open {FE65A2A7-5766-4343-B54C-06E66A20B1EA} in registry\n"),
+                  std::string::npos);
+    }
+
     // No LocalService: the manager is never reached.
     std::string shortHome = "abc";
     writeValue(kGuidKey, "ServiceParameters", &shortHome);

@@ -40,6 +40,7 @@ constexpr int32_t LUM_ENDED = 70064;
 constexpr int32_t BAX_ENDED = 70065;
 constexpr int32_t AGENT_SHUT_DOWN = 70066;
 constexpr int32_t STACK_STARTED = 70067;
+constexpr int32_t SERVICE_ALREADY_RUNNING = 70068;
 constexpr int32_t START_FAILED = 70069;
 constexpr int32_t NO_SERVICE_ENTRY = 70070;
 constexpr int32_t UNKNOWN_TYPE_WORD = 70071;

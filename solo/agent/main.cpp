@@ -10,6 +10,7 @@
 #include "KeloI18n.h"
 #include "LocalAgent.h"
 #include "RudResourceConf.h"
+#include "ServiceStart.h"
 #include "VorUtil.h"
 
 #include <ace/Log_Msg.h>
@@ -121,9 +122,19 @@ int main(int argc, char** argv) {
         printMessage(consoleAddress(settings.guiWait));
         agentExit(0);
     }
-    // There is no service manager to start the agent's service on this
-    // platform: "-w" goes on as if it had not been given.
-    if (settings.serviceWait >= 0) LOG4CXX_DEBUG(logger(), "No agent service on this platform; running the agent.");
+    if (settings.serviceWait >= 0) {
+        bool failed = false;
+        bool alreadyRunning = false;
+        if (startWindowsService(settings.serviceWait, &failed, &alreadyRunning)) {
+            printMessage(vor::messageText(alreadyRunning ? agent_msg::SERVICE_ALREADY_RUNNING : agent_msg::STACK_STARTED));
+            agentExit(0);
+        }
+        if (failed) {
+            printError(vor::messageText(agent_msg::START_FAILED));
+            agentExit(-1);
+        }
+        // The manager or the service could not be opened: run the agent here.
+    }
 
     agentExit(startKelo(settings.stopMode, settings.stopScope.length() ? settings.stopScope.c_str() : nullptr,
                         state.hostCallback));

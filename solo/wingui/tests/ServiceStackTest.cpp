@@ -1,0 +1,125 @@
+// As a new user would: a stack folder laid out by scripts/run.sh, the stack's
+// service registered and started through the stand-in manager, then stopped.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "FreePort.h"
+#include "LocalStack.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using testing_util::ChildProcess;
+using testing_util::eventually;
+using testing_util::readFile;
+using testing_util::ScopedEnv;
+using testing_util::TempDir;
+
+namespace {
+
+// Processes whose environment names the stack folder as KELO_HOME.
+std::vector<std::string> stackProcesses(const std::string& home)
+{
+    std::vector<std::string> found;
+    const std::string wanted = "KELO_HOME=" + home;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        std::string status = readFile("/proc/" + pid + "/stat");
+        bool zombie = status.find(") Z ") != std::string::npos;
+        size_t at = env.find(wanted);
+        if (!zombie && at != std::string::npos && (at == 0 || env[at - 1] == '\0') &&
+            (at + wanted.size() == env.size() || env[at + wanted.size()] == '\0'))
+            found.push_back(pid + " " + readFile("/proc/" + pid + "/comm"));
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+bool listens(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    close(fd);
+    return ok;
+}
+
+TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
+{
+    TempDir sysconf;
+    ScopedEnv sysconfEnv("KELO_SYSCONF", sysconf.path().c_str());
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
+    int agentPort = testing_util::freeLoopbackPort();
+    auto port = [] { return std::to_string(testing_util::freeLoopbackPort()); };
+    testing_util::writeFile(stack.conf(), "AGENT:" + std::to_string(agentPort) + ":localhost:1:4:Linux64:1.0\n" +
+                                              "LUM_ADMIN:" + port() + ":localhost:${ANK_TOP}/bin/lum\n" +
+                                              "LUM_SDK:" + port() + ":localhost\n" +
+                                              "BAX:" + port() + ":localhost:${ANK_TOP}/bin/bax\n" +
+                                              "WEBGUI:" + port() + ":localhost:startguiservice\n");
+    ASSERT_EQ(stack.layOut(stack.file("layout.out")), 0) << readFile(stack.file("layout.out"));
+    // The director and the repository service as programs that only run: the
+    // service's part is to bring the stack up and down, not what they do.
+    // (run.sh may have linked the built programs here: replace the links.)
+    for (const char* program : {"bin/lum", "bin/bax"}) {
+        unlink(stack.file(program).c_str());
+        testing_util::writeFile(stack.file(program), "#!/bin/sh\nexec sleep 600\n");
+        chmod(stack.file(program).c_str(), 0755);
+    }
+
+    auto run = [&](const std::vector<std::string>& argv) {
+        ChildProcess child(argv, {{"KELO_HOME", ""}}, stack.path(), stack.file("tool.out"));
+        return child.wait(120000);
+    };
+    ASSERT_EQ(run({stack.file("bin/keloservice"), "-register", "-top", stack.path()}), 1)
+        << readFile(stack.file("tool.out"));
+    ASSERT_EQ(run({stack.file("bin/svcctl"), "start", "keloservice.4.0.0"}), 0) << readFile(stack.file("tool.out"));
+
+    EXPECT_TRUE(eventually([&] { return listens(agentPort); }, 60000));
+    EXPECT_TRUE(eventually(
+        [&] {
+            // The director, the repository service and the console stand-in.
+            int sleepers = 0;
+            for (const std::string& p : stackProcesses(stack.path()))
+                sleepers += p.find(" sleep") != std::string::npos;
+            return sleepers == 3;
+        },
+        60000));
+    run({stack.file("bin/svcctl"), "query", "keloservice.4.0.0"});
+    EXPECT_EQ(readFile(stack.file("tool.out")), "keloservice.4.0.0 RUNNING\n");
+
+    ASSERT_EQ(run({stack.file("bin/svcctl"), "stop", "keloservice.4.0.0"}), 0) << readFile(stack.file("tool.out"));
+    EXPECT_TRUE(eventually([&] { return stackProcesses(stack.path()).empty(); }, 90000));
+    for (const std::string& p : stackProcesses(stack.path()))
+        ADD_FAILURE() << "still running: " << p;
+    EXPECT_TRUE(eventually(
+        [&] {
+            run({stack.file("bin/svcctl"), "query", "keloservice.4.0.0"});
+            return readFile(stack.file("tool.out")) == "keloservice.4.0.0 STOPPED\n";
+        },
+        60000));
+    EXPECT_FALSE(listens(agentPort));
+    run({stack.file("bin/keloservice"), "-unregister"});
+}
+
+}  // namespace

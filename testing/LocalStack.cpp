@@ -15,10 +15,11 @@ LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir
     : sourceDir_(sourceDir), buildDir_(buildDir), localAgent_(localAgent) {
     ::mkdir(file("conf").c_str(), 0755);
     directorPort_ = freeLoopbackPort();
+    adminPort_ = freeLoopbackPort();
     // The resource file on free ports; run.sh keeps a file that is there.
     writeFile(conf(), "AGENT:" + std::to_string(freeLoopbackPort()) + ":localhost:4:" +
                           std::to_string(instanceManagers) + ":Linux64:1.0\n" +
-                          "LUM_ADMIN:" + std::to_string(freeLoopbackPort()) + ":localhost:${ANK_TOP}/bin/lum\n" +
+                          "LUM_ADMIN:" + std::to_string(adminPort_) + ":localhost:${ANK_TOP}/bin/lum\n" +
                           "LUM_SDK:" + std::to_string(directorPort_) + ":localhost\n" +
                           "BAX:" + std::to_string(freeLoopbackPort()) + ":localhost:${ANK_TOP}/bin/bax\n");
 }
@@ -85,9 +86,10 @@ int LocalStack::addProfile(const std::string& sample, const std::string& output)
     return add.wait(60000);
 }
 
-bool LocalStack::startAgent(int timeoutMs) {
-    agent_.reset(new ChildProcess({localAgent_, "-q", "-c", conf()}, {{"KELO_HOME", path()}}, path(),
-                                  file("agent.out")));
+bool LocalStack::startAgent(int timeoutMs, bool withRepository) {
+    std::vector<std::string> argv{localAgent_, "-c", conf()};
+    if (!withRepository) argv.insert(argv.begin() + 1, "-q");
+    agent_.reset(new ChildProcess(argv, {{"KELO_HOME", path()}}, path(), file("agent.out")));
     return eventually([&] { return agentOutput().find("The local stack has started.") != std::string::npos; },
                       timeoutMs);
 }

@@ -37,8 +37,9 @@ public:
     // Places a profile among the enabled ones with scripts/add-profile.sh: its exit status.
     int addProfile(const std::string& sample, const std::string& output);
 
-    // The director's client port of the resource file.
+    // The director's client and administration ports of the resource file.
     int directorPort() const { return directorPort_; }
+    int adminPort() const { return adminPort_; }
 
     // Starts scripts/run.sh with the options on this folder, running the
     // build as it is (no installation or build); its output in the file.
@@ -49,9 +50,10 @@ public:
     // this folder: what the stack started and left.
     std::vector<pid_t> processesInFolder() const;
 
-    // Starts the agent without a repository service; true once it says the
+    // Starts the agent, without the repository service unless asked (the
+    // director registers applications through it); true once it says the
     // stack has started. Its output is in agent.out.
-    bool startAgent(int timeoutMs = 60000);
+    bool startAgent(int timeoutMs = 60000, bool withRepository = false);
     bool agentStarted() const { return agent_ != nullptr; }
     std::string agentOutput() const { return readFile(file("agent.out")); }
     // The agent's orderly stop (which ends every process it started): the
@@ -67,6 +69,7 @@ private:
     std::string localAgent_;
     std::unique_ptr<ChildProcess> agent_;
     int directorPort_ = 0;
+    int adminPort_ = 0;
 };
 
 }  // namespace testing_util

@@ -172,7 +172,9 @@ TEST_F(RunCommandTest, TakenDirectorPortEndsWithStatusOne) {
         address.sin_port = htons(static_cast<uint16_t>(fresh.directorPort()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        if (c.listening) ASSERT_EQ(0, ::listen(holder, 4));
+        if (c.listening) {
+            ASSERT_EQ(0, ::listen(holder, 4));
+        }
 
         const auto start = std::chrono::steady_clock::now();
         auto run = fresh.startRunCommand({}, fresh.file("run.out"), {{"KELO_RUN_WAIT", "5"}});

@@ -2,10 +2,8 @@
 // laid out by scripts/run.sh, the local agent starting the real director,
 // the sample profile registered with the default administrator's password
 // that the set-up printed, then the whole system shut down.
-#include "ChildProcess.h"
 #include "Eventually.h"
-#include "FreePort.h"
-#include "TempDir.h"
+#include "LocalStack.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +23,11 @@ bool nothingListens(int port) {
 
 class KeloRegStackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::mkdir(stack.file("conf").c_str(), 0755);
-        // The resource file on free ports; run.sh keeps a file that is there.
-    // The director registers through the repository service, which the agent starts.
-        testing_util::writeFile(conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) +
-                                            ":localhost:4:8:Linux64:1.0\nLUM_ADMIN:" + std::to_string(adminPort) +
-                                            ":localhost:${ANK_TOP}/bin/lum\nLUM_SDK:" +
-                                            std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
-                                            std::to_string(testing_util::freeLoopbackPort()) +
-                                            ":localhost:${ANK_TOP}/bin/bax\n");
-    }
-
     void TearDown() override {
-        if (!agent) return;
-        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                        stack.path(), stack.file("stop.out"));
-        EXPECT_EQ(0, stop.wait()) << readFile(stack.file("stop.out"));
-        EXPECT_EQ(0, agent->wait(60000)) << readFile(stack.file("agent.out"));
+        if (!stack.agentStarted()) return;
+        EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent()) << stack.agentOutput();
     }
-
-    std::string conf() { return stack.file("conf/rud_resource.conf"); }
 
     cli_test::ToolResult tool(const std::string& program, const std::vector<std::string>& args) {
         return cli_test::runTool(program, args, {{"KELO_HOME", stack.path()}, {"HOME", stack.path()},
@@ -53,18 +35,12 @@ protected:
                                  "", stack.path(), 120000);
     }
 
-    testing_util::TempDir stack;
-    int adminPort = testing_util::freeLoopbackPort();
-    std::unique_ptr<testing_util::ChildProcess> agent;
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+    const int adminPort = stack.adminPort();
 };
 
 TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
-    {
-        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
-                                       {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
-                                       stack.path(), stack.file("layout.out"));
-        ASSERT_EQ(0, run.wait(60000)) << readFile(stack.file("layout.out"));
-    }
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
     std::smatch found;
     const std::string layout = readFile(stack.file("layout.out"));
     ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
@@ -78,12 +54,8 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     const std::string keloreg = stack.file("bin/keloreg");
     const std::string keloclose = stack.file("bin/keloclose");
 
-    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                               stack.path(), stack.file("agent.out")));
-    ASSERT_TRUE(testing_util::eventually(
-        [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },
-        60000))
-        << readFile(stack.file("agent.out"));
+    // The director registers through the repository service, which the agent starts.
+    ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
 
     const cli_test::ToolResult reg =
         tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});

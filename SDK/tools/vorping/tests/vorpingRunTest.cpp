@@ -236,7 +236,9 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
              // One receive mark for all: later tasks were sent later.
              for (size_t i = 0; i < rows.size(); ++i) {
                  EXPECT_EQ(static_cast<int>(i + 1), rows[i].task);
-                 if (i > 0) EXPECT_LE(rows[i].figures[1], rows[i - 1].figures[1]) << out;
+                 if (i > 0) {
+                     EXPECT_LE(rows[i].figures[1], rows[i - 1].figures[1]) << out;
+                 }
              }
              const std::string file = readFile(dir + "/out.sum");
              EXPECT_EQ(0u, file.find("Corvane Voralis Ping Utility Test Execution: Report.\n")) << file;

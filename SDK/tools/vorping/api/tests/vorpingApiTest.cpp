@@ -3,8 +3,8 @@
 // application and a test user, as a new user would.
 #include "ChildProcess.h"
 #include "Eventually.h"
-#include "FreePort.h"
 #include "GuardUsers.h"
+#include "LocalStack.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +67,7 @@ TEST(VorpingApiTest, WithoutAStack) {
 class VorpingApiStackTest : public testing::Test {
 protected:
     void SetUp() override {
-        ::mkdir(stack.file("conf").c_str(), 0755);
-        writeFile(conf(), "AGENT:" + std::to_string(testing_util::freeLoopbackPort()) +
-                              ":localhost:4:8:Linux64:1.0\nLUM_ADMIN:" +
-                              std::to_string(testing_util::freeLoopbackPort()) +
-                              ":localhost:${ANK_TOP}/bin/lum\nLUM_SDK:" +
-                              std::to_string(testing_util::freeLoopbackPort()) + ":localhost\nBAX:" +
-                              std::to_string(testing_util::freeLoopbackPort()) + ":localhost:${ANK_TOP}/bin/bax\n");
-        testing_util::ChildProcess layOut({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
-                                          {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
-                                          stack.path(), stack.file("layout.out"));
-        ASSERT_EQ(0, layOut.wait(60000)) << readFile(stack.file("layout.out"));
+        ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
         // A session type that ends the session when one task fails.
         const std::string profile = stack.file("profiles/enabled/vorping4.0.xml");
         std::string text = readFile(profile);
@@ -88,23 +78,14 @@ protected:
                                "persistTaskHistory=\"none\" taskRetryLimit=\"0\" abortSessionIfTaskFail=\"true\"/>\n  ");
         writeFile(profile, text);
         ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "vtest", "vtest-pw", {"1=/vorping4.0"}));
-        agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-q", "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                                   stack.path(), stack.file("agent.out")));
-        ASSERT_TRUE(testing_util::eventually(
-            [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },
-            60000))
-            << readFile(stack.file("agent.out"));
+        ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     }
 
     void TearDown() override {
-        if (!agent) return;
-        testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", conf()}, {{"KELO_HOME", stack.path()}},
-                                        stack.path(), stack.file("stop.out"));
-        EXPECT_EQ(0, stop.wait()) << readFile(stack.file("stop.out"));
-        EXPECT_EQ(0, agent->wait(60000)) << readFile(stack.file("agent.out"));
+        if (!stack.agentStarted()) return;
+        EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent()) << stack.agentOutput();
     }
-
-    std::string conf() { return stack.file("conf/rud_resource.conf"); }
 
     std::map<std::string, std::string> probeEnv() {
         return {{"KELO_HOME", stack.path()}, {"VP_USER", "vtest"}, {"VP_PASSWORD", "vtest-pw"},
@@ -122,8 +103,7 @@ protected:
         return pids;
     }
 
-    TempDir stack;
-    std::unique_ptr<testing_util::ChildProcess> agent;
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
 
 // The scenarios run side by side, each in a process of its own.

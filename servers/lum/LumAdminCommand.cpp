@@ -179,6 +179,27 @@ int32_t LumAdminCommand::failOrkCall(const ACE_CString& clientId, const ACE_CStr
     return onFailResp(clientId, orkId, error.get());
 }
 
+int32_t LumAdminCommand::askOrkForRecords(IApplication& application, const ACE_CString& clientId,
+                                          const std::function<int32_t(IOrkConnection&)>& send) {
+    ACE_CString orkId;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        Ref<IOrk> ork = application.getOrk();
+        if (!ork) return 0;
+        ork->getOrkId(orkId);
+        Ref<IOrkConnection> connection = ork->getOrkConnection();
+        int32_t version = 0;
+        ork->getOrkVersion(version);
+        m_recordsVersion = version >= 1 && version <= 3 ? version : 0;
+        if (!connection) return 0;
+        const int32_t sent = send(*connection);
+        if (sent < 0) vor::rethrowError(vor::takeLastError());
+        if (sent != IOrkConnection::NOT_SENT) addPending(orkId);
+        return 0;
+    });
+    if (result >= 0) return 0;
+    return failOrkCall(clientId, orkId, logger());
+}
+
 int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId, const IVorErrorInfo* error) {
     const char* scope = "LumAdminCommand::onFailResp()";
     LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " ork " << orkId.c_str());

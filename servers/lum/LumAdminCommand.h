@@ -11,6 +11,7 @@
 #include <log4cxx/logger.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -66,6 +67,13 @@ protected:
     // A request to a session manager that could not be sent: the thread's
     // error is logged at WARN on the command's logger and fails the request.
     int32_t failOrkCall(const ACE_CString& clientId, const ACE_CString& orkId, const log4cxx::LoggerPtr& log);
+    // Asks the application's session manager for its records with the
+    // request send makes on the link (an IOrkConnection send result), after
+    // noting the manager's record version. Without a manager or a link
+    // nothing is asked and the history alone answers; a dropped request is
+    // not waited for; a failed one fails the request as failOrkCall does.
+    int32_t askOrkForRecords(IApplication& application, const ACE_CString& clientId,
+                             const std::function<int32_t(IOrkConnection&)>& send);
     // A SOAP 1.1 answer context over the request's connection, with the
     // request's namespace bindings and a header record from m_header. The
     // caller releases it with releaseResponseContext.

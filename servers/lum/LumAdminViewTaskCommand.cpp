@@ -90,27 +90,9 @@ int32_t LumAdminViewTaskCommand::execute(const ACE_CString&) {
 int32_t LumAdminViewTaskCommand::callOrk(const ACE_CString& clientId) {
     // A recorded refusal is the answer: nothing to ask.
     if (!m_application || hasError()) return 0;
-    ACE_CString orkId;
-    const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        Ref<IOrk> ork = m_application->getOrk();
-        if (!ork) return 0;
-        ork->getOrkId(orkId);
-        Ref<IOrkConnection> connection = ork->getOrkConnection();
-        int32_t version = 0;
-        ork->getOrkVersion(version);
-        m_recordsVersion = version >= 1 && version <= 3 ? version : 0;
-        if (!connection) return 0;
-        const int32_t sent =
-            connection->getTaskInfo(nullptr, clientId, m_appName, m_query, static_cast<uint32_t>(m_maxCount));
-        if (sent < 0) vor::rethrowError(vor::takeLastError());
-        // A dropped request leaves the history alone to answer rather than
-        // a wait for an answer that never comes.
-        if (sent != IOrkConnection::NOT_SENT) addPending(orkId);
-        return 0;
+    return askOrkForRecords(*m_application, clientId, [&](IOrkConnection& connection) {
+        return connection.getTaskInfo(nullptr, clientId, m_appName, m_query, static_cast<uint32_t>(m_maxCount));
     });
-    if (result >= 0) return 0;
-    failOrkCall(clientId, orkId, logger());
-    return result;
 }
 
 int32_t LumAdminViewTaskCommand::onOkResp(const ACE_CString& clientId, const ACE_CString&, int32_t count,

@@ -92,6 +92,27 @@ void CliKeloViewImpl::appendCondition(std::string& filter, const char* field, co
 
 bool CliKeloViewImpl::sortWanted() { return std::getenv("VOR_NO_SORT") == nullptr; }
 
+const CliKeloViewImpl::StateNames* CliKeloViewImpl::findState(const StateTable& table, const char* state) {
+    if (!state) return nullptr;
+    for (const StateNames& names : table)
+        if (strcasecmp(state, names.canonical) == 0 || (names.otherSpelling && strcasecmp(state, names.otherSpelling) == 0))
+            return &names;
+    return nullptr;
+}
+
+std::string CliKeloViewImpl::shortStateName(const StateTable& table, const char* state) {
+    const StateNames* names = findState(table, state);
+    if (!names) return state ? state : "-";
+    return CliUtil::getMessage(names->shortId, names->shortDefault);
+}
+
+const char* CliKeloViewImpl::longStateName(const StateTable& table, const char* state, std::string& storage) {
+    const StateNames* names = findState(table, state);
+    if (!names) return state;
+    storage = CliUtil::getMessage(names->longId, names->longDefault);
+    return storage.c_str();
+}
+
 int CliKeloViewImpl::stateRank(const char* state, const std::vector<const char*>& order) {
     int rank = 0;
     for (const char* name : order) {

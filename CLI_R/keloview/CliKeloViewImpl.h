@@ -24,6 +24,23 @@ public:
     // The position of the state in the order ignoring case; after all of
     // them when it is not listed.
     static int stateRank(const char* state, const std::vector<const char*>& order);
+    // A state's texts: the name records carry (and another spelling they may
+    // carry), its long and its table forms from the catalogue.
+    struct StateNames {
+        const char* canonical;
+        const char* otherSpelling;
+        int32_t longId;
+        const char* longDefault;
+        int32_t shortId;
+        const char* shortDefault;
+    };
+    using StateTable = std::vector<StateNames>;
+    // The entry of a state ignoring case; null when the table has none.
+    static const StateNames* findState(const StateTable& table, const char* state);
+    // The table form; an unknown text as received, "-" when absent.
+    static std::string shortStateName(const StateTable& table, const char* state);
+    // The long form; an unknown text as received.
+    static const char* longStateName(const StateTable& table, const char* state, std::string& storage);
     // "host<H>:pid<P>, ..." from "H|P;H|P;"; "-" when absent or empty.
     static std::string hostList(const char* pairs);
     // Text or "-" when absent.

@@ -20,42 +20,21 @@ CliImplRegistration registration("session", [] { return new CliKeloViewSessionIm
 
 log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewSessionImpl"); }
 
-struct StateNames {
-    const char* canonical;
-    int32_t longId;
-    const char* longDefault;
-    int32_t shortId;
-    const char* shortDefault;
-};
+using StateNames = CliKeloViewImpl::StateNames;
 
-const StateNames STATES[] = {
-    {"open", 50714, "open", 50718, "OPEN"},
-    {"closed", 50715, "closed", 50719, "CLSD"},
-    {"suspended", 50716, "suspended", 50720, "SUSP"},
-    {"aborted", 50717, "aborted", 50721, "ABRT"},
+const CliKeloViewImpl::StateTable STATES = {
+    {"open", nullptr, 50714, "open", 50718, "OPEN"},
+    {"closed", nullptr, 50715, "closed", 50719, "CLSD"},
+    {"suspended", nullptr, 50716, "suspended", 50720, "SUSP"},
+    {"aborted", nullptr, 50717, "aborted", 50721, "ABRT"},
 };
 
 const std::vector<const char*> STATE_ORDER = {"open", "closed", "suspended", "aborted"};
 
-const StateNames* findState(const char* state) {
-    if (!state) return nullptr;
-    for (const StateNames& names : STATES)
-        if (strcasecmp(state, names.canonical) == 0) return &names;
-    return nullptr;
-}
-
-// The state as the table shows it; unknown texts as received.
-std::string shortName(const char* state) {
-    const StateNames* names = findState(state);
-    if (!names) return state ? state : "-";
-    return CliUtil::getMessage(names->shortId, names->shortDefault);
-}
+std::string shortName(const char* state) { return CliKeloViewImpl::shortStateName(STATES, state); }
 
 const char* longName(const char* state, std::string& storage) {
-    const StateNames* names = findState(state);
-    if (!names) return state;
-    storage = CliUtil::getMessage(names->longId, names->longDefault);
-    return storage.c_str();
+    return CliKeloViewImpl::longStateName(STATES, state, storage);
 }
 
 int compareSessions(const void* left, const void* right) {

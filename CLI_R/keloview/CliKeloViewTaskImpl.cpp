@@ -20,17 +20,9 @@ CliImplRegistration registration("task", [] { return new CliKeloViewTaskImpl(); 
 
 log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewTaskImpl"); }
 
-struct StateNames {
-    const char* canonical;
-    // The spelling that -s also accepts a beginning of, and that a record may carry.
-    const char* otherSpelling;
-    int32_t longId;
-    const char* longDefault;
-    int32_t shortId;
-    const char* shortDefault;
-};
+using StateNames = CliKeloViewImpl::StateNames;
 
-const StateNames STATES[] = {
+const CliKeloViewImpl::StateTable STATES = {
     {"pending", nullptr, 50722, "pending", 50727, "PEND"},
     {"running", nullptr, 50723, "running", 50728, "RUN"},
     {"done", nullptr, 50724, "done", 50729, "DONE"},
@@ -41,25 +33,10 @@ const StateNames STATES[] = {
 // canceled ranks with the states the view does not know.
 const std::vector<const char*> STATE_ORDER = {"pending", "running", "done", "error"};
 
-const StateNames* findState(const char* state) {
-    if (!state) return nullptr;
-    for (const StateNames& names : STATES)
-        if (strcasecmp(state, names.canonical) == 0 || (names.otherSpelling && strcasecmp(state, names.otherSpelling) == 0))
-            return &names;
-    return nullptr;
-}
-
-std::string shortName(const char* state) {
-    const StateNames* names = findState(state);
-    if (!names) return state ? state : "-";
-    return CliUtil::getMessage(names->shortId, names->shortDefault);
-}
+std::string shortName(const char* state) { return CliKeloViewImpl::shortStateName(STATES, state); }
 
 const char* longName(const char* state, std::string& storage) {
-    const StateNames* names = findState(state);
-    if (!names) return state;
-    storage = CliUtil::getMessage(names->longId, names->longDefault);
-    return storage.c_str();
+    return CliKeloViewImpl::longStateName(STATES, state, storage);
 }
 
 int compareTasks(const void* left, const void* right) {

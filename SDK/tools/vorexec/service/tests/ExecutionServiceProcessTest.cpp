@@ -396,3 +396,43 @@ TEST(ExecutionServiceProcessTest, AnInterruptEndsTheCommandsTreeAndFailsTheTask)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExecutionServiceCommandLineTest, OptionsAnswerWithoutStartingTheService) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // "" : the version banner's two lines
+    } cases[] = {
+        {{"-h"}, 0, "Usage: vorexecservice -h|-V\n"},
+        {{"-V"}, 0, ""},
+        // A wrong invocation is not a success.
+        {{"-x"}, 1, "Unrecognized option: -x\nUsage: vorexecservice -h|-V\n"},
+        {{"a", "b"}, 1, "Invalid options\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        testing_util::TempDir dir;
+        std::vector<std::string> argv{VOREXEC_SERVICE};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        testing_util::ChildProcess program(argv, {{"KELO_HOME", ""}, {"KELOAPI_LOG_CONFIG_FILENAME", ""}}, dir.path(),
+                                           dir.file("output"));
+        EXPECT_EQ(c.status, program.wait());
+        const std::string output = testing_util::readFile(dir.file("output"));
+        if (c.output.empty()) {
+            EXPECT_TRUE(std::regex_match(output, std::regex("Voralis 4\\.0\\.0\\.\\d+, .+\\n[^\\n]+\\n"))) << output;
+        } else {
+            EXPECT_EQ(c.output, output);
+        }
+        // Nothing of the base library ran: no log file beside the output.
+        std::vector<std::string> files;
+        DIR* folder = opendir(dir.path().c_str());
+        while (dirent* entry = folder ? readdir(folder) : nullptr)
+            if (entry->d_name[0] != '.') files.push_back(entry->d_name);
+        if (folder) closedir(folder);
+        EXPECT_EQ(std::vector<std::string>{"output"}, files);
+    }
+}
+
+}  // namespace

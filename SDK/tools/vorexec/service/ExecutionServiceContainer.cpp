@@ -78,6 +78,10 @@ std::string fullHostName() {
     return name;
 }
 
+// A PRE or POST command to run: vorexec sends an empty text for one it was
+// not given, and an empty command line has nothing to start.
+const std::string* given(const std::string* command) { return command && !command->empty() ? command : nullptr; }
+
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -161,8 +165,8 @@ void ExecutionServiceContainer::onSessionEnter(kelo::KeloSmartPtr<kelo::SessionC
         context->discardCommonData();
         inSession = true;
         setControlCode(1);
-        const std::string* pre = sessionContext.getPreCommand();
-        const std::string* post = sessionContext.getPostCommand();
+        const std::string* pre = given(sessionContext.getPreCommand());
+        const std::string* post = given(sessionContext.getPostCommand());
         if (!pre && !post) return;
         EnvironmentTable table = sessionTable();
         if (pre) {
@@ -208,8 +212,8 @@ void ExecutionServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& 
         addEntry(table, "VOR_SESSION_ID=" + sessionId);
         addEntry(table, "VOR_TASK_ID=" + taskId);
 
-        if (input.getPreCommand())
-            executeCmd(*input.getPreCommand(), table, sessionId,
+        if (const std::string* pre = given(input.getPreCommand()))
+            executeCmd(*pre, table, sessionId,
                        format("Session #%s, Task #%s PRE-execution command", sessionId, taskId), false);
 
         int code = 0;
@@ -229,11 +233,11 @@ void ExecutionServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& 
         }
 
         // The task's POST command runs even when the command failed.
-        if (input.getPostCommand()) {
+        if (const std::string* post = given(input.getPostCommand())) {
             const std::string label = format("Session #%s, Task #%s POST-execution command", sessionId, taskId);
             if (saved) {
                 try {
-                    executeCmd(*input.getPostCommand(), table, sessionId, label, false);
+                    executeCmd(*post, table, sessionId, label, false);
                 } catch (const kelo::KeloExceptionPtr& e) {
                     logException(sessionId, *e);
                 } catch (const kelo::KeloException& e) {
@@ -242,7 +246,7 @@ void ExecutionServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& 
                     logException(sessionId, *makeSystemError(errno, label));
                 }
             } else {
-                executeCmd(*input.getPostCommand(), table, sessionId, label, false);
+                executeCmd(*post, table, sessionId, label, false);
             }
         }
         if (saved) throw saved;
@@ -281,7 +285,7 @@ void ExecutionServiceContainer::onSessionLeave() {
     }
     inSession = false;
     try {
-        const std::string* post = sessionContext.getPostCommand();
+        const std::string* post = given(sessionContext.getPostCommand());
         if (!post) return;
         // An entry that failed before keeping the table gets the one it would have kept.
         std::unique_ptr<EnvironmentTable> table(sessionEnvironment ? sessionEnvironment.release()

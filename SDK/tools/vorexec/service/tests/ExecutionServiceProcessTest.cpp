@@ -267,6 +267,8 @@ TEST(ExecutionServiceProcessTest, SessionsAndTasksRunTheirCommands) {
          {nullptr, nullptr, {}},
          {"sh -c 'echo PRE >> order'", "/nonexistent/program", "sh -c 'echo POST >> order'", {}},
          1, FATAL_AT_INVOKE, 0, "Service System error (2)", "order", "PRE\nPOST\n"},
+        // vorexec sends empty texts for the commands it was not given.
+        {"empty PRE and POST commands", {"", "", {}}, {"", "sh -c 'exit 2'", "", {}}, 1, 0, 2, "", nullptr, ""},
         {"session PRE exit status", {"sh -c 'exit 5'", nullptr, {}}, {nullptr, "true", nullptr, {}}, 6, 0, 0, "",
          nullptr, ""},
         {"percent signs unchanged", {nullptr, nullptr, {}}, {nullptr, "sh -c 'echo 100% > pct'", nullptr, {}}, 1, 0, 0,

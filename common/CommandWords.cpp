@@ -2,16 +2,16 @@
 
 namespace vor {
 
-std::vector<std::string> splitCommandWords(const std::string& text) {
+std::vector<std::string> splitCommandWords(const std::string& text, const std::string& quotes) {
     std::vector<std::string> words;
     std::string word;
-    bool quoted = false;
+    char openQuote = 0;
     bool inWord = false;
     for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
+        if (openQuote ? c == openQuote : quotes.find(c) != std::string::npos) {
+            openQuote = openQuote ? 0 : c;
             inWord = true;
-        } else if (c == ' ' && !quoted) {
+        } else if (c == ' ' && !openQuote) {
             if (inWord) words.push_back(word);
             word.clear();
             inWord = false;

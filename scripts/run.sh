@@ -52,6 +52,8 @@ link_program keloreg "$build/CLI_R/keloreg/keloreg"
 link_program keloswitch "$build/CLI_R/keloswitch/keloswitch"
 link_program procancestors "$build/procancestors/procancestors"
 link_program vorexec "$build/SDK/tools/vorexec/CLI/vorexec"
+# The execution application's service: ${KELO_HOME}/bin/vorexecservice in its profile.
+link_program vorexecservice "$build/SDK/tools/vorexec/service/vorexecservice"
 link_program keloview "$build/CLI_R/keloview/keloview"
 link_program kelolog "$build/CLI_R/kelolog/kelolog"
 # The host-side download command the repository service starts in its install
@@ -109,6 +111,8 @@ fi
 # The diagnostic application "vorping4.0", enabled the first time: the
 # director's registry loads the profiles folder when it starts.
 "$here/scripts/add-profile.sh" "$home" "$here/samples/vorping4.0.xml"
+# The execution application "vorexec4.0", for vorexec, placed the same way.
+"$here/scripts/add-profile.sh" "$home" "$here/samples/vorexec4.0.xml"
 
 # The users file with its default administrator, made once: the password is
 # printed here, on standard output only, and kept nowhere.

@@ -1,7 +1,7 @@
 // vorexec end to end on a stack on loopback: the folder laid out by
 // scripts/run.sh, the local agent starting the director, which starts the
-// session manager, which has an instance manager start the test execution
-// service of the application "vorexec4.0".
+// session manager, which has an instance manager start vorexecservice for
+// the sample application "vorexec4.0" that the layout placed.
 #include "GuardUsers.h"
 #include "LocalStack.h"
 #include "TempDir.h"
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -29,36 +30,6 @@ using cli_test::ToolResult;
 const std::string SEPARATOR = "-----------------------------------------------------------\n";
 const char USER[] = "vtest";
 const char PASSWORD[] = "vtest-pw";
-
-std::string profileText() {
-    return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Profile version="4.0">
-  <Consumer applicationName="vorexec4.0" consumerId="/vorexec4.0" policy="R_Proportion"
-            taskHighWaterMark="1.0" taskLowWaterMark="0.0" numOfPreloadedServices="1"
-            applicationLingerTime="5" resourceBalanceInterval="5" sessionSchedulingInterval="500"/>
-  <KELO version="4.0">
-    <TEP startUpTimeout="120" blockHostOnTimeout="true" blockHostOnVersionMismatch="true">
-      <osTypes>
-        <osType name="Linux64"/>
-      </osTypes>
-    </TEP>
-    <ORK resourceGroupName="ManagementHosts"/>
-  </KELO>
-  <SessionTypes>
-    <Type name="DetachableSession" priority="1" recoverable="false"
-          persistSessionHistory="none" persistTaskHistory="none"/>
-    <Type name="UndetachableSession" priority="1" recoverable="false"
-          persistSessionHistory="none" persistTaskHistory="none"/>
-  </SessionTypes>
-  <Service name="vorexecservice" default="true">
-    <osTypes>
-      <osType name="Linux64" startCmd=")") +
-           TEST_SERVICE + R"(" workDir="${KELO_HOME}/work"/>
-    </osTypes>
-  </Service>
-</Profile>
-)";
-}
 
 // True once the process waits in a read of its standard input (the prompt's
 // read starts by discarding pending input, so typing must wait for it).
@@ -110,16 +81,13 @@ protected:
 };
 
 TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
+    // The layout places the sample profile "vorexec4.0" with vorexecservice.
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
-    testing_util::TempDir samples;
-    std::ofstream(samples.file("vorexec4.0.xml")) << profileText();
-    ASSERT_EQ(0, stack.addProfile(samples.file("vorexec4.0.xml"), stack.file("add.out")))
-        << testing_util::readFile(stack.file("add.out"));
     ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), USER, PASSWORD, {"1=/vorexec4.0"}));
     ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
 
     // run: one session, one task, its exit code.
-    ToolResult r = vorexec({"run", "exit 3"});
+    ToolResult r = vorexec({"run", "sh -c 'exit 3'"});
     EXPECT_EQ(0, r.status) << r.err;
     std::string id = sessionIdOf(r.out);
     EXPECT_NE("", id) << r.out;
@@ -127,9 +95,21 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
                                                    "Task ID: \\S+\nExit code: 3\nTask completed.\n")))
         << r.out;
     EXPECT_EQ("", r.err);
+    // The session's log lies in the stack folder, one folder per service process.
+    const std::string logs = stack.file("logs/vorexec/vorexecservice");
+    std::string sessionLog;
+    EXPECT_TRUE(testing_util::eventually([&] {
+        glob_t found;
+        if (glob((logs + "/*/*/" + id + ".log").c_str(), 0, nullptr, &found) != 0) return false;
+        sessionLog = found.gl_pathv[0];
+        globfree(&found);
+        return true;
+    })) << logs;
+    EXPECT_NE(std::string::npos, testing_util::readFile(sessionLog).find("execution finished with exit code <3>."))
+        << testing_util::readFile(sessionLog);
 
     // The task's own environment, UTF-8 values unchanged.
-    r = vorexec({"run", "-e", "A=1,V=\xc3\xa9", "test \"$V\" = \"\xc3\xa9\" && exit $((A + 4))"});
+    r = vorexec({"run", "-e", "A=1,V=\xc3\xa9", "sh -c 'test \"$V\" = \"\xc3\xa9\" && exit $((A + 4))'"});
     EXPECT_NE(std::string::npos, r.out.find("Exit code: 5\n")) << r.out << r.err;
 
     // One session walked by create, send, fetch and close.
@@ -137,7 +117,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     EXPECT_EQ(0, r.status) << r.err;
     id = sessionIdOf(r.out);
     ASSERT_NE("", id) << r.out;
-    r = vorexec({"send", "-s", id, "exit 0"});
+    r = vorexec({"send", "-s", id, "true"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("Task ID: \\S+\n"))) << r.out;
     r = vorexec({"fetch", "-s", id, "-n", "1"});
@@ -152,7 +132,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("Session " + id + " closed.\n", r.out);
     // A closed session cannot be opened again: a visible failure.
-    r = vorexec({"send", "-s", id, "exit 0"});
+    r = vorexec({"send", "-s", id, "true"});
     EXPECT_NE(0, r.status);
     EXPECT_NE("", r.err);
     EXPECT_EQ("", r.out);
@@ -166,11 +146,9 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
         << r.out;
     EXPECT_EQ(std::string::npos, r.out.find(SEPARATOR)) << r.out;
 
-    // A failed task: its failure's type, code and message instead of an
-    // exit code. (The stack reports the task's failure; the service's own
-    // application error does not travel with it yet, so the texts are the
-    // system's.)
-    r = vorexec({"run", "fail"});
+    // A failed task (no such program): its failure's type, code and message
+    // instead of an exit code.
+    r = vorexec({"run", "/nonexistent/program"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex(SEPARATOR + "Task ID: \\S+\nError type: \\S+\nError code: \\d+\nError message: .+\n$")))
@@ -178,7 +156,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
 
     // An unknown application: the client API's message, once, and a failed run.
-    r = vorexec({"run", "-a", "nosuchapp", "exit 0"});
+    r = vorexec({"run", "-a", "nosuchapp", "true"});
     EXPECT_NE(0, r.status);
     EXPECT_NE("", r.err);
     EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << r.err;
@@ -189,7 +167,8 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     const std::map<std::string, std::string> siteDefault = {{"VOREXEC_DEFAULT_USER", USER},
                                                              {"VOREXEC_DEFAULT_PASSWORD", PASSWORD}};
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"run", "exit 6"}, std::vector<std::string>{"run", "-a", "vorexec4.0", "exit 6"}}) {
+         {std::vector<std::string>{"run", "sh -c 'exit 6'"},
+          std::vector<std::string>{"run", "-a", "vorexec4.0", "sh -c 'exit 6'"}}) {
         r = vorexec(args, false, "", siteDefault);
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.out.find("Exit code: 6\n")) << r.out << r.err;
@@ -197,7 +176,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
 
     // No credential is built in: without -u and -x and without a terminal
     // to ask on, the run fails instead of connecting.
-    r = vorexec({"run", "exit 0"}, false, "");
+    r = vorexec({"run", "true"}, false, "");
     EXPECT_NE(0, r.status) << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("Exit code")) << r.out;
 
@@ -212,7 +191,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
         dup2(out, 1);
         close(out);
         setenv("KELO_HOME", stack.path().c_str(), 1);
-        execl(program.c_str(), program.c_str(), "run", "exit 4", static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), "run", "sh -c 'exit 4'", static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string terminal;

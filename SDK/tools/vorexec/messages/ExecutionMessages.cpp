@@ -54,6 +54,11 @@ void readEnvironment(kelo::InputStream& in, std::vector<std::string>& environmen
 
 ExecutionContext::ExecutionContext() = default;
 
+ExecutionContext::ExecutionContext(const char* preCommand, const char* postCommand) {
+    if (preCommand) preCommand_.reset(new std::string(preCommand));
+    if (postCommand) postCommand_.reset(new std::string(postCommand));
+}
+
 void ExecutionContext::serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) {
     stream->write(majorVersion_);
     stream->write(minorVersion_);
@@ -63,6 +68,10 @@ void ExecutionContext::serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream)
 }
 
 void ExecutionContext::deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) {
+    // Nothing of an earlier read survives a refused or truncated one.
+    preCommand_.reset();
+    postCommand_.reset();
+    environment_.clear();
     stream->read(majorVersion_);
     stream->read(minorVersion_);
     if (majorVersion_ > MAJOR_VERSION)
@@ -90,6 +99,10 @@ void ExecutionInput::serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) {
 }
 
 void ExecutionInput::deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) {
+    preCommand_.reset();
+    postCommand_.reset();
+    environment_.clear();
+    command_.reset();
     stream->read(majorVersion_);
     stream->read(minorVersion_);
     if (majorVersion_ != MAJOR_VERSION)

@@ -1,5 +1,5 @@
-#ifndef SERVERS_TEP_DAEMON_PROCESSLAUNCHER_H
-#define SERVERS_TEP_DAEMON_PROCESSLAUNCHER_H
+#ifndef COMMON_PROCESSLAUNCHER_H
+#define COMMON_PROCESSLAUNCHER_H
 
 #include <sys/types.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 // Starting, watching and ending the processes the instance manager runs
-// (service processes and pre-execution commands): fork and exec, never a
-// shell. The parent looks the program up along the child's own PATH, so the
+// (service processes and pre-execution commands) and the execution
+// service's commands: fork and exec, never a shell. The parent looks the program up along the child's own PATH, so the
 // manager never changes its own environment (setenv is unsafe with threads).
 namespace tep {
 

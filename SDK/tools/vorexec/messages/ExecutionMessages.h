@@ -1,5 +1,5 @@
-#ifndef SDK_TOOLS_VOREXEC_CLI_EXECUTIONMESSAGES_H
-#define SDK_TOOLS_VOREXEC_CLI_EXECUTIONMESSAGES_H
+#ifndef SDK_TOOLS_VOREXEC_MESSAGES_EXECUTIONMESSAGES_H
+#define SDK_TOOLS_VOREXEC_MESSAGES_EXECUTIONMESSAGES_H
 
 #include "Message.h"
 
@@ -19,8 +19,13 @@ typedef std::unique_ptr<std::string> OptionalText;
 class ExecutionContext : public kelo::Message {
 public:
     ExecutionContext();
+    // The texts are copied; a null one stays absent.
+    ExecutionContext(const char* preCommand, const char* postCommand);
+    // Appends a copy of a "NAME=value" text.
+    void addEnvironment(const std::string& entry) { environment_.push_back(entry); }
     void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
-    // A major version above 1 throws kelo::FatalException (code 0).
+    // Drops every text and entry first; a major version above 1 then
+    // throws kelo::FatalException (code 0).
     void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
 
     int32_t getMajorVersion() const { return majorVersion_; }
@@ -45,8 +50,10 @@ class ExecutionInput : public kelo::Message {
 public:
     ExecutionInput();
     ExecutionInput(const char* preCommand, const char* postCommand, const char* command);
+    void addEnvironment(const std::string& entry) { environment_.push_back(entry); }
     void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
-    // A major version other than 1 throws kelo::FatalException (code 0).
+    // Drops every text and entry first; a major version other than 1 then
+    // throws kelo::FatalException (code 0).
     void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
 
     int32_t getMajorVersion() const { return majorVersion_; }
@@ -85,6 +92,7 @@ private:
 // vorexec's views: what the sub-commands fill in.
 class ExecutionSessionContext : public ExecutionContext {
 public:
+    using ExecutionContext::addEnvironment;
     // Appends "name=value".
     void addEnvironment(const std::string& name, const std::string& value);
     void setPreCommand(const std::string& text);
@@ -94,6 +102,7 @@ public:
 
 class ExecutionCommandContext : public ExecutionInput {
 public:
+    using ExecutionInput::addEnvironment;
     void addEnvironment(const std::string& name, const std::string& value);
     void setPreCommand(const std::string& text);
     void setPostCommand(const std::string& text);

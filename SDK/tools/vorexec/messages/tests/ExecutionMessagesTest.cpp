@@ -174,4 +174,58 @@ TEST(ExecutionMessagesTest, AnEnvironmentCountBeyondTheBodyIsRefusedNotAllocated
     EXPECT_THROW(readInto(m, body), kelo::KeloException);
 }
 
+TEST(ExecutionMessagesTest, CopyingConstructorsAndTextEntries) {
+    // Null pre, empty post, one entry given as a whole text.
+    std::string post = "";
+    vorexec::ExecutionContext context(nullptr, post.c_str());
+    context.addEnvironment(std::string("A=1"));
+    post = "changed";
+    const std::string body = octets(
+        "01 01 00 00 01 00 00 00 01 00 00 00 00 00 00 00"
+        "0b 00 00 00 ff ff ff ff 0b 00 00 00 00 00 00 00"
+        "01 00 00 00 01 00 00 00 0b 00 00 00 03 00 00 00 0c 00 00 00 03 00 00 00 41 3d 31");
+    EXPECT_EQ(59u, body.size());
+    EXPECT_EQ(hex(body), hex(bodyOf(context)));
+}
+
+TEST(ExecutionMessagesTest, MinorVersionIsNeverChecked) {
+    const std::string minor7 = "01 01 00 00 01 00 00 00 01 00 00 00 07 00 00 00 ";
+    const char texts[] = "0b 00 00 00 ff ff ff ff 0b 00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00";
+    vorexec::ExecutionContext context;
+    EXPECT_NO_THROW(readInto(context, octets(minor7 + texts)));
+    EXPECT_EQ(7, context.getMinorVersion());
+    vorexec::ExecutionInput input;
+    EXPECT_NO_THROW(readInto(input, octets(minor7 + texts + " 0b 00 00 00 ff ff ff ff")));
+    EXPECT_EQ(7, input.getMinorVersion());
+    vorexec::ExecutionOutput output;
+    EXPECT_NO_THROW(readInto(output, octets(minor7 + "01 00 00 00 05 00 00 00")));
+    EXPECT_EQ(5, output.getExitCode());
+}
+
+TEST(ExecutionMessagesTest, ASecondReadReplacesEverythingEvenWhenRefused) {
+    vorexec::ExecutionCommandContext filled;
+    filled.setPreCommand("pre");
+    filled.setPostCommand("post");
+    filled.setCommand("old");
+    filled.addEnvironment("X", "1");
+    vorexec::ExecutionInput input;
+    readInto(input, bodyOf(filled));
+    ASSERT_NE(nullptr, input.getCommand());
+
+    vorexec::ExecutionCommandContext other;
+    other.setCommand("new");
+    readInto(input, bodyOf(other));
+    EXPECT_EQ(nullptr, input.getPreCommand());
+    EXPECT_EQ(nullptr, input.getPostCommand());
+    EXPECT_TRUE(input.getEnvironment().empty());
+    EXPECT_EQ("new", *input.getCommand());
+
+    // A refused version leaves nothing of the earlier read behind.
+    const std::string major2 = octets(
+        "01 01 00 00 02 00 00 00 01 00 00 00 00 00 00 00"
+        "0b 00 00 00 ff ff ff ff 0b 00 00 00 ff ff ff ff 01 00 00 00 00 00 00 00 0b 00 00 00 ff ff ff ff");
+    EXPECT_THROW(readInto(input, major2), kelo::FatalException);
+    EXPECT_EQ(nullptr, input.getCommand());
+}
+
 }  // namespace

@@ -1,0 +1,61 @@
+// The execution application's service program: started by the instance
+// manager, it runs vorexec's commands until the instance manager ends it.
+#include "ExecutionServiceContainer.h"
+#include "KeloI18n.h"
+#include "vorpingVersion.h"
+
+#include <log4cxx/logger.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char USAGE[] = "Usage: vorexecservice -h|-V";
+
+log4cxx::LoggerPtr logger() {
+    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("VOREXEC.main");
+    return instance;
+}
+
+// -h and -V answer without starting anything. A wrong invocation exits 1,
+// as any program of the stack that cannot start does.
+int answerOptions(int argc, char** argv) {
+    if (argc > 2) {
+        std::printf("Invalid options\n");
+        return 1;
+    }
+    if (std::strcmp(argv[1], "-h") == 0) {
+        std::printf("%s\n", USAGE);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "-V") == 0) {
+        std::printf("%s\n%s\n", vorpingVersionBanner().c_str(), vorpingNotice());
+        return 0;
+    }
+    std::printf("Unrecognized option: %s\n%s\n", argv[1], USAGE);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) return answerOptions(argc, argv);
+    int status = 0;
+    try {
+        kelo::initialize();
+        LOG4CXX_DEBUG(logger(), "main Enter.");
+        KeloI18n::instance()->init(0, nullptr);
+        vorexec::ExecutionServiceContainer container;
+        container.run();
+    } catch (const kelo::KeloException& e) {
+        std::printf("exception caught ... %s\n", e.what());
+        status = -1;
+    }
+    LOG4CXX_DEBUG(logger(), "main Exit.");
+    try {
+        kelo::uninitialize();
+    } catch (const kelo::KeloException&) {
+    }
+    return status;
+}

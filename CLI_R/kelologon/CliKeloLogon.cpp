@@ -53,6 +53,7 @@ void CliKeloLogonImpl::getUserInput(CliCmdLine& cmdLine) {
     cmdLine.getOptionValue('u', userName_);
     cmdLine.getOptionValue('x', password_);
     CliLoginManager* login = CliLoginManager::instance();
+    LOG4CXX_DEBUG(implLogger(), "CLIKeloLogonImpl::getUserInput time to live <" << credentialTtl_ << ">");
     login->setCredentialTtl(credentialTtl_);
     login->setUserName(userName_);
     login->setPassword(password_);

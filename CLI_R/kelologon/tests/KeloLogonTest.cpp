@@ -14,6 +14,7 @@ namespace {
 
 using cli_test::ToolResult;
 using testing_util::AdminSoapStub;
+using testing_util::xmlElementText;
 
 // A credential of the saved form; the client checks its form only.
 const std::string TOKEN =
@@ -68,7 +69,8 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
     };
     const std::vector<Case> cases = {
         {"a token", securityHeader(TOKEN), 0, LOGGED_ON, true},
-        {"no header", "", 0, LOGGED_ON, false},
+        // Without one the token the director accepted is kept.
+        {"no header", "", 0, LOGGED_ON, true},
         {"one byte", securityHeader("O"), 0, LOGGED_ON, false},
         // Refused: its text, no success line, and a failure status.
         {"refused", securityHeader("2"), 0x15fa1 & 0xff,
@@ -87,7 +89,9 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
         EXPECT_NE(std::string::npos, stub.requests().back().body.find("kelo:lumAuthenticate")) ;
         EXPECT_EQ(c.saved, exists(cache()));
         if (!c.saved) continue;
-        EXPECT_EQ(TOKEN, readFile(cache()).substr(0, TOKEN.size()));
+        const std::string sent = xmlElementText(stub.requests().back().body, "userNameToken");
+        EXPECT_EQ(c.header.empty() ? sent : TOKEN, readFile(cache()).substr(0, c.header.empty() ? sent.size() : TOKEN.size()));
+        EXPECT_EQ(0u, readFile(cache()).find("kg1:admin:"));
         struct stat info;
         ASSERT_EQ(0, ::stat(cache().c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 0777);

@@ -1,7 +1,8 @@
 // The new tools end to end, as a new user meets them: a stack folder laid
 // out by scripts/run.sh, the local agent starting the real director, the
 // sample registered with keloreg; then a log-on that lets later tools run
-// without -u/-x, the sample disabled and enabled again, a log-off with no
+// without -u/-x, a session of a client suspended, resumed and given another
+// priority, the sample disabled and enabled again, a log-off with no
 // director in reach, and the sample unregistered.
 #include "ChildProcess.h"
 #include "Eventually.h"
@@ -102,12 +103,45 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     EXPECT_EQ(0, view.status) << view.out << view.err;
     EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + sample + " +enabled "))) << view.out;
 
-    // The session manager starts with the first client: before that a
-    // session change is the director's refusal.
-    const ToolResult mod = bare("kelomod", {"session", sample, "-p", "7", "-t", "nightly", "-f"});
-    EXPECT_EQ(50001 & 0xff, mod.status) << mod.out << mod.err;
-    EXPECT_EQ("", mod.out);
-    EXPECT_NE(std::string::npos, mod.err.find("The request could not be sent to the session manager.")) << mod.err;
+    // A session opened by a client of the sample: suspended, resumed and
+    // given another priority, as the session view shows.
+    const std::string stopFile = stack.file("stop-session");
+    testing_util::ChildProcess holder({SESSION_HOLDER, sample, "Admin", password, "ShortRunningTasks", stopFile},
+                                      {{"KELO_HOME", stack.path()}, {"HOME", home.path()}}, stack.path(),
+                                      stack.file("holder.out"));
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return std::regex_search(readFile(stack.file("holder.out")), std::regex("(session|failed) ")); }, 120000))
+        << readFile(stack.file("holder.out"));
+    const std::string held = readFile(stack.file("holder.out"));
+    ASSERT_TRUE(std::regex_search(held, found, std::regex("session ([0-9]+)"))) << held;
+    const std::string id = found[1].str();
+    const std::string target = sample + ":" + id;
+
+    ToolResult session = bare("kelocontrol", {"session", "suspend", target});
+    EXPECT_EQ(0, session.status) << session.out << session.err;
+    EXPECT_EQ("The session suspended.\n", session.out);
+    view = bare("keloview", {"session", sample, "-s", "all"});
+    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + id + " +SUSP "))) << view.out;
+    session = bare("kelocontrol", {"session", "resume", target});
+    EXPECT_EQ(0, session.status) << session.out << session.err;
+    EXPECT_EQ("Resumed the specified session.\n", session.out);
+    view = bare("keloview", {"session", sample});
+    EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + id + " +OPEN "))) << view.out;
+
+    const ToolResult mod = bare("kelomod", {"session", target, "-p", "7"});
+    EXPECT_EQ(0, mod.status) << mod.out << mod.err;
+    EXPECT_EQ("The session modified.\n", mod.out);
+    view = bare("keloview", {"session", target, "-l"});
+    EXPECT_NE(std::string::npos, view.out.find("Priority:                  7\n")) << view.out;
+    // A tag's priority for later sessions: the session manager takes the
+    // " AND "-joined modification.
+    const ToolResult tagged = bare("kelomod", {"session", sample, "-p", "7", "-t", "nightly", "-f"});
+    EXPECT_EQ(0, tagged.status) << tagged.out << tagged.err;
+    const ToolResult removed = bare("kelomod", {"session", sample, "-r", "priority", "-t", "nightly"});
+    EXPECT_EQ(0, removed.status) << removed.out << removed.err;
+
+    testing_util::writeFile(stopFile, "");
+    EXPECT_EQ(0, holder.wait(120000)) << readFile(stack.file("holder.out"));
 
     ToolResult control = bare("kelocontrol", {"app", "disable", sample, "-f"});
     EXPECT_EQ(0, control.status) << control.out << control.err;

@@ -56,6 +56,11 @@ link_program vorexec "$build/SDK/tools/vorexec/CLI/vorexec"
 link_program vorexecservice "$build/SDK/tools/vorexec/service/vorexecservice"
 link_program keloview "$build/CLI_R/keloview/keloview"
 link_program kelolog "$build/CLI_R/kelolog/kelolog"
+link_program kelocontrol "$build/CLI_R/kelocontrol/kelocontrol"
+link_program kelounreg "$build/CLI_R/kelounreg/kelounreg"
+link_program kelologon "$build/CLI_R/kelologon/kelologon"
+link_program kelologoff "$build/CLI_R/kelologoff/kelologoff"
+link_program kelomod "$build/CLI_R/kelomod/kelomod"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"

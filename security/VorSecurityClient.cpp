@@ -151,7 +151,8 @@ int32_t VorSecurityClient::loadCredential() {
 
 int32_t VorSecurityClient::removeCredential() {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
-        sec_remove_cred(handle);
+        // A credential left behind would keep logging later runs on.
+        if (sec_remove_cred(handle) != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
         return 0;
     });
 }

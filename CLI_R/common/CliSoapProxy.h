@@ -21,6 +21,8 @@ public:
 
     struct soap* soap() { return &soap_; }
     const std::string& getEndpoint() const { return endpoint_; }
+    // The token the requests carry (empty when none could be made).
+    std::string getToken() const { return security_ ? security_->userNameToken : std::string(); }
 
     // A fresh context and header for a further call.
     void reset();

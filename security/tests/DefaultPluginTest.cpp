@@ -118,6 +118,15 @@ TEST_F(DefaultPluginTest, LoggedOnCredentialIsCachedWithoutThePassword) {
     EXPECT_EQ(token, again);
     EXPECT_EQ(0, cached.removeCredential());
     EXPECT_NE(0, ::access(cache.c_str(), F_OK));
+    // Nothing left to remove is no failure; a cache that stays (here a
+    // folder in its place) is.
+    EXPECT_EQ(0, cached.removeCredential());
+    ASSERT_EQ(0, ::mkdir(cache.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((cache + "/keep").c_str(), 0700));
+    EXPECT_EQ(vor_security::CREDENTIAL_FAILED, cached.removeCredential());
+    EXPECT_EQ(vor_security::CREDENTIAL_FAILED, lastError().code);
+    ::rmdir((cache + "/keep").c_str());
+    ::rmdir(cache.c_str());
     cached.finalizeClient();
 
     // Without a cache and without a credential file nothing can be loaded.

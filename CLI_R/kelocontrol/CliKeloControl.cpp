@@ -1,0 +1,63 @@
+#include "CliKeloControl.h"
+
+#include "CliErrors.h"
+#include "CliImplRegistry.h"
+#include "CliKeloControlImpl.h"
+
+#include <log4cxx/logger.h>
+
+namespace {
+
+const char UNIT[] = "CliKeloControl.cpp";
+const int32_t NO_SUBCOMMAND = 50085;
+const int32_t UNKNOWN_SUBCOMMAND = 50084;
+
+template <class Impl>
+CliImplRegistry::Factory make() {
+    return [] { return new Impl(); };
+}
+
+// Keys are the object word, alone (so that "app -h" finds a usage) or with the action word.
+const CliImplRegistration registrations[] = {
+    {"app", make<CliKeloControlAppImpl>()},
+    {"app enable", make<CliKeloControlAppEnableImpl>()},
+    {"app disable", make<CliKeloControlAppDisableImpl>()},
+    {"session", make<CliKeloControlSessionImpl>()},
+    {"session kill", make<CliKeloControlSessionKillImpl>()},
+    {"session suspend", make<CliKeloControlSessionSuspendImpl>()},
+    {"session resume", make<CliKeloControlSessionResumeImpl>()},
+    {"task", make<CliKeloControlTaskImpl>()},
+    {"task kill", make<CliKeloControlTaskKillImpl>()},
+};
+
+}  // namespace
+
+CliKeloControl::CliKeloControl(int argc, char** argv) : CliBase(argc, argv, "kelocontrol") {
+    usageSpec_.flagLetters = "hV";
+    usageSpec_.usageId = 50829;
+    usageSpec_.usageText =
+        "Usage: kelocontrol [command] [-h|-V]\n       kelocontrol [command] [command_options] [command_args] \n\n"
+        "       where 'command' is:\n\n       app         Control KELO application\n"
+        "       session     Control KELO session\n       task        Control KELO task\n";
+}
+
+void CliKeloControl::getUserInput() {
+    LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelocontrol.CliKeloControl"), "CliKeloControl::getUserInput Entered.");
+    const std::vector<std::string>& operands = cmdLine_.getOperands();
+    if (operands.empty()) {
+        cmdLine_.sanityCheck(usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+    }
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    const std::string key = operands.size() == 1 ? operands[0] : operands[0] + " " + operands[1];
+    impl_.reset(CliImplRegistry::instance().create(key));
+    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {key.c_str()}, usageSpec_);
+    usageSpec_ = impl_->getUsageSpec();
+    cmdLine_.sanityCheck(usageSpec_);
+    impl_->getUserInput(cmdLine_);
+}
+
+void CliKeloControl::execute() {
+    CliCommandKeloControl command(impl_.get());
+    command.execute();
+}

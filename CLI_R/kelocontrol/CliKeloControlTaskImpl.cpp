@@ -1,0 +1,97 @@
+#include "CliKeloControlImpl.h"
+
+#include "CliCmdLine.h"
+#include "CliErrors.h"
+#include "CliSoapProxy.h"
+#include "CliUtil.h"
+
+#include <log4cxx/logger.h>
+
+#include <iostream>
+
+namespace {
+
+const char UNIT[] = "CliKeloControlTaskImpl.cpp";
+const int32_t BAD_OBJECT = 50090;
+const int32_t EMPTY_OBJECT = 50104;
+const int32_t COMMENT_TOO_LONG = 50118;
+const size_t MAX_COMMENT = 256;
+const uint32_t MAX_ID = 4294967295u;
+
+log4cxx::LoggerPtr logger(const char* className) {
+    return log4cxx::Logger::getLogger(std::string("CLI.kelocontrol.") + className);
+}
+
+}  // namespace
+
+CliKeloControlTaskImpl::CliKeloControlTaskImpl() {
+    usage_.flagLetters = "hV";
+    usage_.valueLetters = "uxm";
+    usage_.usageId = 51008;
+    usage_.usageText =
+        "Usage: kelocontrol task kill applicaton_name:session_ID:task_ID[,task_ID,...] [-m comment] [-u user_name] "
+        "[-x password]\n       kelocontrol task [-h|-V]";
+}
+
+void CliKeloControlTaskImpl::getUserInput(CliCmdLine& cmdLine) {
+    LOG4CXX_DEBUG(logger("CliKeloControlTaskImpl"), "CliKeloControlTaskImpl::getUserInput Entered.");
+    readCommonInput(cmdLine);
+    cmdLine.getOptionValue('m', comment_);
+}
+
+void CliKeloControlTaskImpl::prepareInput() {
+    std::vector<std::string> parts;
+    CliUtil::tokenize(objectText_, parts, ":");
+    if (parts.empty()) cli::raiseUsage(EMPTY_OBJECT, UNIT, __LINE__, {}, usage_);
+    if (parts.size() != 3) cli::raiseUsage(BAD_OBJECT, UNIT, __LINE__, {objectText_.c_str()}, usage_);
+    appName_ = parts[0];
+    sessionId_ = CliUtil::getSessionId(parts[1], MAX_ID, 1, usage_);
+    std::vector<std::string> pieces;
+    CliUtil::tokenize(parts[2], pieces, ",");
+    // "app:1:" leaves one empty piece, which the id check refuses.
+    if (pieces.empty()) pieces.push_back(std::string());
+    taskIds_.clear();
+    for (const std::string& piece : pieces) taskIds_.push_back(CliUtil::getTaskId(piece, MAX_ID, 1, usage_));
+}
+
+void CliKeloControlTaskImpl::checkUsage(CliCmdLine&) {
+    checkCommon("CliKeloControlTaskImpl");
+    prepareInput();
+    CliUtil::checkAppName(appName_, usage_);
+    if (comment_.size() > MAX_COMMENT) cli::raiseUsage(COMMENT_TOO_LONG, UNIT, __LINE__, {"256"}, usage_);
+}
+
+void CliKeloControlTaskKillImpl::getUserInput(CliCmdLine& cmdLine) {
+    LOG4CXX_DEBUG(logger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::getUserInput Entered.");
+    CliKeloControlTaskImpl::getUserInput(cmdLine);
+    checkUsage(cmdLine);
+}
+
+int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
+    LOG4CXX_DEBUG(logger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::executeSubCmd Entered.");
+    std::vector<kelo__TaskIDs> ids(taskIds_.size());
+    for (size_t i = 0; i < taskIds_.size(); ++i) ids[i].taskId = taskIds_[i];
+    kelo__TaskIDVector list{};
+    list.__ptr = ids.data();
+    list.__size = static_cast<int>(ids.size());
+    kelo__lumTerminateTaskResponse response{};
+    const int result = soap_call_kelo__lumTerminateTask(proxy.soap(), proxy.getEndpoint().c_str(), "",
+                                                        const_cast<char*>(appName_.c_str()), sessionId_, &list,
+                                                        const_cast<char*>(comment_.c_str()), const_cast<char*>(""),
+                                                        &response);
+    if (result == SOAP_TCP_ERROR) return result;
+    if (result != SOAP_OK) {
+        proxy.printFault();
+        const std::string fault = proxy.getFaultText();
+        proxy.processAnswerCredential();
+        // The fault is shown, and a failed kill must not end with status 0.
+        cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {fault.c_str()});
+    }
+    const kelo__TaskTerminateResultVector* results = response.taskTerminateResultVector;
+    if (results)
+        for (int i = 0; i < results->__size; ++i) {
+            const char* text = results->__ptr[i].taskTerminateResult;
+            std::cout << (text ? text : "") << std::endl;
+        }
+    return 0;
+}

@@ -1,0 +1,6 @@
+// kelologoff: removes the saved credential.
+#include "CliKeloLogoff.h"
+
+int main(int argc, char** argv) {
+    return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliKeloLogoff(argc, argv)); }, false);
+}

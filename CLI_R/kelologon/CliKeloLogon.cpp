@@ -1,0 +1,107 @@
+#include "CliKeloLogon.h"
+
+#include "CliCmdLine.h"
+#include "CliErrors.h"
+#include "CliLoginManager.h"
+#include "CliProcess.h"
+#include "CliSoapProxy.h"
+#include "CliUtil.h"
+#include "VorData.h"
+#include "VorException.h"
+
+#include <log4cxx/logger.h>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const char UNIT[] = "CliKeloLogon.cpp";
+const int32_t BAD_TTL = 50114;
+const int32_t LOGGED_ON = 50899;
+const char DEFAULT_TTL[] = "480";
+const size_t MAX_OPERANDS = 3;
+
+log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogonImpl"); }
+
+// One to ten digits, at most 4294967295 and at least 1; leading zeros are kept.
+bool isValidTtl(const std::string& text) {
+    if (text.empty() || text.size() > 10) return false;
+    if (text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.size() == 10 && text > "4294967295") return false;
+    return text.find_first_not_of('0') != std::string::npos;
+}
+
+}  // namespace
+
+CliKeloLogonImpl::CliKeloLogonImpl() {
+    usage_.flagLetters = "hVf";
+    usage_.valueLetters = "tux";
+    usage_.usageId = 50867;
+    usage_.usageText = "Usage: kelologon [-h|-V]\n       kelologon [-t time to live] [-u user_name] [-x password]\n";
+}
+
+void CliKeloLogonImpl::getUserInput(CliCmdLine& cmdLine) {
+    LOG4CXX_DEBUG(implLogger(), "CLIKeloLogonImpl::getUserInput Entered.");
+    if (cmdLine.getOperands().size() > MAX_OPERANDS) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usage_);
+    credentialTtl_ = DEFAULT_TTL;
+    std::string ttl;
+    if (cmdLine.getOptionValue('t', ttl)) {
+        if (!isValidTtl(ttl)) cli::raiseUsage(BAD_TTL, UNIT, __LINE__, {ttl.c_str()}, usage_);
+        credentialTtl_ = ttl;
+    }
+    cmdLine.getOptionValue('u', userName_);
+    cmdLine.getOptionValue('x', password_);
+    CliLoginManager* login = CliLoginManager::instance();
+    LOG4CXX_DEBUG(implLogger(), "CLIKeloLogonImpl::getUserInput time to live <" << credentialTtl_ << ">");
+    login->setCredentialTtl(credentialTtl_);
+    login->setUserName(userName_);
+    login->setPassword(password_);
+    checkUsage(cmdLine);
+}
+
+int CliKeloLogonImpl::executeSubCmd(CliSoapProxy& proxy) {
+    LOG4CXX_DEBUG(implLogger(), "CLIKeloLogonImpl::executeSubCmd Entered.");
+    kelo__lumAuthenticateResponse response{};
+    const int result = soap_call_kelo__lumAuthenticate(proxy.soap(), proxy.getEndpoint().c_str(), "", &response);
+    if (result != SOAP_OK) {
+        proxy.processAnswerCredential();
+        return result;
+    }
+    const SOAP_ENV__Header* header = proxy.soap()->header;
+    std::string credential = header && header->wsse__Security ? header->wsse__Security->credential : std::string();
+    // A security library whose server answers nothing (the default plug-in)
+    // leaves the token the director has just accepted as the credential to
+    // keep; without it a log-on would never save anything.
+    if (credential.empty()) credential = proxy.getToken();
+    if (!credential.empty() && CliLoginManager::instance()->logon(VorData(credential.data(), credential.size())) < 0) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        int status = 1;
+        if (error) {
+            const int32_t id = error->getCode() & 0xffffff;
+            std::cout << CliUtil::formatMessage(id, error->getArguments(), "") << std::endl;
+            status = id;
+        }
+        // An unusable or unsaved credential is no log-on: the run must not
+        // end with status 0, and only 8 bits of the status reach the caller.
+        if ((status & 0xff) == 0) status = 1;
+        cli::endProcess(status);
+    }
+    std::cout << CliUtil::getMessage(LOGGED_ON, "ERROR") << std::endl;
+    return 0;
+}
+
+CliKeloLogon::CliKeloLogon(int argc, char** argv) : CliBase(argc, argv, "kelologon"), impl_(new CliKeloLogonImpl()) {
+    usageSpec_ = impl_->getUsageSpec();
+}
+
+void CliKeloLogon::getUserInput() {
+    LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogon"), "CLIKeloLogon::getUserInput Entered.");
+    cmdLine_.sanityCheck(usageSpec_);
+    impl_->getUserInput(cmdLine_);
+}
+
+void CliKeloLogon::execute() {
+    CliCommandKeloLogon command(impl_.get());
+    command.execute();
+}

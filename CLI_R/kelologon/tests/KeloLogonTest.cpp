@@ -1,0 +1,204 @@
+// kelologon and kelologoff as real processes with the real security library
+// and its default plug-in; kelologon against the recording administration
+// stub, which answers with the credential of the test's choice.
+#include "AdminSoapStub.h"
+#include "TempDir.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using cli_test::ToolResult;
+using testing_util::AdminSoapStub;
+using testing_util::xmlElementText;
+
+// A credential of the saved form; the client checks its form only.
+const std::string TOKEN =
+    "kg1:admin:1700000000:0123456789abcdef0123456789abcdef:"
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string LOGGED_ON = "Logon successful.\n";
+const std::string LOGGED_OFF = "Logoff successful.\n";
+
+std::string authenticated(const std::string&) {
+    return "<kelo:lumAuthenticateResponse></kelo:lumAuthenticateResponse>";
+}
+
+std::string securityHeader(const std::string& credential) {
+    return "<wsse:Security><userNameToken></userNameToken><credential>" + credential +
+           "</credential></wsse:Security>";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class KeloLogonTest : public ::testing::Test {
+protected:
+    ToolResult logon(const std::vector<std::string>& args) {
+        return cli_test::runTool(KELOLOGON, args, {{"HOME", home.path()}, {"KELO_LUM_URL", stub.hostPort()}}, "",
+                                 work.path());
+    }
+    ToolResult logoff(const std::vector<std::string>& args = {}) {
+        return cli_test::runTool(KELOLOGOFF, args, {{"HOME", home.path()}, {"KELO_LUM_URL", cli_test::UNSET}}, "",
+                                 work.path());
+    }
+    std::string cache() const { return home.file(".kelo.token"); }
+
+    testing_util::TempDir home;
+    testing_util::TempDir work;
+    AdminSoapStub stub;
+};
+
+TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
+    struct Case {
+        const char* name;
+        std::string header;
+        int status;
+        std::string out;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"a token", securityHeader(TOKEN), 0, LOGGED_ON, true},
+        // Without one the token the director accepted is kept.
+        {"no header", "", 0, LOGGED_ON, true},
+        {"one byte", securityHeader("O"), 0, LOGGED_ON, false},
+        // Refused: its text, no success line, and a failure status.
+        {"refused", securityHeader("2"), 0x15fa1 & 0xff,
+         "The credential is invalid, belongs to another user or has expired.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(cache().c_str());
+        stub.answer(authenticated(""), c.header);
+        const size_t before = stub.requests().size();
+        const ToolResult result = logon({"-u", "admin", "-x", "pw"});
+        EXPECT_EQ(c.status, result.status) << result.err;
+        EXPECT_EQ(c.out, result.out);
+        EXPECT_EQ("", result.err);
+        ASSERT_EQ(before + 1, stub.requests().size());
+        EXPECT_NE(std::string::npos, stub.requests().back().body.find("kelo:lumAuthenticate")) ;
+        EXPECT_EQ(c.saved, exists(cache()));
+        if (!c.saved) continue;
+        const std::string sent = xmlElementText(stub.requests().back().body, "userNameToken");
+        EXPECT_EQ(c.header.empty() ? sent : TOKEN, readFile(cache()).substr(0, c.header.empty() ? sent.size() : TOKEN.size()));
+        EXPECT_EQ(0u, readFile(cache()).find("kg1:admin:"));
+        struct stat info;
+        ASSERT_EQ(0, ::stat(cache().c_str(), &info));
+        EXPECT_EQ(0600u, info.st_mode & 0777);
+    }
+    // A credential that cannot be saved (a folder holds its place, which
+    // permissions could not ensure for every user) is no log-on either.
+    ::unlink(cache().c_str());
+    ASSERT_EQ(0, ::mkdir(cache().c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((cache() + "/keep").c_str(), 0700));
+    stub.answer(authenticated(""), securityHeader(TOKEN));
+    const ToolResult result = logon({"-u", "admin", "-x", "pw"});
+    EXPECT_EQ(0x15f9a & 0xff, result.status);
+    EXPECT_EQ("The credential could not be set, read or saved.\n", result.out);
+    EXPECT_EQ("", result.err);
+}
+
+TEST_F(KeloLogonTest, TimeToLiveAndOperands) {
+    // Debug lines of the tool into a file, to see the time to live handed on.
+    const std::string logFile = work.file("logon.log");
+    std::ofstream(work.file("cli.log4j.properties"))
+        << "log4j.rootLogger=ALL, F\nlog4j.appender.F=org.apache.log4j.FileAppender\nlog4j.appender.F.File="
+        << logFile << "\nlog4j.appender.F.Append=false\nlog4j.appender.F.layout=org.apache.log4j.PatternLayout\n"
+        << "log4j.appender.F.layout.ConversionPattern=%m%n\n";
+    struct Accepted {
+        std::vector<std::string> args;
+        std::string ttl;
+    };
+    const std::vector<Accepted> accepted = {
+        {{}, "480"},
+        {{"-t", "0000000005"}, "0000000005"},
+        {{"-t", "4294967295"}, "4294967295"},
+        {{"-t", "1", "a", "b", "c"}, "1"},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.ttl);
+        stub.answer(authenticated(""));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-u", "admin", "-x", "pw"});
+        const ToolResult result = logon(args);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(LOGGED_ON, result.out);
+        EXPECT_NE(std::string::npos, readFile(logFile).find("time to live <" + c.ttl + ">")) << readFile(logFile);
+    }
+    const size_t sent = stub.requests().size();
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string range = " is not a number from 1 to 4294967295.\n";
+    const std::vector<Refused> refused = {
+        {{"-t", "0"}, "The time to live 0" + range},
+        {{"-t", "0000000000"}, "The time to live 0000000000" + range},
+        {{"-t", "5a"}, "The time to live 5a" + range},
+        {{"-t", "12345678901"}, "The time to live 12345678901" + range},
+        {{"-t", "4294967296"}, "The time to live 4294967296" + range},
+        {{"a", "b", "c", "d"}, "Too many arguments.\n"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-u", "admin", "-x", "pw"});
+        const ToolResult result = logon(args);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_NE(std::string::npos, result.out.find("Usage: kelologon [-h|-V]\n")) << result.out;
+    }
+    EXPECT_EQ(sent, stub.requests().size());
+}
+
+TEST_F(KeloLogonTest, EmptyTimeToLiveIsRefused) {
+    // The parser refuses an empty value before the tool looks at it.
+    const ToolResult result = logon({"-t", "", "-u", "admin", "-x", "pw"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(KeloLogonTest, LogoffRemovesTheSavedCredentialWithoutADirector) {
+    struct Case {
+        const char* name;
+        bool saved;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"saved", true, {}},
+        {"none saved", false, {}},
+        {"options have no effect", true, {"-u", "someone", "-x", "pw", "-t", "5", "-f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saved) std::ofstream(cache()) << TOKEN;
+        const ToolResult result = logoff(c.args);
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(LOGGED_OFF, result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_FALSE(exists(cache()));
+    }
+    // A credential that stays behind is a failed log-off (a folder in its
+    // place cannot be removed, whoever runs the test).
+    ASSERT_EQ(0, ::mkdir(cache().c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((cache() + "/keep").c_str(), 0700));
+    const ToolResult result = logoff();
+    EXPECT_EQ(0x15f9a & 0xff, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ("The credential could not be set, read or saved.\n", result.err);
+    EXPECT_TRUE(exists(cache()));
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+// kelomod session target [-p priority] [-t tag [-f]] [-r priority -t tag] [-u user name] [-x password]
+#include "CliKeloMod.h"
+
+int main(int argc, char** argv) {
+    return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliKeloMod(argc, argv)); }, true);
+}

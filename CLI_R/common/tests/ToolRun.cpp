@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -84,3 +85,29 @@ cli_test::ToolResult cli_test::runTool(const std::string& program, const std::ve
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+namespace cli_test {
+
+bool readsStandardInput(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, fd;
+    return in >> number >> fd && number == "0" && fd == "0x0";
+}
+
+bool waitForTerminalText(int master, std::string& seen, const std::string& text, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (seen.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 50) != 1) continue;
+        char chunk[1024];
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got > 0)
+            seen.append(chunk, static_cast<size_t>(got));
+        else
+            usleep(50000);
+    }
+    return true;
+}
+
+}  // namespace cli_test

@@ -1,6 +1,8 @@
 #ifndef CLI_R_COMMON_TESTS_TOOLRUN_H
 #define CLI_R_COMMON_TESTS_TOOLRUN_H
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,14 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
                    const std::string& workDir = "", int timeoutMs = 60000);
 
 const char UNSET[] = "\x01";
+
+// For a tool run on a pseudo-terminal: true once the process waits in a read
+// of its standard input (a prompt's read starts by discarding pending input,
+// so typing must wait for it).
+bool readsStandardInput(pid_t pid);
+// Reads the terminal's output into seen until it holds the text; false when
+// it did not within the time.
+bool waitForTerminalText(int master, std::string& seen, const std::string& text, int timeoutMs);
 
 }  // namespace cli_test
 

@@ -168,29 +168,6 @@ TEST_F(KeloRegTest, ForcedRegistrationIsNotAskedAboutAndOtherFaultsEndTheRun) {
 
 // ---- prompts on the terminal ------------------------------------------------
 
-// True once the process waits in a read of its standard input (the prompt's
-// read starts by discarding pending input, so typing must wait for it).
-bool readsStandardInput(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    std::string number, fd;
-    return in >> number >> fd && number == "0" && fd == "0x0";
-}
-
-// Reads the terminal's output into seen until it holds the text.
-bool waitForText(int master, std::string& seen, const std::string& text) {
-    return testing_util::eventually(
-        [&] {
-            pollfd ready{master, POLLIN, 0};
-            while (poll(&ready, 1, 50) == 1) {
-                char chunk[1024];
-                const ssize_t got = read(master, chunk, sizeof chunk);
-                if (got <= 0) break;
-                seen.append(chunk, static_cast<size_t>(got));
-            }
-            return seen.find(text) != std::string::npos;
-        },
-        30000);
-}
 
 TEST_F(KeloRegTest, PromptsAppearOnTheTerminalAndThePasswordIsNotEchoed) {
     stub.answer(registered("calc", "enabled", 4711));
@@ -209,11 +186,11 @@ TEST_F(KeloRegTest, PromptsAppearOnTheTerminalAndThePasswordIsNotEchoed) {
         _exit(127);
     }
     std::string terminal;
-    ASSERT_TRUE(waitForText(master, terminal, "login: ")) << terminal;
-    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 30000));
+    ASSERT_TRUE(cli_test::waitForTerminalText(master, terminal, "login: ", 30000)) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return cli_test::readsStandardInput(pid); }, 30000));
     ASSERT_EQ(6, write(master, "alice\n", 6));
-    ASSERT_TRUE(waitForText(master, terminal, "password: ")) << terminal;
-    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 30000));
+    ASSERT_TRUE(cli_test::waitForTerminalText(master, terminal, "password: ", 30000)) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return cli_test::readsStandardInput(pid); }, 30000));
     ASSERT_EQ(12, write(master, "Hidden-Pw-9\n", 12));
     int status = -1;
     ASSERT_TRUE(testing_util::eventually(

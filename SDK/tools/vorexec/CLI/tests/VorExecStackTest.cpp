@@ -31,29 +31,6 @@ const std::string SEPARATOR = "-------------------------------------------------
 const char USER[] = "vtest";
 const char PASSWORD[] = "vtest-pw";
 
-// True once the process waits in a read of its standard input (the prompt's
-// read starts by discarding pending input, so typing must wait for it).
-bool readsStandardInput(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    std::string number, fd;
-    return in >> number >> fd && number == "0" && fd == "0x0";
-}
-
-// Reads the terminal's output into seen until it holds the text.
-bool waitForText(int master, std::string& seen, const std::string& text) {
-    return testing_util::eventually(
-        [&] {
-            pollfd ready{master, POLLIN, 0};
-            while (poll(&ready, 1, 50) == 1) {
-                char chunk[1024];
-                const ssize_t got = read(master, chunk, sizeof chunk);
-                if (got <= 0) break;
-                seen.append(chunk, static_cast<size_t>(got));
-            }
-            return seen.find(text) != std::string::npos;
-        },
-        60000);
-}
 
 class VorExecStackTest : public ::testing::Test {
 protected:
@@ -195,12 +172,12 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
         _exit(127);
     }
     std::string terminal;
-    ASSERT_TRUE(waitForText(master, terminal, "login: ")) << terminal;
-    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 60000));
+    ASSERT_TRUE(cli_test::waitForTerminalText(master, terminal, "login: ", 60000)) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return cli_test::readsStandardInput(pid); }, 60000));
     const std::string userLine = std::string(USER) + "\n";
     ASSERT_EQ(static_cast<ssize_t>(userLine.size()), write(master, userLine.data(), userLine.size()));
-    ASSERT_TRUE(waitForText(master, terminal, "password: ")) << terminal;
-    ASSERT_TRUE(testing_util::eventually([&] { return readsStandardInput(pid); }, 60000));
+    ASSERT_TRUE(cli_test::waitForTerminalText(master, terminal, "password: ", 60000)) << terminal;
+    ASSERT_TRUE(testing_util::eventually([&] { return cli_test::readsStandardInput(pid); }, 60000));
     const std::string passwordLine = std::string(PASSWORD) + "\n";
     ASSERT_EQ(static_cast<ssize_t>(passwordLine.size()), write(master, passwordLine.data(), passwordLine.size()));
     int status = -1;

@@ -63,7 +63,9 @@ TEST_F(KeloCloseTest, AnswersAndUsageErrorsComeBeforeAnySecurityOrNetworkStep) {
         const ToolResult result = run(c.args);
         EXPECT_EQ(c.status, result.status);
         EXPECT_EQ(c.err, result.err);
-        if (!c.out.empty()) EXPECT_EQ(c.out, result.out);
+        if (!c.out.empty()) {
+            EXPECT_EQ(c.out, result.out);
+        }
     }
     const ToolResult version = run({"-V"});
     EXPECT_TRUE(version.out.rfind("Voralis 4.0.0.", 0) == 0) << version.out;
@@ -142,7 +144,9 @@ TEST_F(KeloCloseTest, EndpointComesFromTheOrchestrationLayerThenTheEnvironment) 
         const ToolResult result = run({"-u", "admin", "-x", PASSWORD}, {{"KELO_LUM_URL", c.url}});
         EXPECT_EQ(c.status, result.status) << result.err;
         EXPECT_EQ(c.err, result.err);
-        if (c.reached) EXPECT_EQ(before + 1, c.reached->requests().size());
+        if (c.reached) {
+            EXPECT_EQ(before + 1, c.reached->requests().size());
+        }
         const auto locates = script.calls("rud_locate");
         ASSERT_EQ(1u, locates.size());
         // A missing endpoint ends the process with the handle still open.

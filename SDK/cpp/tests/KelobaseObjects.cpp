@@ -1,4 +1,5 @@
 #include "KelobaseObjects.h"
+#include "ByteText.h"
 
 #include "BaseInputStream.h"
 #include "BaseOutputStream.h"
@@ -16,12 +17,6 @@
 namespace cpptest {
 
 namespace {
-
-std::string octetsOf(const ACE_Message_Block* block) {
-    std::string out;
-    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
-    return out;
-}
 
 ACE_Message_Block* blockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size() + 1);
@@ -54,7 +49,7 @@ std::string hex(const std::string& octets) {
 
 std::string bodyOf(kelo::IOutputStream* stream) {
     kelo::BaseOutputStream* base = dynamic_cast<kelo::BaseOutputStream*>(stream);
-    return base ? octetsOf(base->getMessageBlock()) : std::string("<not a kelobase stream>");
+    return base ? testing_util::bytesOf(base->getMessageBlock()) : std::string("<not a kelobase stream>");
 }
 
 kelo::IInputStream* inputStreamOver(const std::string& body) {
@@ -125,7 +120,7 @@ kelo::ITaskContext* DriverContexts::task(uint32_t sessionId, uint32_t taskId, co
 
 std::string DriverContexts::output() {
     ACE_Message_Block* block = objects_->task.outputBlock();
-    const std::string body = octetsOf(block);
+    const std::string body = testing_util::bytesOf(block);
     if (block) block->release();
     return body;
 }

@@ -1,6 +1,7 @@
 // The test service (TestService.cpp) in a process of its own, driven by the
 // instance manager's end of the instance protocol on loopback.
 #include "KelobaseObjects.h"
+#include "ByteText.h"
 #include "SampleMessage.h"
 
 #include "Allocation.h"
@@ -31,12 +32,6 @@ ACE_Message_Block* blockOf(const std::string& octets) {
     ACE_Message_Block* block = new ACE_Message_Block(octets.size() + 1);
     block->copy(octets.data(), octets.size());
     return block;
-}
-
-std::string octetsOf(const ACE_Message_Block* block) {
-    std::string out;
-    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
-    return out;
 }
 
 uint32_t errorCodeOf(const si::BasicServiceResponse& answer) {
@@ -76,7 +71,7 @@ TEST(ServiceProcessTest, CreateBindInvokeAndDeregisterThroughTheDriver) {
     EXPECT_EQ(16, raw.header.getOpCode());
     EXPECT_EQ(0u, errorCodeOf(*answered));
     EXPECT_EQ(cpptest::hex(input),
-              cpptest::hex(octetsOf(static_cast<si::InvokeServiceResponse&>(*answered).getOutput())));
+              cpptest::hex(testing_util::bytesOf(static_cast<si::InvokeServiceResponse&>(*answered).getOutput())));
 
     block = blockOf(bodyOf(SampleMessage(0, "fail", false, 0)));
     si::InvokeServiceRequest failing(7, 13, block, 30);

@@ -2,6 +2,7 @@
 // libjnativekeloapi.so, under the JNI checker) in a process of its own,
 // driven by the instance manager's end of the instance protocol on loopback.
 #include "ChildProcess.h"
+#include "ByteText.h"
 #include "Eventually.h"
 #include "SiOpCodes.h"
 #include "SiRequests.h"
@@ -35,12 +36,6 @@ ACE_Message_Block* blockOf(const std::string& octets) {
     ACE_Message_Block* block = new ACE_Message_Block(octets.size() + 1);
     block->copy(octets.data(), octets.size());
     return block;
-}
-
-std::string octetsOf(const ACE_Message_Block* block) {
-    std::string out;
-    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
-    return out;
 }
 
 uint32_t errorCodeOf(const si::BasicServiceResponse& answer) {
@@ -110,7 +105,7 @@ TEST_F(JavaServiceProcessTest, ServiceRunsCallsReadsBytesAndEndsWithDeregister) 
         EXPECT_EQ(si::OP_INVOKE_RESPONSE, raw.header.getOpCode());
         EXPECT_EQ(c.error, errorCodeOf(*answer));
         if (c.error == 0) {
-            const std::string got = octetsOf(static_cast<si::InvokeServiceResponse&>(*answer).getOutput());
+            const std::string got = testing_util::bytesOf(static_cast<si::InvokeServiceResponse&>(*answer).getOutput());
             // Padding octets are not the natives' to fix; the items are.
             ASSERT_EQ(c.output.size(), got.size());
             EXPECT_EQ(c.output.substr(0, 2), got.substr(0, 2));
@@ -131,7 +126,7 @@ TEST_F(JavaServiceProcessTest, ServiceRunsCallsReadsBytesAndEndsWithDeregister) 
     si::InvokeServiceResponse answered;
     ASSERT_TRUE(answered.unmarshal(raw.body.data(), raw.body.size()));
     EXPECT_EQ(0u, errorCodeOf(answered));
-    EXPECT_EQ(byteBody("\x01").substr(12), octetsOf(answered.getOutput()).substr(12));
+    EXPECT_EQ(byteBody("\x01").substr(12), testing_util::bytesOf(answered.getOutput()).substr(12));
 
     si::BasicServiceRequest deregister(30);
     ASSERT_TRUE(manager.send(deregister, si::OP_DEREGISTER));

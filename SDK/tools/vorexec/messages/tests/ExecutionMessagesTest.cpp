@@ -3,7 +3,6 @@
 
 #include "KelobaseObjects.h"
 #include "Allocation.h"
-#include "KeloEntryPoints.h"
 #include "KeloException.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +15,6 @@ using cpptest::hex;
 using cpptest::octets;
 
 namespace {
-
-class ApiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
-        ASSERT_EQ(0, keloInitialize());
-    }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ApiEnvironment);
 
 std::string bodyOf(kelo::Message& message) {
     kelo::InterfaceSmartPtr<kelo::IOutputStream> stream = kelo::allocateOutputStream("ExecutionMessagesTest");

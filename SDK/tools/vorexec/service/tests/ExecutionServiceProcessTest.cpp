@@ -2,12 +2,12 @@
 // instance manager's end of the instance protocol on loopback, in a
 // temporary folder that is also the commands' working folder.
 #include "ExecutionMessages.h"
+#include "ByteText.h"
 #include "KelobaseObjects.h"
 
 #include "Allocation.h"
 #include "ChildProcess.h"
 #include "Eventually.h"
-#include "KeloEntryPoints.h"
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
@@ -43,31 +43,16 @@ using testing_util::TestInstanceManager;
 const uint32_t FAILED_AT_INVOKE = 0x86004E55;
 const uint32_t FATAL_AT_INVOKE = 0xC6004E5C;
 
-class ApiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
-        ASSERT_EQ(0, keloInitialize());
-    }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ApiEnvironment);
-
 std::string bodyOf(kelo::Message& message) {
     kelo::InterfaceSmartPtr<kelo::IOutputStream> stream = kelo::allocateOutputStream("ExecutionServiceProcessTest");
     EXPECT_EQ(0, static_cast<kelo::ISerializeable&>(message).serialize(stream.get()));
     return cpptest::bodyOf(stream.get());
 }
 
-std::string octetsOf(const ACE_Message_Block* block) {
-    std::string out;
-    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
-    return out;
-}
-
 int32_t exitCodeIn(const si::BasicServiceResponse& answer) {
     vorexec::ExecutionOutput output(-999);
     kelo::IInputStream* stream =
-        cpptest::inputStreamOver(octetsOf(static_cast<const si::InvokeServiceResponse&>(answer).getOutput()));
+        cpptest::inputStreamOver(testing_util::bytesOf(static_cast<const si::InvokeServiceResponse&>(answer).getOutput()));
     const int32_t result = static_cast<kelo::ISerializeable&>(output).deserialize(stream);
     stream->Release();
     return result == 0 ? output.getExitCode() : -998;
@@ -82,7 +67,7 @@ std::string errorTextOf(const si::BasicServiceResponse& answer) {
     const IVorErrorInfo& error = *answer.getError();
     std::string text = std::string(error.getMessage().c_str()) + "|" + error.getDetail().c_str();
     for (const auto& argument : error.getArguments()) text += std::string("|") + argument.c_str();
-    return text + "|" + octetsOf(error.getData());
+    return text + "|" + testing_util::bytesOf(error.getData());
 }
 
 // The one host folder under a service's log folder; it must be in lower case.

@@ -1,6 +1,7 @@
 // The diagnostic service program in a process of its own, driven by the
 // instance manager's end of the instance protocol on loopback.
 #include "KelobaseObjects.h"
+#include "ByteText.h"
 #include "SampleMessage.h"
 #include "vorpingMessages.h"
 
@@ -8,7 +9,6 @@
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "FreePort.h"
-#include "KeloEntryPoints.h"
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
@@ -35,26 +35,10 @@ using testing_util::TestInstanceManager;
 
 const uint32_t FAILED_AT_INVOKE = 0x86004E55;
 
-// The test writes and reads the messages with kelobase's streams.
-class ApiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
-        ASSERT_EQ(0, keloInitialize());
-    }
-};
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new ApiEnvironment);
-
 std::string bodyOf(kelo::Message& message) {
     kelo::InterfaceSmartPtr<kelo::IOutputStream> stream = kelo::allocateOutputStream("vorpingServiceProcessTest");
     EXPECT_EQ(0, static_cast<kelo::ISerializeable&>(message).serialize(stream.get()));
     return cpptest::bodyOf(stream.get());
-}
-
-std::string octetsOf(const ACE_Message_Block* block) {
-    std::string out;
-    for (; block; block = block->cont()) out.append(block->rd_ptr(), block->length());
-    return out;
 }
 
 // The output body read back as the diagnostic answer; false when it does not read.
@@ -75,7 +59,7 @@ std::string errorTextOf(const si::BasicServiceResponse& answer) {
     const IVorErrorInfo& error = *answer.getError();
     std::string text = std::string(error.getMessage().c_str()) + "|" + error.getDetail().c_str();
     for (const auto& argument : error.getArguments()) text += std::string("|") + argument.c_str();
-    return text + "|" + octetsOf(error.getData());
+    return text + "|" + testing_util::bytesOf(error.getData());
 }
 
 std::string localHostName() {
@@ -183,7 +167,7 @@ public:
         std::unique_ptr<si::BasicServiceResponse> answer = invoke(7, task, bodyOf(input));
         ASSERT_TRUE(answer);
         ASSERT_EQ(0u, errorCodeOf(*answer)) << errorTextOf(*answer);
-        ASSERT_TRUE(readOutput(octetsOf(static_cast<si::InvokeServiceResponse&>(*answer).getOutput()), output));
+        ASSERT_TRUE(readOutput(testing_util::bytesOf(static_cast<si::InvokeServiceResponse&>(*answer).getOutput()), output));
     }
 
     void interrupt(int32_t kind) {

@@ -254,10 +254,6 @@ extern "C" void procResetEvent_(int event) {
 
 extern "C" int procJobStartedEvent_(void) { return table.jobStartedEvent; }
 
-extern "C" void initRusage_(qrtRusage* usage) {
-    for (double& v : usage->value) v = -1;
-}
-
 extern "C" int procTableInit_(void* argument) {
     (void)argument;
     std::call_once(tableOnce, initTable);

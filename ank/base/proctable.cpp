@@ -2,6 +2,7 @@
 // Linux adaptation: each child is watched through its pidfd, the events are
 // eventfds, and the manager's wait is one poll over all of them.
 #include "proctable_internal.h"
+#include "jobcntl_internal.h"
 
 #include "jobcntl.h"
 #include "qrt_log.h"
@@ -73,6 +74,7 @@ int waitHandleOf(const qrtProcess& r) { return (r.state & PROC_STATE_JOB) ? r.jo
 // Frees a reaped slot (under the lock).
 void freeSlot(qrtProcess& r) {
     if (r.processHandle > 0) close(r.processHandle);
+    if ((r.state & PROC_STATE_JOB) && r.jobThread > 0) close(r.jobThread);
     std::memset(&r, 0, sizeof r);
     --table.used;
     if (table.used == 0) procSetEvent_(table.childStateEvent);
@@ -226,8 +228,7 @@ int reap(qrtProcess& r, int* status, qrtRusage* usage) {
     int id = r.processId;
     int code = 0;
     if (r.state & PROC_STATE_JOB) {
-        // Jobs are never started by the least job control.
-        code = PROC_KILLED_STATUS;
+        code = jobExitStatus_();
         id = 0;
     } else if (getExitProcInfo(r.processId, &code, usage) != 0) {
         if (status) *status = 86;
@@ -253,6 +254,12 @@ extern "C" void procResetEvent_(int event) {
 }
 
 extern "C" int procJobStartedEvent_(void) { return table.jobStartedEvent; }
+
+extern "C" procSigHandler_t procSigHandlerOf_(int signal) {
+    if (signal < 0 || signal >= kSignals) return PROC_SIG_DFL;
+    Lock guard;
+    return table.handlers[signal];
+}
 
 extern "C" int procTableInit_(void* argument) {
     (void)argument;

@@ -118,7 +118,7 @@ TEST_F(Job, JobWhoseProcessesAllEndedHasNoPidsButItsGroup) {
 TEST_F(Job, LibrarySignalsReachEveryMember) {
     EXPECT_EQ(killJobObject_(root, 0), 0);
     EXPECT_EQ(killJobObject_(root, 9), 0) << "not supported: ignored";
-    EXPECT_TRUE(allInState('S'));
+    EXPECT_TRUE(eventually([&] { return allInState('S'); })) << "a member was stopped or ended";
 
     ASSERT_EQ(killJobObject_(root, 16), 0);
     EXPECT_TRUE(eventually([&] { return allInState('T'); }));

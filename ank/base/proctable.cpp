@@ -197,7 +197,9 @@ void initTable() {
         return;
     }
     for (auto& handler : table.handlers) handler = PROC_SIG_DFL;
-    intptr_t thread = startThread_(manProcThrd, 4096, nullptr);
+    // The manager also serves the process pipe, whose requests format log
+    // lines: a few pages of stack are not enough on Linux.
+    intptr_t thread = startThread_(manProcThrd, 256 * 1024, nullptr);
     if (thread == -1) _exit(86);
     pthread_detach(static_cast<pthread_t>(thread));
     pollfd ready{table.childStateEvent, POLLIN, 0};

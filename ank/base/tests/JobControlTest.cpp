@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,8 +71,9 @@ std::string request(int code, int argument = 0, int spared = 0, const char* as =
                   std::to_string(code) + " " + std::to_string(argument) + " " + std::to_string(SIGCNTL_JOB_PIPE));
 }
 
-std::string raw(const std::string& text, const char* as = "") {
-    return client(std::string(as) + "raw '\\\\.\\pipe\\QrtJobCntl." + std::to_string(getpid()) + "' '" + text + "'");
+std::string raw(const std::string& text, const char* as = "", const std::string& pipe = "") {
+    const std::string name = pipe.empty() ? "QrtJobCntl." + std::to_string(getpid()) : pipe;
+    return client(std::string(as) + "raw '\\\\.\\pipe\\" + name + "' '" + text + "'");
 }
 
 class JobControl : public ::testing::Test {
@@ -196,6 +198,34 @@ TEST_F(JobControl, OtherAccountIsDeniedButMayAskForUsage) {
     EXPECT_EQ(raw("1024 7 0", "--as-nobody "), "1025 1028|10");
     EXPECT_TRUE(allInState('S'));
     EXPECT_EQ(request(SIGCNTL_USAGE, 0, 0, "--as-nobody "), "0 4 1 104");
+}
+
+TEST(ProcessPipe, HandlersRunAndAGrantedKillEndsTheProcess) {
+    const std::string marker = ::testing::TempDir() + "sigcntl_marker_" + std::to_string(getpid());
+    std::remove(marker.c_str());
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        execl(SIGCNTL_CLIENT, SIGCNTL_CLIENT, "serve", marker.c_str(), static_cast<char*>(nullptr));
+        _exit(93);
+    }
+    const std::string pipe = "QrtPTCntl." + std::to_string(server);
+    ASSERT_TRUE(eventually([&] { return sigCntlRequest_(nullptr, server, 0, 0, nullptr, 0, 0) == 0; }));
+    EXPECT_EQ(raw("1024 12 0", "", pipe), "1025 12|8");
+    EXPECT_TRUE(eventually([&] { return std::ifstream(marker).good(); })) << "the handler did not run";
+    const struct {
+        const char* text;
+        const char* answer;
+    } refused[] = {{"1024 15 0", "1025 1030|10"}, {"1024 16 0", "1025 1030|10"}, {"1024 40 0", "1025 1030|10"},
+                   {"1024 1026 0", "1025 1030|10"}, {"1033 12 0 5", "1025 1029|10"}};
+    for (const auto& r : refused) EXPECT_EQ(raw(r.text, "", pipe), r.answer) << r.text;
+    if (geteuid() == 0) EXPECT_EQ(raw("1024 7 0", "--as-nobody ", pipe), "1025 1028|10");
+    EXPECT_EQ(raw("1024 7 0", "", pipe), "1025 7|7");
+    int status = 0;
+    ASSERT_EQ(waitpid(server, &status, 0), server);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), PROC_KILLED_STATUS & 0xff);
+    std::remove(marker.c_str());
 }
 
 TEST(JobSignals, RefusedSignals) {

@@ -3,10 +3,14 @@
 //   SigCntlClient [--as-nobody] request <id> <spared> <code> <argument> <flags>
 //     prints the result, and for a usage request "npids npgids S";
 //   SigCntlClient [--as-nobody] raw <pipe name> <text>
-//     sends the text with its NUL and prints the answer.
+//     sends the text with its NUL and prints the answer;
+//   SigCntlClient serve <marker file>
+//     installs a handler of signal 12 that creates the marker file and
+//     serves its process pipe for a minute.
 #include "jobcntl.h"
 
 #include "npipe.h"
+#include "proctable.h"
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -16,7 +20,28 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+const char* g_marker = nullptr;
+
+void createMarker(int signal) {
+    if (FILE* file = std::fopen(g_marker, "w")) {
+        std::fprintf(file, "%d\n", signal);
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "serve") == 0) {
+        g_marker = argv[2];
+        // The default mark and the failure answer are the same value.
+        if (procTableInit_(nullptr) != 0) return 92;
+        procSignal_(QRT_SIGUSR1, createMarker);
+        for (int i = 0; i < 60; ++i) sleep(1);
+        return 0;
+    }
     int at = 1;
     if (at < argc && std::strcmp(argv[at], "--as-nobody") == 0) {
         passwd* nobody = getpwnam("nobody");

@@ -176,7 +176,7 @@ void endJob(jobStartRecord*, int done) {
     job.state = JOB_NONE;
     g_jobActive = false;
     // The manager thread sees the end of the job here.
-    procSetEvent_(done);
+    procSignalJobEnd_(done);
 }
 
 }  // namespace

@@ -257,6 +257,11 @@ extern "C" void procResetEvent_(int event) {
 
 extern "C" int procJobStartedEvent_(void) { return table.jobStartedEvent; }
 
+extern "C" void procSignalJobEnd_(int event) {
+    Lock guard;
+    procSetEvent_(event);
+}
+
 extern "C" procSigHandler_t procSigHandlerOf_(int signal) {
     if (signal < 0 || signal >= kSignals) return PROC_SIG_DFL;
     Lock guard;

@@ -2,6 +2,7 @@
 // a message or a bare header, receive a whole message's body.
 #include "qrt_header.h"
 
+#include "auth_xdr.h"
 #include "qrt_log.h"
 #include "sockets.h"
 
@@ -52,9 +53,8 @@ extern "C" int readDecodeMsg_(int fd, char* buffer, struct QrtHeader* header, qr
         qserrno = 2;
         return -2;
     }
-    // The authentication record's coder comes with the environment
-    // library's full form: a message that carries one cannot be decoded yet.
-    if (auth || (coder && !coder(xdrs, body, header))) {
+    if ((auth && !xdr_authRecord_(xdrs, static_cast<QrtAuthRecord*>(auth), header)) ||
+        (coder && !coder(xdrs, body, header))) {
         qserrno = 1;
         return -1;
     }

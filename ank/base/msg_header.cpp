@@ -2,6 +2,8 @@
 // sequence numbers, and the header and whole-message coders.
 #include "qrt_header.h"
 
+#include "auth_xdr.h"
+
 #include "qrt_env.h"
 #include "qrt_log.h"
 
@@ -124,12 +126,7 @@ extern "C" int xdr_encodeMsg_(XDR* xdrs, void* body, struct QrtHeader* header, x
     const uint32_t headerSize = static_cast<uint32_t>(getHdrSize_());
     if (!xdrs->x_ops->x_setpostn(xdrs, headerSize)) return 0;
     header->version = QRT_HEADER_VERSION;
-    // The authentication record's coder comes with the environment
-    // library's full form; until then a message carrying one cannot be made.
-    if (auth) {
-        qserrno = 1;
-        return 0;
-    }
+    if (auth && !xdr_authRecord_(xdrs, static_cast<QrtAuthRecord*>(auth), header)) return 0;
     if (coder && !coder(xdrs, body, header)) return 0;
     const uint32_t end = position(xdrs);
     if (!(options & 0x1)) header->length = end - headerSize;

@@ -152,7 +152,9 @@ int startJob(char* const* argv, char* const* env, int flags, const qrtStartOptio
     std::snprintf(id, sizeof id, "%d", record->jobId);
     putEnvKeep_("QRT_ID_UPG", id);
     const int started = procJobStartedEvent_();
-    intptr_t thread = startThread_(jobCntlThrd, 4096, record);
+    // The job-control thread formats log lines and usage records: a few
+    // pages of stack are not enough on Linux.
+    intptr_t thread = startThread_(jobCntlThrd, 256 * 1024, record);
     if (thread == -1) {
         std::free(record->workingDirectory);
         std::free(record);
@@ -176,6 +178,7 @@ int startJob(char* const* argv, char* const* env, int flags, const qrtStartOptio
         result->threadHandle = record->child.threadHandle;
         result->processId = record->child.processId;
         result->processHandle = record->child.processHandle;
+        result->jobThread = record->child.jobThread;
     } else {
         logMessage_(LOG_ERR, "procStart_: Error of creating a job: %d", error);
     }

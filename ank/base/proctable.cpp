@@ -2,6 +2,7 @@
 // Linux adaptation: each child is watched through its pidfd, the events are
 // eventfds, and the manager's wait is one poll over all of them.
 #include "proctable_internal.h"
+#include "jobcntl_internal.h"
 
 #include "jobcntl.h"
 #include "qrt_log.h"
@@ -73,6 +74,7 @@ int waitHandleOf(const qrtProcess& r) { return (r.state & PROC_STATE_JOB) ? r.jo
 // Frees a reaped slot (under the lock).
 void freeSlot(qrtProcess& r) {
     if (r.processHandle > 0) close(r.processHandle);
+    if ((r.state & PROC_STATE_JOB) && r.jobThread > 0) close(r.jobThread);
     std::memset(&r, 0, sizeof r);
     --table.used;
     if (table.used == 0) procSetEvent_(table.childStateEvent);
@@ -195,7 +197,9 @@ void initTable() {
         return;
     }
     for (auto& handler : table.handlers) handler = PROC_SIG_DFL;
-    intptr_t thread = startThread_(manProcThrd, 4096, nullptr);
+    // The manager also serves the process pipe, whose requests format log
+    // lines: a few pages of stack are not enough on Linux.
+    intptr_t thread = startThread_(manProcThrd, 256 * 1024, nullptr);
     if (thread == -1) _exit(86);
     pthread_detach(static_cast<pthread_t>(thread));
     pollfd ready{table.childStateEvent, POLLIN, 0};
@@ -226,8 +230,7 @@ int reap(qrtProcess& r, int* status, qrtRusage* usage) {
     int id = r.processId;
     int code = 0;
     if (r.state & PROC_STATE_JOB) {
-        // Jobs are never started by the least job control.
-        code = PROC_KILLED_STATUS;
+        code = jobExitStatus_();
         id = 0;
     } else if (getExitProcInfo(r.processId, &code, usage) != 0) {
         if (status) *status = 86;
@@ -254,8 +257,15 @@ extern "C" void procResetEvent_(int event) {
 
 extern "C" int procJobStartedEvent_(void) { return table.jobStartedEvent; }
 
-extern "C" void initRusage_(qrtRusage* usage) {
-    for (double& v : usage->value) v = -1;
+extern "C" void procSignalJobEnd_(int event) {
+    Lock guard;
+    procSetEvent_(event);
+}
+
+extern "C" procSigHandler_t procSigHandlerOf_(int signal) {
+    if (signal < 0 || signal >= kSignals) return PROC_SIG_DFL;
+    Lock guard;
+    return table.handlers[signal];
 }
 
 extern "C" int procTableInit_(void* argument) {

@@ -7,6 +7,8 @@
 // child-exit signal delivered on a thread.
 // Linux adaptation: a process handle is a pidfd, an event an eventfd.
 
+#include "usage.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -60,13 +62,6 @@ typedef struct qrtStartOptions {
 // The exit status of a child the library itself ended.
 #define PROC_KILLED_STATUS 0x1000007
 
-// The usage record: 19 values, -1 until filled. Value 1 user time, 2
-// system time (seconds), 3 memory, 10 swap (KB or the unit for limits).
-#define QRT_RUSAGE_COUNT 19
-typedef struct qrtRusage {
-    double value[QRT_RUSAGE_COUNT];
-} qrtRusage;
-void initRusage_(qrtRusage* usage);
 
 // Starts argv[0] (searched in PATH when it holds no "/") with argv as it
 // is; env null or empty inherits the caller's environment. 0, or 83

@@ -27,6 +27,11 @@ int procJobStartedEvent_(void);
 void procSetEvent_(int event);
 void procResetEvent_(int event);
 
+// Sets a job's end event under the table's lock, so that the slot's later
+// close of that event is ordered after the write.
+void procSignalJobEnd_(int event);
+// The handler installed for a library signal (PROC_SIG_DFL when none).
+procSigHandler_t procSigHandlerOf_(int signal);
 // 1 (once) when the library itself ended the process.
 int procKilledByLibrary_(int processId);
 // The table's state word of the process, -1 when it is not there.

@@ -52,8 +52,8 @@ int xdr_msgHeader_(XDR* xdrs, struct QrtHeader* header);
 // Encodes the header into buffer (header size). 1, or 0 with qserrno 1.
 int encodeMsgHeader_(char* buffer, struct QrtHeader* header);
 // Header, then the authentication record and body; the length is the bytes
-// after the header unless options bit 0 keeps the caller's. The
-// authentication record is not coded yet: a message with one fails.
+// after the header unless options bit 0 keeps the caller's. auth, when
+// given, is a QrtAuthRecord (auth_xdr.h).
 int xdr_encodeMsg_(XDR* xdrs, void* body, struct QrtHeader* header, xdrMsgProc_t coder, int options, void* auth);
 
 // 0; -1 with qserrno 1 (coding); -2 with qserrno 2 (short read or write).

@@ -291,15 +291,20 @@ TEST_F(ProcStart, ChildSignalHandlerRunsAtOnceOrOnItsOwnThread) {
     EXPECT_GT(procWaitChld_(0, &status, nullptr, 0), 0);
 }
 
-TEST_F(ProcStart, JobStartThroughTheLeastJobControlGives83) {
+TEST_F(ProcStart, JobStartsAndItsEndIsReportedByTheJobId) {
     qrtProcess child{};
-    Argv argv{"true"};
+    Argv argv{"sh", "-c", "sleep 0.2; exit 3"};
     qrtStartOptions options{};
     options.jobUserA = "someone";
-    EXPECT_EQ(procStart_(argv.get(), nullptr, PROC_JOB, &options, &child), 83);
+    ASSERT_EQ(procStart_(argv.get(), nullptr, PROC_JOB, &options, &child), 0);
     EXPECT_EQ(child.jobId, getpid());
+    EXPECT_GT(child.processId, 0);
+    EXPECT_EQ(child.state, PROC_STATE_RUNNING | PROC_STATE_JOB);
     ASSERT_NE(std::getenv("QRT_ID_UPG"), nullptr);
     EXPECT_EQ(std::string(std::getenv("QRT_ID_UPG")), std::to_string(getpid()));
+    int status = -5;
+    EXPECT_EQ(procWaitChld_(getpid(), &status, nullptr, PROC_WAIT_JOB_ID), 0);
+    EXPECT_EQ(status, 3 << 8) << "the root's exit status is the job's";
 }
 
 void* refuseToGrow(void*, size_t) { return nullptr; }

@@ -11,6 +11,7 @@
 namespace ankdefault {
 
 constexpr size_t MAX_USER_CHARACTERS = 64;
+constexpr size_t MAX_USER_CHARACTERS_WITH_END = MAX_USER_CHARACTERS + 1;
 
 std::string usersFilePath(const std::string& directory);
 std::string usersKeyPath(const std::string& directory);

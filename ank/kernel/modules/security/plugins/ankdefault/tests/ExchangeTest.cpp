@@ -300,11 +300,11 @@ TEST_F(Exchange, ParameterSetsTheTimeWindow) {
     EXPECT_EQ(accepted.result, SEC_DONE);
     // Without a folder there is no server side.
     ASSERT_EQ(sec_finalize(), SEC_OK);
+    ::unsetenv("SEC_PLUGIN_PARAM");  // a null configuration would take it
     ASSERT_EQ(sec_initialize(PLUGIN, nullptr), SEC_OK);
     uint32_t server = 0;
     const int withoutFolder = sec_server_initialize(&server, 0);
     ASSERT_EQ(sec_finalize(), SEC_OK);
-    ::unsetenv("SEC_PLUGIN_PARAM");
     ASSERT_EQ(sec_initialize(PLUGIN, dir.c_str()), SEC_OK);
     EXPECT_EQ(withoutFolder, SEC_FAILED);
 }

@@ -67,11 +67,16 @@ extern "C" int32_t qrtSetKeyValue(HKEY root, const char* subKey, const char* nam
     return rc;
 }
 
-extern "C" int useLocalNtAccounts_(void) {
+extern "C" void syncClusterIds_(void) {
+    // In Ank mode the Ank value wins, in Qrt mode the Qrt value.
     if (isAnkMode_())
         syncParamPair_(&qrtParams[QRT_CLUSTER_ID_].paramValue, &qrtParams[ANK_CLUSTER_ID_].paramValue);
     else
         syncParamPair_(&qrtParams[ANK_CLUSTER_ID_].paramValue, &qrtParams[QRT_CLUSTER_ID_].paramValue);
+}
+
+extern "C" int useLocalNtAccounts_(void) {
+    syncClusterIds_();
     std::string keyName = kQrtKey;
     const char* cluster = qrtParams[ANK_CLUSTER_ID_].paramValue;
     if (cluster) keyName += std::string("\\") + cluster;

@@ -21,6 +21,8 @@ int32_t queryRegKeyValue(HKEY root, const char* subKey, const char* name, uint32
 // deletes it.
 int32_t qrtSetKeyValue(HKEY root, const char* subKey, const char* name, int set, uint32_t type,
                        const uint8_t* data, uint32_t size);
+// Makes QRT_CLUSTER_ID and ANK_CLUSTER_ID equal (the mode's own one wins).
+void syncClusterIds_(void);
 // 1 when the cluster's registry value QRT_USE_LOCAL_NT starts with "y"/"Y".
 int useLocalNtAccounts_(void);
 

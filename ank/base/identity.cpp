@@ -142,7 +142,6 @@ extern "C" int idLibTrusted_(const char* path, const char* adminName) {
 extern "C" int initIdLib(IdFunctions* table) {
     static const char fname[] = "initIdLib";
     table->attempted = 1;
-    initenv_(nullptr, nullptr);
     const char* directory = qrtParams[QRT_SERVERDIR_].paramValue;
     if (!directory) {
         if (tracing()) logMessage_(LOG_DEBUG, "%s: No id library found, using defaults", fname);

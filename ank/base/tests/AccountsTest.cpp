@@ -99,6 +99,8 @@ TEST(Accounts, PasswdFromTheAccountWithoutAFile) {
     });
 }
 
+// In this process, so that the leak checker of the sanitizer build sees a
+// first record whose texts were not freed by the second call.
 TEST(Accounts, GroupRecordsAreReplacedByTheNextCall) {
     // Two groups of the account database, the one with most members first.
     std::string first, second;
@@ -117,8 +119,7 @@ TEST(Accounts, GroupRecordsAreReplacedByTheNextCall) {
     }
     endgrent();
     ASSERT_FALSE(second.empty());
-    ankbase_test::runInChild([&] {
-        useLocalDomain();
+    {
         for (const std::string& name : {first, second}) {
             GroupRecord* record = qrt_getgrnam((".\\" + name).c_str());
             ASSERT_NE(record, nullptr) << name;
@@ -134,7 +135,7 @@ TEST(Accounts, GroupRecordsAreReplacedByTheNextCall) {
         }
         EXPECT_EQ(qrt_getgrnam(".\\no-such-group-108"), nullptr);
         EXPECT_EQ(qrt_getgrnam(("OTHER\\" + first).c_str()), nullptr);
-    });
+    }
 }
 
 time_t g_now = 1000000;

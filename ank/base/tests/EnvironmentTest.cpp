@@ -98,8 +98,8 @@ TEST(Environment, InitenvReadsTheEnvironmentOnceAndNamesTheUser) {
         char user[64];
         EXPECT_EQ(getQrtUserByUid_(0, user, sizeof(user)), 0);
         EXPECT_STREQ(user, "root");
-        EXPECT_EQ(getQrtUser_(user, 3), 0);
-        EXPECT_EQ(std::strlen(user), std::min<size_t>(2, std::strlen(user)));
+        EXPECT_EQ(getQrtUser_(user, sizeof(user)), 0);
+        EXPECT_EQ(getQrtUser_(user, 2), 3) << "a name that does not fit is refused";
     });
 }
 

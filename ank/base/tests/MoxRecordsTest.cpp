@@ -4,6 +4,7 @@
 #include "WireBytes.h"
 #include "identity.h"
 #include "mox_records.h"
+#include "qrt_env.h"
 #include "qrt_log.h"
 #include "qs_cluster.h"
 
@@ -277,7 +278,12 @@ TEST(MoxRecords, UserIdNameFromOlderPeersIsTheUidsName) {
     WireBytes old;
     old.i(5).u(6).i(static_cast<int32_t>(getuid()));
     userId record{};
-    ASSERT_EQ(decode<userId>(xdr_userId_, old.bytes, record, 8), 1);
+    // Accounts of this host are named by uid when "." is a user domain.
+    char* savedDomains = qrtParams[QRT_USER_DOMAIN_].paramValue;
+    qrtParams[QRT_USER_DOMAIN_].paramValue = const_cast<char*>(".");
+    const int decoded = decode<userId>(xdr_userId_, old.bytes, record, 8);
+    qrtParams[QRT_USER_DOMAIN_].paramValue = savedDomains;
+    ASSERT_EQ(decoded, 1);
     EXPECT_EQ(record.second, 5);
     EXPECT_EQ(record.third, 6u);
     EXPECT_STREQ(record.userName, me->pw_name);

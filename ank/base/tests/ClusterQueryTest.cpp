@@ -329,7 +329,7 @@ TEST(ClusterQuery, IsvModeReplyFetchesTheModeAndRepeatsTheRequestOnce) {
     runInChild([&] {
         useDaemon(stubborn.port());
         EXPECT_EQ(qs_getclustername(), nullptr);
-        EXPECT_EQ(qserrno, 27);
+        EXPECT_EQ(qserrno, 10027);  // a second code 27 is not mapped
         EXPECT_EQ(stubborn.requests().size(), 3u);
     });
 }

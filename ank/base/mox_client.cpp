@@ -1,5 +1,5 @@
 // The load-information client's least form: datagrams to this host's
-// daemon, a stream channel to the master, three attempts a second apart.
+// daemon, a stream channel to the master, getRetryNum attempts a second apart.
 #include "mox_client.h"
 
 #include "moxclient.h"
@@ -23,8 +23,8 @@ namespace {
 
 const int kSendBufferSize = 128 * 1024;
 const int kDgramMax = 65536;
-const int kAttempts = 3;
-const int kAttemptMs = 1000;
+const int kDgramReplyMs = 5000;  // the datagram time-out
+const int kRetryPauseMs = 1000;
 const int kConnectMs = 5000;
 const int kStreamReplyMs = 20000;
 const int kReplyOk = 1;
@@ -163,15 +163,15 @@ int exchange(int opCode, void* request, xdrMsgProc_t requestCoder, int options, 
     const int length = static_cast<int>(xdrs.x_ops->x_getpostn(&xdrs));
     reply.sentFlags = header.flags;
     const bool stream = (options & 0x4) != 0;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kAttemptMs);
+    const int attempts = getRetryNum();
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kDgramReplyMs);
         const bool answered = stream ? streamAttempt(buffer.get(), length, port, reply)
                                      : dgramAttempt(buffer.get(), length, header.refCode, port, until, reply);
         if (answered) return 0;
-        if (attempt == kAttempts) break;
+        if (attempt == attempts) break;
         if (traceOrComm()) logMessage_(LOG_DEBUG, "Qrt daemon (MOX) not responding ... still trying");
-        const int left = msLeft(until);
-        if (left > 0) sleepMs_(left);
+        sleepMs_(kRetryPauseMs);
     }
     qserrno = 5;
     return -1;

@@ -119,4 +119,18 @@ TEST(MoxClientRules, AttemptCountComesFromDigitsWithinRange) {
     }
 }
 
+// Without the setting a silent daemon is asked once; the client then
+// reports it down.
+TEST(MoxClientRules, OneAttemptUnlessConfigured) {
+    FakeLim daemon("4 silent\n");
+    runInChild([&] {
+        useDaemon(daemon.port());
+        unsetenv("QRT_MOX_API_NTRIES");
+        qserrno = 0;
+        EXPECT_EQ(callMox_(4, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), -1);
+        EXPECT_EQ(qserrno, 5);
+    });
+    EXPECT_EQ(daemon.requests().size(), 1u);
+}
+
 }  // namespace

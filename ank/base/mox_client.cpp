@@ -1,6 +1,8 @@
 // The load-information client's least form: datagrams to this host's
-// daemon, a stream channel to the master, three attempts a second apart.
+// daemon, a stream channel to the master, getRetryNum attempts a second apart.
 #include "mox_client.h"
+
+#include "moxclient.h"
 
 #include "baseutil.h"
 #include "channel.h"
@@ -21,8 +23,8 @@ namespace {
 
 const int kSendBufferSize = 128 * 1024;
 const int kDgramMax = 65536;
-const int kAttempts = 3;
-const int kAttemptMs = 1000;
+const int kDgramReplyMs = 5000;  // the datagram time-out
+const int kRetryPauseMs = 1000;
 const int kConnectMs = 5000;
 const int kStreamReplyMs = 20000;
 const int kReplyOk = 1;
@@ -53,6 +55,7 @@ void closeChan(int& chfd) {
 // A reply: its header and its body (pointing into body storage).
 struct Reply {
     QrtHeader header{};
+    unsigned sentFlags = 0;  // the request's header flags
     const char* body = nullptr;
     int length = 0;
     std::unique_ptr<char[]> dgram;
@@ -150,6 +153,7 @@ int exchange(int opCode, void* request, xdrMsgProc_t requestCoder, int options, 
     initHeader_(&header);
     header.opCode = static_cast<int16_t>(opCode);
     header.refCode = static_cast<uint16_t>(nextRefCode_());
+    header.flags |= moxIsvFlagFor_(opCode);
     XDR xdrs;
     xdrmem_create(&xdrs, buffer.get(), kSendBufferSize, XDR_ENCODE);
     if (!xdr_encodeMsg_(&xdrs, request, &header, requestCoder, 0, nullptr)) {
@@ -157,16 +161,17 @@ int exchange(int opCode, void* request, xdrMsgProc_t requestCoder, int options, 
         return -1;
     }
     const int length = static_cast<int>(xdrs.x_ops->x_getpostn(&xdrs));
+    reply.sentFlags = header.flags;
     const bool stream = (options & 0x4) != 0;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kAttemptMs);
+    const int attempts = getRetryNum();
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kDgramReplyMs);
         const bool answered = stream ? streamAttempt(buffer.get(), length, port, reply)
                                      : dgramAttempt(buffer.get(), length, header.refCode, port, until, reply);
         if (answered) return 0;
-        if (attempt == kAttempts) break;
+        if (attempt == attempts) break;
         if (traceOrComm()) logMessage_(LOG_DEBUG, "Qrt daemon (MOX) not responding ... still trying");
-        const int left = msLeft(until);
-        if (left > 0) sleepMs_(left);
+        sleepMs_(kRetryPauseMs);
     }
     qserrno = 5;
     return -1;
@@ -220,12 +225,14 @@ extern "C" int callMox_(int opCode, void* request, xdrMsgProc_t requestCoder, vo
             if (replyHeader) *replyHeader = answer.header;
             return 0;
         }
-        if (code == kReplyIsvMode && !isvAsked && opCode != kIsvModeOpCode) {
+        // A request that went out without the ISV flag learns the cluster's
+        // mode once and goes again, now flagged.
+        if (code == kReplyIsvMode && !isvAsked && !(answer.sentFlags & MOX_ISV_FLAG) && opCode != kIsvModeOpCode) {
             isvAsked = true;
             const char* mode = getIsvMode_();
             if (mode && *mode) continue;
         }
-        qserrno = code;
+        setErrFromMoxReply_(code);
         return -1;
     }
 }

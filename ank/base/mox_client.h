@@ -40,10 +40,10 @@ void moxCloseMasterChans_(void);
 int moxIsClientSock_(int descriptor);
 
 // One exchange: the header (opCode, the next refCode, version 19) and the
-// request's body, encoded into a 128 KB buffer; three attempts one second
+// request's body, encoded into a 128 KB buffer; getRetryNum attempts a second
 // apart while nothing answers (then qserrno 5). Reply code 1 decodes the
 // body into reply with replyCoder; code 27 fetches the daemon's ISV mode and
-// repeats the request once; any other code becomes qserrno. host is not
+// repeats the request once; any other code sets qserrno by the reply-code map (setErrFromMoxReply_). host is not
 // used by the least form. The reply header is copied to replyHeader when
 // given. 0, or -1 with qserrno set.
 int callMox_(int opCode, void* request, xdrMsgProc_t requestCoder, void* reply, xdrMsgProc_t replyCoder,

@@ -329,7 +329,7 @@ TEST(ClusterQuery, IsvModeReplyFetchesTheModeAndRepeatsTheRequestOnce) {
     runInChild([&] {
         useDaemon(stubborn.port());
         EXPECT_EQ(qs_getclustername(), nullptr);
-        EXPECT_EQ(qserrno, 27);
+        EXPECT_EQ(qserrno, 10027);  // a second code 27 is not mapped
         EXPECT_EQ(stubborn.requests().size(), 3u);
     });
 }
@@ -338,6 +338,7 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
     FakeLim daemon("4 silent\n");
     runInChild([&] {
         useDaemon(daemon.port());
+        setenv("QRT_MOX_API_NTRIES", "3", 1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(qs_getclustername(), nullptr);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -353,6 +354,7 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
     const int nobody = testing_util::freeLoopbackPort();
     runInChild([&] {
         useDaemon(nobody);
+        setenv("QRT_MOX_API_NTRIES", "3", 1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(qs_getclustername(), nullptr);
         EXPECT_EQ(qserrno, 5);

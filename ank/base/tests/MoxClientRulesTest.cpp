@@ -1,0 +1,187 @@
+// The load-information client's reply-code map, ISV flag and attempt
+// count, against the fake load-information daemon.
+#include "FakeLim.h"
+#include "InChild.h"
+#include "TempDir.h"
+#include "WireBytes.h"
+#include "comm_moxbodies.h"
+#include "channel.h"
+#include "mox_client.h"
+#include "moxclient.h"
+#include "qrt_log.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ankbase_test::runInChild;
+using ankbase_test::StderrToFile;
+using ankbase_test::WireBytes;
+using testing_util::FakeLim;
+using testing_util::TempDir;
+
+namespace {
+
+std::string reply(int opCode, int code, const WireBytes& body = WireBytes()) {
+    return std::to_string(opCode) + " " + std::to_string(code) + " 19 " + body.token() + "\n";
+}
+
+void useDaemon(int port) {
+    setenv("QRT_MOX_PORT", std::to_string(port).c_str(), 1);
+    setenv("ANK_MOX_PORT", std::to_string(port).c_str(), 1);
+    unsetenv("QRT_ISV_MODE");
+}
+
+TEST(MoxClientRules, ReplyCodesBecomeLibraryErrors) {
+    FakeLim daemon(reply(4, 1, WireBytes().s("cl1")));
+    runInChild([&] {
+        useDaemon(daemon.port());
+        char* name = nullptr;
+        QrtHeader header{};
+        ASSERT_EQ(callMox_(4, nullptr, nullptr, &name, xdr_moxName_, nullptr, 0, &header), 0);
+        EXPECT_STREQ(name, "cl1");
+        std::free(name);
+        EXPECT_EQ(header.opCode, 1);
+        EXPECT_EQ(header.version, 19);
+
+        const struct {
+            int code;
+            int error;
+        } cases[] = {{3, 21}, {8, 4}, {26, 101}, {33, 25}, {37, 123}, {99, 10099}, {2, 4}, {19, 10019}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.code);
+            daemon.setScript(reply(4, c.code));
+            qserrno = 0;
+            char* none = nullptr;
+            EXPECT_EQ(callMox_(4, nullptr, nullptr, &none, xdr_moxName_, nullptr, 0, nullptr), -1);
+            EXPECT_EQ(qserrno, c.error);
+            EXPECT_EQ(none, nullptr);
+        }
+    });
+}
+
+// Code 27 fetches the cluster's ISV mode, exports it and resends flagged;
+// requests outside the ISV list never carry the flag.
+TEST(MoxClientRules, IsvModeResendsWithTheFlag) {
+    FakeLim daemon(reply(4, 27) + reply(4, 1, WireBytes().s("cl1")) + reply(18, 1, WireBytes().s("isv-one")) +
+                   reply(21, 1));
+    runInChild([&] {
+        useDaemon(daemon.port());
+        char* name = nullptr;
+        ASSERT_EQ(callMox_(4, nullptr, nullptr, &name, xdr_moxName_, nullptr, 0, nullptr), 0);
+        EXPECT_STREQ(name, "cl1");
+        std::free(name);
+        ASSERT_NE(getISVMode_(), nullptr);
+        EXPECT_STREQ(getISVMode_(), "isv-one");
+        EXPECT_EQ(callMox_(21, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    });
+    const auto requests = daemon.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const struct {
+        int opCode;
+        unsigned flags;
+    } expected[] = {{4, 0}, {18, 0}, {4, MOX_ISV_FLAG}, {21, 0}};
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].opCode, expected[i].opCode);
+        EXPECT_EQ(requests[i].flags & MOX_ISV_FLAG, expected[i].flags);
+    }
+    for (int code : {1, 2, 4, 5, 6, 8, 15, 16, 102}) EXPECT_EQ(isISVRequest_(code), 1) << code;
+    for (int code : {3, 18, 19, 20, 26}) EXPECT_EQ(isISVRequest_(code), 0) << code;
+}
+
+TEST(MoxClientRules, AttemptCountComesFromDigitsWithinRange) {
+    const char* kWarning = "The value you set for QRT_MOX_API_NTRIES";
+    const struct {
+        const char* value;  // null: unset
+        int attempts;
+        bool warned;
+    } cases[] = {
+        {nullptr, 1, false}, {"3", 3, false}, {"65535", 65535, false}, {"0", 1, true},
+        {"70000", 1, true},  {"3x", 1, true}, {"", 1, true},           {"-2", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        TempDir dir;
+        runInChild([&] {
+            if (c.value)
+                setenv("QRT_MOX_API_NTRIES", c.value, 1);
+            else
+                unsetenv("QRT_MOX_API_NTRIES");
+            StderrToFile log(dir.file("log"));
+            EXPECT_EQ(getRetryNum(), c.attempts);
+            EXPECT_EQ(getRetryNum(), c.attempts);
+            const std::string text = log.text();
+            const size_t first = text.find(kWarning);
+            EXPECT_EQ(first != std::string::npos, c.warned) << text;
+            if (c.warned) EXPECT_EQ(text.find(kWarning, first + 1), std::string::npos) << "logged once";
+        });
+    }
+}
+
+// Without the setting a silent daemon is asked once; the client then
+// reports it down.
+TEST(MoxClientRules, OneAttemptUnlessConfigured) {
+    FakeLim daemon("4 silent\n");
+    runInChild([&] {
+        useDaemon(daemon.port());
+        unsetenv("QRT_MOX_API_NTRIES");
+        qserrno = 0;
+        EXPECT_EQ(callMox_(4, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), -1);
+        EXPECT_EQ(qserrno, 5);
+    });
+    EXPECT_EQ(daemon.requests().size(), 1u);
+}
+
+// A datagram from anyone but the daemon asked is not an answer, even with
+// the request's reference number: the client's socket is connected to the
+// daemon. The first attempt goes unanswered while a third socket forges
+// the reply; the second attempt takes the daemon's true one.
+TEST(MoxClientRules, AForgedReplyFromAnotherSocketIsDropped) {
+    FakeLim daemon("4 silent\n4 1 19 s:true\n");
+    runInChild([&] {
+        useDaemon(daemon.port());
+        setenv("QRT_MOX_API_NTRIES", "2", 1);
+        std::thread forger([&] {
+            if (!daemon.waitRequests(1)) return;
+            const unsigned refCode = daemon.requests()[0].refCode;
+            sockaddr_in client{};
+            socklen_t size = sizeof(client);
+            getsockname(chanHandle_(moxClient_.localChan), reinterpret_cast<sockaddr*>(&client), &size);
+            std::vector<char> message(256);
+            const std::vector<char> body = WireBytes().s("forged").bytes;
+            QrtHeader header{};
+            initHeader_(&header);
+            header.opCode = 1;
+            header.refCode = static_cast<uint16_t>(refCode);
+            header.length = static_cast<uint32_t>(body.size());
+            XDR xdrs;
+            xdrmem_create(&xdrs, message.data(), static_cast<uint32_t>(message.size()), XDR_ENCODE);
+            ASSERT_TRUE(xdr_msgHeader_(&xdrs, &header));
+            const uint32_t headerBytes = xdrs.x_ops->x_getpostn(&xdrs);
+            std::copy(body.begin(), body.end(), message.begin() + headerBytes);
+            const int third = socket(AF_INET, SOCK_DGRAM, 0);
+            for (int i = 0; i < 3; ++i)
+                sendto(third, message.data(), headerBytes + body.size(), 0, reinterpret_cast<sockaddr*>(&client),
+                       sizeof(client));
+            close(third);
+        });
+        char* answer = nullptr;
+        EXPECT_EQ(callMox_(4, nullptr, nullptr, &answer, xdr_moxName_, nullptr, 0, nullptr), 0);
+        forger.join();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_STREQ(answer, "true");
+        std::free(answer);
+    });
+    EXPECT_EQ(daemon.requests().size(), 2u);
+}
+
+}  // namespace

@@ -15,8 +15,6 @@ namespace desktop {
 
 EventLoop::EventLoop(const std::string& title) : socketPath_(uiFolder() + "/" + title + ".sock")
 {
-    // Children (the browser) are not waited for.
-    std::signal(SIGCHLD, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     eventFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);

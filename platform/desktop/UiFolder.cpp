@@ -2,10 +2,12 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
@@ -47,7 +49,10 @@ bool shellOpen(const std::string& address)
     pid_t pid = 0;
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         return false;
-    // Reaped by the SIGCHLD disposition the loop sets (SIG_IGN), so no zombie stays.
+    // Reaped on a thread of its own. SIGCHLD is left alone: an ignored SIGCHLD
+    // would be inherited by the programs the panel starts (the service
+    // supervisor among them) and hide their children's exits from them.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
     return true;
 }
 

@@ -372,7 +372,9 @@ TEST_F(KeloTrayTest, PollAndSelectionMenu)
     flag("hold_status", false);
     EXPECT_TRUE(stateReaches("button.1", "1,text 74002"));
     EXPECT_EQ(state()["cursor"], "arrow");
-    EXPECT_EQ(count(calls(), "getStatus(\"p"), 1u) << calls();
+    // The cancel is seen between hosts; a monitor tick waiting for the library
+    // lock may hold the cancel back by one host, never more.
+    EXPECT_EQ(count(calls(), "getStatus(\"p3\")"), 0u) << calls();
 
     // A new poll: p3 leaves the list, the others stay and answer.
     hosts({"p1,Linux64", "p2,Linux64"});

@@ -338,8 +338,9 @@ TEST_F(KeloTrayTest, StartAndStopAllHosts)
     EXPECT_TRUE(eventually([&] { return uiLog().find(": text 74012, h2.invalid\n") != std::string::npos; }, kWaitMs))
         << uiLog();
     EXPECT_TRUE(called("startKelo(0,\"local\",callback)"));  // this host has no service: in process
+    // The message line is written while the command runs, the state after it.
+    EXPECT_TRUE(eventually([&] { return rowOf("h3") == "h3|ntx64|Can not start non-NTX64 host|"; }, kWaitMs));
     EXPECT_EQ(rowOf("h2.invalid"), "h2.invalid|Linux64|The RPC server is unavailable.|");
-    EXPECT_EQ(rowOf("h3"), "h3|ntx64|Can not start non-NTX64 host|");
     EXPECT_EQ(rowOf("h4"), "h4|SOL64|text 74015|");
     EXPECT_EQ(state()["list.216.column.2"], "text 74026," + std::to_string(30 * 8));
     EXPECT_TRUE(stateReaches("menu.10", "2004,1,text 74033"));
@@ -367,21 +368,23 @@ TEST_F(KeloTrayTest, PollAndSelectionMenu)
     EXPECT_EQ(state()["cursor"], "appstarting");
     EXPECT_TRUE(called("getStatus(\"p1\")"));
     send({"tray 515", "tray 515"});  // hidden and shown again: no second poll
-    send({"button 1"});              // cancel after the host being asked
-    EXPECT_TRUE(stateReaches("window.visible", "1"));
+    // Cancel, then hide: once the window shows hidden, the cancel was taken.
+    send({"button 1", "tray 515"});
+    EXPECT_TRUE(stateReaches("window.visible", "0"));
     flag("hold_status", false);
     EXPECT_TRUE(stateReaches("button.1", "1,text 74002"));
     EXPECT_EQ(state()["cursor"], "arrow");
-    // The cancel is seen between hosts; a monitor tick waiting for the library
-    // lock may hold the cancel back by one host, never more.
-    EXPECT_EQ(count(calls(), "getStatus(\"p3\")"), 0u) << calls();
+    EXPECT_EQ(count(calls(), "getStatus(\"p"), 1u) << calls();  // stopped after the host being asked
+    send({"tray 515"});  // shown again: a whole poll
+    EXPECT_TRUE(eventually([&] { return rowOf("p3") == "p3|SOL64|text 74014|"; }, kWaitMs));
+    EXPECT_TRUE(stateReaches("button.1", "1,text 74002"));
 
-    // A new poll: p3 leaves the list, the others stay and answer.
+    // A new poll: p3 leaves the list, the others stay.
     hosts({"p1,Linux64", "p2,Linux64"});
     send({"button 1"});
-    EXPECT_TRUE(eventually([&] { return rowOf("p2") == "p2|Linux64|text 74014|"; }, kWaitMs));
+    EXPECT_TRUE(stateReaches("list.216.rows", "2"));
     EXPECT_EQ(rowOf("p3"), "");
-    EXPECT_EQ(state()["list.216.rows"], "2");
+    EXPECT_EQ(rowOf("p2"), "p2|Linux64|text 74014|");
     EXPECT_TRUE(stateReaches("button.1", "1,text 74002"));
 
     // Running rows offer stop; a stopped row of this system's type offers start; none selected: nothing.

@@ -18,9 +18,15 @@ constexpr int kShowHideItem = 2006;
 constexpr int kConsoleItems[] = {2009, 2010};
 }  // namespace
 
+uint32_t connectShare(const std::string& share, const std::string& user, const std::string& password);
+bool runLoginDialog(LoginForm& form);
+
 Panel::Panel(desktop::EventLoop& loop, agentlib::AgentLibrary& library, bool startAtLaunch)
     : loop_(loop), library_(library), state_(kStatusTitle), startAtLaunch_(startAtLaunch),
-      rows_([](const std::string& a, const std::string& b) { return isSameHost(a, b); })
+      rows_([](const std::string& a, const std::string& b) { return isSameHost(a, b); }),
+      login_(connectShare, runLoginDialog,
+             [this](int id, bool withVersion) { return withVersion ? textWithVersion(id) : text(id); },
+             [this](uint32_t code) { return systemErrorText(code); })
 {
 }
 

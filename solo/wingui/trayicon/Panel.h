@@ -8,6 +8,7 @@
  * hand their row changes to the loop. */
 
 #include "AgentLibrary.h"
+#include "HostLogin.h"
 #include "HostRows.h"
 #include "HostNames.h"
 #include "desktop.h"
@@ -114,6 +115,7 @@ private:
     int lastAgentStatus_ = -1;
     std::atomic<bool> pollCancel_{false};
     Worker agentThread_, stopWorker_, pollWorker_;
+    HostLogin login_;
 };
 
 }  // namespace kelotray

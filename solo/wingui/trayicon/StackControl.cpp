@@ -92,10 +92,15 @@ Panel::HostStart Panel::startOneHost(const std::string& name, uint32_t* error)
     bool local = isSameHost(name, localHost_);
     SC_HANDLE manager = OpenSCManager(local ? nullptr : name.c_str(), nullptr, SC_MANAGER_CONNECT);
     *error = manager == nullptr ? SvcGetLastError() : 0;
-    // Access denied would ask for an account (the share log-in); the stand-in
-    // manager never refuses access to another host, it cannot reach one.
-    if (manager == nullptr && *error == SVC_ERROR_ACCESS_DENIED)
-        return local ? HostStart::InProcess : HostStart::Failed;
+    if (manager == nullptr && *error == SVC_ERROR_ACCESS_DENIED) {
+        if (local)
+            return HostStart::InProcess;
+        if (!login_.loginToHost(name))
+            return HostStart::Failed;  // cancelled: access denied
+        manager = OpenSCManager(name.c_str(), nullptr, SC_MANAGER_CONNECT);
+        *error = manager == nullptr ? SvcGetLastError() : 0;
+        // Dropping the share connection: there is none to drop on this system.
+    }
     if (manager == nullptr && *error == SVC_ERROR_RPC_S_SERVER_UNAVAILABLE) {
         uint32_t address = 0;
         if (!resolveIPv4(name, &address))

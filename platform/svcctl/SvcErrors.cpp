@@ -24,6 +24,8 @@ std::string SvcErrorText(uint32_t code)
         return "The service process could not connect to the service controller.";
     case SVC_ERROR_SERVICE_EXISTS: return "The specified service already exists.";
     case SVC_ERROR_RPC_S_SERVER_UNAVAILABLE: return "The RPC server is unavailable.";
+    case 50: return "The request is not supported.";           // share log-in on this system
+    case 1200: return "The specified device name is invalid.";  // no administrative share
     default: return "";
     }
 }

@@ -2,7 +2,10 @@
 // arguments to "$STUB_AGENT_DIR/calls". startKelo(0, ...) blocks until
 // startKelo(1, ...) is called or the file "return" appears in that folder.
 // The flags answer true when the files "gui_local", "lum_local" and
-// "bax_local" exist; getStatus throws when "throw" exists.
+// "bax_local" exist; getStatus throws when "throw" exists. The tray panel's
+// tests also use: "hosts" (one "name,type" line each, replacing the one
+// built-in host), "down" (getStatus and stopHost answer -1), "no_url" (no
+// console address) and "hold_status" (getStatus waits while it exists).
 #include "AgentEntryPoints.h"
 
 #include <unistd.h>
@@ -15,10 +18,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<int> hostStops{0};
 
 std::string dir() { return std::getenv("STUB_AGENT_DIR") ? std::getenv("STUB_AGENT_DIR") : "."; }
 bool has(const char* name) { return ::access((dir() + "/" + name).c_str(), F_OK) == 0; }
@@ -44,7 +49,9 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
         stopRequested = true;
         return 0;
     }
-    while (!stopRequested && !has("return"))
+    // A stopHost made while this runs ends it too, as with the real agent.
+    const int stopsBefore = hostStops;
+    while (!stopRequested && !has("return") && hostStops == stopsBefore)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     record("startKelo returns");
     return 0;
@@ -53,8 +60,17 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
 int32_t getHosts(char*** hosts, bool ntOnly)
 {
     record(std::string("getHosts(") + (ntOnly ? "true" : "false") + ")");
-    char** list = static_cast<char**>(std::calloc(2, sizeof(char*)));
-    list[0] = strdup("stubhost,NTX86");
+    std::vector<std::string> lines{"stubhost,NTX86"};
+    if (has("hosts")) {
+        lines.clear();
+        std::ifstream in(dir() + "/hosts");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                lines.push_back(line);
+    }
+    char** list = static_cast<char**>(std::calloc(lines.size() + 1, sizeof(char*)));
+    for (size_t i = 0; i < lines.size(); ++i)
+        list[i] = strdup(lines[i].c_str());
     *hosts = list;
     return 0;
 }
@@ -73,13 +89,16 @@ int32_t getStatus(const char* hostName)
     record("getStatus(" + quoted(hostName) + ")");
     if (has("throw"))
         throw std::runtime_error("stub failure");
-    return 0;
+    while (has("hold_status"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return has("down") ? -1 : 0;
 }
 
 int32_t stopHost(const char* hostName)
 {
     record("stopHost(" + quoted(hostName) + ")");
-    return 0;
+    ++hostStops;
+    return has("down") ? -1 : 0;
 }
 
 void isLUMBAXLocal(bool* lumLocal, bool* baxLocal)
@@ -98,7 +117,7 @@ void isGUILocal(bool* guiLocal)
 int32_t findGUIUrl(char* buffer, int32_t size)
 {
     record("findGUIUrl(" + std::to_string(size) + ")");
-    copyText("http://stubhost:8080/" + std::string(300, 'x'), buffer, size);
+    copyText(has("no_url") ? "" : "http://stubhost:8080/" + std::string(300, 'x'), buffer, size);
     return 0;
 }
 

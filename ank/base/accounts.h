@@ -60,7 +60,7 @@ char* getCurrentComputer_(char* out);
 int isAdminOfHost(const char* host, const char* user);
 
 // Account administration and password logons need services this system
-// does not carry on Linux: 0x80004001 (not implemented, negative as an int).
+// does not carry on Linux: the not-implemented result (E_NOTIMPL's value, negative as an int).
 int createLocalAcct(const char* user, const char* password, const char* host);
 int removeLocalAcct(const char* user, const char* host);
 int chgUserPasswd(const char* user, const char* oldPassword, const char* newPassword, const char* domain);

@@ -4,6 +4,7 @@
 #include "InChild.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "qrt_env.h"
 #include "qrt_log.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,9 @@ struct LogFixture {
     ScopedEnv host{"VIRTUAL_HOSTNAME", "testhost:7"};
     ScopedEnv tmpdir{"TMPDIR", tmp.path().c_str()};
     std::string file(const std::string& folder) const { return folder + "/prog.log.testhost.7.txt"; }
+    // The configuration is read before the log opens, as a program's
+    // start-up does, so its own notices stay out of the files under test.
+    LogFixture() { initenv_(nullptr, nullptr); }
     ~LogFixture() { setLogClock_(nullptr); }
 };
 
@@ -79,7 +83,7 @@ TEST(Logger, LineFormatAndRepeatSuppression) {
     g_fakeNow += 600;
     logMessage_(LOG_WARNING, "other text");
     const auto lines = linesOf(f.file(f.dir.path()));
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
     const std::string stamp = stampPattern();
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + "3 7\\.02 same text 1"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + "Last message repeated 4 time\\(s\\)\\."))) << lines[1];

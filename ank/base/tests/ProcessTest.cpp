@@ -275,7 +275,9 @@ TEST_F(ProcStart, IgnoringChildSignalReapsNowAndLater) {
 
 TEST_F(ProcStart, ChildSignalHandlerRunsAtOnceOrOnItsOwnThread) {
     int exited = start({"true"});
-    int running = start({"sh", "-c", "read x"});
+    // Runs until killed: a read of standard input would end at once where
+    // the test's input is empty, and its exit could then race the handler.
+    int running = start({"sleep", "600"});
     ASSERT_TRUE(eventually([&] { return procStateOf_(exited) == PROC_STATE_EXITED; }));
     EXPECT_EQ(procSignal_(QRT_SIGCHLD, onChild), PROC_SIG_DFL);
     EXPECT_EQ(g_handled.load(), QRT_SIGCHLD);

@@ -2,6 +2,7 @@
 // (its control thread serves "QrtJobCntl.<pid>") and a client program in
 // another process sends the requests.
 #include "jobcntl.h"
+#include "ProcessWatch.h"
 #include "jobcntl_internal.h"
 #include "jobobject.h"
 #include "proctable.h"
@@ -26,32 +27,7 @@
 
 namespace {
 
-char processState(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return 0;
-    size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
-}
-
-template <typename Check>
-bool eventually(Check check) {
-    for (int i = 0; i < 6000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-std::vector<int> members(int root) {
-    std::vector<int> ids;
-    qrtJobObject set{root};
-    if (int* list = getJobObejctPidList_(&set)) {
-        ids.assign(list + 2, list + 2 + list[1]);
-        freePidList_(list);
-    }
-    return ids;
-}
+using namespace process_watch;
 
 // Runs the client program and gives its first output line.
 std::string client(const std::string& arguments) {
@@ -219,7 +195,9 @@ TEST(ProcessPipe, HandlersRunAndAGrantedKillEndsTheProcess) {
     } refused[] = {{"1024 15 0", "1025 1030|10"}, {"1024 16 0", "1025 1030|10"}, {"1024 40 0", "1025 1030|10"},
                    {"1024 1026 0", "1025 1030|10"}, {"1033 12 0 5", "1025 1029|10"}};
     for (const auto& r : refused) EXPECT_EQ(raw(r.text, "", pipe), r.answer) << r.text;
-    if (geteuid() == 0) EXPECT_EQ(raw("1024 7 0", "--as-nobody ", pipe), "1025 1028|10");
+    if (geteuid() == 0) {
+        EXPECT_EQ(raw("1024 7 0", "--as-nobody ", pipe), "1025 1028|10");
+    }
     EXPECT_EQ(raw("1024 7 0", "", pipe), "1025 7|7");
     int status = 0;
     ASSERT_EQ(waitpid(server, &status, 0), server);

@@ -1,6 +1,7 @@
 // Jobs as real process trees: a shell that starts two sleeps in a session
 // of its own. Every case stops its job before it ends.
 #include "jobobject.h"
+#include "ProcessWatch.h"
 #include "proctable.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,7 @@
 
 namespace {
 
-char processState(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return 0;
-    size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
-}
-
-// Waits (up to a minute, for a loaded machine) until check() holds.
-template <typename Check>
-bool eventually(Check check) {
-    for (int i = 0; i < 6000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-std::vector<int> members(int root) {
-    std::vector<int> ids;
-    qrtJobObject job{root};
-    if (int* list = getJobObejctPidList_(&job)) {
-        ids.assign(list + 2, list + 2 + list[1]);
-        freePidList_(list);
-    }
-    return ids;
-}
+using namespace process_watch;
 
 class Job : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // child processes. Under ctest each case is a process of its own; the
 // table is process-wide.
 #include "proctable_internal.h"
+#include "ProcessWatch.h"
 #include "qrt_log.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace process_watch;
+
 struct Argv {
     std::vector<std::string> words;
     std::vector<char*> pointers;
@@ -32,24 +35,6 @@ struct Argv {
     }
     char* const* get() { return pointers.data(); }
 };
-
-char processState(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return 0;
-    size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
-}
-
-// Waits (up to a minute, for a loaded machine) until check() holds.
-template <typename Check>
-bool eventually(Check check) {
-    for (int i = 0; i < 6000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 std::string readAll(int fd) {
     std::string text;

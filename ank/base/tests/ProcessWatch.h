@@ -1,0 +1,47 @@
+#ifndef ANK_BASE_TESTS_PROCESSWATCH_H
+#define ANK_BASE_TESTS_PROCESSWATCH_H
+
+// Watching real child processes in the process-layer and job tests.
+#include "jobobject.h"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace process_watch {
+
+// The state letter of /proc/<pid>/stat (0 when the process is gone).
+inline char processState(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+// Waits (up to a minute, for a loaded machine) until check() holds.
+template <typename Check>
+bool eventually(Check check) {
+    for (int i = 0; i < 6000; ++i) {
+        if (check()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The process ids of the job whose root is root.
+inline std::vector<int> members(int root) {
+    std::vector<int> ids;
+    qrtJobObject job{root};
+    if (int* list = getJobObejctPidList_(&job)) {
+        ids.assign(list + 2, list + 2 + list[1]);
+        freePidList_(list);
+    }
+    return ids;
+}
+
+}  // namespace process_watch
+
+#endif

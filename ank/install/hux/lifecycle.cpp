@@ -1,0 +1,116 @@
+#include "lifecycle.h"
+
+#include "HuxSettings.h"
+#include "eventplug.h"
+#include "procwatch.h"
+#include "rud_log.h"
+#include "server_child.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void sleepSeconds(int seconds) {
+    struct timespec pause = {seconds, 0};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// One watch pass's high-water events: raised in every pass at or above
+// their mark, no memory between passes.
+void raiseHighWaterEvents(float megabytes, float percent) {
+    const HuxSettings& s = huxSettings;
+    if (!s.eventsOn) return;
+    char text[512];
+    if (megabytes >= s.memHighMark) {
+        char used[64];
+        std::snprintf(used, sizeof used, "%.2f", megabytes);
+        std::snprintf(text, sizeof text,
+                      "Web server memory usage <%sM> reached its high water mark <%sM> on host <%s> in cluster <%s>", used,
+                      s.memHighMarkText.c_str(), s.hostName.c_str(), s.clusterName.c_str());
+        if (event_trigger("GUI", GUI_MEM_HIGH, 1, text) != 0)
+            rud_logMessage(3, "event_trigger() for SYS_GUI_MEMORY_HI_WATER_MARK failed");
+        else
+            rud_logMessage(6, "Generate Event: SYS_GUI_MEMORY_HI_WATER_MARK <memory usage=%f M; memory high mark=%f M>",
+                           megabytes, s.memHighMark);
+    }
+    if (percent >= s.cpuHighMark) {
+        std::snprintf(text, sizeof text,
+                      "Web server CPU usage <%.1f> reached its high water mark <%.1f> on host <%s> in cluster <%s>", percent,
+                      s.cpuHighMark, s.hostName.c_str(), s.clusterName.c_str());
+        if (event_trigger("GUI", GUI_CPU_HIGH, 1, text) != 0)
+            rud_logMessage(3, "event_trigger() for SYS_GUI_CPU_HI_WATER_MARK failed");
+        else
+            rud_logMessage(6, "Generate Event: SYS_GUI_CPU_HI_WATER_MARK <CPU usage=%.1f; CPU high mark=%.1f>", percent,
+                           s.cpuHighMark);
+    }
+}
+
+void raiseServerUp() {
+    const HuxSettings& s = huxSettings;
+    if (!s.eventsOn) return;
+    char text[512];
+    std::snprintf(text, sizeof text, "Web server start up on host: <%s> with port: <%d> in cluster <%s>",
+                  s.hostName.c_str(), s.webPort, s.clusterName.c_str());
+    if (event_trigger("GUI", GUI_STARTED, 1, text) != 0)
+        rud_logMessage(3, "event_trigger() for SYS_GUI_SERVER_UP failed");
+    else
+        rud_logMessage(6, "trigger Event SYS_GUI_SERVER_UP");
+}
+
+}  // namespace
+
+void reportServerDown() {
+    const HuxSettings& s = huxSettings;
+    if (s.eventsOn) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Web Server on host <%s> in cluster <%s> is Down.", s.hostName.c_str(),
+                      s.clusterName.c_str());
+        if (event_trigger("GUI", GUI_EXIT, 1, text) != 0)
+            rud_logMessage(3, "event_trigger() for SYS_GUI_SERVER_DOWN failed");
+        else
+            rud_logMessage(6, "Trigger Event SYS_GUI_SERVER_DOWN");
+    }
+}
+
+void stopSequence() {
+    terminateChild();
+    reportServerDown();
+    std::exit(1);
+}
+
+void runLifecycle() {
+    HuxSettings& s = huxSettings;
+    if (childHeartbeat()) {
+        rud_logMessage(6, "HTTP listen port :%d is occupied, please clean up this port or change Tomcat port setting ",
+                       s.webPort);
+        std::exit(1);
+    }
+    if (start_child() < 0) std::exit(1);
+    sleepSeconds(s.checkInterval);
+
+    const char* seqno = std::getenv("ANKSC_INSTANCE_SEQNO");
+    s.registrationKey = std::string("GUIURL") + "_" + (seqno ? seqno : "");
+    char url[1024];
+    std::snprintf(url, sizeof url, "http://%s:%d/corvane", s.hostName.c_str(), s.webPort);
+    s.consoleUrl = url;
+
+    rud_logMessage(6, "WEB service is started.");
+    raiseServerUp();
+    procWatchInit();
+    for (;;) {
+        pumpServerOutput(1);
+        if (!childHeartbeat()) stopSequence();
+        float kilobytes = 0, percent = 0;
+        tablesGrow(s.childPid, &kilobytes, &percent);
+        float megabytes = kilobytes / 1024.0f;
+        rud_logMessage(7, "child_pid is %d, memory used is %f MB, cpu is %f%%", static_cast<int>(s.childPid), megabytes,
+                       percent);
+        raiseHighWaterEvents(megabytes, percent);
+    }
+}

@@ -50,20 +50,6 @@ TEST(SameHostRule, NamesAndAddressesDecide)
     }
 }
 
-TEST(SameHostRule, LoopbackNamesAreThisHost)
-{
-    // The single-host stack's resource file names this machine "localhost".
-    const Resolver none = [](const std::string&, uint32_t*) { return false; };
-    const struct {
-        const char* name;
-        bool thisHost;
-    } cases[] = {{"localhost", true}, {"LocalHost", true}, {"127.0.0.1", true}, {"me", true},
-                 {"ME.example", true}, {"other", false}, {"localhost2", false}, {"10.0.0.1", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(isThisHost(c.name, "me", none), c.thisHost) << c.name;
-    EXPECT_EQ(resolveOwnHostName({{"other", ""}, {"localhost", "Linux64"}}, "me"), "localhost");
-}
-
 TEST(SameHostRule, EntriesSplitAtTheFirstComma)
 {
     EXPECT_EQ(splitEntry("h1,Linux64").name, "h1");

@@ -52,15 +52,10 @@ bool isSameHost(const std::string& a, const std::string& b, const Resolver& reso
     return resolver(a, &addressA) && resolver(b, &addressB) && addressA == addressB;
 }
 
-bool isThisHost(const std::string& name, const std::string& localHost, const Resolver& resolver)
-{
-    return sameText(name, "localhost") || name.rfind("127.", 0) == 0 || isSameHost(name, localHost, resolver);
-}
-
 std::string resolveOwnHostName(const std::vector<HostEntry>& hosts, const std::string& localHost)
 {
     for (const HostEntry& host : hosts)
-        if (isThisHost(host.name, localHost))
+        if (isSameHost(host.name, localHost))
             return host.name;
     return localHost;
 }

@@ -31,12 +31,7 @@ bool resolveIPv4(const std::string& name, uint32_t* address);
  * addresses decide (a name that does not resolve is a different host). */
 bool isSameHost(const std::string& a, const std::string& b, const Resolver& resolver = resolveIPv4);
 
-/* Whether a host-list name is this machine: the same host as localHost, or a
- * loopback name ("localhost", 127.x.x.x), which the single-host stack's
- * resource file writes for this machine. */
-bool isThisHost(const std::string& name, const std::string& localHost, const Resolver& resolver = resolveIPv4);
-
-/* The first entry that is this machine gives its name; else localHost. */
+/* The first entry naming the same host as localHost gives its name; else localHost. */
 std::string resolveOwnHostName(const std::vector<HostEntry>& hosts, const std::string& localHost);
 
 /* The machine's host name; empty when it cannot be read. */

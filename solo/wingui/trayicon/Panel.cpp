@@ -205,7 +205,7 @@ void Panel::checkLocalStack()
     library_.finiLogging(running_);
     if (running_ != was) {
         updateStackState();
-        rows_.update(resolveOwnHostName(hostList(true), localHost_), "", running_ ? runningText_ : stoppedText_);
+        rows_.update(localHost_, "", running_ ? runningText_ : stoppedText_);
     }
 }
 

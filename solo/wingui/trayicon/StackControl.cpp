@@ -43,7 +43,7 @@ void Panel::toggleLocalStack()
     std::string ownName;
     bool found = false;
     for (const HostEntry& host : hostList(true)) {
-        if (isThisHost(host.name, localHost_)) {
+        if (isSameHost(host.name, localHost_)) {
             ownName = host.name;
             found = true;
             break;
@@ -89,7 +89,7 @@ void Panel::toggleLocalStack()
 
 Panel::HostStart Panel::startOneHost(const std::string& name, uint32_t* error)
 {
-    bool local = isThisHost(name, localHost_);
+    bool local = isSameHost(name, localHost_);
     SC_HANDLE manager = OpenSCManager(local ? nullptr : name.c_str(), nullptr, SC_MANAGER_CONNECT);
     *error = manager == nullptr ? SvcGetLastError() : 0;
     if (manager == nullptr && *error == SVC_ERROR_ACCESS_DENIED) {
@@ -162,7 +162,7 @@ void Panel::startHosts(bool selectedOnly)
             continue;
         uint32_t error = 0;
         HostStart outcome = startOneHost(host.name, &error);
-        bool local = isThisHost(host.name, localHost_);
+        bool local = isSameHost(host.name, localHost_);
         if (outcome == HostStart::InProcess) {
             launchAgentThread();  // the row is left to the monitor
         } else if (outcome == HostStart::Started) {

@@ -62,7 +62,6 @@ int connectMaster() {
         moxClient_.tcpResolved = 0;
         const int portN = getMoxPortN_();
         if (portN >= 0) setPortN(&moxClient_.tcpAddress, portN);
-        if (!refused(error)) qserrno = 5;
         return -1;
     }
 }

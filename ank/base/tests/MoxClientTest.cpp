@@ -289,4 +289,38 @@ TEST(MoxClient, VirtualHostNamesCarryThePort) {
     EXPECT_EQ(daemon.requests().size(), 2u);
 }
 
+// One stream exchange with a named host's daemon, whatever the master.
+TEST(MoxClient, CommandToANamedHostOverItsOwnConnection) {
+    FakeLim daemon(reply(30, 1, WireBytes().s("done")));
+    const int nobody = testing_util::freeLoopbackPort();
+    runInChild([&] {
+        useDaemons(daemon.port());
+        QrtHeader header{};
+        initHeader_(&header);
+        header.opCode = 30;
+        char message[64];
+        XDR xdrs;
+        xdrmem_create(&xdrs, message, sizeof(message), XDR_ENCODE);
+        ASSERT_TRUE(xdr_encodeMsg_(&xdrs, nullptr, &header, nullptr, 0, nullptr));
+        const int length = static_cast<int>(xdrs.x_ops->x_getpostn(&xdrs));
+
+        char* body = nullptr;
+        QrtHeader answer{};
+        EXPECT_EQ(cmdCallMOX_("localhost", message, length, &body, &answer), 8);
+        EXPECT_EQ(answer.opCode, 1);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(std::string(body + 4, 4), "done");
+        std::free(body);
+
+        EXPECT_EQ(cmdCallMOX_("no-such-host.invalid", message, length, &body, &answer), -1);
+        EXPECT_EQ(qserrno, 46);
+        setenv("ANK_MOX_PORT", std::to_string(nobody).c_str(), 1);
+        putParam_("ANK_MOX_PORT", std::to_string(nobody).c_str(), nullptr);
+        EXPECT_EQ(cmdCallMOX_("localhost", message, length, &body, &answer), -1);
+        EXPECT_EQ(qserrno, 5) << "refused";
+    });
+    ASSERT_EQ(daemon.requests().size(), 1u);
+    EXPECT_EQ(daemon.requests()[0].transport, "tcp");
+}
+
 }  // namespace

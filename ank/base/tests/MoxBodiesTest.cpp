@@ -110,7 +110,9 @@ TEST(MoxBodies, HostileCountsFailWithoutAllocating) {
         EXPECT_EQ(pairs.count, 0);
         moxNames names{};
         EXPECT_EQ(decode(xdr_moxNames_, &names, c.bytes), c.namesFail ? 0 : 1);
-        if (c.namesFail) EXPECT_EQ(names.names, nullptr);
+        if (c.namesFail) {
+            EXPECT_EQ(names.names, nullptr);
+        }
         XDR freeing;
         xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
         xdr_moxNames_(&freeing, &names, nullptr);

@@ -122,7 +122,9 @@ TEST(MoxClientRules, AttemptCountComesFromDigitsWithinRange) {
             const std::string text = log.text();
             const size_t first = text.find(kWarning);
             EXPECT_EQ(first != std::string::npos, c.warned) << text;
-            if (c.warned) EXPECT_EQ(text.find(kWarning, first + 1), std::string::npos) << "logged once";
+            if (c.warned) {
+                EXPECT_EQ(text.find(kWarning, first + 1), std::string::npos) << "logged once";
+            }
         });
     }
 }

@@ -97,10 +97,94 @@ int rud_register(RudHandle* handle, rud_clientreg_t* reg, rud_allocinfolist_t* a
 int rud_unregister(RudHandle* handle);
 
 // ---- operations -------------------------------------------------------------
+// Each checks its arguments first (1, nothing sent), sends request n and
+// takes reply n + 1. "25": a failed exchange reports 25; "z": success sets
+// rud_errno to 0. Results written through pointers are the caller's.
 rud_uname_t* rud_uname(RudHandle* handle);
+rud_op2entry_t* rud_op2(RudHandle* handle, int32_t* count);  // free with rudFreeOp2List_
+char* rud_op2raw(RudHandle* handle);                          // the reply body
+// *allocId to free with rud_free_string; a missing first text of the
+// request becomes "" in the caller's record.
+int rud_alloc(RudHandle* handle, rud_allocreq_t* request, char** allocId);
+int rud_allocfree(RudHandle* handle, const char* allocId);  // 25
+rud_op12entry_t* rud_op12(RudHandle* handle, int32_t* count);  // *count -1 on failure
+// A time value below 1 becomes 120 in the caller's specification when its
+// text is set or the request's flag of value 1 is.
+int rud_startcontainer(RudHandle* handle, rud_startreq_t* request, char** containerId);
+int rud_signalcontainer(RudHandle* handle, const rud_signalreq_t* request);
+// Sorted by id: shorter first, then byte order, a missing id first.
+int rud_getcontainers(RudHandle* handle, rud_containerinfolist_t* list);
+int rud_op22(RudHandle* handle);
+int rud_op24(RudHandle* handle);
+typedef struct rud_hostreq_t {
+    char* resReq;
+    char** hostNames;  // null-ended, or null
+} rud_hostreq_t;
+// The number of hosts; free with rud_free_hostinfo.
+int rud_getHostInfo(RudHandle* handle, const rud_hostreq_t* query, rud_hostinfo_t** rows, char*** attributeNames);
+int rud_op37(RudHandle* handle, rud_namedlist_t* record);
+int rud_getDefinedHostType(RudHandle* handle, rud_hosttypes_t* record);
+int rud_op41(RudHandle* handle, rud_pairlists_t* record);  // z
+int rud_op43(RudHandle* handle, rud_textinttext_t* record);
+int rud_realloc(RudHandle* handle, rud_reallocreq_t* request);  // 23 without an id; 25
+// Hosts merged ignoring case, the first spelling sent; 23 without an id; 25.
+int rud_release(RudHandle* handle, const rud_releasereq_t* request);
+int rud_getroles4user(RudHandle* handle, const char* user, rud_role_t** roles);
+int rud_addconsumer(RudHandle* handle, const char* parentPath, rud_consumer_t* consumer);  // 25, z
+int rud_removeconsumer(RudHandle* handle, const char* path);                              // 25, z
+// The path's last component must be the consumer's name; 25, z.
+int rud_modifyconsumer(RudHandle* handle, const char* path, rud_consumer_t* consumer);
+int rud_op59(RudHandle* handle, const char* name, char** texts);
+int rud_op61(RudHandle* handle, const char* name);
+int rud_op63(RudHandle* handle, const char* first, const char* second);
+int rud_op65(RudHandle* handle, const char* name);
+int rud_op67(RudHandle* handle, rud_int_t* record, char** text);  // 25
+// Every level from each record's path up to the root, summed by entry.
+int rud_sumconsumertree(RudHandle* handle, const char* const* root, rud_namedslots_t** records);
+int rud_op74(RudHandle* handle, const char* const* name, rud_entry_t** list);
+int rud_op76(RudHandle* handle, rud_text5_t* record);
+int rud_op78(RudHandle* handle, rud_text5_t* record);
+int rud_op80(RudHandle* handle, const char* name);
+int rud_op82(RudHandle* handle, rud_text5_t** list);                       // 25
+int rud_op84(RudHandle* handle, const char* name, rud_inttext_t** list);   // 25
+int rud_op86(RudHandle* handle, rud_inttext_t* record, char*** texts);     // 25
+int rud_op88(RudHandle* handle, rud_inttext_t* record, int32_t value, const char* text);  // 25
+int rud_op90(RudHandle* handle, rud_inttext_t* record, int32_t value, const char* text);  // 25
+int rud_op96(RudHandle* handle, rud_kindentry_t* record);
+int rud_op98(RudHandle* handle, char** texts);  // 25, z
+// The number of allocations; 0 with rud_errno set on a failure.
+int rud_op100(RudHandle* handle, const char* const* name, rud_allocinfolist_t* list);
+int rud_op102(RudHandle* handle, const char* name, char** text);  // 25
+// One trailing "/" of the path is removed in place; 25.
+int rud_op104(RudHandle* handle, char* path, const char* text);
+int rud_op111(RudHandle* handle, rud_text_t* record, char** text);  // 25
+char* rud_op113(RudHandle* handle);
+char* rud_op115(RudHandle* handle);
+int rud_op117(RudHandle* handle, rud_entrydetail_t* record);  // 25, z
+int rud_op119(RudHandle* handle, rud_entrydetail_t* record);  // 25, z
+int rud_op121(RudHandle* handle, const char* name);           // 25, z
+int rud_op123(RudHandle* handle, const char* first, const char* second, int32_t out[4]);  // 25
+int rud_op125(RudHandle* handle, rud_keyvalues_t* record);    // 25, z
+int rud_op127(RudHandle* handle, rud_textwordstext_t* record);
+
 void rud_free_uname(rud_uname_t* uname);
 void* rud_malloc(size_t size);
 int rud_setversion_(uint32_t version);
+
+// Release: "free" releases the record itself, "clear" what it holds.
+void rud_free_hostinfo(char** attributeNames, rud_hostinfo_t* rows);
+void rud_clear_hosttypes(rud_hosttypes_t* types);
+void rudFreeOp2List_(rud_op2entry_t* entries, int32_t count);
+void rudFreeNamePairs_(rud_textpair_t* pairs, int32_t count);
+void rudClearNamedList_(rud_namedlist_t* list);
+void rudClearOp41Reply_(rud_pairlists_t* lists);
+void rudClearNamedValue_(rud_hostslots_t* slots);
+void rudClearValueList_(rud_attrlist_t* list);
+// Deep copies (calloc); null for no source or no memory.
+rud_attrlist_t* rudCopyValueList_(const rud_attrlist_t* source);
+rud_consumer_t* rudCopyConsumer_(const rud_consumer_t* source);
+rud_entrydetail_t* rudCopyEntryDetail_(const rud_entrydetail_t* source);
+rud_text5_t* rudCopyText5_(const rud_text5_t* source);
 
 // ---- logon ------------------------------------------------------------------
 // Logs the handle on with the user and password or the credential text in

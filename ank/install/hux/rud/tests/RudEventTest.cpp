@@ -237,3 +237,26 @@ TEST(RudRecovery, ARefusedReRegistrationCallsSlot6AndEndsTheThread) {
     EXPECT_TRUE(testing_util::eventually([&] { return pthread_tryjoin_np(handle->thread, nullptr) == 0; }, 5000));
     handle->hasThread = false;
 }
+
+TEST(RudRecovery, AReleaseReachesTheBackupOnlyAfterTheDaemonAcceptedIt) {
+    RudkdFake fake("4 reply body=" + registerReply("me", {{"A1", "me", {{"h1", 3}, {"h2", 1}}}}, {}) +
+                   "\n47 error status=20 times=1\n");
+    Handle handle(rud_test::openOn(fake, 5));
+    ASSERT_TRUE(handle);
+    rud_test::CallbackLog log;
+    Registration registration(log.table());
+    ASSERT_EQ(0, registration.registerOn(handle.get()));
+
+    rud_hostslots_t one{text("h1"), 1};
+    rud_releasereq_t release{text("A1"), 1, &one, 0};
+    rud_errno = 0;
+    EXPECT_EQ(-1, rud_release(handle.get(), &release));
+    EXPECT_EQ(20, rud_errno) << "refused: the backup keeps its 3 slots";
+    EXPECT_EQ(0, rud_release(handle.get(), &release)) << rud_errno;
+
+    // The daemon, restarted, reports what the client holds after the one
+    // accepted release: recovery finds nothing to replay.
+    fake.restart("4 reply body=" + registerReply("me", {{"A1", "me", {{"h1", 2}, {"h2", 1}}}}, {}) + "\n");
+    ASSERT_TRUE(log.waitFor(2, 30000));
+    EXPECT_EQ((std::vector<std::string>{"4", "5"}), log.entries());
+}

@@ -44,11 +44,13 @@ void RudkdFake::start() {
         argv.push_back(options_.tlsCert);
         argv.push_back(options_.tlsKey);
     }
-    if (!options_.usersDir.empty()) {
-        argv.push_back("--users");
-        argv.push_back(options_.usersDir);
+    if (!options_.pluginPath.empty()) {
+        argv.push_back("--plugin");
+        argv.push_back(options_.pluginPath);
+        argv.push_back("--plugin-conf");
+        argv.push_back(options_.pluginConf);
     }
-    process_.reset(new ChildProcess(argv, {}, "", output));
+    process_.reset(new ChildProcess(argv, options_.env, "", output));
     std::string text;
     const bool ready = eventually([&] {
         text = fileExists(output) ? readFile(output) : "";

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct RudkdFakeOptions {
     std::string address = "127.0.0.1";
     int port = 0;  // 0: a free one
     std::string tlsCert, tlsKey;
-    std::string usersDir;
+    std::string pluginPath, pluginConf;  // the logon's server side
+    std::map<std::string, std::string> env;
 };
 
 class RudkdFake {

@@ -5,7 +5,7 @@
 // body) as one hexadecimal line to the log file.
 //
 //   rudkd_fake --script FILE --log FILE [--address A] [--port P]
-//              [--tls CERT KEY] [--users DIR]
+//              [--tls CERT KEY] [--plugin PATH --plugin-conf TEXT]
 //
 // The script is read again for every message received. One rule a line,
 // "#" starts a comment:
@@ -17,7 +17,8 @@
 //           silent  answer nothing
 //           drop    close the connection without an answer
 //           auth    answer a token request with the security plug-in's
-//                   server side (needs --users)
+//                   server side (the plug-in of --plugin, loaded through
+//                   libguard with --plugin-conf, e.g. a users folder)
 // keys:     status=N   word 4 of the answer (default 0)
 //           body=HEX   the answer's body (default none)
 //           version=N  word 0 of the answer (default 5)
@@ -56,7 +57,7 @@
 
 namespace {
 
-std::string g_scriptPath, g_logPath, g_usersDir;
+std::string g_scriptPath, g_logPath, g_pluginPath, g_pluginConf;
 SSL_CTX* g_tls = nullptr;
 std::mutex g_mutex;                  // the use counters and the log
 std::map<std::string, int> g_used;   // rule key -> messages served
@@ -210,7 +211,7 @@ void serve(int sock) {
             return;
         }
     }
-    FakeAuth auth(g_usersDir);
+    FakeAuth auth(g_pluginPath, g_pluginConf);
     for (;;) {
         char header[28];
         if (!connection.readAll(header, sizeof(header))) break;
@@ -258,7 +259,8 @@ int main(int argc, char** argv) {
         else if (option == "--log") g_logPath = next();
         else if (option == "--address") address = next();
         else if (option == "--port") port = std::stoi(next());
-        else if (option == "--users") g_usersDir = next();
+        else if (option == "--plugin") g_pluginPath = next();
+        else if (option == "--plugin-conf") g_pluginConf = next();
         else if (option == "--tls") {
             cert = next();
             key = next();

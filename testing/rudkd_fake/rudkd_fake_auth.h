@@ -1,26 +1,25 @@
 #ifndef TESTING_RUDKD_FAKE_AUTH_H
 #define TESTING_RUDKD_FAKE_AUTH_H
 
-// The fake daemon's side of the logon exchange: one server context of the
-// security plug-in per connection, over a users folder.
+// The fake daemon's side of the logon exchange: the security plug-in loaded
+// through libguard once per process, one server context per token.
 
 #include <string>
 
 class FakeAuth {
 public:
-    explicit FakeAuth(const std::string& usersDir);
+    FakeAuth(const std::string& pluginPath, const std::string& pluginConf);
     ~FakeAuth();
     FakeAuth(const FakeAuth&) = delete;
     FakeAuth& operator=(const FakeAuth&) = delete;
 
     // Takes the request body (one byte block) and gives the answer's body
-    // and status: 0 while the exchange goes on or when it succeeded, 43
-    // when the plug-in refused.
+    // (the plug-in's reply as a byte block, also a refusal's status byte)
+    // and status: 0, or 49 when no plug-in is loaded, 13 for a bad body.
     int answer(const std::string& requestBody, std::string* replyBody);
 
 private:
-    std::string usersDir_;
-    void* server_ = nullptr;
+    std::string pluginPath_, pluginConf_;
 };
 
 #endif

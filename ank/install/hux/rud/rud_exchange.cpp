@@ -159,6 +159,29 @@ extern "C" int rud_callDaemon_(RudHandle* handle, const char* request, int lengt
     }
 }
 
+// Sends a request on the channel and reads until the reply of opcode
+// expected, queueing events of the host query and dropping the rest.
+// The body length, or -1.
+int rudDirectExchange_(RudHandle* handle, const char* request, int length, int expected, PacketHeader* header,
+                   char** body, bool queueEvents) {
+    for (bool first = true;; first = false) {
+        const int got = readMessage_(handle, first ? request : nullptr, first ? length : 0, header, body);
+        if (got < 0) return -1;
+        if (header->opCode == expected) return got;
+        if (queueEvents && *body) {
+            XDR xdrs;
+            xdrmem_create(&xdrs, *body, static_cast<uint32_t>(got), XDR_DECODE);
+            int type = 0;
+            if (void* record = decodeEvent_(&xdrs, header, &type)) {
+                HandleLock lock(handle);
+                if (rudQueueEvent_(handle, type, record) < 0) freeEvent_(type, record);
+            }
+        }
+        std::free(*body);
+        *body = nullptr;
+    }
+}
+
 int rudBuildRequest_(int opCode, int estimate, const std::function<bool(XDR*, PacketHeader*)>& encode,
                      char** buffer) {
     *buffer = nullptr;

@@ -98,6 +98,13 @@ int rudExchange_(RudHandle* handle, const char* request, int length, int expecte
 // Decodes a reply body with the given function over an XDR stream.
 bool rudDecodeBody_(char* body, int length, PacketHeader* header, const std::function<bool(XDR*)>& decode);
 
+// Recovery's exchange straight on the channel (not through
+// rud_callDaemon_): sends the request, reads until the reply of opcode
+// expected and queues (queueEvents) or drops what comes before it. The
+// body length with *body to free, or -1.
+int rudDirectExchange_(RudHandle* handle, const char* request, int length, int expected, PacketHeader* header,
+                       char** body, bool queueEvents);
+
 // Release hook of rud_callDaemon_ (lock held): after replies 11 and 48.
 void rudReleaseHook_(RudHandle* handle, const char* request, int length, int replyOpCode);
 
@@ -117,6 +124,9 @@ void rudBackupForgetPassword_(RudBackup* backup);
 // Security context helpers of logon, used by recovery.
 int replayLogon_(RudHandle* handle);
 void rudFreeSecContext_(void* context);
+
+// Tests name a default plug-in that is surely missing (null restores it).
+void rudSetDefaultSecPlugin_(const char* name);
 
 // Frees a decoded event record by type.
 void rudFreeEventRecord_(int type, void* record);

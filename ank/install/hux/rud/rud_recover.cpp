@@ -63,29 +63,6 @@ int reconnect(RudHandle* handle, const std::string& masterList) {
     return 0;
 }
 
-// Sends a request on the channel and reads until the reply of opcode
-// expected, queueing events of the host query and dropping the rest.
-// The body length, or -1.
-int directExchange(RudHandle* handle, const char* request, int length, int expected, PacketHeader* header,
-                   char** body, bool queueEvents) {
-    for (bool first = true;; first = false) {
-        const int got = readMessage_(handle, first ? request : nullptr, first ? length : 0, header, body);
-        if (got < 0) return -1;
-        if (header->opCode == expected) return got;
-        if (queueEvents && *body) {
-            XDR xdrs;
-            xdrmem_create(&xdrs, *body, static_cast<uint32_t>(got), XDR_DECODE);
-            int type = 0;
-            if (void* record = decodeEvent_(&xdrs, header, &type)) {
-                HandleLock lock(handle);
-                if (rudQueueEvent_(handle, type, record) < 0) freeEvent_(type, record);
-            }
-        }
-        std::free(*body);
-        *body = nullptr;
-    }
-}
-
 // The registration sent again, with the bit of value 4 cleared in what is
 // sent only. 0, 1 walk again, or an error number to end with.
 int reRegister(RudHandle* handle, rud_allocinfolist_t* allocs, rud_containerinfolist_t* containers) {
@@ -105,7 +82,7 @@ int reRegister(RudHandle* handle, rud_allocinfolist_t* allocs, rud_containerinfo
     if (length < 0) return rud_errno;
     PacketHeader header;
     char* body = nullptr;
-    const int got = directExchange(handle, request, length, 5, &header, &body, false);
+    const int got = rudDirectExchange_(handle, request, length, 5, &header, &body, false);
     std::free(request);
     if (got < 0) {
         if (recoverLogs()) rud_logMessage(LOG_DEBUG, "%s: callrudkd_helper failed", "recover");
@@ -185,7 +162,7 @@ bool queryHostStates(RudHandle* handle, std::map<std::string, int32_t>* states) 
     if (length < 0) return false;
     PacketHeader header;
     char* body = nullptr;
-    const int got = directExchange(handle, request, length, 36, &header, &body, true);
+    const int got = rudDirectExchange_(handle, request, length, 36, &header, &body, true);
     std::free(request);
     int result = got < 0 ? -1 : header.status;
     if (got >= 0 && header.status == 0) {

@@ -30,8 +30,8 @@
 //                      that body before or after the answer (repeatable)
 //
 // The first rule of the opcode that still has uses applies. Without one a
-// request of opcode n gets a header-only answer n + 1 with status 0; the
-// keep-alive probe 106 gets 107 unless a rule says otherwise.
+// request of opcode n gets a header-only answer n + 1 with status 0 (so the
+// keep-alive probe 106 gets 107 unless a rule says otherwise).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -109,7 +109,8 @@ std::vector<Rule> readScript() {
         if (!(words >> rule.opCode >> rule.action)) continue;
         rule.key = std::to_string(number) + ":" + line;
         std::string word;
-        while (words >> word) {
+        // A value that is no number or hexadecimal text is ignored.
+        while (words >> word) try {
             const size_t equals = word.find('=');
             if (equals == std::string::npos) continue;
             const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
@@ -122,6 +123,7 @@ std::vector<Rule> readScript() {
             else if (key == "replyop") rule.replyOp = std::stoi(value);
             else if (key == "before") rule.before.push_back(message(value));
             else if (key == "after") rule.after.push_back(message(value));
+        } catch (const std::exception&) {
         }
         rules.push_back(rule);
     }
@@ -222,8 +224,7 @@ void serve(int sock) {
         if (length > 0 && !connection.readAll(&body[0], body.size())) break;
         logMessage(std::string(header, sizeof(header)) + body);
 
-        Rule rule = ruleFor(opCode);
-        if (opCode == 106 && rule.key.empty()) rule.replyOp = 107;
+        const Rule rule = ruleFor(opCode);
         if (rule.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
         if (rule.action == "drop") break;
         if (rule.action == "silent") continue;

@@ -257,7 +257,7 @@ TEST(RudExchange, RepliesErrorsTimeOutsAndEventsWhileWaiting) {
                    "0 reply body=" + unameBody("cl1") + " before=27:" + allocEvent + " times=1\n"
                    "22 reply\n"
                    "24 silent\n");
-    Handle handle(rud_test::openOn(fake, 1));
+    Handle handle(rud_test::openOn(fake, 3));
     ASSERT_TRUE(handle);
 
     rud_errno = 0;
@@ -305,7 +305,7 @@ TEST(RudExchangeMend, ALateReplyIsNeverTakenForTheNextRequest) {
 
 TEST(RudExchangeMend, AHugeAnnouncedBodyFailsWith13BeforeAnyAllocation) {
     RudkdFake fake("0 reply length=2147483647\n");
-    Handle handle(rud_test::openOn(fake, 2));
+    Handle handle(rud_test::openOn(fake, 10));
     ASSERT_TRUE(handle);
     const size_t refusedBefore = g_refusedAllocations;
     rud_errno = 0;

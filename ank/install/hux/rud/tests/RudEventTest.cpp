@@ -153,8 +153,14 @@ TEST(RudRegister, ChecksComeFirstAndWithoutCallbacksNoThreadStarts) {
 }
 
 TEST(RudEvents, EventsReachTheirSlotsAndUnregisterEndsTheThread) {
+    const std::string uname = rud_test::bodyHex([](XDR* xdrs, PacketHeader* h) {
+        rud_uname_t record{text("cl1"), text("v"), 1.0f, 0};
+        rud_uname_t* pointer = &record;
+        return xdr_rud_uname_(xdrs, &pointer, h) != 0;
+    });
     RudkdFake fake("4 reply body=" + registerReply("me", {}, {}) + " after=27:" + allocEvent("A1", "h1", 2) +
-                   " after=51:" + containerEvent("C1", 1) + "\n");
+                   " after=51:" + containerEvent("C1", 1) + "\n0 reply body=" + uname +
+                   " before=27:" + allocEvent("A2", "h2", 1) + "\n");
     Handle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
@@ -163,6 +169,14 @@ TEST(RudEvents, EventsReachTheirSlotsAndUnregisterEndsTheThread) {
     EXPECT_TRUE(handle->hasThread);
     ASSERT_TRUE(log.waitFor(2));
     EXPECT_EQ((std::vector<std::string>{"0:A1/h1=2", "2:C1=1"}), log.entries());
+
+    // An event that came before a reply: the reply is returned, slot 0
+    // gets the event afterwards from the queue.
+    rud_uname_t* answer = rud_uname(handle.get());
+    ASSERT_NE(nullptr, answer) << rud_errno;
+    rud_free_uname(answer);
+    ASSERT_TRUE(log.waitFor(3));
+    EXPECT_EQ("0:A2/h2=1", log.entries()[2]);
 
     ASSERT_EQ(0, rud_unregister(handle.get())) << rud_errno;
     const std::vector<testing_util::RudkdMessage> sent = fake.messages(6);

@@ -230,7 +230,7 @@ TEST(RudOperations, MarksDecideTheErrorNumberOfAFailedExchange) {
     rud_errno = 0;
     EXPECT_EQ(-1, rud_allocfree(handle.get(), "A1"));
     EXPECT_EQ(25, rud_errno) << "a time-out of an operation marked 25";
-    Handle second(rud_test::openOn(fake, 1));
+    Handle second(rud_test::openOn(fake, 10));
     ASSERT_TRUE(second);
     rud_errno = 77;
     EXPECT_EQ(0, rud_removeconsumer(second.get(), "/x"));

@@ -326,3 +326,23 @@ TEST(RudHandleClose, ClosingWithoutARegistrationWaitsForNothing) {
     rud_close(handle);
     rud_close(nullptr);
 }
+
+TEST(RudHostAddress, NamesResolveOrFallBackToLoopback) {
+    rud_test::useTestHosts();
+    uint32_t stored = 0;
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), gethostaddr(nullptr, &stored));
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), stored);
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), gethostaddr("no-such-host.invalid", nullptr));
+
+    sockaddr_storage address;
+    EXPECT_EQ(-1, gethostaddrex(nullptr, "rudma"));
+    ASSERT_EQ(0, gethostaddrex(&address, "rudma"));
+    ASSERT_EQ(AF_INET, address.ss_family);
+    EXPECT_EQ(inet_addr("127.0.0.11"), reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr)
+        << "through the hosts file";
+    ASSERT_EQ(0, gethostaddrex(&address, "no-such-host.invalid"));
+    if (address.ss_family == AF_INET6)
+        EXPECT_TRUE(IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr));
+    else
+        EXPECT_EQ(htonl(INADDR_LOOPBACK), reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr);
+}

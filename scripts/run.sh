@@ -67,12 +67,13 @@ link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"
 # The diagnostic client the run ends with.
 link_program vorping "$build/SDK/tools/vorping/vorping"
 # The agent's library build, which the desktop tools load from <home>/lib;
-# the stack's service and the stand-in service manager's command.
+# the stack's service, the tray control panel and the stand-in service manager's command.
 mkdir -p "$home/lib"
 if [ -e "$build/solo/agent/liblocalagent.so" ]; then
   ln -sfn "$build/solo/agent/liblocalagent.so" "$home/lib/liblocalagent.so"
 fi
 link_program keloservice "$build/solo/wingui/service/keloservice"
+link_program kelotray "$build/solo/wingui/trayicon/kelotray"
 link_program svcctl "$build/platform/svcctl/svcctl"
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do

@@ -10,6 +10,7 @@ packages=(
   libace-dev libace-ssl-dev libssl-dev liblog4cxx-dev libxerces-c-dev
   libicu-dev icu-devtools gsoap libgsoap-dev libxml2-dev zlib1g-dev
   libgtest-dev libgmock-dev
+  libx11-dev xvfb x11-apps
   openjdk-17-jdk-headless
   openssl
 )

@@ -73,6 +73,22 @@ int codeTexts(XDR* xdrs, int32_t* count, char*** names, char*** values) {
     return 1;
 }
 
+int hostEntryCoder(XDR* xdrs, void* element, QrtHeader*, void*) {
+    moxHostEntry* host = static_cast<moxHostEntry*>(element);
+    return xdr_stringAlloc_(xdrs, &host->hostName) && xdr_int(xdrs, &host->typeIndex);
+}
+
+void freeHostList(moxHostList* list) {
+    freeTexts(list->typeNames, list->nTypes);
+    if (list->hosts)
+        for (int32_t i = 0; i < list->nHosts; ++i) std::free(list->hosts[i].hostName);
+    std::free(list->hosts);
+    *list = moxHostList{};
+}
+
+// A host section takes its length word, an empty name and the type index.
+constexpr int64_t kLeastHost = 12;
+
 }  // namespace
 
 extern "C" int xdr_masterInfo_(XDR* xdrs, void* record, struct QrtHeader*) {
@@ -121,4 +137,53 @@ extern "C" int xdr_moxText_(XDR* xdrs, void* record, struct QrtHeader*) {
     if (text->maximum <= 0) return 0;
     if (xdrs->x_op == XDR_DECODE && text->text) text->text[0] = '\0';
     return xdr_string(xdrs, &text->text, static_cast<uint32_t>(text->maximum));
+}
+
+extern "C" int xdr_shortHInfoReply_(XDR* xdrs, void* record, struct QrtHeader* header) {
+    moxHostList* list = static_cast<moxHostList*>(record);
+    if (xdrs->x_op == XDR_FREE) {
+        freeHostList(list);
+        return 1;
+    }
+    if (!xdr_int(xdrs, &list->nHosts) || !xdr_int(xdrs, &list->nTypes)) return 0;
+    if (xdrs->x_op == XDR_ENCODE) {
+        if (list->nHosts < 0 || list->nTypes < 0) return 0;
+        for (int32_t i = 0; i < list->nTypes; ++i)
+            if (!xdr_stringAlloc_(xdrs, &list->typeNames[i])) return 0;
+        for (int32_t i = 0; i < list->nHosts; ++i)
+            if (!xdr_lenPrefixed_(xdrs, &list->hosts[i], header, hostEntryCoder, nullptr)) return 0;
+        return 1;
+    }
+    const int32_t nHosts = list->nHosts;
+    const int32_t nTypes = list->nTypes;
+    list->typeNames = nullptr;
+    list->hosts = nullptr;
+    list->nHosts = list->nTypes = 0;
+    if (!xdrCountFits_(xdrs, nTypes, kLeastText, INT32_MAX)) return 0;
+    if (nTypes > 0 && !(list->typeNames = static_cast<char**>(std::calloc(nTypes, sizeof(char*))))) {
+        qserrno = 23;
+        return 0;
+    }
+    list->nTypes = nTypes;
+    for (int32_t i = 0; i < nTypes; ++i)
+        if (!xdr_stringAlloc_(xdrs, &list->typeNames[i])) {
+            freeHostList(list);
+            return 0;
+        }
+    if (!xdrCountFits_(xdrs, nHosts, kLeastHost, INT32_MAX)) {
+        freeHostList(list);
+        return 0;
+    }
+    if (nHosts > 0 && !(list->hosts = static_cast<moxHostEntry*>(std::calloc(nHosts, sizeof(moxHostEntry))))) {
+        qserrno = 23;
+        freeHostList(list);
+        return 0;
+    }
+    list->nHosts = nHosts;
+    for (int32_t i = 0; i < nHosts; ++i)
+        if (!xdr_lenPrefixed_(xdrs, &list->hosts[i], header, hostEntryCoder, nullptr)) {
+            freeHostList(list);
+            return 0;
+        }
+    return 1;
 }

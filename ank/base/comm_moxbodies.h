@@ -49,6 +49,21 @@ struct moxText {
     int32_t maximum;
 };
 
+// One host of the host-list reply (request 24): its name and the index of
+// its type in the reply's type names.
+struct moxHostEntry {
+    char* hostName;
+    int32_t typeIndex;
+};
+// The host-list reply: the type names, then one section per host (the
+// section's length word lets a daemon append further items to a host).
+struct moxHostList {
+    int32_t nHosts;
+    int32_t nTypes;
+    char** typeNames;
+    struct moxHostEntry* hosts;
+};
+
 int xdr_masterInfo_(XDR* xdrs, void* record, struct QrtHeader* header);
 int xdr_moxPairs_(XDR* xdrs, void* record, struct QrtHeader* header);
 int xdr_moxNames_(XDR* xdrs, void* record, struct QrtHeader* header);
@@ -56,6 +71,8 @@ int xdr_moxNamedPairs_(XDR* xdrs, void* record, struct QrtHeader* header);
 // Request 23: record is a char** to one text.
 int xdr_moxName_(XDR* xdrs, void* record, struct QrtHeader* header);
 int xdr_moxText_(XDR* xdrs, void* record, struct QrtHeader* header);
+// record is a struct moxHostList; decoding allocates its arrays.
+int xdr_shortHInfoReply_(XDR* xdrs, void* record, struct QrtHeader* header);
 
 #ifdef __cplusplus
 }

@@ -4,7 +4,9 @@
 #include "moxadmin.h"
 
 #include "comm_moxbodies.h"
+#include "crv_net.h"
 #include "mox_client.h"
+#include "nameservice.h"
 #include "qrt_env.h"
 
 #include <cstdlib>
@@ -19,6 +21,7 @@ enum : int {
     kOpList = 21,
     kOpNamedPairs = 22,
     kOpName = 23,
+    kOpHostList = 24,
     kOpText = 25,
     kOpMasterLookUp = 26,
 };
@@ -47,17 +50,19 @@ private:
     std::vector<char*> copies_;
 };
 
-// The client addresses port from now on; the named host tells its master.
-bool lookUpMaster(const char* host, const char* port, masterInfo* master) {
+// The client addresses port from now on (set up again first when asked);
+// the named host tells its master.
+bool lookUpMaster(const char* host, const char* port, masterInfo* master, bool setUp = false) {
     // The configuration is read first so that its reading cannot undo the port.
     if (initenv_(nullptr, nullptr) < 0 || !putParam_("ANK_MOX_PORT", port, nullptr)) return false;
+    if (setUp && initMoxClient_() < 0) return false;
     *master = {};
     return callMox_(kOpMasterLookUp, nullptr, nullptr, master, xdr_masterInfo_, host, 0, nullptr) == 0;
 }
 
-int sendToMaster(const char* host, const char* port, int opCode, void* body, xdrMsgProc_t coder) {
+int sendToMaster(const char* host, const char* port, int opCode, void* body, xdrMsgProc_t coder, bool setUp = false) {
     masterInfo master;
-    if (!lookUpMaster(host, port, &master)) return -1;
+    if (!lookUpMaster(host, port, &master, setUp)) return -1;
     return callMox_(opCode, body, coder, nullptr, nullptr, master.hostName, 0, nullptr) == 0 ? 0 : -1;
 }
 
@@ -100,5 +105,81 @@ extern "C" int moxRequestName_(const char* host, const char* port, const char* n
 extern "C" int moxRequestText_(const char* host, const char* port, const char* text, int maximum) {
     if (!given(host) || !given(port) || !text || maximum <= 0) return -1;
     moxText body{const_cast<char*>(text), maximum};
-    return sendToMaster(host, port, kOpText, &body, xdr_moxText_);
+    return sendToMaster(host, port, kOpText, &body, xdr_moxText_, true);
+}
+
+namespace {
+
+const int kConnectMs = 5000;
+
+bool isWindowsType(const char* type) {
+    for (const char* windows : {"NTX86", "NTX64", "NTIA64"})
+        if (type && std::strcmp(type, windows) == 0) return true;
+    return false;
+}
+
+// The master named by the look-up becomes the client's master; its kept
+// channels are closed only when the master changed.
+bool moveTo(const char* masterName) {
+    addrinfo* list = ns_getAddrinfoByName_(masterName);
+    const addrinfo* entry = list;
+    while (entry && (!entry->ai_addr || entry->ai_addr->sa_family != moxClient_.family)) entry = entry->ai_next;
+    bool moved = false;
+    if (entry) {
+        const moxSlot& master = moxClient_.slots[MOX_MASTER];
+        if (!master.resolved ||
+            crv_sockaddrCompareMapped(entry->ai_addr, reinterpret_cast<const sockaddr*>(&master.address)) != 0)
+            moxCloseMasterChans_();
+        moved = moxSetMaster_(entry->ai_addr) == 0;
+    }
+    ns_freeAddrList_(list);
+    return moved;
+}
+
+bool connectMaster() {
+    if (moxClient_.tcpChan >= 0) return true;
+    const int chan = chanClientSockExt_(moxClient_.family, SOCK_STREAM, 0, 0);
+    if (chan >= 0 &&
+        chanConnectExt_(chan, reinterpret_cast<const sockaddr*>(&moxClient_.tcpAddress), kConnectMs) == 0) {
+        moxClient_.tcpChan = chan;
+        return true;
+    }
+    if (chan >= 0) chanClose_(chan);
+    moxClient_.tcpResolved = 0;
+    return false;
+}
+
+// The names of the Windows hosts, in reply order, separated by one blank;
+// every name needs room for a blank and the terminator.
+int windowsNames(const moxHostList& hosts, char* out, int size) {
+    out[0] = '\0';
+    size_t used = 0;
+    for (int32_t i = 0; i < hosts.nHosts; ++i) {
+        const moxHostEntry& host = hosts.hosts[i];
+        const int32_t type = host.typeIndex;
+        if (type < 0 || type >= hosts.nTypes || !isWindowsType(hosts.typeNames[type]) || !host.hostName) continue;
+        const size_t length = std::strlen(host.hostName);
+        if (used + length + 2 > static_cast<size_t>(size)) return -1;
+        if (used) out[used++] = ' ';
+        std::memcpy(out + used, host.hostName, length + 1);
+        used += length;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int getWindowsHostList_(const char* host, const char* port, char* out, int size) {
+    if (!given(host) || !given(port) || !out || size <= 0) return -1;
+    masterInfo master;
+    if (!lookUpMaster(host, port, &master) || !moveTo(master.hostName) || !connectMaster()) return -1;
+    moxHostList hosts{};
+    if (callMox_(kOpHostList, nullptr, nullptr, &hosts, xdr_shortHInfoReply_, nullptr, MOX_TCP | MOX_KEEP_TCP,
+                 nullptr) < 0)
+        return -1;
+    const int rc = windowsNames(hosts, out, size);
+    XDR release;
+    xdrmem_create(&release, nullptr, 0, XDR_FREE);
+    xdr_shortHInfoReply_(&release, &hosts, nullptr);
+    return rc;
 }

@@ -18,6 +18,11 @@ int moxRequestNamedPairs_(const char* host, const char* port, const char* name, 
                           char** values);
 int moxRequestName_(const char* host, const char* port, const char* name);
 int moxRequestText_(const char* host, const char* port, const char* text, int maximum);
+// The names of the cluster's Windows hosts (types "NTX86", "NTX64",
+// "NTIA64") in out, separated by one blank; asked over the client's kept
+// stream channel to the master, which stays open for the next call to the
+// same master. -1 when a name does not fit (the names so far stay in out).
+int getWindowsHostList_(const char* host, const char* port, char* out, int size);
 
 #ifdef __cplusplus
 }

@@ -36,38 +36,15 @@ int stringLenCoder(XDR* xdrs, void* record, QrtHeader*) {
     return xdr_stringLen(xdrs, static_cast<stringLen*>(record));
 }
 
-// The first IPv4 address of a name, from the name-service cache.
-bool resolveIPv4(const char* name, in_addr* address) {
-    addrinfo* list = ns_getAddrinfoByName_(name);
-    bool found = false;
-    for (addrinfo* entry = list; entry && !found; entry = entry->ai_next) {
-        if (entry->ai_addr && entry->ai_addr->sa_family == AF_INET) {
-            *address = reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr;
-            found = true;
-        }
-    }
-    ns_freeAddrList_(list);
-    return found;
-}
-
 // The master moved (or became known): the client's state follows it.
 int takeMaster(const masterAddr& master, char* buffer, int length) {
-    in_addr address{};
-    if (!resolveIPv4(master.hostName, &address)) {
-        qserrno = 46;
-        return -1;
-    }
-    const int port = moxPort_();
-    if (port < 0) return -1;
-    if (!moxClient_.masterKnown || moxClient_.masterDgram.sin_addr.s_addr != address.s_addr) moxCloseMasterChans_();
-    moxClient_.masterDgram.sin_family = AF_INET;
-    moxClient_.masterDgram.sin_addr = address;
-    moxClient_.masterDgram.sin_port = htons(static_cast<uint16_t>(port));
-    const uint16_t streamPort = moxClient_.masterStream.sin_port;
-    moxClient_.masterStream.sin_family = AF_INET;
-    moxClient_.masterStream.sin_addr = address;
-    moxClient_.masterStream.sin_port = streamPort ? streamPort : htons(static_cast<uint16_t>(port));
-    moxClient_.masterKnown = 1;
+    addrinfo* list = ns_getAddrinfoByName_(master.hostName);
+    const addrinfo* entry = list;
+    while (entry && (!entry->ai_addr || entry->ai_addr->sa_family != moxClient_.family)) entry = entry->ai_next;
+    const int rc = entry ? moxSetMaster_(entry->ai_addr) : -1;
+    ns_freeAddrList_(list);
+    if (!entry) qserrno = 46;
+    if (rc < 0) return -1;
     std::strncpy(buffer, master.hostName, static_cast<size_t>(length - 1));
     buffer[length - 1] = '\0';
     return 0;
@@ -119,9 +96,11 @@ extern "C" char* qs_getclustername(void) {
 
 extern "C" char* qs_getmastername(void) {
     traceEntry(LOG_DEBUG, "qs_getmastername");
-    if (moxClient_.rediscoveryMode) moxClient_.rediscoveryFlag = 1;
+    // Without waiting for a known master: the listed candidates are asked.
+    const int useListed = getMoxUseListedMaster_();
+    if (getMoxNoWait_()) setMoxUseListedMaster_(1);
     const int rc = getname_(kOpMaster, g_masterName, sizeof(g_masterName));
-    if (moxClient_.rediscoveryMode) moxClient_.rediscoveryFlag = 0;
+    if (getMoxNoWait_()) setMoxUseListedMaster_(useListed);
     return rc < 0 ? nullptr : g_masterName;
 }
 

@@ -124,13 +124,53 @@ void EventLoop::readClient(size_t index)
         pending.clear();
 }
 
+void EventLoop::watch(int fd, std::function<bool()> task) { watches_.push_back({fd, std::move(task)}); }
+
+void EventLoop::unwatch(int fd)
+{
+    for (size_t i = 0; i < watches_.size(); ++i)
+        if (watches_[i].fd == fd) {
+            watches_.erase(watches_.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
+bool EventLoop::watched(int fd) const
+{
+    for (const Watch& watch : watches_)
+        if (watch.fd == fd)
+            return true;
+    return false;
+}
+
+void EventLoop::deliver(const std::string& line)
+{
+    if (lineHandler_ && !quit_)
+        lineHandler_(line);
+}
+
 void EventLoop::run(const Task& afterEvent)
 {
     while (!quit_) {
+        // A watched connection may hold events it has already read, which
+        // poll would not report: they are taken before every wait. The list
+        // is copied since a task may unwatch.
+        bool handled = false;
+        std::vector<Watch> watches = watches_;
+        for (Watch& watch : watches)
+            if (watched(watch.fd))
+                handled = watch.task() || handled;
+        if (handled && afterEvent)
+            afterEvent();
+        if (quit_)
+            break;
         std::vector<pollfd> fds;
         fds.push_back({eventFd_, POLLIN, 0});
         fds.push_back({timerFd_, POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
+        for (const Watch& watch : watches)
+            fds.push_back({watch.fd, POLLIN, 0});
+        const size_t firstClient = fds.size();
         for (const Client& client : clients_)
             fds.push_back({client.fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), -1) < 0)
@@ -145,10 +185,13 @@ void EventLoop::run(const Task& afterEvent)
         }
         if ((fds[2].revents & POLLIN) && !quit_)
             acceptClient();
+        for (size_t i = 0; i < watches.size() && !quit_; ++i)
+            if ((fds[3 + i].revents & (POLLIN | POLLHUP | POLLERR)) && watched(watches[i].fd))
+                watches[i].task();
         // Clients from the back, so an erased one does not shift the rest.
-        for (size_t i = fds.size(); i-- > 3;)
+        for (size_t i = fds.size(); i-- > firstClient;)
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-                readClient(i - 3);
+                readClient(i - firstClient);
         if (afterEvent)
             afterEvent();
     }

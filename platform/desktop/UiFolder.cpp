@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "View.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -39,6 +39,7 @@ void messageBox(const std::string& caption, const std::string& text)
             std::fclose(file);
         }
     }
+    showDrawnMessageBox(caption, text);
 }
 
 bool shellOpen(const std::string& address)

@@ -8,11 +8,18 @@
 
 namespace testing_util {
 
-FakeLim::FakeLim(const std::string& script) : port_(freeLoopbackPort()) {
+FakeLim::FakeLim(const std::string& script) : FakeLim(script, "127.0.0.1", 0) {}
+
+FakeLim::FakeLim(const std::string& script, const std::string& address, int port)
+    : address_(address), port_(port ? port : freeLoopbackPort()) {
     setScript(script);
+    start();
+}
+
+void FakeLim::start() {
     const std::string port = std::to_string(port_);
     process_.reset(new ChildProcess({KELO_FAKELIM_PROGRAM, "--udp", port, "--tcp", port, "--script",
-                                     dir_.file("script"), "--log", dir_.file("log")}));
+                                     dir_.file("script"), "--log", dir_.file("log"), "--addr", address_}));
     if (!eventually([this] { return readFile(dir_.file("log")).find("ready") != std::string::npos; }))
         throw std::runtime_error("fakelim did not start");
 }
@@ -41,6 +48,7 @@ std::vector<LimRequest> FakeLim::requests() const {
             if (key == "op") request.opCode = std::stoi(value);
             else if (key == "ref") request.refCode = static_cast<unsigned>(std::stoul(value));
             else if (key == "version") request.version = std::stoi(value);
+            else if (key == "conn") request.connection = std::stoi(value);
             else if (key == "flags") request.flags = static_cast<unsigned>(std::stoul(value));
             else if (key == "body")
                 for (size_t i = 0; i + 1 < value.size(); i += 2)
@@ -53,6 +61,19 @@ std::vector<LimRequest> FakeLim::requests() const {
 
 bool FakeLim::waitRequests(size_t count, int timeoutMs) const {
     return eventually([&] { return requests().size() >= count; }, timeoutMs);
+}
+
+}  // namespace testing_util
+
+namespace testing_util {
+
+std::vector<int> FakeLim::closedConnections() const {
+    std::vector<int> closed;
+    std::istringstream lines(fileExists(dir_.file("log")) ? readFile(dir_.file("log")) : "");
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("closed conn=", 0) == 0) closed.push_back(std::stoi(line.substr(12)));
+    return closed;
 }
 
 }  // namespace testing_util

@@ -1,9 +1,10 @@
 // fakelim: a fake load-information daemon for tests.
 //
-//   fakelim --udp PORT --tcp PORT --script FILE --log FILE
+//   fakelim --udp PORT --tcp PORT --script FILE --log FILE [--addr ADDRESS]
 //
-// Listens on 127.0.0.1 for datagram requests (--udp) and stream connections
-// (--tcp; any number of requests per connection), both optional. Each
+// Listens on ADDRESS (127.0.0.1 unless given; any loopback address, so that
+// several fakes share one port) for datagram requests (--udp) and stream
+// connections (--tcp; any number of requests per connection), both optional. Each
 // request is a normal (16-byte) message header of four big-endian words
 // (opCode << 16 | refCode, version << 24, body length, flags) and an XDR
 // body; strict headers are not spoken.
@@ -11,6 +12,8 @@
 // Log: after binding it appends "ready udp=<port> tcp=<port>"; then one line
 // per request, before it answers:
 //   <udp|tcp> op=<opcode> ref=<refCode> version=<v> flags=<f> length=<n> body=<hex of the body>
+// stream requests end with " conn=<n>", the connection's number from 1; a
+// connection that ends logs "closed conn=<n>".
 //
 // Script: read again at every request, so a test may rewrite it. Blank
 // lines and lines starting with "#" are skipped. One reply per line:
@@ -28,6 +31,11 @@
 //   o:<hex>   counted bytes (length, bytes, padding)
 //   x:<hex>   raw bytes as they are
 //   [ ... ]   a section: a length word that counts itself and the items
+// and these, which add no bytes but change how a datagram is answered:
+//   @delay:<ms>      wait before answering
+//   @wrongref:<c>    first send a copy with reply code c and another refCode
+//   @forged:<c>      first send a copy with reply code c and the right
+//                    refCode from another socket of the same address
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -48,6 +56,7 @@
 namespace {
 
 struct Options {
+    std::string address = "127.0.0.1";
     int udpPort = 0;
     int tcpPort = 0;
     std::string script;
@@ -100,8 +109,15 @@ std::string percentDecoded(const std::string& text) {
     return out;
 }
 
+// How a datagram reply goes out besides its message.
+struct Extras {
+    int delayMs = 0;
+    int wrongRefCode = -1;
+    int forgedCode = -1;
+};
+
 // The body made of a line's items; false on an item it does not know.
-bool buildBody(std::istringstream& items, Bytes& out) {
+bool buildBody(std::istringstream& items, Bytes& out, Extras& extras) {
     std::vector<size_t> sections;
     std::string item;
     while (items >> item) {
@@ -116,6 +132,17 @@ bool buildBody(std::istringstream& items, Bytes& out) {
             sections.pop_back();
             const uint32_t length = static_cast<uint32_t>(out.size() - start);
             for (int i = 0; i < 4; ++i) out[start + i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+            continue;
+        }
+        if (item[0] == '@') {
+            const std::string::size_type colon = item.find(':');
+            if (colon == std::string::npos) return false;
+            const std::string name = item.substr(1, colon - 1);
+            const int value = std::atoi(item.c_str() + colon + 1);
+            if (name == "delay") extras.delayMs = value;
+            else if (name == "wrongref") extras.wrongRefCode = value;
+            else if (name == "forged") extras.forgedCode = value;
+            else return false;
             continue;
         }
         if (item.size() < 2 || item[1] != ':') return false;
@@ -161,7 +188,7 @@ bool buildBody(std::istringstream& items, Bytes& out) {
 }
 
 // The reply message for a request, or false when it is not answered.
-bool replyFor(const Options& options, int opCode, uint32_t refCode, Bytes& message) {
+bool replyFor(const Options& options, int opCode, uint32_t refCode, Bytes& message, Extras& extras) {
     std::ifstream in(options.script);
     std::vector<std::string> lines;
     std::string line;
@@ -182,7 +209,7 @@ bool replyFor(const Options& options, int opCode, uint32_t refCode, Bytes& messa
     int version = 19;
     words >> version;
     Bytes body;
-    if (!buildBody(words, body)) {
+    if (!buildBody(words, body, extras)) {
         std::fprintf(stderr, "fakelim: bad script line: %s\n", chosen.c_str());
         return false;
     }
@@ -203,7 +230,8 @@ void logLine(const Options& options, const std::string& text) {
 }
 
 // Logs one whole request and gives its reply; false when it is not answered.
-bool handle(const Options& options, const char* transport, const unsigned char* data, size_t length, Bytes& reply) {
+bool handle(const Options& options, const char* transport, const unsigned char* data, size_t length, Bytes& reply,
+            Extras& extras, int connection = 0) {
     if (length < 16) return false;
     const uint32_t word0 = getWord(data);
     const int opCode = static_cast<int16_t>(word0 >> 16);
@@ -213,8 +241,9 @@ bool handle(const Options& options, const char* transport, const unsigned char* 
     std::ostringstream line;
     line << transport << " op=" << opCode << " ref=" << refCode << " version=" << (getWord(data + 4) >> 24)
          << " flags=" << getWord(data + 12) << " length=" << bodyLength << " body=" << toHex(data + 16, shown);
+    if (connection) line << " conn=" << connection;
     logLine(options, line.str());
-    return replyFor(options, opCode, refCode, reply);
+    return replyFor(options, opCode, refCode, reply, extras);
 }
 
 bool readAll(int fd, unsigned char* buffer, size_t length) {
@@ -238,7 +267,7 @@ bool writeAll(int fd, const Bytes& data) {
 }
 
 // One request on a stream connection; false when the connection ends.
-bool serveStream(const Options& options, int fd) {
+bool serveStream(const Options& options, int fd, int connection) {
     unsigned char header[16];
     if (!readAll(fd, header, sizeof(header))) return false;
     const uint32_t length = getWord(header + 8);
@@ -247,20 +276,55 @@ bool serveStream(const Options& options, int fd) {
     message.resize(sizeof(header) + length);
     if (length && !readAll(fd, message.data() + sizeof(header), length)) return false;
     Bytes reply;
-    if (handle(options, "tcp", message.data(), message.size(), reply)) return writeAll(fd, reply);
+    Extras extras;
+    if (handle(options, "tcp", message.data(), message.size(), reply, extras, connection)) {
+        if (extras.delayMs > 0) usleep(static_cast<useconds_t>(extras.delayMs) * 1000);
+        return writeAll(fd, reply);
+    }
     return true;
 }
 
-int listener(int type, int port) {
+sockaddr_in addressOf(const Options& options, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, options.address.c_str(), &address.sin_addr);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// Sends a datagram reply with its extras: the copies first, then the reply.
+void answerDatagram(const Options& options, int udp, const Bytes& reply, const Extras& extras, const sockaddr_in& to) {
+    const sockaddr* peer = reinterpret_cast<const sockaddr*>(&to);
+    if (extras.delayMs > 0) usleep(static_cast<useconds_t>(extras.delayMs) * 1000);
+    auto withCode = [&](int code, uint32_t refDelta) {
+        Bytes copy = reply;
+        const uint32_t word0 = static_cast<uint32_t>(code) << 16 | ((getWord(reply.data()) + refDelta) & 0xffff);
+        for (int i = 0; i < 4; ++i) copy[i] = static_cast<unsigned char>(word0 >> (24 - 8 * i));
+        return copy;
+    };
+    if (extras.wrongRefCode >= 0) {
+        const Bytes copy = withCode(extras.wrongRefCode, 1);
+        sendto(udp, copy.data(), copy.size(), 0, peer, sizeof(to));
+    }
+    if (extras.forgedCode >= 0) {
+        const int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in local = addressOf(options, 0);
+        if (other >= 0 && bind(other, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0) {
+            const Bytes copy = withCode(extras.forgedCode, 0);
+            sendto(other, copy.data(), copy.size(), 0, peer, sizeof(to));
+        }
+        if (other >= 0) close(other);
+    }
+    sendto(udp, reply.data(), reply.size(), 0, peer, sizeof(to));
+}
+
+int listener(const Options& options, int type, int port) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return -1;
+    const sockaddr_in address = addressOf(options, port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return -1;
     if (type == SOCK_STREAM && listen(fd, 16) != 0) return -1;
     return fd;
 }
@@ -276,19 +340,22 @@ int main(int argc, char** argv) {
         else if (name == "--tcp") options.tcpPort = std::atoi(argv[i + 1]);
         else if (name == "--script") options.script = argv[i + 1];
         else if (name == "--log") options.log = argv[i + 1];
+        else if (name == "--addr") options.address = argv[i + 1];
     }
     if (options.script.empty() || options.log.empty() || (!options.udpPort && !options.tcpPort)) {
         std::fprintf(stderr, "usage: fakelim --udp PORT --tcp PORT --script FILE --log FILE\n");
         return 1;
     }
-    const int udp = options.udpPort ? listener(SOCK_DGRAM, options.udpPort) : -1;
-    const int tcp = options.tcpPort ? listener(SOCK_STREAM, options.tcpPort) : -1;
+    const int udp = options.udpPort ? listener(options, SOCK_DGRAM, options.udpPort) : -1;
+    const int tcp = options.tcpPort ? listener(options, SOCK_STREAM, options.tcpPort) : -1;
     if ((options.udpPort && udp < 0) || (options.tcpPort && tcp < 0)) {
         std::fprintf(stderr, "fakelim: cannot listen: %s\n", std::strerror(errno));
         return 1;
     }
     logLine(options, "ready udp=" + std::to_string(options.udpPort) + " tcp=" + std::to_string(options.tcpPort));
     std::vector<int> connections;
+    std::map<int, int> numbers;  // connection number per descriptor
+    int nextNumber = 0;
     std::vector<unsigned char> datagram(65536);
     for (;;) {
         std::vector<pollfd> waits;
@@ -306,15 +373,22 @@ int main(int argc, char** argv) {
                 const ssize_t got = recvfrom(udp, datagram.data(), datagram.size(), 0,
                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
                 Bytes reply;
-                if (got > 0 && handle(options, "udp", datagram.data(), static_cast<size_t>(got), reply))
-                    sendto(udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+                Extras extras;
+                if (got > 0 && fromLength == sizeof(from) &&
+                    handle(options, "udp", datagram.data(), static_cast<size_t>(got), reply, extras))
+                    answerDatagram(options, udp, reply, extras, from);
             } else if (wait.fd == tcp) {
                 if (!ready) continue;
                 const int fd = accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) kept.push_back(fd);
-            } else if (!ready || serveStream(options, wait.fd)) {
+                if (fd >= 0) {
+                    kept.push_back(fd);
+                    numbers[fd] = ++nextNumber;
+                }
+            } else if (!ready || serveStream(options, wait.fd, numbers[wait.fd])) {
                 kept.push_back(wait.fd);
             } else {
+                logLine(options, "closed conn=" + std::to_string(numbers[wait.fd]));
+                numbers.erase(wait.fd);
                 close(wait.fd);
             }
         }

@@ -36,6 +36,7 @@ std::string reply(int opCode, int code, const WireBytes& body, int version = 19)
 
 void useDaemon(int port) {
     setenv("QRT_MOX_PORT", std::to_string(port).c_str(), 1);
+    setenv("QRT_API_CONNTIMEOUT", "1", 1);
     unsetenv("ANK_CONFDIR");
 }
 
@@ -76,7 +77,7 @@ TEST(ClusterQuery, ClusterNameIsFetchedOnceByDatagram) {
         EXPECT_EQ(requests[0].version, 19);
         EXPECT_TRUE(requests[0].body.empty());
         // The client's datagram channel is the library's own socket.
-        EXPECT_EQ(isReservedSock_(chanHandle_(moxClient_.localChan)), 1);
+        EXPECT_EQ(isReservedSock_(chanHandle_(moxClient_.slots[MOX_PRIMARY].chan)), 1);
         EXPECT_EQ(isReservedSock_(0), 0);
     });
 }
@@ -105,9 +106,10 @@ TEST(ClusterQuery, MasterNameMovesTheNextMasterRequestToItsChannel) {
         const char* master = qs_getmastername();
         ASSERT_NE(master, nullptr);
         EXPECT_STREQ(master, "localhost");
-        EXPECT_EQ(moxClient_.masterKnown, 1);
-        EXPECT_EQ(moxClient_.masterStream.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
-        EXPECT_EQ(ntohs(moxClient_.masterStream.sin_port), daemon.port());
+        EXPECT_EQ(moxClient_.tcpResolved, 1);
+        const sockaddr_in& stream = reinterpret_cast<const sockaddr_in&>(moxClient_.tcpAddress);
+        EXPECT_EQ(stream.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+        EXPECT_EQ(ntohs(stream.sin_port), daemon.port());
 
         resourceDef** selected = qs_selectResources_(nullptr);
         ASSERT_NE(selected, nullptr);
@@ -147,7 +149,8 @@ TEST(ClusterQuery, HostInfoAsksForAllHostsAndConvertsTheReply) {
     w.i(2).i(1).i(2).i(1).i(2).i(1); // version-15 pairs
     w.s("10.0.0.7").s("").s("");
     w.i(-1).i(1).i(-1).i(-1).i(1).i(-1).i(7).i(8).i(9);
-    FakeLim daemon(reply(6, 1, w));
+    FakeLim daemon("");
+    daemon.setScript(masterReply(daemon.port()) + reply(6, 1, w));
     runInChild([&] {
         useDaemon(daemon.port());
         int count = 0;
@@ -155,11 +158,13 @@ TEST(ClusterQuery, HostInfoAsksForAllHostsAndConvertsTheReply) {
         ASSERT_NE(hosts, nullptr) << qserrno;
         ASSERT_EQ(count, 3);
 
+        // The stream request finds the master first.
         const auto requests = daemon.requests();
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].transport, "tcp");
-        EXPECT_EQ(requests[0].opCode, 6);
-        std::vector<char> body(requests[0].body.begin(), requests[0].body.end());
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].opCode, 5);
+        EXPECT_EQ(requests[1].transport, "tcp");
+        EXPECT_EQ(requests[1].opCode, 6);
+        std::vector<char> body(requests[1].body.begin(), requests[1].body.end());
         XDR xdrs;
         xdrmem_create(&xdrs, body.data(), static_cast<uint32_t>(body.size()), XDR_DECODE);
         QrtHeader header{};
@@ -229,7 +234,8 @@ TEST(ClusterQuery, MasterIsCrossOsWhenExactlyOneHostIsWindows) {
 TEST(ClusterQuery, SharedResourceNamesAreCheckedAndTheReplyDecoded) {
     WireBytes w;
     w.i(1).i(0).begin().s("lic").i(1).begin().s("5").i(2).s("h1").s("h2").end().end();
-    FakeLim daemon(reply(14, 1, w));
+    FakeLim daemon("");
+    daemon.setScript(masterReply(daemon.port()) + reply(14, 1, w));
     runInChild([&] {
         useDaemon(daemon.port());
         char good[] = "lic";
@@ -252,9 +258,9 @@ TEST(ClusterQuery, SharedResourceNamesAreCheckedAndTheReplyDecoded) {
         ASSERT_EQ(resources[0].values[0].nHosts, 2);
         EXPECT_STREQ(resources[0].values[0].hosts[1], "h2");
         const auto requests = daemon.requests();
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].transport, "tcp");
-        std::vector<char> body(requests[0].body.begin(), requests[0].body.end());
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].transport, "tcp");
+        std::vector<char> body(requests[1].body.begin(), requests[1].body.end());
         WireBytes expected;
         expected.i(1).i(0).s("lic").s(" ");
         EXPECT_EQ(body, expected.bytes);
@@ -268,7 +274,8 @@ TEST(ClusterQuery, ClusterRecordsNeedClusterNamesAndCarryTheAdministrators) {
     w.begin().s("cl1").s("master").s("third");
     for (int32_t word : {0, 1, 2, 3, 4, 5, 3, 2, 1, 0}) w.i(word);  // masks in words 6 to 8
     w.i(1).s("Admin1").i(500).i(0).i(6).i(0).i(0).s("text").s("n2").s("n3").end();
-    FakeLim daemon(clusterNames() + reply(9, 1, w));
+    FakeLim daemon("");
+    daemon.setScript(masterReply(daemon.port()) + clusterNames() + reply(9, 1, w));
     runInChild([&] {
         useDaemon(daemon.port());
         char nope[] = "nope";
@@ -344,11 +351,12 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(qserrno, 5);
         EXPECT_GE(took, std::chrono::milliseconds(1900));
-        EXPECT_TRUE(daemon.waitRequests(3));
+        // Each attempt asks the master, then this host's daemon.
+        EXPECT_TRUE(daemon.waitRequests(6));
         const auto requests = daemon.requests();
-        ASSERT_EQ(requests.size(), 3u);
+        ASSERT_EQ(requests.size(), 6u);
         // Every attempt sends the same message again.
-        EXPECT_EQ(requests[0].refCode, requests[2].refCode);
+        EXPECT_EQ(requests[0].refCode, requests[5].refCode);
     });
     // No daemon at all: the refused datagrams fail the same way.
     const int nobody = testing_util::freeLoopbackPort();
@@ -365,7 +373,8 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
 // The daemon answers in the old form of a version-13 peer (its script's own
 // items); the per-host items newer peers add take their defaults.
 TEST(ClusterQuery, HostQueriesOfAnOlderDaemon) {
-    FakeLim daemon(
+    FakeLim daemon("");
+    daemon.setScript(masterReply(daemon.port()) +
         "12 1 19 i:1 s:cl1\n"
         "6 1 13 i:1 i:0 i:0 i:1 i:2 s:LINUX s:M0 s:M1 f:1.0 f:3.5 "
         "[ s:any u:1 u:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 ] i:0\n"

@@ -103,7 +103,9 @@ TEST(IocpFraming, ClientBytesBecomeWholeMessagesOrAnError) {
         }));
         EXPECT_EQ(received, c.messages);
         EXPECT_EQ((pair.channel->events & CHAN_EV_ERROR) != 0, c.error);
-        if (c.logged) EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        if (c.logged) {
+            EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+        }
     }
 }
 

@@ -41,7 +41,8 @@ void clearSettings() {
 
 // qrt.conf asking for the master's configuration from the fake daemon.
 void writeConf(const TempDir& dir, int port, const std::string& ankConf) {
-    writeFile(dir.file("qrt.conf"), "QRT_CONFDIR=/c\nQRT_SERVERDIR=/s\nQRT_GET_CONF=MOX\nQRT_SERVER_HOSTS=\"h1\"\n"
+    writeFile(dir.file("qrt.conf"), "QRT_CONFDIR=/c\nQRT_SERVERDIR=/s\nQRT_GET_CONF=MOX\nQRT_SERVER_HOSTS=\"localhost\"\n"
+                                    "QRT_API_CONNTIMEOUT=1\n"
                                     "QRT_MOX_PORT=" + std::to_string(port) + "\n");
     writeFile(dir.file("ank.conf"), ankConf);
     setenv("QRT_ENVDIR", dir.path().c_str(), 1);

@@ -1,6 +1,7 @@
 // The administration requests against the fake load-information daemon:
 // bad arguments fail before any traffic; a good call asks the named host
 // for its master (request 26) and sends its body there.
+#include "Eventually.h"
 #include "FakeLim.h"
 #include "InChild.h"
 #include "WireBytes.h"
@@ -112,6 +113,64 @@ TEST(MoxAdmin, AFailureReplyGivesMinusOneWithTheReason) {
         EXPECT_EQ(moxRequestName_("localhost", port.c_str(), "host1"), -1);
         EXPECT_NE(qserrno, 0);
     });
+}
+
+// The host list of a cluster whose master is the fake at address.
+std::string windowsCluster(const std::string& address) {
+    WireBytes hosts;
+    hosts.i(3).i(3).s("NTX86").s("LINUX").s("NTX64");
+    hosts.begin().s("w1").i(0).end().begin().s("l1").i(1).end().begin().s("w2").i(2).end();
+    return reply(26, 1, WireBytes().s(address).i(0).i(0)) + reply(24, 1, hosts);
+}
+
+TEST(MoxAdmin, WindowsHostListNamesOnlyWindowsHosts) {
+    FakeLim daemon(windowsCluster("127.0.0.1"));
+    const std::string port = std::to_string(daemon.port());
+    runInChild([&] {
+        unsetenv("QRT_MOX_PORT");
+        const struct {
+            int size;
+            int result;
+            const char* names;
+        } cases[] = {
+            {6, 0, "w1 w2"},
+            {64, 0, "w1 w2"},
+            {5, -1, "w1"},  // one byte short: the first name stays
+            {3, -1, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.size);
+            std::vector<char> out(static_cast<size_t>(c.size), 'x');
+            EXPECT_EQ(getWindowsHostList_("localhost", port.c_str(), out.data(), c.size), c.result);
+            EXPECT_STREQ(out.data(), c.names);
+        }
+        char out[16];
+        EXPECT_EQ(getWindowsHostList_("localhost", port.c_str(), out, 0), -1);
+        EXPECT_EQ(getWindowsHostList_("localhost", "", out, sizeof(out)), -1);
+    });
+    // Every call against the same master used the one kept connection.
+    std::vector<int> connections;
+    for (const auto& request : daemon.requests())
+        if (request.transport == "tcp") connections.push_back(request.connection);
+    ASSERT_EQ(connections.size(), 4u);
+    for (int connection : connections) EXPECT_EQ(connection, connections[0]);
+    EXPECT_EQ(daemon.requests().size(), 8u) << "the bad arguments sent nothing";
+}
+
+TEST(MoxAdmin, WindowsHostListOfAnotherMasterClosesTheKeptChannel) {
+    FakeLim first(windowsCluster("127.0.0.1"));
+    FakeLim second(windowsCluster("127.0.0.2"), "127.0.0.2", first.port());
+    const std::string port = std::to_string(first.port());
+    runInChild([&] {
+        unsetenv("QRT_MOX_PORT");
+        char out[64];
+        ASSERT_EQ(getWindowsHostList_("localhost", port.c_str(), out, sizeof(out)), 0);
+        EXPECT_TRUE(first.closedConnections().empty());
+        ASSERT_EQ(getWindowsHostList_("127.0.0.2", port.c_str(), out, sizeof(out)), 0);
+        EXPECT_STREQ(out, "w1 w2");
+        EXPECT_TRUE(testing_util::eventually([&] { return first.closedConnections().size() == 1; }));
+    });
+    EXPECT_EQ(second.requests().size(), 2u);
 }
 
 }  // namespace

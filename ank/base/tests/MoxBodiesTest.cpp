@@ -110,7 +110,9 @@ TEST(MoxBodies, HostileCountsFailWithoutAllocating) {
         EXPECT_EQ(pairs.count, 0);
         moxNames names{};
         EXPECT_EQ(decode(xdr_moxNames_, &names, c.bytes), c.namesFail ? 0 : 1);
-        if (c.namesFail) EXPECT_EQ(names.names, nullptr);
+        if (c.namesFail) {
+            EXPECT_EQ(names.names, nullptr);
+        }
         XDR freeing;
         xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
         xdr_moxNames_(&freeing, &names, nullptr);
@@ -129,6 +131,53 @@ TEST(MoxBodies, MasterInfoTakesAtMost64Characters) {
     ASSERT_EQ(decode(xdr_masterInfo_, &info, WireBytes().s(longest).i(1).i(2).bytes), 1);
     EXPECT_EQ(std::string(info.hostName), longest);
     EXPECT_EQ(decode(xdr_masterInfo_, &info, WireBytes().s(longest + "h").i(1).i(2).bytes), 0);
+}
+
+// The host list: type names, then one section per host whose items past
+// the name and type index are skipped; hostile counts and cut sections fail
+// and leave nothing allocated (the leak check of the sanitizer build).
+TEST(MoxBodies, HostListReplyDecodesSectionsAndRefusesHostileCounts) {
+    WireBytes good;
+    good.i(2).i(2).s("NTX86").s("LINUX");
+    good.begin().s("w1").i(0).i(99).s("newer item").end();
+    good.begin().s("l1").i(1).end();
+    moxHostList list{};
+    ASSERT_EQ(decode(xdr_shortHInfoReply_, &list, good.bytes), 1);
+    ASSERT_EQ(list.nTypes, 2);
+    EXPECT_STREQ(list.typeNames[1], "LINUX");
+    ASSERT_EQ(list.nHosts, 2);
+    EXPECT_STREQ(list.hosts[0].hostName, "w1");
+    EXPECT_EQ(list.hosts[0].typeIndex, 0);
+    EXPECT_STREQ(list.hosts[1].hostName, "l1");
+    EXPECT_EQ(list.hosts[1].typeIndex, 1);
+    // Encoding gives the same bytes back, less the item it does not know.
+    WireBytes again;
+    again.i(2).i(2).s("NTX86").s("LINUX").begin().s("w1").i(0).end().begin().s("l1").i(1).end();
+    EXPECT_EQ(encode(xdr_shortHInfoReply_, &list), std::string(again.bytes.begin(), again.bytes.end()));
+    XDR freeing;
+    xdrmem_create(&freeing, nullptr, 0, XDR_FREE);
+    xdr_shortHInfoReply_(&freeing, &list, nullptr);
+    EXPECT_EQ(list.hosts, nullptr);
+    EXPECT_EQ(list.nHosts, 0);
+
+    const struct {
+        const char* what;
+        std::vector<char> bytes;
+    } hostile[] = {
+        {"huge host count", WireBytes().i(0x7fffffff).i(1).s("T").bytes},
+        {"huge type count", WireBytes().i(1).i(0x7fffffff).s("T").bytes},
+        {"negative host count", WireBytes().i(-1).i(0).bytes},
+        {"second host cut", WireBytes().i(2).i(1).s("T").begin().s("a").i(0).end().u(40).s("b").bytes},
+        {"section shorter than its name", WireBytes().i(1).i(1).s("T").u(8).s("abcdefgh").i(0).bytes},
+    };
+    for (const auto& c : hostile) {
+        SCOPED_TRACE(c.what);
+        moxHostList bad{};
+        EXPECT_EQ(decode(xdr_shortHInfoReply_, &bad, c.bytes), 0);
+        EXPECT_EQ(bad.hosts, nullptr);
+        EXPECT_EQ(bad.typeNames, nullptr);
+        EXPECT_EQ(bad.nHosts, 0);
+    }
 }
 
 }  // namespace

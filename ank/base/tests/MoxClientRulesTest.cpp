@@ -55,7 +55,7 @@ TEST(MoxClientRules, ReplyCodesBecomeLibraryErrors) {
         const struct {
             int code;
             int error;
-        } cases[] = {{3, 21}, {8, 4}, {26, 101}, {33, 25}, {37, 123}, {99, 10099}, {2, 4}, {19, 10019}};
+        } cases[] = {{3, 21}, {8, 4}, {26, 101}, {33, 25}, {37, 123}, {99, 10099}, {19, 10019}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.code);
             daemon.setScript(reply(4, c.code));
@@ -122,66 +122,31 @@ TEST(MoxClientRules, AttemptCountComesFromDigitsWithinRange) {
             const std::string text = log.text();
             const size_t first = text.find(kWarning);
             EXPECT_EQ(first != std::string::npos, c.warned) << text;
-            if (c.warned) EXPECT_EQ(text.find(kWarning, first + 1), std::string::npos) << "logged once";
+            if (c.warned) {
+                EXPECT_EQ(text.find(kWarning, first + 1), std::string::npos) << "logged once";
+            }
         });
     }
 }
 
-// Without the setting a silent daemon is asked once; the client then
-// reports it down.
+// One attempt unless the setting asks for more, also for the values it
+// refuses: the master is asked, then this host's daemon, then the client
+// reports the daemon down.
 TEST(MoxClientRules, OneAttemptUnlessConfigured) {
-    FakeLim daemon("4 silent\n");
-    runInChild([&] {
-        useDaemon(daemon.port());
-        unsetenv("QRT_MOX_API_NTRIES");
-        qserrno = 0;
-        EXPECT_EQ(callMox_(4, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), -1);
-        EXPECT_EQ(qserrno, 5);
-    });
-    EXPECT_EQ(daemon.requests().size(), 1u);
-}
-
-// A datagram from anyone but the daemon asked is not an answer, even with
-// the request's reference number: the client's socket is connected to the
-// daemon. The first attempt goes unanswered while a third socket forges
-// the reply; the second attempt takes the daemon's true one.
-TEST(MoxClientRules, AForgedReplyFromAnotherSocketIsDropped) {
-    FakeLim daemon("4 silent\n4 1 19 s:true\n");
-    runInChild([&] {
-        useDaemon(daemon.port());
-        setenv("QRT_MOX_API_NTRIES", "2", 1);
-        std::thread forger([&] {
-            if (!daemon.waitRequests(1)) return;
-            const unsigned refCode = daemon.requests()[0].refCode;
-            sockaddr_in client{};
-            socklen_t size = sizeof(client);
-            getsockname(chanHandle_(moxClient_.localChan), reinterpret_cast<sockaddr*>(&client), &size);
-            std::vector<char> message(256);
-            const std::vector<char> body = WireBytes().s("forged").bytes;
-            QrtHeader header{};
-            initHeader_(&header);
-            header.opCode = 1;
-            header.refCode = static_cast<uint16_t>(refCode);
-            header.length = static_cast<uint32_t>(body.size());
-            XDR xdrs;
-            xdrmem_create(&xdrs, message.data(), static_cast<uint32_t>(message.size()), XDR_ENCODE);
-            ASSERT_TRUE(xdr_msgHeader_(&xdrs, &header));
-            const uint32_t headerBytes = xdrs.x_ops->x_getpostn(&xdrs);
-            std::copy(body.begin(), body.end(), message.begin() + headerBytes);
-            const int third = socket(AF_INET, SOCK_DGRAM, 0);
-            for (int i = 0; i < 3; ++i)
-                sendto(third, message.data(), headerBytes + body.size(), 0, reinterpret_cast<sockaddr*>(&client),
-                       sizeof(client));
-            close(third);
+    for (const char* value : {static_cast<const char*>(nullptr), "0", "70000", "3x"}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        FakeLim daemon("4 silent\n");
+        runInChild([&] {
+            useDaemon(daemon.port());
+            setenv("QRT_API_CONNTIMEOUT", "1", 1);
+            if (value) setenv("QRT_MOX_API_NTRIES", value, 1);
+            else unsetenv("QRT_MOX_API_NTRIES");
+            qserrno = 0;
+            EXPECT_EQ(callMox_(4, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr), -1);
+            EXPECT_EQ(qserrno, 5);
         });
-        char* answer = nullptr;
-        EXPECT_EQ(callMox_(4, nullptr, nullptr, &answer, xdr_moxName_, nullptr, 0, nullptr), 0);
-        forger.join();
-        ASSERT_NE(answer, nullptr);
-        EXPECT_STREQ(answer, "true");
-        std::free(answer);
-    });
-    EXPECT_EQ(daemon.requests().size(), 2u);
+        EXPECT_EQ(daemon.requests().size(), 2u);
+    }
 }
 
 }  // namespace

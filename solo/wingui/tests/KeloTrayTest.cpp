@@ -5,6 +5,7 @@
 #include "Eventually.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "svcctl.h"
 
 #include <gtest/gtest.h>
 
@@ -407,6 +408,32 @@ TEST_F(KeloTrayTest, PollAndSelectionMenu)
     EXPECT_EQ(count(calls(), "stopHost(\"p1\")"), 0u);
     send({"context"});
     EXPECT_TRUE(eventually([&] { return state()["context.0"] == "2007,1,text 74034"; }, kWaitMs));
+    exitPanel();
+}
+
+TEST_F(KeloTrayTest, AStartingServiceCountsAsRunning)
+{
+    // A service program that never reports running stays START_PENDING until stopped.
+    const std::string program = root.file("pending.sh");
+    writeFile(program, "#!/bin/sh\nread line <&$PLAT_SVC_FD\n");
+    chmod(program.c_str(), 0755);
+    SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr) << SvcGetLastError();
+    SC_HANDLE service = CreateService(manager, kService, "pending", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                      SERVICE_DEMAND_START, program.c_str(), "LocalSystem");
+    ASSERT_NE(service, nullptr) << SvcGetLastError();
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    serviceRegistered = true;
+    ASSERT_EQ(run(SVCCTL_PATH, {"start", kService}).status, 0);
+    ASSERT_EQ(run(SVCCTL_PATH, {"query", kService}).output, std::string(kService) + " START_PENDING\n");
+
+    flag("down", true);
+    launch();
+    EXPECT_TRUE(stateReaches("tray.icon", "206"));
+    EXPECT_EQ(state()["menu.0"], "2001,1,text 74028");
+    EXPECT_TRUE(called("finiLogging(true)"));
+    EXPECT_EQ(count(calls(), "getStatus"), 0u);  // the agent is not asked while the service runs
     exitPanel();
 }
 

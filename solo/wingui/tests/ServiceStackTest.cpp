@@ -14,8 +14,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,11 +67,13 @@ bool listens(int port)
     return ok;
 }
 
-TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
+// A stack folder laid out by run.sh (its resource file names this machine
+// "localhost", as run.sh writes it) on free ports, with the director and the
+// repository service as programs that only run: the part of the tools under
+// test is to bring the stack up and down, not what those do. (run.sh may have
+// linked the built programs: the links are replaced.) The agent's port.
+int layOutStack(testing_util::LocalStack& stack)
 {
-    TempDir sysconf;
-    ScopedEnv sysconfEnv("KELO_SYSCONF", sysconf.path().c_str());
-    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
     int agentPort = testing_util::freeLoopbackPort();
     auto port = [] { return std::to_string(testing_util::freeLoopbackPort()); };
     testing_util::writeFile(stack.conf(), "AGENT:" + std::to_string(agentPort) + ":localhost:1:4:Linux64:1.0\n" +
@@ -77,15 +81,31 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
                                               "LUM_SDK:" + port() + ":localhost\n" +
                                               "BAX:" + port() + ":localhost:${ANK_TOP}/bin/bax\n" +
                                               "WEBGUI:" + port() + ":localhost:startguiservice\n");
-    ASSERT_EQ(stack.layOut(stack.file("layout.out")), 0) << readFile(stack.file("layout.out"));
-    // The director and the repository service as programs that only run: the
-    // service's part is to bring the stack up and down, not what they do.
-    // (run.sh may have linked the built programs here: replace the links.)
+    EXPECT_EQ(stack.layOut(stack.file("layout.out")), 0) << readFile(stack.file("layout.out"));
     for (const char* program : {"bin/lum", "bin/bax"}) {
         unlink(stack.file(program).c_str());
         testing_util::writeFile(stack.file(program), "#!/bin/sh\nexec sleep 600\n");
         chmod(stack.file(program).c_str(), 0755);
     }
+    return agentPort;
+}
+
+// The director, the repository service and the console stand-in.
+int sleepers(const std::string& home)
+{
+    int count = 0;
+    for (const std::string& p : stackProcesses(home))
+        count += p.find(" sleep") != std::string::npos;
+    return count;
+}
+
+TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
+{
+    TempDir sysconf;
+    ScopedEnv sysconfEnv("KELO_SYSCONF", sysconf.path().c_str());
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
+    int agentPort = layOutStack(stack);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     auto run = [&](const std::vector<std::string>& argv) {
         ChildProcess child(argv, {{"KELO_HOME", ""}}, stack.path(), stack.file("tool.out"));
@@ -96,15 +116,7 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
     ASSERT_EQ(run({stack.file("bin/svcctl"), "start", "keloservice.4.0.0"}), 0) << readFile(stack.file("tool.out"));
 
     EXPECT_TRUE(eventually([&] { return listens(agentPort); }, 60000));
-    EXPECT_TRUE(eventually(
-        [&] {
-            // The director, the repository service and the console stand-in.
-            int sleepers = 0;
-            for (const std::string& p : stackProcesses(stack.path()))
-                sleepers += p.find(" sleep") != std::string::npos;
-            return sleepers == 3;
-        },
-        60000));
+    EXPECT_TRUE(eventually([&] { return sleepers(stack.path()) == 3; }, 60000));
     run({stack.file("bin/svcctl"), "query", "keloservice.4.0.0"});
     EXPECT_EQ(readFile(stack.file("tool.out")), "keloservice.4.0.0 RUNNING\n");
 
@@ -120,6 +132,47 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
         60000));
     EXPECT_FALSE(listens(agentPort));
     run({stack.file("bin/keloservice"), "-unregister"});
+}
+
+// The tray control panel on the same folder, as a new user starts it:
+// "-Start" runs the agent inside the panel, Exit stops it and everything it started.
+TEST(ServiceStackTest, PanelStartsTheStackInProcessAndExitStopsIt)
+{
+    TempDir sysconf, ui;
+    ScopedEnv sysconfEnv("KELO_SYSCONF", sysconf.path().c_str());
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
+    int agentPort = layOutStack(stack);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    const std::string title = "Voralis Solo Status (4.0.0)";
+    const std::string statePath = ui.file(title + ".state");
+    ChildProcess panel({stack.file("bin/kelotray"), "-Start", "-top", stack.path()},
+                       {{"KELO_HOME", ""}, {"PLAT_UI_DIR", ui.path()}, {"PLAT_UI_LOG", ui.file("ui.log")},
+                        {"DISPLAY", ""}},
+                       stack.path(), stack.file("panel.out"));
+    auto stateHas = [&](const std::string& line) {
+        return eventually([&] { return readFile(statePath).find(line + "\n") != std::string::npos; }, 90000);
+    };
+    EXPECT_TRUE(stateHas("tray.icon=206")) << readFile(ui.file("ui.log")) << readFile(stack.file("panel.out"));
+    EXPECT_TRUE(eventually([&] { return listens(agentPort); }, 60000));
+    EXPECT_TRUE(eventually([&] { return sleepers(stack.path()) == 3; }, 60000));
+    EXPECT_TRUE(stateHas("menu.10=2004,1,E&xit"));  // the catalogue's texts, through the real library
+
+    // Exit, as the tray menu gives it.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, ui.file(title + ".sock").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string lines = "tray 516\nmenu 2004\n";
+    ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    close(fd);
+    EXPECT_EQ(panel.wait(120000), 0) << readFile(stack.file("panel.out"));
+    EXPECT_TRUE(eventually([&] { return stackProcesses(stack.path()).empty(); }, 90000));
+    for (const std::string& p : stackProcesses(stack.path()))
+        ADD_FAILURE() << "still running: " << p;
+    EXPECT_FALSE(listens(agentPort));
+    EXPECT_EQ(readFile(ui.file("ui.log")), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The login dialog on the desktop layer, and the share connector of this system.
 #include "HostLogin.h"
+#include "Layouts.h"
 #include "desktop.h"
 
 #include <sstream>
@@ -13,29 +14,42 @@ uint32_t connectShare(const std::string& share, const std::string&, const std::s
     return share.size() >= 7 && share.compare(share.size() - 7, 7, "\\admin$") == 0 ? 1200u : 50u;
 }
 
-/* Modal: its own state file and socket until "dialog ok user=<u> password=<p>
- * remember=<0|1>", "dialog cancel" or "close". The password is never written
- * to the state: the field shows only as many "*" as were typed, and it starts
- * empty at every showing. */
+/* Modal: its own state file and socket (and drawn form) until "dialog ok
+ * user=<u> password=<p> remember=<0|1>", "button 1" (OK with what the fields
+ * hold), "dialog cancel", "button 2" or "close". The password is never
+ * written to the state, and the field starts empty at every showing. */
 bool runLoginDialog(LoginForm& form)
 {
     const std::string title = form.title.empty() ? "Login" : form.title;
     desktop::EventLoop loop(title);
-    desktop::StateFile state(title);
-    state.write({{"title", title},
-                 {"window.visible", "1"},
-                 {"static.210", form.prompt},
-                 {"static.211", form.userLabel},
-                 {"static.212", form.passwordLabel},
-                 {"edit.209", form.user},
-                 {"edit.208", ""},
-                 {"check.215", std::string(form.remember ? "1," : "0,") + form.rememberText}});
+    desktop::Window window(title, loginDialogLayout(), loop);
+    window.publish({{"title", title},
+                    {"window.visible", "1"},
+                    {"static.210", form.prompt},
+                    {"static.211", form.userLabel},
+                    {"static.212", form.passwordLabel},
+                    {"edit.209", form.user},
+                    {"edit.208", ""},
+                    {"check.215", std::string(form.remember ? "1," : "0,") + form.rememberText},
+                    {"button.1", "1,OK"},
+                    {"button.2", "1,Cancel"}});
     bool ok = false;
     loop.onLine([&](const std::string& line) {
         std::istringstream words(line);
         std::string verb, answer, field;
         words >> verb >> answer;
-        if (verb == "close" || (verb == "dialog" && answer == "cancel")) {
+        if (verb == "close" || (verb == "dialog" && answer == "cancel") || (verb == "button" && answer == "2")) {
+            loop.quit();
+        } else if (verb == "button" && answer == "1") {
+            // The fields as they stand: drawn, what was typed; headless, the
+            // user name given and an empty password.
+            form.password.clear();
+            window.typedText("edit.209", &form.user);
+            window.typedText("edit.208", &form.password);
+            window.checked("check.215", &form.remember);
+            form.user = form.user.substr(0, 259);
+            form.password = form.password.substr(0, 259);
+            ok = true;
             loop.quit();
         } else if (verb == "dialog" && answer == "ok") {
             while (words >> field) {
@@ -55,7 +69,7 @@ bool runLoginDialog(LoginForm& form)
         }
     });
     loop.run(nullptr);
-    state.remove();
+    window.remove();
     return ok;
 }
 

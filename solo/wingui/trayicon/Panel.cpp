@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "Layouts.h"
 #include "PanelEnvironment.h"
 #include "svcctl.h"
 
@@ -22,7 +23,7 @@ uint32_t connectShare(const std::string& share, const std::string& user, const s
 bool runLoginDialog(LoginForm& form);
 
 Panel::Panel(desktop::EventLoop& loop, agentlib::AgentLibrary& library, bool startAtLaunch)
-    : loop_(loop), library_(library), state_(kStatusTitle), startAtLaunch_(startAtLaunch),
+    : loop_(loop), library_(library), window_(kStatusTitle, statusWindowLayout(), loop), startAtLaunch_(startAtLaunch),
       rows_([](const std::string& a, const std::string& b) { return isSameHost(a, b); }),
       login_(connectShare, runLoginDialog,
              [this](int id, bool withVersion) { return withVersion ? textWithVersion(id) : text(id); },
@@ -406,7 +407,7 @@ void Panel::publish()
     for (size_t i = 0; i < selectionMenu_.size(); ++i)
         add("context." + std::to_string(i), std::to_string(selectionMenu_[i].id) + "," +
                                                  (selectionMenu_[i].enabled ? "1" : "0") + "," + selectionMenu_[i].text);
-    state_.write(items);
+    window_.publish(items);
 }
 
 }  // namespace kelotray

@@ -88,7 +88,7 @@ private:
 
     desktop::EventLoop& loop_;
     agentlib::AgentLibrary& library_;
-    desktop::StateFile state_;
+    desktop::Window window_;
     bool startAtLaunch_;
     std::string localHost_;
     std::atomic<bool> running_{false};

@@ -245,7 +245,7 @@ void Panel::shutdownPanel()
         library_.unload();
     trayShown_ = false;
     destroyed_ = true;
-    state_.remove();
+    window_.remove();
 }
 
 }  // namespace kelotray

@@ -3,7 +3,7 @@
 
 // The console manager's process-wide settings: written once by the start-up,
 // read by the lifecycle and the watch loop. Only the events switch and the
-// orchestration handles change later (the handles under handleLock).
+// orchestration handles change later (the handles under huxHandleLock).
 
 #include <pthread.h>
 #include <sys/types.h>
@@ -43,6 +43,7 @@ struct HuxSettings {
 
     RudHandle* currentHandle = nullptr;
     RudHandle* previousHandle = nullptr;
+    bool stopping = false;  // the server is being reported down (under handleLock)
 };
 
 extern HuxSettings huxSettings;

@@ -1,6 +1,6 @@
 #include "eventplug.h"
 
-#include "confparam.h"
+#include "rud_api.h"
 #include "rud_log.h"
 
 #include <cstdio>
@@ -15,25 +15,25 @@ const event_def GuiEventTable[GUI_EVENT_COUNT] = {
 };
 
 int ankconf_loadeventplug(const char* hostName) {
-    char* libDir = huxGetConfParam("ANK_LIBDIR");
+    char* libDir = rud_getconfparam("ANK_LIBDIR", nullptr);
     if (!libDir) {
         rud_perror("rud_getconfparam(\"ANK_LIBDIR\")");
         return -1;
     }
-    char* configured = huxGetConfParam("ANK_EVENT_PLUGIN");
+    char* configured = rud_getconfparam("ANK_EVENT_PLUGIN", nullptr);
     std::string list;
     if (configured) {
         list = configured;
     } else {
-        char* secConf = huxGetConfParam("ANK_SEC_CONF");
+        char* secConf = rud_getconfparam("ANK_SEC_CONF", nullptr);
         if (!secConf) {
             rud_logMessage(7, "Cannot get both ANK_EVENT_PLUGIN and ANK_SEC_PATH from ank.conf, exiting");
-            huxFreeConfParam(libDir);
+            rud_free_string(&libDir);
             return -1;
         }
         char text[1024];
         std::snprintf(text, sizeof text, "eventplugin_snmp[SINK=%s,MIBDIRS=%s/mibs]", hostName, secConf);
-        huxFreeConfParam(secConf);
+        rud_free_string(&secConf);
         list = text;
         rud_logMessage(7, "Cannot get ANK_EVENT_PLUGIN from ank.conf, use default setting %s", list.c_str());
     }
@@ -60,8 +60,8 @@ int ankconf_loadeventplug(const char* hostName) {
         }
         position = close + 1;
     }
-    huxFreeConfParam(configured);
-    huxFreeConfParam(libDir);
+    rud_free_string(&configured);
+    rud_free_string(&libDir);
     return result;
 }
 

@@ -3,14 +3,18 @@
 #include "HuxSettings.h"
 #include "eventplug.h"
 #include "procwatch.h"
+#include "registration.h"
+#include "rud_api.h"
 #include "rud_log.h"
 #include "server_child.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -66,7 +70,7 @@ void raiseServerUp() {
 }  // namespace
 
 void reportServerDown() {
-    const HuxSettings& s = huxSettings;
+    HuxSettings& s = huxSettings;
     if (s.eventsOn) {
         char text[512];
         std::snprintf(text, sizeof text, "Web Server on host <%s> in cluster <%s> is Down.", s.hostName.c_str(),
@@ -76,12 +80,33 @@ void reportServerDown() {
         else
             rud_logMessage(6, "Trigger Event SYS_GUI_SERVER_DOWN");
     }
+    // The handle is taken under the lock but used outside it: closing it
+    // joins its event thread, which may be waiting for the lock in
+    // onRecoveryFailed (and then sees the stop and returns).
+    pthread_mutex_lock(&huxHandleLock);
+    RudHandle* handle = s.currentHandle;
+    s.currentHandle = nullptr;
+    s.stopping = true;
+    pthread_mutex_unlock(&huxHandleLock);
+    if (handle) {
+        if (rud_unregister(handle) < 0) rud_logMessage(3, "Failed to unregister %s", "GUIURL");
+        rud_close(handle);
+        rud_logMessage(6, "%s is unregistered from ANK", "GUIURL");
+    }
 }
 
 void stopSequence() {
+    // The main thread and the orchestration event thread may both get here;
+    // the first one ends the process, the other waits for that.
+    static std::mutex once;
+    once.lock();
     terminateChild();
     reportServerDown();
-    std::exit(1);
+    // The other thread may still be running: the process ends without
+    // running static destructors under it (the log and event files are
+    // written through at each line).
+    std::fflush(nullptr);
+    _exit(1);
 }
 
 void runLifecycle() {
@@ -94,11 +119,32 @@ void runLifecycle() {
     if (start_child() < 0) std::exit(1);
     sleepSeconds(s.checkInterval);
 
+    RudHandle* handle = rud_open(nullptr);
+    if (!handle) {
+        rud_logMessage(3, "rud_open failed, cannot contact rudkd");
+        stopSequence();
+    }
+    pthread_mutex_lock(&huxHandleLock);
+    s.currentHandle = handle;
+    pthread_mutex_unlock(&huxHandleLock);
+    rud_uname_t* uname = rud_uname(handle);
+    if (!uname) {
+        rud_logMessage(3, "rud_uname failed: %s", rud_strerror(rud_errno));
+        stopSequence();
+    }
+    s.clusterName = uname->clusterName ? uname->clusterName : "";
+    rud_free_uname(uname);
+    rud_logMessage(7, "get cluster name: %s", s.clusterName.c_str());
+
     const char* seqno = std::getenv("ANKSC_INSTANCE_SEQNO");
     s.registrationKey = std::string("GUIURL") + "_" + (seqno ? seqno : "");
     char url[1024];
     std::snprintf(url, sizeof url, "http://%s:%d/corvane", s.hostName.c_str(), s.webPort);
     s.consoleUrl = url;
+    if (registerGuiUrl(s.registrationKey.c_str(), s.consoleUrl.c_str(), 4) != 0) {
+        rud_logMessage(3, "Failed to register %s: %s", "GUIURL", rud_strerror(rud_errno));
+        stopSequence();
+    }
 
     rud_logMessage(6, "WEB service is started.");
     raiseServerUp();

@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "HuxSettings.h"
-#include "confparam.h"
+#include "rud_api.h"
 #include "eventplug.h"
 #include "huxconf.h"
 #include "nameservice.h"
@@ -62,7 +62,8 @@ std::string derive(const char* name, HuxConfKey key, const std::string& fallback
         value = fileValue;
         if (isVersion && value.size() > 3) value.resize(3);
     }
-    putEnvVar(name, value.c_str());
+    // A value without a default that the file does not give stays unset.
+    if (!value.empty()) putEnvVar(name, value.c_str());
     return value;
 }
 
@@ -245,10 +246,10 @@ void huxStartup(int argc, char** argv) {
     const char* inheritedValue = std::getenv("LD_LIBRARY_PATH");
     const std::string inherited = inheritedValue ? inheritedValue : "";
     rud_logMessage(7, "%s", inherited.c_str());
-    char* ankLibDir = huxGetConfParam("ANK_LIBDIR");
+    char* ankLibDir = rud_getconfparam("ANK_LIBDIR", nullptr);
     const std::string libraryPath =
         joinList({ankLibDir ? ankLibDir : "", keloLibDir, qrtLibDir, javaLibraryPath, inherited});
-    huxFreeConfParam(ankLibDir);
+    rud_free_string(&ankLibDir);
     putEnvVar("LD_LIBRARY_PATH", libraryPath.c_str());
     rud_logMessage(7, "LD_LIBRARY_PATH: %s", libraryPath.c_str());
 

@@ -38,7 +38,9 @@ HuxInstall::HuxInstall() {
           "PERF_VERSION", "ANK_VERSION", "QRT_VERSION", "KELO_VERSION", "ANK_BINDIR", "KELO_HOME", "ANK_MACHINE_TYPE",
           "KELO_LIBDIR", "QRT_ENVDIR", "QRT_LIBDIR", "ANK_INST_AS_APP", "ANKSC_INSTANCE_SEQNO", "ANK_ENVDIR",
           "ANK_LIBDIR", "ANK_EVENT_PLUGIN", "ANK_SEC_CONF", "KELO_EVENT_FILE", "JAVA_OPTS", "CONSOLE_FAKE_MB",
-          "CONSOLE_FAKE_SILENT", "CONSOLE_FAKE_DIE_AFTER", "CONSOLE_FAKE_HOLD_MB"})
+          "CONSOLE_FAKE_SILENT", "CONSOLE_FAKE_DIE_AFTER", "CONSOLE_FAKE_HOLD_MB", "ANK_MASTER_LIST", "ANK_KD_PORT",
+          "ANK_MASTER_LIST_WEX", "ANK_TRANSPORT_SECURITY", "ANK_KD_TS_PORT", "ANK_CLIENT_TS_PARAMS",
+          "ANK_CONNECT_TIMEOUT", "ANK_READ_TIMEOUT"})
         env_[name] = "";
     env_["CONSOLE_FAKE_MARKER"] = markerFile();
 }
@@ -71,6 +73,11 @@ void HuxInstall::enableEvents() {
     env_["ANK_LIBDIR"] = EVENT_PLUGIN_DIR;
     env_["ANK_EVENT_PLUGIN"] = "libevnotify_eventfile.so[ops]";
     env_["KELO_EVENT_FILE"] = eventFile();
+}
+
+void HuxInstall::useDaemon(const std::string& address, int port) {
+    env_["ANK_MASTER_LIST"] = address;
+    env_["ANK_KD_PORT"] = std::to_string(port);
 }
 
 std::unique_ptr<ChildProcess> HuxInstall::start(const std::vector<std::string>& args) {

@@ -35,6 +35,8 @@ public:
     void installServer();
     // The event-file plug-in from ANK_LIBDIR, events to eventFile().
     void enableEvents();
+    // The orchestration kernel daemon at the address and port.
+    void useDaemon(const std::string& address, int port);
 
     // Environment of the next run (an empty value unsets the name).
     std::map<std::string, std::string>& env() { return env_; }

@@ -2,6 +2,8 @@
 // console_fake as its server on a free port, events going to a file.
 #include "HuxInstall.h"
 
+#include "DaemonReplies.h"
+
 #include "Eventually.h"
 #include "FreePort.h"
 
@@ -24,6 +26,7 @@ using testing_util::eventually;
 using testing_util::freeLoopbackPort;
 using testing_util::processRuns;
 using testing_util::readFile;
+using testing_util::RudkdFake;
 
 namespace {
 
@@ -63,6 +66,7 @@ protected:
         install.writeServerXmlPort(port);
         install.installServer();
         install.enableEvents();
+        install.useDaemon(daemon.address(), daemon.port());
     }
 
     // Starts hux and waits until it watches the server.
@@ -90,6 +94,7 @@ protected:
     }
 
     int port = 0;
+    RudkdFake daemon{acceptingScript()};
     HuxInstall install;
     std::unique_ptr<ChildProcess> hux;
 };
@@ -115,17 +120,33 @@ TEST_F(WatchTest, ProbesEachPassAndReportsTheServerDown) {
     const std::string host = between(install.events(), "Web server start up on host: <");
     EXPECT_FALSE(host.empty()) << install.events();
     EXPECT_NE(std::string::npos,
-              install.events().find("with port: <" + std::to_string(port) + "> in cluster <"));
+              install.events().find("with port: <" + std::to_string(port) + "> in cluster <cl1>"));
+
+    // Opened, asked the cluster's name, registered the console's URL.
+    const auto messages = daemon.messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(0, messages[0].opCode());
+    EXPECT_EQ(4, messages[1].opCode());
+    const Registration reg = decodeRegistration(messages[1]);
+    ASSERT_TRUE(reg.decoded);
+    EXPECT_EQ("GUIURL_7", reg.name);
+    EXPECT_EQ("http://" + host + ":" + std::to_string(port) + "/corvane", reg.description);
+    EXPECT_EQ(6, reg.flags);
+    EXPECT_EQ(0, reg.timeToLive);
 
     EXPECT_EQ(1, killServerAndWait());
     const std::string events = install.events();
     EXPECT_EQ(1, countOf(events, " GUI_EXIT "));
-    EXPECT_NE(std::string::npos, events.find("Web Server on host <" + host + "> in cluster <"));
-    EXPECT_NE(std::string::npos, events.find("> is Down."));
+    EXPECT_NE(std::string::npos, events.find("Web Server on host <" + host + "> in cluster <cl1> is Down."));
+    ASSERT_TRUE(daemon.waitMessages(6, 1));
+    EXPECT_NE(std::string::npos, daemon.messages(6)[0].body.find("GUIURL_7"));
     const std::string log = install.log();
     EXPECT_NE(std::string::npos, log.find("child process " + std::to_string(install.serverPid()) + " is killed"));
     EXPECT_NE(std::string::npos, log.find("Trigger Event SYS_GUI_SERVER_DOWN"));
     EXPECT_NE(std::string::npos, log.find("trigger Event SYS_GUI_SERVER_UP"));
+    EXPECT_NE(std::string::npos, log.find("get cluster name: cl1"));
+    EXPECT_NE(std::string::npos, log.find("client register OK."));
+    EXPECT_NE(std::string::npos, log.find("GUIURL is unregistered from ANK"));
 }
 
 TEST_F(WatchTest, PortAlreadyAnsweringStartsNoServer) {
@@ -160,6 +181,7 @@ TEST_F(WatchTest, ServerThatStopsAnswering) {
         run.writeServerXmlPort(runPort);
         run.installServer();
         run.enableEvents();
+        run.useDaemon(daemon.address(), daemon.port());
         run.env()[c.variable] = c.value;
         run.writeHuxConf(kDebugConf);
         EXPECT_EQ(1, run.run());

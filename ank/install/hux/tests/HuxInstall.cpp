@@ -92,11 +92,13 @@ int HuxInstall::run(const std::vector<std::string>& args, std::string* output) {
     return status;
 }
 
-std::string HuxInstall::log() const {
+std::string HuxInstall::log() const { return readHuxLog(logDir()); }
+
+std::string readHuxLog(const std::string& folder) {
     std::string text;
-    if (DIR* dir = opendir(logDir().c_str())) {
+    if (DIR* dir = opendir(folder.c_str())) {
         while (struct dirent* entry = readdir(dir))
-            if (std::string(entry->d_name).rfind("hux.log.", 0) == 0) text += readFile(logDir() + "/" + entry->d_name);
+            if (std::string(entry->d_name).rfind("hux.log.", 0) == 0) text += readFile(folder + "/" + entry->d_name);
         closedir(dir);
     }
     return text;

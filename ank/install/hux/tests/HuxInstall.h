@@ -54,6 +54,9 @@ private:
     std::map<std::string, std::string> env_;
 };
 
+// The text of every "hux.log.*" file in the folder.
+std::string readHuxLog(const std::string& dir);
+
 // How often needle occurs in text.
 int countOf(const std::string& text, const std::string& needle);
 

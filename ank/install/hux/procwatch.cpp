@@ -76,18 +76,20 @@ int ProcSampler::getProcOwner(ProcSampleState& state, std::string& user, std::st
     char buffer[4096];
     long long uid = effective("Uid");
     struct passwd pw, *pwFound = nullptr;
-    if (uid >= 0 && getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &pwFound) == 0 && pwFound) {
+    int error = uid >= 0 ? getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &pwFound) : EINVAL;
+    if (error == 0 && pwFound) {
         user = pwFound->pw_name;
     } else {
-        result = errno ? errno : ENOENT;
+        result = error ? error : ENOENT;
         logMessage_(7, "%s: LookupAccountSid -- %s", "getProcOwner", "no account for the process's user");
     }
     long long gid = effective("Gid");
     struct group gr, *grFound = nullptr;
-    if (gid >= 0 && getgrgid_r(static_cast<gid_t>(gid), &gr, buffer, sizeof buffer, &grFound) == 0 && grFound) {
+    error = gid >= 0 ? getgrgid_r(static_cast<gid_t>(gid), &gr, buffer, sizeof buffer, &grFound) : EINVAL;
+    if (error == 0 && grFound) {
         group = grFound->gr_name;
     } else {
-        result = errno ? errno : ENOENT;
+        result = error ? error : ENOENT;
         logMessage_(7, "%s: LookupAccountSid -- %s", "getProcOwner", "no group for the process's group");
     }
     state.userName = user;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <new>
 #include <sstream>
 #include <strings.h>
 
@@ -247,8 +248,13 @@ void huxStartup(int argc, char** argv) {
     const std::string inherited = inheritedValue ? inheritedValue : "";
     rud_logMessage(7, "%s", inherited.c_str());
     char* ankLibDir = rud_getconfparam("ANK_LIBDIR", nullptr);
-    const std::string libraryPath =
-        joinList({ankLibDir ? ankLibDir : "", keloLibDir, qrtLibDir, javaLibraryPath, inherited});
+    std::string libraryPath;
+    try {
+        libraryPath = joinList({ankLibDir ? ankLibDir : "", keloLibDir, qrtLibDir, javaLibraryPath, inherited});
+    } catch (const std::bad_alloc&) {
+        rud_logMessage(3, "The memory is not enough to allocat.");
+        std::exit(1);
+    }
     rud_free_string(&ankLibDir);
     putEnvVar("LD_LIBRARY_PATH", libraryPath.c_str());
     rud_logMessage(7, "LD_LIBRARY_PATH: %s", libraryPath.c_str());

@@ -6,7 +6,7 @@
 #include "huxconf.h"
 #include "nameservice.h"
 #include "rud_log.h"
-#include "tomcat_port.h"
+#include "server_port.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "tomcat_port.h"
+#include "server_port.h"
 
 #include "rud_log.h"
 

@@ -1,5 +1,5 @@
-#ifndef ANK_INSTALL_HUX_TOMCAT_PORT_H
-#define ANK_INSTALL_HUX_TOMCAT_PORT_H
+#ifndef ANK_INSTALL_HUX_SERVER_PORT_H
+#define ANK_INSTALL_HUX_SERVER_PORT_H
 
 // The console server's HTTP port from its server.xml: the "port" of the
 // first "Connector", looked for among the root's children and, once a

@@ -77,6 +77,19 @@ int sendOn(int slot, const sockaddr_storage& to, const char* message, int length
     return -1;
 }
 
+// Sends on the unbound slot to the daemon of a named host; address gets
+// where it went, so only that sender's answer is taken.
+bool sendToNamedHost(const char* me, const std::string& name, const char* message, int length,
+                     sockaddr_storage* address) {
+    bool sent = resolve(name.c_str(), address);
+    if (sent) {
+        setPortN(address, moxPortN());
+        sent = sendOn(MOX_UNBOUND, *address, message, length) == 0;
+    }
+    if (!sent) logMessage_(LOG_DEBUG, "%s: callMoxUdp_(%s) failed, %M", me, name.c_str());
+    return sent;
+}
+
 bool wasAsked(const sockaddr_storage& from, const std::vector<sockaddr_storage>& asked) {
     for (const sockaddr_storage& address : asked)
         if (sameEndpoint(from, address)) return true;
@@ -112,15 +125,7 @@ int search(const std::vector<std::string>& list, const char* message, int length
                             name.c_str(), opCode);
         }
         sockaddr_storage address{};
-        bool sent = resolve(name.c_str(), &address);
-        if (sent) {
-            setPortN(&address, moxPortN());
-            sent = sendOn(MOX_UNBOUND, address, message, length) == 0;
-        }
-        if (!sent) {
-            logMessage_(LOG_DEBUG, "%s: callMoxUdp_(%s) failed, %M", kUdp, name.c_str());
-            continue;
-        }
+        if (!sendToNamedHost(kUdp, name, message, length, &address)) continue;
         asked.push_back(address);
     }
     if (asked.empty()) {
@@ -263,15 +268,7 @@ extern "C" int callMoxServerHosts(const char* message, char* reply, int length, 
     int failure = 5;
     for (const std::string& name : servers) {
         sockaddr_storage address{};
-        bool sent = resolve(name.c_str(), &address);
-        if (sent) {
-            setPortN(&address, moxPortN());
-            sent = sendOn(MOX_UNBOUND, address, message, length) == 0;
-        }
-        if (!sent) {
-            logMessage_(LOG_DEBUG, "%s: callMoxUdp_(%s) failed, %M", me, name.c_str());
-            continue;
-        }
+        if (!sendToNamedHost(me, name, message, length, &address)) continue;
         const int chan = slotOf(MOX_UNBOUND).chan;
         for (;;) {
             if (!datagramWaiting(chan, kSearchStepMs)) {

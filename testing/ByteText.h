@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "HexText.h"
+
 namespace testing_util {
 
 // Every readable byte over the whole chain.
@@ -17,16 +19,6 @@ inline std::string bytesOf(const ACE_Message_Block* chain) {
     for (const ACE_Message_Block* block = chain; block; block = block->cont())
         bytes.append(block->rd_ptr(), block->length());
     return bytes;
-}
-
-inline std::string hexOf(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
 }
 
 }  // namespace testing_util

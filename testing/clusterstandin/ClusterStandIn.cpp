@@ -85,6 +85,7 @@
 
 #include "ChannelAcceptor.h"
 #include "GuardChecks.h"
+#include "HexText.h"
 #include "IODriver.h"
 #include "IVorAPI2ORKConnection.h"
 #include "IVorAPI2ORKConnectionManager.h"
@@ -135,16 +136,6 @@ std::string text(const Owned<ACE_CString>& value) { return value ? text(*value) 
 
 std::string bytes(const ACE_Message_Block* block) {
     return block ? std::string(block->rd_ptr(), block->length()) : std::string();
-}
-
-std::string hexOf(const std::string& octets) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char octet : octets) {
-        hex += digits[octet >> 4];
-        hex += digits[octet & 0xF];
-    }
-    return hex;
 }
 
 tranzo::Proxy* proxyOn(tranzo::Channel* channel, const char* receiverName) {
@@ -693,7 +684,7 @@ public:
                  Owned<ACE_Message_Block> appProfile, Owned<VorVersion> ver) override {
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
         const VorVersion* version = ver.get();
-        say("registration connect " + text(conID) + " token=" + hexOf(bytes(token.get())) + " version=" +
+        say("registration connect " + text(conID) + " token=" + testing_util::hexOf(bytes(token.get())) + " version=" +
             (version ? std::to_string(version->getMajor()) + "." + std::to_string(version->getMinor()) + "." +
                            std::to_string(version->getPatch()) + " " + text(version->getInfo())
                      : std::string("-")));
@@ -703,7 +694,7 @@ public:
     }
     void reconnect(Owned<ACE_CString> conID, Owned<ACE_Message_Block> token) override {
         if (IVorAPI2ORKConnectionManager::CallCompletionImp::getState() != 0) return;
-        say("registration reconnect " + text(conID) + " token=" + hexOf(bytes(token.get())));
+        say("registration reconnect " + text(conID) + " token=" + testing_util::hexOf(bytes(token.get())));
         say("reconnect " + text(conID) + " channel=" + std::to_string(number_));
         if (answers_) establish(conID.get());
     }

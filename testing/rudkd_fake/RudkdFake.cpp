@@ -10,23 +10,6 @@
 
 namespace testing_util {
 
-std::string rudHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string rudUnhex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 RudkdFake::RudkdFake(const std::string& script, Options options) : options_(std::move(options)) {
     setScript(script);
     writeFile(dir_.file("log"), "");
@@ -79,7 +62,7 @@ std::vector<std::string> RudkdFake::hexLines() const {
 std::vector<RudkdMessage> RudkdFake::messages() const {
     std::vector<RudkdMessage> found;
     for (const std::string& line : hexLines()) {
-        const std::string bytes = rudUnhex(line);
+        const std::string bytes = bytesOfHex(line);
         if (bytes.size() < 28) continue;
         RudkdMessage message;
         for (int i = 0; i < 7; ++i) {

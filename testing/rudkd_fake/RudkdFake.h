@@ -7,6 +7,7 @@
 // starts it again on the same address and port.
 
 #include "ChildProcess.h"
+#include "HexText.h"
 #include "TempDir.h"
 
 #include <cstdint>
@@ -58,10 +59,6 @@ private:
     int generation_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
-
-// Bytes as hexadecimal and back.
-std::string rudHex(const std::string& bytes);
-std::string rudUnhex(const std::string& hex);
 
 }  // namespace testing_util
 

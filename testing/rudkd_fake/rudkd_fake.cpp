@@ -53,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "HexText.h"
 #include "rudkd_fake_auth.h"
 
 namespace {
@@ -76,26 +77,9 @@ struct Rule {
     std::vector<std::pair<int, std::string>> before, after;
 };
 
-std::string fromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
-std::string toHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
 std::pair<int, std::string> message(const std::string& value) {
     const size_t colon = value.find(':');
-    return {std::stoi(value.substr(0, colon)), colon == std::string::npos ? "" : fromHex(value.substr(colon + 1))};
+    return {std::stoi(value.substr(0, colon)), colon == std::string::npos ? "" : testing_util::bytesOfHex(value.substr(colon + 1))};
 }
 
 std::vector<Rule> readScript() {
@@ -115,7 +99,7 @@ std::vector<Rule> readScript() {
             if (equals == std::string::npos) continue;
             const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
             if (key == "status") rule.status = std::stoi(value);
-            else if (key == "body") rule.body = fromHex(value);
+            else if (key == "body") rule.body = testing_util::bytesOfHex(value);
             else if (key == "version") rule.version = std::stoi(value);
             else if (key == "length") rule.length = std::stol(value);
             else if (key == "delay") rule.delayMs = std::stoi(value);
@@ -150,7 +134,7 @@ Rule ruleFor(int opCode) {
 void logMessage(const std::string& bytes) {
     std::lock_guard<std::mutex> lock(g_mutex);
     std::ofstream out(g_logPath, std::ios::app);
-    out << toHex(bytes) << "\n";
+    out << testing_util::hexOf(bytes) << "\n";
 }
 
 struct Connection {

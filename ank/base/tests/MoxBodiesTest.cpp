@@ -1,3 +1,4 @@
+#include "HexText.h"
 #include "WireBytes.h"
 #include "comm_moxbodies.h"
 #include "qrt_log.h"
@@ -25,16 +26,6 @@ int decode(xdrMsgProc_t coder, void* record, std::vector<char> bytes) {
     XDR xdrs;
     xdrmem_create(&xdrs, bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_DECODE);
     return coder(&xdrs, record, nullptr);
-}
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 TEST(MoxBodies, RequestBodiesMatchTheirGoldenBytes) {
@@ -66,7 +57,7 @@ TEST(MoxBodies, RequestBodiesMatchTheirGoldenBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(hex(encode(c.coder, c.record)), c.golden);
+        EXPECT_EQ(testing_util::hexOf(encode(c.coder, c.record)), c.golden);
     }
 }
 

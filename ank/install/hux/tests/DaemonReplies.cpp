@@ -17,7 +17,7 @@ std::string encodeHex(const std::function<bool(XDR*, PacketHeader*)>& encode) {
     PacketHeader header;
     initPacketHeader_(&header);
     if (!encode(&xdrs, &header)) return "FAILED";
-    return testing_util::rudHex(std::string(buffer.data(), xdrs.x_ops->x_getpostn(&xdrs)));
+    return testing_util::hexOf(std::string(buffer.data(), xdrs.x_ops->x_getpostn(&xdrs)));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ std::string bodyHex(const std::function<bool(XDR*, PacketHeader*)>& encode, int 
     xdrmem_create(&xdrs, buffer.data(), static_cast<uint32_t>(buffer.size()), XDR_ENCODE);
     PacketHeader h = header(version);
     if (!encode(&xdrs, &h)) return "FAILED";
-    return testing_util::rudHex(std::string(buffer.data(), xdrs.x_ops->x_getpostn(&xdrs)));
+    return testing_util::hexOf(std::string(buffer.data(), xdrs.x_ops->x_getpostn(&xdrs)));
 }
 
 int callRaw(RudHandle* handle, int opCode, PacketHeader* reply) {

@@ -73,22 +73,24 @@ TEST(ProcSampler, SleepingChildUsesNoProcessor) {
     EXPECT_LT(percent, 5.0f);
 }
 
-TEST(ProcSampler, TwoBusyThreadsAreCappedAtOneHundred) {
+// Two busy threads are about two processors' worth before the cap. How much
+// of it the child gets depends on the machine's load, so a real child only
+// shows that busy time is measured and never shown above 100; the cap
+// itself is shown exactly in the fixture /proc below.
+TEST(ProcSampler, ABusyChildIsMeasuredAndNeverAboveOneHundred) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
     Child child(spinTwoThreads);
     ProcSampler sampler;
     sampler.procInit();
     float kb = 0, percent = 0, highest = 0;
     sampler.tablesGrow(child.pid(), &kb, &percent);
-    // Two processors' worth is about 200 before the cap. A loaded machine
-    // may give the child less for a while: a few intervals are measured.
     for (int i = 0; i < 10 && highest < 100.0f; ++i) {
         settle(1000);
         sampler.tablesGrow(child.pid(), &kb, &percent);
         EXPECT_LE(percent, 100.0f);
         highest = std::max(highest, percent);
     }
-    EXPECT_EQ(100.0f, highest);
+    EXPECT_GT(highest, 0.0f);
     EXPECT_EQ(3.0f, sampler.lastRecord().threadCount);
 }
 
@@ -106,8 +108,9 @@ TEST(ProcSampler, EndedOrZeroProcessGivesZero) {
     }
 }
 
-// In a fixture /proc: the same id and name with another start time is a
-// new process, whose first measurement gives 0.
+// In a fixture /proc: more than a processor's worth is capped at 100, and
+// the same id and name with another start time is a new process, whose
+// first measurement gives 0.
 TEST(ProcSampler, ReusedProcessIdStartsOver) {
     TempDir proc;
     mkdir((proc.path() + "/4242").c_str(), 0755);

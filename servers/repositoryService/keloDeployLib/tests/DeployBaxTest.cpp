@@ -1,5 +1,5 @@
 // The C surface against a real repository service: a plain C caller logs on
-// with a token of the security stand-in and uploads packages, and the
+// with a token of the default security plug-in and uploads packages, and the
 // repository stores exactly the bytes of the file (an executable's gzip).
 #include "BaxStack.h"
 #include "DeployClient.h"

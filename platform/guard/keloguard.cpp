@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -57,8 +58,12 @@ int addRecord(const std::string& path, guard::UserRecord& user, const std::strin
     std::string error;
     switch (guard::addUser(path, user, onlyNewFile, error)) {
     case guard::AddResult::Added:
-        if (!ankdefault::storeUser(usersFolder(), user.name, password, error))
+        if (!ankdefault::storeUser(usersFolder(), user.name, password, error)) {
+            // A roles file made just now goes again, so that a later set-up
+            // makes the administrator anew.
+            if (onlyNewFile) ::unlink(path.c_str());
             return fail(ankdefault::usersFilePath(usersFolder()) + ": " + error);
+        }
         return 0;
     case guard::AddResult::FileExists:
         return -1;

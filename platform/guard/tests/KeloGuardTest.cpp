@@ -86,6 +86,22 @@ TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsItNowhereInTheClear)
     EXPECT_EQ(0, guard::checkPassword(user, password));
 }
 
+// A password that cannot be stored (here a users key open to others) prints
+// none and leaves no roles file, so the next set-up makes the administrator.
+TEST_F(KeloGuardTest, InitAdminThatCannotStoreThePasswordLeavesNothingBehind) {
+    testing_util::writeFile(dir_.file("conf/users.key"), std::string(32, 'a') + "\n");
+    ASSERT_EQ(0, ::chmod(dir_.file("conf/users.key").c_str(), 0644));
+    std::string output;
+    EXPECT_EQ(1, run({"init-admin"}, "", output));
+    EXPECT_EQ(std::string::npos, output.find("password:")) << output;
+    EXPECT_NE(std::string::npos, output.find("users.xml")) << output;
+    EXPECT_FALSE(testing_util::fileExists(usersFile()));
+
+    ASSERT_EQ(0, ::chmod(dir_.file("conf/users.key").c_str(), 0600));
+    ASSERT_EQ(0, run({"init-admin"}, "", output));
+    EXPECT_NE(std::string::npos, output.find("password:")) << output;
+}
+
 TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {
     std::string output;
     ASSERT_EQ(0, run({"add-user", "alice", "2=/SampleApplications", "3=/Other"}, "alice-pw\n", output)) << output;

@@ -29,6 +29,10 @@ console_bin=gui/1.2/tomcat/bin
 mkdir -p "$home/conf" "$home/logs" "$home/work" "$home/bin" "$home/$console_bin"
 home=$(cd "$home" && pwd)
 export KELO_HOME=$home
+# The default security plug-in's parameter for every process of the stack:
+# its users folder (users.xml, users.key) and a ten-minute window for a
+# token's creation time.
+export ANK_SEC_CONF="$home/conf,10"
 conf=$home/conf/rud_resource.conf
 
 # The daemons' programs, linked from the build when it has them.
@@ -64,6 +68,8 @@ link_program kelomod "$build/CLI_R/kelomod/kelomod"
 # The host-side download command the repository service starts in its install
 # containers as ${ANK_BINDIR}/baxdeploy: the same program.
 link_program baxdeploy "$build/CLI_R/kelodeploy/kelodeploy"
+# The users tool of the default security plug-in (a user's password in conf/users.xml).
+link_program ankdefault_passwd "$build/ank/kernel/modules/security/plugins/ankdefault/ankdefault_passwd"
 # The diagnostic client the run ends with.
 link_program vorping "$build/SDK/tools/vorping/vorping"
 # The agent's library build, which the desktop tools load from <home>/lib;
@@ -120,10 +126,21 @@ fi
 # The execution application "vorexec4.0", for vorexec, placed the same way.
 "$here/scripts/add-profile.sh" "$home" "$here/samples/vorexec4.0.xml"
 
-# The users file with its default administrator, made once: the password is
-# printed here, on standard output only, and kept nowhere.
+# The users with the default administrator, made once: keloguard writes each
+# password into conf/users.xml (the default plug-in's users file, with its
+# key conf/users.key) and the roles into conf/kelo_users.conf. The
+# administrator's password is printed here, on standard output only, and
+# kept nowhere in the clear.
 keloguard=$build/platform/guard/keloguard
 users_file=$home/conf/kelo_users.conf
+credential=$home/conf/vorping.credential
+# A folder from before users.xml has passwords nobody reads any more: its
+# users are made anew, as on a first run (the old roles file is kept aside).
+if [ -e "$users_file" ] && [ ! -e "$home/conf/users.xml" ]; then
+  mv -f "$users_file" "$users_file.before-users-xml"
+  rm -f "$credential"
+  echo "run: $home has no users.xml; making its administrator and the user vorping anew"
+fi
 users_file_was_there=
 if [ -e "$users_file" ]; then users_file_was_there=1; fi
 "$keloguard" init-admin
@@ -134,7 +151,6 @@ if [ -e "$users_file" ]; then users_file_was_there=1; fi
 # level is the one the director's client connect checks (its connect action
 # asks for level 3; a smaller level carries more rights). The password goes through a
 # pipe and the 0600 file only: never printed, logged or on a command line.
-credential=$home/conf/vorping.credential
 if [ -z "$users_file_was_there" ] && [ ! -e "$credential" ]; then
   (
     umask 077

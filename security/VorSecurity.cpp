@@ -1,10 +1,15 @@
 #include "VorSecurity.h"
 
+#include "GuardChecks.h"
 #include "LibrarySuffix.h"
 #include "SecurityErrors.h"
 #include "SecurityGuard.h"
 #include "guard.h"
 #include "rud.h"
+
+#include <openssl/crypto.h>
+
+#include <string>
 
 namespace {
 
@@ -35,7 +40,8 @@ int32_t offeredOperation(int (*offered)(uint32_t), uint32_t handle, int32_t fail
 int32_t VorSecurity::initialize() {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
         std::string plugin = parameter("ANK_SEC_PLUGIN");
-        const std::string configuration = parameter("ANK_SEC_CONF");
+        // Unset, the stack's users folder (GuardChecks.h).
+        const std::string configuration = guard::securityConfiguration(parameter("ANK_SEC_CONF"));
         if (plugin.empty()) vor_security::raise(vor_security::NO_PLUGIN_CONFIGURED, UNIT, __LINE__);
         vor::appendLibrarySuffix(plugin);
         if (sec_initialize(plugin.c_str(), configuration.c_str()) != 0) {
@@ -73,8 +79,11 @@ int32_t VorSecurity::sign(const void* data, int32_t length, void** signature, in
 
 int32_t VorSecurity::setCredential(const VorData& credential) {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
-        if (sec_set_cred(handle, credential.data(), static_cast<int32_t>(credential.length())) != 0)
-            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+        // The library reads the credential up to its zero byte.
+        std::string text(credential.data(), credential.length());
+        const int result = sec_set_cred(handle, text.c_str(), static_cast<int32_t>(text.size() + 1));
+        OPENSSL_cleanse(&text[0], text.size());
+        if (result != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
         return 0;
     });
 }

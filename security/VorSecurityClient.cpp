@@ -4,7 +4,10 @@
 #include "SecurityGuard.h"
 #include "guard.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
+#include <string>
 
 namespace {
 const char UNIT[] = "VorSecurityClient";
@@ -151,8 +154,11 @@ int32_t VorSecurityClient::loadCredential() {
 
 int32_t VorSecurityClient::removeCredential() {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
-        // A credential left behind would keep logging later runs on.
-        if (sec_remove_cred(handle) != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+        // A credential left behind would keep logging later runs on. The
+        // plug-in also answers a failure when there was nothing to remove:
+        // that is a success as long as no saved credential can be read.
+        if (sec_remove_cred(handle) != 0 && sec_read_cred(handle) == 0)
+            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
         return 0;
     });
 }
@@ -160,8 +166,11 @@ int32_t VorSecurityClient::removeCredential() {
 int32_t VorSecurityClient::setCredential(const VorData& credential) {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
         if (credential.length() <= 1) return 0;
-        if (sec_set_cred(handle, credential.data(), static_cast<int32_t>(credential.length())) != 0)
-            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+        // The library reads the credential up to its zero byte.
+        std::string text(credential.data(), credential.length());
+        const int result = sec_set_cred(handle, text.c_str(), static_cast<int32_t>(text.size() + 1));
+        OPENSSL_cleanse(&text[0], text.size());
+        if (result != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
         return 0;
     });
 }

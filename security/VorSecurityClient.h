@@ -42,8 +42,8 @@ public:
     int32_t logon(const VorData& credential);
     // 0, or 0x91015f9b when no saved credential can be read.
     int32_t loadCredential();
-    // Deletes the saved credential: 0 (also when there was none), or
-    // 0x91015f9a when it cannot be removed.
+    // Deletes the saved credential: 0 (also when there was none, or none
+    // that can be read), or 0x91015f9a when a readable one stays.
     int32_t removeCredential();
     // Only a credential longer than one byte is set: 0, or 0x91015f9a.
     int32_t setCredential(const VorData& credential);

@@ -18,6 +18,13 @@ bool addGuardUser(const std::string& keloguard, const std::string& keloHome, con
     return tool.wait(30000) == 0;
 }
 
+bool layOutGuardUsers(const std::string& keloguard, const std::string& keloHome) {
+    ::mkdir((keloHome + "/conf").c_str(), 0700);
+    ChildProcess tool({keloguard, "init-admin"}, {{"KELO_HOME", keloHome}}, "", "/dev/null");
+    tool.closeInput();
+    return tool.wait(30000) == 0;
+}
+
 void writeClientCredential(const std::string& path, const std::string& user, const std::string& password) {
     writeFile(path, user + "\n" + password + "\n");
     ::chmod(path.c_str(), 0600);

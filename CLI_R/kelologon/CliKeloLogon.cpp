@@ -69,11 +69,10 @@ int CliKeloLogonImpl::executeSubCmd(CliSoapProxy& proxy) {
         return result;
     }
     const SOAP_ENV__Header* header = proxy.soap()->header;
-    std::string credential = header && header->wsse__Security ? header->wsse__Security->credential : std::string();
-    // A security library whose server answers nothing (the default plug-in)
-    // leaves the token the director has just accepted as the credential to
-    // keep; without it a log-on would never save anything.
-    if (credential.empty()) credential = proxy.getToken();
+    // The security library's answer: the credential to keep (saved by the
+    // client's step), or a bare acceptance when none was asked for.
+    const std::string credential =
+        header && header->wsse__Security ? header->wsse__Security->credential : std::string();
     if (!credential.empty() && CliLoginManager::instance()->logon(VorData(credential.data(), credential.size())) < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         int status = 1;

@@ -3,6 +3,7 @@
 #include "ApiRaise.h"
 #include "ApiTraceScope.h"
 #include "ErrorBoundary.h"
+#include "GuardChecks.h"
 #include "LibrarySuffix.h"
 #include "rud.h"
 
@@ -44,7 +45,8 @@ int32_t KeloSecurityWrapper::init() {
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         std::string library = orchestrationParameter("ANK_SEC_PLUGIN");
         vor::appendLibrarySuffix(library);
-        const std::string configuration = orchestrationParameter("ANK_SEC_CONF");
+        // Unset, the stack's users folder (GuardChecks.h).
+        const std::string configuration = guard::securityConfiguration(orchestrationParameter("ANK_SEC_CONF"));
         const int result = sec_initialize(library.c_str(), configuration.c_str());
         if (result == 0) return 0;
         // Whether a configuration was given, never its text: it may hold secrets.

@@ -4,70 +4,44 @@
 /*
  * libguard: the stack's security library, a host for one security plug-in
  * per process (sec_plugin.h gives the contract). Server processes check a
- * client's credential token with it and learn the caller's user name; client
- * programs make tokens with it. The default plug-in, sec_ank_default.so,
- * checks tokens against the stack's users file; the C++ calls of
- * GuardChecks.h are the same checks as a short road for our own code
- * (librud's logon and roles, the client credential file).
+ * client's token with it and learn the caller's user name; client programs
+ * make tokens with it. The default plug-in, sec_ank_default.so, checks
+ * user-name tokens against users.xml in its users folder (its parameter,
+ * "<dir>[,<minutes>]"; the stack passes ANK_SEC_CONF, by default
+ * "$KELO_HOME/conf,10") and answers an accepted log-on with a credential the
+ * client may keep; its forms are described in the README. The C++ calls of
+ * GuardChecks.h are the stack's own road through these calls, plus the
+ * users-and-roles file below.
  *
- * ---------------------------------------------------------------- users file
+ * ------------------------------------------------------ users-and-roles file
  * Path: "$KELO_HOME/conf/kelo_users.conf" (no file when KELO_HOME is unset).
  * The file must not be open to group or others (mode 0600 or narrower): a
- * wider mode makes every check fail with GUARD_ERR_USERS_FILE_OPEN, as does a
- * missing or unreadable file with GUARD_ERR_USERS_FILE_UNREADABLE. UTF-8 text,
- * lines end with LF (a CR before it is dropped); empty lines and lines whose
- * first character is '#' are skipped. Every other line is one user:
+ * wider mode makes every role query fail with GUARD_ERR_USERS_FILE_OPEN, as
+ * does a missing or unreadable file with GUARD_ERR_USERS_FILE_UNREADABLE.
+ * UTF-8 text, lines end with LF (a CR before it is dropped); empty lines and
+ * lines whose first character is '#' are skipped. Every other line is one
+ * user:
  *
- *     <user>:pbkdf2-sha256:100000:<salt>:<key>:<roles>
+ *     <user>:pbkdf2-sha256:100000:<salt>:<unused>:<roles>
  *
  *   user     1 to 64 characters from A-Z a-z 0-9 . _ @ - (case counts)
  *   salt     32 lower-case hex digits: the first 16 bytes of
- *            SHA-256("kelo-guard-salt:" <user>), so a client can derive the
- *            key from the password alone; written down for the reader's sake
- *   key      64 lower-case hex digits: PBKDF2-HMAC-SHA256 of the password's
- *            bytes with that salt, 100000 iterations, 32 bytes. The password
- *            itself is never stored.
+ *            SHA-256("kelo-guard-salt:" <user>)
+ *   unused   64 hex digits, written as zeros: the line's form from before
+ *            users.xml; passwords are kept in users.xml only
  *   roles    zero or more "<level>=<consumer id>" joined by ","; level is a
  *            decimal 1 to 2147483647 (1 cluster administrator: every
  *            consumer; 2 and 3 roles in the one consumer named; smaller means
  *            more rights); the consumer id may be empty and holds no ',', ':'
  *            or control character.
  *
- * A line that does not follow this form is skipped (that user cannot log on
- * and has no roles); when a user has several lines, the first counts.
- * Example:
- *     Admin:pbkdf2-sha256:100000:<32 hex>:<64 hex>:1=
- *     alice:pbkdf2-sha256:100000:<32 hex>:<64 hex>:2=/SampleApplications,3=/Other
- *
- * --------------------------------------------------------- credential token
- * What a client sends in place of its password. ASCII, at most 256 bytes,
- * five fields joined by ':' (one trailing NUL byte is tolerated):
- *
- *     kg1:<user>:<issued>:<nonce>:<mac>
- *
- *   kg1      the form's name
- *   user     as in the users file
- *   issued   the issue time, seconds since 1970-01-01 00:00:00 UTC, decimal,
- *            1 to 19 digits, no sign, no leading zero
- *   nonce    32 lower-case hex digits: 16 random bytes, fresh per token
- *   mac      64 lower-case hex digits: HMAC-SHA256 keyed with the user's key
- *            (the 32 bytes of the users file's key field, derived from the
- *            password as above) over the token's first 4 fields with their
- *            separators, "kg1:<user>:<issued>:<nonce>"
- *
- * A token is accepted when its form is right, its user is in the users file,
- * its mac matches (compared in constant time) and its issue time lies within
- * the allowed age of now, either way (KELO_GUARD_TOKEN_MAX_AGE seconds,
- * default 300; an unset, non-numeric or non-positive value gives 300). Within
- * that time the same token is accepted again (a reconnect may resend it); the
- * nonce keeps every token distinct. Anything else is refused with the
- * GUARD_ERR_ code that says why, and no user name: empty, malformed, stale,
- * not accepted (an unknown user and a wrong mac get the same code, so an
- * answer never tells which user names exist), users file unusable.
+ * A line that does not follow this form is skipped (that user has no roles);
+ * when a user has several lines, the first counts. keloguard writes both the
+ * user's line and its users.xml entry.
  *
  * ------------------------------------------------- client credential file
- * Where a client program takes its user's credential from when nobody types
- * it (the one place a password may be kept): the first of
+ * Where a client program takes its user's name and password from when nobody
+ * types them (the one place a password may be kept): the first of
  *     "$HOME/.kelo.credential"                 the person's own credential
  *     "$KELO_HOME/conf/<name>.credential"      one the stack's set-up wrote
  *                                               for a named client
@@ -102,29 +76,17 @@
  * SEC_MAX_CALLBACKS entries are read). A function answers 0 with a
  * sec_malloc block holding the value's bytes (no terminator) and their
  * count, which the library takes over (and wipes), or 1 for failure.
- * The default plug-in's sec_client_start asks for the user name (1), the
- * password (3) and the credential lifetime (4, when registered), in that
- * order, and makes a credential token of the form above: SEC_CONTINUE with
- * the token (NUL-terminated, its length without the NUL). When the user name
- * or the password comes back empty it hands out the credential the context
- * holds (set with sec_set_cred, or read with sec_read_cred); without one
- * SEC_NO_CREDENTIAL, as for a failed function or an oversized value; a token
- * that cannot be made (a user name outside the users file's form) answers
- * SEC_REFUSED. The lifetime is not used: a token's age is bounded by the
- * server's KELO_GUARD_TOKEN_MAX_AGE. Every token a context made stays the
- * library's until sec_client_finalize of that context.
- *
- * The default plug-in's credential (sec_set_cred, sec_get_cred) is a token
- * of the form above, never a password. sec_save_cred writes the context's
- * credential to "$HOME/.kelo.token" (mode 0600) and sec_remove_cred deletes
- * that file; sec_read_cred takes the token from it when it is well-formed,
- * else the user name and password of "$HOME/.kelo.credential" (the client
- * credential file above), from which sec_client_start makes the token.
- * sec_client_step takes the server's reply: a token of the form above is
- * kept as the credential and answers SEC_DONE, as does the status byte "O";
- * an empty reply answers SEC_NO_CREDENTIAL with reason 4; the status bytes
- * "2", "3" and "5" answer SEC_REFUSED with that reason, any other byte
- * SEC_REFUSED with reason 1 (sec_failreason).
+ * The default plug-in's sec_client_start asks for the user name (1) and the
+ * password (3) unless the context holds a credential (sec_set_cred,
+ * sec_read_cred, or a reply stepped before), then for the credential
+ * lifetime in minutes (4), and makes a user-name token: SEC_CONTINUE with
+ * the token, its length counting its zero byte. sec_client_step takes the
+ * server's reply: "O" and a credential (kept with its session key), or the
+ * bare "O", answer SEC_DONE; a status byte "2", "3" or "5" answers
+ * SEC_REFUSED with that reason (sec_failreason). sec_save_cred,
+ * sec_read_cred and sec_remove_cred keep the credential in the per-user
+ * cache file ($ANKCC_FILE, else $TEMP/secankcc, else
+ * $XDG_RUNTIME_DIR/secankcc; mode 0600).
  */
 
 #include <stddef.h>
@@ -194,7 +156,9 @@ void sec_free(void* block);
  * live context of that side; otherwise the plug-in's answer. */
 int sec_server_initialize(uint32_t* handle, int32_t value);
 /* Checks a client's token: SEC_DONE when accepted, SEC_REFUSED when not. The
- * reply comes back either way; the default plug-in's is empty (length 0). */
+ * reply comes back either way; the default plug-in's is a status byte ("O"
+ * accepted, "F", "2", "3" or "5" refused), after "O" a credential when the
+ * token asked for one. */
 int sec_server_start(uint32_t handle, const void* token, int32_t length, char** reply, int32_t* replyLength);
 int sec_server_step(uint32_t handle, const void* input, int32_t length, char** reply, int32_t* replyLength);
 /* The user name of the last accepted token, NUL-terminated; SEC_FAILED and a
@@ -210,10 +174,8 @@ int sec_local_username(uint32_t handle, char** name);
 /* Closes the client context, frees every token it made and sets *handle to 0. */
 int sec_client_finalize(uint32_t* handle);
 
-/* Why the last exchange of a handle failed: on a server handle of the
- * default plug-in the GUARD_ERR_ code (GuardChecks.h) of the last refused
- * token, 0 after an accepted one or before any; on a client handle the
- * reason of the reply's status byte. */
+/* Why the last exchange of a handle failed: on a client handle the reason
+ * of the reply's status byte. */
 int sec_failreason(uint32_t handle, int32_t* reason);
 
 /* 0 when the plug-in offers both operations, else 1 (not loaded: 2). */

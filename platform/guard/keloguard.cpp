@@ -1,16 +1,19 @@
-// keloguard: keeps the stack's users file. The run command's set-up calls
+// keloguard: keeps the stack's users: the password in the default plug-in's
+// users.xml (its users folder, ANK_SEC_CONF or "$KELO_HOME/conf") and the
+// roles in the users-and-roles file. The run command's set-up calls
 // "keloguard init-admin" to make the default administrator; its password is
-// printed here, once, and kept nowhere (the file holds a derived key only).
+// printed here, once, and kept nowhere in the clear.
 #include "Crypto.h"
 #include "GuardChecks.h"
-#include "Token.h"
 #include "UsersFile.h"
+#include "UsersXml.h"
 
 #include <openssl/crypto.h>
 
 #include <iostream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -41,15 +44,26 @@ bool generatePassword(std::string& password) {
     return true;
 }
 
-// Makes the record (key derived from the password) and adds it to the file.
+// The users folder of the default plug-in: its parameter up to the comma.
+std::string usersFolder() {
+    const std::string configuration = guard::securityConfiguration();
+    return configuration.substr(0, configuration.find(','));
+}
+
+// Adds the user's roles to the file, then its password to users.xml.
 int addRecord(const std::string& path, guard::UserRecord& user, const std::string& password, bool onlyNewFile) {
-    if (int32_t result = guard::deriveKey(user.name, password, user.key))
-        return fail(result == guard::GUARD_ERR_BAD_USER_NAME
-                        ? "user name \"" + user.name + "\": use 1 to 64 of A-Z a-z 0-9 . _ @ -"
-                        : std::string("cannot derive the key"));
+    if (!guard::isValidUserName(user.name))
+        return fail("user name \"" + user.name + "\": use 1 to 64 of A-Z a-z 0-9 . _ @ -");
+    if (usersFolder().empty()) return fail("no users folder (ANK_SEC_CONF names none)");
     std::string error;
     switch (guard::addUser(path, user, onlyNewFile, error)) {
     case guard::AddResult::Added:
+        if (!ankdefault::storeUser(usersFolder(), user.name, password, error)) {
+            // A roles file made just now goes again, so that a later set-up
+            // makes the administrator anew.
+            if (onlyNewFile) ::unlink(path.c_str());
+            return fail(ankdefault::usersFilePath(usersFolder()) + ": " + error);
+        }
         return 0;
     case guard::AddResult::FileExists:
         return -1;
@@ -64,7 +78,7 @@ int addRecord(const std::string& path, guard::UserRecord& user, const std::strin
 int initAdmin(const std::string& path) {
     std::string password;
     if (!generatePassword(password)) return fail("cannot draw a random password");
-    guard::UserRecord admin{ADMIN_NAME, "", {guard::Role{1, ""}}};
+    guard::UserRecord admin{ADMIN_NAME, {guard::Role{1, ""}}};
     int result = addRecord(path, admin, password, true);
     if (result == 0) {
         std::cout << "keloguard: created the users file " << path << " with the default administrator.\n"

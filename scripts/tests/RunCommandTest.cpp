@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <map>
 #include <netinet/in.h>
 #include <regex>
 #include <sstream>
@@ -60,6 +61,14 @@ std::vector<std::string> filesUnder(const std::string& folder) {
     }
     ::closedir(dir);
     return files;
+}
+
+// The administrator's password the set-up printed, or "".
+std::string printedPassword(const std::string& out) {
+    const size_t at = out.find(kPasswordLine);
+    if (at == std::string::npos) return "";
+    const size_t start = at + std::string(kPasswordLine).size();
+    return out.substr(start, out.find('\n', start) - start);
 }
 
 std::string profileGuid(const LocalStack& stack) {
@@ -113,9 +122,20 @@ TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {
     EXPECT_EQ("vorping", user);
     ASSERT_GE(password.size(), 16u);
     EXPECT_EQ(std::string::npos, out.find(password));
+    const std::string adminPassword = printedPassword(out);
+    ASSERT_FALSE(adminPassword.empty()) << out;
     const std::vector<std::string> logs = filesUnder(stack.file("logs"));
     EXPECT_FALSE(logs.empty());
-    for (const std::string& log : logs) EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
+    for (const std::string& log : logs) {
+        EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
+        EXPECT_EQ(std::string::npos, readFile(log).find(adminPassword)) << log;
+    }
+    // The default security plug-in's users and their key: the stack's own.
+    for (const char* file : {"conf/users.xml", "conf/users.key"}) {
+        ASSERT_EQ(0, ::stat(stack.file(file).c_str(), &info)) << file;
+        EXPECT_EQ(0600u, info.st_mode & 0777) << file;
+    }
+    EXPECT_EQ(std::string::npos, readFile(stack.file("conf/users.xml")).find(adminPassword));
 
     // A second run of the same folder keeps the users, the credential and the profile.
     const std::string guid = profileGuid(stack);
@@ -146,9 +166,60 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
     EXPECT_NE(std::string::npos, readFile(outside.file("client.out")).find("Number of tasks completed: 3"))
         << readFile(outside.file("client.out"));
 
+    // The administrator logs on once with the printed password; the next
+    // tool then runs on the saved credential, with no prompt (its standard
+    // input is empty, so a prompt would fail it).
+    const std::string password = printedPassword(out);
+    ASSERT_FALSE(password.empty()) << out;
+    const std::map<std::string, std::string> user{{"KELO_HOME", stack.path()}, {"ANKCC_FILE", outside.file("cache")}};
+    testing_util::ChildProcess logon({stack.file("bin/kelologon"), "-u", "Admin", "-x", password}, user,
+                                     outside.path(), outside.file("logon.out"));
+    logon.closeInput();
+    EXPECT_EQ(0, logon.wait(60000)) << readFile(outside.file("logon.out"));
+    EXPECT_NE(std::string::npos, readFile(outside.file("logon.out")).find("Logon successful.")) << readFile(outside.file("logon.out"));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(outside.file("cache").c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    EXPECT_EQ(std::string::npos, readFile(outside.file("cache")).find(password));
+    testing_util::ChildProcess view({stack.file("bin/keloview"), "app"}, user, outside.path(),
+                                    outside.file("view.out"));
+    view.closeInput();
+    EXPECT_EQ(0, view.wait(60000)) << readFile(outside.file("view.out"));
+    EXPECT_NE(std::string::npos, readFile(outside.file("view.out")).find("vorping4.0")) << readFile(outside.file("view.out"));
+    EXPECT_EQ(std::string::npos, readFile(outside.file("view.out")).find("login:")) << readFile(outside.file("view.out"));
+
     ASSERT_EQ(0, ::kill(run->pid(), SIGINT));
     EXPECT_NE(-1, run->wait(60000)) << readFile(stack.file("serve.out"));
     EXPECT_TRUE(nothingLeft(stack)) << readFile(stack.file("serve.out"));
+    for (const std::string& log : filesUnder(stack.file("logs")))
+        EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
+}
+
+// A folder laid out before users.xml existed: its users are made anew, as on
+// a first run (a password printed, the credential file rewritten), and the
+// old roles file is kept aside.
+TEST_F(RunCommandTest, FolderWithoutUsersXmlGetsItsUsersAnew) {
+    const std::map<std::string, std::string> layoutOnly{{"RUN_LAYOUT_ONLY", "1"}};
+    auto first = stack.startRunCommand({}, stack.file("first.out"), layoutOnly);
+    ASSERT_EQ(0, first->wait(60000)) << readFile(stack.file("first.out"));
+    const std::string credential = readFile(stack.file("conf/vorping.credential"));
+    ASSERT_FALSE(credential.empty());
+    ASSERT_EQ(0, ::unlink(stack.file("conf/users.xml").c_str()));
+
+    auto second = stack.startRunCommand({}, stack.file("second.out"), layoutOnly);
+    ASSERT_EQ(0, second->wait(60000)) << readFile(stack.file("second.out"));
+    const std::string out = readFile(stack.file("second.out"));
+    EXPECT_EQ(1u, count(out, kPasswordLine)) << out;
+    EXPECT_NE(std::string::npos, out.find("has no users.xml")) << out;
+    EXPECT_NE(credential, readFile(stack.file("conf/vorping.credential")));
+    struct stat info {};
+    EXPECT_EQ(0, ::stat(stack.file("conf/users.xml").c_str(), &info));
+    EXPECT_EQ(0, ::stat(stack.file("conf/kelo_users.conf.before-users-xml").c_str(), &info));
+
+    // Laid out again as it is now: nothing is made anew.
+    auto third = stack.startRunCommand({}, stack.file("third.out"), layoutOnly);
+    ASSERT_EQ(0, third->wait(60000)) << readFile(stack.file("third.out"));
+    EXPECT_EQ(0u, count(readFile(stack.file("third.out")), kPasswordLine));
 }
 
 // The director's client port held by another process: bound only (the

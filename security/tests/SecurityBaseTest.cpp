@@ -1,6 +1,8 @@
 #include "FakePluginFixture.h"
 #include "LogCollector.h"
 #include "SecurityErrors.h"
+#include "TempDir.h"
+#include "UsersXml.h"
 #include "VorSecurityServer.h"
 
 namespace {
@@ -48,6 +50,11 @@ TEST_F(BaseTest, ConfigurationReachesThePlugin) {
 }
 
 TEST_F(BaseTest, OtherNameOfTheDefaultPluginLoadsIt) {
+    // The default plug-in's server side wants a users folder.
+    testing_util::TempDir users;
+    std::string error;
+    ASSERT_TRUE(ankdefault::storeUser(users.path(), "alice", "alice-pw", error)) << error;
+    ScopedEnv configuration("ANK_SEC_CONF", users.path().c_str());
     ScopedEnv plugin("ANK_SEC_PLUGIN", "sec_kelo_default");
     VorSecurityServer server;
     ASSERT_EQ(0, server.initialize());

@@ -24,7 +24,8 @@ TEST_F(ClientTest, CredentialIsSetAndSavedOnlyWhenLongerThanOneByte) {
     } cases[] = {
         {"", {}, 0},
         {"c", {}, 0},
-        {"cd", {"set_cred:cd"}, 1},
+        // Handed on with its zero byte: the plug-in reads up to it.
+        {"cd", {std::string("set_cred:cd\0", 12)}, 1},
     };
     for (const auto& c : cases) {
         fake_plugin::reset();
@@ -155,7 +156,7 @@ TEST_F(ClientTest, GenerateTokenLeavesTheLibraryLoaded) {
     std::string token;
     EXPECT_EQ(0, VorSecurityClient::generateToken(VorData("cred", 4), token));
     EXPECT_EQ("from-credential", token);
-    EXPECT_EQ((std::vector<std::string>{"set_cred:cred"}), callsOf("set_cred"));
+    EXPECT_EQ((std::vector<std::string>{std::string("set_cred:cred\0", 14)}), callsOf("set_cred"));
     EXPECT_FALSE(called("read_cred"));
     EXPECT_TRUE(called("client_finalize"));
     EXPECT_FALSE(called("finalize"));

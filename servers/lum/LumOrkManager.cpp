@@ -218,8 +218,10 @@ int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& con
         if (application && security_->checkPermission(userName, application->consumerId(),
                                                       SecurityAction(SecurityAction::CONNECT_CLIENT), "") < 0)
             vor::rethrowError(vor::takeLastError());
-        // An answer of at most one byte is no token: the client's own serves.
-        if (token.length() <= 1) token = credential;
+        // The session manager checks the client's own token again; the
+        // security library's answer (a bare acceptance, or a credential for
+        // a client that asked for one) is no token it could check.
+        token = credential;
         if (!reconnect) connectionId = newOrkId();
         if (!application) {
             LOG4CXX_WARN(logger(), scope << ": " << "Invalid application name: " << appName.c_str());

@@ -33,8 +33,8 @@
 //
 // Prints "ready" once it accepts, "accepted channel=<n>" for each channel
 // (numbered from 1), then one line per request:
-//   "connect <context> <application> <user> id=<connection id> channel=<n> credential=<bytes>"
-//   (director; the credential as it arrived),
+//   "connect <context> <application> <user> id=<connection id> channel=<n> credential=<hex>"
+//   (director; the credential's bytes in hexadecimal: a token spans lines),
 //   "connect <connection id> <application> profile=<bytes> channel=<n>",
 //   "reconnect <connection id> channel=<n>", each after
 //   "registration <connect|reconnect> <connection id> token=<hex>" (connect
@@ -176,7 +176,7 @@ public:
         if (credential.empty() || guard::verifyToken(credential.data(), credential.size(), user) != 0) user = "-";
         const ACE_CString connectionId = corvCDRMarshal::newReceiverName();
         say("connect " + text(contextId) + " " + text(appName) + " " + user + " id=" + text(connectionId) +
-            " channel=" + std::to_string(number_) + " credential=" + credential);
+            " channel=" + std::to_string(number_) + " credential=" + testing_util::hexOf(credential));
         if (answer_ == Answer::None) return;
         if (answer_ == Answer::Refused) {
             // A code of no component of the system (8800ABCD), which the

@@ -6,7 +6,7 @@
 #include "AdminSoapStub.h"
 #include "FakeRud.h"
 #include "FreePort.h"
-#include "GuardUsers.h"
+#include "SavedCredential.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -29,6 +29,7 @@ class KeloCloseTest : public ::testing::Test {
 protected:
     ToolResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
         env.emplace("HOME", home.path());
+        env.emplace("ANKCC_FILE", home.file("secankcc"));
         env.emplace("KELO_LUM_URL", stub.hostPort());
         return cli_test::runTool(KELOCLOSE, args, env, "", work.path());
     }
@@ -104,7 +105,7 @@ TEST_F(KeloCloseTest, ShutDownRequestCarriesForceAndATokenButNoPassword) {
         EXPECT_NE(std::string::npos, request.body.find("<kelo:lumShutDown")) << request.body;
         const std::string token = xmlElementText(request.body, "userNameToken");
         EXPECT_FALSE(token.empty()) << request.body;
-        EXPECT_NE(std::string::npos, token.find(":admin:")) << token;
+        EXPECT_NE(std::string::npos, token.find("Username&gt;admin&lt;/Username")) << token;
         EXPECT_EQ(std::string::npos, request.body.find(PASSWORD));
         EXPECT_EQ(std::string::npos, request.head.find(PASSWORD));
     }
@@ -184,7 +185,8 @@ TEST_F(KeloCloseTest, LoggingFromTheZOptionThenItIsAnUnknownOption) {
 }
 
 TEST_F(KeloCloseTest, SavedCredentialIsUsedOnlyWithoutLogonOptions) {
-    testing_util::writeClientCredential(home.file(".kelo.credential"), "carol", "carol-pw");
+    // carol's credential as kelologon saves it.
+    ASSERT_TRUE(cli_test::saveCredential("carol", "carol-pw", home.file("secankcc")));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -210,8 +212,8 @@ TEST_F(KeloCloseTest, SavedCredentialIsUsedOnlyWithoutLogonOptions) {
             continue;
         }
         ASSERT_EQ(before + 1, stub.requests().size());
-        EXPECT_NE(std::string::npos,
-                  xmlElementText(stub.requests().back().body, "userNameToken").find(":" + c.user + ":"));
+        EXPECT_NE(std::string::npos, xmlElementText(stub.requests().back().body, "userNameToken")
+                                         .find("Username&gt;" + c.user + "&lt;/Username"));
     }
 }
 

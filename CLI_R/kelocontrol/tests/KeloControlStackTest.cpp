@@ -52,6 +52,7 @@ protected:
         return cli_test::runTool(stack.file("bin/" + name), args,
                                  {{"KELO_HOME", keloHome.empty() ? stack.path() : keloHome},
                                   {"HOME", home.path()},
+                                  {"ANKCC_FILE", home.file("secankcc")},
                                   {"KELO_LUM_URL", cli_test::UNSET}},
                                  "", home.path(), 120000);
     }
@@ -95,7 +96,7 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     ASSERT_EQ(0, logon.status) << logon.out << logon.err;
     EXPECT_EQ("Logon successful.\n", logon.out);
     struct stat info;
-    ASSERT_EQ(0, ::stat(home.file(".kelo.token").c_str(), &info));
+    ASSERT_EQ(0, ::stat(home.file("secankcc").c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777);
 
     // Later tools run without -u/-x and without a prompt (standard input is no terminal).
@@ -158,7 +159,7 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     const ToolResult logoff = bare("kelologoff", {}, home.path());
     EXPECT_EQ(0, logoff.status) << logoff.out << logoff.err;
     EXPECT_EQ("Logoff successful.\n", logoff.out);
-    EXPECT_NE(0, ::stat(home.file(".kelo.token").c_str(), &info));
+    EXPECT_NE(0, ::stat(home.file("secankcc").c_str(), &info));
     // Now a tool without -u/-x has to ask, and cannot without a terminal.
     view = bare("keloview", {"app"});
     EXPECT_EQ(1, view.status) << view.out << view.err;

@@ -1,7 +1,9 @@
 // kelologon and kelologoff as real processes with the real security library
 // and its default plug-in; kelologon against the recording administration
-// stub, which answers with the credential of the test's choice.
+// stub, which answers with the credential of the test's choice (a real one
+// is made here by the default plug-in's server side).
 #include "AdminSoapStub.h"
+#include "SavedCredential.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -13,13 +15,10 @@
 namespace {
 
 using cli_test::ToolResult;
+using cli_test::xmlEscaped;
 using testing_util::AdminSoapStub;
 using testing_util::xmlElementText;
 
-// A credential of the saved form; the client checks its form only.
-const std::string TOKEN =
-    "kg1:admin:1700000000:0123456789abcdef0123456789abcdef:"
-    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string LOGGED_ON = "Logon successful.\n";
 const std::string LOGGED_OFF = "Logoff successful.\n";
 
@@ -45,14 +44,16 @@ bool exists(const std::string& path) {
 class KeloLogonTest : public ::testing::Test {
 protected:
     ToolResult logon(const std::vector<std::string>& args) {
-        return cli_test::runTool(KELOLOGON, args, {{"HOME", home.path()}, {"KELO_LUM_URL", stub.hostPort()}}, "",
-                                 work.path());
+        return cli_test::runTool(KELOLOGON, args,
+                                 {{"HOME", home.path()}, {"ANKCC_FILE", cache()}, {"KELO_LUM_URL", stub.hostPort()}},
+                                 "", work.path());
     }
     ToolResult logoff(const std::vector<std::string>& args = {}) {
-        return cli_test::runTool(KELOLOGOFF, args, {{"HOME", home.path()}, {"KELO_LUM_URL", cli_test::UNSET}}, "",
-                                 work.path());
+        return cli_test::runTool(KELOLOGOFF, args,
+                                 {{"HOME", home.path()}, {"ANKCC_FILE", cache()}, {"KELO_LUM_URL", cli_test::UNSET}},
+                                 "", work.path());
     }
-    std::string cache() const { return home.file(".kelo.token"); }
+    std::string cache() const { return home.file("secankcc"); }
 
     testing_util::TempDir home;
     testing_util::TempDir work;
@@ -67,10 +68,12 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
         std::string out;
         bool saved;
     };
+    const std::string reply = cli_test::credentialReply("admin", "pw");
+    ASSERT_GT(reply.size(), 1u);
     const std::vector<Case> cases = {
-        {"a token", securityHeader(TOKEN), 0, LOGGED_ON, true},
-        // Without one the token the director accepted is kept.
-        {"no header", "", 0, LOGGED_ON, true},
+        {"a credential", securityHeader(xmlEscaped(reply)), 0, LOGGED_ON, true},
+        // A bare acceptance, or no answer at all, leaves nothing to keep.
+        {"no header", "", 0, LOGGED_ON, false},
         {"one byte", securityHeader("O"), 0, LOGGED_ON, false},
         // Refused: its text, no success line, and a failure status.
         {"refused", securityHeader("2"), 0x15fa1 & 0xff,
@@ -86,22 +89,31 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
         EXPECT_EQ(c.out, result.out);
         EXPECT_EQ("", result.err);
         ASSERT_EQ(before + 1, stub.requests().size());
-        EXPECT_NE(std::string::npos, stub.requests().back().body.find("kelo:lumAuthenticate")) ;
+        EXPECT_NE(std::string::npos, stub.requests().back().body.find("kelo:lumAuthenticate"));
         EXPECT_EQ(c.saved, exists(cache()));
         if (!c.saved) continue;
-        const std::string sent = xmlElementText(stub.requests().back().body, "userNameToken");
-        EXPECT_EQ(c.header.empty() ? sent : TOKEN, readFile(cache()).substr(0, c.header.empty() ? sent.size() : TOKEN.size()));
-        EXPECT_EQ(0u, readFile(cache()).find("kg1:admin:"));
+        // The record: its length on a line, then the user, and no password.
+        const std::string saved = readFile(cache());
+        EXPECT_NE(std::string::npos, saved.find("\nadmin\"")) << saved;
+        EXPECT_EQ(std::string::npos, saved.find("pw\"")) << saved;
         struct stat info;
         ASSERT_EQ(0, ::stat(cache().c_str(), &info));
         EXPECT_EQ(0600u, info.st_mode & 0777);
     }
+    // A credential made for another password does not open: no log-on.
+    ::unlink(cache().c_str());
+    stub.answer(authenticated(""), securityHeader(xmlEscaped(cli_test::credentialReply("admin", "other-pw"))));
+    const ToolResult foreign = logon({"-u", "admin", "-x", "pw"});
+    EXPECT_NE(0, foreign.status);
+    EXPECT_NE(LOGGED_ON, foreign.out);
+    EXPECT_FALSE(exists(cache()));
+
     // A credential that cannot be saved (a folder holds its place, which
     // permissions could not ensure for every user) is no log-on either.
     ::unlink(cache().c_str());
     ASSERT_EQ(0, ::mkdir(cache().c_str(), 0700));
     ASSERT_EQ(0, ::mkdir((cache() + "/keep").c_str(), 0700));
-    stub.answer(authenticated(""), securityHeader(TOKEN));
+    stub.answer(authenticated(""), securityHeader(xmlEscaped(reply)));
     const ToolResult result = logon({"-u", "admin", "-x", "pw"});
     EXPECT_EQ(0x15f9a & 0xff, result.status);
     EXPECT_EQ("The credential could not be set, read or saved.\n", result.out);
@@ -182,22 +194,19 @@ TEST_F(KeloLogonTest, LogoffRemovesTheSavedCredentialWithoutADirector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.saved) std::ofstream(cache()) << TOKEN;
+        if (c.saved) std::ofstream(cache()) << "5\nsaved";
         const ToolResult result = logoff(c.args);
         EXPECT_EQ(0, result.status) << result.err;
         EXPECT_EQ(LOGGED_OFF, result.out);
         EXPECT_EQ("", result.err);
         EXPECT_FALSE(exists(cache()));
     }
-    // A credential that stays behind is a failed log-off (a folder in its
-    // place cannot be removed, whoever runs the test).
+    // What is left in the credential's place but can log nobody on (a
+    // folder) does not fail the log-off either.
     ASSERT_EQ(0, ::mkdir(cache().c_str(), 0700));
-    ASSERT_EQ(0, ::mkdir((cache() + "/keep").c_str(), 0700));
     const ToolResult result = logoff();
-    EXPECT_EQ(0x15f9a & 0xff, result.status);
-    EXPECT_EQ("", result.out);
-    EXPECT_EQ("The credential could not be set, read or saved.\n", result.err);
-    EXPECT_TRUE(exists(cache()));
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_EQ(LOGGED_OFF, result.out);
     EXPECT_TRUE(stub.requests().empty());
 }
 

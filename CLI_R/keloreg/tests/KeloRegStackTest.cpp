@@ -70,9 +70,12 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     EXPECT_EQ(0, again.status) << again.err;
     EXPECT_NE(std::string::npos, again.out.find("Are you sure to upgrade application (Y/N)?")) << again.out;
 
-    // A wrong password is refused by the director.
+    // A wrong password is refused by the director, whose answer carries the
+    // security library's refusal: the tool ends with the library's reason.
     const cli_test::ToolResult refused = tool(keloclose, {"-u", "Admin", "-x", password + "x"});
-    EXPECT_EQ(50001 & 0xff, refused.status) << refused.out << refused.err;
+    EXPECT_EQ(0x15f98 & 0xff, refused.status) << refused.out << refused.err;
+    EXPECT_NE(std::string::npos, (refused.out + refused.err).find("The security token was refused"))
+        << refused.out << refused.err;
     EXPECT_FALSE(nothingListens(adminPort));
 
     const cli_test::ToolResult close = tool(keloclose, {"-u", "Admin", "-x", password});

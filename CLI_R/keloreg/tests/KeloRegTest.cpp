@@ -213,7 +213,8 @@ TEST_F(KeloRegTest, PromptsAppearOnTheTerminalAndThePasswordIsNotEchoed) {
     const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ("The application profile registered: application calc, state enabled.\n", out);
     ASSERT_EQ(1u, stub.requests().size());
-    EXPECT_NE(std::string::npos, xmlElementText(stub.requests()[0].body, "userNameToken").find(":alice:"));
+    EXPECT_NE(std::string::npos,
+              xmlElementText(stub.requests()[0].body, "userNameToken").find("Username&gt;alice&lt;/Username"));
 }
 
 }  // namespace

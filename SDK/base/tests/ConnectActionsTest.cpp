@@ -33,6 +33,13 @@ using testing_util::LogCollector;
 
 const std::regex UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
+// The bytes of a hexadecimal text (the stand-in's records).
+std::string octetsOf(const std::string& hex) {
+    std::string octets;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) octets += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return octets;
+}
+
 std::string hexOf(const std::string& octets) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -123,7 +130,8 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
     ASSERT_EQ(4u, asked.size()) << directorText;
     EXPECT_TRUE(std::regex_match(asked[1].str(), UUID_TEXT)) << "ConnectLum's context";
     EXPECT_EQ("alice", asked[2].str());
-    const std::string token = asked[3];
+    const std::string tokenHex = asked[3];
+    const std::string token = octetsOf(tokenHex);
     ASSERT_FALSE(token.empty());
 
     BaseSession* session = nullptr;
@@ -148,7 +156,7 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
             endsWith(line, " on " + sessionName))
             lines.push_back(line);
     ASSERT_EQ(7u, lines.size()) << ::testing::PrintToString(lines);
-    EXPECT_EQ("registration connect " + id + " token=" + hexOf(token) + " version=4.0.0 Voralis", lines[0]);
+    EXPECT_EQ("registration connect " + id + " token=" + tokenHex + " version=4.0.0 Voralis", lines[0]);
     EXPECT_EQ(0u, lines[1].find("connect " + id + " app1 profile=11 channel=")) << lines[1];
     EXPECT_EQ("init " + connectionName + " on " + connectionName, lines[2]) << "the remote instance id";
     std::smatch creation;

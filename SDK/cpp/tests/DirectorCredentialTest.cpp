@@ -26,7 +26,6 @@
 namespace {
 
 const int32_t AUTHENTICATION_FAILED = 90008;  // the security layer refused the token
-const int32_t NO_TOKEN = 90015;               // the client's security library made no token
 const int32_t APPLICATION_UNKNOWN = 25015;
 
 bool accepts(int port) {
@@ -76,9 +75,10 @@ TEST(DirectorCredentialTest, TheDirectorChecksTheCredentialsTheCallbackAnswers) 
     {
         kelo::DefaultSecurityCallback wrong("alice", "not-her-password");
         EXPECT_EQ(AUTHENTICATION_FAILED, connectFailure(wrong));
-        // The empty user name of null texts gets no token: nothing is sent.
+        // The empty user name of null texts makes a token of no user,
+        // which the director refuses.
         kelo::DefaultSecurityCallback nobody(nullptr, nullptr);
-        EXPECT_EQ(NO_TOKEN, connectFailure(nobody));
+        EXPECT_EQ(AUTHENTICATION_FAILED, connectFailure(nobody));
         kelo::DefaultSecurityCallback alice("alice", "alice-pw");
         EXPECT_EQ(APPLICATION_UNKNOWN, connectFailure(alice));
     }

@@ -1,12 +1,11 @@
 #include "GuardChecks.h"
+#include "UsersXml.h"
 #include "guard.h"
 
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/sha.h>
 
 #include <cstring>
@@ -20,8 +19,8 @@ namespace {
 using testing_util::ScopedEnv;
 using testing_util::TempDir;
 
-// The documented forms, computed here with OpenSSL directly and not with the
-// library, so the library is held to the bytes its header promises.
+// The roles file's documented line: the key field is no longer read, so
+// any 64 hexadecimal digits do; the salt is still checked.
 std::string hex(const unsigned char* bytes, size_t length) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
@@ -32,53 +31,37 @@ std::string hex(const unsigned char* bytes, size_t length) {
     return text;
 }
 
-// Derived keys are slow by design: each one is computed once per test program.
-void documentedKey(const std::string& user, const std::string& password, unsigned char key[32],
-                   unsigned char salt[16]) {
-    static std::map<std::string, std::string> derived;
+std::string documentedUserLine(const std::string& user, const std::string& roles) {
     unsigned char digest[32];
     const std::string saltInput = "kelo-guard-salt:" + user;
     SHA256(reinterpret_cast<const unsigned char*>(saltInput.data()), saltInput.size(), digest);
-    std::memcpy(salt, digest, 16);
-    std::string& known = derived[user + '\n' + password];
-    if (known.empty()) {
-        ASSERT_EQ(1, PKCS5_PBKDF2_HMAC(password.data(), password.size(), salt, 16, 100000, EVP_sha256(), 32, key));
-        known.assign(reinterpret_cast<char*>(key), 32);
-    }
-    std::memcpy(key, known.data(), 32);
+    return user + ":pbkdf2-sha256:100000:" + hex(digest, 16) + ":" + std::string(64, '0') + ":" + roles;
 }
 
-std::string documentedUserLine(const std::string& user, const std::string& password, const std::string& roles) {
-    unsigned char key[32];
-    unsigned char salt[16];
-    documentedKey(user, password, key, salt);
-    return user + ":pbkdf2-sha256:100000:" + hex(salt, 16) + ":" + hex(key, 32) + ":" + roles;
+// Replaces one element's text in a made token.
+std::string withField(std::string token, const std::string& element, const std::string& text) {
+    const size_t open = token.find("<" + element);
+    const size_t start = token.find('>', open) + 1;
+    const size_t end = token.find("</" + element, start);
+    return token.replace(start, end - start, text);
 }
 
-std::string documentedToken(const std::string& user, const std::string& password, int64_t issued,
-                            const std::string& nonce = "00112233445566778899aabbccddeeff") {
-    unsigned char key[32];
-    unsigned char salt[16];
-    documentedKey(user, password, key, salt);
-    const std::string signedPart = "kg1:" + user + ":" + std::to_string(issued) + ":" + nonce;
-    unsigned char mac[32];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(), mac,
-         &length);
-    return signedPart + ":" + hex(mac, length);
-}
-
-int64_t now() { return static_cast<int64_t>(std::time(nullptr)); }
-
-// A stack folder whose users file holds alice (two roles), Admin and bob.
+// A stack folder: users.xml with alice, Admin and bob (the default plug-in's
+// users), and the roles file naming their roles. The plug-in is loaded anew
+// for each test, so it reads this test's folder.
 class GuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_EQ(SEC_OK, sec_finalize());
         ASSERT_EQ(0, ::mkdir(dir_.file("conf").c_str(), 0700));
-        writeUsers("# users\n" + documentedUserLine("alice", "alice-pw", "2=/SampleApplications,3=/Other") +
-                   "\n\n" + documentedUserLine("Admin", "admin-pw", "1=") + "\r\n" +
-                   documentedUserLine("bob", "bob-pw", "") + "\n");
+        std::string error;
+        for (const auto& user : {std::make_pair("alice", "alice-pw"), std::make_pair("Admin", "admin-pw"),
+                                 std::make_pair("bob", "bob-pw")})
+            ASSERT_TRUE(ankdefault::storeUser(dir_.file("conf"), user.first, user.second, error)) << error;
+        writeUsers("# users\n" + documentedUserLine("alice", "2=/SampleApplications,3=/Other") + "\n\n" +
+                   documentedUserLine("Admin", "1=") + "\r\n" + documentedUserLine("bob", "") + "\n");
     }
+    void TearDown() override { sec_finalize(); }
     void writeUsers(const std::string& text, mode_t mode = 0600) {
         testing_util::writeFile(usersFile(), text);
         ASSERT_EQ(0, ::chmod(usersFile().c_str(), mode));
@@ -97,40 +80,50 @@ protected:
 
     TempDir dir_;
     ScopedEnv home_{"KELO_HOME", dir_.path().c_str()};
-    ScopedEnv maxAge_{"KELO_GUARD_TOKEN_MAX_AGE", nullptr};
+    ScopedEnv conf_{"ANK_SEC_CONF", nullptr};
 };
 
 TEST_F(GuardTest, MadeTokenIsAcceptedAndNamesItsUser) {
     std::string token;
     ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", token));
     EXPECT_EQ(std::string::npos, token.find("alice-pw"));
+    EXPECT_EQ(0u, token.find("<?xml")) << "the default plug-in's user-name token";
+    EXPECT_EQ("</UsernameToken>\n", token.substr(token.size() - 17)) << "text, without the zero byte";
     std::string user;
-    EXPECT_EQ(0, verify(token, &user));
+    std::string reply;
+    EXPECT_EQ(0, guard::verifyToken(token.data(), token.size(), user, reply));
     EXPECT_EQ("alice", user);
+    EXPECT_EQ("O", reply) << "no lifetime asked: the bare acceptance";
 
-    // Fresh nonce each time; the documented form verifies as well; a trailing NUL is tolerated.
     std::string second;
     ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", second));
-    EXPECT_NE(token, second);
-    EXPECT_EQ(0, verify(documentedToken("Admin", "admin-pw", now()), &user));
-    EXPECT_EQ("Admin", user);
-    EXPECT_EQ(0, guard::verifyToken(token.c_str(), token.size() + 1, user));
+    EXPECT_NE(token, second) << "a fresh nonce each time";
+    EXPECT_EQ(0, verify(second + '\0', &user)) << "the zero byte may be there too";
+
+    const struct {
+        const char* user;
+        const char* password;
+        int32_t expected;
+    } logons[] = {{"alice", "alice-pw", 0},
+                  {"Admin", "admin-pw", 0},
+                  {"alice", "admin-pw", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+                  {"nobody", "alice-pw", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+                  {"admin", "admin-pw", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+                  {"alice", "", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+                  {"", "", guard::GUARD_ERR_BAD_USER_NAME}};
+    for (const auto& c : logons) EXPECT_EQ(c.expected, guard::checkPassword(c.user, c.password)) << c.user;
+    EXPECT_EQ(guard::GUARD_ERR_BAD_USER_NAME, guard::makeToken(std::string(65, 'a'), "pw", token));
 }
 
 TEST_F(GuardTest, RefusesEveryTokenThatDoesNotPass) {
     std::string good;
     ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", good));
-    std::string flippedMac = good;
-    flippedMac.back() = flippedMac.back() == '0' ? '1' : '0';
-    std::string otherUser = good;
-    otherUser.replace(4, 5, "bob");  // alice's mac over another known name
-    const std::string t = std::to_string(now());
-    const std::string nonce = "00112233445566778899aabbccddeeff";
-    const std::string mac(64, 'a');
     std::string mallory;
     ASSERT_EQ(0, guard::makeToken("mallory", "pw", mallory));
     std::string wrongPassword;
     ASSERT_EQ(0, guard::makeToken("alice", "not-her-pw", wrongPassword));
+    const std::string oldForm = "kg1:alice:" + std::to_string(std::time(nullptr)) + ":" +
+                                "00112233445566778899aabbccddeeff:" + std::string(64, 'a');
 
     struct Case {
         const char* what;
@@ -138,32 +131,15 @@ TEST_F(GuardTest, RefusesEveryTokenThatDoesNotPass) {
         int32_t expected;
     } cases[] = {
         {"empty", "", guard::GUARD_ERR_EMPTY_CREDENTIAL},
-        {"only a NUL", std::string(1, '\0'), guard::GUARD_ERR_EMPTY_CREDENTIAL},
-        {"a password in the clear", "alice-pw", guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"another form", "kg2:alice:" + t + ":" + nonce + ":" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"a sixth field", good + ":x", guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"four fields", "kg1:alice:" + t + ":" + nonce, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"upper-case mac", "kg1:alice:" + t + ":" + nonce + ":" + std::string(64, 'A'),
-         guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"short nonce", "kg1:alice:" + t + ":0011:" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"bad user name", "kg1:al ice:" + t + ":" + nonce + ":" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"empty user name", "kg1::" + t + ":" + nonce + ":" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"signed time", "kg1:alice:+" + t + ":" + nonce + ":" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"leading zero", "kg1:alice:0" + t + ":" + nonce + ":" + mac, guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"twenty-digit time", "kg1:alice:12345678901234567890:" + nonce + ":" + mac,
-         guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"inner NUL", good.substr(0, 10) + std::string(1, '\0') + good.substr(11),
-         guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"too long", good + std::string(300, 'a'), guard::GUARD_ERR_MALFORMED_CREDENTIAL},
-        {"stale", documentedToken("alice", "alice-pw", now() - 1000), guard::GUARD_ERR_STALE_CREDENTIAL},
-        {"from the future", documentedToken("alice", "alice-pw", now() + 1000), guard::GUARD_ERR_STALE_CREDENTIAL},
-        {"issued at the epoch", documentedToken("alice", "alice-pw", 0), guard::GUARD_ERR_STALE_CREDENTIAL},
-        {"tampered mac", flippedMac, guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
-        {"tampered user", otherUser, guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
-        {"tampered time", documentedToken("alice", "alice-pw", now() - 10).replace(10, 10, t),
-         guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+        {"a password in the clear", "alice-pw", guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+        {"the stand-in's old form", oldForm, guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
         {"unknown user", mallory, guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
         {"wrong password", wrongPassword, guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+        {"another user's name", withField(good, "Username", "bob"), guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED},
+        {"created long ago", withField(good, "wsu:Created", "2000-01-01T00:00:00Z"),
+         guard::GUARD_ERR_STALE_CREDENTIAL},
+        {"created far ahead", withField(good, "wsu:Created", "2999-01-01T00:00:00Z"),
+         guard::GUARD_ERR_STALE_CREDENTIAL},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, verify(c.token)) << c.what;
     std::string user = "left over";
@@ -171,22 +147,44 @@ TEST_F(GuardTest, RefusesEveryTokenThatDoesNotPass) {
     EXPECT_EQ("", user);
 }
 
-TEST_F(GuardTest, TokenAgeIsASetting) {
-    const std::string minuteOld = documentedToken("alice", "alice-pw", now() - 60);
-    EXPECT_EQ(0, verify(minuteOld));
-    EXPECT_EQ(0, verify(documentedToken("alice", "alice-pw", now() - 240)));
-    struct Case {
-        const char* value;
-        int32_t expected;
-    } cases[] = {{"30", guard::GUARD_ERR_STALE_CREDENTIAL}, {"120", 0}, {"-5", 0}, {"abc", 0}, {"", 0}};
-    for (const Case& c : cases) {
-        ScopedEnv maxAge("KELO_GUARD_TOKEN_MAX_AGE", c.value);
-        EXPECT_EQ(c.expected, verify(minuteOld)) << c.value;
+// The stack's processes give the plug-in its users folder; unset, the
+// stack folder's conf with a ten-minute window.
+TEST_F(GuardTest, SecurityConfigurationOfAStackProcess) {
+    EXPECT_EQ(dir_.file("conf") + ",10", guard::securityConfiguration());
+    EXPECT_EQ("/x,3", guard::securityConfiguration("/x,3"));
+    {
+        ScopedEnv conf("ANK_SEC_CONF", "/elsewhere,5");
+        EXPECT_EQ("/elsewhere,5", guard::securityConfiguration());
+        EXPECT_EQ("/x", guard::securityConfiguration("/x"));
     }
+    ScopedEnv noHome("KELO_HOME", nullptr);
+    EXPECT_EQ("", guard::securityConfiguration());
 }
 
-TEST_F(GuardTest, UsersFileMustBePrivateAndPresent) {
-    const std::string token = documentedToken("alice", "alice-pw", now());
+// The window is the configured ten minutes, not the plug-in's default.
+TEST_F(GuardTest, TokensOlderThanTheStacksWindowAreStale) {
+    char created[32];
+    const auto text = [&](int64_t secondsAgo) {
+        const time_t when = std::time(nullptr) - secondsAgo;
+        std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&when));
+        return std::string(created);
+    };
+    std::string good;
+    ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", good));
+    // The proof covers Created, so a changed one fails the proof, not the window.
+    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, verify(withField(good, "wsu:Created", text(60))));
+    EXPECT_EQ(guard::GUARD_ERR_STALE_CREDENTIAL, verify(withField(good, "wsu:Created", text(660))));
+}
+
+TEST_F(GuardTest, UsersFolderMustBeThere) {
+    std::string token;
+    ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", token));
+    ASSERT_EQ(0, ::unlink(dir_.file("conf/users.xml").c_str()));
+    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, verify(token));
+    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, guard::checkPassword("alice", "alice-pw"));
+}
+
+TEST_F(GuardTest, RolesFileMustBePrivateAndPresent) {
     std::vector<guard::Role> roles;
     struct Case {
         mode_t mode;
@@ -198,23 +196,21 @@ TEST_F(GuardTest, UsersFileMustBePrivateAndPresent) {
                  {0620, guard::GUARD_ERR_USERS_FILE_OPEN}};
     for (const Case& c : cases) {
         ASSERT_EQ(0, ::chmod(usersFile().c_str(), c.mode));
-        EXPECT_EQ(c.expected, verify(token)) << std::oct << c.mode;
         EXPECT_EQ(c.expected, guard::rolesOfUser("alice", roles)) << std::oct << c.mode;
-        EXPECT_EQ(c.expected, guard::checkPassword("alice", "alice-pw")) << std::oct << c.mode;
+        EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw")) << "passwords are not in the roles file";
     }
     ASSERT_EQ(0, ::chmod(usersFile().c_str(), 0600));
 
     ASSERT_EQ(0, ::unlink(usersFile().c_str()));
-    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, verify(token));
     EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, guard::rolesOfUser("alice", roles));
     ASSERT_EQ(0, ::mkdir(usersFile().c_str(), 0700));  // not a regular file
-    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, verify(token));
+    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, guard::rolesOfUser("alice", roles));
     ScopedEnv noHome("KELO_HOME", nullptr);
     EXPECT_EQ("", guard::usersFilePath());
-    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, verify(token));
+    EXPECT_EQ(guard::GUARD_ERR_USERS_FILE_UNREADABLE, guard::rolesOfUser("alice", roles));
 }
 
-TEST_F(GuardTest, RolesAndPasswordsComeFromTheFile) {
+TEST_F(GuardTest, RolesComeFromTheFile) {
     std::vector<guard::Role> roles;
     ASSERT_EQ(0, guard::rolesOfUser("alice", roles));
     ASSERT_EQ(2u, roles.size());
@@ -232,79 +228,61 @@ TEST_F(GuardTest, RolesAndPasswordsComeFromTheFile) {
     EXPECT_TRUE(roles.empty());
     EXPECT_EQ(0, guard::rolesOfUser("admin", roles)) << "names are case-sensitive";
     EXPECT_TRUE(roles.empty());
-
-    EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw"));
-    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, guard::checkPassword("alice", "admin-pw"));
-    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, guard::checkPassword("nobody", "alice-pw"));
-    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, guard::checkPassword("", ""));
 }
 
 TEST_F(GuardTest, MalformedUserLinesAreSkippedAndTheFirstLineOfAUserCounts) {
-    // Each of bob's lines has one fault; had any been taken, bob could log on.
-    std::string otherSalt = documentedUserLine("bob", "bob-pw", "3=/B");
+    // Each of bob's lines has one fault; had any been taken, bob would have a role.
+    std::string otherSalt = documentedUserLine("bob", "3=/B");
     const size_t salt = otherSalt.find(":100000:") + 8;
     otherSalt[salt] = otherSalt[salt] == '0' ? '1' : '0';
-    std::string scheme = documentedUserLine("bob", "bob-pw", "3=/B");
+    std::string scheme = documentedUserLine("bob", "3=/B");
     scheme.replace(4, 6, "scrypt");
-    std::string rounds = documentedUserLine("bob", "bob-pw", "3=/B");
+    std::string rounds = documentedUserLine("bob", "3=/B");
     rounds.replace(rounds.find(":100000:"), 8, ":100001:");
-    writeUsers(documentedUserLine("bob", "bob-pw", "0=/B") + "\n" +     // level 0
-               documentedUserLine("bob", "bob-pw", "3=/B:x") + "\n" +   // ':' in a consumer
-               documentedUserLine("bob", "bob-pw", "3=/B,") + "\n" +    // an empty role
-               scheme + "\n" + rounds + "\n" + otherSalt + "\n" +
-               documentedUserLine("alice", "alice-pw", "3=/A") + "\n" +
-               documentedUserLine("alice", "admin-pw", "1=") + "\n");
+    writeUsers(documentedUserLine("bob", "0=/B") + "\n" +     // level 0
+               documentedUserLine("bob", "3=/B:x") + "\n" +   // ':' in a consumer
+               documentedUserLine("bob", "3=/B,") + "\n" +    // an empty role
+               scheme + "\n" + rounds + "\n" + otherSalt + "\n" + documentedUserLine("alice", "3=/A") + "\n" +
+               documentedUserLine("alice", "1=") + "\n");
     std::vector<guard::Role> roles;
     EXPECT_EQ(0, guard::rolesOfUser("bob", roles));
     EXPECT_TRUE(roles.empty());
-    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, guard::checkPassword("bob", "bob-pw"));
     ASSERT_EQ(0, guard::rolesOfUser("alice", roles));
     ASSERT_EQ(1u, roles.size());
     EXPECT_EQ("/A", roles[0].consumer);
-    EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw"));
-    EXPECT_EQ(guard::GUARD_ERR_CREDENTIAL_NOT_ACCEPTED, guard::checkPassword("alice", "admin-pw"));
 }
 
 TEST_F(GuardTest, ServerContextsOfTheSecCalls) {
     uint32_t handle = 0;
-    ASSERT_EQ(SEC_OK, sec_finalize());
     EXPECT_EQ(SEC_NOT_INITIALIZED, sec_server_initialize(&handle, 0));
     EXPECT_EQ(SEC_FAILED, sec_initialize(nullptr, "")) << "no name, none in the environment";
-    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
-    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
+    const std::string configuration = guard::securityConfiguration();
+    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", configuration.c_str()));
+    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", configuration.c_str()));
     ASSERT_EQ(SEC_OK, sec_server_initialize(&handle, 0));
     EXPECT_NE(0u, handle);
 
     char* reply = nullptr;
     int32_t replyLength = -1;
     char* name = reinterpret_cast<char*>(1);
-    int32_t reason = -1;
-    EXPECT_EQ(SEC_FAILED, sec_remote_username(handle, &name)) << "no token checked yet";
-    EXPECT_EQ(nullptr, name);
+    EXPECT_NE(SEC_OK, sec_remote_username(handle, &name)) << "no token checked yet";
 
     std::string token;
     ASSERT_EQ(0, guard::makeToken("alice", "alice-pw", token));
     ASSERT_EQ(SEC_DONE, sec_server_start(handle, token.data(), static_cast<int32_t>(token.size()), &reply,
                                          &replyLength));
-    EXPECT_EQ(0, replyLength);
+    EXPECT_EQ("O", std::string(reply, static_cast<size_t>(replyLength)));
     ASSERT_EQ(SEC_OK, sec_remote_username(handle, &name));
     EXPECT_STREQ("alice", name);
-    ASSERT_EQ(SEC_OK, sec_failreason(handle, &reason));
-    EXPECT_EQ(0, reason);
 
-    // A refusal takes the name away and says why.
-    std::string stale = documentedToken("alice", "alice-pw", now() - 1000);
+    // A refusal takes the name away and says why in its status byte.
+    const std::string stale = withField(token, "wsu:Created", "2000-01-01T00:00:00Z");
     EXPECT_EQ(SEC_REFUSED, sec_server_start(handle, stale.data(), static_cast<int32_t>(stale.size()), &reply,
                                             &replyLength));
-    EXPECT_EQ(0, replyLength);
-    EXPECT_EQ(SEC_FAILED, sec_remote_username(handle, &name));
-    EXPECT_EQ(nullptr, name);
-    ASSERT_EQ(SEC_OK, sec_failreason(handle, &reason));
-    EXPECT_EQ(guard::GUARD_ERR_STALE_CREDENTIAL, reason);
+    EXPECT_EQ("3", std::string(reply, static_cast<size_t>(replyLength)));
+    EXPECT_NE(SEC_OK, sec_remote_username(handle, &name));
     EXPECT_EQ(SEC_REFUSED, sec_server_start(handle, nullptr, 0, &reply, &replyLength));
     EXPECT_EQ(SEC_REFUSED, sec_server_start(handle, token.data(), -1, &reply, &replyLength));
-    ASSERT_EQ(SEC_OK, sec_failreason(handle, &reason));
-    EXPECT_EQ(guard::GUARD_ERR_EMPTY_CREDENTIAL, reason);
 
     // Handle and out-argument checks; a finalised handle stays dead when its slot is reused.
     EXPECT_EQ(SEC_BAD_ARGUMENT, sec_server_start(handle, token.data(), 1, nullptr, &replyLength));
@@ -341,9 +319,10 @@ TEST_F(GuardTest, PluginNamesAreBareNamesInTheLibraryFolder) {
                  {"sec_ank_default", SEC_LOAD_FAILED},
                  {"lib/sec_ank_default.so", SEC_LOAD_FAILED},
                  {"other.so", SEC_LOAD_FAILED}};
+    const std::string configuration = guard::securityConfiguration();
     for (const auto& c : cases) {
         ASSERT_EQ(SEC_OK, sec_finalize());
-        EXPECT_EQ(c.result, sec_initialize(c.name, "")) << c.name;
+        EXPECT_EQ(c.result, sec_initialize(c.name, configuration.c_str())) << c.name;
         uint32_t handle = 0;
         // A failed initialisation leaves the library unready.
         const int opened = sec_server_initialize(&handle, 0);
@@ -355,104 +334,54 @@ TEST_F(GuardTest, PluginNamesAreBareNamesInTheLibraryFolder) {
 // What a client's callbacks answer, as the registered functions see it.
 struct Script {
     std::map<int32_t, std::string> values;  // id -> value
-    std::map<int32_t, int> results;         // id -> function result (0 when absent)
     std::vector<int32_t> asked;
 };
 
 int scriptedCallback(int32_t id, void* context, void** value, int32_t* length) {
     Script* script = static_cast<Script*>(context);
     script->asked.push_back(id);
-    if (script->results.count(id)) return script->results[id];
     const std::string& text = script->values[id];
-    *value = sec_malloc(text.size());
+    *value = sec_malloc(text.size() ? text.size() : 1);
     std::memcpy(*value, text.data(), text.size());
     *length = static_cast<int32_t>(text.size());
     return 0;
 }
 
+// The client side through the host: the default plug-in asks the
+// callbacks, the token goes to a server context, and handles of one side
+// are not handles of the other.
 TEST_F(GuardTest, ClientContextsMakeTokensFromTheCallbacks) {
-    ASSERT_EQ(SEC_OK, sec_initialize("sec_kelo_default.so", ""));
+    const std::string configuration = guard::securityConfiguration();
+    ASSERT_EQ(SEC_OK, sec_initialize("sec_ank_default.so", configuration.c_str()));
     Script script;
-    script.values = {{1, "alice"}, {3, "alice-pw"}, {4, "3600"}};
+    script.values = {{1, "alice"}, {3, "alice-pw"}, {4, "480"}};
     const sec_callback_entry table[] = {{1, scriptedCallback, &script},
                                         {3, scriptedCallback, &script},
                                         {2, scriptedCallback, &script},
                                         {4, scriptedCallback, &script},
                                         {0, nullptr, nullptr}};
     uint32_t handle = 0;
-    // Without a table there is nothing to ask: no credential.
-    uint32_t bare = 0;
-    ASSERT_EQ(SEC_OK, sec_client_initialize(&bare, nullptr));
-    char* none = nullptr;
-    int32_t noneLength = 0;
-    EXPECT_EQ(SEC_NO_CREDENTIAL, sec_client_start(bare, &none, &noneLength));
-    EXPECT_EQ(SEC_OK, sec_client_finalize(&bare));
     ASSERT_EQ(SEC_OK, sec_client_initialize(&handle, table));
     ASSERT_NE(0u, handle);
-
     char* token = nullptr;
     int32_t length = 0;
     ASSERT_EQ(SEC_CONTINUE, sec_client_start(handle, &token, &length));
     EXPECT_EQ((std::vector<int32_t>{1, 3, 4}), script.asked) << "user name, password, lifetime; never 2";
     const std::string first(token, static_cast<size_t>(length));
-    EXPECT_EQ(std::strlen(token), static_cast<size_t>(length));
     EXPECT_EQ(std::string::npos, first.find("alice-pw"));
-    std::string user;
-    EXPECT_EQ(0, guard::verifyToken(first.data(), first.size(), user));
-    EXPECT_EQ("alice", user);
-    // A server context accepts it too.
+
     uint32_t server = 0;
     ASSERT_EQ(SEC_OK, sec_server_initialize(&server, 0));
     char* reply = nullptr;
     int32_t replyLength = 0;
     EXPECT_EQ(SEC_DONE, sec_server_start(server, token, length, &reply, &replyLength));
-    // The client handle is not a server handle, nor the other way round.
+    EXPECT_GT(replyLength, 1) << "a lifetime was asked: the reply carries a credential";
+    char* next = nullptr;
+    int32_t nextLength = 0;
+    EXPECT_EQ(SEC_DONE, sec_client_step(handle, reply, replyLength, &next, &nextLength));
     EXPECT_EQ(SEC_BAD_ARGUMENT, sec_server_start(handle, token, length, &reply, &replyLength));
     EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_start(server, &token, &length));
     sec_server_finalize(&server);
-
-    // Every token stays the library's until the context is finalised.
-    char* second = nullptr;
-    ASSERT_EQ(SEC_CONTINUE, sec_client_start(handle, &second, &length));
-    EXPECT_NE(token, second);
-    EXPECT_EQ(first, std::string(token));
-
-    // What the callbacks answer decides the result: only 12, 10 or 11.
-    const struct {
-        const char* what;
-        std::map<int32_t, std::string> values;
-        std::map<int32_t, int> results;
-        int expected;
-    } cases[] = {
-        {"password refused", {{1, "alice"}}, {{3, 1}}, SEC_NO_CREDENTIAL},
-        {"user refused", {}, {{1, 1}}, SEC_NO_CREDENTIAL},
-        {"any result but 0", {{1, "alice"}}, {{3, 7}}, SEC_NO_CREDENTIAL},
-        {"lifetime refused", {{1, "alice"}, {3, "alice-pw"}}, {{4, 1}}, SEC_NO_CREDENTIAL},
-        {"empty password", {{1, "alice"}, {3, ""}, {4, ""}}, {}, SEC_NO_CREDENTIAL},
-        {"empty user", {{1, ""}, {3, "x"}}, {}, SEC_NO_CREDENTIAL},
-        {"oversized password", {{1, "alice"}, {3, std::string(SEC_MAX_CREDENTIAL_BYTES + 1, 'p')}}, {}, SEC_NO_CREDENTIAL},
-        {"user outside the form", {{1, "al ice"}, {3, "pw"}, {4, ""}}, {}, SEC_REFUSED},
-        {"wrong password still makes a token", {{1, "alice"}, {3, "other"}, {4, ""}}, {}, SEC_CONTINUE},
-    };
-    for (const auto& c : cases) {
-        script.values = c.values;
-        script.results = c.results;
-        char* made = nullptr;
-        int32_t madeLength = -1;
-        EXPECT_EQ(c.expected, sec_client_start(handle, &made, &madeLength)) << c.what;
-        if (c.expected != SEC_CONTINUE) EXPECT_EQ(nullptr, made) << c.what;
-        else EXPECT_GT(madeLength, 0) << c.what;
-    }
-    EXPECT_EQ(SEC_BAD_ARGUMENT, sec_client_start(handle, nullptr, &length));
-
-    // Without a password function there is no credential.
-    const sec_callback_entry userOnly[] = {{1, scriptedCallback, &script}, {0, nullptr, nullptr}};
-    uint32_t partial = 0;
-    ASSERT_EQ(SEC_OK, sec_client_initialize(&partial, userOnly));
-    script.values = {{1, "alice"}};
-    script.results.clear();
-    EXPECT_EQ(SEC_NO_CREDENTIAL, sec_client_start(partial, &token, &length));
-    EXPECT_EQ(SEC_OK, sec_client_finalize(&partial));
 
     const uint32_t old = handle;
     ASSERT_EQ(SEC_OK, sec_client_finalize(&handle));

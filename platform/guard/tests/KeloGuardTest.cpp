@@ -1,4 +1,5 @@
 #include "GuardChecks.h"
+#include "guard.h"
 
 #include "ChildProcess.h"
 #include "ScopedEnv.h"
@@ -21,7 +22,10 @@ protected:
     void SetUp() override {
         ::signal(SIGPIPE, SIG_IGN);  // a child that refuses before it reads its input
         ASSERT_EQ(0, ::mkdir(dir_.file("conf").c_str(), 0700));
+        // The default plug-in reads this test's users folder.
+        ASSERT_EQ(SEC_OK, sec_finalize());
     }
+    void TearDown() override { sec_finalize(); }
 
     // Runs keloguard with the arguments and standard input; its exit status and output.
     int run(const std::vector<std::string>& args, const std::string& input, std::string& output) {
@@ -36,18 +40,19 @@ protected:
         return status;
     }
     std::string usersFile() const { return dir_.file("conf/kelo_users.conf"); }
-    mode_t usersFileMode() const {
+    mode_t modeOf(const std::string& path) const {
         struct stat info {};
-        EXPECT_EQ(0, ::stat(usersFile().c_str(), &info));
+        EXPECT_EQ(0, ::stat(path.c_str(), &info)) << path;
         return info.st_mode & 07777;
     }
+    mode_t usersFileMode() const { return modeOf(usersFile()); }
 
     TempDir dir_;
     ScopedEnv home_{"KELO_HOME", dir_.path().c_str()};
     int runs_ = 0;
 };
 
-TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsOnlyItsKey) {
+TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsItNowhereInTheClear) {
     std::string output;
     ASSERT_EQ(0, run({"init-admin"}, "", output));
     std::smatch match;
@@ -57,8 +62,11 @@ TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsOnlyItsKey) {
     const std::string password = match[2];
     EXPECT_EQ("Admin", user);
     EXPECT_EQ(0600u, usersFileMode());
+    EXPECT_EQ(0600u, modeOf(dir_.file("conf/users.xml")));
+    EXPECT_EQ(0600u, modeOf(dir_.file("conf/users.key")));
     const std::string file = testing_util::readFile(usersFile());
     EXPECT_EQ(std::string::npos, file.find(password));
+    EXPECT_EQ(std::string::npos, testing_util::readFile(dir_.file("conf/users.xml")).find(password));
 
     // The printed password logs on, makes accepted tokens, and holds the administrator's role.
     EXPECT_EQ(0, guard::checkPassword(user, password));
@@ -75,6 +83,23 @@ TEST_F(KeloGuardTest, InitAdminPrintsThePasswordOnceAndKeepsOnlyItsKey) {
     ASSERT_EQ(0, run({"init-admin"}, "", output));
     EXPECT_EQ("", output);
     EXPECT_EQ(file, testing_util::readFile(usersFile()));
+    EXPECT_EQ(0, guard::checkPassword(user, password));
+}
+
+// A password that cannot be stored (here a users key open to others) prints
+// none and leaves no roles file, so the next set-up makes the administrator.
+TEST_F(KeloGuardTest, InitAdminThatCannotStoreThePasswordLeavesNothingBehind) {
+    testing_util::writeFile(dir_.file("conf/users.key"), std::string(32, 'a') + "\n");
+    ASSERT_EQ(0, ::chmod(dir_.file("conf/users.key").c_str(), 0644));
+    std::string output;
+    EXPECT_EQ(1, run({"init-admin"}, "", output));
+    EXPECT_EQ(std::string::npos, output.find("password:")) << output;
+    EXPECT_NE(std::string::npos, output.find("users.xml")) << output;
+    EXPECT_FALSE(testing_util::fileExists(usersFile()));
+
+    ASSERT_EQ(0, ::chmod(dir_.file("conf/users.key").c_str(), 0600));
+    ASSERT_EQ(0, run({"init-admin"}, "", output));
+    EXPECT_NE(std::string::npos, output.find("password:")) << output;
 }
 
 TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {

@@ -37,7 +37,7 @@ std::string AdminCommandStack::post(const std::string& body, const std::string& 
     envelope.soap12 = soap12;
     if (passwords.count(user)) {
         const VorData token = credentialOf(user, passwords[user]);
-        envelope.credential = std::string(token.data(), token.length());
+        envelope.token = std::string(token.data(), token.length());
     } else {
         envelope.credential = user;
     }

@@ -124,10 +124,11 @@ TEST_F(ConnectServiceTest, ARunningSessionManagerIsNamedAtOnce) {
     EXPECT_FALSE(client.pending());
 }
 
-// The security library's answer to the client's token goes back to the
-// client as its token; an answer of at most one byte is none, and the
-// client's own token goes back instead.
-TEST_F(ConnectServiceTest, TheSecurityLibrarysAnswerBecomesTheClientsToken) {
+// The client's own token goes back to the client, which hands it to the
+// session manager, whatever the security library answered: an answer (the
+// default plug-in's credential reply among them) is no token the session
+// manager could check.
+TEST_F(ConnectServiceTest, TheClientsOwnTokenGoesBackWhateverTheLibraryAnswers) {
     testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", "sec_fake_scripted");
     security.shutDown();
     sec_finalize();
@@ -135,7 +136,7 @@ TEST_F(ConnectServiceTest, TheSecurityLibrarysAnswerBecomesTheClientsToken) {
     const struct {
         const char* reply;
         std::string token;
-    } cases[] = {{"", credentialBytes}, {"X", credentialBytes}, {"server-token", "server-token"}};
+    } cases[] = {{"", credentialBytes}, {"X", credentialBytes}, {"server-token", credentialBytes}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
         fake_plugin::Script script;

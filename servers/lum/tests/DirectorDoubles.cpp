@@ -3,10 +3,12 @@
 #include "ByteText.h"
 #include "ChildProcess.h"
 #include "FreePort.h"
+#include "GuardUsers.h"
 #include "IODriver.h"
 #include "LumApplicationPersistInfo.h"
 #include "VorXmlUtil.h"
 #include "GuardChecks.h"
+#include "guard.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
 #include "VorUtil.h"
@@ -148,6 +150,10 @@ void RegistryFixture::SetUp() {
     const std::string profiles = folder.file("profiles");
     writeProfiles(profiles);
     mkdir(folder.file("conf").c_str(), 0700);
+    // The security server needs the stack's users file, and the plug-in
+    // loaded anew reads this test's folder.
+    ASSERT_TRUE(testing_util::layOutGuardUsers(KELOGUARD, folder.path()));
+    sec_finalize();
     ASSERT_EQ(0, tranzo::init(0, nullptr, nullptr, nullptr));
     ASSERT_EQ(0, config.init(profiles.c_str(), ""));
     config.set("LUM_SDK_PORT", testing_util::freeLoopbackPort());

@@ -279,7 +279,10 @@ TEST_P(AuditLogTest, TheAuditLogGoesWhereItsSettingsSay) {
                                               {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
                                               {"LUM_AUDIT_LOG", "oN"},
                                               {"LUM_LOG_PROPERTY_FILE", logConfig}};
-    if (!c.withHome) env["KELO_HOME"] = "";
+    if (!c.withHome) {
+        env["KELO_HOME"] = "";
+        env["ANK_SEC_CONF"] = home + "/conf,10";  // the users, found without KELO_HOME
+    }
     std::string directory;
     if (c.auditDirectory) {
         directory = stack.file(c.auditDirectory);

@@ -1,5 +1,6 @@
 #include "LumStack.h"
 
+#include "GuardUsers.h"
 #include "KeloI18n.h"
 
 #include <arpa/inet.h>
@@ -67,6 +68,8 @@ void LumStackTest::SetUp() {
     mkdir(home.c_str(), 0700);
     mkdir((home + "/conf").c_str(), 0700);
     mkdir((home + "/logs").c_str(), 0700);
+    // The director's security server needs the stack's users file.
+    ASSERT_TRUE(testing_util::layOutGuardUsers(KELOGUARD, home));
     testing_util::writeFile(logConfig, "log4j.rootLogger=ALL, F\n"
                                        "log4j.appender.F=org.apache.log4j.FileAppender\n"
                                        "log4j.appender.F.File=" + logFile + "\n"

@@ -247,7 +247,7 @@ TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLooked
     }
     EXPECT_TRUE(log.contains("WARN", "OrkManager::sdkConnect(): Invalid application name: Nope"));
     EXPECT_FALSE(manager->handleOf("OnDemand"));
-    for (const auto& line : log.lines()) EXPECT_EQ(std::string::npos, line.message.find("kg1:")) << line.message;
+    for (const auto& line : log.lines()) EXPECT_EQ(std::string::npos, line.message.find("UsernameToken")) << line.message;
 }
 
 // A connect gets a new connection id, a reconnect keeps the client's; the

@@ -11,6 +11,7 @@
 #include "ScopedEnv.h"
 #include "SecurityErrors.h"
 #include "TempDir.h"
+#include "VorSecurityClient.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,36 @@ protected:
     void SetUp() override { ASSERT_EQ(0, manager.init()); }
     void TearDown() override { manager.shutDown(); }
 
-    static std::string tokenOf(const std::string& user, const std::string& password) {
+    static std::string tokenOf(const std::string& user, const std::string& password,
+                               const std::string& lifetime = "") {
         std::string token;
-        EXPECT_EQ(0, guard::makeToken(user, password, token));
+        EXPECT_EQ(0, guard::makeToken(user, password, token, lifetime));
         return token;
     }
     static VorData data(const std::string& text) { return VorData(text.data(), static_cast<uint32_t>(text.size())); }
+    static std::string text(const VorData& data) { return std::string(data.data(), data.length()); }
+
+    // Alice's credential as her client keeps it after a log-on that asked
+    // for one (the reply stepped and saved).
+    std::string credentialOfAlice() {
+        VorSecurityClient client("alice", "alice-pw", "480");
+        EXPECT_EQ(0, client.initialize());
+        std::string token;
+        EXPECT_EQ(0, client.start(token));
+        VorData reply;
+        ACE_CString user;
+        EXPECT_EQ(0, manager.authenticate(data(token), reply, user));
+        EXPECT_EQ(0, client.logon(reply));
+        VorData credential;
+        EXPECT_EQ(0, client.getCredential(credential));
+        client.finalizeClient();
+        return text(credential);
+    }
 
     static TempDir* home_;
     ScopedEnv keloHome_{"KELO_HOME", home_->path().c_str()};
+    ScopedEnv conf_{"ANK_SEC_CONF", nullptr};  // the stack folder's users
+    ScopedEnv cache_{"ANKCC_FILE", (home_->path() + "/secankcc").c_str()};
     ScopedEnv plugin_{"ANK_SEC_PLUGIN", nullptr};  // the default plug-in
     testing_util::FakeRud rud;
     KeloSecurityManager manager;
@@ -149,26 +171,32 @@ TEST_F(SecurityManagerTest, TokensAreCheckedByTheSecurityLibraryAndNeverLogged) 
     ACE_CString user;
     EXPECT_EQ(0, manager.authenticate(data(good), credential, user));
     EXPECT_STREQ("alice", user.c_str());
-    EXPECT_TRUE(credential.empty()) << "the default plug-in answers nothing";
+    EXPECT_EQ("O", text(credential)) << "no lifetime asked: the bare acceptance";
+    // Asked for, a credential comes back in the reply.
+    VorData issued;
+    EXPECT_EQ(0, manager.authenticate(data(tokenOf("alice", "alice-pw", "480")), issued, user));
+    EXPECT_EQ(0u, text(issued).find("O<")) << text(issued);
 
     const std::string bad = tokenOf("alice", "wrong-pw");
-    const std::string inCredential = "client-credential-bytes";
     for (const std::string& refused : {bad, std::string()}) {
         SCOPED_TRACE(refused.empty() ? "empty token" : "wrong password");
-        VorData kept = data(inCredential);
+        VorData answer = data("before");
         ACE_CString nobody;
-        EXPECT_EQ(vor_security::TOKEN_REFUSED, manager.authenticate(data(refused), kept, nobody));
+        EXPECT_EQ(vor_security::TOKEN_REFUSED, manager.authenticate(data(refused), answer, nobody));
         EXPECT_EQ(vor_security::TOKEN_REFUSED, lastError().code);
         EXPECT_STREQ("", nobody.c_str());
-        EXPECT_EQ(inCredential, std::string(kept.data(), kept.length()));
+        EXPECT_EQ("F", text(answer)) << "the refusal's status byte goes back to the client";
     }
     ASSERT_TRUE(own.contains("DEBUG", "KeloSecurityManager::authenticate(): "));
     // No part of a token or credential reaches any logger.
-    const std::string mac = bad.substr(bad.rfind(':') + 1);
+    const auto proofOf = [](const std::string& token) {
+        const size_t start = token.find('>', token.find("<Password")) + 1;
+        return token.substr(start, token.find("</Password>") - start);
+    };
     for (const auto& line : log.lines()) {
-        EXPECT_EQ(std::string::npos, line.message.find(mac)) << line.message;
-        EXPECT_EQ(std::string::npos, line.message.find(good.substr(good.rfind(':') + 1))) << line.message;
-        EXPECT_EQ(std::string::npos, line.message.find(inCredential)) << line.message;
+        EXPECT_EQ(std::string::npos, line.message.find(proofOf(bad))) << line.message;
+        EXPECT_EQ(std::string::npos, line.message.find(proofOf(good))) << line.message;
+        EXPECT_EQ(std::string::npos, line.message.find("CredentialToken")) << line.message;
     }
 }
 
@@ -211,14 +239,14 @@ TEST_F(SecurityManagerTest, ASecondCallerWaitsForTheLockAndDoesNotFail) {
 // generateToken takes no lock and loads the library on every call: threads
 // making tokens while others check them all get the same answers.
 TEST_F(SecurityManagerTest, TokensAreMadeConcurrentlyWithoutTheLock) {
-    const std::string token = tokenOf("alice", "alice-pw");
+    const std::string credential = credentialOfAlice();
     std::vector<std::future<int>> workers;
     for (int t = 0; t < 8; ++t) {
         workers.push_back(std::async(std::launch::async, [&, t] {
             int failures = 0;
             for (int i = 0; i < 25; ++i) {
                 std::string made;
-                if (manager.generateToken(data(token), made) != 0 || made != token) ++failures;
+                if (manager.generateToken(data(credential), made) != 0 || made.empty()) ++failures;
                 if (t % 2 == 0) {
                     VorData credential;
                     ACE_CString user;
@@ -230,10 +258,12 @@ TEST_F(SecurityManagerTest, TokensAreMadeConcurrentlyWithoutTheLock) {
     }
     for (auto& worker : workers) EXPECT_EQ(0, worker.get());
 
-    // A credential that is no token makes none and leaves the text alone.
-    std::string untouched;
-    EXPECT_EQ(0, manager.generateToken(data("alice:alice-pw"), untouched));
-    EXPECT_EQ("", untouched);
+    // A credential that is none makes only a token of no user, refused.
+    std::string nobodys;
+    EXPECT_EQ(0, manager.generateToken(data("alice:alice-pw"), nobodys));
+    VorData answer;
+    ACE_CString user;
+    EXPECT_EQ(vor_security::TOKEN_REFUSED, manager.authenticate(data(nobodys), answer, user));
 }
 
 }  // namespace

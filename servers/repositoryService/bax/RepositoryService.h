@@ -108,10 +108,10 @@ public:
     // 0 when the list is empty afterwards, -1 otherwise.
     int cleanupConsumers();
 
-    // Checks a client's security token with the security stand-in: 0 with
-    // the token owner's user name and the answer token (the stand-in answers
-    // with an empty one), or the refusal's code, also the thread's last
-    // error, and the answer token left as it was.
+    // Checks a client's security token with the security library: 0 with
+    // the token owner's user name and the answer token (the plug-in's reply),
+    // or the refusal's code, also the thread's last error, and the answer
+    // token left as it was.
     virtual int32_t authenticate(const ACE_CString& token, ACE_CString& answerToken, ACE_CString& userName);
 
     // Access control, against the orchestration layer. checkConsumerId and

@@ -3,8 +3,9 @@
 #include "KeloI18n.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "Token.h"
 #include "UsersFile.h"
+#include "UsersXml.h"
+#include "guard.h"
 
 #include <gtest/gtest.h>
 
@@ -186,16 +187,18 @@ class RudUsersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(0, ::mkdir(dir_.file("conf").c_str(), 0700));
+        ASSERT_EQ(SEC_OK, sec_finalize());  // the default plug-in reads this test's users folder
         add("alice", "alice-pw", {{2, "/SampleApplications"}, {3, "/Other"}});
         add("Admin", "admin-pw", {{1, ""}});
         add("bob", "bob-pw", {});
     }
     void add(const std::string& name, const std::string& password, const std::vector<guard::Role>& roles) {
-        guard::UserRecord user{name, "", roles};
-        ASSERT_EQ(0, guard::deriveKey(name, password, user.key));
+        guard::UserRecord user{name, roles};
         std::string error;
         ASSERT_EQ(guard::AddResult::Added, guard::addUser(guard::usersFilePath(), user, false, error)) << error;
+        ASSERT_TRUE(ankdefault::storeUser(dir_.file("conf"), name, password, error)) << error;
     }
+    void TearDown() override { sec_finalize(); }
     // The roles as "level=name" texts, or the count when it is negative; the
     // array is freed as a caller would free it.
     static std::vector<std::string> roles(const char* user) {
@@ -256,8 +259,8 @@ TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {
         }
         rud_free_string(&credential);
     }
-    // The service logon does not need the users file at all.
-    ASSERT_EQ(0, ::unlink(guard::usersFilePath().c_str()));
+    // The service logon does not need the users at all.
+    ASSERT_EQ(0, ::unlink(dir_.file("conf/users.xml").c_str()));
     char* credential = nullptr;
     EXPECT_EQ(0, rud_logon(nullptr, nullptr, nullptr, &credential));
     rud_free_string(&credential);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// A real bax with users of the security stand-in (admin, alice of /A, bob
+// A real bax with users of the default security plug-in (admin, alice of /A, bob
 // of /B), the hosts hosta to hostg in "InternalResourceGroup" and hosta to
 // hostf in "RG1" of the fake orchestration library, and deployment clients.
 namespace bax_test {

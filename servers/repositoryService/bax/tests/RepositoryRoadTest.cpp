@@ -2,7 +2,7 @@
 // repository client as the deployment library and the director drive it:
 // log-on, chunked upload, lists, fetch, links, removal, the name rules, the
 // version exchange and the stop request. Users and tokens come from the
-// security stand-in, roles and consumers from the fake orchestration library.
+// default security plug-in, roles and consumers from the fake orchestration library.
 #include "BaxErrors.h"
 #include "BaxStack.h"
 #include "GuardChecks.h"

@@ -1,5 +1,5 @@
 // The C surface against a real repository service: a plain C caller logs on
-// with a token of the security stand-in and uploads packages, and the
+// with a token of the default security plug-in and uploads packages, and the
 // repository stores exactly the bytes of the file (an executable's gzip).
 #include "BaxStack.h"
 #include "DeployClient.h"
@@ -7,6 +7,8 @@
 #include "GuardUsers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <zlib.h>
 
 #include <sys/stat.h>
@@ -46,9 +48,12 @@ protected:
             EXPECT_EQ(0, stop());
         }
     }
+    // Alice's token as one word of a step: the client splits steps at
+    // blanks, so the token's blanks go as tabs (XML white space as well).
     std::string token() {
         std::string made;
         EXPECT_EQ(0, guard::makeToken("alice", "pw-alice", made));
+        std::replace(made.begin(), made.end(), ' ', '\t');
         return made;
     }
 

@@ -24,7 +24,7 @@ using namespace ankdefault;
 
 namespace {
 
-const char PLUGIN[] = "sec_ankdefault.so";
+const char PLUGIN[] = "sec_ank_default.so";
 
 struct Items {
     std::string user;

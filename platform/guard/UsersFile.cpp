@@ -1,7 +1,6 @@
 #include "UsersFile.h"
 
 #include "Crypto.h"
-#include "Token.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +13,13 @@ namespace guard {
 
 namespace {
 const char* const KEY_SCHEME = "pbkdf2-sha256";
+const char* const SALT_PREFIX = "kelo-guard-salt:";
+constexpr size_t MAX_USER_LENGTH = 64;
+
+bool isUserCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '@' || c == '-';
+}
 constexpr size_t MAX_FILE_BYTES = 16 * 1024 * 1024;
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -80,6 +86,20 @@ void syncFolderOf(const std::string& path) {
 }
 }  // namespace
 
+bool isValidUserName(const std::string& user) {
+    if (user.empty() || user.size() > MAX_USER_LENGTH) return false;
+    for (char c : user)
+        if (!isUserCharacter(c)) return false;
+    return true;
+}
+
+int32_t userSalt(const std::string& user, std::string& salt) {
+    std::string digest;
+    if (!crypto::sha256(SALT_PREFIX + user, digest)) return GUARD_ERR_CRYPTO;
+    salt = digest.substr(0, 16);
+    return 0;
+}
+
 bool parseRole(const std::string& text, Role& role) {
     size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals > 10) return false;
@@ -102,9 +122,10 @@ bool parseUserLine(const std::string& line, UserRecord& user) {
         return false;
     std::string salt;
     std::string expectedSalt;
+    std::string unusedKey;
     UserRecord parsed;
     if (!crypto::fromHex(fields[3], salt) || userSalt(fields[0], expectedSalt) != 0 || salt != expectedSalt ||
-        fields[4].size() != 2 * KEY_BYTES || !crypto::fromHex(fields[4], parsed.key))
+        fields[4].size() != 2 * KEY_BYTES || !crypto::fromHex(fields[4], unusedKey))
         return false;
     if (!fields[5].empty()) {
         for (const std::string& text : split(fields[5], ',')) {
@@ -122,7 +143,7 @@ std::string userLine(const UserRecord& user) {
     std::string salt;
     userSalt(user.name, salt);
     std::string line = user.name + ":" + KEY_SCHEME + ":" + std::to_string(KEY_ITERATIONS) + ":" +
-                       crypto::toHex(salt) + ":" + crypto::toHex(user.key) + ":";
+                       crypto::toHex(salt) + ":" + std::string(2 * KEY_BYTES, '0') + ":";
     for (size_t i = 0; i < user.roles.size(); ++i)
         line += (i ? "," : "") + std::to_string(user.roles[i].level) + "=" + user.roles[i].consumer;
     return line;
@@ -168,7 +189,7 @@ AddResult addUser(const std::string& path, const UserRecord& user, bool onlyNewF
         if (findUser(parseUsers(text), user.name)) return AddResult::UserExists;
         if (!text.empty() && text.back() != '\n') text += '\n';
     } else {
-        text = "# Users and roles of the stack: <user>:pbkdf2-sha256:100000:<salt>:<key>:<level>=<consumer>,...\n";
+        text = "# Roles of the stack's users (passwords: users.xml): <user>:pbkdf2-sha256:100000:<salt>:<unused>:<level>=<consumer>,...\n";
     }
     text += userLine(user) + "\n";
 

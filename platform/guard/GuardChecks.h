@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-// The security stand-in's checks as C++ calls, for the stack's own code (the
-// director's and the session manager's token check, librud's logon and roles,
-// the client library's token). The file and token forms are described in
-// guard.h. Every call answers 0 or one of the codes below; their low 24 bits
-// are the message catalogue's id. Nothing here logs, and no code or text
-// carries a password or a token.
+// The stack's own C++ road to the security library: a server's check of a
+// client's token and a client's token, each one exchange through the sec_
+// calls (guard.h) with the plug-in this process loads (the default plug-in
+// when none is loaded yet), plus the roles of the users-and-roles file and
+// the client credential file. Every call answers 0 or one of the codes
+// below; their low 24 bits are the message catalogue's id. Nothing here
+// logs, and no code or text carries a password or a token.
 namespace guard {
 
 constexpr int32_t GUARD_ERR_EMPTY_CREDENTIAL = int32_t(0x91015FF5);         // no token at all
@@ -33,18 +34,27 @@ struct Role {
 
 // "$KELO_HOME/conf/kelo_users.conf", or "" when KELO_HOME is unset.
 std::string usersFilePath();
-// KELO_GUARD_TOKEN_MAX_AGE, or its default of 300 seconds.
-int64_t tokenMaxAgeSeconds();
+
+// The default plug-in's parameter for a stack process: the configured text
+// when it is not empty, else ANK_SEC_CONF, else "$KELO_HOME/conf,10" (the
+// stack's users folder and a ten-minute window), else "".
+std::string securityConfiguration(const std::string& configured = std::string());
 
 // The server's check of a client's token: 0 and the user it names, or the
-// refusal's code and an empty user.
+// refusal's code and an empty user. `reply` is what the plug-in answers the
+// client either way (a credential reply after an accepted token).
+int32_t verifyToken(const void* token, size_t length, std::string& user, std::string& reply);
 int32_t verifyToken(const void* token, size_t length, std::string& user);
 
 // The client's side: a fresh token for the user from the password (the user
-// need not be in this host's users file; the server checks it).
-int32_t makeToken(const std::string& user, const std::string& password, std::string& token);
+// need not be in this host's users folder; the server checks it). The
+// token is text: the zero byte the plug-in counts in its length is left
+// out (the server takes it either way). A lifetime (minutes, as text) asks
+// the server for a credential.
+int32_t makeToken(const std::string& user, const std::string& password, std::string& token,
+                  const std::string& lifetime = std::string());
 
-// A logon with user name and password against the users file.
+// A logon with user name and password: a token made and checked here.
 int32_t checkPassword(const std::string& user, const std::string& password);
 
 // The roles of a user, in file order; an unknown user has none (0 answered).

@@ -8,12 +8,21 @@
 #include <vector>
 
 // The users-and-roles file (form in guard.h): reading it whole, one user's
-// line, and adding a user by replacing the file.
+// line, and adding a user by replacing the file. Passwords are not here: the
+// default plug-in keeps them in users.xml; this file gives the roles.
 namespace guard {
+
+// The line's key field keeps the file's form; it is written as zeros and
+// never read for a check.
+constexpr unsigned KEY_ITERATIONS = 100000;
+constexpr size_t KEY_BYTES = 32;
+
+bool isValidUserName(const std::string& user);
+// The per-user salt field: the first 16 bytes of SHA-256("kelo-guard-salt:" user).
+int32_t userSalt(const std::string& user, std::string& salt);
 
 struct UserRecord {
     std::string name;
-    std::string key;  // 32 raw bytes
     std::vector<Role> roles;
 };
 

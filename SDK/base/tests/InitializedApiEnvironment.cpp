@@ -6,13 +6,16 @@
 namespace {
 
 // Initialises the API (which opens the message catalogue) before any test
-// and leaves it initialised: the process's components stay usable to the end.
+// and ends it after the last one, as a client program does: left to static
+// destruction, the messaging workers still run and a late socket event (a
+// stand-in's connection closing) could reach objects already destroyed.
 class InitializedApiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         kelo_test::useTestLogging();
         ASSERT_EQ(0, keloInitialize());
     }
+    void TearDown() override { keloUninitialize(); }
 };
 
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new InitializedApiEnvironment);

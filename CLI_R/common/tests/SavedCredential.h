@@ -16,9 +16,6 @@ std::string credentialReply(const std::string& user, const std::string& password
 // as kelologon does; true when it was saved.
 bool saveCredential(const std::string& user, const std::string& password, const std::string& cachePath);
 
-// Text as XML element content (markup characters as references).
-std::string xmlEscaped(const std::string& text);
-
 }  // namespace cli_test
 
 #endif

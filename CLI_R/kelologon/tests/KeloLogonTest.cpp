@@ -6,6 +6,7 @@
 #include "SavedCredential.h"
 #include "TempDir.h"
 #include "ToolRun.h"
+#include "XmlEscaped.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace {
 
 using cli_test::ToolResult;
-using cli_test::xmlEscaped;
+using testing_util::xmlEscaped;
 using testing_util::AdminSoapStub;
 using testing_util::xmlElementText;
 

@@ -3,6 +3,7 @@
 #include "AdminNamespace.h"
 #include "LumStack.h"
 #include "VorEncodeDecode.h"
+#include "XmlEscaped.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,21 +13,6 @@
 
 namespace lum_test {
 
-namespace {
-// Text as element content: markup characters as references.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-}  // namespace
-
 std::string adminPost(const AdminEnvelope& envelope) {
     const std::string base = adminsoap::NAMESPACE_BASE;
     const std::string soapEnv =
@@ -34,7 +20,7 @@ std::string adminPost(const AdminEnvelope& envelope) {
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" +
                             soapEnv + "\" xmlns:kelo=\"" + base + envelope.version +
                             "\"><SOAP-ENV:Header><wsse:Security xmlns:wsse=\"" + base +
-                            "/v3/wsse.xsd\"><userNameToken>" + escaped(envelope.token) +
+                            "/v3/wsse.xsd\"><userNameToken>" + testing_util::xmlEscaped(envelope.token) +
                             "</userNameToken><credential>" + envelope.credential +
                             "</credential></wsse:Security></SOAP-ENV:Header><SOAP-ENV:Body>" + envelope.body +
                             "</SOAP-ENV:Body></SOAP-ENV:Envelope>";

@@ -38,13 +38,13 @@ std::string reregisterBody(const std::vector<std::string>& names) {
 }
 
 std::string queryBody(const std::string& profileText, const std::string& path) {
-    return "<kelo:lumQueryApp><appProfile>" + base64(profileText) + "</appProfile><xmlQuery>" + escapeXml(path) +
+    return "<kelo:lumQueryApp><appProfile>" + base64(profileText) + "</appProfile><xmlQuery>" + testing_util::xmlEscaped(path) +
            "</xmlQuery></kelo:lumQueryApp>";
 }
 
 std::string updateBody(const std::string& profileText, const std::string& path, const std::string& value) {
-    return "<kelo:lumUpdateApp><appProfile>" + base64(profileText) + "</appProfile><xmlQuery>" + escapeXml(path) +
-           "</xmlQuery><newValue>" + escapeXml(value) + "</newValue></kelo:lumUpdateApp>";
+    return "<kelo:lumUpdateApp><appProfile>" + base64(profileText) + "</appProfile><xmlQuery>" + testing_util::xmlEscaped(path) +
+           "</xmlQuery><newValue>" + testing_util::xmlEscaped(value) + "</newValue></kelo:lumUpdateApp>";
 }
 
 class SystemAdminTest : public SessionAdminStack {

@@ -167,7 +167,7 @@ TEST_F(TaskAdminTest, TerminateAnswersAndAuditsEachTask) {
     const std::string failed = text(25321, {"a1:7:13"}) + " : ";
     EXPECT_EQ("<item>\n\t<taskTerminateResult>gone</taskTerminateResult>\n</item>"
               "<item>\n\t<taskTerminateResult>" +
-                  escapeXml(failed) + "a&lt;b&amp;c&quot;d&apos;e&gt;</taskTerminateResult>\n</item>"
+                  testing_util::xmlEscaped(failed) + "a&lt;b&amp;c&quot;d&apos;e&gt;</taskTerminateResult>\n</item>"
                                       "<item>\n\t<taskTerminateResult>gone</taskTerminateResult>\n</item>",
               elementText(answer, "taskTerminateResultVector"));
     std::map<std::string, std::string> args = argsOf(*ork, "terminateTask");

@@ -66,49 +66,49 @@ size_t SessionAdminStack::received(testing_util::TestOrkProcess& ork, const std:
 std::string SessionAdminStack::viewAppBody(const std::string& name, const std::string& consumer,
                                            const std::string& filter, bool detail) {
     std::string body = "<kelo:lumViewApp>";
-    if (!name.empty()) body += "<appName>" + escapeXml(name) + "</appName>";
-    if (!consumer.empty()) body += "<consumerId>" + escapeXml(consumer) + "</consumerId>";
-    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    if (!name.empty()) body += "<appName>" + testing_util::xmlEscaped(name) + "</appName>";
+    if (!consumer.empty()) body += "<consumerId>" + testing_util::xmlEscaped(consumer) + "</consumerId>";
+    if (!filter.empty()) body += "<filter>" + testing_util::xmlEscaped(filter) + "</filter>";
     return body + "<detail>" + (detail ? "true" : "false") + "</detail></kelo:lumViewApp>";
 }
 
 std::string SessionAdminStack::viewSessionBody(const std::string& name, unsigned sessionId,
                                                const std::string& filter, int maxCap) {
-    std::string body = "<kelo:lumViewSession><appName>" + escapeXml(name) + "</appName><sessionId>" +
+    std::string body = "<kelo:lumViewSession><appName>" + testing_util::xmlEscaped(name) + "</appName><sessionId>" +
                        std::to_string(sessionId) + "</sessionId>";
-    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    if (!filter.empty()) body += "<filter>" + testing_util::xmlEscaped(filter) + "</filter>";
     return body + "<maxCap>" + std::to_string(maxCap) + "</maxCap></kelo:lumViewSession>";
 }
 
 std::string SessionAdminStack::viewTaskBody(const std::string& name, unsigned sessionId, unsigned taskId,
                                             const std::string& filter, int maxCap) {
-    std::string body = "<kelo:lumViewTask><appName>" + escapeXml(name) + "</appName><sessionId>" +
+    std::string body = "<kelo:lumViewTask><appName>" + testing_util::xmlEscaped(name) + "</appName><sessionId>" +
                        std::to_string(sessionId) + "</sessionId><taskId>" + std::to_string(taskId) + "</taskId>";
-    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    if (!filter.empty()) body += "<filter>" + testing_util::xmlEscaped(filter) + "</filter>";
     return body + "<maxCap>" + std::to_string(maxCap) + "</maxCap></kelo:lumViewTask>";
 }
 
 std::string SessionAdminStack::terminateTaskBody(const std::string& name, unsigned sessionId,
                                                  const std::vector<unsigned>& taskIds, const std::string& comment,
                                                  const std::string& filter) {
-    std::string body = "<kelo:lumTerminateTask><appName>" + escapeXml(name) + "</appName><sessionId>" +
+    std::string body = "<kelo:lumTerminateTask><appName>" + testing_util::xmlEscaped(name) + "</appName><sessionId>" +
                        std::to_string(sessionId) + "</sessionId><taskIdList>";
     for (unsigned id : taskIds) body += "<item><taskId>" + std::to_string(id) + "</taskId></item>";
-    body += "</taskIdList><comment>" + escapeXml(comment) + "</comment>";
-    if (!filter.empty()) body += "<filter>" + escapeXml(filter) + "</filter>";
+    body += "</taskIdList><comment>" + testing_util::xmlEscaped(comment) + "</comment>";
+    if (!filter.empty()) body += "<filter>" + testing_util::xmlEscaped(filter) + "</filter>";
     return body + "</kelo:lumTerminateTask>";
 }
 
 std::string SessionAdminStack::controlBody(const std::string& operation, const std::string& name,
                                            unsigned sessionId, const std::string& text, const std::string& filter) {
     const std::string element = "kelo:lum" + operation + "Session";
-    std::string body = "<" + element + "><appName>" + escapeXml(name) + "</appName><sessionId>" +
+    std::string body = "<" + element + "><appName>" + testing_util::xmlEscaped(name) + "</appName><sessionId>" +
                        std::to_string(sessionId) + "</sessionId>";
-    const std::string filterElement = filter.empty() ? "" : "<filter>" + escapeXml(filter) + "</filter>";
+    const std::string filterElement = filter.empty() ? "" : "<filter>" + testing_util::xmlEscaped(filter) + "</filter>";
     if (operation == "Mod")
-        body += filterElement + "<modStr>" + escapeXml(text) + "</modStr>";
+        body += filterElement + "<modStr>" + testing_util::xmlEscaped(text) + "</modStr>";
     else
-        body += "<comment>" + escapeXml(text) + "</comment>" + filterElement;
+        body += "<comment>" + testing_util::xmlEscaped(text) + "</comment>" + filterElement;
     return body + "</" + element + ">";
 }
 
@@ -124,23 +124,6 @@ std::vector<std::string> elementTexts(const std::string& answer, const std::stri
         texts.push_back(answer.substr(at + open.size(), end - at - open.size()));
     }
     return texts;
-}
-
-std::string escapeXml(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else if (c == '&')
-            escaped += "&amp;";
-        else if (c == '"')
-            escaped += "&quot;";
-        else
-            escaped += c;
-    }
-    return escaped;
 }
 
 std::string decodeBase64(const std::string& text) {

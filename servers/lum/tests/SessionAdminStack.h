@@ -2,6 +2,7 @@
 #define SERVERS_LUM_TESTS_SESSIONADMINSTACK_H
 
 #include "AdminCommandStack.h"
+#include "XmlEscaped.h"
 
 #include <map>
 #include <string>
@@ -52,7 +53,6 @@ protected:
 std::string faultOf(const std::string& answer);
 // The text of every <tag>...</tag> in the answer, in order.
 std::vector<std::string> elementTexts(const std::string& answer, const std::string& tag);
-std::string escapeXml(const std::string& text);
 std::string decodeBase64(const std::string& text);
 
 }  // namespace lum_test

@@ -1,6 +1,7 @@
 // The serialised credential (user"expiry"credential"key) and the per-user
 // cache file that keeps it between runs.
 #include "AnkDefault.h"
+#include "WholeWrite.h"
 
 #include <openssl/crypto.h>
 
@@ -39,18 +40,6 @@ bool cachePath(std::string& path) {
         }
     }
     return false;
-}
-
-bool writeAll(int fd, const void* data, size_t length) {
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t count = ::write(fd, bytes + done, length - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        done += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 }  // namespace

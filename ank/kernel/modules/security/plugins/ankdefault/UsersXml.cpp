@@ -1,4 +1,5 @@
 #include "UsersXml.h"
+#include "WholeWrite.h"
 
 #include "Namespaces.h"
 
@@ -102,18 +103,6 @@ Document parseUsersFile(const std::string& directory) {
     if (!readFile(usersFilePath(directory), false, text) || text.empty()) return Document(nullptr, xmlFreeDoc);
     return Document(xmlReadMemory(text.data(), static_cast<int>(text.size()), "users.xml", nullptr, PARSE_OPTIONS),
                     xmlFreeDoc);
-}
-
-bool writeAll(int fd, const void* data, size_t length) {
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t count = ::write(fd, bytes + done, length - done);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        done += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 void syncFolder(const std::string& directory) {

@@ -5,10 +5,13 @@
 // instance manager installed into the deployment folder and started from
 // there, then the package listed and, once the application is gone, removed.
 #include "ChildProcess.h"
+#include "Eventually.h"
+#include "GuardUsers.h"
 #include "LocalStack.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +77,40 @@ protected:
         return found;
     }
 
+    // The package added and the profile registered, as the README's road does.
+    void addAndRegister() {
+        ProgramRun ran = admin("kelodeploy", {"add", "SampleServicePackage", "-f", archive, "-c", "/SampleApp"});
+        ASSERT_EQ(0, ran.status) << ran.output;
+        ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+        ASSERT_EQ(0, ran.status) << ran.output;
+    }
+
+    // Everything the stack's processes logged so far.
+    std::string logs() const {
+        std::string all;
+        const std::string folder = stack.file("logs");
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.') all += readFile(folder + "/" + entry->d_name);
+            ::closedir(dir);
+        }
+        return all;
+    }
+
+    // A client waits for its task while the deployment step fails: the
+    // instance manager logs the step's failure with the command's reason,
+    // and nothing is installed.
+    void expectDeploymentFailure(const std::string& reason) {
+        ChildProcess client({SAMPLE_APP_CLIENT, "Admin", password, "hello"}, {{"KELO_HOME", stack.path()}},
+                            stack.path(), stack.file("client.out"));
+        const std::regex logged("WARN .*Deploy command kelodeploy download \"SampleServicePackage\" -v \"1\" -r "
+                                "\"Linux64\" -c \"/SampleApp\" failed with status 1: " + reason);
+        EXPECT_TRUE(testing_util::eventually([&] { return std::regex_search(logs(), logged); }, 120000)) << logs();
+        EXPECT_FALSE(testing_util::fileExists(stack.file("deploy/SampleApp/SampleServicePackage.v1/SampleService")));
+    }
+
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+    const std::string archive = std::string(KELO_BUILD_DIR) + "/samples/SampleService/SampleService.tar.gz";
     std::string password;
     int runs = 0;
 };
@@ -88,7 +124,6 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     EXPECT_EQ(std::string::npos, readFile(stack.file("layout.out")).find(readFile(stack.file("conf/service.credential")).substr(13)));
 
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
-    const std::string archive = std::string(KELO_BUILD_DIR) + "/samples/SampleService/SampleService.tar.gz";
     ProgramRun ran = run({stack.file("bin/kelodeploy"), "verify", "-f", archive});
     EXPECT_EQ(0, ran.status) << ran.output;
     EXPECT_NE(std::string::npos, ran.output.find("is a valid package.")) << ran.output;
@@ -114,6 +149,12 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     EXPECT_FALSE(deployedServices(deployed).empty()) << deployed;
     EXPECT_FALSE(testing_util::fileExists(stack.file("deploy/SampleApp/SampleServicePackage.v1/.lock")));
 
+    // The service credential's password is in no log.
+    const std::string credential = readFile(stack.file("conf/service.credential"));
+    const std::string servicePassword = credential.substr(credential.find('\n') + 1, credential.size() - credential.find('\n') - 2);
+    ASSERT_EQ(24u, servicePassword.size()) << credential.size();
+    EXPECT_EQ(std::string::npos, logs().find(servicePassword));
+
     ran = admin("kelodeploy", {"list", "-c", "/SampleApp"});
     ASSERT_EQ(0, ran.status) << ran.output;
     EXPECT_TRUE(std::regex_search(ran.output, std::regex("\n/SampleApp +SampleServicePackage +1 +SampleService\\.tar\\.gz "
@@ -132,6 +173,31 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     ran = admin("kelodeploy", {"list", "-c", "/SampleApp"});
     EXPECT_EQ(0, ran.status) << ran.output;
     EXPECT_EQ(std::string::npos, ran.output.find("SampleServicePackage")) << ran.output;
+}
+
+TEST_F(SampleAppStackTest, AProfileWhosePackageIsMissingIsRefused) {
+    ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
+    const ProgramRun ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    EXPECT_NE(0, ran.status) << ran.output;
+    EXPECT_NE(std::string::npos, ran.output.find("SampleServicePackage")) << ran.output;
+    EXPECT_FALSE(testing_util::fileExists(stack.file("profiles/enabled/SampleApp.xml")));
+}
+
+TEST_F(SampleAppStackTest, ARefusedLogOnOfTheDeploymentStepIsLoggedWithItsReason) {
+    ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
+    addAndRegister();
+    // The service user's password changes behind the credential file's back.
+    testing_util::writeClientCredential(stack.file("conf/service.credential"), "kelo_service", "not-the-password");
+    expectDeploymentFailure("the log-on was refused: 0xd0014c21 The log-on to the repository service was refused\\.");
+}
+
+TEST_F(SampleAppStackTest, APackageReplacedSinceTheRegistrationIsLoggedWithItsReason) {
+    ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
+    addAndRegister();
+    // A second add stores version 2; the registered profile still names version 1.
+    const ProgramRun ran = admin("kelodeploy", {"add", "SampleServicePackage", "-f", archive, "-c", "/SampleApp"});
+    ASSERT_EQ(0, ran.status) << ran.output;
+    expectDeploymentFailure("module SampleServicePackage version 1 cannot be had: 0x[0-9a-f]{8} ");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// A client of the sample application as a user writes one on the C++ client
+// The sample application's client, as a user writes one on the C++ client
 // API: connects to "SampleApp", opens one session, sends each text as a
 // task and prints one line per result, "<task id> <output text>", or
 // "failed <task id> <reason>"; a failure of the session itself prints
 // "failed <reason>" and exits with status 1.
-// Usage: sample_app_client <user> <password> <text>...
+// Usage: SampleClient <user> <password> <text>...
 #include "kelo.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "CliConfigManager.h"
 #include "CliLoginManager.h"
 #include "CliUtil.h"
+#include "DeployCommands.h"
 #include "DeployError.h"
 #include "PackageVersions.h"
 #include "RepositoryLocator.h"
@@ -28,14 +29,8 @@ struct FreeError {
 };
 using ErrorRecord = std::unique_ptr<DeployErrorInfo, FreeError>;
 
-std::string hex(int32_t code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
-    return text;
-}
-
 int fail(const std::string& what, int32_t code, const std::string& message) {
-    std::cerr << "kelodeploy: " << what << ": " << hex(code) << " " << message << std::endl;
+    std::cerr << "kelodeploy: " << what << ": " << hexCode(code) << " " << message << std::endl;
     return toolExitStatus(code);
 }
 

@@ -175,6 +175,26 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     EXPECT_EQ(std::string::npos, ran.output.find("SampleServicePackage")) << ran.output;
 }
 
+TEST_F(SampleAppStackTest, ALostServiceCredentialIsMadeAgainAndWorks) {
+    const std::string file = stack.file("conf/service.credential");
+    const std::string first = readFile(file);
+    ASSERT_EQ(0, ::unlink(file.c_str()));
+    ASSERT_EQ(0, stack.layOut(stack.file("layout2.out"))) << readFile(stack.file("layout2.out"));
+    EXPECT_NE(std::string::npos, readFile(stack.file("layout2.out")).find("run: added the stack's service user kelo_service"));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(file.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 07777);
+    EXPECT_NE(first, readFile(file));
+    EXPECT_EQ(0u, readFile(file).find("kelo_service\n"));
+
+    // The service user's new password is the one the deployment step logs on with.
+    ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
+    addAndRegister();
+    const ProgramRun ran = run({SAMPLE_APP_CLIENT, "Admin", password, "again"});
+    EXPECT_EQ(0, ran.status) << ran.output;
+    EXPECT_EQ("1 again\n", ran.output);
+}
+
 TEST_F(SampleAppStackTest, AProfileWhosePackageIsMissingIsRefused) {
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
     const ProgramRun ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});

@@ -61,7 +61,7 @@ const char* usage() {
            "       kelodeploy download <name> -r <type> -t <host> [-d]\n"
            "       kelodeploy -h\n"
            "Without -u and -x the saved log-on of kelologon is used, else login and password are asked for.\n"
-           "list without -c lists every consumer's packages the user may see.";
+           "list without -c lists the packages of every consumer (for a cluster administrator).";
 }
 
 bool isPackageCommand(const std::string& command) {

@@ -64,8 +64,10 @@ int writeLinesToFile(const ACE_CString& path, const std::vector<ACE_CString>& li
 // The lines of the file split at LF, a CR before the LF removed; text after
 // the last LF is a last line when not empty, and empty lines count only
 // between other lines (none at the end). Empty when the file is missing or
-// cannot be opened.
-std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path);
+// cannot be opened. A file that exists but cannot be opened or read whole
+// sets *failed (when given), so that a caller never takes the lines read
+// before an error for the whole file.
+std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path, bool* failed = nullptr);
 
 }  // namespace baxmanagerutils
 

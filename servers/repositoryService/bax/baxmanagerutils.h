@@ -39,8 +39,9 @@ int deleteFile(const ACE_CString& path);
 int copyFile(const ACE_CString& source, const ACE_CString& target);
 
 // The bare name of the first regular file the directory lists, skipping
-// ".", ".." and names beginning with ".nfs"; symbolic links are not files
-// here. 0 found; -1 none (name empty).
+// names beginning with "." (stored files never do: uploads in progress and
+// ".nfs" leftovers do); symbolic links are not files here. 0 found; -1 none
+// (name empty).
 int findFile(const ACE_CString& directory, ACE_CString& name);
 
 // Reads a whole regular file into a new SyncVorMessageBlock that the caller

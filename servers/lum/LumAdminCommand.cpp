@@ -7,6 +7,7 @@
 #include "KeloSecurityManager.h"
 #include "LumAdminAuditText.h"
 #include "LumAdminExec.h"
+#include "LumAdminSocketIo.h"
 #include "LumErrors.h"
 #include "LumMsgConvertorFactory.h"
 #include "ResLog.h"
@@ -222,10 +223,9 @@ struct soap* LumAdminCommand::newResponseContext() {
     // Texts travel as UTF-8 both ways, as on the serving context.
     struct soap* context = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     context->socket = m_socket;
-    // The serving context's time-outs: a peer that stops reading cannot
-    // hold the worker that answers.
-    context->send_timeout = LumAdminExec::instance()->getIoTimeout();
-    context->recv_timeout = context->send_timeout;
+    // The answer goes out through the connection loop: a peer that stops
+    // reading cannot hold the worker that answers.
+    new LumAdminSocketIo(context, nullptr, LumAdminExec::instance()->getConnectionLoop());
     soap_set_namespaces(context, adminsoap::namespaceTable());
     soap_set_local_namespaces(context);
     for (const auto& binding : m_namespaces) {
@@ -247,9 +247,12 @@ struct soap* LumAdminCommand::newResponseContext() {
 void LumAdminCommand::releaseResponseContext(struct soap* context) {
     // soap_free closes the connection that is still open: one request per
     // connection once a command answers.
+    LumAdminSocketIo* io = static_cast<LumAdminSocketIo*>(context->user);
     soap_destroy(context);
     soap_end(context);
     soap_free(context);
+    io->finish(false);
+    delete io;
 }
 
 int sendFault(struct soap* context, uint32_t messageId, const ACE_CString& text, bool deferred) {

@@ -26,8 +26,7 @@ bool isAbsolutePath(const ACE_CString& path);
 bool isRelativePath(const ACE_CString& path);
 bool isReadWritable(const ACE_CString& path);
 // Creates the directory (0700) when it is not read-writable, then sets the
-// given permission bits; neither step is checked. An existing directory
-// keeps its mode.
+// given permission bits; neither step is checked (an existing one is kept).
 void makeDirectory(const ACE_CString& path, mode_t permissions);
 
 }  // namespace vor

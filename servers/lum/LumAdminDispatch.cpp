@@ -101,10 +101,17 @@ AdminServeOutcome serveAdminRequest(struct soap* soap, int32_t requestsLeft) {
     // The runtime's HTTP reading turns keep-alive off for a client that closes.
     soap->keep_alive = (requestsLeft > 1 && (soap->imode & SOAP_IO_KEEPALIVE)) ? 1 : 0;
     const Operation* operation = nullptr;
-    const bool served = !soap_begin_recv(soap) && !soap_envelope_begin_in(soap) && !soap_recv_header(soap) &&
-                        !soap_body_begin_in(soap) && !dispatch(soap, operation);
+    const bool headerRead = !soap_begin_recv(soap) && !soap_envelope_begin_in(soap) && !soap_recv_header(soap);
+    // The header as received: a fault must not send it back.
+    struct SOAP_ENV__Header* const received = headerRead ? soap->header : nullptr;
+    const bool served = headerRead && !soap_body_begin_in(soap) && !dispatch(soap, operation);
     if (served && operation->deferred) return AdminServeOutcome::HANDED_OVER;
-    if (!served && soap->error < SOAP_STOP) soap_send_fault(soap);
+    if (!served && soap->error < SOAP_STOP) {
+        // The header as received would echo the client's token and credential;
+        // a command that failed has put its own fault header in its place.
+        if (!headerRead || soap->header == received) soap->header = nullptr;
+        soap_send_fault(soap);
+    }
     // After a fault the connection ends: what follows in it cannot be trusted.
     if (served && soap_valid_socket(soap->socket) && soap->keep_alive) return AdminServeOutcome::KEPT_OPEN;
     soap->keep_alive = 0;

@@ -138,6 +138,27 @@ TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinAS
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
 }
 
+// Whatever a request carries in its security header, a fault does not
+// send it back: the answer goes to whoever sent the request.
+TEST_F(LumHostileInputTest, FaultsNeverEchoTheClientsTokenOrCredential) {
+    startDirector();
+    const std::string secret = "S3CRET-credential-value";
+    const std::string token = "T0KEN-value-not-a-token";
+    for (const std::string& body :
+         {std::string("<kelo:lumFoo/>"), std::string("<kelo:lumShutDown><force>false</force></kelo:lumShutDown>"),
+          std::string("<kelo:lumQueryApp><xmlQuery>/a</xmlQuery></kelo:lumQueryApp>"),
+          std::string("<kelo:lumViewApp><appName>a</appName></kelo:lumViewApp>"), std::string("<kelo:lumViewApp>")}) {
+        SCOPED_TRACE(body);
+        for (const AdminEnvelope& envelope : {AdminEnvelope{body, "", secret}, AdminEnvelope{body, token, secret}}) {
+            AdminCall call(adminPort, adminPost(envelope));
+            const std::string answer = call.answer(10000);
+            EXPECT_NE(std::string::npos, answer.find("faultcode")) << answer;
+            EXPECT_EQ(std::string::npos, answer.find(secret)) << answer;
+            EXPECT_EQ(std::string::npos, answer.find(token)) << answer;
+        }
+    }
+}
+
 // The memory a flood of connections took is given back once they are gone.
 TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsStart) {
     startDirector();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -61,6 +62,28 @@ std::vector<std::string> filesUnder(const std::string& folder) {
     }
     ::closedir(dir);
     return files;
+}
+
+std::vector<std::string> foldersUnder(const std::string& folder) {
+    std::vector<std::string> folders;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return folders;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        folders.push_back(path);
+        for (const std::string& inner : foldersUnder(path)) folders.push_back(inner);
+    }
+    ::closedir(dir);
+    return folders;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 // The administrator's password the set-up printed, or "".
@@ -130,6 +153,13 @@ TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {
         EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
         EXPECT_EQ(std::string::npos, readFile(log).find(adminPassword)) << log;
     }
+    // What the stack made is its owner's alone: the folders it created
+    // (every one under work/) 0700, the logs of its servers 0600.
+    for (const std::string& log : logs) EXPECT_EQ(0600u, modeOf(log)) << log;
+    const std::vector<std::string> folders = foldersUnder(stack.file("work"));
+    for (const char* made : {"journaling", "paging", "history", "locks"})
+        EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), stack.file("work/") + made)) << made;
+    for (const std::string& folder : folders) EXPECT_EQ(0700u, modeOf(folder)) << folder;
     // The default security plug-in's users and their key: the stack's own.
     for (const char* file : {"conf/users.xml", "conf/users.key"}) {
         ASSERT_EQ(0, ::stat(stack.file(file).c_str(), &info)) << file;

@@ -3,6 +3,7 @@
 // still be served within a second, frames announcing 1 GiB on its messaging
 // ports, and a flood of connections whose memory must be given back.
 #include "AdminRequests.h"
+#include "CoreTestSupport.h"
 #include "LumStack.h"
 #include "ProcessMemory.h"
 #include "Protocol.h"
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -39,16 +41,6 @@ struct Socket {
     int fd;
 };
 
-bool sendAll(int fd, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // What the peer wrote until it closed the connection ("" when it did not close in time).
 std::string readToClose(int fd, int timeoutMs) {
     std::string answer;
@@ -64,11 +56,7 @@ std::string readToClose(int fd, int timeoutMs) {
     }
 }
 
-std::string header(uint32_t length, uint32_t hash) {
-    char bytes[tranzo::Protocol::HEADER_SIZE];
-    tranzo::Protocol::writeHeader(bytes, hash, length);
-    return std::string(bytes, sizeof bytes);
-}
+std::string header(uint32_t length, uint32_t hash) { return coretest::header(0, length, hash); }
 
 class LumHostileInputTest : public LumStackTest {
 protected:
@@ -121,11 +109,11 @@ TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinAS
         for (int i = 0; i < attack.connections; ++i) {
             attackers.emplace_back(new Socket(connectTo(adminPort)));
             ASSERT_GE(attackers.back()->fd, 0);
-            ASSERT_TRUE(sendAll(attackers.back()->fd, attack.first));
+            ASSERT_TRUE(coretest::writeAll(attackers.back()->fd, attack.first));
         }
         for (int round = 0; round < 3; ++round) {
             EXPECT_LE(msToServeAGoodRequest(), 1000) << "round " << round;
-            for (auto& attacker : attackers) sendAll(attacker->fd, attack.eachRound);
+            for (auto& attacker : attackers) coretest::writeAll(attacker->fd, attack.eachRound);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         // Each attack ends within the deadline (2 s) or the idle time (1 s),
@@ -167,16 +155,21 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
     const uint64_t start = memory().resident;
     ASSERT_GT(start, 0u);
     const std::string half = adminPost({"<kelo:lumFoo/>"}).substr(0, 100);
-    for (int round = 0; round < 15; ++round) {
+    uint64_t peak = start;
+    for (int round = 0; round < 10; ++round) {
+        // Held open together (below the per-address limit), half of them
+        // with half a request in the director's buffers.
         std::vector<std::unique_ptr<Socket>> flood;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 250; ++i) {
             flood.emplace_back(new Socket(connectTo(adminPort)));
-            if (i % 2) sendAll(flood.back()->fd, half);
+            if (i % 2) coretest::writeAll(flood.back()->fd, half);
         }
+        EXPECT_LE(msToServeAGoodRequest(), 1000);
+        peak = std::max(peak, memory().resident);
     }
     EXPECT_LE(msToServeAGoodRequest(), 1000);
     EXPECT_TRUE(eventually([&] { return memory().resident < start + (8u << 20); }, 10000))
-        << start << " then " << memory().resident;
+        << start << " then " << memory().resident << " (peak " << peak << ")";
 }
 
 // Before the name handshake a frame may hold a name and no more; after it a
@@ -193,7 +186,7 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
             std::vector<std::unique_ptr<Socket>> peers;
             for (int i = 0; i < 4; ++i) {
                 peers.emplace_back(new Socket(connectTo(port)));
-                ASSERT_TRUE(sendAll(peers.back()->fd, header(1u << 30, handshake) + "name"));
+                ASSERT_TRUE(coretest::writeAll(peers.back()->fd, header(1u << 30, handshake) + "name"));
             }
             for (auto& peer : peers) EXPECT_NE("", readToClose(peer->fd, 3000));
         }
@@ -207,8 +200,8 @@ TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingP
         std::memcpy(&nameLength, greeting + 8, 4);
         std::string name(nameLength, '\0');
         ASSERT_EQ(static_cast<ssize_t>(nameLength), recv(peer.fd, &name[0], nameLength, MSG_WAITALL));
-        ASSERT_TRUE(sendAll(peer.fd, header(4, handshake) + "peer"));
-        ASSERT_TRUE(sendAll(peer.fd, header(1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x')));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, header(4, handshake) + "peer"));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, header(1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x')));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_LT(memory().virtualSize, before + (512u << 20)) << before;
     }

@@ -26,6 +26,15 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
     return text;
 }
 
+IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
+    VorErrorInfo* copy =
+        new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());
+    copy->setData(error.getData());
+    copy->setMessage(error.getMessage());
+    copy->setFlag(error.getFlag());
+    return copy;
+}
+
 log4cxx::LevelPtr dumpLevel(int32_t level) {
     switch (level) {
         case 0: return log4cxx::Level::getFatal();

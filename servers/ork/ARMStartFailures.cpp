@@ -1,0 +1,64 @@
+// A service that cannot start (its program is missing, its deployment failed,
+// it exited before it registered): the sessions that wait for it are told,
+// under the rules that bind failures follow. A fail decision ends them at
+// once; any other decision counts one more retry for each, and a session
+// whose count has reached its type's session retry limit ends. They end with
+// the start failure's text, so the client hears why instead of waiting for a
+// service that never comes.
+#include "ARM.h"
+
+#include "OrkARMSupport.h"
+#include "VorActionsInfo.h"
+
+using namespace armsupport;
+
+namespace {
+
+const char* const REASON_PREFIX = "ServiceStartFailed: ";
+
+// The session waits for instances of the service: it has none, and it runs
+// that service (an empty name on either side is the application's default).
+bool waitsFor(const Ref<ISSN>& session, const ACE_CString& serviceName) {
+    if (!session || session->getState() != SessionOpen || session->getNumTeps() != 0) return false;
+    const ACE_CString& own = session->getServiceName();
+    return serviceName.length() == 0 || own.length() == 0 || own == serviceName;
+}
+
+}  // namespace
+
+ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
+    if (!error) return "the service could not be started";
+    const ACE_CString text = catalogueText(vor::messageId(error->getCode()), error->getArguments());
+    if (text != "ERROR") return text;
+    return error->getMessage().length() != 0 ? error->getMessage() : error->getName();
+}
+
+void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
+                               const IVorErrorInfo* error) {
+    const ACE_CString reason = REASON_PREFIX + startFailureText(error);
+    LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed Service: <" << serviceName.c_str() << "> "
+                                                                     << reason.c_str());
+    // What keloview shows as the application's last error.
+    raisePeak(time(nullptr));
+    const bool failAtOnce = decision.getResult() == WORKLOAD_FAIL;
+    for (const Ref<ISSN>& session : allSessions()) {
+        if (!waitsFor(session, serviceName)) continue;
+        if (!failAtOnce) {
+            const uint32_t count = static_cast<uint32_t>(session->getRetryCount());
+            if (count < m_app->getSessionRetryLimit(session->getType())) {
+                session->incrementRetryCount();
+                continue;
+            }
+        }
+        const int32_t ended = VOR_GUARDED([&]() -> int32_t {
+            killSessionHelper(session, reason, 1);
+            return 0;
+        });
+        if (ended < 0) {
+            vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+            vor::setLastError(nullptr);
+            continue;
+        }
+        ++m_numTerminatedBySystem;
+    }
+}

@@ -193,8 +193,6 @@ void BaseSession::stimulateDelivery() {
 
 void BaseSession::terminateRequests() {
     ApiTraceScope trace("BaseSession::terminateRequests", sessionLogger(), this);
-    // Results that came before the end go to the fetches that wait for them.
-    stimulateDelivery();
     InterfaceSmartPtr<IException> error;
     getException(&error);
     RESULTS_GUARD;

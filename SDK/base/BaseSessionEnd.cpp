@@ -299,8 +299,6 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
                                     "BaseSession::reconnectFailed.IAction.QI.IReconnectSync", __LINE__);
         sync->reconnectFailed(self, descriptor);
     }
-    // Results that came before the loss go to the fetches that wait for them.
-    stimulateDelivery();
     {
         RESULTS_GUARD;
         while (!m_fetchRequests.empty()) {

@@ -313,7 +313,8 @@ TEST_F(DeliveryFixture, SessionEndedWhileAFetchWaitsKeepsTheResultsItHadAccepted
     std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 3, -1); });
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     for (uint32_t id : {81u, 82u}) push(session, id);
-    ASSERT_TRUE(eventually([&] { return session->__counters_getTasksReceived() == 2; }));
+    // Handed to the waiting fetch, which counts them as delivered.
+    ASSERT_TRUE(eventually([&] { return session->__counters_getTasksDelivered() == 2; }));
     steer("terminate " + std::to_string(session->getSessionId()) + " going away");
     ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
     const Fetched kept = waiting.get();

@@ -231,9 +231,9 @@ void BaseConnection::learnSessionInstances() {
         // Logged where it was raised; the sessions then hear that they are lost.
     }
     if (action->getState() != ACTION_SUCCEEDED) {
-        // Without the manager's list no session can be found again.
+        // Without the manager's list only the sessions known before are found again.
         LOG4CXX_WARN(logger(), "BaseConnection::reconnectSuccessful: the sessions could not be synchronised with the "
-                               "session manager after the reconnection; they end as disconnected");
+                               "session manager after the reconnection");
         return;
     }
     std::vector<uint32_t> ids;

@@ -490,12 +490,14 @@ TEST_F(ClientReconnectionTest, Runs) {
         host->Release();
     }
     {
-        SCOPED_TRACE("GetSessions refused: the sessions learnt before stay");
+        SCOPED_TRACE("GetSessions refused: reported, and the sessions learnt before stay");
         manager_.tell("refuse-getSessions");
         ASSERT_NE("", manager_.awaitLine("steered refuse-getSessions"));
         InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
             kelo_test::makeDescriptor(connection_, physical, kelo::KIND_SAME_MANAGER, "3", "1");
+        testing_util::LogCollector warnings("api.base.BaseConnection", log4cxx::Level::getWarn());
         connection_->reconnectSuccessful(nullptr, descriptor.get());
+        EXPECT_TRUE(warnings.contains("WARN", "the sessions could not be synchronised with the session manager"));
         EXPECT_EQ(instance, connection_->knownSessionInstance(sessionId));
         EXPECT_TRUE(testing_util::eventually(
             [&] { return !manager_.linesStartingWith("getSessions").empty() &&

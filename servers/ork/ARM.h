@@ -258,13 +258,17 @@ private:
     // Dumps at level 5 when DEBUG is on, keeping the thread's last error.
     void dumpKeepingError();
 
-    // A service of the application could not start: the sessions waiting
-    // for it count a retry, and end with the failure's text once the retry
-    // limit of their type is reached (at once for a fail decision).
+    // A service of the application could not start, and runs nowhere: the
+    // sessions waiting for it count a retry, and end with the failure's text
+    // once the retry limit of their type is reached (at once for a fail
+    // decision).
     void onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
                               const IVorErrorInfo* error);
     // The failure's catalogue text, else its own message or name.
     static ACE_CString startFailureText(const IVorErrorInfo* error);
+    // A registered instance manager has the service ready (any one, for an
+    // unnamed service): a failed start elsewhere leaves the sessions waiting.
+    bool runsElsewhere(const ACE_CString& serviceName);
     // Ends one session: killed, its instance managers back to the policy,
     // counters lowered, out of the table. Raises when the kill is refused.
     void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,

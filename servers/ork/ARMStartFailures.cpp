@@ -1,10 +1,10 @@
 // A service that cannot start (its program is missing, its deployment failed,
-// it exited before it registered): the sessions that wait for it are told,
-// under the rules that bind failures follow. A fail decision ends them at
-// once; any other decision counts one more retry for each, and a session
-// whose count has reached its type's session retry limit ends. They end with
-// the start failure's text, so the client hears why instead of waiting for a
-// service that never comes.
+// it exited before it registered) on any instance manager: the sessions that
+// wait for it are told, under the rules that bind failures follow. A fail
+// decision ends them at once; any other decision counts one more retry for
+// each, and a session whose count has reached its type's session retry limit
+// ends. They end with the start failure's text, so the client hears why
+// instead of waiting for a service that never comes.
 #include "ARM.h"
 
 #include "OrkARMSupport.h"
@@ -26,6 +26,15 @@ bool waitsFor(const Ref<ISSN>& session, const ACE_CString& serviceName) {
 
 }  // namespace
 
+bool ARM::runsElsewhere(const ACE_CString& serviceName) {
+    std::lock_guard<std::recursive_mutex> guard(m_resLock);
+    for (const auto& entry : m_provisionedTeps) {
+        const Ref<IVorTep>& tep = entry.second.tep;
+        if (tep && (serviceName.length() == 0 || tep->isServiceReady(serviceName))) return true;
+    }
+    return false;
+}
+
 ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
     if (!error) return "the service could not be started";
     const ACE_CString text = catalogueText(vor::messageId(error->getCode()), error->getArguments());
@@ -40,6 +49,11 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
                                                                      << reason.c_str());
     // What keloview shows as the application's last error.
     raisePeak(time(nullptr));
+    if (runsElsewhere(serviceName)) {
+        // One host's failure: the sessions wait for the instances that run.
+        LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");
+        return;
+    }
     const bool failAtOnce = decision.getResult() == WORKLOAD_FAIL;
     for (const Ref<ISSN>& session : allSessions()) {
         if (!waitsFor(session, serviceName)) continue;

@@ -112,8 +112,8 @@ TEST_F(ARMTepRegistrationTest, AReadyReportRegistersLeavesStartingFailsTheStartO
     }
 }
 
-// A service that cannot start: every session waiting for it (open, of that
-// service) counts a retry; one whose count has reached its type's session
+// A service that cannot start, and is ready on no other instance manager:
+// every session waiting for it (open, of that service) counts a retry; one whose count has reached its type's session
 // retry limit (6 for "Plain") ends with the failure's text, and a fail
 // decision ends it at once. The application's last error time is set.
 TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnderTheRetryLimit) {
@@ -127,14 +127,16 @@ TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnd
         const char* service;
         int32_t state;
         int32_t retries;
+        bool runsElsewhere;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a retry below the limit", WORKLOAD_RETRY, "svc", SessionOpen, 5, {"session 1 incrementRetryCount"}},
-        {"a retry at the limit", WORKLOAD_RETRY, "svc", SessionOpen, 6, {ended}},
-        {"a fail decision", WORKLOAD_FAIL, "svc", SessionOpen, 0, {ended}},
-        {"another service", WORKLOAD_FAIL, "other", SessionOpen, 6, {}},
-        {"a suspended session", WORKLOAD_FAIL, "svc", SessionSuspended, 6, {}},
+        {"a retry below the limit", WORKLOAD_RETRY, "svc", SessionOpen, 5, false, {"session 1 incrementRetryCount"}},
+        {"a retry at the limit", WORKLOAD_RETRY, "svc", SessionOpen, 6, false, {ended}},
+        {"a fail decision", WORKLOAD_FAIL, "svc", SessionOpen, 0, false, {ended}},
+        {"another service", WORKLOAD_FAIL, "other", SessionOpen, 6, false, {}},
+        {"a suspended session", WORKLOAD_FAIL, "svc", SessionSuspended, 6, false, {}},
+        {"the service ready on another instance manager", WORKLOAD_FAIL, "svc", SessionOpen, 6, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +145,7 @@ TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnd
         session->state = c.state;
         session->retries = c.retries;
         ARMTestAccess::enter(*manager, Ref<ISSN>(session.get()));
+        Ref<armtest::ScriptedTep> other = c.runsElsewhere ? registered("t2", "h2") : Ref<armtest::ScriptedTep>();
         Ref<armtest::ScriptedTep> tep(new armtest::ScriptedTep("t1", "h1"));
         ARMTestAccess::addStarting(*manager, Ref<IVorTep>(tep.get()));
         journal.clear();

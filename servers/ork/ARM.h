@@ -258,12 +258,13 @@ private:
     // Dumps at level 5 when DEBUG is on, keeping the thread's last error.
     void dumpKeepingError();
 
-    // A service of the application could not start, and runs nowhere: the
+    // A service of the application could not start (an empty name: an
+    // instance manager did not register in time), and runs nowhere: the
     // sessions waiting for it count a retry, and end with the failure's text
     // once the retry limit of their type is reached (at once for a fail
     // decision).
     void onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
-                              const IVorErrorInfo* error);
+                              const ACE_CString& failure);
     // The failure's catalogue text, else its own message or name.
     static ACE_CString startFailureText(const IVorErrorInfo* error);
     // A registered instance manager has the service ready (any one, for an

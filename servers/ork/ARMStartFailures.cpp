@@ -43,8 +43,8 @@ ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
 }
 
 void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
-                               const IVorErrorInfo* error) {
-    const ACE_CString reason = REASON_PREFIX + startFailureText(error);
+                               const ACE_CString& failure) {
+    const ACE_CString reason = REASON_PREFIX + failure;
     LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed Service: <" << serviceName.c_str() << "> "
                                                                      << reason.c_str());
     // What keloview shows as the application's last error.

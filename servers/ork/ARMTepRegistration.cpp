@@ -96,7 +96,7 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
         }
         if (starting && code < 0) {
             std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
-            onServiceStartFailed(serviceName, actions, failure.get());
+            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()));
             // The failure stays the thread's error for the steps below.
             delete vor::takeLastError();
             vor::setLastError(failure.release());

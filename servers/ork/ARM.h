@@ -274,6 +274,10 @@ private:
     // counters lowered, out of the table. Raises when the kill is refused.
     void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,
                            IVorErrorInfo* error = nullptr);
+    // killSessionHelper for one of several sessions: a session that refuses
+    // (it ended on its own meanwhile) is logged at WARN and false is
+    // returned, so the caller goes on with the others.
+    bool killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag);
     // One session suspended or resumed with the manager's bookkeeping; a
     // session already in the target state changes nothing here.
     void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);

@@ -64,15 +64,6 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
                 continue;
             }
         }
-        const int32_t ended = VOR_GUARDED([&]() -> int32_t {
-            killSessionHelper(session, reason, 1);
-            return 0;
-        });
-        if (ended < 0) {
-            vor::logLastError(armLogger(), log4cxx::Level::getWarn());
-            vor::setLastError(nullptr);
-            continue;
-        }
-        ++m_numTerminatedBySystem;
+        if (killOneOfSessions(session, reason, 1)) ++m_numTerminatedBySystem;
     }
 }

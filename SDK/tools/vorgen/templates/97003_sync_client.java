@@ -6,41 +6,168 @@
  *
  * @@VORGEN_COPYRIGHT_LINE1@@
  * @@VORGEN_COPYRIGHT_LINE2@@
+ *
+ * As generated it sends each command-line argument as one task input (the
+ * bytes of its text) and prints every task output as text. Put your own
+ * messages into sendTaskInputs and onTaskOutput, here or in a class that
+ * extends this one. The user name and password are read from the file
+ * $KELO_HOME/conf/@@APPLICATION_NAME@@.credential (the user name on the first
+ * line, the password on the second; readable by its owner only).
  */
 @@NAMESPACE@@
 @@ADDITIONAL_IMPORTS@@import com.corvane.voralis.kelo.*;
 
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermission;
+import java.util.EnumSet;
+import java.util.List;
+
 public class @@CLASS_NAME@@
 {
-    public static void main(String[] args)
+    // The application to connect to.
+    protected String application = "@@APPLICATION_NAME@@";
+
+    // A session type of the application's profile; empty for its default.
+    protected String sessionType = "";
+
+    // Sends the task inputs and returns how many were sent.
+    protected int sendTaskInputs(KeloSession session, String[] args) throws KeloException
     {
+        for (String arg : args)
+        {
+            session.sendTaskInput(arg.getBytes(StandardCharsets.UTF_8)).waitForSubmissionComplete(60, true);
+        }
+        return args.length;
+    }
+
+    // Reads one task output.
+    protected void onTaskOutput(KeloTaskOutputHandle output) throws KeloException
+    {
+        System.out.println(new String(output.getTaskOutput(), StandardCharsets.UTF_8));
+    }
+
+    // Connects, sends, fetches every output and closes; 0 when every task succeeded.
+    public int run(String[] args)
+    {
+        int status = 0;
         try
         {
             KeloFactory.initialize();
-            KeloConnection connection = KeloFactory.connect("@@APPLICATION_NAME@@");
             try
             {
-                KeloSession session = connection.createSession();
-
-                // Send the task inputs here, for example:
-                //     session.sendTaskInput(input);
-                // then fetch every output:
-                //     KeloEnumItems outputs = session.fetchTaskOutput(count);
-
-                session.close();
+                KeloConnection connection = KeloFactory.connect(application, CredentialFile.of(application));
+                try
+                {
+                    KeloSession session = connection.createSession("@@CLASS_NAME@@", sessionType, 0, null, (Message) null, null);
+                    int count = sendTaskInputs(session, args);
+                    KeloEnumItems outputs = session.fetchTaskOutput(count, KeloSession.TIMEOUT_INFINITE);
+                    for (KeloTaskOutputHandle output = outputs.getNext(); output != null; output = outputs.getNext())
+                    {
+                        if (output.isSuccessful())
+                        {
+                            onTaskOutput(output);
+                        }
+                        else
+                        {
+                            System.err.println("Task " + output.getId() + " failed: " + output.getException().getMessage());
+                            status = 1;
+                        }
+                    }
+                    session.close();
+                }
+                finally
+                {
+                    connection.close();
+                }
             }
             finally
             {
-                connection.close();
+                KeloFactory.uninitialize();
             }
         }
         catch (KeloException e)
         {
-            System.err.println("Error: " + e.toString());
+            System.err.println("Error: " + e.getMessage() + " (" + e.getErrorCode() + ")");
+            status = 1;
         }
-        finally
+        return status;
+    }
+
+    public static void main(String[] args)
+    {
+        System.exit(new @@CLASS_NAME@@().run(args));
+    }
+
+    // The user name and password of the application's credential file.
+    static final class CredentialFile implements ConnectionSecurityCallback
+    {
+        private final String user;
+        private final String password;
+
+        private CredentialFile(String user, String password)
         {
-            KeloFactory.uninitialize();
+            this.user = user;
+            this.password = password;
+        }
+
+        static CredentialFile of(String application) throws KeloException
+        {
+            String home = System.getenv("KELO_HOME");
+            if (home == null || home.isEmpty())
+            {
+                home = System.getProperty("user.home") + "/.kelo";
+            }
+            Path path = Paths.get(home, "conf", application + ".credential");
+            try
+            {
+                if (!Files.isRegularFile(path, LinkOption.NOFOLLOW_LINKS))
+                {
+                    throw new KeloException("The credential file " + path + " is missing or not a regular file.");
+                }
+                EnumSet<PosixFilePermission> others = EnumSet.complementOf(
+                        EnumSet.of(PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE,
+                                   PosixFilePermission.OWNER_EXECUTE));
+                others.retainAll(Files.getPosixFilePermissions(path, LinkOption.NOFOLLOW_LINKS));
+                if (!others.isEmpty())
+                {
+                    throw new KeloException("The credential file " + path + " may be read by others: make it mode 0600.");
+                }
+                List<String> lines = Files.readAllLines(path, StandardCharsets.UTF_8);
+                if (lines.size() != 2 || lines.get(0).isEmpty() || lines.get(1).isEmpty())
+                {
+                    throw new KeloException("The credential file " + path + " must hold two lines: user name and password.");
+                }
+                return new CredentialFile(lines.get(0), lines.get(1));
+            }
+            catch (IOException e)
+            {
+                throw new KeloException("The credential file " + path + " could not be read: " + e.getMessage());
+            }
+        }
+
+        public String onGetUsername()
+        {
+            return user;
+        }
+
+        public String onGetPassword()
+        {
+            return password;
+        }
+
+        public String onGetAuthname()
+        {
+            return null;
+        }
+
+        public String onGetTtl()
+        {
+            return "0";
         }
     }
 }

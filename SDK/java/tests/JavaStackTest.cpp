@@ -9,6 +9,7 @@
 #include "Eventually.h"
 #include "GuardUsers.h"
 #include "LocalStack.h"
+#include "ServiceProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,34 +31,6 @@ const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
 std::string javaServiceCommand() {
     return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" JNI_LIBRARY_DIR " -cp " JAVA_CLASSPATH " " +
            SERVICE_CLASS;
-}
-
-std::string profileText() {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<Profile version=\"4.0\">\n"
-                       "  <Consumer applicationName=\"") +
-           APPLICATION + "\" consumerId=\"/" + APPLICATION +
-           "\" policy=\"R_Proportion\"\n"
-           "            taskHighWaterMark=\"1.0\" taskLowWaterMark=\"0.0\" numOfPreloadedServices=\"1\"\n"
-           "            applicationLingerTime=\"5\" resourceBalanceInterval=\"5\" sessionSchedulingInterval=\"500\"/>\n"
-           "  <KELO version=\"4.0\">\n"
-           "    <TEP startUpTimeout=\"120\">\n"
-           "      <osTypes><osType name=\"Linux64\"/></osTypes>\n"
-           "    </TEP>\n"
-           "    <ORK resourceGroupName=\"ManagementHosts\"/>\n"
-           "  </KELO>\n"
-           "  <SessionTypes>\n"
-           "    <Type name=\"javaService\" priority=\"1\" recoverable=\"false\"\n"
-           "          persistSessionHistory=\"none\" persistTaskHistory=\"none\"/>\n"
-           "  </SessionTypes>\n"
-           "  <Service name=\"javaservice\" default=\"true\">\n"
-           "    <osTypes>\n"
-           "      <osType name=\"Linux64\" startCmd=\"" +
-           javaServiceCommand() +
-           "\" workDir=\"${KELO_HOME}/work\"/>\n"
-           "    </osTypes>\n"
-           "  </Service>\n"
-           "</Profile>\n";
 }
 
 std::vector<std::string> argumentsOf(const std::string& pid) {
@@ -108,7 +81,7 @@ protected:
 TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack) {
     ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
     const std::string sample = stack.file(std::string(APPLICATION) + ".xml");
-    testing_util::writeFile(sample, profileText());
+    testing_util::writeFile(sample, testing_util::singleServiceProfile(APPLICATION, "javaService", javaServiceCommand()));
     ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out")))
         << testing_util::readFile(stack.file("profile.out"));
     ASSERT_TRUE(testing_util::fileExists(stack.file("profiles/enabled/" + std::string(APPLICATION) + ".xml")));

@@ -1,0 +1,46 @@
+#ifndef TESTING_SERVICEPROFILE_H
+#define TESTING_SERVICEPROFILE_H
+
+#include <string>
+
+namespace testing_util {
+
+// The profile of an application with one service, started on Linux by the
+// given command in ${KELO_HOME}/work, one service preloaded and one session
+// type (the default session type of the application), for scripts/add-profile.sh.
+inline std::string singleServiceProfile(const std::string& application, const std::string& sessionType,
+                                        const std::string& startCommand) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Profile version=\"4.0\">\n"
+           "  <Consumer applicationName=\"" +
+           application + "\" consumerId=\"/" + application +
+           "\" policy=\"R_Proportion\"\n"
+           "            taskHighWaterMark=\"1.0\" taskLowWaterMark=\"0.0\" numOfPreloadedServices=\"1\"\n"
+           "            applicationLingerTime=\"5\" resourceBalanceInterval=\"5\" sessionSchedulingInterval=\"500\"/>\n"
+           "  <KELO version=\"4.0\">\n"
+           "    <TEP startUpTimeout=\"120\">\n"
+           "      <osTypes><osType name=\"Linux64\"/></osTypes>\n"
+           "    </TEP>\n"
+           "    <ORK resourceGroupName=\"ManagementHosts\"/>\n"
+           "  </KELO>\n"
+           "  <SessionTypes>\n"
+           "    <Type name=\"" +
+           sessionType +
+           "\" priority=\"1\" recoverable=\"false\"\n"
+           "          persistSessionHistory=\"none\" persistTaskHistory=\"none\"/>\n"
+           "  </SessionTypes>\n"
+           "  <Service name=\"" +
+           application +
+           "service\" default=\"true\">\n"
+           "    <osTypes>\n"
+           "      <osType name=\"Linux64\" startCmd=\"" +
+           startCommand +
+           "\" workDir=\"${KELO_HOME}/work\"/>\n"
+           "    </osTypes>\n"
+           "  </Service>\n"
+           "</Profile>\n";
+}
+
+}  // namespace testing_util
+
+#endif

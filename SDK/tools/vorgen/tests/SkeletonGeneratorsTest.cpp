@@ -58,6 +58,7 @@ TEST_F(SkeletonGeneratorsTest, EveryTemplateIsInTheCatalogue) {
         {TEMPLATE_RUN_SH, "97009_run.sh"},
         {TEMPLATE_RUN_REDIRECTED_BAT, "97012_run_redirected.bat"},
         {TEMPLATE_RUN_REDIRECTED_SH, "97013_run_redirected.sh"},
+        {TEMPLATE_CREDENTIAL_FILE, "97014_credential_file.java"},
     };
     for (const auto& t : templates) {
         std::ifstream file(std::string(VORGEN_TEMPLATE_DIR) + "/" + t.file, std::ios::binary);
@@ -96,6 +97,10 @@ TEST_F(SkeletonGeneratorsTest, ClientFilesAndTemplates) {
     EXPECT_TRUE(contains(only.text, "Synchronous client of the application \"\"")) << only.text;
     EXPECT_TRUE(contains(only.text, "protected String application = \"\";")) << only.text;
     EXPECT_TRUE(contains(only.text, "KeloFactory.connect(application, CredentialFile.of(application))"));
+    // Both clients carry the credential-file class.
+    for (const Generated* g : {&client, &only})
+        EXPECT_TRUE(contains(g->text, "    static final class CredentialFile implements ConnectionSecurityCallback\n"))
+            << g->text;
 }
 
 TEST_F(SkeletonGeneratorsTest, ClientAndServiceWarnForOtherLanguages) {

@@ -89,9 +89,12 @@ link_library SDK/java/native/libjnativekeloapi.so
 link_library SDK/cpp/libkelocpp.so
 link_library SDK/base/libkelobase.so
 mkdir -p "$home/include"
+# Each header once per run (a folder from an earlier build gets the headers added since).
+declare -A linked_headers=()
 link_header() {
   local dir included
-  [ -e "$home/include/$1" ] && return 0
+  [ -n "${linked_headers[$1]:-}" ] && return 0
+  linked_headers[$1]=1
   for dir in "$here/SDK/cpp" "$here/SDK/base"; do
     if [ -f "$dir/$1" ]; then
       ln -sfn "$dir/$1" "$home/include/$1"

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -120,6 +121,10 @@ TEST_F(GeneratedCodeTest, TheLayoutHoldsTheSdkOfUsersPrograms) {
     for (const char* name : {"lib/kelo.jar", "lib/libjnativekeloapi.so", "lib/libkelocpp.so", "lib/libkelobase.so",
                              "include/kelo.h", "include/Streams.h", "include/KeloAssert.h", "include/IDataStreams.h"})
         EXPECT_TRUE(testing_util::fileExists(stack.file(name))) << name;
+    // A folder laid out by an earlier build gets the headers added since.
+    ASSERT_EQ(0, ::unlink(stack.file("include/KeloAssert.h").c_str()));
+    ASSERT_EQ(0, stack.layOut(stack.file("again.out"))) << readFile(stack.file("again.out"));
+    EXPECT_TRUE(testing_util::fileExists(stack.file("include/KeloAssert.h")));
 }
 
 TEST_F(GeneratedCodeTest, TheCppMessageBuildsAgainstKeloHAndLibkelocppAndCopiesEveryMember) {

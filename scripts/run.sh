@@ -81,6 +81,12 @@ fi
 link_program keloservice "$build/solo/wingui/service/keloservice"
 link_program kelotray "$build/solo/wingui/trayicon/kelotray"
 link_program svcctl "$build/platform/svcctl/svcctl"
+# The application profile schema, where the director looks for it: profiles
+# are validated against it when they are registered and loaded.
+mkdir -p "$home/4.0/schema"
+for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
+  ln -sfn "$here/profile/schema/$schema" "$home/4.0/schema/$schema"
+done
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ]; then

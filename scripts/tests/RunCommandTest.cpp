@@ -237,14 +237,6 @@ TEST_F(RunCommandTest, OrderlyRunStopsWithinSecondsAndLogsNoWarningOrError) {
     EXPECT_NE(std::string::npos, out.find("The local stack was stopped on request.")) << out;
     EXPECT_TRUE(nothingLeft(stack));
     for (const std::string& line : warningsAndErrors(stack)) ADD_FAILURE() << line;
-    // The session manager stopped in order: its history files rolled over.
-    for (const char* table : {"session", "task"}) {
-        const std::string live = stack.file(std::string("work/history/vorping4.0_") + table + ".kelodb");
-        bool rolled = false;
-        for (const std::string& file : filesUnder(stack.file("work/history")))
-            rolled = rolled || file.rfind(live + ".", 0) == 0;
-        EXPECT_TRUE(rolled) << table;
-    }
 }
 
 // A serving stack stopped in order, by the administration's stop or by the

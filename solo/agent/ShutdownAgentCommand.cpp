@@ -151,7 +151,10 @@ void ShutdownAgentCommand::ShutdownLocalDaemons() {
     // and a young console comes up, all waits serving the agent's requests.
     const bool lumStopping = lumLocal && askDirectorToStop();
     int32_t baxStopped = -1;
-    if (baxLocal) {
+    // Only a repository service the agent started and that still runs is
+    // told to stop (after -q there is none to tell).
+    const int32_t baxPid = ProcessInfoContainer::instance()->getPid("BAX");
+    if (baxLocal && baxPid > 0 && ProcessManager::instance()->isRunning(baxPid)) {
         ProcessOptions options;
         options.argv = {stackProgram("/bin/kelodeploy"), "shutdown"};
         baxStopped = startUpProcess(options);

@@ -147,6 +147,20 @@ TEST_F(ShutdownTest, ServesRequestsWhileAContainerEnds) {
     EXPECT_EQ(0, agent->wait(60000));
 }
 
+// A repository service the agent did not start (-q) is not told to stop,
+// though the resource file places it on this host.
+TEST_F(ShutdownTest, RepositoryNotStartedIsNotToldToStop) {
+    std::string kelodeploy = stopProgram("kelodeploy", "");
+    lum = standIn("lum");
+    writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:/bin/sleep 30\n");
+    startServingAgent({"-e", "-q"});
+    started = {recordedPid(lum)};
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_FALSE(fileExists(kelodeploy + ".out"));
+    expectAllEnded();
+}
+
 // A second shutdown request while the stack stops starts no second shutdown.
 TEST_F(ShutdownTest, SecondRequestWhileStoppingIsOnlyClosed) {
     // A director that takes a moment to stop.

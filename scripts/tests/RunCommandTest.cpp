@@ -213,7 +213,7 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
 std::vector<std::string> warningsAndErrors(const LocalStack& stack) {
     std::vector<std::string> found;
     const std::regex level(" (WARN|ERROR) ");
-    for (const std::string& log : filesUnder(stack.file("logs"))) {
+    for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG)) {
         std::istringstream lines(readFile(log));
         for (std::string line; std::getline(lines, line);)
             if (std::regex_search(line, level)) found.push_back(log + ": " + line);

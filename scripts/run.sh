@@ -22,12 +22,35 @@ if [ $# -gt 1 ] || [[ "${1:-}" == -* ]]; then
   echo "usage: $0 [--serve] [stack-folder]" >&2
   exit 1
 fi
-if [ -z "$layout_only" ] && [ -z "${RUN_SKIP_SETUP:-}" ]; then "$here/scripts/setup.sh" "$build"; fi
 
 home=${1:-${KELO_HOME:-$HOME/.kelo}}
+if [ -z "$home" ]; then
+  echo "run: no stack folder: give one, or set KELO_HOME or HOME" >&2
+  exit 1
+fi
+mkdir -p "$home/work"
+home=$(cd "$home" && pwd)
+
+# One stack per stack folder: the agent holds work/stack.lock locked (flock)
+# while it runs, and this command holds it while it lays the folder out, so a
+# second run on a folder in use is refused at once and touches nothing of it.
+lock_file=$home/work/stack.lock
+lock_holder() {
+  local pid=
+  { IFS= read -r pid < "$lock_file"; } 2>/dev/null || true
+  [[ "$pid" =~ ^[0-9]+$ ]] && echo "$pid"
+}
+exec 9>>"$lock_file"
+if ! flock -n 9; then
+  echo "run: the stack folder $home serves another stack: process $(lock_holder || echo '?') holds $lock_file; a stack folder serves one stack at a time (stop that stack, or give another folder)" >&2
+  exit 1
+fi
+echo "$$" > "$lock_file"
+
+if [ -z "$layout_only" ] && [ -z "${RUN_SKIP_SETUP:-}" ]; then "$here/scripts/setup.sh" "$build"; fi
+
 console_bin=gui/1.2/tomcat/bin
 mkdir -p "$home/conf" "$home/logs" "$home/work" "$home/bin" "$home/$console_bin"
-home=$(cd "$home" && pwd)
 export KELO_HOME=$home
 # The default security plug-in's parameter for every process of the stack:
 # its users folder (users.xml, users.key) and a ten-minute window for a
@@ -119,6 +142,11 @@ for script in startguiservice.sh stopguiservice.sh; do
     cp "$here/platform/console/$script" "$home/$console_bin/"
   fi
 done
+# The stand-in console is up at once: the agent need not give it its
+# minimum age before it stops it.
+if cmp -s "$here/platform/console/startguiservice.sh" "$home/$console_bin/startguiservice.sh"; then
+  export KELO_AGENT_CONSOLE_MIN_AGE=${KELO_AGENT_CONSOLE_MIN_AGE:-1}
+fi
 
 if [ ! -e "$conf" ]; then
   echo "run: writing the default resource file $conf"
@@ -286,9 +314,28 @@ wait_agent_gone() {
   ! agent_alive
 }
 
+# The folder's processes are this run's to end unless another agent holds
+# the folder (one that took it while this run's agent was refused).
+folder_is_ours() {
+  flock -n "$lock_file" true 2>/dev/null && return 0
+  [ -n "$agent_pid" ] && [ "$(lock_holder)" = "$agent_pid" ]
+}
+
+# Whether a process runs the stack's program bin/<name>.
+program_runs() {
+  local dir argv0
+  for dir in /proc/[0-9]*; do
+    argv0=
+    { IFS= read -r -d '' argv0 < "$dir/cmdline"; } 2>/dev/null || true
+    [ "$argv0" = "$home/bin/$1" ] && return 0
+  done
+  return 1
+}
+
 # Ends what is left: SIGTERM, up to 5 s to go, then SIGKILL.
 end_remaining() {
   local pids deadline
+  folder_is_ours || return 0
   pids=$(stack_pids)
   [ -z "$pids" ] && return 0
   kill -TERM $pids 2>/dev/null || true
@@ -299,13 +346,18 @@ end_remaining() {
   wait "$agent_pid" 2>/dev/null || true
 }
 
-# The orderly stop: the agent's stop command (which runs the stop programs),
-# at most 30 s for the agent to exit, then whatever is left ended.
+# The orderly stop: the agent's stop command (the agent stops the director,
+# which shuts its applications down, then the rest of the stack), at most
+# 30 s for the agent to exit, then whatever is left ended.
 stop_stack() {
+  local deadline
   trap '' INT TERM
   if agent_alive; then
-    echo "run: stopping the stack"
+    echo "run: stopping the director"
     KELO_HOME=$home "$build/solo/agent/localagent" -slocal -c "$conf" > /dev/null 2>&1 || true
+    deadline=$((SECONDS + 30))
+    while agent_alive && program_runs lum && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    echo "run: stopping the agent"
     wait_agent_gone 30 || echo "run: the agent did not stop within 30 s; ending its processes"
   fi
   end_remaining
@@ -333,19 +385,36 @@ if [ -n "$sdk_port" ] && port_accepts; then
 fi
 
 echo "run: stack folder $home; agent log in $home/logs"
+# The agent takes the folder's lock from here on.
+exec 9>&-
 setsid "$build/solo/agent/localagent" "${options[@]}" -c "$conf" &
 agent_pid=$!
 
-# The director's client port accepting connections means the stack can take
-# a client: the first connect starts the session manager and, through it,
-# the instance managers and services.
+# Waits for the agent to end and puts its exit status into $status (249:
+# the lock refused it, another run took the folder in the meantime, whose
+# stack is left alone). A trapped signal ends the wait into its handler.
+wait_agent_status() {
+  status=0
+  wait "$agent_pid" 2>/dev/null || status=$?
+}
+
+# The director's client port accepting connections, once this run's agent
+# holds the folder, means the stack can take a client: the first connect
+# starts the session manager and, through it, the instance managers and
+# services.
+folder_in_use_status=249
 deadline=$((SECONDS + wait_seconds))
-until [ -n "$sdk_port" ] && port_accepts; do
+until [ "$(lock_holder)" = "$agent_pid" ] && [ -n "$sdk_port" ] && port_accepts; do
   if ! agent_alive || [ "$SECONDS" -ge "$deadline" ]; then
     if agent_alive; then
       echo "run: the director's client port $sdk_host:$sdk_port did not accept connections within $wait_seconds s" >&2
     else
-      echo "run: the agent ended before the director's client port $sdk_host:$sdk_port accepted connections" >&2
+      wait_agent_status
+      if [ "$status" = "$folder_in_use_status" ]; then
+        echo "run: another stack took the stack folder $home first; this run started nothing" >&2
+        exit 1
+      fi
+      echo "run: the agent ended (status $status) before the director's client port $sdk_host:$sdk_port accepted connections" >&2
     fi
     echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
     stop_stack
@@ -358,7 +427,9 @@ done
 # credential file, the report on the terminal (and kept to read its count).
 report=$(mktemp "$home/work/.vorping-report.XXXXXX")
 set +e
-"$home/bin/vorping" | tee "$report"
+# Run from the stack's work folder: the client's own log (api.<host>.log,
+# without a logging file of the stack's) stays in the stack folder.
+(cd "$home/work" && "$home/bin/vorping") | tee "$report"
 set -e
 completed=
 if grep -q '^Number of tasks completed: 20$' "$report"; then completed=1; fi
@@ -366,9 +437,15 @@ rm -f "$report"
 
 if [ -n "$serve" ]; then
   echo "run: the stack keeps running (KELO_HOME=$home $home/bin/vorping runs the diagnostic client again); Ctrl-C stops it and every process it started"
-  while agent_alive; do wait "$agent_pid" || true; done
+  # An orderly stop (keloclose, localagent -slocal) ends the agent with 0.
+  wait_agent_status
+  while agent_alive; do wait_agent_status; done
   end_remaining
-  echo "run: the agent has ended; the stack has stopped"
+  if [ "$status" = 0 ]; then
+    echo "run: the stack was stopped on request"
+    exit 0
+  fi
+  echo "run: the agent ended with status $status; the stack has stopped (see $home/logs)"
   exit 1
 fi
 

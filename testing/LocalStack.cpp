@@ -101,6 +101,8 @@ int LocalStack::addProfile(const std::string& sample, const std::string& output)
 bool LocalStack::startAgent(int timeoutMs, bool withRepository) {
     std::vector<std::string> argv{localAgent_, "-c", conf()};
     if (!withRepository) argv.insert(argv.begin() + 1, "-q");
+    // An earlier agent's output would say at once that this one has started.
+    ::unlink(file("agent.out").c_str());
     agent_.reset(new ChildProcess(argv, {{"KELO_HOME", path()}}, path(), file("agent.out")));
     return eventually([&] { return agentOutput().find("The local stack has started.") != std::string::npos; },
                       timeoutMs);

@@ -37,14 +37,20 @@ EventLoop::~EventLoop()
 {
     for (const Client& client : clients_)
         ::close(client.fd);
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        ::unlink(socketPath_.c_str());
-    }
+    closeSocket();
     if (timerFd_ >= 0)
         ::close(timerFd_);
     if (eventFd_ >= 0)
         ::close(eventFd_);
+}
+
+void EventLoop::closeSocket()
+{
+    if (listenFd_ < 0)
+        return;
+    ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketPath_.c_str());
 }
 
 void EventLoop::setTimer(unsigned periodMs, Task onTick)

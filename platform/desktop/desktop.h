@@ -58,7 +58,8 @@ Rect toPixels(int x, int y, int width, int height);
 inline Rect toPixels(const Control& c) { return toPixels(c.x, c.y, c.width, c.height); }
 
 /* The single-instance search for a window title: an flock on
- * "<ui folder>/<title>.lock", held for the life of the object. */
+ * "<ui folder>/<title>.lock", held for the life of the object (or until
+ * release), which then removes the file. */
 class WindowLock {
 public:
     explicit WindowLock(const std::string& title);
@@ -67,8 +68,12 @@ public:
     WindowLock& operator=(const WindowLock&) = delete;
     /* False when another process holds the title. */
     bool acquired() const { return fd_ >= 0; }
+    /* Removes the file while still holding it, then gives the lock back; a
+     * process that ends without its destructors calls it first. */
+    void release();
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 
@@ -97,6 +102,9 @@ public:
 
     explicit EventLoop(const std::string& title);
     ~EventLoop();
+    /* Stops listening and removes the socket file; a process that ends
+     * without its destructors calls it first. */
+    void closeSocket();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 

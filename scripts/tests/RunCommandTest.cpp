@@ -2,6 +2,7 @@
 // started, the diagnostic run, the stop, and nothing of the stack left.
 #include "ChildProcess.h"
 #include "Eventually.h"
+#include "FreePort.h"
 #include "LocalStack.h"
 #include "TempDir.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <fstream>
 #include <map>
 #include <netinet/in.h>
 #include <regex>
@@ -205,6 +207,163 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
     EXPECT_TRUE(nothingLeft(stack)) << readFile(stack.file("serve.out"));
     for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG))
         EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
+}
+
+// The stack's logs after an orderly run: no WARN or ERROR line in any of them.
+std::vector<std::string> warningsAndErrors(const LocalStack& stack) {
+    std::vector<std::string> found;
+    const std::regex level(" (WARN|ERROR) ");
+    for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG)) {
+        std::istringstream lines(readFile(log));
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, level)) found.push_back(log + ": " + line);
+    }
+    return found;
+}
+
+// The stack's resource file gets the web console's line that run.sh's own
+// default file has (the test's stack names free ports and no console).
+void addConsoleLine(const LocalStack& stack) {
+    std::ofstream(stack.conf(), std::ios::app)
+        << "WEBGUI:" << testing_util::freeLoopbackPort() << ":localhost:startguiservice\n";
+}
+
+// After the report the stack stops in phases, each said, within seconds,
+// and nothing of it complains in its logs.
+TEST_F(RunCommandTest, OrderlyRunStopsWithinSecondsAndLogsNoWarningOrError) {
+    addConsoleLine(stack);
+    const std::string output = stack.file("run.out");
+    auto run = stack.startRunCommand({}, output);
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(output).find("Number of tasks completed: 20") != std::string::npos; }, kRunMs))
+        << readFile(output);
+    const auto reported = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, run->wait(kRunMs)) << readFile(output);
+    EXPECT_LT(std::chrono::steady_clock::now() - reported, std::chrono::seconds(8)) << readFile(output);
+    const std::string out = readFile(output);
+    const size_t director = out.find("run: stopping the director\n");
+    const size_t agent = out.find("run: stopping the agent\n");
+    EXPECT_NE(std::string::npos, director) << out;
+    EXPECT_NE(std::string::npos, agent) << out;
+    EXPECT_LT(director, agent) << out;
+    EXPECT_NE(std::string::npos, out.find("The local stack was stopped on request.")) << out;
+    EXPECT_TRUE(nothingLeft(stack));
+    for (const std::string& line : warningsAndErrors(stack)) ADD_FAILURE() << line;
+}
+
+// A serving stack stopped in order, by the administration's stop or by the
+// agent's: the run command says so and exits 0, and nothing is left.
+TEST_F(RunCommandTest, ServeStoppedInOrderExitsZero) {
+    for (const bool byAdministration : {true, false}) {
+        SCOPED_TRACE(byAdministration ? "keloclose" : "-slocal");
+        LocalStack fresh{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+        addConsoleLine(fresh);
+        const std::string output = fresh.file("serve.out");
+        auto run = fresh.startRunCommand({"--serve"}, output);
+        ASSERT_TRUE(testing_util::eventually(
+            [&] { return readFile(output).find("run: the stack keeps running") != std::string::npos; }, kRunMs))
+            << readFile(output);
+        testing_util::TempDir outside;
+        const std::map<std::string, std::string> user{{"KELO_HOME", fresh.path()},
+                                                      {"ANKCC_FILE", outside.file("cache")}};
+        if (byAdministration) {
+            testing_util::ChildProcess logon(
+                {fresh.file("bin/kelologon"), "-u", "Admin", "-x", printedPassword(readFile(output))}, user,
+                outside.path(), outside.file("logon.out"));
+            logon.closeInput();
+            ASSERT_EQ(0, logon.wait(60000)) << readFile(outside.file("logon.out"));
+            testing_util::ChildProcess close({fresh.file("bin/keloclose")}, user, outside.path(),
+                                             outside.file("close.out"));
+            close.closeInput();
+            EXPECT_EQ(0, close.wait(60000)) << readFile(outside.file("close.out"));
+        } else {
+            testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", fresh.conf()}, user, outside.path(),
+                                            outside.file("stop.out"));
+            EXPECT_EQ(0, stop.wait(60000)) << readFile(outside.file("stop.out"));
+        }
+        EXPECT_EQ(0, run->wait(60000)) << readFile(output);
+        const std::string out = readFile(output);
+        EXPECT_EQ("run: the stack was stopped on request", lastLine(out)) << out;
+        EXPECT_NE(std::string::npos, out.find("The local stack was stopped on request.")) << out;
+        EXPECT_EQ(std::string::npos, out.find("ended by itself")) << out;
+        EXPECT_TRUE(nothingLeft(fresh)) << out;
+        for (const std::string& line : warningsAndErrors(fresh)) ADD_FAILURE() << line;
+        for (pid_t pid : fresh.processesInFolder()) ::kill(pid, SIGKILL);
+    }
+}
+
+// Two run commands started together on one folder: one serves, the other is
+// refused, names the folder, and leaves the serving stack whole.
+TEST_F(RunCommandTest, SecondRunOnAServedFolderIsRefusedAndTouchesNothing) {
+    auto first = stack.startRunCommand({"--serve"}, stack.file("first.out"));
+    auto second = stack.startRunCommand({"--serve"}, stack.file("second.out"));
+    const std::string serving = "run: the stack keeps running";
+    ASSERT_TRUE(testing_util::eventually(
+        [&] {
+            return readFile(stack.file("first.out")).find(serving) != std::string::npos ||
+                   readFile(stack.file("second.out")).find(serving) != std::string::npos;
+        },
+        kRunMs));
+    const bool firstServes = readFile(stack.file("first.out")).find(serving) != std::string::npos;
+    testing_util::ChildProcess& refused = firstServes ? *second : *first;
+    testing_util::ChildProcess& server = firstServes ? *first : *second;
+    const std::string refusedOutput = stack.file(firstServes ? "second.out" : "first.out");
+    EXPECT_EQ(1, refused.wait(60000)) << readFile(refusedOutput);
+    const std::string said = readFile(refusedOutput);
+    EXPECT_NE(std::string::npos, said.find(stack.path())) << said;
+    EXPECT_TRUE(said.find("serves another stack") != std::string::npos ||
+                said.find("took the stack folder") != std::string::npos)
+        << said;
+    EXPECT_EQ(std::string::npos, said.find("Number of tasks completed")) << "no client ran: " << said;
+
+    // Refused at once now that the folder is served, naming the agent.
+    const std::string agentPid = readFile(stack.file("work/stack.lock"));
+    auto late = stack.startRunCommand({}, stack.file("late.out"));
+    EXPECT_EQ(1, late->wait(60000));
+    EXPECT_NE(std::string::npos, readFile(stack.file("late.out")).find("process " + agentPid.substr(0, agentPid.size() - 1) + " holds"))
+        << readFile(stack.file("late.out"));
+    EXPECT_EQ(agentPid, readFile(stack.file("work/stack.lock")));
+
+    // The serving stack is whole: another client runs through it.
+    testing_util::TempDir outside;
+    testing_util::ChildProcess client({stack.file("bin/vorping"), "-t", "sync", "-m", "3"},
+                                      {{"KELO_HOME", stack.path()}}, outside.path(), outside.file("client.out"));
+    EXPECT_EQ(0, client.wait(120000)) << readFile(outside.file("client.out"));
+    testing_util::ChildProcess stop({LOCALAGENT, "-slocal", "-c", stack.conf()}, {{"KELO_HOME", stack.path()}},
+                                    outside.path(), outside.file("stop.out"));
+    EXPECT_EQ(0, stop.wait(60000));
+    EXPECT_EQ(0, server.wait(60000)) << readFile(stack.file(firstServes ? "first.out" : "second.out"));
+    EXPECT_TRUE(nothingLeft(stack));
+}
+
+// The director's end at an orderly stop, twenty times over, each time with a
+// session manager it started for a client: every end is its own orderly exit
+// (status 0), never a crash.
+TEST_F(RunCommandTest, DirectorStopsCleanlyTwentyTimes) {
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
+    const int cycles = 20;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+        testing_util::TempDir outside;
+        testing_util::ChildProcess client({stack.file("bin/vorping"), "-t", "sync", "-m", "1"},
+                                          {{"KELO_HOME", stack.path()}}, outside.path(), outside.file("client.out"));
+        EXPECT_EQ(0, client.wait(120000)) << readFile(outside.file("client.out"));
+        ASSERT_EQ(0, stack.stopAgent());
+        ASSERT_EQ(0, stack.waitAgent()) << stack.agentOutput();
+        ASSERT_TRUE(nothingLeft(stack));
+    }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string agentLog = readFile(stack.file(std::string("logs/agent.") + host + ".log"));
+    const std::string directorLog = readFile(stack.file(std::string("logs/lum.") + host + ".log"));
+    EXPECT_EQ(static_cast<size_t>(cycles), count(agentLog, "The director has stopped.")) << agentLog;
+    EXPECT_EQ(static_cast<size_t>(cycles), count(directorLog, "The director ends with status 0.")) << directorLog;
+    // An end the agent reaped in passing is named with its status.
+    const std::regex end("Container 'LUM' \\(process [0-9]+\\) finished, exit status <([0-9]+)>");
+    for (auto found = std::sregex_iterator(agentLog.begin(), agentLog.end(), end); found != std::sregex_iterator();
+         ++found)
+        EXPECT_EQ("0", (*found)[1].str()) << found->str();
 }
 
 // A folder laid out before users.xml existed: its users are made anew, as on

@@ -67,7 +67,7 @@ int32_t LumAdminCloseCommand::callOrk(const ACE_CString& clientId) {
 int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
     LOG4CXX_DEBUG(logger(), "LumAdminCloseCommand::resp()" << ": " << " Entered..." << " for clientId "
                                                            << clientId.c_str());
-    struct soap* context = newResponseContext();
+    struct soap* context = answersCaller() ? newResponseContext() : nullptr;
     const int32_t released = VOR_GUARDED([&]() -> int32_t {
         IOrkManager* manager = LumAdminExec::instance()->getOrkManager();
         return manager ? manager->shutDown() : 0;
@@ -76,14 +76,18 @@ int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
     if (released < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
-        sendError(context, error.get(), false);
-        releaseResponseContext(context);
-        m_replyHeader = nullptr;
+        if (context) {
+            sendError(context, error.get(), false);
+            releaseResponseContext(context);
+            m_replyHeader = nullptr;
+        }
         lumadmin::endDirector(EXIT_RELEASE_FAILED);
     }
-    kelo__lumShutDownResponse response{};
-    sendResponse(context, clientId,
-                 [&](struct soap* answer) { return soap_send_kelo__lumShutDownResponse(answer, &response); });
+    if (context) {
+        kelo__lumShutDownResponse response{};
+        sendResponse(context, clientId,
+                     [&](struct soap* answer) { return soap_send_kelo__lumShutDownResponse(answer, &response); });
+    }
     LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
     // Mend: the end is an orderly stop from this worker rather than the
     // process's exit handlers running under the messaging threads.
@@ -92,5 +96,18 @@ int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
 
 int32_t LumAdminCloseCommand::getCmdFailedString(ACE_CString& text) {
     text = resmngr::catalogueText(lum::MSG_SHUTDOWN_FAILED, {});
+    return 0;
+}
+
+LumLocalCloseCommand::LumLocalCloseCommand() : LumAdminCloseCommand(nullptr, "", "", false) {}
+
+int32_t LumLocalCloseCommand::authenticate(ACE_CString& userName) {
+    userName = m_userName = "(stack owner)";
+    return 0;
+}
+
+int32_t LumLocalCloseCommand::sendError(struct soap*, IVorErrorInfo* error, bool) {
+    if (error) recordError(*error);
+    LOG4CXX_ERROR(logger(), "The director could not stop: " << m_errorText.c_str());
     return 0;
 }

@@ -23,10 +23,30 @@ public:
     int32_t resp(const ACE_CString& clientId) override;
     int32_t getCmdFailedString(ACE_CString& text) override;
 
+protected:
+    // False for a stop that came from no administration connection: nothing
+    // is answered and the director ends all the same.
+    virtual bool answersCaller() const { return true; }
+
 private:
     ACE_CString m_consumer;
     ACE_CString m_filter;
     int32_t m_force;
+};
+
+// The same stop asked by the stack's owner on this host (the stop signal,
+// which only the director's own user or root can send): no request, no
+// credential, no answer. A failure is logged and leaves the director serving.
+class LumLocalCloseCommand : public LumAdminCloseCommand {
+public:
+    LumLocalCloseCommand();
+
+    int32_t authenticate(ACE_CString& userName) override;
+    int32_t checkPermission() override { return 0; }
+    int32_t sendError(struct soap* context, IVorErrorInfo* error, bool deferred) override;
+
+protected:
+    bool answersCaller() const override { return false; }
 };
 
 #endif

@@ -9,7 +9,10 @@
 #include "HistoryConfigFactory.h"
 #include "KeloI18n.h"
 #include "KeloSecurityManager.h"
+#include "LumAdminCloseCommand.h"
+#include "LumAdminExec.h"
 #include "LumAdminManager.h"
+#include "LumDirectorEnd.h"
 #include "LumErrors.h"
 #include "LumOrkManager.h"
 #include "TextUtil.h"
@@ -25,8 +28,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -35,7 +42,24 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-const auto PARK_STEP = std::chrono::seconds(60);
+const int PARK_MILLISECONDS = 60000;
+
+// The stop signals' handler hands each one (its number and its sender) to
+// the main thread through this pipe: whichever thread takes the signal, it
+// never ends the process by the signal's default action.
+int stopPipe[2] = {-1, -1};
+
+struct StopSignal {
+    int number;
+    pid_t sender;
+};
+
+void onStopSignal(int number, siginfo_t* info, void*) {
+    const StopSignal signal{number, info ? info->si_pid : 0};
+    const int saved = errno;
+    (void)!::write(stopPipe[1], &signal, sizeof signal);
+    errno = saved;
+}
 
 // Runs the steps in the common guard; a failure is reported as a failed start and thrown.
 template <class Steps>
@@ -109,6 +133,8 @@ bool LumDaemon::initApp() {
     driverArgument_ = settings_.driverArgumentSet ? settings_.driverArgument.c_str() : nullptr;
     driverOptions_ = settings_.driverOptionsSet ? settings_.driverOptions.c_str() : nullptr;
     VorGenericDaemon::initApp();
+    // After the generic start-up, which closes every inherited descriptor.
+    takeStopSignals();
     LOG4CXX_INFO(logger(), "Daemon::initApp()" << ": " << vor::messageText(lum::MSG_INITIALISING).c_str());
     runReported([&] {
         validateSettings();
@@ -170,10 +196,39 @@ void LumDaemon::startup() {
                            toString(settings_.sdkPort), "", ""));
         std::fprintf(stderr, "%s\n", vor::messageText(lum::MSG_STARTED).c_str());
         std::fflush(stderr);
-        while (!isStopped()) std::this_thread::sleep_for(PARK_STEP);
+        serveUntilStopped();
     });
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Exit Daemon::startup()");
     LOG4CXX_INFO(logger(), "Daemon::startup()" << ": " << vor::messageText(lum::MSG_STOPPED).c_str());
+}
+
+void LumDaemon::takeStopSignals() {
+    if (stopPipe[0] < 0 && ::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    struct sigaction action {};
+    action.sa_sigaction = onStopSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void LumDaemon::serveUntilStopped() {
+    bool stopAsked = false;
+    while (!isStopped()) {
+        pollfd waiting{stopPipe[0], POLLIN, 0};
+        StopSignal signal{};
+        if (::poll(&waiting, 1, PARK_MILLISECONDS) <= 0 || ::read(stopPipe[0], &signal, sizeof signal) != sizeof signal)
+            continue;
+        if (stopAsked) {
+            LOG4CXX_INFO(logger(), "Signal " << signal.number << " again: the director ends now.");
+            lumadmin::endDirector(0);
+        }
+        stopAsked = true;
+        LOG4CXX_INFO(logger(), "Signal " << signal.number << " from process " << signal.sender
+                                         << ": the director shuts its applications down and ends.");
+        Ref<IAdminCommand> stop(new LumLocalCloseCommand());
+        LumAdminExec::instance()->executeCommand(stop, nullptr);
+    }
 }
 
 int LumDaemon::cleanup() {

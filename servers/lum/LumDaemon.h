@@ -11,7 +11,7 @@
 // and then the environment (the environment wins), checks the two ports and
 // the profile directory, sets up the audit log, initialises and starts the
 // four managers in a fixed order, reports that the director is up and parks
-// the main thread in 60-second sleeps. A failure is logged, printed on
+// the main thread until a stop signal. A failure is logged, printed on
 // standard error after message 25244 and thrown: the process ends with 1.
 class LumDaemon : public VorGenericDaemon {
 public:
@@ -71,7 +71,15 @@ public:
     static ACE_CString keloHome();
 
 private:
+    // SIGTERM and SIGINT, whichever thread takes them, go to the main
+    // thread's wait in serveUntilStopped.
+    static void takeStopSignals();
     void initManagers();
+    // The running director's main thread: the first stop signal shuts the
+    // system down as the administration's shut-down does (the applications
+    // told, their session managers released, the process ended with status
+    // 0); a second one ends the director at once.
+    void serveUntilStopped();
     void storeConfigurationKeys();
 
     Settings settings_;

@@ -1,10 +1,8 @@
 #include "LumDirectorEnd.h"
 
 #include "LumAdminManager.h"
-#include "LumOrkManager.h"
 
 #include <log4cxx/logger.h>
-#include <log4cxx/logmanager.h>
 
 #include <cstdio>
 #include <unistd.h>
@@ -14,10 +12,13 @@ namespace lumadmin {
 void endDirector(int status) {
     LOG4CXX_INFO(log4cxx::Logger::getLogger("lum.adminManager.LumAdminCloseCommand"),
                  "The director ends with status " << status << ".");
-    // No new request or registration is taken in while the process ends.
+    // No new administration request is taken in while the process ends.
     LumAdminManager::instance()->shutDown();
-    OrkManager::instance()->closeListeners();
-    log4cxx::LogManager::shutdown();
+    // Nothing that the messaging and worker threads still use is torn down
+    // under them (the listeners, the session managers' driver, the loggers'
+    // appenders, whose teardown the address sanitizer reports as a memory
+    // error): the exit closes the sockets, and the loggers write each line
+    // through at once.
     std::fflush(nullptr);
     ::_exit(status);
 }

@@ -87,13 +87,14 @@ void BoundaryManagerHelper::startup() {
 
 void BoundaryManagerHelper::cleanup() {
     Trace trace("BoundaryManagerHelper::cleanup");
-    memoryProvider_ = nullptr;
-    addressSpaceProvider_ = nullptr;
     boundaryManager::BoundaryManager* manager = boundaryManager::BoundaryManager::instance();
     for (uint64_t* registration : {&memoryRegistration_, &addressSpaceRegistration_, &handlerRegistration_}) {
         if (*registration != 0) manager->unregister(*registration);
         *registration = 0;
     }
+    // Unregistered first: no collection reaches a provider that has gone.
+    memoryProvider_ = nullptr;
+    addressSpaceProvider_ = nullptr;
 }
 
 int32_t BoundaryManagerHelper::onSignalShutdown(boundaryManager::IBoundaryManager* manager) {

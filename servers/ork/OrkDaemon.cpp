@@ -252,12 +252,14 @@ int OrkDaemon::cleanup() {
     LOG4CXX_INFO(logger(), vor::formatMessage(MSG_STOPPING, m_orkId).c_str());
     const bool clean = runReported(CLEANUP, [this] {
         PeriodicManagerSingleton::instance()->cleanup();
-        boundaryManager::BoundaryManager::instance()->cleanup();
         frontend::OrkFrontEnd::instance()->cleanup();
         ARMManager::instance()->cleanup();
         RUDResManager::instance()->cleanup();
         TepConnectionManager::instance()->clean();
         BoundaryManagerHelper::instance()->cleanup();
+        // Last of those the components registered with: each has taken its
+        // own registrations back by now, so none is unknown to it.
+        boundaryManager::BoundaryManager::instance()->cleanup();
         if (!m_standalone) OrkLumConnector::instance()->cleanup();
     });
     raiseEvent(clean ? vor::EVENT_SYS_ORK_DOWN_NORMAL : vor::EVENT_SYS_ORK_DOWN);

@@ -63,7 +63,9 @@ void runRequest(AgentRequest request, const ACE_CString& keloHome) {
 }
 
 // Reaps every finished child; the director or the repository service ending
-// without a shutdown request ends the local stack.
+// without a shutdown request ends the local stack: an end with status 0
+// (an orderly stop asked of the daemon itself, such as keloclose) as a stop
+// on request, any other as a failure.
 void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
     AgentState& state = agentState();
     int status = 0;
@@ -78,14 +80,22 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
                 LOG4CXX_INFO(logger(), "Process <" << pid << "> finished, exit status <" << status << ">");
         }
         bool lum = isDaemon(daemons.lum, pid);
-        if ((lum || isDaemon(daemons.bax, pid)) && !CommandFactory::instance()->isShutdownRequested()) {
-            ACE_CString text = vor::messageText(lum ? agent_msg::LUM_ENDED : agent_msg::BAX_ENDED);
-            LOG4CXX_ERROR(logger(), text.c_str());
-            printError(text);
+        if ((lum || isDaemon(daemons.bax, pid)) && !CommandFactory::instance()->isShutdownRequested() &&
+            !state.stopping) {
+            const bool onRequest = status == 0;
+            if (onRequest) {
+                ACE_CString text = vor::messageText(lum ? agent_msg::LUM_STOPPED : agent_msg::BAX_STOPPED);
+                LOG4CXX_INFO(logger(), text.c_str());
+                printMessage(text);
+            } else {
+                ACE_CString text = vor::messageText(lum ? agent_msg::LUM_ENDED : agent_msg::BAX_ENDED);
+                LOG4CXX_ERROR(logger(), text.c_str());
+                printError(text);
+            }
             // The local stack goes down in order. The agent ends with a failure
-            // status: this stop was not asked for.
+            // status when this stop was not asked for.
             ACE_SOCK_Stream idle;
-            Ref<Command> shutdown = new (std::nothrow) ShutdownAgentCommand(&idle, keloHome, -1);
+            Ref<Command> shutdown = new (std::nothrow) ShutdownAgentCommand(&idle, keloHome, onRequest ? 0 : -1);
             if (shutdown)
                 shutdown->Execute();
             else
@@ -96,14 +106,17 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
 
 // One pass: wait for a connection, request bytes, a deadline or the next
 // reaping, then read, accept, and run what completed.
+// While the agent stops its stack, passes are short and reap every time.
 void servePass(AgentListener& listener, const PeerFilter& peers, RequestReader& reader, const ACE_CString& keloHome,
-               Clock::time_point& lastReap, const LaunchedDaemons& daemons) {
+               Clock::time_point& lastReap, const LaunchedDaemons& daemons,
+               std::chrono::milliseconds longest = REAP_INTERVAL) {
     AgentState& state = agentState();
     std::vector<pollfd> entries(1, pollfd{listener.handle(), POLLIN, 0});
     reader.addPollEntries(entries);
     const Clock::time_point now = Clock::now();
     auto untilReap = std::chrono::duration_cast<std::chrono::milliseconds>(lastReap + REAP_INTERVAL - now);
     auto wait = reader.untilNextDeadline(now, std::max(untilReap, std::chrono::milliseconds(0)));
+    wait = std::min(wait, longest);
     // A stop signal ends the wait at once (EINTR).
     int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(ERROR_PAUSE);
@@ -114,7 +127,7 @@ void servePass(AgentListener& listener, const PeerFilter& peers, RequestReader& 
     reader.dropLate(Clock::now());
     // Whole requests run one at a time, in the order they completed.
     while (!state.stopRequested && reader.hasComplete()) runRequest(reader.takeComplete(), keloHome);
-    if (!state.stopRequested && Clock::now() - lastReap >= REAP_INTERVAL) {
+    if (!state.stopRequested && (state.stopping || Clock::now() - lastReap >= REAP_INTERVAL)) {
         reapChildren(daemons, keloHome);
         lastReap = Clock::now();
     }
@@ -128,6 +141,14 @@ bool runAcceptLoop(AgentListener& listener, const PeerFilter& peers, const ACE_C
     RequestReader reader(settings.requestTimeoutSeconds, settings.maxRequestLength);
     Clock::time_point lastReap = Clock::now();
     bool startMessageWritten = false;
+    // The agent's waits for its children serve requests meanwhile.
+    ProcessManager::instance()->setPause([&](std::chrono::milliseconds longest) {
+        servePass(listener, peers, reader, keloHome, lastReap, daemons, longest);
+    });
+    // The pause refers to this frame: it goes with it, however the loop ends.
+    struct PauseReset {
+        ~PauseReset() { ProcessManager::instance()->setPause(nullptr); }
+    } reset;
     while (!state.stopRequested) {
         try {
             servePass(listener, peers, reader, keloHome, lastReap, daemons);

@@ -78,6 +78,14 @@ constexpr int32_t MISSING_FIELD = 70101;
 constexpr int32_t NEGATIVE_SLOTS = 70102;
 constexpr int32_t LINE_REJECTED = 70103;
 constexpr int32_t BROWSER_NOT_OPENED = 70104;
+// The director or the repository service ended with status 0 (an orderly
+// stop asked of it), not through the agent.
+constexpr int32_t LUM_STOPPED = 70110, BAX_STOPPED = 70111;
+// The agent's stop of the director: asked, ended in time, ended late.
+constexpr int32_t LUM_STOPPING = 70112, LUM_HAS_STOPPED = 70113, LUM_STOP_LATE = 70114;
+constexpr int32_t STACK_STOPPED_ON_REQUEST = 70115;
+// The stack folder's lock: held by another process, or not to be taken.
+constexpr int32_t FOLDER_IN_USE = 70116, FOLDER_NOT_LOCKED = 70117;
 }  // namespace agent_msg
 
 #endif

@@ -41,6 +41,9 @@ struct AgentState {
     // Set by agentExit in the library build and by SIGTERM/SIGINT in the program.
     std::atomic<bool> stopRequested{false};
     bool loggingInitialised = false;
+    // Set while the agent shuts its stack down: a second shutdown request or
+    // a daemon ending then starts no other shutdown.
+    bool stopping = false;
 };
 
 AgentSettings& agentSettings();

@@ -12,6 +12,7 @@
 #include "PeerFilter.h"
 #include "ProcessManager.h"
 #include "RudResourceConf.h"
+#include "StackFolderLock.h"
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
@@ -19,6 +20,7 @@
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/logger.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,11 +33,30 @@ const int32_t STOP_NOT_SENT = 1;
 const int32_t NO_PORT = -2;
 const int32_t NOT_LISTENING = -3;
 const int32_t NO_HOME = -6;
+const int32_t FOLDER_IN_USE = -7;
 
 // The reason on the error output, then that the start (or stop) failed.
 void reportStartFailure(bool stopMode, const ACE_CString& reason) {
     if (reason.length() > 0) printError(reason);
     printError(vor::messageText(stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));
+}
+
+// The refusal goes to the error output only: the log is the other agent's.
+bool lockStackFolder(const ACE_CString& keloHome, StackFolderLock& lock) {
+    switch (lock.acquire(keloHome)) {
+    case StackFolderLock::Result::ACQUIRED:
+        return true;
+    case StackFolderLock::Result::HELD:
+        reportStartFailure(false, vor::formatMessage(agent_msg::FOLDER_IN_USE, keloHome,
+                                                     lock.holder() > 0 ? toString(lock.holder()) : ACE_CString("?"),
+                                                     lock.path()));
+        return false;
+    case StackFolderLock::Result::FAILED:
+        break;
+    }
+    reportStartFailure(false, vor::formatMessage(agent_msg::FOLDER_NOT_LOCKED, keloHome, lock.path(),
+                                                 ACE_CString(std::strerror(lock.error()))));
+    return false;
 }
 
 // Builds and runs one launch. False when the command could not be made.
@@ -114,38 +135,49 @@ int32_t readAgentResourceFile() {
 int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback callback) {
     AgentSettings& settings = agentSettings();
     AgentState& state = agentState();
-    settings.stopMode = stopMode != 0;
-    state.stopRequested = false;
-    state.listening = false;
+    const bool stopOnly = stopMode != 0;
     if (stopScope) settings.stopScope = stopScope;
-    state.hostCallback = callback;
-    readAgentLimits(settings);
-    // A shutdown asked of an earlier run in this process says nothing about
-    // the daemons this run launches.
-    CommandFactory::instance()->clearShutdownRequest();
+    // A stop sent from another thread of the process (the stack's service
+    // stopping the agent it runs) leaves the running agent's state alone:
+    // reset, its shutdown would take itself for an agent not yet listening.
+    if (!stopOnly) {
+        settings.stopMode = false;
+        state.stopRequested = false;
+        state.listening = false;
+        state.stopping = false;
+        state.hostCallback = callback;
+        readAgentLimits(settings);
+        // A shutdown asked of an earlier run in this process says nothing about
+        // the daemons this run launches.
+        CommandFactory::instance()->clearShutdownRequest();
+    }
 
     initAgentLogging();
     const ACE_CString keloHome = agentHome();
     if (keloHome.length() == 0) {
         log4cxx::BasicConfigurator::configure();
         LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::KELO_HOME_NOT_SET).c_str());
-        reportStartFailure(settings.stopMode, vor::messageText(agent_msg::KELO_HOME_NOT_SET));
+        reportStartFailure(stopOnly, vor::messageText(agent_msg::KELO_HOME_NOT_SET));
         return NO_HOME;
     }
-    if (!settings.stopMode) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
+    // One stack per folder: an agent refused here has written nothing into
+    // the folder that another agent serves.
+    StackFolderLock folderLock;
+    if (!stopOnly && !lockStackFolder(keloHome, folderLock)) return FOLDER_IN_USE;
+    if (!stopOnly) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
 
     ACE_CString reason;
     int32_t port = getAgentPort(settings.resourceFile, keloHome, &reason);
     if (port <= 0) {
         LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_AGENT_PORT).c_str());
-        reportStartFailure(settings.stopMode,
+        reportStartFailure(stopOnly,
                            reason.length() > 0 ? reason : vor::messageText(agent_msg::NO_AGENT_PORT));
         return NO_PORT;
     }
     LOG4CXX_DEBUG(logger(), "Agent listens on port [" << port << "] specified in [" << settings.resourceFile.c_str()
                                                       << "]");
 
-    if (settings.stopMode) {
+    if (stopOnly) {
         Ref<Command> stop;
         CommandFactory::instance()->createShutdownCommand(port, stop, settings.stopScope, "");
         if (!stop) {

@@ -67,9 +67,15 @@ bool PeerFilter::admits(int connection, const ACE_INET_Addr& peer) const {
     // A socket found in this host's table is a local peer whatever its address.
     if (owner || isLocal(peer)) {
         if (peercred::isOwnerOrRoot(owner)) return true;
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PEER_NOT_OWNER, peerText(peer),
-                                                   peercred::uidText(owner).c_str())
-                                    .c_str());
+        const ACE_CString text =
+            vor::formatMessage(agent_msg::PEER_NOT_OWNER, peerText(peer), peercred::uidText(owner).c_str());
+        // Refused all the same, but a socket no longer in the table is most
+        // often a client of this host that closed it before it was looked
+        // at (a status request, a process that ended): no alarm for it.
+        if (owner)
+            LOG4CXX_ERROR(logger(), text.c_str());
+        else
+            LOG4CXX_INFO(logger(), text.c_str());
         return false;
     }
     if (allows(peer)) return true;

@@ -172,7 +172,7 @@ int ProcessManager::terminate(pid_t pid) {
                 children_[pid].ended = true;
             break;
         }
-        std::this_thread::sleep_for(POLL_STEP);
+        pause(POLL_STEP);
     }
     return 0;
 }
@@ -192,12 +192,12 @@ int ProcessManager::terminateTree(pid_t pid) {
 
     auto ended = [&] { return !isRunning(pid) && (!ownGroup || !groupHasLiveMembers(pid)); };
     auto deadline = std::chrono::steady_clock::now() + TERMINATE_GRACE;
-    while (!ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(POLL_STEP);
+    while (!ended() && std::chrono::steady_clock::now() < deadline) pause(POLL_STEP);
     if (!ended()) {
         if (ownGroup) kill(-pid, SIGKILL);
         if (isRunning(pid)) kill(pid, SIGKILL);
         deadline = std::chrono::steady_clock::now() + KILL_WAIT;
-        while (isRunning(pid) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(POLL_STEP);
+        while (isRunning(pid) && std::chrono::steady_clock::now() < deadline) pause(POLL_STEP);
     }
     if (!running) return -1;
     return isRunning(pid) ? -2 : 0;
@@ -207,9 +207,16 @@ bool ProcessManager::waitFor(pid_t pid, std::chrono::milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (isRunning(pid)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(POLL_STEP);
+        pause(POLL_STEP);
     }
     return true;
+}
+
+void ProcessManager::pause(std::chrono::milliseconds time) {
+    if (pause_)
+        pause_(time);
+    else
+        std::this_thread::sleep_for(time);
 }
 
 int ProcessManager::exitStatusOf(pid_t pid) const {

@@ -4,6 +4,7 @@
 #include <ace/SString.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <sys/types.h>
 #include <vector>
@@ -53,6 +54,12 @@ public:
     int exitStatusOf(pid_t pid) const;
     // Forgets the id.
     void remove(pid_t pid);
+    // The pause of every wait here (a plain sleep unless set): while the
+    // agent's accept loop runs, it serves the agent's requests in it, so a
+    // daemon or container that stops may still ask the agent to end its own
+    // containers while the agent waits for it. Empty: a plain sleep again.
+    void setPause(std::function<void(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
+    void pause(std::chrono::milliseconds time);
     // One finished child of this manager without waiting: its id and exit
     // status (128 plus the signal for a killed one); 0 when none has finished,
     // -1 when none is left running.
@@ -66,6 +73,7 @@ private:
     void markEnded(pid_t pid, int rawStatus);
 
     std::map<pid_t, Child> children_;
+    std::function<void(std::chrono::milliseconds)> pause_;
 };
 
 #endif

@@ -17,6 +17,8 @@
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -40,13 +42,20 @@ ACE_CString commandLineOf(const ProcessOptions& options) {
     return line;
 }
 
+using Clock = std::chrono::steady_clock;
+// The longest pause between two looks at the console's age.
+const std::chrono::milliseconds AGE_STEP(100);
+
 // A console started less than the minimum age ago is given the rest of that
 // time to come up before it is told to stop.
 void letYoungConsoleComeUp() {
     const auto started = consoleStartTime();
-    if (started != std::chrono::steady_clock::time_point()) {
-        const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-        if (age < minimumConsoleAge()) std::this_thread::sleep_for(minimumConsoleAge() - age);
+    if (started != Clock::time_point()) {
+        const Clock::time_point comeUp = started + minimumConsoleAge();
+        // The pauses serve requests: the director may still be stopping.
+        while (Clock::now() < comeUp)
+            ProcessManager::instance()->pause(
+                std::min(std::chrono::duration_cast<std::chrono::milliseconds>(comeUp - Clock::now()), AGE_STEP));
     }
     resetConsoleStartTime();
 }
@@ -56,6 +65,16 @@ bool waitForDaemon(const char* containerId) {
     const int32_t pid = ProcessInfoContainer::instance()->getPid(containerId);
     if (pid <= 0) return true;
     return ProcessManager::instance()->waitFor(pid, stopWait());
+}
+
+// The director takes SIGTERM as the administration's shut-down: it tells its
+// session managers, has their containers ended and exits. Only its own user
+// or root can send it, so no credential is needed. False when it does not run.
+bool askDirectorToStop() {
+    const int32_t pid = ProcessInfoContainer::instance()->getPid("LUM");
+    if (pid <= 0 || !ProcessManager::instance()->isRunning(pid)) return false;
+    LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::LUM_STOPPING, toString(pid)).c_str());
+    return ::kill(pid, SIGTERM) == 0;
 }
 }  // namespace
 
@@ -77,6 +96,12 @@ void ShutdownAgentCommand::Execute() {
     // agent can tell who sent the request); closing now lets it return while
     // the stop goes on.
     if (connection_) connection_->close();
+    AgentState& state = agentState();
+    if (state.stopping) {
+        LOG4CXX_DEBUG(logger(), "Got command Shutdown while the stack is already stopping.");
+        return;
+    }
+    state.stopping = true;
     LOG4CXX_DEBUG(logger(), "Got command Shutdown.");
     LOG4CXX_DEBUG(logger(), "Shutdown spawned processes....");
     LOG4CXX_INFO(logger(), vor::messageText(agent_msg::SHUTTING_DOWN).c_str());
@@ -84,6 +109,9 @@ void ShutdownAgentCommand::Execute() {
 
     ProcessInfoContainer* registry = ProcessInfoContainer::instance();
     ProcessManager* manager = ProcessManager::instance();
+    // What is left is ended without taking new requests (a start now would
+    // outlive the stack).
+    manager->setPause(nullptr);
     ProcessInfoContainer::Map& records = registry->getAll();
     size_t count = records.size();
     for (auto entry = records.begin(); entry != records.end() && count > 0; entry = records.begin(), --count) {
@@ -103,6 +131,11 @@ void ShutdownAgentCommand::Execute() {
         registry->removeProcessInfo(containerId);
     }
 
+    if (exitStatus_ == 0) {
+        const ACE_CString text = vor::messageText(agent_msg::STACK_STOPPED_ON_REQUEST);
+        LOG4CXX_INFO(logger(), text.c_str());
+        printMessage(text);
+    }
     LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_SHUT_DOWN).c_str());
     agentExit(exitStatus_);
 }
@@ -114,25 +147,31 @@ void ShutdownAgentCommand::ShutdownLocalDaemons() {
     isGUILocal(&guiLocal);
     isLUMBAXLocal(&lumLocal, &baxLocal);
 
-    int32_t guiStopped = -1;
+    // The director first: its stop runs while the repository service stops
+    // and a young console comes up, all waits serving the agent's requests.
+    const bool lumStopping = lumLocal && askDirectorToStop();
     int32_t baxStopped = -1;
-    int32_t lumStopped = -1;
-    if (guiLocal) {
-        letYoungConsoleComeUp();
-        guiStopped = ShutdownGUI(getProcessOption(stackProgram(CONSOLE_FOLDER) + "/" + CONSOLE_STOP_SCRIPT));
-    }
-    if (baxLocal) {
+    // Only a repository service the agent started and that still runs is
+    // told to stop (after -q there is none to tell).
+    const int32_t baxPid = ProcessInfoContainer::instance()->getPid("BAX");
+    if (baxLocal && baxPid > 0 && ProcessManager::instance()->isRunning(baxPid)) {
         ProcessOptions options;
         options.argv = {stackProgram("/bin/kelodeploy"), "shutdown"};
         baxStopped = startUpProcess(options);
     }
-    if (lumLocal) {
-        ProcessOptions options;
-        options.argv = {stackProgram("/bin/keloclose")};
-        lumStopped = startUpProcess(options);
+    if (lumStopping) {
+        const bool stopped = waitForDaemon("LUM");
+        LOG4CXX_INFO(logger(), (stopped ? vor::messageText(agent_msg::LUM_HAS_STOPPED)
+                                        : vor::formatMessage(agent_msg::LUM_STOP_LATE, toString(stopWait().count())))
+                                   .c_str());
     }
-
     if (baxStopped == 0) waitForDaemon("BAX");
+
+    int32_t guiStopped = -1;
+    if (guiLocal) {
+        letYoungConsoleComeUp();
+        guiStopped = ShutdownGUI(getProcessOption(stackProgram(CONSOLE_FOLDER) + "/" + CONSOLE_STOP_SCRIPT));
+    }
     if (guiStopped == 0) {
         // The stop script does its work in its own process here (a script
         // that execs its stopper, say): it gets the stop wait to finish
@@ -142,7 +181,6 @@ void ShutdownAgentCommand::ShutdownLocalDaemons() {
         // The console's own process is terminated with the rest of the registry.
         killChildProcesses(ProcessInfoContainer::instance()->getPid("WEBGUI"));
     }
-    if (lumStopped == 0) waitForDaemon("LUM");
 }
 
 int32_t ShutdownAgentCommand::startUpProcess(const ProcessOptions& options) {

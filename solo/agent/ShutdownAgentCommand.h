@@ -10,14 +10,16 @@ class ACE_SOCK_Stream;
 
 // "Internal_ShutDown", also run by the accept loop when the director or the
 // repository service ended by itself: closes the connection (no reply), stops
-// the local daemons through their stop programs with bounded waits, ends
-// every process the registry still holds with its whole process tree, and
-// ends the agent with the given status.
+// the local daemons with bounded waits in which the agent goes on serving
+// requests, ends every process the registry still holds with its whole
+// process tree, says so when the stop was asked for (status 0) and ends the
+// agent with the given status. A second one while the stack stops only
+// closes its connection.
 //
-// The stop programs are run by absolute path under the installation
-// directory, never looked up in PATH: <home>/bin/keloclose (director),
-// <home>/bin/kelodeploy shutdown (repository service) and the console's
-// <home>/gui/1.2/tomcat/bin/stopguiservice.sh.
+// The director is stopped with SIGTERM, its orderly stop; the stop programs
+// are run by absolute path under the installation directory, never looked
+// up in PATH: <home>/bin/kelodeploy shutdown (repository service) and the
+// console's <home>/gui/1.2/tomcat/bin/stopguiservice.sh.
 class ShutdownAgentCommand : public Command {
 public:
     ShutdownAgentCommand(ACE_SOCK_Stream* connection, const ACE_CString& keloHome, int32_t exitStatus = 0);
@@ -26,10 +28,10 @@ public:
     void Execute() override;
     bool isStarted() override { return true; }
 
-    // Runs the stop programs of the daemons that belong to this host and waits
-    // up to the stop wait (10 seconds unless set) for each daemon whose stop program ran (for the
-    // console: for its stop script; without one, for the console itself,
-    // whose descendants are then ended).
+    // Stops the daemons that belong to this host and waits up to the stop
+    // wait (10 seconds unless set) for each that was asked (for the console:
+    // for its stop script; without one, for the console itself, whose
+    // descendants are then ended).
     void ShutdownLocalDaemons();
     // Starts the console stop script without waiting for it and records it;
     // 0 when it runs (or already finished well), -1 otherwise (reported).

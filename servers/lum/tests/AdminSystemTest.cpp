@@ -7,10 +7,13 @@
 #include "SessionAdminStack.h"
 
 #include "DirectorDoubles.h"
+#include "Eventually.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -137,6 +140,44 @@ TEST_F(SystemAdminTest, ShutDownRefusals) {
     EXPECT_EQ(text(25229), refused.substr(refused.find(':') + 1, text(25229).size())) << refused;
     EXPECT_TRUE(testing_util::processRuns(lum->pid()));
     EXPECT_TRUE(serving());
+}
+
+// The stop signal (SIGTERM or SIGINT, which only the director's own user or
+// root can send) is the shut-down without a request: the running session
+// manager is asked to shut its application down, then the director ends
+// with status 0. While a refusal keeps it serving, a second signal ends it.
+class StopSignalTest : public SystemAdminTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, ShutsTheSystemDown) {
+    startDirector();
+    auto ork = runSessionManager("a1", "/X");
+    ASSERT_TRUE(ork);
+    ASSERT_EQ(0, ork->command("script shutdownApp ok"));
+    ASSERT_EQ(0, ::kill(lum->pid(), GetParam()));
+    EXPECT_EQ("a1", argsOf(*ork, "shutdownApp")["app"]);
+    expectEnded(0);
+    EXPECT_NE(std::string::npos, log().find("Signal " + std::to_string(GetParam()) + " from process " +
+                                            std::to_string(::getpid()) + ": the director shuts its applications down"))
+        << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGTERM ? "Term" : "Interrupt";
+                         });
+
+TEST_F(SystemAdminTest, StopSignalRefusedBySessionManagerThenSecondSignalEndsTheDirector) {
+    startDirector();
+    auto ork = runSessionManager("a1", "/X");
+    ASSERT_TRUE(ork);
+    ASSERT_EQ(0, ork->command("script shutdownApp fail 0xC8007D09 9"));
+    ASSERT_EQ(0, ::kill(lum->pid(), SIGTERM));
+    EXPECT_EQ("a1", argsOf(*ork, "shutdownApp")["app"]);
+    EXPECT_TRUE(testing_util::eventually([&] { return log().find("The director could not stop") != std::string::npos; }))
+        << log();
+    EXPECT_TRUE(serving());
+    ASSERT_EQ(0, ::kill(lum->pid(), SIGTERM));
+    expectEnded(0);
 }
 
 // ---- set log level ---------------------------------------------------------

@@ -79,8 +79,9 @@ std::string AgentStackTest::standIn(const std::string& name, const std::string& 
     return writeStandIn(name, "exec sleep " + life + "\n");
 }
 
-std::string AgentStackTest::standInUntilReleased(const std::string& name) {
-    return writeStandIn(name, "while [ ! -e \"$0.released\" ]; do sleep 0.02; done\n");
+std::string AgentStackTest::standInUntilReleased(const std::string& name, int status) {
+    return writeStandIn(name, "while [ ! -e \"$0.released\" ]; do sleep 0.02; done\nexit " + std::to_string(status) +
+                                  "\n");
 }
 
 void AgentStackTest::release(const std::string& path) { writeFile(path + ".released", ""); }

@@ -51,8 +51,8 @@ protected:
     // `life` seconds).
     std::string standIn(const std::string& name, const std::string& life = "300");
     // A program that records itself as standIn does, then runs until the
-    // test releases it, and then ends by itself.
-    std::string standInUntilReleased(const std::string& name);
+    // test releases it, and then ends by itself with the status.
+    std::string standInUntilReleased(const std::string& name, int status = 0);
     void release(const std::string& path);
     std::string recorded(const std::string& path);
     pid_t recordedPid(const std::string& path);

@@ -1,6 +1,7 @@
-// The agent's shutdown on a running stack of stand-in daemons: the stop
-// programs under <home>/bin and the console's stop script run, every
-// recorded process ends, and the agent exits.
+// The agent's shutdown on a running stack of stand-in daemons: the director
+// is asked to stop with SIGTERM, the stop programs under <home>/bin and the
+// console's stop script run, every recorded process ends, and the agent
+// exits, saying so when the stop was asked for.
 #include "AgentStack.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,26 @@ protected:
         return path;
     }
 
+    // A program in <home>/bin that records its pid as standIn does and, on
+    // SIGTERM, sends the request to the agent, keeps the answer in
+    // <path>.answer and ends with 0: as a daemon that stops has the agent
+    // end its own containers.
+    std::string requestingOnStop(const std::string& name, const std::string& requestText) {
+        const std::string path = home.file("bin/" + name);
+        writeFile(path, "#!/bin/bash\n"
+                        "echo \"pid=$$\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n"
+                        "stop() {\n"
+                        "  exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + "\n"
+                        "  printf '" + requestText + "\\0' >&3\n"
+                        "  head -c 1 <&3 > \"$0.answer\"\n"
+                        "  exit 0\n"
+                        "}\n"
+                        "trap stop TERM\n"
+                        "while :; do sleep 0.05; done\n");
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+
     // Director, repository service and two containers.
     void startStack(std::map<std::string, std::string> env = {}) {
         lum = standIn("lum");
@@ -63,8 +84,9 @@ enum class Sender { Request, StopLocalOption };
 
 class ShutdownRequestTest : public ShutdownTest, public ::testing::WithParamInterface<Sender> {};
 
-TEST_P(ShutdownRequestTest, RunsTheStopProgramsEndsEveryRecordedProcessAndExits) {
-    std::string keloclose = stopProgram("keloclose", "lum");
+TEST_P(ShutdownRequestTest, StopsTheDaemonsEndsEveryRecordedProcessAndExits) {
+    // The director is not stopped through a tool that would need a credential.
+    std::string keloclose = stopProgram("keloclose", "");
     std::string kelodeploy = stopProgram("kelodeploy", "bax");
     startStack(LONG_STOP_WAIT_SETTING);
     auto begun = Clock::now();
@@ -78,11 +100,85 @@ TEST_P(ShutdownRequestTest, RunsTheStopProgramsEndsEveryRecordedProcessAndExits)
     }
     EXPECT_EQ(0, agent->wait(60000));
     EXPECT_LT(Clock::now() - begun, std::chrono::seconds(LONG_STOP_WAIT)) << "no wait ran to its limit";
-    EXPECT_EQ("\n", readFile(keloclose + ".out"));
+    EXPECT_FALSE(fileExists(keloclose + ".out"));
     EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
     expectAllEnded();
-    EXPECT_NE(std::string::npos, log().find(text(70019))) << log();
-    EXPECT_NE(std::string::npos, log().find(text(70066))) << log();
+    for (int id : {70019, 70113, 70115, 70066}) EXPECT_NE(std::string::npos, log().find(text(id))) << id << log();
+    EXPECT_NE(std::string::npos, log().find("Stopping the director (process " + std::to_string(started[0]) + ")."))
+        << log();
+    EXPECT_NE(std::string::npos, readFile(output).find(text(70115))) << readFile(output);
+}
+
+// The director's own stop has the agent end its session managers'
+// containers: the agent answers such requests while it waits for the director.
+TEST_F(ShutdownTest, ServesTheDirectorsRequestsWhileTheDirectorStops) {
+    const std::string director = requestingOnStop("lum", "kill:C1:");
+    writeConf("LUM_ADMIN:7101:localhost:" + director + "\nLUM_SDK:7102:localhost\n");
+    startServingAgent({"-e", "-q"}, LONG_STOP_WAIT_SETTING);
+    ASSERT_EQ("Y", request(port, "start:C1:/bin/sleep 314"));
+    started = childrenRunning(agent->pid(), "/bin/sleep 314");
+    ASSERT_EQ(1u, started.size());
+    recordedPid(director);
+    auto begun = Clock::now();
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_LT(Clock::now() - begun, std::chrono::seconds(LONG_STOP_WAIT)) << "the director was not waited out";
+    EXPECT_EQ("Y", readFile(director + ".answer"));
+    expectAllEnded();
+    EXPECT_NE(std::string::npos, log().find(text(70113))) << log();
+}
+
+// A container that, told to end, first has the agent end another one (as a
+// session manager ends its instance managers): answered while the agent
+// waits for the first, which then ends by itself, not at the grace's end.
+TEST_F(ShutdownTest, ServesRequestsWhileAContainerEnds) {
+    const std::string manager = requestingOnStop("manager", "kill:C2:");
+    writeConf("");
+    startServingAgent({"-x", "-q", "-e"});
+    ASSERT_EQ("Y", request(port, "start:C1:" + manager));
+    ASSERT_EQ("Y", request(port, "start:C2:/bin/sleep 316"));
+    const std::vector<pid_t> second = childrenRunning(agent->pid(), "/bin/sleep 316");
+    ASSERT_EQ(1u, second.size());
+    recordedPid(manager);
+    EXPECT_EQ("Y", request(port, "kill:C1:"));
+    EXPECT_EQ("Y", readFile(manager + ".answer"));
+    EXPECT_FALSE(processRuns(second[0]));
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(60000));
+}
+
+// A repository service the agent did not start (-q) is not told to stop,
+// though the resource file places it on this host.
+TEST_F(ShutdownTest, RepositoryNotStartedIsNotToldToStop) {
+    std::string kelodeploy = stopProgram("kelodeploy", "");
+    lum = standIn("lum");
+    writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:/bin/sleep 30\n");
+    startServingAgent({"-e", "-q"});
+    started = {recordedPid(lum)};
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(60000));
+    EXPECT_FALSE(fileExists(kelodeploy + ".out"));
+    expectAllEnded();
+}
+
+// A second shutdown request while the stack stops starts no second shutdown.
+TEST_F(ShutdownTest, SecondRequestWhileStoppingIsOnlyClosed) {
+    // A director that takes a moment to stop.
+    const std::string slow = home.file("bin/slowlum");
+    writeFile(slow, "#!/bin/sh\necho \"pid=$$\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n"
+                    "trap 'sleep 1; exit 0' TERM\nwhile :; do sleep 0.05; done\n");
+    chmod(slow.c_str(), 0755);
+    writeConf("LUM_ADMIN:7101:localhost:" + slow + "\nLUM_SDK:7102:localhost\n");
+    startServingAgent({"-e", "-q"}, LONG_STOP_WAIT_SETTING);
+    started = {recordedPid(slow)};
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    ASSERT_TRUE(eventually([&] { return log().find("Stopping the director") != std::string::npos; }));
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait(60000));
+    expectAllEnded();
+    const std::string agentLog = log();
+    EXPECT_EQ(agentLog.find(text(70019)), agentLog.rfind(text(70019))) << "one shutdown" << agentLog;
+    EXPECT_EQ(agentLog.find(text(70066)), agentLog.rfind(text(70066))) << agentLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, ShutdownRequestTest, ::testing::Values(Sender::Request, Sender::StopLocalOption),
@@ -115,10 +211,24 @@ TEST_F(ShutdownTest, StopProgramThatRunsTooLongIsEndedAndItsDaemonTerminated) {
     EXPECT_NE(std::string::npos, readFile(kelodeploy + ".out").find("shutdown"));
 }
 
-TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
+// The director ending without the agent's request: with status 0 it was
+// stopped in order (keloclose asked it) and the stack stops as on request;
+// any other end is a failure.
+struct DirectorEnd {
+    const char* name;
+    int directorStatus;
+    int agentStatus;
+    int message;
+    bool asFailure;
+};
+
+class DirectorEndTest : public ShutdownTest, public ::testing::WithParamInterface<DirectorEnd> {};
+
+TEST_P(DirectorEndTest, ShutsTheStackDownInOrder) {
+    const DirectorEnd& end = GetParam();
     std::string keloclose = stopProgram("keloclose", "");
     std::string kelodeploy = stopProgram("kelodeploy", "bax");
-    lum = standInUntilReleased("lum");
+    lum = standInUntilReleased("lum", end.directorStatus);
     bax = standIn("bax");
     writeConf("LUM_ADMIN:7101:localhost:" + lum + "\nLUM_SDK:7102:localhost\nBAX:7103:localhost:" + bax + "\n");
     startServingAgent({"-e"});
@@ -126,14 +236,26 @@ TEST_F(ShutdownTest, DirectorEndingByItselfShutsTheStackDownInOrder) {
     started = childrenRunning(agent->pid(), "/bin/sleep 312");
     started.push_back(recordedPid(bax));
     release(lum);
-    // Not asked for: the agent ends with a failure status.
-    EXPECT_EQ(255, agent->wait(60000));
-    EXPECT_NE(std::string::npos, readFile(output).find(text(70064))) << readFile(output);
-    EXPECT_TRUE(fileExists(keloclose + ".out"));
+    EXPECT_EQ(end.agentStatus, agent->wait(60000));
+    const std::string said = readFile(output);
+    EXPECT_NE(std::string::npos, said.find(text(end.message))) << said;
+    EXPECT_EQ(end.agentStatus == 0, said.find(text(70115)) != std::string::npos) << said;
+    // Logged at the level the end deserves.
+    const std::string agentLog = log();
+    const size_t logged = agentLog.find(text(end.message));
+    ASSERT_NE(std::string::npos, logged) << agentLog;
+    const std::string line = agentLog.substr(agentLog.rfind('\n', logged) + 1, logged - agentLog.rfind('\n', logged));
+    EXPECT_NE(std::string::npos, line.find(end.asFailure ? " ERROR " : " INFO ")) << line;
+    EXPECT_FALSE(fileExists(keloclose + ".out"));
     EXPECT_EQ("shutdown\n", readFile(kelodeploy + ".out"));
     expectAllEnded();
     EXPECT_NE(std::string::npos, log().find(text(70066)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, DirectorEndTest,
+                         ::testing::Values(DirectorEnd{"Failed", 3, 255, 70064, true},
+                                           DirectorEnd{"Stopped", 0, 0, 70110, false}),
+                         [](const ::testing::TestParamInfo<DirectorEnd>& info) { return info.param.name; });
 
 // The web console: its stop script runs from the console folder once the
 // console has reached its minimum age, and is given time to finish. Without a

@@ -69,6 +69,10 @@ void ServiceModule::report(uint32_t state)
 void ServiceModule::prepareEnvironment()
 {
     ::setenv("KELO_HOME", home.c_str(), 1);
+    // Without a stack folder there is none to lay out (its folders would
+    // land at the file system's root): the agent then says what is missing.
+    if (home.empty())
+        return;
     // The stack folder's programs and the console's scripts come first.
     if (const char* path = std::getenv("PATH"))
         ::setenv("PATH", (home + "/bin:" + home + "/gui/1.2/tomcat/bin:" + path).c_str(), 1);

@@ -187,6 +187,9 @@ protected:
         menu(2004);
         EXPECT_EQ(panel->wait(kWaitMs + 60000), 0);
         EXPECT_FALSE(fileExists(statePath()));
+        // Nothing of the panel is left for the next one to find.
+        for (const char* ending : {".lock", ".sock"})
+            EXPECT_FALSE(fileExists(ui + "/" + kTitle + ending)) << ending;
     }
 };
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ int sleepers(const std::string& home)
     return count;
 }
 
+// The agent's log lines at ERROR or above (the agent runs inside the service
+// or the panel): an orderly stop leaves none.
+std::vector<std::string> agentErrors(const testing_util::LocalStack& stack)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::vector<std::string> found;
+    std::istringstream lines(readFile(stack.file(std::string("logs/agent.") + host + ".log")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
 TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
 {
     TempDir sysconf;
@@ -131,6 +146,8 @@ TEST(ServiceStackTest, ServiceBringsUpAndEndsTheStack)
         },
         60000));
     EXPECT_FALSE(listens(agentPort));
+    for (const std::string& line : agentErrors(stack))
+        ADD_FAILURE() << line;
     run({stack.file("bin/keloservice"), "-unregister"});
 }
 
@@ -173,6 +190,10 @@ TEST(ServiceStackTest, PanelStartsTheStackInProcessAndExitStopsIt)
         ADD_FAILURE() << "still running: " << p;
     EXPECT_FALSE(listens(agentPort));
     EXPECT_EQ(readFile(ui.file("ui.log")), "");
+    for (const std::string& line : agentErrors(stack))
+        ADD_FAILURE() << line;
+    for (const char* ending : {".lock", ".sock"})
+        EXPECT_FALSE(testing_util::fileExists(ui.file(title + ending))) << ending;
 }
 
 }  // namespace

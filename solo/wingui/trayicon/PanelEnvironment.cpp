@@ -55,6 +55,10 @@ std::string findHome(const std::string& explicitHome)
 void setUpEnvironment(const std::string& home)
 {
     ::setenv("KELO_HOME", home.c_str(), 1);
+    // Without a stack folder there is none to lay out (its folders would
+    // land at the file system's root): the agent then says what is missing.
+    if (home.empty())
+        return;
     folderSetting("KeloWorkDir", home + "/work");
     folderSetting("KeloLogsDir", home + "/logs");
     if (const char* path = std::getenv("PATH")) {

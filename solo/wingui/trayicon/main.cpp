@@ -50,6 +50,9 @@ int main(int argc, char** argv)
         panel.publish();
         loop.run([&panel] { panel.publish(); });
     }
+    // Nothing of this panel is left for the next one to find.
+    loop.closeSocket();
+    instance.release();
     // The workers that are still running get this pause, then the process ends
     // without running destructors under them.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));

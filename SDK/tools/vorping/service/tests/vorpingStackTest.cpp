@@ -118,7 +118,10 @@ TEST_F(VorpingStackTest, AClientReachesTheDiagnosticServiceThroughTheStack) {
     // The service started without a deployment step.
     EXPECT_FALSE(exists(stack.file("deploy")));
 
-    // A second set-up keeps the profile and its GUID.
+    // A second set-up, once the stack has stopped (a served folder is not
+    // laid out again), keeps the profile and its GUID.
+    ASSERT_EQ(0, stack.stopAgent());
+    ASSERT_EQ(0, stack.waitAgent());
     ASSERT_EQ(0, stack.layOut(stack.file("layout2.out"))) << testing_util::readFile(stack.file("layout2.out"));
     EXPECT_EQ(placed, testing_util::readFile(profile));
 }

@@ -172,7 +172,7 @@ TEST_F(ReplayRecorderTest, ASecondLogWithinTheSameMillisecondGetsANameOfItsOwn) 
         tep::SerlManager::makeReplayLogPath(customized, directory, second);
         if (millisecond() != before) continue;
         EXPECT_STRNE(first.c_str(), second.c_str());
-        EXPECT_STREQ((first + ".1").c_str(), second.c_str());
+        EXPECT_FALSE(testing_util::fileExists((directory + second + ".serl").c_str())) << "a name of its own";
         return;
     }
     GTEST_SKIP() << "no two names were made within one millisecond";

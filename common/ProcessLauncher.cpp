@@ -114,6 +114,8 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
             sigaction(signal, &action, nullptr);
         }
         if (request.detached) setsid();
+        if (request.outputFd >= 0) dup2(request.outputFd, 1);
+        if (request.errorFd >= 0) dup2(request.errorFd, 2);
         closeDescriptorsBut(report[1]);
         int failure = 0;
         if (workDir && chdir(workDir) != 0) failure = errno;

@@ -22,6 +22,10 @@ struct LaunchRequest {
     std::string workDir;
     // A session (and process group) of its own, led by the child.
     bool detached = true;
+    // Descriptors that become the child's standard output and error; -1
+    // keeps the manager's.
+    int outputFd = -1;
+    int errorFd = -1;
 };
 
 // The started process's id, or -1 with the reason's errno in error: a

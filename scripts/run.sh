@@ -295,9 +295,14 @@ until [ -n "$sdk_port" ] && port_accepts; do
       echo "run: the director's client port $sdk_host:$sdk_port did not accept connections within $wait_seconds s" >&2
       echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
     else
-      # The agent said why on standard error (its port taken, for one): the
-      # director never started, so its log has nothing to say.
-      echo "run: the agent ended before the director's client port $sdk_host:$sdk_port accepted connections; its reason is above, its log in $home/logs" >&2
+      echo "run: the agent ended before the director's client port $sdk_host:$sdk_port accepted connections" >&2
+      if [ -s "$director_log" ]; then
+        echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
+      else
+        # The director never started (the agent's port taken, for one): the
+        # agent said why on standard error.
+        echo "run: the director did not start; the agent's reason is above, its log in $home/logs" >&2
+      fi
     fi
     stop_stack
     exit 1

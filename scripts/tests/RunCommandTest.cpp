@@ -330,7 +330,7 @@ TEST_F(RunCommandTest, TakenAgentPortSaysWhoHoldsItNotTheDirectorsLog) {
                                           ": another process holds it. Stop that process, or give the AGENT line of "
                                           "the resource file a free port.\n"))
         << out;
-    EXPECT_NE(std::string::npos, out.find("run: the agent ended before")) << out;
+    EXPECT_NE(std::string::npos, out.find("run: the director did not start; the agent's reason is above")) << out;
     EXPECT_EQ(std::string::npos, out.find("director's log")) << out;
     EXPECT_TRUE(nothingLeft(fresh)) << out;
     ::close(holder);

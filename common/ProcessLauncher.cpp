@@ -114,8 +114,9 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
             sigaction(signal, &action, nullptr);
         }
         if (request.detached) setsid();
-        if (request.outputFd >= 0) dup2(request.outputFd, 1);
-        if (request.errorFd >= 0) dup2(request.errorFd, 2);
+        if (request.standardOutput >= 0 && request.standardOutput != STDOUT_FILENO)
+            dup2(request.standardOutput, STDOUT_FILENO);
+        if (request.errorOutput >= 0 && request.errorOutput != STDERR_FILENO) dup2(request.errorOutput, STDERR_FILENO);
         closeDescriptorsBut(report[1]);
         int failure = 0;
         if (workDir && chdir(workDir) != 0) failure = errno;

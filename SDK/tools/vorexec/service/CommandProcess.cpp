@@ -83,8 +83,8 @@ pid_t startCommand(const std::string& commandLine, const EnvironmentTable& table
     request.environment = options.environment();
     request.detached = true;
     if (capture && capture->open()) {
-        request.outputFd = capture->outputFd();
-        request.errorFd = capture->errorFd();
+        request.standardOutput = capture->outputFd();
+        request.errorOutput = capture->errorFd();
     }
     return tep::launchProcess(request, error);
 }

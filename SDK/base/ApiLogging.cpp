@@ -81,7 +81,10 @@ void configureDefault(const std::string& host, const std::string& pid) {
     if (folder.empty()) return;
     auto layout = std::make_shared<log4cxx::PatternLayout>("%d{yyyy-MM-dd HH:mm:ss.SSS zzz} %p [" + pid +
                                                            ":%t] %c - %m%n");
+    // The log is its user's alone (0600), as the servers' logs are.
+    const mode_t previousMask = umask(0077);
     auto appender = std::make_shared<log4cxx::FileAppender>(layout, folder + "/api." + host + ".log", true);
+    umask(previousMask);
     root->addAppender(appender);
 }
 }  // namespace

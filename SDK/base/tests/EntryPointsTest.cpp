@@ -121,6 +121,10 @@ TEST(EntryPointsTest, TheApiChoosesItsLoggingConfiguration) {
             dir.path(), dir.file("out.txt"));
         ASSERT_EQ(0, probe.wait(20000)) << c.name << testing_util::readFile(dir.file("out.txt"));
         const std::string log = testing_util::readFile(dir.file(c.logFile));
+        struct stat info {};
+        if (c.logFile.find("/api.") != std::string::npos && ::stat(dir.file(c.logFile).c_str(), &info) == 0) {
+            EXPECT_EQ(0600u, info.st_mode & 0777) << c.name;
+        }
         const std::vector<std::string> lines = linesOf(log);
         ASSERT_EQ(1u, lines.size()) << c.name << "\n" << log;
         const std::string expected = (c.withPid ? "[" + std::to_string(probe.pid()) + "] " : std::string()) + report;

@@ -114,6 +114,8 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
             sigaction(signal, &action, nullptr);
         }
         if (request.detached) setsid();
+        if (request.standardOutput >= 0 && request.standardOutput != STDOUT_FILENO)
+            dup2(request.standardOutput, STDOUT_FILENO);
         if (request.errorOutput >= 0 && request.errorOutput != STDERR_FILENO) dup2(request.errorOutput, STDERR_FILENO);
         closeDescriptorsBut(report[1]);
         int failure = 0;

@@ -26,11 +26,23 @@ const ACE_CString& VorVersion::getVersionText() {
     return versionText_;
 }
 
+#ifndef KELO_BUILD_NUMBER
+#define KELO_BUILD_NUMBER 0
+#endif
+
 namespace vor {
 const VorVersion& productVersion() {
     static const VorVersion version(4, 0, 0, "Voralis");
     return version;
 }
+
+std::string versionLine(const char* product) {
+    const VorVersion& version = productVersion();
+    return std::string(product) + " " + std::to_string(version.getMajor()) + "." + std::to_string(version.getMinor()) +
+           "." + std::to_string(version.getPatch()) + "." + std::to_string(KELO_BUILD_NUMBER) + ", " + __DATE__;
+}
+
+const char* noticeLine() { return "Copyright (c) the Voralis developers. All rights reserved."; }
 }  // namespace vor
 
 bool operator<<(ACE_OutputCDR& out, const VorVersion& version) {

@@ -40,9 +40,16 @@ private:
     ACE_CString versionText_;
 };
 
+#include <string>
+
 namespace vor {
 // The version every deliverable of this build states.
 const VorVersion& productVersion();
+// The version line the programs print for -V: "<product> 4.0.0.<build
+// number>, <build date>" (the date as the compiler writes it, "Mmm dd yyyy").
+std::string versionLine(const char* product = "Voralis");
+// The maker's notice the programs print below their version line.
+const char* noticeLine();
 }
 
 // Returns the stream's good bit.

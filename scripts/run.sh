@@ -78,6 +78,13 @@ link_program keloreg "$build/CLI_R/keloreg/keloreg"
 # The host environment tools.
 link_program keloswitch "$build/CLI_R/keloswitch/keloswitch"
 link_program procancestors "$build/procancestors/procancestors"
+# The other programs the README has a user run: the agent, the users tool,
+# the code generator, the sample-file tool and the COM server registration.
+link_program localagent "$build/solo/agent/localagent"
+link_program keloguard "$build/platform/guard/keloguard"
+link_program vorgen "$build/SDK/tools/vorgen/vorgen"
+link_program samplecfg "$build/SDK/tools/samplecfg/samplecfg"
+link_program comreg "$build/platform/com/comreg"
 link_program vorexec "$build/SDK/tools/vorexec/CLI/vorexec"
 # The execution application's service: ${KELO_HOME}/bin/vorexecservice in its profile.
 link_program vorexecservice "$build/SDK/tools/vorexec/service/vorexecservice"
@@ -408,6 +415,7 @@ until [ "$(lock_holder)" = "$agent_pid" ] && [ -n "$sdk_port" ] && port_accepts;
   if ! agent_alive || [ "$SECONDS" -ge "$deadline" ]; then
     if agent_alive; then
       echo "run: the director's client port $sdk_host:$sdk_port did not accept connections within $wait_seconds s" >&2
+      echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
     else
       wait_agent_status
       if [ "$status" = "$folder_in_use_status" ]; then
@@ -415,8 +423,14 @@ until [ "$(lock_holder)" = "$agent_pid" ] && [ -n "$sdk_port" ] && port_accepts;
         exit 1
       fi
       echo "run: the agent ended (status $status) before the director's client port $sdk_host:$sdk_port accepted connections" >&2
+      if [ -s "$director_log" ]; then
+        echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
+      else
+        # The director never started (the agent's port taken, for one): the
+        # agent said why on standard error.
+        echo "run: the director did not start; the agent's reason is above, its log in $home/logs" >&2
+      fi
     fi
-    echo "run: read the director's log $director_log and the agent's log in $home/logs" >&2
     stop_stack
     exit 1
   fi

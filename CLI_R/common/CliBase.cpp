@@ -44,7 +44,9 @@ std::string errorLine(const IVorErrorInfo& error) {
 CliBase::CliBase(int argc, char** argv, const std::string& toolName)
     : argv_(argv), argc_(argc), toolName_(toolName) {
     log4cxx::BasicConfigurator::configure();
-    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getFatal());
+    // Without the tools' logging file nothing is logged: the libraries' own
+    // lines (the orchestration library's, for one) stay off the terminal.
+    log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
     // Without a catalogue every message falls back to its built-in text.
     CliConfigManager::instance()->init();
 }

@@ -15,7 +15,6 @@ namespace {
 const char UNIT[] = "CliCmdLine.cpp";
 // The option whose value is a password: never written to the log.
 const char PASSWORD_LETTER = 'x';
-const char BUILD_NUMBER[] = "1";
 
 log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliCmdLine"); }
 
@@ -106,10 +105,7 @@ void CliCmdLine::sanityCheck(const CliUsageSpec& usage) {
 }
 
 std::string CliCmdLine::versionBanner() {
-    const VorVersion& version = vor::productVersion();
-    return "Voralis " + std::to_string(version.getMajor()) + "." + std::to_string(version.getMinor()) + "." +
-           std::to_string(version.getPatch()) + "." + BUILD_NUMBER + ", " + __DATE__ +
-           "\nCopyright (c) the Voralis developers. All rights reserved.\n";
+    return vor::versionLine() + "\n" + vor::noticeLine() + "\n";
 }
 
 void CliCmdLine::dumpParseResult() const {

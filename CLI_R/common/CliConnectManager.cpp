@@ -1,6 +1,7 @@
 #include "CliConnectManager.h"
 
 #include "CliErrors.h"
+#include "ResourceFile.h"
 
 #include "rud.h"
 
@@ -37,7 +38,12 @@ void CliConnectManager::init(std::string& endpoint) {
     if (endpoint.empty()) {
         LOG4CXX_ERROR(logger, METHOD << " Cannot get LUM url.");
         const char* url = std::getenv("KELO_LUM_URL");
-        if (!url) cli::raise(cli::NO_ENDPOINT, "CliConnectManager.cpp", __LINE__);
+        if (!url) {
+            // With the resource file out of reach the line says which and how to set it.
+            const std::string problem = vor::resourceFileProblem();
+            cli::raise(cli::NO_ENDPOINT, "CliConnectManager.cpp", __LINE__,
+                       {problem.empty() ? "" : (" " + problem).c_str()});
+        }
         endpoint = std::string("http://") + url;
     }
     rud_close(handle);

@@ -242,9 +242,13 @@ char CliUtil::confirm(const std::string& question) {
     for (;;) {
         std::cout << question << std::flush;
         std::string word;
-        // Chosen answer at the end of input: "N", so that nothing is changed
-        // and the question is not repeated without end.
-        if (!(std::cin >> word)) return 'N';
+        // The end of input is no answer: nothing is changed, the question is
+        // not repeated without end, and the run does not pass for a success.
+        if (!(std::cin >> word)) {
+            std::cout << std::endl;
+            std::cerr << "The input ended before an answer (Y/N): nothing was done." << std::endl;
+            cli::endProcess(1);
+        }
         if (strcasecmp(word.c_str(), "Y") == 0 || strcasecmp(word.c_str(), "N") == 0) return word[0];
     }
 }

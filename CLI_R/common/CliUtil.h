@@ -69,7 +69,8 @@ void checkInputFile(const std::string& path, const CliUsageSpec& usage);
 void readInputFile(const std::string& path, const CliUsageSpec& usage, std::vector<unsigned char>& content);
 
 // Asks until the answer is Y or N in either case and returns its first
-// character; the end of standard input answers 'N'.
+// character. At the end of standard input it says that nothing was done
+// and ends the process with status 1.
 char confirm(const std::string& question);
 
 // A negative result ends the process with status 1 after the message of the

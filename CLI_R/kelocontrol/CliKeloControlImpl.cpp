@@ -142,7 +142,6 @@ int CliKeloControlAppDisableImpl::executeSubCmd(CliSoapProxy& proxy) {
             question = CliUtil::getMessage(saveWorkload_ ? 50818 : 50820, "Are you sure(Y/N)?");
         else
             question = CliUtil::formatMessage(saveWorkload_ ? 50817 : 50819, {requestName.c_str()}, "Are you sure(Y/N)?");
-        // The end of standard input answers "N" (the framework's choice).
         if (std::toupper(static_cast<unsigned char>(CliUtil::confirm(question))) == 'N') return 0;
         force_ = true;
     }

@@ -16,6 +16,7 @@ const int32_t BAD_OBJECT = 50090;
 const int32_t EMPTY_OBJECT = 50104;
 const int32_t COMMENT_TOO_LONG = 50118;
 const size_t MAX_COMMENT = 256;
+const int32_t TERMINATE_FAILED = 25321;
 const uint32_t MAX_ID = 4294967295u;
 
 log4cxx::LoggerPtr logger(const char* className) {
@@ -87,11 +88,22 @@ int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
         // The fault is shown, and a failed kill must not end with status 0.
         cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {fault.c_str()});
     }
+    // The director answers one text per task; a task it did not terminate
+    // (an unknown one, for one) has its failure text, which begins as the
+    // catalogue's text for the failure does up to the task's name.
+    const std::string failureText =
+        CliUtil::formatMessage(TERMINATE_FAILED, {"\x01"}, "Failed to terminate the tasks \x01.");
+    const std::string failurePrefix = failureText.substr(0, failureText.find('\x01'));
+    std::string lastFailure;
     const kelo__TaskTerminateResultVector* results = response.taskTerminateResultVector;
     if (results)
         for (int i = 0; i < results->__size; ++i) {
-            const char* text = results->__ptr[i].taskTerminateResult;
-            std::cout << (text ? text : "") << std::endl;
+            const std::string text = results->__ptr[i].taskTerminateResult ? results->__ptr[i].taskTerminateResult : "";
+            std::cout << text << std::endl;
+            if (!failurePrefix.empty() && text.compare(0, failurePrefix.size(), failurePrefix) == 0) lastFailure = text;
         }
+    // Every task is tried and every answer shown, but a kill that failed for
+    // one must not end with status 0.
+    if (!lastFailure.empty()) cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {lastFailure.c_str()});
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -21,6 +22,19 @@ const int32_t BAD_TTL = 50114;
 const int32_t LOGGED_ON = 50899;
 const char DEFAULT_TTL[] = "480";
 const size_t MAX_OPERANDS = 3;
+// The security library's "cannot be set, read or saved".
+const int32_t CREDENTIAL_NOT_SAVED = 90010;
+
+// Whether the environment names where the default security plug-in keeps
+// its credential cache (ANKCC_FILE, else TEMP or XDG_RUNTIME_DIR, as the
+// plug-in chooses); with none of them it keeps no cache.
+bool cacheLocationSet() {
+    for (const char* name : {"ANKCC_FILE", "TEMP", "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
 
 log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogonImpl"); }
 
@@ -78,7 +92,12 @@ int CliKeloLogonImpl::executeSubCmd(CliSoapProxy& proxy) {
         int status = 1;
         if (error) {
             const int32_t id = error->getCode() & 0xffffff;
-            std::cout << CliUtil::formatMessage(id, error->getArguments(), "") << std::endl;
+            if (id == CREDENTIAL_NOT_SAVED && !cacheLocationSet())
+                std::cerr << "The credential could not be saved: no credential cache location is set. Set ANKCC_FILE "
+                             "to a file of your own (or TEMP or XDG_RUNTIME_DIR to a folder of your own)."
+                          << std::endl;
+            else
+                std::cerr << CliUtil::formatMessage(id, error->getArguments(), "") << std::endl;
             status = id;
         }
         // An unusable or unsaved credential is no log-on: the run must not

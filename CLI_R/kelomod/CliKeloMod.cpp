@@ -18,9 +18,8 @@ CliKeloMod::CliKeloMod(int argc, char** argv) : CliBase(argc, argv, "kelomod") {
     usageSpec_.flagLetters = "hV";
     usageSpec_.usageId = 50834;
     usageSpec_.usageText =
-        "Usage: kelomod [command] [-h|-V]       kelomod [command] [command_options] [command_args] \n\n"
-        "       where 'command' is:\n\n       app         Modify KELO application\n"
-        "       session     Modify KELO session\n       task        Modify KELO task\n";
+        "Usage: kelomod [command] [-h|-V]\n       kelomod [command] [command_options] [command_args] \n\n"
+        "       where 'command' is:\n\n       session     Modify KELO session\n";
 }
 
 void CliKeloMod::getUserInput() {

@@ -107,8 +107,8 @@ CliKeloSwitch::CliKeloSwitch(int argc, char** argv) : CliBase(argc, argv, "kelos
     usageSpec_.valueLetters = "";
     usageSpec_.usageText =
         "Usage: keloswitch [command] [-h|-V]\n       keloswitch [command] [command_option] \n\n       where "
-        "'command' is:\n\n       ank         switch to an ank cluster environment\n       sdk         switch to a "
-        "KELO SDK environment\n";
+        "'command' is:\n\n       vor         switch to a cluster environment\n       vorsolo     switch to a KELO "
+        "Solo environment\n       info        report the environment in use\n";
     usageSpec_.usageId = USAGE_ID;
 }
 

@@ -55,8 +55,8 @@ CliKeloSwitchAnkImpl::CliKeloSwitchAnkImpl() {
     usage_.flagLetters = "hV";
     usage_.valueLetters = "esnclv";
     usage_.usageText =
-        "Usage: keloswitch ank [-e ank_home_dir] [-s kelo_home_dir] [-v version] [-c ank_conf_dir] [-l "
-        "ank_lib_dir]\n       keloswitch ank -n ank_cluster_name\n       keloswitch ank [-h] [-V]";
+        "Usage: keloswitch vor [-e ank_home_dir] [-s kelo_home_dir] [-v version] [-c ank_conf_dir] [-l "
+        "ank_lib_dir]\n       keloswitch vor -n ank_cluster_name\n       keloswitch vor [-h] [-V]";
     usage_.usageId = USAGE_ID;
 }
 

@@ -28,7 +28,7 @@ CliKeloSwitchSdkImpl::CliKeloSwitchSdkImpl() {
     usage_.flagLetters = "hV";
     usage_.valueLetters = "vb";
     usage_.usageText =
-        "Usage: keloswitch sdk [kelo_home_dir] [-v sdk_version] [-b binary_type]\n       keloswitch sdk [-h|-V]";
+        "Usage: keloswitch vorsolo [kelo_home_dir] [-v version] [-b binary_type]\n       keloswitch vorsolo [-h|-V]";
     usage_.usageId = USAGE_ID;
 }
 

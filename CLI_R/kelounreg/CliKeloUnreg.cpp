@@ -53,7 +53,6 @@ int CliKeloUnregImpl::executeSubCmd(CliSoapProxy& proxy) {
     if (viewed != SOAP_OK || !view.appAttrVector || view.appAttrVector->__size <= 0) return viewed;
     if (!force_) {
         const std::string question = CliUtil::formatMessage(saveHistory_ ? 50816 : 50815, {appName_.c_str()}, QUESTION);
-        // The end of standard input answers "N": nothing is removed.
         if (std::toupper(static_cast<unsigned char>(CliUtil::confirm(question))) == 'N') return 0;
     }
     kelo__lumUnregisterAppResponse response{};

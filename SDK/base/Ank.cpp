@@ -5,6 +5,7 @@
 #include "ApiTraceScope.h"
 #include "KeloErrors.h"
 #include "KeloInternalUtils.h"
+#include "ResourceFile.h"
 #include "VorUtil.h"
 
 #include <cstdlib>
@@ -111,6 +112,10 @@ void Ank::locateLUM(std::string& out) {
     rud_clientinfo* info = nullptr;
     ClientInfoRelease release{info};
     const int result = rud_locate(handle_, LUM_SDK, &info);
+    // A stack whose resource file cannot be read: say that, and how to set
+    // it, rather than the library's bare failure.
+    const std::string problem = result < 0 ? vor::resourceFileProblem() : std::string();
+    if (!problem.empty()) raiseLogged(logger(), KELO_E_LOCATE_FAILED, problem, UNIT, __LINE__);
     if (result < 0) {
         const int32_t error = rudErrno();
         raiseError(KELO_E_LOCATE_FAILED,

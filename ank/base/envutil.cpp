@@ -82,9 +82,8 @@ extern "C" void invokeCmdAndBanner_(int argc, char** argv) {
     const char* program = std::strrchr(argv[0], '/');
     putEnvKeep_("QRT_INVOKE_CMD", program ? program + 1 : argv[0]);
     if (argc < 2 || !argv[1] || std::strcmp(argv[1], "-V") != 0) return;
-    VorVersion version = vor::productVersion();
-    std::fprintf(stderr, "Voralis %s, %s\n", version.getVersionText().c_str(), __DATE__);
-    std::fprintf(stderr, "Copyright of the Voralis authors. All rights reserved.\n");
+    std::fprintf(stderr, "%s\n", vor::versionLine().c_str());
+    std::fprintf(stderr, "%s\n", vor::noticeLine());
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "  binary type: linux-x86_64\n");
     std::fflush(stderr);

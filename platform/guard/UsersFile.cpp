@@ -150,6 +150,39 @@ std::string userLine(const UserRecord& user) {
 }
 
 namespace {
+
+enum class WriteResult { Written, Exists, Failed };
+
+// Replaces the file whole: a temporary file, fsync, then link (a file that
+// did not exist: never over one made meanwhile) or rename, then the
+// folder's fsync. Failed leaves the old file as it was.
+WriteResult writeWhole(const std::string& path, const std::string& text, bool exists, std::string& error) {
+    std::string temporary = path + ".new." + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::string("cannot create ") + temporary + ": " + std::strerror(errno);
+        return WriteResult::Failed;
+    }
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    WriteResult outcome = WriteResult::Written;
+    if (!written) {
+        error = std::string("cannot write ") + temporary + ": " + std::strerror(errno);
+        outcome = WriteResult::Failed;
+    } else if (!exists) {
+        if (::link(temporary.c_str(), path.c_str()) != 0) {
+            outcome = errno == EEXIST ? WriteResult::Exists : WriteResult::Failed;
+            if (outcome == WriteResult::Failed) error = std::string("cannot create ") + path + ": " + std::strerror(errno);
+        }
+    } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::string("cannot replace ") + path + ": " + std::strerror(errno);
+        outcome = WriteResult::Failed;
+    }
+    ::unlink(temporary.c_str());
+    if (outcome == WriteResult::Written) syncFolderOf(path);
+    return outcome;
+}
+
 std::vector<UserRecord> parseUsers(const std::string& text) {
     std::vector<UserRecord> users;
     for (std::string line : split(text, '\n')) {
@@ -192,32 +225,45 @@ AddResult addUser(const std::string& path, const UserRecord& user, bool onlyNewF
         text = "# Roles of the stack's users (passwords: users.xml): <user>:pbkdf2-sha256:100000:<salt>:<unused>:<level>=<consumer>,...\n";
     }
     text += userLine(user) + "\n";
-
-    std::string temporary = path + ".new." + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::string("cannot create ") + temporary + ": " + std::strerror(errno);
+    switch (writeWhole(path, text, exists, error)) {
+    case WriteResult::Written:
+        return AddResult::Added;
+    case WriteResult::Exists:
+        if (onlyNewFile) return AddResult::FileExists;
+        error = "cannot create " + path + ": " + std::strerror(EEXIST);
         return AddResult::Failed;
+    case WriteResult::Failed:
+        break;
     }
-    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    AddResult outcome = AddResult::Added;
-    if (!written) {
-        error = std::string("cannot write ") + temporary + ": " + std::strerror(errno);
-        outcome = AddResult::Failed;
-    } else if (!exists) {
-        // link fails when another process made the file meanwhile: never overwrite one.
-        if (::link(temporary.c_str(), path.c_str()) != 0) {
-            outcome = errno == EEXIST ? (onlyNewFile ? AddResult::FileExists : AddResult::Failed) : AddResult::Failed;
-            if (outcome == AddResult::Failed) error = std::string("cannot create ") + path + ": " + std::strerror(errno);
+    return AddResult::Failed;
+}
+
+RemoveResult removeUser(const std::string& path, const std::string& name, std::string& error) {
+    std::string text;
+    const int32_t result = readPrivateText(path, text);
+    if (result != 0) {
+        error = result == GUARD_ERR_USERS_FILE_OPEN ? "it may be read or written by group or others (want mode 0600)"
+                                                    : "it cannot be read";
+        return RemoveResult::Failed;
+    }
+    // Every other line, comments included, stays as it was.
+    std::string kept;
+    bool found = false;
+    for (const std::string& line : split(text, '\n')) {
+        UserRecord user;
+        std::string bare = line;
+        if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+        if (!bare.empty() && bare[0] != '#' && parseUserLine(bare, user) && user.name == name) {
+            found = true;
+            continue;
         }
-    } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::string("cannot replace ") + path + ": " + std::strerror(errno);
-        outcome = AddResult::Failed;
+        kept += line + "\n";
     }
-    ::unlink(temporary.c_str());
-    if (outcome == AddResult::Added) syncFolderOf(path);
-    return outcome;
+    if (!found) return RemoveResult::NoSuchUser;
+    // split leaves one empty piece after the last line end.
+    if (!text.empty() && text.back() == '\n' && kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\n\n") == 0)
+        kept.pop_back();
+    return writeWhole(path, kept, true, error) == WriteResult::Written ? RemoveResult::Removed : RemoveResult::Failed;
 }
 
 }  // namespace guard

@@ -46,6 +46,11 @@ enum class AddResult { Added, FileExists, UserExists, Failed };
 // folder's fsync. Failed leaves the old file as it was; `error` says why.
 AddResult addUser(const std::string& path, const UserRecord& user, bool onlyNewFile, std::string& error);
 
+enum class RemoveResult { Removed, NoSuchUser, Failed };
+// Drops the user's line, every other line kept as it was; the file is
+// replaced whole as addUser replaces it.
+RemoveResult removeUser(const std::string& path, const std::string& name, std::string& error);
+
 }  // namespace guard
 
 #endif

@@ -19,7 +19,10 @@ namespace {
 
 const char* const USAGE =
     "Usage: keloguard init-admin\n"
-    "       keloguard add-user <user> [<level>=<consumer id>]...   (password: first line of standard input)\n";
+    "       keloguard add-user <user> [<level>=<consumer id>]...   (password: first line of standard input)\n"
+    "       keloguard list-users\n"
+    "       keloguard remove-user <user>\n"
+    "       keloguard -h\n";
 const char* const ADMIN_NAME = "Admin";
 constexpr size_t PASSWORD_LENGTH = 20;
 
@@ -48,6 +51,15 @@ bool generatePassword(std::string& password) {
 std::string usersFolder() {
     const std::string configuration = guard::securityConfiguration();
     return configuration.substr(0, configuration.find(','));
+}
+
+// "roles <level>=<consumer>,...", or "no roles".
+std::string rolesText(const guard::UserRecord& user) {
+    if (user.roles.empty()) return "with no roles";
+    std::string text = "with the roles ";
+    for (size_t i = 0; i < user.roles.size(); ++i)
+        text += (i ? "," : "") + std::to_string(user.roles[i].level) + "=" + user.roles[i].consumer;
+    return text;
 }
 
 // Adds the user's roles to the file, then its password to users.xml.
@@ -104,7 +116,36 @@ int addUser(const std::string& path, const std::vector<std::string>& args) {
     if (password.empty()) return fail("no password on standard input");
     int result = addRecord(path, user, password, false);
     OPENSSL_cleanse(&password[0], password.size());
+    if (result == 0) std::cout << "keloguard: added the user " << user.name << " " << rolesText(user) << "." << std::endl;
     return result;
+}
+
+int listUsers(const std::string& path) {
+    std::vector<guard::UserRecord> users;
+    const int32_t result = guard::readUsersFile(path, users);
+    if (result == guard::GUARD_ERR_USERS_FILE_OPEN) return fail(path + ": it may be read or written by group or others");
+    if (result != 0) return fail(path + ": it cannot be read");
+    for (const guard::UserRecord& user : users) std::cout << user.name << " " << rolesText(user) << "\n";
+    std::cout.flush();
+    return 0;
+}
+
+// The roles go first, so that a user whose password is left behind can no
+// longer act; the password then goes from users.xml.
+int removeUser(const std::string& path, const std::string& name) {
+    std::string error;
+    switch (guard::removeUser(path, name, error)) {
+    case guard::RemoveResult::Removed:
+        break;
+    case guard::RemoveResult::NoSuchUser:
+        return fail("user " + name + " is not in " + path);
+    case guard::RemoveResult::Failed:
+        return fail(path + ": " + error);
+    }
+    if (!usersFolder().empty() && !ankdefault::removeUser(usersFolder(), name, error))
+        return fail(ankdefault::usersFilePath(usersFolder()) + ": " + error);
+    std::cout << "keloguard: removed the user " << name << "." << std::endl;
+    return 0;
 }
 
 }  // namespace
@@ -119,6 +160,8 @@ int main(int argc, char** argv) {
     if (path.empty()) return fail("KELO_HOME is not set");
     if (args[0] == "init-admin" && args.size() == 1) return initAdmin(path);
     if (args[0] == "add-user" && args.size() >= 2) return addUser(path, {args.begin() + 1, args.end()});
-    std::cerr << USAGE;
+    if (args[0] == "list-users" && args.size() == 1) return listUsers(path);
+    if (args[0] == "remove-user" && args.size() == 2) return removeUser(path, args[1]);
+    std::cerr << "keloguard: unknown command or wrong arguments: " << args[0] << "\n" << USAGE;
     return 1;
 }

@@ -107,6 +107,47 @@ void expectReport(const std::string& out) {
     EXPECT_TRUE(std::regex_search(out, std::regex("Application: vorping4\\.0     Session ID: [0-9]+"))) << out;
 }
 
+// Every program the README has a user run is in the stack folder's bin,
+// linked to the build's own.
+TEST_F(RunCommandTest, LayoutLinksEveryUserProgramIntoBin) {
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
+    const struct {
+        const char* name;
+        const char* built;
+    } programs[] = {
+        {"localagent", "solo/agent/localagent"},
+        {"lum", "servers/lum/lum"},
+        {"bax", "servers/repositoryService/bax/bax"},
+        {"keloguard", "platform/guard/keloguard"},
+        {"ankdefault_passwd", "ank/kernel/modules/security/plugins/ankdefault/ankdefault_passwd"},
+        {"vorping", "SDK/tools/vorping/vorping"},
+        {"vorgen", "SDK/tools/vorgen/vorgen"},
+        {"vorexec", "SDK/tools/vorexec/CLI/vorexec"},
+        {"samplecfg", "SDK/tools/samplecfg/samplecfg"},
+        {"procancestors", "procancestors/procancestors"},
+        {"comreg", "platform/com/comreg"},
+        {"keloreg", "CLI_R/keloreg/keloreg"},
+        {"keloclose", "CLI_R/keloclose/keloclose"},
+        {"keloview", "CLI_R/keloview/keloview"},
+        {"kelolog", "CLI_R/kelolog/kelolog"},
+        {"kelocontrol", "CLI_R/kelocontrol/kelocontrol"},
+        {"kelounreg", "CLI_R/kelounreg/kelounreg"},
+        {"kelomod", "CLI_R/kelomod/kelomod"},
+        {"kelologon", "CLI_R/kelologon/kelologon"},
+        {"kelologoff", "CLI_R/kelologoff/kelologoff"},
+        {"kelodeploy", "CLI_R/kelodeploy/kelodeploy"},
+        {"keloswitch", "CLI_R/keloswitch/keloswitch"},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        char target[4096] = {};
+        const ssize_t length = ::readlink(stack.file(std::string("bin/") + program.name).c_str(), target, sizeof target - 1);
+        ASSERT_GT(length, 0);
+        EXPECT_EQ(std::string(KELO_BUILD_DIR) + "/" + program.built, std::string(target, static_cast<size_t>(length)));
+        EXPECT_EQ(0, ::access(stack.file(std::string("bin/") + program.name).c_str(), X_OK));
+    }
+}
+
 TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {
     auto first = stack.startRunCommand({}, stack.file("first.out"));
     ASSERT_EQ(0, first->wait(kRunMs)) << readFile(stack.file("first.out"));
@@ -431,6 +472,39 @@ TEST_F(RunCommandTest, TakenDirectorPortEndsWithStatusOne) {
         for (pid_t pid : fresh.processesInFolder()) ::kill(pid, SIGKILL);
         ::close(holder);
     }
+}
+
+// The agent's own port held by another process: the agent says so in one
+// line with what to do, and the run's advice does not send the user to the
+// director's log (the director never started).
+TEST_F(RunCommandTest, TakenAgentPortSaysWhoHoldsItNotTheDirectorsLog) {
+    LocalStack fresh{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+    ASSERT_EQ(0, fresh.layOut(fresh.file("layout.out"))) << readFile(fresh.file("layout.out"));
+    std::smatch found;
+    const std::string conf = readFile(fresh.conf());
+    ASSERT_TRUE(std::regex_search(conf, found, std::regex("(^|\n)AGENT:([0-9]+):"))) << conf;
+    const int agentPort = std::stoi(found[2].str());
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(agentPort));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(holder, 4));
+
+    auto run = fresh.startRunCommand({}, fresh.file("run.out"), {{"KELO_RUN_WAIT", "30"}});
+    const int status = run->wait(60000);
+    const std::string out = readFile(fresh.file("run.out"));
+    EXPECT_EQ(1, status) << out;
+    EXPECT_NE(std::string::npos, out.find("The local agent could not listen on port " + std::to_string(agentPort) +
+                                          ": another process holds it. Stop that process, or give the AGENT line of "
+                                          "the resource file a free port.\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("run: the director did not start; the agent's reason is above")) << out;
+    EXPECT_EQ(std::string::npos, out.find("director's log")) << out;
+    EXPECT_TRUE(nothingLeft(fresh)) << out;
+    ::close(holder);
 }
 
 }  // namespace

@@ -18,14 +18,12 @@
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
-#ifndef KELO_BUILD_NUMBER
-#define KELO_BUILD_NUMBER 0
-#endif
 
 namespace {
 VorGenericDaemon* daemonInstance = nullptr;
@@ -111,12 +109,27 @@ bool VorGenericDaemon::parseArgs(int argc, char** argv) {
             setExitStatus(0);
             return false;
         default:
-            printUsage(argv[0]);
-            setExitStatus(1);
+            refuseOption(option, options, argv[0]);
             return false;
         }
     }
     return true;
+}
+
+void VorGenericDaemon::refuseOption(int parserResult, ACE_Get_Opt& options, const char* programName) {
+    const char* slash = programName ? std::strrchr(programName, '/') : nullptr;
+    const char* name = slash ? slash + 1 : (programName ? programName : componentName_.c_str());
+    // The parser names a value's option in opt_opt, an unknown one only in last_option.
+    const char* last = options.last_option();
+    if (parserResult == ':')
+        std::fprintf(stderr, "%s: the option -%c needs a value.\n", name, options.opt_opt());
+    else if (last && *last)
+        std::fprintf(stderr, "%s: unknown option -%s.\n", name, last);
+    else
+        std::fprintf(stderr, "%s: unknown option.\n", name);
+    std::fflush(stderr);
+    printUsage(programName);
+    setExitStatus(1);
 }
 
 bool VorGenericDaemon::initApp() {
@@ -150,12 +163,7 @@ int VorGenericDaemon::cleanup() {
 void VorGenericDaemon::printUsage(const char*) {}
 
 ACE_CString VorGenericDaemon::versionBanner() {
-    const VorVersion& version = vor::productVersion();
-    char banner[256];
-    // __DATE__ is the compiler's "Mmm dd yyyy" with the day padded by a blank.
-    std::snprintf(banner, sizeof banner, "%s %d.%d.%d.%d, %s", version.getInfo().c_str(), version.getMajor(),
-                  version.getMinor(), version.getPatch(), KELO_BUILD_NUMBER, __DATE__);
-    return ACE_CString(banner);
+    return ACE_CString(vor::versionLine().c_str());
 }
 
 void VorGenericDaemon::printVersion() {

@@ -3,6 +3,8 @@
 
 #include <ace/SString.h>
 
+class ACE_Get_Opt;
+
 #include <atomic>
 #include <cstdint>
 
@@ -65,6 +67,10 @@ protected:
     void registerSigSegvHandler();
     void handle_exception();
     void setExitStatus(int status) { exitStatus_ = status; }
+    // For a parser result of ':' (a value missing) or anything else it did
+    // not take: names the option on standard error, prints the usage and
+    // makes the status 1.
+    void refuseOption(int parserResult, ACE_Get_Opt& options, const char* programName);
     // The start failed although startup returned normally: the process main
     // still runs cleanup, then ends with status 1.
     void setStartFailed() { startFailed_ = true; }

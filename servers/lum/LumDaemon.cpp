@@ -76,7 +76,8 @@ void throwOnFailure(int32_t result) {
 LumDaemon::LumDaemon() : VorGenericDaemon("lum", 0) {}
 
 void LumDaemon::printUsage(const char* programName) {
-    std::printf("Usage: %s [-h] [-V] [-a <admin port number>] [-s <sdk port number>] [-p <lum working directory>]\n",
+    std::printf("Usage: %s [-h] [-V] [-a <admin port number>] [-s <sdk port number>] [-p <lum working directory>] "
+                "[-x <profile schema>] [-n <admin threads>] [-l <logging file>]\n",
                 programName);
     std::fflush(stdout);
 }
@@ -117,8 +118,7 @@ bool LumDaemon::parseArgs(int argc, char** argv) {
             break;
         default:
             // A typo must not look like a help request to whoever started us.
-            printUsage(argv[0]);
-            setExitStatus(1);
+            refuseOption(option, options, argv[0]);
             return false;
         }
     }

@@ -125,8 +125,7 @@ bool OrkDaemon::parseArgs(int argc, char** argv) {
         case 'm': m_heapMmapMax = toLong(options.opt_arg()); break;
         case 'a': setApplicationName(options.opt_arg()); break;
         default:
-            printUsage(argv[0]);
-            setExitStatus(1);
+            refuseOption(option, options, argv[0]);
             return false;
         }
     }

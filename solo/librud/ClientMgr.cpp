@@ -8,6 +8,7 @@
 #include "RudLog.h"
 #include "RudMemory.h"
 #include "RudMessages.h"
+#include "ResourceFile.h"
 #include "ServiceInfo.h"
 #include "VorAssert.h"
 
@@ -124,14 +125,8 @@ void ClientMgr::closeConnection(rud_handle* handle) { rud::freeHandle(handle); }
 void ClientMgr::freeHandleCopy(rud_handle* handle) { rud::freeHandle(handle); }
 
 bool ClientMgr::getConfFile(std::string& path) {
-    LOG4CXX_DEBUG(logger, "Try to load rud_resource.conf from KELO_HOME/conf/rud_resource.conf directory....");
-    const char* home = std::getenv("KELO_HOME");
-    if (home && *home) {
-        path = std::string(home) + "/conf/rud_resource.conf";
-    } else {
-        LOG4CXX_DEBUG(logger, "Try to load rud_resource.conf from current directory....");
-        path = "rud_resource.conf";
-    }
+    path = vor::resourceFilePath();
+    LOG4CXX_DEBUG(logger, "Try to load rud_resource.conf from " << path << "....");
     return true;
 }
 

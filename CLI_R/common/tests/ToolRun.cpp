@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -111,3 +112,16 @@ bool waitForTerminalText(int master, std::string& seen, const std::string& text,
 }
 
 }  // namespace cli_test
+
+std::vector<std::string> cli_test::listedSubCommands(const std::string& usage) {
+    std::vector<std::string> names;
+    const size_t list = usage.find("where 'command' is:");
+    if (list == std::string::npos) return names;
+    std::istringstream lines(usage.substr(usage.find('\n', list) + 1));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) names.push_back(name);
+    }
+    return names;
+}

@@ -24,6 +24,10 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
 
 const char UNSET[] = "\x01";
 
+// The sub-command names a usage text lists below its "where 'command' is:"
+// line, in order: the first word of each indented line.
+std::vector<std::string> listedSubCommands(const std::string& usage);
+
 // For a tool run on a pseudo-terminal: true once the process waits in a read
 // of its standard input (a prompt's read starts by discarding pending input,
 // so typing must wait for it).

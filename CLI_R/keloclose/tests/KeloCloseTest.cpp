@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -36,6 +37,7 @@ protected:
 
     testing_util::TempDir home;
     testing_util::TempDir work;
+    testing_util::TempDir stack;
     testing_util::FakeRud rud;
     AdminSoapStub stub;
 };
@@ -126,13 +128,26 @@ TEST_F(KeloCloseTest, EndpointComesFromTheOrchestrationLayerThenTheEnvironment) 
         int status;       // as the caller sees it
         AdminSoapStub* reached;
         std::string err;
+        std::string keloHome = "";  // "": a stack folder whose resource file reads; or a folder, or UNSET
     };
+    ::mkdir(stack.file("conf").c_str(), 0700);
+    testing_util::writeFile(stack.file("conf/rud_resource.conf"), "AGENT:1:localhost:1:1:Linux64:1.0\n");
+    const std::string noAddress =
+        "The director cannot be located: the orchestration layer knows no administration address and "
+        "KELO_LUM_URL is not set.";
     const std::vector<Case> cases = {
         {"located address wins", true, stub.hostPort(), 0, &located, ""},
         {"environment alone", false, stub.hostPort(), 0, &stub, ""},
-        {"neither", false, cli_test::UNSET, 50134 & 0xff, nullptr,
-         "The director cannot be located: the orchestration layer knows no administration address and "
-         "KELO_LUM_URL is not set.\n"},
+        {"neither", false, cli_test::UNSET, 50134 & 0xff, nullptr, noAddress + "\n"},
+        // One line says what is missing and how to set it.
+        {"neither, KELO_HOME unset", false, cli_test::UNSET, 50134 & 0xff, nullptr,
+         noAddress + " KELO_HOME is not set: set it to the stack folder (the one whose conf/rud_resource.conf lists "
+                     "the stack).\n",
+         cli_test::UNSET},
+        {"neither, no resource file", false, cli_test::UNSET, 50134 & 0xff, nullptr,
+         noAddress + " The resource file " + work.path() + "/conf/rud_resource.conf cannot be read (No such file or "
+                     "directory): set KELO_HOME to the stack folder.\n",
+         work.path()},
         {"refused port", false, refused, 50005 & 0xff, nullptr,
          "The director cannot be reached at http://" + refused + ".\n"},
     };
@@ -142,7 +157,7 @@ TEST_F(KeloCloseTest, EndpointComesFromTheOrchestrationLayerThenTheEnvironment) 
         if (c.locate) script.script("answer rud_locate 1 0 text=" + located.hostPort());
         const size_t before = c.reached ? c.reached->requests().size() : 0;
         if (c.reached) c.reached->answer(SHUT_DOWN_ANSWER);
-        const ToolResult result = run({"-u", "admin", "-x", PASSWORD}, {{"KELO_LUM_URL", c.url}});
+        const ToolResult result = run({"-u", "admin", "-x", PASSWORD}, {{"KELO_LUM_URL", c.url}, {"KELO_HOME", c.keloHome.empty() ? stack.path() : c.keloHome}});
         EXPECT_EQ(c.status, result.status) << result.err;
         EXPECT_EQ(c.err, result.err);
         if (c.reached) {

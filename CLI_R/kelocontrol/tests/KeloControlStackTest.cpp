@@ -133,6 +133,13 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     view = bare("keloview", {"session", sample});
     EXPECT_TRUE(std::regex_search(view.out, std::regex("\n" + id + " +OPEN "))) << view.out;
 
+    // A task the session does not have: the session manager's answer is
+    // shown, and the kill fails (the director's refusal status, 81).
+    const ToolResult kill = bare("kelocontrol", {"task", "kill", target + ":999999"});
+    EXPECT_EQ(50001 & 0xff, kill.status) << kill.out << kill.err;
+    EXPECT_EQ(0u, kill.out.find("Failed to terminate the tasks " + target + ":999999. : ")) << kill.out;
+    EXPECT_EQ(0u, kill.err.find("The director refused the request: Failed to terminate the tasks ")) << kill.err;
+
     const ToolResult mod = bare("kelomod", {"session", target, "-p", "7"});
     EXPECT_EQ(0, mod.status) << mod.out << mod.err;
     EXPECT_EQ("The session modified.\n", mod.out);

@@ -222,6 +222,18 @@ TEST_F(KeloControlTest, AFailedCallInAListEndsWithAFailureStatus) {
     EXPECT_EQ("Task 12 is done.\n", result.out);
     EXPECT_EQ("The director refused the request: Task 12 is done.\n", result.err);
 
+    // A task the director did not terminate (an unknown one) has its
+    // failure text among the answers: all are shown and the run fails.
+    stub.answer("<kelo:lumTerminateTaskResponse><taskTerminateResultVector><item><taskTerminateResult>Task 12 "
+                "killed.</taskTerminateResult></item><item><taskTerminateResult>Failed to terminate the tasks "
+                "myapp:7:99. : Task 99 is not known.</taskTerminateResult></item></taskTerminateResultVector>"
+                "</kelo:lumTerminateTaskResponse>");
+    result = run({"task", "kill", "myapp:7:12,99"});
+    EXPECT_EQ(FAULT_STATUS, result.status);
+    EXPECT_EQ("Task 12 killed.\nFailed to terminate the tasks myapp:7:99. : Task 99 is not known.\n", result.out);
+    EXPECT_EQ("The director refused the request: Failed to terminate the tasks myapp:7:99. : Task 99 is not known.\n",
+              result.err);
+
     // A refused connection ends a list at once.
     const std::string refused = "127.0.0.1:" + std::to_string(testing_util::freeLoopbackPort());
     result = run({"session", "resume", "myapp:3,5"}, "", refused);
@@ -235,10 +247,12 @@ TEST_F(KeloControlTest, DisableAsksFirst) {
         std::string input;
         bool disabled;
         size_t questions;
+        bool unanswered;  // the input ends first: nothing done, status 1
     };
     const std::string question = "Are you sure to disable application myapp (Y/N)? ";
     const std::vector<Case> cases = {
-        {"yes\nY\n", true, 2}, {"n\n", false, 1}, {"Y\n", true, 1}, {"", false, 1}, {"maybe\nN\n", false, 2},
+        {"yes\nY\n", true, 2, false}, {"n\n", false, 1, false},   {"Y\n", true, 1, false},
+        {"", false, 1, true},         {"maybe\n", false, 2, true}, {"maybe\nN\n", false, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -246,9 +260,11 @@ TEST_F(KeloControlTest, DisableAsksFirst) {
         if (c.disabled) stub.answer(empty("lumDisableApp"));
         const size_t before = stub.requests().size();
         const ToolResult result = run({"app", "disable", "myapp"}, c.input);
-        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_EQ(c.unanswered ? 1 : 0, result.status) << result.err;
+        EXPECT_EQ(c.unanswered ? "The input ended before an answer (Y/N): nothing was done.\n" : "", result.err);
         std::string expected;
         for (size_t i = 0; i < c.questions; ++i) expected += question;
+        if (c.unanswered) expected += "\n";
         if (c.disabled) expected += "Application myapp disabled.\n";
         EXPECT_EQ(expected, result.out);
         EXPECT_EQ(c.disabled ? 2u : 1u, since(before).size());

@@ -76,9 +76,8 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
         // A bare acceptance, or no answer at all, leaves nothing to keep.
         {"no header", "", 0, LOGGED_ON, false},
         {"one byte", securityHeader("O"), 0, LOGGED_ON, false},
-        // Refused: its text, no success line, and a failure status.
-        {"refused", securityHeader("2"), 0x15fa1 & 0xff,
-         "The credential is invalid, belongs to another user or has expired.\n", false},
+        // Refused: its text on standard error, no success line, and a failure status.
+        {"refused", securityHeader("2"), 0x15fa1 & 0xff, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +87,8 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
         const ToolResult result = logon({"-u", "admin", "-x", "pw"});
         EXPECT_EQ(c.status, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(c.status == 0 ? "" : "The credential is invalid, belongs to another user or has expired.\n",
+                  result.err);
         ASSERT_EQ(before + 1, stub.requests().size());
         EXPECT_NE(std::string::npos, stub.requests().back().body.find("kelo:lumAuthenticate"));
         EXPECT_EQ(c.saved, exists(cache()));
@@ -117,8 +117,21 @@ TEST_F(KeloLogonTest, TheAnsweredCredentialIsSavedOnlyWhenUsable) {
     stub.answer(authenticated(""), securityHeader(xmlEscaped(reply)));
     const ToolResult result = logon({"-u", "admin", "-x", "pw"});
     EXPECT_EQ(0x15f9a & 0xff, result.status);
-    EXPECT_EQ("The credential could not be set, read or saved.\n", result.out);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ("The credential could not be set, read or saved.\n", result.err);
+
+    // No cache location at all: the one line says which is missing and how to set it.
+    stub.answer(authenticated(""), securityHeader(xmlEscaped(reply)));
+    const ToolResult unplaced = cli_test::runTool(KELOLOGON, {"-u", "admin", "-x", "pw"},
+                                                  {{"HOME", home.path()}, {"ANKCC_FILE", cli_test::UNSET},
+                                                   {"TEMP", cli_test::UNSET}, {"XDG_RUNTIME_DIR", cli_test::UNSET},
+                                                   {"KELO_LUM_URL", stub.hostPort()}},
+                                                  "", work.path());
+    EXPECT_EQ(0x15f9a & 0xff, unplaced.status);
+    EXPECT_EQ("", unplaced.out);
+    EXPECT_EQ("The credential could not be saved: no credential cache location is set. Set ANKCC_FILE to a file of "
+              "your own (or TEMP or XDG_RUNTIME_DIR to a folder of your own).\n",
+              unplaced.err);
 }
 
 TEST_F(KeloLogonTest, TimeToLiveAndOperands) {

@@ -27,6 +27,26 @@ protected:
     AdminSoapStub stub;
 };
 
+// The usage lists exactly the sub-commands the tool takes: each answers -h
+// with its own usage, without a request.
+TEST_F(KeloModTest, UsageListsTheSubCommandsTaken) {
+    auto help = [&](std::vector<std::string> args) {
+        return cli_test::runTool(KELOMOD, args, {{"HOME", home.path()}, {"KELO_LUM_URL", stub.hostPort()}}, "",
+                                 home.path());
+    };
+    const ToolResult top = help({"-h"});
+    ASSERT_EQ(0, top.status) << top.err;
+    EXPECT_EQ(0u, top.out.find("Usage: kelomod [command] [-h|-V]\n       kelomod [command]")) << top.out;
+    const std::vector<std::string> listed = cli_test::listedSubCommands(top.out);
+    EXPECT_EQ(std::vector<std::string>{"session"}, listed) << top.out;
+    for (const std::string& name : listed) {
+        const ToolResult own = help({name, "-h"});
+        EXPECT_EQ(0, own.status) << name << own.err;
+        EXPECT_EQ(0u, own.out.find("Usage: kelomod " + name + " ")) << own.out;
+    }
+    EXPECT_TRUE(stub.requests().empty());
+}
+
 TEST_F(KeloModTest, EachCommandLineSendsItsModification) {
     struct Case {
         std::vector<std::string> args;

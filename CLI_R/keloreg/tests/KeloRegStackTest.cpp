@@ -66,10 +66,11 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
                                                      "\\S+\\.\n")))
         << reg.out << reg.err;
 
-    // Registering it again asks; the end of input declines.
+    // Registering it again asks; the end of input changes nothing and fails.
     const cli_test::ToolResult again =
         tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
-    EXPECT_EQ(0, again.status) << again.err;
+    EXPECT_EQ(1, again.status) << again.err;
+    EXPECT_EQ("The input ended before an answer (Y/N): nothing was done.\n", again.err);
     EXPECT_NE(std::string::npos, again.out.find("Are you sure to upgrade application (Y/N)?")) << again.out;
 
     // A wrong password is refused by the director, whose answer carries the

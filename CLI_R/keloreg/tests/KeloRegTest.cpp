@@ -123,9 +123,9 @@ TEST_F(KeloRegTest, AnExistingApplicationIsUpgradedOnlyAfterYes) {
         {"n\n", 1, QUESTION, 0},
         {"N\n", 1, QUESTION, 0},
         {"yes\nmaybe\ny\n", 2, repeat(QUESTION, 3) + done, 0},
-        // The end of input answers N.
-        {"", 1, QUESTION, 0},
-        {"yes\n", 1, repeat(QUESTION, 2), 0},
+        // The end of input is no answer: nothing is sent, status 1.
+        {"", 1, QUESTION + "\n", 1},
+        {"yes\n", 1, repeat(QUESTION, 2) + "\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("input [" + c.input + "]");
@@ -137,7 +137,7 @@ TEST_F(KeloRegTest, AnExistingApplicationIsUpgradedOnlyAfterYes) {
             work.path());
         EXPECT_EQ(c.status, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(c.status == 0 ? "" : "The input ended before an answer (Y/N): nothing was done.\n", result.err);
         const auto requests = director.requests();
         ASSERT_EQ(c.requests, requests.size());
         EXPECT_EQ("false", xmlElementText(requests[0].body, "force"));

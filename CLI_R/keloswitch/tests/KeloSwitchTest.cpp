@@ -142,7 +142,22 @@ TEST_F(KeloSwitchTest, AStoreThatCannotBeReadOrWrittenIsLeftAlone) {
     result = runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", KELOSWITCH, "vor", "-h"},
                      {{"KELO_SYSCONF", store_}});
     EXPECT_EQ(0, result.status);
-    EXPECT_NE(std::string::npos, result.out.find("Usage: keloswitch ank")) << result.out;
+    EXPECT_NE(std::string::npos, result.out.find("Usage: keloswitch vor")) << result.out;
+}
+
+// The usage lists exactly the sub-commands the tool takes: each answers -h
+// with its own usage.
+TEST_F(KeloSwitchTest, UsageListsTheSubCommandsTaken) {
+    const ToolResult top = run({"-h"});
+    ASSERT_EQ(0, top.status) << top.err;
+    const std::vector<std::string> listed = cli_test::listedSubCommands(top.out);
+    EXPECT_EQ((std::vector<std::string>{"vor", "vorsolo", "info"}), listed) << top.out;
+    for (const std::string& name : listed) {
+        const ToolResult own = run({name, "-h"});
+        EXPECT_EQ(0, own.status) << name << own.err;
+        EXPECT_EQ(0u, own.out.find("Usage: keloswitch " + name + " ")) << own.out;
+        EXPECT_EQ("", own.err);
+    }
 }
 
 TEST_F(KeloSwitchTest, CommandLineChoicesAndTheirStatus) {
@@ -152,15 +167,15 @@ TEST_F(KeloSwitchTest, CommandLineChoicesAndTheirStatus) {
         const char* out;
         const char* err;
     } cases[] = {
-        {{"VOR", "-h"}, 0, "Usage: keloswitch ank [-e ank_home_dir]", ""},
+        {{"VOR", "-h"}, 0, "Usage: keloswitch vor [-e ank_home_dir]", ""},
         {{"-h"}, 0, "where 'command' is", ""},
         {{}, 1, "Usage: keloswitch [command]", "A sub-command is required."},
         {{"ank"}, 1, "Usage: keloswitch [command]", "The sub-command ank is not known."},
         {{"sdk"}, 1, "Usage: keloswitch [command]", "The sub-command sdk is not known."},
         {{"info", "a"}, 1, "Usage: keloswitch info", "Too many arguments."},
-        {{"vor", "-u", "someone"}, 1, "Usage: keloswitch ank", ""},
-        {{"vorsolo"}, 1, "Usage: keloswitch sdk", "KELO_HOME is not set"},
-        {{"vorsolo", "/nonexistent/solo"}, 1, "Usage: keloswitch sdk", "/nonexistent/solo does not exist"},
+        {{"vor", "-u", "someone"}, 1, "Usage: keloswitch vor", ""},
+        {{"vorsolo"}, 1, "Usage: keloswitch vorsolo", "KELO_HOME is not set"},
+        {{"vorsolo", "/nonexistent/solo"}, 1, "Usage: keloswitch vorsolo", "/nonexistent/solo does not exist"},
         {{"vor", "-n", "nosuch"}, 255, "The cluster nosuch is not registered on this host.", ""},
     };
     for (const auto& c : cases) {

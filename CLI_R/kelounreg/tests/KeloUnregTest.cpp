@@ -48,8 +48,9 @@ TEST_F(KeloUnregTest, ViewsAsksThenUnregisters) {
         {{"myapp"}, "y\n", true, "false", plain + DONE},
         {{"myapp", "-s"}, "Y\n", true, "true", saving + DONE},
         {{"myapp"}, "no\nn\n", false, "", plain + plain},
-        // End of input declines: nothing is removed and the run succeeds.
-        {{"myapp"}, "", false, "", plain},
+        // End of input is no answer: nothing is removed and the run fails.
+        {{"myapp"}, "", false, "", plain + "\n"},
+        {{"myapp", "-s"}, "no\n", false, "", saving + saving + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] + " " + c.input : c.input);
@@ -57,9 +58,10 @@ TEST_F(KeloUnregTest, ViewsAsksThenUnregisters) {
         if (c.unregistered) stub.answer(UNREGISTERED);
         const size_t before = stub.requests().size();
         const ToolResult result = run(c.args, c.input);
-        EXPECT_EQ(0, result.status) << result.err;
+        const bool unanswered = c.out.back() == '\n' && !c.unregistered;
+        EXPECT_EQ(unanswered ? 1 : 0, result.status) << result.err;
         EXPECT_EQ(c.out, result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(unanswered ? "The input ended before an answer (Y/N): nothing was done.\n" : "", result.err);
         const std::vector<AdminStubRequest> requests = stub.requests();
         ASSERT_EQ(before + (c.unregistered ? 2 : 1), requests.size());
         const std::string& view = requests[before].body;

@@ -16,7 +16,14 @@
 
 namespace {
 
+// No logging settings: the default log goes to the user's state folder,
+// which each test gives below its own folder.
 const std::map<std::string, std::string> NO_LOGGING_SETTINGS = {{"KELOAPI_LOG_CONFIG_FILENAME", ""}, {"KELO_HOME", ""}};
+std::map<std::string, std::string> withStateFolder(const testing_util::TempDir& dir) {
+    std::map<std::string, std::string> settings = NO_LOGGING_SETTINGS;
+    settings["XDG_STATE_HOME"] = dir.file("state");
+    return settings;
+}
 
 std::string hostName() {
     char name[256] = "";
@@ -36,12 +43,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 // in a limited address space) is logged by the default set-up.
 TEST(EntryPointsTest, CProgramCallsTheEntryPoints) {
     testing_util::TempDir dir;
-    testing_util::ChildProcess probe({ENTRY_PROBE, "checks"}, NO_LOGGING_SETTINGS, dir.path(), dir.file("out.txt"));
+    testing_util::ChildProcess probe({ENTRY_PROBE, "checks"}, withStateFolder(dir), dir.path(), dir.file("out.txt"));
     EXPECT_EQ(0, probe.wait(20000));
     const std::string output = testing_util::readFile(dir.file("out.txt"));
     EXPECT_EQ(std::string::npos, output.find("FAIL")) << output;
     EXPECT_NE(std::string::npos, output.find("entry points answered\n")) << output;
-    const std::string log = testing_util::readFile(dir.file("api." + hostName() + ".log"));
+    const std::string log = testing_util::readFile(dir.file("state/kelo/logs/api." + hostName() + ".log"));
     EXPECT_NE(std::string::npos,
               log.find(" ERROR [" + std::to_string(probe.pid()) +
                        ":")) << log;
@@ -83,16 +90,22 @@ TEST(EntryPointsTest, TheApiChoosesItsLoggingConfiguration) {
         std::string logFile;     // where the report lands
         bool withPid;            // the line begins with "[<pid>] "
         std::vector<std::string> absent;
+        std::string state = "state";   // XDG_STATE_HOME, relative to the folder; "" unset
+        std::string user = "user";     // HOME, relative to the folder
     } cases[] = {
-        {"nothing set", "", "", {}, "api." + host + ".log", false, {}},
+        // Never the working folder: the installation's logs, else the user's own folder.
+        {"nothing set", "", "", {}, "state/kelo/logs/api." + host + ".log", false, {"api." + host + ".log"}},
+        {"nothing set, no state folder named", "", "", {}, "user/.local/state/kelo/logs/api." + host + ".log", false,
+         {"api." + host + ".log"}, ""},
         {"own file and its XML variant", "P", "home",
          {{"P", with(properties, "props.log")}, {"P.xml", with(xml, "xml.log")},
           {"home/conf/api.log4j.properties", with(properties, "home.log")}},
-         "xml.log", true, {"props.log", "home.log", "api." + host + ".log"}},
+         "xml.log", true, {"props.log", "home.log", "home/logs/api." + host + ".log", "api." + host + ".log"}},
         {"own file missing", "missing", "home",
          {{"home/conf/api.log4j.properties", with(properties, "home.${log4cxx_hostname}.log")}},
-         "home." + host + ".log", false, {"api." + host + ".log"}},
-        {"installation file missing", "", "home", {}, "api." + host + ".log", false, {}},
+         "home." + host + ".log", false, {"home/logs/api." + host + ".log"}},
+        {"installation file missing", "", "home", {}, "home/logs/api." + host + ".log", false,
+         {"api." + host + ".log", "state/kelo"}},
     };
     for (const auto& c : cases) {
         testing_util::TempDir dir;
@@ -102,14 +115,20 @@ TEST(EntryPointsTest, TheApiChoosesItsLoggingConfiguration) {
         testing_util::ChildProcess probe(
             {ENTRY_PROBE, "log"},
             {{"KELOAPI_LOG_CONFIG_FILENAME", c.setting.empty() ? "" : dir.file(c.setting)},
-             {"KELO_HOME", c.home.empty() ? "" : dir.file(c.home)}},
+             {"KELO_HOME", c.home.empty() ? "" : dir.file(c.home)},
+             {"XDG_STATE_HOME", c.state.empty() ? "" : dir.file(c.state)},
+             {"HOME", dir.file(c.user)}},
             dir.path(), dir.file("out.txt"));
         ASSERT_EQ(0, probe.wait(20000)) << c.name << testing_util::readFile(dir.file("out.txt"));
         const std::string log = testing_util::readFile(dir.file(c.logFile));
+        struct stat info {};
+        if (c.logFile.find("/api.") != std::string::npos && ::stat(dir.file(c.logFile).c_str(), &info) == 0) {
+            EXPECT_EQ(0600u, info.st_mode & 0777) << c.name;
+        }
         const std::vector<std::string> lines = linesOf(log);
         ASSERT_EQ(1u, lines.size()) << c.name << "\n" << log;
         const std::string expected = (c.withPid ? "[" + std::to_string(probe.pid()) + "] " : std::string()) + report;
-        if (c.logFile.rfind("api.", 0) == 0) {
+        if (c.logFile.find("/api.") != std::string::npos) {
             // The default layout: "<date> <time>.<ms> <zone> ERROR [<pid>:<thread>] api.base - ...".
             const std::regex form("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+ ERROR \\[" +
                                   std::to_string(probe.pid()) + ":[^\\]]+\\] api\\.base - file : f\\.c, line : 12, d "

@@ -8,6 +8,10 @@
 
 #include "FakeRud.h"
 #include "LogCollector.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -15,11 +19,28 @@ namespace {
 
 using testing_util::FakeRud;
 
+// What a locate of the director raises.
+kelo_test::ErrorView locateFailure() {
+    return kelo_test::raisedBy([] {
+        kelo::Ank locator("");
+        locator.init();
+        std::string address;
+        locator.locateLUM(address);
+    });
+}
+
 class OrchestrationAnswersTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(FakeRud::loaded()); }
+    void SetUp() override {
+        ASSERT_TRUE(FakeRud::loaded());
+        ::mkdir(stack_.file("conf").c_str(), 0700);
+        testing_util::writeFile(stack_.file("conf/rud_resource.conf"), "AGENT:1:localhost:1:1:Linux64:1.0\n");
+    }
 
     FakeRud fake_;
+    // A stack folder whose resource file can be read: the library's own answers count.
+    testing_util::TempDir stack_;
+    testing_util::ScopedEnv home_{"KELO_HOME", stack_.path().c_str()};
 };
 
 // Each rud_locate answer and what becomes of it.
@@ -68,16 +89,36 @@ TEST_F(OrchestrationAnswersTest, LocateAnswers) {
 
 TEST_F(OrchestrationAnswersTest, LocateFailureNamesTheLibrarysError) {
     fake_.script("answer rud_locate -1 5");
-    kelo_test::ErrorView raised = kelo_test::raisedBy([&] {
-        kelo::Ank locator("");
-        locator.init();
-        std::string address;
-        locator.locateLUM(address);
-    });
+    kelo_test::ErrorView raised = locateFailure();
     EXPECT_EQ(kelo::KELO_E_LOCATE_FAILED, raised.code);
     EXPECT_EQ(0u, raised.description.rfind("rud_locate() failed: handle 0x", 0)) << raised.description;
     EXPECT_NE(std::string::npos, raised.description.find(", name LUM_SDK, record pointer at 0x"));
     EXPECT_NE(std::string::npos, raised.description.find(" holding (nil), error number 5: fake rud error 5"));
+}
+
+// A failed locate with the resource file out of reach says which, and how
+// to set it, in one line.
+TEST_F(OrchestrationAnswersTest, LocateFailureWithoutTheResourceFileSaysHowToSetIt) {
+    const std::string missing = stack_.file("missing");
+    const struct {
+        const char* name;
+        const char* home;  // KELO_HOME; null unsets it
+        std::string description;
+    } cases[] = {
+        {"KELO_HOME unset", nullptr,
+         "KELO_HOME is not set: set it to the stack folder (the one whose conf/rud_resource.conf lists the stack)."},
+        {"no resource file", missing.c_str(),
+         "The resource file " + missing + "/conf/rud_resource.conf cannot be read (No such file or directory): set "
+         "KELO_HOME to the stack folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_util::ScopedEnv home("KELO_HOME", c.home);
+        fake_.script("answer rud_locate -1 1");
+        kelo_test::ErrorView raised = locateFailure();
+        EXPECT_EQ(kelo::KELO_E_LOCATE_FAILED, raised.code);
+        EXPECT_EQ(c.description, raised.description);
+    }
 }
 
 TEST_F(OrchestrationAnswersTest, HandleThatCannotBeOpened) {

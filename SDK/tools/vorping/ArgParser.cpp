@@ -17,6 +17,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 [[noreturn]] void failNumber(const std::string& message) {
     printLine(message);
     std::fflush(stdout);
+    printReason(message);
     std::exit(1);
 }
 
@@ -31,6 +32,13 @@ ArgParser::ArgParser(const char* prefixes) {
 }
 
 ArgParser::~ArgParser() = default;
+
+void ArgParser::refuse(const std::string& text) {
+    printLine(text);
+    if (refusal_.empty()) {
+        refusal_ = text;
+    }
+}
 
 void ArgParser::addOption(int kind, const std::string& name) {
     switch (kind) {
@@ -79,7 +87,7 @@ bool ArgParser::parse(int count, const char* const* words) {
     for (int i = 0; i < count; ++i) {
         const std::string word(words[i]);
         if (!startsWithPrefix(words[i])) {
-            printLine("invalid options.");
+            refuse("invalid options.");
             printUsage();
             return false;
         }
@@ -87,12 +95,12 @@ bool ArgParser::parse(int count, const char* const* words) {
         switch (lookup(name)) {
         case Lookup::Value:
             if (i + 1 == count) {
-                printLine("option " + word + " must be followed by a value.");
+                refuse("option " + word + " must be followed by a value.");
                 printUsage();
                 return false;
             }
             if (startsWithPrefix(words[i + 1])) {
-                printLine("error: " + word + " must be followed by a value, not an option.");
+                refuse("error: " + word + " must be followed by a value, not an option.");
                 printUsage();
                 return false;
             }
@@ -112,7 +120,7 @@ bool ArgParser::parse(int count, const char* const* words) {
             break;
         }
         case Lookup::Unknown:
-            printLine("unrecognized option: " + word);
+            refuse("unrecognized option: " + word);
             printUsage();
             return false;
         }

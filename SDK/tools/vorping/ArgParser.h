@@ -36,8 +36,17 @@ public:
 
     // strtol in base 10 (leading blanks, a sign and trailing text accepted).
     // A value outside the 32-bit range, or a text without digits, is printed
-    // and ends the process with status 1.
+    // (on standard output, and as the reason on standard error) and ends the
+    // process with status 1.
     static int32_t parseNumber(const std::string& text);
+
+    // The first refusal's text since construction; "" when none.
+    const std::string& refusal() const { return refusal_; }
+
+protected:
+    // Prints a refusal's text on standard output and keeps the first one
+    // as the reason the run failed.
+    void refuse(const std::string& text);
 
 private:
     enum class Lookup { Value, Flag, OptionalValue, Unknown };
@@ -48,6 +57,7 @@ private:
     std::vector<std::string> valueOptions_;
     std::vector<std::string> flagOptions_;
     std::vector<std::string> optionalValueOptions_;
+    std::string refusal_;
 };
 
 #endif

@@ -5,9 +5,9 @@
 int main(int argc, char* argv[]) {
     kelo::TimeMark startTime = kelo::getCurrentTime(true);
     auto* client = new vorpingClient("-", startTime);
-    client->run(argc - 1, argv + 1);
+    const int status = client->run(argc - 1, argv + 1);
     delete startTime.date;
     startTime.date = nullptr;
     delete client;
-    return 0;
+    return status;
 }

@@ -4,7 +4,7 @@
 #include "vorpingNumberRules.h"
 #include "vorpingOutput.h"
 #include "vorpingUsage.h"
-#include "vorpingVersion.h"
+#include "VorVersion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +73,8 @@ void vorpingClient::printUsage() {
 }
 
 void vorpingClient::printVersionAndExit() {
-    printLine(vorpingVersionBanner());
-    printLine(vorpingNotice());
+    printLine(vor::versionLine());
+    printLine(vor::noticeLine());
     std::fflush(stdout);
     std::exit(0);
 }
@@ -92,7 +92,7 @@ bool vorpingClient::selectTestType(const std::string& word) {
         runTimeMs = 1000;
         commonDataSize = 100;
     } else {
-        printLine("Wrong test type. Enter \"taskoverhead\" ");
+        refuse("Wrong test type. Enter \"taskoverhead\" ");
         return false;
     }
     // What the command line has already set stays; a later option still wins.
@@ -122,7 +122,7 @@ bool vorpingClient::applyOption(const std::string& name, const std::string& valu
         const int32_t number = parseNumber(value);
         const std::string refusal = numberRangeError(*rule, number, true);
         if (!refusal.empty()) {
-            printLine(refusal);
+            refuse(refusal);
             return false;
         }
         settings_.*(rule->field) = number;
@@ -131,7 +131,7 @@ bool vorpingClient::applyOption(const std::string& name, const std::string& valu
     }
     if (name == "t") {
         if (value != "sync" && value != "async") {
-            printLine("error client type.");
+            refuse("error client type.");
             return false;
         }
         settings_.synchronous = value == "sync";
@@ -186,7 +186,7 @@ bool vorpingClient::applyOption(const std::string& name, const std::string& valu
     } else if (name == "N") {
         const int32_t cpus = parseNumber(value);
         if (cpus == 0) {
-            printLine("Number of CPUs cannot be 0.");
+            refuse("Number of CPUs cannot be 0.");
             return false;
         }
         settings_.cpuCount = cpus;

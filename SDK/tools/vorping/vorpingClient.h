@@ -60,8 +60,11 @@ public:
     vorpingClient(const char* prefixes, const kelo::TimeMark& startTime);
     ~vorpingClient() override;
 
-    // words: the command line after the program name.
-    void run(int count, const char* const* words);
+    // words: the command line after the program name. 0 when every task of
+    // every test run completed; otherwise 1, the reason on standard error.
+    int run(int count, const char* const* words);
+    // Why the run failed; "" when it did not.
+    const std::string& failure() const { return failure_; }
 
     bool applyOption(const std::string& name, const std::string& value) override;
     void printUsage() override;
@@ -97,12 +100,17 @@ private:
     void sendTask(kelo::Session& session, int32_t index, bool logTaskInfo, std::vector<uint64_t>& sendTimes,
                   vorpingCallback* callback);
     bool hostStatusMode() const { return isOptionSet("HOST_STATUS"); }
+    // Keeps the first reason the run failed.
+    void fail(const std::string& reason);
+    // The exit status of a run that ends now: the reason printed.
+    int endRun();
 
     const kelo::TimeMark& startTime_;
     vorpingSettings settings_;
     std::map<std::string, bool> optionSet_;
     std::string usage_;
     HostTable hostTable_;
+    std::string failure_;
 };
 
 #endif

@@ -10,4 +10,12 @@ inline void printLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
+// Why a run failed: one line on standard error, after what standard output
+// already holds.
+inline void printReason(const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vorping: %s\n", reason.c_str());
+    std::fflush(stderr);
+}
+
 #endif

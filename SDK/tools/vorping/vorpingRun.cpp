@@ -207,24 +207,44 @@ void vorpingClient::runTaskOverhead(kelo::Session& session, RunTimes& times,
     RunTimes::set(times.lastOutput, kelo::getCurrentTime(true));
 }
 
-void vorpingClient::run(int count, const char* const* words) {
+void vorpingClient::fail(const std::string& reason) {
+    if (failure_.empty()) {
+        failure_ = reason.empty() ? "the run failed." : reason;
+    }
+}
+
+int vorpingClient::endRun() {
+    std::cout.flush();
+    if (failure_.empty()) {
+        return 0;
+    }
+    printReason(failure_);
+    return 1;
+}
+
+int vorpingClient::run(int count, const char* const* words) {
     if (!parse(count, words)) {
-        return;
+        fail(refusal().empty() ? "the command line was refused." : refusal());
+        return endRun();
     }
     if (settings_.consumeCpu && settings_.testType != kTestSubmission) {
-        printLine("The option to consume CPU cycles cannot be combined with \"-T\".");
-        return;
+        refuse("The option to consume CPU cycles cannot be combined with \"-T\".");
+        fail(refusal());
+        return endRun();
     }
     if (!settings_.synchronous && settings_.testType == kTestTaskOverhead && isOptionSet("CLIENT_TYPE")) {
-        printLine("The option to run asynchronous vorping client cannot be combined with taskoverhead test.");
-        return;
+        refuse("The option to run asynchronous vorping client cannot be combined with taskoverhead test.");
+        fail(refusal());
+        return endRun();
     }
     printBanner();
     // Host-status mode logs on with the ordinary credential: no account of
     // its own is built in.
     if (!hostStatusMode() && !readConfigFile()) {
-        printLine("error when read the configuration file: " + settings_.configFileName + ".");
-        return;
+        const std::string text = "error when read the configuration file: " + settings_.configFileName + ".";
+        printLine(text);
+        fail(text);
+        return endRun();
     }
     const bool summaryNamed = isOptionSet("SUMMARY_FILE_NAME");
     loadDefaultCredential();
@@ -238,10 +258,12 @@ void vorpingClient::run(int count, const char* const* words) {
             objects.connection = kelo::connect(settings_.applicationName.c_str(), objects.security.get());
         } catch (kelo::KeloException& e) {
             if (hostStatusMode() && upperCase(e.what()).find("SECURITY") != std::string::npos) {
-                printLine("'-p' option can only be used in Voralis Solo Edition.");
+                const std::string text = "'-p' option can only be used in Voralis Solo Edition.";
+                printLine(text);
+                fail(text);
                 kelo::uninitialize();
                 objects.release();
-                return;
+                return endRun();
             }
             throw;
         }
@@ -298,6 +320,10 @@ void vorpingClient::run(int count, const char* const* words) {
             if (hostStatusMode()) {
                 markHosts(hostTable_, results);
             }
+            if (static_cast<int64_t>(results.size()) < settings_.tasksPerRun) {
+                fail("test run " + std::to_string(run + 1) + ": " + std::to_string(results.size()) + " of " +
+                     std::to_string(settings_.tasksPerRun) + " tasks completed.");
+            }
             if (!hostStatusMode() && !results.empty()) {
                 success &= printRunSummary(std::cout, results, run + 1, times, settings_, startTime_);
             }
@@ -327,6 +353,7 @@ void vorpingClient::run(int count, const char* const* words) {
 
         if (!success) {
             printLine("error occurs when write reports.");
+            fail("error occurs when write reports.");
         }
         if (!hostStatusMode() && (isOptionSet("SUMMARY_FILE_NAME") || isOptionSet("LOG_REPORT"))) {
             printLine("");
@@ -344,8 +371,9 @@ void vorpingClient::run(int count, const char* const* words) {
                                        "the clock settings of the client host and management host differ."
                                      : e.what();
         printLine("exception caught ... " + text);
+        fail(text);
         objects.release();
         kelo::uninitialize();
     }
-    std::cout.flush();
+    return endRun();
 }

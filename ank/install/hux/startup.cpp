@@ -7,6 +7,7 @@
 #include "nameservice.h"
 #include "rud_log.h"
 #include "server_port.h"
+#include "VorVersion.h"
 
 #include <unistd.h>
 
@@ -31,8 +32,8 @@ const char kPlatformWord[] = "linux";
 const int kMaxJavaOptWords = 245;
 
 void printBanner() {
-    std::fprintf(stderr, "hux, the web console manager, version 4.0.0, built %s\n", __DATE__);
-    std::fprintf(stderr, "All rights reserved.\n");
+    std::fprintf(stderr, "%s\n", vor::versionLine().c_str());
+    std::fprintf(stderr, "%s\n", vor::noticeLine());
     std::fprintf(stderr, "\n");
     std::fprintf(stderr, "binary type: linux-x86_64\n");
 }
@@ -151,12 +152,39 @@ void appendEntryWords(const std::string& entry, std::vector<std::string>& words)
     if (inWord) words.push_back(word);
 }
 
+const char USAGE[] =
+    "Usage: hux [-h|-V]\n"
+    "  Starts the web console server (ANK_TOP and ANK_CONFDIR set, hux.conf in GUI_CONFDIR), registers its\n"
+    "  address with the orchestration daemon and watches it.\n"
+    "  -h  prints this usage\n"
+    "  -V  prints the version (alone)\n";
+
+// -h, and any option hux does not take, end the process before anything
+// starts; plain words are left alone.
+void checkOptions(int argc, char** argv) {
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0) {
+            help = true;
+        } else if (argv[i][0] == '-' && std::strcmp(argv[i], "-V") != 0) {
+            std::fprintf(stderr, "hux: unknown option %s.\n", argv[i]);
+            std::fputs(USAGE, stdout);
+            std::exit(1);
+        }
+    }
+    if (help) {
+        std::fputs(USAGE, stdout);
+        std::exit(0);
+    }
+}
+
 void huxStartup(int argc, char** argv) {
     // The socket library needs no start on this platform.
     if (argc == 2 && std::strcmp(argv[1], "-V") == 0) {
         printBanner();
         std::exit(0);
     }
+    checkOptions(argc, argv);
     HuxSettings& s = huxSettings;
     s.programDir = programDirectory(argv[0]);
 

@@ -105,10 +105,12 @@ TEST_F(KeloGuardTest, InitAdminThatCannotStoreThePasswordLeavesNothingBehind) {
 TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {
     std::string output;
     ASSERT_EQ(0, run({"add-user", "alice", "2=/SampleApplications", "3=/Other"}, "alice-pw\n", output)) << output;
+    EXPECT_EQ("keloguard: added the user alice with the roles 2=/SampleApplications,3=/Other.\n", output);
     EXPECT_EQ(0600u, usersFileMode());
     ASSERT_EQ(0, run({"init-admin"}, "", output));
     EXPECT_EQ("", output) << "a users file already there keeps its users and gets no administrator";
     ASSERT_EQ(0, run({"add-user", "bob"}, "bob-pw", output)) << output;
+    EXPECT_EQ("keloguard: added the user bob with no roles.\n", output);
     EXPECT_EQ(0, guard::checkPassword("alice", "alice-pw"));
     EXPECT_EQ(0, guard::checkPassword("bob", "bob-pw"));
     std::vector<guard::Role> roles;
@@ -127,7 +129,11 @@ TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {
         {{"add-user", "car ol"}, "pw\n", "user name"},
         {{"add-user", "carol", "0=/C"}, "pw\n", "role"},
         {{"add-user"}, "", "Usage"},
-        {{"remove-user", "alice"}, "", "Usage"},
+        {{"remove-user"}, "", "Usage"},
+        {{"remove-user", "alice", "bob"}, "", "Usage"},
+        {{"list-users", "alice"}, "", "Usage"},
+        {{"remove-user", "nobody"}, "", "not in"},
+        {{"adduser", "carol"}, "pw\n", "unknown command or wrong arguments: adduser"},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(1, run(c.args, c.input, output)) << c.says;
@@ -138,6 +144,47 @@ TEST_F(KeloGuardTest, AddUserTakesThePasswordFromStandardInput) {
     ASSERT_EQ(0, ::chmod(usersFile().c_str(), 0644));
     EXPECT_EQ(1, run({"add-user", "carol"}, "pw\n", output));
     EXPECT_NE(std::string::npos, output.find("mode 0600")) << output;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"list-users"},
+                                                 std::vector<std::string>{"remove-user", "bob"}}) {
+        EXPECT_EQ(1, run(args, "", output)) << args[0];
+        EXPECT_NE(std::string::npos, output.find("group or others")) << output;
+    }
+}
+
+// The users in file order with their roles; a removed one loses its roles
+// and its password, the others and the file's comment stay.
+TEST_F(KeloGuardTest, ListAndRemoveUsers) {
+    std::string output;
+    ASSERT_EQ(0, run({"init-admin"}, "", output)) << output;
+    ASSERT_EQ(0, run({"add-user", "alice", "2=/A"}, "alice-pw\n", output)) << output;
+    ASSERT_EQ(0, run({"add-user", "bob", "3=/B", "3=/C"}, "bob-pw\n", output)) << output;
+    ASSERT_EQ(0, run({"list-users"}, "", output));
+    EXPECT_EQ("Admin with the roles 1=\nalice with the roles 2=/A\nbob with the roles 3=/B,3=/C\n", output);
+
+    const std::string before = testing_util::readFile(usersFile());
+    ASSERT_EQ(0, run({"remove-user", "alice"}, "", output)) << output;
+    EXPECT_EQ("keloguard: removed the user alice.\n", output);
+    EXPECT_EQ(0600u, usersFileMode());
+    EXPECT_EQ(0600u, modeOf(dir_.file("conf/users.xml")));
+    std::vector<guard::Role> roles{guard::Role{9, "stale"}};
+    EXPECT_EQ(0, guard::rolesOfUser("alice", roles));
+    EXPECT_TRUE(roles.empty());
+    EXPECT_NE(0, guard::checkPassword("alice", "alice-pw"));
+    EXPECT_EQ(0, guard::checkPassword("bob", "bob-pw"));
+    const std::string after = testing_util::readFile(usersFile());
+    std::string expected = before;
+    const size_t line = expected.find("\nalice:");
+    ASSERT_NE(std::string::npos, line);
+    expected.erase(line + 1, expected.find('\n', line + 1) - line);
+    EXPECT_EQ(expected, after);
+    ASSERT_EQ(0, run({"list-users"}, "", output));
+    EXPECT_EQ("Admin with the roles 1=\nbob with the roles 3=/B,3=/C\n", output);
+
+    // Gone is gone: a second removal fails, and the name can be added anew.
+    EXPECT_EQ(1, run({"remove-user", "alice"}, "", output));
+    EXPECT_NE(std::string::npos, output.find("user alice is not in")) << output;
+    ASSERT_EQ(0, run({"add-user", "alice"}, "new-pw\n", output)) << output;
+    EXPECT_EQ(0, guard::checkPassword("alice", "new-pw"));
 }
 
 }  // namespace

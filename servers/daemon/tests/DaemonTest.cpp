@@ -49,9 +49,20 @@ TEST(DaemonTest, HelpPrintsUsageAndExitsZeroWhileAnUnknownOptionFails) {
     DaemonRun help = runDaemon({"-h"});
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.output.find("usage: "));
-    DaemonRun unknown = runDaemon({"-q"});
-    EXPECT_EQ(1, unknown.status);
-    EXPECT_EQ(0u, unknown.output.find("usage: "));
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } refused[] = {
+        {{"-q"}, "test_daemon: unknown option -q.\n"},
+        {{"-l"}, "test_daemon: the option -l needs a value.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args[0]);
+        DaemonRun unknown = runDaemon(c.args);
+        EXPECT_EQ(1, unknown.status);
+        // The reason first (standard error), then the usage.
+        EXPECT_EQ(0u, unknown.output.find(c.reason + "usage: ")) << unknown.output;
+    }
 }
 
 TEST(DaemonTest, OptionsAfterOtherWordsAreRecognised) {

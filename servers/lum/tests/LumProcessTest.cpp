@@ -20,7 +20,8 @@ namespace {
 using namespace lum_test;
 
 const std::string USAGE =
-    "Usage: lum [-h] [-V] [-a <admin port number>] [-s <sdk port number>] [-p <lum working directory>]\n";
+    "Usage: lum [-h] [-V] [-a <admin port number>] [-s <sdk port number>] [-p <lum working directory>] "
+    "[-x <profile schema>] [-n <admin threads>] [-l <logging file>]\n";
 const std::string ADMIN_REASON =
     "Invalid value specified for admin port. Port must be a number in the range of 1 - 65535.";
 const std::string SDK_REASON = "Invalid value specified for SDK port. Port must be a number in the range of 1 - 65535.";
@@ -35,10 +36,22 @@ std::string fullHostName() {
 class LumProcessTest : public LumStackTest {};
 
 TEST_F(LumProcessTest, HelpPrintsTheUsageAndAnUnknownOptionFailsWithIt) {
-    EXPECT_EQ(0, run({"-h"}));
-    EXPECT_EQ(USAGE, readFile(output));
-    EXPECT_EQ(1, run({"-q"}));
-    EXPECT_EQ(USAGE, readFile(output));
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{"-h"}, 0, ""},
+        {{"-q"}, 1, "lum: unknown option -q.\n"},
+        {{"-n", "2", "-Z"}, 1, "lum: unknown option -Z.\n"},
+        {{"-x"}, 1, "lum: the option -x needs a value.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        EXPECT_EQ(c.status, run(c.options));
+        EXPECT_EQ(USAGE, readFile(output));
+        EXPECT_EQ(c.error, readFile(errors));
+    }
 }
 
 struct BadSettings {

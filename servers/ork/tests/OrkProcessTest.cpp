@@ -17,6 +17,11 @@ using orktest::OrkProcess;
 const std::string USAGE =
     "Usage: ork [-h] [-V] [-u <lum url>] [-l <log property file>] [-p [client port number]\n";
 
+// The reason (standard error) comes first, then the usage.
+const std::string UNKNOWN = "ork: unknown option -q.\n" + USAGE;
+const std::string NO_VALUE_D = "ork: the option -d needs a value.\n" + USAGE;
+const std::string NO_VALUE_I = "ork: the option -i needs a value.\n" + USAGE;
+
 TEST(OrkCommandLineTest, HelpAndVersionEndAtOnceAndOptionErrorsFail) {
     struct Case {
         std::vector<std::string> arguments;
@@ -27,9 +32,9 @@ TEST(OrkCommandLineTest, HelpAndVersionEndAtOnceAndOptionErrorsFail) {
         {{"-h"}, USAGE.c_str(), 0},
         {{"-hgiven"}, USAGE.c_str(), 0},
         {{"-V"}, R"(^Voralis 4\.0\.0\.\d+, [A-Z][a-z]{2} [ 1-3]\d \d{4}\n)", 0},
-        {{"-q"}, USAGE.c_str(), 1},
-        {{"-d"}, USAGE.c_str(), 1},
-        {{"-d", "x", "-i"}, USAGE.c_str(), 1},
+        {{"-q"}, UNKNOWN.c_str(), 1},
+        {{"-d"}, NO_VALUE_D.c_str(), 1},
+        {{"-d", "x", "-i"}, NO_VALUE_I.c_str(), 1},
     };
     for (const Case& c : cases) {
         OrkProcess ork(c.arguments);

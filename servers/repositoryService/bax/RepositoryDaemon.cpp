@@ -14,6 +14,7 @@
 #include "VorException.h"
 #include "VorFileCache.h"
 #include "VorUtil.h"
+#include "VorVersion.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Get_Opt.h>
@@ -33,7 +34,6 @@ log4cxx::LoggerPtr logger() {
 
 const int32_t WORKER_COUNT = 9;
 const int HOUSEKEEPING_SECONDS = 15;
-const char* const LEGAL_NOTICE = "Copyright of the Voralis authors. All rights reserved.";
 const char* const BINARY_TYPE = "binary type: linux-x86_64";
 
 // Runs the steps in the common guard; a failure is reported as a failed start and thrown.
@@ -67,14 +67,22 @@ bool RepositoryDaemon::parseArgs(int argc, char** argv) {
         case 'd':
             settings_.storageRoot = options.opt_arg();
             break;
-        default:  // -h and anything unknown
-            std::printf("Usage: %s [-h] [-V] [-p <port number>] [-d <repository directory>]\n", argv[0]);
-            std::fflush(stdout);
+        case 'h':
+            printUsage(argv[0]);
             setExitStatus(0);
+            return false;
+        default:
+            refuseOption(option, options, argv[0]);
             return false;
         }
     }
     return true;
+}
+
+void RepositoryDaemon::printUsage(const char* programName) {
+    std::printf("Usage: %s [-h] [-V] [-p <port number>] [-d <repository directory>] [-l <log configuration>]\n",
+                programName);
+    std::fflush(stdout);
 }
 
 // Linux: the agent and an operator stop the service with SIGTERM (or ^C);
@@ -170,7 +178,7 @@ ACE_CString RepositoryDaemon::productLine() const {
 }
 
 void RepositoryDaemon::printVersion() {
-    std::printf("%s\n%s\n", productLine().c_str(), LEGAL_NOTICE);
+    std::printf("%s\n%s\n", productLine().c_str(), vor::noticeLine());
     if (VorAnkUtils::instance()->isGridMode()) std::printf("\n%s\n", BINARY_TYPE);
     std::fflush(stdout);
 }
@@ -179,7 +187,7 @@ void RepositoryDaemon::logVersion() {
     const bool grid = VorAnkUtils::instance()->isGridMode();
     const char* entered = grid ? "Entered AnkGenericDaemon::initApp()" : "Entered VorGenericDaemon::initApp()";
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), entered);
-    LOG4CXX_INFO(log4cxx::Logger::getRootLogger(), productLine().c_str() << "\n" << LEGAL_NOTICE << "\n");
+    LOG4CXX_INFO(log4cxx::Logger::getRootLogger(), productLine().c_str() << "\n" << vor::noticeLine() << "\n");
 }
 
 int RudConnector::registerURL(const ACE_CString& address) {

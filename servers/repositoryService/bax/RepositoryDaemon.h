@@ -20,8 +20,10 @@ public:
     RepositoryDaemon();
     ~RepositoryDaemon() noexcept(false) override = default;
 
-    // "h;V;l:p:d:": -h usage, -V banner, anything unknown usage (all exit 0).
+    // "h;V;l:p:d:": -h usage, -V banner (both exit 0); an unknown option or
+    // one without its value is named, then the usage, exit 1.
     bool parseArgs(int argc, char** argv) override;
+    void printUsage(const char* programName) override;
     bool initApp() override;
     void startup() override;
     int cleanup() override;

@@ -23,8 +23,9 @@ public:
     int executeSubCmd(CliSoapProxy&) override { return dispatchRequest(); }
 
     // The client API initialised around the sub-command's work; a client API
-    // failure is written to standard error and its error code returned
-    // (0 after success).
+    // failure is written to standard error and its error code returned;
+    // otherwise the sub-command's status (0 unless it ran a command whose
+    // status it ends with).
     int dispatchRequest();
 
 protected:
@@ -36,7 +37,10 @@ protected:
     kelo::KeloSmartPtr<kelo::Connection> getConnection();
     void fillSessionContext(vorexec::ExecutionSessionContext& context);
     void fillCommandContext(vorexec::ExecutionCommandContext& context);
-    void printResults(vorexec::ExecutionEnumItems& results, bool closing);
+    // Each result with what its command wrote (its standard output to ours,
+    // its standard error to ours); the last result's status: the command's
+    // exit code, 1 for a failed task or no result at all.
+    int printResults(vorexec::ExecutionEnumItems& results, bool closing);
     // "<class>::<method> Entered." at DEBUG on the class's logger.
     void traceEntry(const char* method) const;
     static void traceEntry(const char* className, const char* method);
@@ -52,6 +56,9 @@ protected:
     // The tool's default credential from its settings (empty when the site
     // set none).
     vorexec::Credential defaultCredential_;
+    // What the process ends with after a sub-command that ran without a
+    // client API failure.
+    int status_ = 0;
 
 private:
     const char* loggerName_;

@@ -122,6 +122,7 @@ int CliVorExecImpl::dispatchRequest() {
     int32_t errorCode = 0;
     try {
         executeSubCmd();
+        errorCode = status_;
     } catch (const kelo::KeloException& e) {
         std::cerr << e.what() << std::endl;
         errorCode = e.getErrorCode();
@@ -133,21 +134,30 @@ int CliVorExecImpl::dispatchRequest() {
     return errorCode;
 }
 
-void CliVorExecImpl::printResults(vorexec::ExecutionEnumItems& results, bool closing) {
+int CliVorExecImpl::printResults(vorexec::ExecutionEnumItems& results, bool closing) {
     traceEntry("CliVorExecImpl", "printResults");
     if (results.getCount() == 0) {
         CliUtil::printMessage(MSG_NO_RESULT, closing ? "Session will be closed and running task will be terminated"
                                                      : "Session will remain open and task(s) will continue to run");
-        return;
+        return 1;
     }
+    int last = 1;
     kelo::KeloSmartPtr<vorexec::ExecutionStatus> status;
     while (results.getNext(status)) {
         if (!status) continue;
         std::cout << "-----------------------------------------------------------" << std::endl;
         CliUtil::printMessage(MSG_TASK_ID, status->getTaskId().c_str());
+        last = 1;
         if (status->isSuccessful()) {
-            CliUtil::printNumber(MSG_EXIT_CODE, status->getExitCode());
+            vorexec::ExecutionOutput output;
+            status->getOutput(output);
+            std::cout << output.getOutput();
+            std::cout.flush();
+            std::cerr << output.getError();
+            std::cerr.flush();
+            CliUtil::printNumber(MSG_EXIT_CODE, output.getExitCode());
             std::cout << CliUtil::getMessage(MSG_DONE, "") << std::endl;
+            last = output.getExitCode();
         } else {
             kelo::KeloSmartPtr<kelo::KeloException> failure = status->getException();
             if (failure) {
@@ -158,4 +168,5 @@ void CliVorExecImpl::printResults(vorexec::ExecutionEnumItems& results, bool clo
         }
         status = nullptr;
     }
+    return last;
 }

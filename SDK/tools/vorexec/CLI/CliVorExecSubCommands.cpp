@@ -103,6 +103,8 @@ protected:
             new vorexec::ExecutionSession(sessionId_, connection, defaultCredential_));
         kelo::KeloSmartPtr<vorexec::ExecutionEnumItems> results(
             session->fetch(static_cast<unsigned int>(counter_), timeout_));
+        // Several commands' results: shown, each with its exit code; the
+        // fetch itself worked.
         printResults(*results, false);
     }
 
@@ -154,8 +156,10 @@ protected:
         printLine(MSG_SESSION_ID, session->getSessionId());
         session->send(operands_[1], context, nullptr);
         kelo::KeloSmartPtr<vorexec::ExecutionEnumItems> results(session->fetch(1, timeout_));
-        printResults(*results, true);
+        const int commandStatus = printResults(*results, true);
         session->close();
+        // The run ends as its command did.
+        status_ = commandStatus;
     }
 };
 

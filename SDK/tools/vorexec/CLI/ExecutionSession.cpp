@@ -15,9 +15,11 @@ const int LET_GO = 2;
 
 int32_t ExecutionStatus::getExitCode() {
     ExecutionOutput output;
-    output_->populateTaskOutput(&output);
+    getOutput(output);
     return output.getExitCode();
 }
+
+void ExecutionStatus::getOutput(ExecutionOutput& output) { output_->populateTaskOutput(&output); }
 
 kelo::KeloSmartPtr<kelo::KeloException> ExecutionStatus::getException() {
     kelo::KeloSmartPtr<kelo::KeloException> failure(output_->getException());

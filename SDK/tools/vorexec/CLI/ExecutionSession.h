@@ -27,6 +27,8 @@ public:
     std::string getTaskId() { return output_->getId(); }
     bool isSuccessful() { return output_->isSuccessful(); }
     int32_t getExitCode();
+    // The exit code with what the command wrote to its standard output and error.
+    void getOutput(ExecutionOutput& output);
     // The task's failure (its application error when it carries one); null
     // when there is none.
     kelo::KeloSmartPtr<kelo::KeloException> getException();

@@ -44,6 +44,15 @@ void readEnvironment(kelo::InputStream& in, std::vector<std::string>& environmen
     }
 }
 
+bool hasMore(kelo::InputStream& in) {
+    try {
+        in.requireLeft(1);
+        return true;
+    } catch (const kelo::KeloException&) {
+        return false;
+    }
+}
+
 [[noreturn]] void throwVersion(const char* format, int32_t received) {
     char text[128];
     std::snprintf(text, sizeof text, format, received, MAJOR_VERSION);
@@ -117,13 +126,25 @@ void ExecutionOutput::serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) 
     stream->write(majorVersion_);
     stream->write(minorVersion_);
     stream->write(exitCode_);
+    if (majorVersion_ > 1 || minorVersion_ >= 1) {
+        stream->write(output_);
+        stream->write(error_);
+    }
 }
 
 void ExecutionOutput::deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) {
     majorVersion_ = minorVersion_ = exitCode_ = 0;
+    output_.clear();
+    error_.clear();
     stream->read(majorVersion_);
     stream->read(minorVersion_);
     stream->read(exitCode_);
+    // A 1.0 body ends here; so may one of a later minor version that adds
+    // nothing after the code.
+    if ((majorVersion_ > 1 || minorVersion_ >= 1) && hasMore(*stream)) {
+        stream->read(output_);
+        stream->read(error_);
+    }
 }
 
 void ExecutionSessionContext::addEnvironment(const std::string& name, const std::string& value) {

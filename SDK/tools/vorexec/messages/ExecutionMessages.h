@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The messages between vorexec and the execution service: the session's
@@ -72,21 +73,30 @@ protected:
     OptionalText command_;
 };
 
+// The command's exit code; from version 1.1 on also what the command wrote
+// to its standard output and standard error (a version 1.0 output, of an
+// older service, reads with both empty).
 class ExecutionOutput : public kelo::Message {
 public:
-    explicit ExecutionOutput(int32_t exitCode = 0) : exitCode_(exitCode) {}
+    explicit ExecutionOutput(int32_t exitCode = 0, std::string output = std::string(),
+                             std::string error = std::string())
+        : exitCode_(exitCode), output_(std::move(output)), error_(std::move(error)) {}
     void serialize(kelo::KeloSmartPtr<kelo::OutputStream>& stream) override;
-    // No version check: the output's form has not changed.
+    // No version check: every form so far is read.
     void deserialize(kelo::KeloSmartPtr<kelo::InputStream>& stream) override;
 
     int32_t getExitCode() const { return exitCode_; }
+    const std::string& getOutput() const { return output_; }
+    const std::string& getError() const { return error_; }
     int32_t getMajorVersion() const { return majorVersion_; }
     int32_t getMinorVersion() const { return minorVersion_; }
 
 private:
     int32_t exitCode_;
+    std::string output_;
+    std::string error_;
     int32_t majorVersion_ = 1;
-    int32_t minorVersion_ = 0;
+    int32_t minorVersion_ = 1;
 };
 
 // vorexec's views: what the sub-commands fill in.

@@ -16,12 +16,40 @@ typedef std::map<std::string, std::string> EnvironmentTable;
 // Adds an entry; false (and nothing added) for a text without "=".
 bool addToTable(EnvironmentTable& table, const std::string& entry);
 
+// What a command writes to its standard output and error, kept in two
+// unlinked temporary files (so a command that writes much blocks on
+// nothing) and read back, up to a limit each, once it has ended.
+class OutputCapture {
+public:
+    // Two files in TMPDIR (else /tmp); open() is false when they cannot be made.
+    OutputCapture();
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+    bool open() const { return outputFd_ >= 0 && errorFd_ >= 0; }
+    int outputFd() const { return outputFd_; }
+    int errorFd() const { return errorFd_; }
+    // At most LIMIT octets of each; a longer one ends with a line that says so.
+    std::string output() const { return contentOf(outputFd_); }
+    std::string error() const { return contentOf(errorFd_); }
+
+    static const size_t LIMIT = 1024 * 1024;
+
+private:
+    static std::string contentOf(int fd);
+    int outputFd_ = -1;
+    int errorFd_ = -1;
+};
+
 // Starts a command line without a shell: its words split as the instance
 // manager splits start commands, the program looked up along the merged
 // environment's PATH, the child given exactly this process's environment
 // with the table's entries merged in, no descriptor above 2, and a process
-// group of its own. The pid, or -1 with errno's reason in error.
-pid_t startCommand(const std::string& commandLine, const EnvironmentTable& table, int& error);
+// group of its own. With a capture its standard output and error go to the
+// capture's files. The pid, or -1 with errno's reason in error.
+pid_t startCommand(const std::string& commandLine, const EnvironmentTable& table, int& error,
+                   const OutputCapture* capture = nullptr);
 
 // Ends the command with every descendant (through its group and /proc) and
 // reaps it.

@@ -218,10 +218,13 @@ void ExecutionServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& 
 
         int code = 0;
         kelo::KeloExceptionPtr saved;
+        // The execution command's own output goes back with its exit code.
+        OutputCapture capture;
         try {
             const std::string label = format("Session #%s, Task #%s execution command", sessionId, taskId);
             LOG4CXX_DEBUG(logger(), label << ": " << (input.getCommand() ? *input.getCommand() : std::string()));
-            code = executeCmd(input.getCommand() ? *input.getCommand() : std::string(), table, sessionId, label, false);
+            code = executeCmd(input.getCommand() ? *input.getCommand() : std::string(), table, sessionId, label, false,
+                              &capture);
         } catch (const kelo::KeloExceptionPtr& e) {
             saved = e;
         } catch (const kelo::KeloException& e) {
@@ -252,7 +255,7 @@ void ExecutionServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& 
         if (saved) throw saved;
 
         setControlCode(code + 1);
-        ExecutionOutput output(code);
+        ExecutionOutput output(code, capture.output(), capture.error());
         context->setTaskOutput(output);
     } catch (const kelo::FatalExceptionPtr& e) {
         logException(sessionId, *e);
@@ -313,12 +316,12 @@ void ExecutionServiceContainer::onSessionLeave() {
 
 int ExecutionServiceContainer::executeCmd(const std::string& commandLine, const EnvironmentTable& environment,
                                           const std::string& logName, const std::string& label,
-                                          bool waitWithoutPolling) {
+                                          bool waitWithoutPolling, const OutputCapture* capture) {
     Trace trace("ExecutionServiceContainer::executeCmd()");
     LOG4CXX_DEBUG(logger(), label << ": " << commandLine);
     logMsg(logName, label + ": starting '" + commandLine + "'");
     int error = 0;
-    const pid_t pid = startCommand(commandLine, environment, error);
+    const pid_t pid = startCommand(commandLine, environment, error, capture);
     if (pid < 0) {
         setControlCode(error);
         throw makeSystemError(error, label);

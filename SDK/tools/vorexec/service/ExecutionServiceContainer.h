@@ -26,9 +26,10 @@ public:
 
     // Runs one command and returns its exit code. Unless waitWithoutPolling,
     // an interrupt ends the command's process tree and throws a
-    // FailureExceptionPtr (97252).
+    // FailureExceptionPtr (97252). With a capture the command's standard
+    // output and error go to it.
     int executeCmd(const std::string& commandLine, const EnvironmentTable& environment, const std::string& logName,
-                   const std::string& label, bool waitWithoutPolling);
+                   const std::string& label, bool waitWithoutPolling, const OutputCapture* capture = nullptr);
     // Appends "<time> <host> <pid> <text>" to the session's log; never throws.
     void logMsg(const std::string& logName, const std::string& text);
     void logException(const std::string& logName, const kelo::KeloException& exception);

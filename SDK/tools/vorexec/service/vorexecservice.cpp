@@ -2,7 +2,7 @@
 // manager, it runs vorexec's commands until the instance manager ends it.
 #include "ExecutionServiceContainer.h"
 #include "KeloI18n.h"
-#include "vorpingVersion.h"
+#include "VorVersion.h"
 
 #include <log4cxx/logger.h>
 
@@ -30,7 +30,7 @@ int answerOptions(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "-V") == 0) {
-        std::printf("%s\n%s\n", vorpingVersionBanner().c_str(), vorpingNotice());
+        std::printf("%s\n%s\n", vor::versionLine().c_str(), vor::noticeLine());
         return 0;
     }
     std::printf("Unrecognized option: %s\n%s\n", argv[1], USAGE);

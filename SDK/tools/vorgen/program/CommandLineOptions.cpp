@@ -33,6 +33,15 @@ void CommandLineOptions::store(const std::string& name, const std::string& value
 
 bool CommandLineOptions::has(const char* name) const { return options_.count(name) != 0; }
 
+std::string CommandLineOptions::unknownName(std::initializer_list<const char*> known) const {
+    for (const auto& option : options_) {
+        bool found = false;
+        for (const char* name : known) found = found || strcasecmp(option.first.c_str(), name) == 0;
+        if (!found) return option.first;
+    }
+    return std::string();
+}
+
 std::string CommandLineOptions::value(const char* name) const {
     auto found = options_.find(name);
     return found == options_.end() ? std::string() : found->second;

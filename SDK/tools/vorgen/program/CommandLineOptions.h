@@ -1,6 +1,7 @@
 #ifndef VORGEN_COMMANDLINEOPTIONS_H
 #define VORGEN_COMMANDLINEOPTIONS_H
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -16,6 +17,9 @@ public:
     void parse(int argc, const char* const* argv);
 
     bool empty() const { return options_.empty(); }
+    // The first given name (in name order) that is none of known; "" when
+    // every one is known.
+    std::string unknownName(std::initializer_list<const char*> known) const;
     bool has(const char* name) const;
     // The option's value, empty when it is absent or has none.
     std::string value(const char* name) const;

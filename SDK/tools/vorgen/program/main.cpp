@@ -5,6 +5,7 @@
 #include "Driver.h"
 #include "KeloI18n.h"
 #include "RunCommand.h"
+#include "VorVersion.h"
 
 #include <ace/OS_main.h>
 #include <log4cxx/fileappender.h>
@@ -34,11 +35,20 @@ void setUpLogging() {
 void printBanner() {
     std::printf("\nCorvane Voralis Code Generation Utility.\n");
     std::printf("This utility is internal to the Corvane Voralis SDK.\nThere is no general information available about its usage.\n");
-    // __DATE__ pads the day with a blank, as the banner wants.
-    std::printf("Corvane Voralis %s, %s\n", vorgen::toolVersion().c_str(), __DATE__);
-    std::printf("%s\n", vorgen::noticeLine1());
+    std::printf("%s\n", vor::versionLine("Corvane Voralis").c_str());
+    std::printf("%s\n", vor::noticeLine());
     std::fflush(stdout);
 }
+
+const char USAGE[] =
+    "Usage: vorgen -d <definition file> [-u] [-r]\n"
+    "       vorgen -e \"<command line>\"\n"
+    "       vorgen -h\n"
+    "  -d  generates what the definition file defines, each file to its target's location\n"
+    "  -u  rewrites the definition file with @@VORGEN_TIMESTAMP@@ filled in\n"
+    "  -r  deletes the definition file after generation\n"
+    "  -e  runs one command line (no shell) and prints its output\n"
+    "  -h  prints this usage\n";
 
 }  // namespace
 
@@ -48,6 +58,16 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
     vorgen::CommandLineOptions options;
     options.parse(argc, argv);
     if (options.empty()) return 0;
+    if (options.has("h")) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    const std::string unknown = options.unknownName({"d", "u", "r", "e", "h"});
+    if (!unknown.empty()) {
+        std::fprintf(stderr, "vorgen: unknown option -%s.\n", unknown.c_str());
+        std::fputs(USAGE, stdout);
+        return 1;
+    }
     if (options.has("e")) return vorgen::runCommand(options.value("e"));
     printBanner();
     // -1 leaves the process as status 255.

@@ -76,12 +76,38 @@ TEST(VorgenProgramTest, CommandLineTable) {
             EXPECT_EQ(run.out, "") << c.words;
         } else {
             ASSERT_EQ(run.out.rfind(BANNER_START, 0), 0u) << c.words << ": " << run.out;
-            size_t bannerEnd = run.out.find("Generated code");
-            bannerEnd = run.out.find('\n', bannerEnd) + 1;
+            // The banner ends with the version line and the notice line below it.
+            size_t bannerEnd = run.out.find("\nCorvane Voralis 4.");
+            bannerEnd = run.out.find('\n', run.out.find('\n', bannerEnd + 1) + 1) + 1;
             EXPECT_EQ(run.out.substr(bannerEnd), c.out) << c.words;
         }
         EXPECT_EQ(run.err, c.err) << c.words;
         EXPECT_EQ(run.status, c.status) << c.words;
+    }
+}
+
+// -h and an unknown option: the usage on standard output, no banner and
+// nothing generated; the unknown option named on standard error.
+TEST(VorgenProgramTest, HelpAndUnknownOptions) {
+    const struct {
+        const char* words;
+        const char* err;
+        int status;
+    } cases[] = {
+        {"-h", "", 0},
+        {"-H -d f.xml", "", 0},
+        {"-x", "vorgen: unknown option -x.\n", 1},
+        {"-d f.xml -help", "vorgen: unknown option -help.\n", 1},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("f.xml"), ONE_MESSAGE);
+        ProgramRun run = runVorgen(dir, c.words);
+        EXPECT_EQ(0u, run.out.rfind("Usage: vorgen -d <definition file> [-u] [-r]\n", 0)) << c.words << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("\n       vorgen -e \"<command line>\"\n")) << run.out;
+        EXPECT_EQ(run.err, c.err) << c.words;
+        EXPECT_EQ(run.status, c.status) << c.words;
+        EXPECT_FALSE(fileExists(dir.file("M.java"))) << c.words;
     }
 }
 

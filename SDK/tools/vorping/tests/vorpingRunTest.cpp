@@ -175,6 +175,7 @@ TEST_F(VorpingRunTest, DefaultRunAsANewUser) {
     const VorpingRun result = run({}, stack.file("default"));
     const std::string& out = result.output;
     EXPECT_EQ(0, result.status) << out;
+    EXPECT_EQ(std::string::npos, out.find("\nvorping: ")) << out;
     EXPECT_EQ(0u, out.find(std::string(60, '-') + "\nVoralis Ping Utility.\n")) << out;
     for (const std::string line :
          {"Input message size            64 bytes", "Output message size           128 bytes",
@@ -219,6 +220,9 @@ struct RunCase {
     std::vector<std::string> absent;  // nowhere in the output
     // Further checks of the output and the working folder.
     std::function<void(const std::string& output, const std::string& workDir)> check;
+    // The exit status; a failed run's reason is the output's last line.
+    int status = 0;
+    std::string reason;
 };
 
 TEST_F(VorpingRunTest, RunsOfEachKind) {
@@ -282,12 +286,16 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
          {"-t", "async", "-T", "t"},
          {"The option to run asynchronous vorping client cannot be combined with taskoverhead test."},
          {"Voralis Ping Utility."},
-         nullptr},
+         nullptr,
+         1,
+         "The option to run asynchronous vorping client cannot be combined with taskoverhead test."},
         {"consumeCpuRefused",
          {"-z", "-T", "e"},
          {"The option to consume CPU cycles cannot be combined with \"-T\"."},
          {"Voralis Ping Utility."},
-         nullptr},
+         nullptr,
+         1,
+         "The option to consume CPU cycles cannot be combined with \"-T\"."},
         {"efficiencyWithCpus",
          {"-T", "e", "-m", "20", "-N", "8", "-r", "100"},
          {"Test for: CPU Efficiency", "        # of CPUs                    = 8",
@@ -297,13 +305,14 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
         {"noTestRun", {"-n", "0"}, {"Creating 1 session..."}, {"Test Run"}, [](const std::string& out, const std::string&) {
              EXPECT_NE(std::string::npos, out.find("Session created. ID: ")) << out;
          }},
-        {"wrongPassword", {"-x", "wrong"}, {kSecurityText}, {"Session created"}, nullptr},
+        {"wrongPassword", {"-x", "wrong"}, {kSecurityText}, {"Session created"}, nullptr, 1,
+         std::string(kSecurityText).substr(std::string("exception caught ... ").size())},
         {"hostStatusRefusedLogon",
          {"-p", "-x", "wrong"},
          {"Checking the status of the compute nodes. It may take a while...",
           "'-p' option can only be used in Voralis Solo Edition."},
          {"exception caught", "HOSTNAME"},
-         nullptr},
+         nullptr, 1, "'-p' option can only be used in Voralis Solo Edition."},
         {"unknownApplication",
          {"-a", "nosuchapp"},
          {},
@@ -312,7 +321,12 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
              const size_t caught = out.find("exception caught ... ");
              ASSERT_NE(std::string::npos, caught) << out;
              EXPECT_GT(out.size(), caught + std::string("exception caught ... \n").size()) << out;
-         }},
+             // The reason on standard error is the library's text once more.
+             const size_t text = caught + std::string("exception caught ... ").size();
+             const std::string reason = out.substr(text, out.find('\n', text) - text);
+             EXPECT_TRUE(hasLine(out, "vorping: " + reason)) << out;
+         },
+         1},
         {"summaryFileFallsBack",
          {"-m", "2", "-l", "nodir/x.sum"},
          {"Can't open the report file nodir/x.sum to write.Try " + moved + ".", "Check " + moved + " for results. "},
@@ -324,7 +338,9 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
          {"-m", "2", "-l", "nodir/x.sum"},
          {"Can't open the summary file " + moved + " to write.", "error occurs when write reports."},
          {},
-         [victim](const std::string&, const std::string&) { EXPECT_EQ("keep\n", readFile(victim)); }},
+         [victim](const std::string&, const std::string&) { EXPECT_EQ("keep\n", readFile(victim)); },
+         1,
+         "error occurs when write reports."},
     };
     int index = 0;
     for (const RunCase& c : cases) {
@@ -336,7 +352,12 @@ TEST_F(VorpingRunTest, RunsOfEachKind) {
         }
         const std::string dir = stack.file("run" + std::to_string(index++));
         const VorpingRun result = run(c.words, dir, {{"TMPDIR", fallback.path()}});
-        EXPECT_EQ(0, result.status) << result.output;
+        EXPECT_EQ(c.status, result.status) << result.output;
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(hasLine(result.output, "vorping: " + c.reason)) << result.output;
+        } else if (c.status == 0) {
+            EXPECT_EQ(std::string::npos, result.output.find("\nvorping: ")) << result.output;
+        }
         for (const std::string& line : c.lines) {
             EXPECT_TRUE(hasLine(result.output, line)) << "missing: [" << line << "]\n" << result.output;
         }
@@ -371,11 +392,40 @@ TEST_F(VorpingRunTest, SessionExceptionEndsTheTestRuns) {
             30000);
     }
     EXPECT_TRUE(ended);
-    EXPECT_EQ(0, vorping->wait(120000)) << readFile(dir + "/output");
+    // Not every task completed: never a success, the count the reason.
+    EXPECT_EQ(1, vorping->wait(120000)) << readFile(dir + "/output");
     const std::string out = readFile(dir + "/output");
+    EXPECT_TRUE(hasLine(out, "vorping: test run 1: 1 of 2 tasks completed.")) << out;
     EXPECT_EQ(1u, count(out, "An exception occurred on the callback.\nDetails : ")) << out;
     EXPECT_EQ(std::string::npos, out.find("Test Run 2.")) << out;
     EXPECT_EQ(std::string::npos, out.find("sleep for 5 seconds")) << out;
+}
+
+// A session killed by the administrator while its run waits: the run ends
+// with the count it got, and the process says so and fails.
+TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
+    std::smatch found;
+    const std::string layout = readFile(stack.file("layout.out"));
+    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    const std::string adminPassword = found[1].str();
+    const std::string dir = stack.file("killed");
+    ::mkdir(dir.c_str(), 0755);
+    std::unique_ptr<testing_util::ChildProcess> vorping = start({"-m", "400", "-r", "250"}, dir);
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return rowsOf(between(readFile(dir + "/output"), "ExecHostName", "Number of tasks")).size() >= 2; },
+        90000))
+        << readFile(dir + "/output");
+    const std::string before = readFile(dir + "/output");
+    ASSERT_TRUE(std::regex_search(before, found, std::regex("\nSession created. ID: (\\S+)\n"))) << before;
+    testing_util::ChildProcess kill({stack.file("bin/kelocontrol"), "session", "kill", "vorping4.0:" + found[1].str(),
+                                     "-u", "Admin", "-x", adminPassword},
+                                    {{"KELO_HOME", stack.path()}, {"KELO_LUM_URL", ""}}, dir, dir + "/kill.out");
+    ASSERT_EQ(0, kill.wait(120000)) << readFile(dir + "/kill.out");
+    EXPECT_EQ(1, vorping->wait(120000)) << readFile(dir + "/output");
+    const std::string out = readFile(dir + "/output");
+    ASSERT_TRUE(std::regex_search(out, found, std::regex("\nvorping: test run 1: ([0-9]+) of 400 tasks completed.\n")))
+        << out;
+    EXPECT_LT(std::stoi(found[1].str()), 400) << out;
 }
 
 TEST_F(VorpingRunTest, HostStatusMarksThisHost) {

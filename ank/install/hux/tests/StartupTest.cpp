@@ -186,6 +186,10 @@ TEST(HuxStartup, CommandLineAndEnvironmentChecks) {
         std::string output;
     } cases[] = {
         {"-V alone: the banner", {"-V"}, {}, 0, "binary type: linux-x86_64\n"},
+        {"-h: the usage", {"-h"}, {}, 0, "Usage: hux [-h|-V]\n"},
+        {"-h after a word: the usage", {"w", "-h"}, {"ANK_TOP"}, 0, "Usage: hux [-h|-V]\n"},
+        {"an unknown option: named, then the usage", {"-x"}, {}, 1, "hux: unknown option -x.\nUsage: hux [-h|-V]\n"},
+        {"an unknown option before -h", {"--help", "-h"}, {}, 1, "hux: unknown option --help.\n"},
         {"no ANK_TOP", {}, {"ANK_TOP"}, 1, "ANK_TOP is not defined, exit."},
         {"no ANK_CONFDIR", {"-V", "x"}, {"ANK_CONFDIR", "ANK_TOP"}, 1, "ANK_CONFDIR is not defined, exit."},
     };

@@ -5,6 +5,7 @@
 
 #include "FullHostName.h"
 #include "VorUtil.h"
+#include "VorVersion.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,7 +17,8 @@ namespace {
 
 using namespace bax_test;
 
-const std::string USAGE = "Usage: bax [-h] [-V] [-p <port number>] [-d <repository directory>]\n";
+const std::string USAGE =
+    "Usage: bax [-h] [-V] [-p <port number>] [-d <repository directory>] [-l <log configuration>]\n";
 const std::string PORT_REASON =
     "Invalid value specified for BAX port. Port must be a number in the range of 1 - 65535.";
 
@@ -26,19 +28,25 @@ struct OptionCase {
     const char* name;
     std::vector<std::string> options;
     bool banner;  // else the usage
+    int status = 0;
+    std::string error = "";  // standard error
 };
 
 void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
 class BaxOptionTest : public BaxStackTest, public ::testing::WithParamInterface<OptionCase> {};
 
-// Each option that ends the process does so at once with status 0.
-TEST_P(BaxOptionTest, EndsWithStatusZero) {
+// Each option that ends the process does so at once: a request with status
+// 0, a mistake with 1 and the option named.
+TEST_P(BaxOptionTest, EndsAtOnceWithItsStatus) {
     const OptionCase& c = GetParam();
-    EXPECT_EQ(0, run(c.options));
+    EXPECT_EQ(c.status, run(c.options));
+    if (c.status != 0) {
+        EXPECT_EQ(c.error, readFile(errors));
+    }
     if (c.banner) {
         EXPECT_EQ(0u, readFile(output).find("Voralis ")) << readFile(output);
-        EXPECT_NE(std::string::npos, readFile(output).find("\nCopyright of the Voralis authors. All rights reserved.\n"));
+        EXPECT_NE(std::string::npos, readFile(output).find(std::string("\n") + vor::noticeLine() + "\n"));
     } else {
         EXPECT_EQ(USAGE, readFile(output));
     }
@@ -48,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     Options, BaxOptionTest,
     ::testing::Values(OptionCase{"HelpBeforeDirectory", {"-h", "-d", "x"}, false},
                       OptionCase{"BannerAfterDirectory", {"-d", "x", "-V"}, true},
-                      OptionCase{"UnknownOption", {"-q"}, false},
+                      OptionCase{"UnknownOption", {"-Z"}, false, 1, "bax: unknown option -Z.\n"},
+                      OptionCase{"ValueMissing", {"-p"}, false, 1, "bax: the option -p needs a value.\n"},
                       OptionCase{"HelpAfterOperands", {"a", "-l", "x.properties", "b", "-h"}, false}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 

@@ -63,15 +63,17 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), USER, PASSWORD, {"1=/vorexec4.0"}));
     ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
 
-    // run: one session, one task, its exit code.
-    ToolResult r = vorexec({"run", "sh -c 'exit 3'"});
-    EXPECT_EQ(0, r.status) << r.err;
+    // run: one session, one task; what the command wrote (its output to
+    // standard output, its errors to standard error), and its exit code as
+    // the run's own status.
+    ToolResult r = vorexec({"run", "sh -c 'echo out1; echo err1 >&2; echo out2; exit 3'"});
+    EXPECT_EQ(3, r.status) << r.err;
     std::string id = sessionIdOf(r.out);
     EXPECT_NE("", id) << r.out;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("Session ID: \\S+\n" + SEPARATOR +
-                                                   "Task ID: \\S+\nExit code: 3\nTask completed.\n")))
+                                                   "Task ID: \\S+\nout1\nout2\nExit code: 3\nTask completed.\n")))
         << r.out;
-    EXPECT_EQ("", r.err);
+    EXPECT_EQ("err1\n", r.err);
     // The session's log lies in the stack folder, one folder per service process.
     const std::string logs = stack.file("logs/vorexec/vorexecservice");
     std::string sessionLog;
@@ -88,19 +90,26 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     // The task's own environment, UTF-8 values unchanged.
     r = vorexec({"run", "-e", "A=1,V=\xc3\xa9", "sh -c 'test \"$V\" = \"\xc3\xa9\" && exit $((A + 4))'"});
     EXPECT_NE(std::string::npos, r.out.find("Exit code: 5\n")) << r.out << r.err;
+    EXPECT_EQ(5, r.status);
+    // A command that succeeds, writing nothing: status 0, nothing on standard error.
+    r = vorexec({"run", "true"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
 
     // One session walked by create, send, fetch and close.
     r = vorexec({"create"});
     EXPECT_EQ(0, r.status) << r.err;
     id = sessionIdOf(r.out);
     ASSERT_NE("", id) << r.out;
-    r = vorexec({"send", "-s", id, "true"});
+    r = vorexec({"send", "-s", id, "sh -c 'echo fetched; echo warned >&2; exit 2'"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("Task ID: \\S+\n"))) << r.out;
+    // fetch shows each command's output; the fetch itself succeeded.
     r = vorexec({"fetch", "-s", id, "-n", "1"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex(SEPARATOR + "Task ID: \\S+\nExit code: 0\nTask completed.\n")))
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(SEPARATOR + "Task ID: \\S+\nfetched\nExit code: 2\nTask completed.\n")))
         << r.out;
+    EXPECT_EQ("warned\n", r.err);
     // Nothing more has finished: fetch without waiting.
     r = vorexec({"fetch", "-s", id, "-n", "1", "-t", "0"});
     EXPECT_EQ(0, r.status) << r.err;
@@ -114,9 +123,9 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     EXPECT_NE("", r.err);
     EXPECT_EQ("", r.out);
 
-    // A task that outlives the fetch timeout.
+    // A task that outlives the fetch timeout: no result, a failed run.
     r = vorexec({"run", "-t", "1", "sleep 3"});
-    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1, r.status) << r.err;
     EXPECT_NE("", sessionIdOf(r.out)) << r.out;
     EXPECT_NE(std::string::npos,
               r.out.find("No result was received. Session will be closed and running task will be terminated.\n"))
@@ -126,7 +135,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
     // A failed task (no such program): its failure's type, code and message
     // instead of an exit code.
     r = vorexec({"run", "/nonexistent/program"});
-    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(1, r.status) << r.err;
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex(SEPARATOR + "Task ID: \\S+\nError type: \\S+\nError code: \\d+\nError message: .+\n$")))
         << r.out;
@@ -147,7 +156,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
          {std::vector<std::string>{"run", "sh -c 'exit 6'"},
           std::vector<std::string>{"run", "-a", "vorexec4.0", "sh -c 'exit 6'"}}) {
         r = vorexec(args, false, "", siteDefault);
-        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(6, r.status) << r.err;
         EXPECT_NE(std::string::npos, r.out.find("Exit code: 6\n")) << r.out << r.err;
     }
 
@@ -193,7 +202,7 @@ TEST_F(VorExecStackTest, CommandLinesRunThroughTheExecutionApplication) {
         },
         120000));
     close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << terminal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status << terminal;
     EXPECT_NE(std::string::npos, terminal.find(std::string("login: ") + USER)) << terminal;
     EXPECT_EQ(std::string::npos, terminal.find(PASSWORD)) << terminal;
     EXPECT_NE(std::string::npos, testing_util::readFile(outFile).find("Exit code: 4\n"))

@@ -93,14 +93,36 @@ TEST(ExecutionMessagesTest, TaskInputGoldenBodyAndReadBack) {
     EXPECT_EQ(nullptr, back.getPreCommand());
 }
 
-TEST(ExecutionMessagesTest, TaskOutputGoldenBodyAndReadBack) {
-    vorexec::ExecutionOutput output(3);
-    const std::string body = octets("01 01 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 03 00 00 00");
-    EXPECT_EQ(hex(body), hex(bodyOf(output)));
-    vorexec::ExecutionOutput back(99);
+// Version 1.0 (an older service): the code alone; 1.1 adds the command's
+// standard output and error after it.
+TEST(ExecutionMessagesTest, TaskOutputBodiesAndReadBack) {
+    const std::string oldBody = octets("01 01 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 03 00 00 00");
+    vorexec::ExecutionOutput old(99, "stale", "stale");
+    readInto(old, oldBody);
+    EXPECT_EQ(3, old.getExitCode());
+    EXPECT_EQ(0, old.getMinorVersion());
+    EXPECT_EQ("", old.getOutput());
+    EXPECT_EQ("", old.getError());
+
+    vorexec::ExecutionOutput output(3, "line 1\nline 2\n", "oops\n");
+    const std::string body = bodyOf(output);
+    EXPECT_EQ(hex(octets("01 01 00 00 01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 03 00 00 00")),
+              hex(body.substr(0, 24)));
+    vorexec::ExecutionOutput back(99, "stale", "stale");
     readInto(back, body);
     EXPECT_EQ(3, back.getExitCode());
     EXPECT_EQ(1, back.getMajorVersion());
+    EXPECT_EQ(1, back.getMinorVersion());
+    EXPECT_EQ("line 1\nline 2\n", back.getOutput());
+    EXPECT_EQ("oops\n", back.getError());
+
+    // Both empty travel as empty texts and read back so.
+    vorexec::ExecutionOutput quiet(0);
+    vorexec::ExecutionOutput quietBack(7, "x", "y");
+    readInto(quietBack, bodyOf(quiet));
+    EXPECT_EQ(0, quietBack.getExitCode());
+    EXPECT_EQ("", quietBack.getOutput());
+    EXPECT_EQ("", quietBack.getError());
 }
 
 TEST(ExecutionMessagesTest, MajorVersionChecks) {

@@ -49,12 +49,16 @@ std::string bodyOf(kelo::Message& message) {
     return cpptest::bodyOf(stream.get());
 }
 
-int32_t exitCodeIn(const si::BasicServiceResponse& answer) {
+// The task's output: its exit code (-998 when it does not read), and what
+// the command wrote to its standard output and error.
+int32_t exitCodeIn(const si::BasicServiceResponse& answer, std::string* out = nullptr, std::string* err = nullptr) {
     vorexec::ExecutionOutput output(-999);
     kelo::IInputStream* stream =
         cpptest::inputStreamOver(testing_util::bytesOf(static_cast<const si::InvokeServiceResponse&>(answer).getOutput()));
     const int32_t result = static_cast<kelo::ISerializeable&>(output).deserialize(stream);
     stream->Release();
+    if (out) *out = output.getOutput();
+    if (err) *err = output.getError();
     return result == 0 ? output.getExitCode() : -998;
 }
 
@@ -83,6 +87,12 @@ std::string hostFolderIn(const std::string& serviceFolder) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(lower, names[0]);
     return names[0];
+}
+
+std::string repeated(const std::string& text, size_t times) {
+    std::string all;
+    for (size_t i = 0; i < times; ++i) all += text;
+    return all;
 }
 
 bool exists(const std::string& path) {
@@ -228,6 +238,9 @@ TEST(ExecutionServiceProcessTest, SessionsAndTasksRunTheirCommands) {
         const char* message;  // in the error's texts
         const char* file;     // a file the commands write
         std::string content;  // that file's content
+        // What the execution command wrote (its PRE and POST commands' output is not kept).
+        std::string out = "";
+        std::string err = "";
     } cases[] = {
         {"exit status", {nullptr, nullptr, {}}, {nullptr, "sh -c 'exit 3'", nullptr, {}}, 1, 0, 3, "", nullptr, ""},
         {"variables, the task's last",
@@ -258,6 +271,15 @@ TEST(ExecutionServiceProcessTest, SessionsAndTasksRunTheirCommands) {
          nullptr, ""},
         {"percent signs unchanged", {nullptr, nullptr, {}}, {nullptr, "sh -c 'echo 100% > pct'", nullptr, {}}, 1, 0, 0,
          "", "pct", "100%\n"},
+        {"the command's output and errors",
+         {"sh -c 'echo session pre'", nullptr, {}},
+         {"sh -c 'echo pre; echo pre >&2'", "sh -c 'echo a; echo b; echo oops >&2; exit 4'",
+          "sh -c 'echo post; echo post >&2'", {}},
+         1, 0, 4, "", nullptr, "", "a\nb\n", "oops\n"},
+        {"output above the limit is cut and says so",
+         {nullptr, nullptr, {}},
+         {nullptr, "sh -c 'yes x | head -c 1048586'", nullptr, {}},
+         1, 0, 0, "", nullptr, "", repeated("x\n", 524288) + "\n[vorexec: 10 more bytes not kept]\n", ""},
         {"entry without equals sign dropped",
          {nullptr, nullptr, {"NOEQUALS"}},
          {nullptr, "sh -c 'env | grep -c NOEQUALS > out; true'", nullptr, {}},
@@ -274,7 +296,10 @@ TEST(ExecutionServiceProcessTest, SessionsAndTasksRunTheirCommands) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(c.error, errorCodeOf(*answer)) << errorTextOf(*answer);
         if (c.error == 0) {
-            EXPECT_EQ(c.exitCode, exitCodeIn(*answer));
+            std::string out, err;
+            EXPECT_EQ(c.exitCode, exitCodeIn(*answer, &out, &err));
+            EXPECT_TRUE(out == c.out) << out.substr(0, 200);
+            EXPECT_EQ(c.err, err);
             EXPECT_EQ(c.exitCode + 1, answer->getControlCode());
         } else {
             EXPECT_NE(std::string::npos, errorTextOf(*answer).find(c.message)) << errorTextOf(*answer);

@@ -136,6 +136,20 @@ bool replaceFile(const std::string& directory, const std::string& path, const vo
     return true;
 }
 
+// users.xml replaced whole by the document.
+bool writeDocument(const std::string& directory, xmlDoc* document, std::string& error) {
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpFormatMemoryEnc(document, &text, &length, "UTF-8", 1);
+    if (!text) {
+        error = "out of memory";
+        return false;
+    }
+    const bool written = replaceFile(directory, usersFilePath(directory), text, static_cast<size_t>(length), error);
+    xmlFree(text);
+    return written;
+}
+
 bool ensureUsersKey(const std::string& directory, unsigned char key[KEY_BYTES], std::string& error) {
     if (readUsersKey(directory, key)) return true;
     const std::string path = usersKeyPath(directory);
@@ -257,16 +271,23 @@ bool storeUser(const std::string& directory, const std::string& user, const std:
     xmlNewTextChild(entry, list->ns, BAD_CAST "User", BAD_CAST user.c_str());
     xmlNewTextChild(entry, list->ns, BAD_CAST "Password", BAD_CAST stored.c_str());
 
-    xmlChar* text = nullptr;
-    int length = 0;
-    xmlDocDumpFormatMemoryEnc(document.get(), &text, &length, "UTF-8", 1);
-    if (!text) {
-        error = "out of memory";
+    return writeDocument(directory, document.get(), error);
+}
+
+bool removeUser(const std::string& directory, const std::string& user, std::string& error) {
+    struct stat info;
+    if (::lstat(usersFilePath(directory).c_str(), &info) != 0) return true;
+    Document document = parseUsersFile(directory);
+    xmlNode* list = document ? userList(document.get()) : nullptr;
+    if (!list) {
+        error = usersFilePath(directory) + " cannot be read as a users file";
         return false;
     }
-    const bool stored_ = replaceFile(directory, usersFilePath(directory), text, static_cast<size_t>(length), error);
-    xmlFree(text);
-    return stored_;
+    xmlNode* old = findEntry(list, user);
+    if (!old) return true;
+    xmlUnlinkNode(old);
+    xmlFreeNode(old);
+    return writeDocument(directory, document.get(), error);
 }
 
 }  // namespace ankdefault

@@ -30,6 +30,9 @@ bool lookupPassword(const std::string& directory, const std::string& user, std::
 // fsync (both files mode 0600). False and `error` when it cannot.
 bool storeUser(const std::string& directory, const std::string& user, const std::string& password,
                std::string& error);
+// Drops the user's entry the same way; true also when there is none (or
+// no users.xml at all).
+bool removeUser(const std::string& directory, const std::string& user, std::string& error);
 
 }  // namespace ankdefault
 

@@ -209,6 +209,34 @@ TEST(PeerCredentialsRuleTest, ThisHostsAddresses) {
     EXPECT_FALSE(peercred::isThisHost(address));
 }
 
+// A peer of another host passes only with an address of the stack's hosts;
+// until they are set, none does.
+TEST(PeerCredentialsRuleTest, TheStacksHostsAreTheOnlyOtherHostsAdmitted) {
+    in_addr first{}, second{};
+    ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.7", &first));
+    ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.8", &second));
+    peercred::setStackHosts({});
+    EXPECT_FALSE(peercred::isStackHost(first));
+    peercred::setStackHosts({ntohl(first.s_addr)});
+    EXPECT_TRUE(peercred::isStackHost(first));
+    EXPECT_FALSE(peercred::isStackHost(second));
+    peercred::setStackHosts({});
+    EXPECT_FALSE(peercred::isStackHost(first));
+}
+
+// Stack hosts change nothing for a peer of this host: its owner decides.
+TEST_F(PeerCredentialsTest, InternalListenerRuleJudgesALocalPeerByItsOwnerOnly) {
+    peercred::setStackHosts({INADDR_LOOPBACK});
+    connectAndAccept();
+    close(client);
+    client = -1;
+    ASSERT_TRUE(eventually([&] { return !peercred::peerUid(accepted); }));
+    const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    EXPECT_FALSE(peer.admitted);
+    EXPECT_FALSE(peer.otherHost);
+    peercred::setStackHosts({});
+}
+
 TEST(PeerCredentialsRuleTest, OwnerOrRootAndTheTextOfAUid) {
     EXPECT_TRUE(peercred::isOwnerOrRoot(geteuid()));
     EXPECT_TRUE(peercred::isOwnerOrRoot(0u));

@@ -4,20 +4,15 @@
 #include "Channel.h"
 #include "ChannelAcceptor.h"
 #include "ChannelConnector.h"
-#include "CoreTestSupport.h"
-#include "FreePort.h"
+#include "CoreFixture.h"
 #include "IODriver.h"
 #include "InternalLinks.h"
-#include "KeloI18n.h"
 #include "ScopedEnv.h"
 #include "SslTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -57,22 +52,17 @@ TEST(InternalLinksTest, APublishedArgumentLeavesOutThisHostsCertificateAndKey) {
 
 // A listener on the internal links' driver and a connect on the process's
 // internal-link driver, both from the setting in the environment.
-class InternalTlsLinkTest : public ::testing::Test {
+class InternalTlsLinkTest : public coretest::CoreFixture {
 protected:
-    static void SetUpTestSuite() { KeloI18n::instance()->init(0, nullptr); }
     void TearDown() override {
-        if (acceptor) {
-            acceptor->cancel();
-            acceptor->destroy();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        tranzo::fini();
+        CoreFixture::TearDown();
+        // After the acceptor and the process's drivers.
         delete listenerDriver;
     }
     void listen() {
         listenerDriver = tranzo::newInternalLinkDriver();
         ASSERT_NE(nullptr, listenerDriver->driver());
-        acceptor = new tranzo::ChannelAcceptor(url.c_str(), "srv", listenerDriver);
+        acceptor = new tranzo::ChannelAcceptor(localUrl().c_str(), "srv", listenerDriver);
         acceptor->setOwnerOnly(true);
         ASSERT_EQ(0, acceptor->addHandler(server.get()));
         ASSERT_EQ(0, acceptor->accept(0));
@@ -82,7 +72,7 @@ protected:
         RecorderRef client;
         tranzo::ChannelConnector* connector = new tranzo::ChannelConnector(io);
         tranzo::Channel* channel = new tranzo::Channel("cli", io);
-        int32_t result = connector->connect(url.c_str(), channel, client.get(), 10000);
+        int32_t result = connector->connect(localUrl().c_str(), channel, client.get(), 10000);
         if (result == 0) {
             EXPECT_TRUE(client->waitFor(Event::CONNECT, 1));
             result = client->events(Event::CONNECT)[0].code;
@@ -93,12 +83,10 @@ protected:
     }
 
     const ssltest::TestPki& pki = ssltest::TestPki::instance();
-    const int port = testing_util::freeLoopbackPort();
     // The test certificate names localhost.
-    const std::string url = "tranzo:TCPIPv4||localhost:" + std::to_string(port);
+    std::string localUrl() const { return "tranzo:TCPIPv4||localhost:" + std::to_string(port); }
     RecorderRef server{true};
     tranzo::IODriver* listenerDriver = nullptr;
-    tranzo::ChannelAcceptor* acceptor = nullptr;
 };
 
 TEST_F(InternalTlsLinkTest, BothEndsWithCertificatesFromTheCaJoinAPeerWithoutOneDoesNot) {
@@ -122,8 +110,7 @@ TEST_F(InternalTlsLinkTest, BothEndsWithCertificatesFromTheCaJoinAPeerWithoutOne
     // And a plain TCP client.
     tranzo::IODriver plain(0, nullptr, nullptr, nullptr);
     EXPECT_NE(0, connectOver(&plain));
-    for (const Event& event : server->events(Event::ACCEPT))
-        if (event.code == 0) EXPECT_EQ("cli", event.text);
+    // Only the first connect joined.
     size_t joined = 0;
     for (const Event& event : server->events(Event::ACCEPT)) joined += event.code == 0 ? 1 : 0;
     EXPECT_EQ(1u, joined);

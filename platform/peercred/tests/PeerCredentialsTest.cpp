@@ -188,14 +188,18 @@ TEST_F(PeerCredentialsTest, InternalListenerRuleAdmitsOurOwnPeerAndNamesIt) {
 }
 
 // A peer on this host whose owner is no longer known (it closed its socket
-// at once) is refused: only a peer on another host passes unknown.
+// at once) is refused, also when its address is among the stack's hosts: on
+// this host only the owner decides.
 TEST_F(PeerCredentialsTest, InternalListenerRuleRefusesALocalPeerOfUnknownOwner) {
+    peercred::setStackHosts({INADDR_LOOPBACK});
     connectAndAccept();
     close(client);
     client = -1;
     ASSERT_TRUE(eventually([&] { return !peercred::peerUid(accepted); }));
     const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    peercred::setStackHosts({});
     EXPECT_FALSE(peer.admitted);
+    EXPECT_FALSE(peer.otherHost);
     EXPECT_FALSE(peer.uid);
 }
 
@@ -222,19 +226,6 @@ TEST(PeerCredentialsRuleTest, TheStacksHostsAreTheOnlyOtherHostsAdmitted) {
     EXPECT_FALSE(peercred::isStackHost(second));
     peercred::setStackHosts({});
     EXPECT_FALSE(peercred::isStackHost(first));
-}
-
-// Stack hosts change nothing for a peer of this host: its owner decides.
-TEST_F(PeerCredentialsTest, InternalListenerRuleJudgesALocalPeerByItsOwnerOnly) {
-    peercred::setStackHosts({INADDR_LOOPBACK});
-    connectAndAccept();
-    close(client);
-    client = -1;
-    ASSERT_TRUE(eventually([&] { return !peercred::peerUid(accepted); }));
-    const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
-    EXPECT_FALSE(peer.admitted);
-    EXPECT_FALSE(peer.otherHost);
-    peercred::setStackHosts({});
 }
 
 TEST(PeerCredentialsRuleTest, OwnerOrRootAndTheTextOfAUid) {

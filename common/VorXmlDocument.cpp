@@ -58,14 +58,23 @@ bool runParser(XercesDOMParser& parser, const xercesc::InputSource& source, ACE_
 }
 
 // The parse of copyXml and validate: validating against the schema location
-// when there is one. A reported parse error throws 60001 with its text; a
+// when there is one ("namespace location" pairs, then optionally a line break
+// and the location of the schema for documents without a namespace). A reported parse error throws 60001 with its text; a
 // parse that failed otherwise gives false and the failure's text.
 bool parseReportingErrors(XercesDOMParser& parser, const xercesc::InputSource& source,
                           const ACE_CString& schemaLocation, ACE_CString& errorText) {
     bool validating = schemaLocation.length() > 0;
     if (validating) {
-        vor::XmlText location(schemaLocation);
+        // "namespace location" pairs, and on a second line the schema of
+        // documents without a namespace.
+        const std::string text(schemaLocation.c_str());
+        const size_t lineEnd = text.find('\n');
+        vor::XmlText location(text.substr(0, lineEnd).c_str());
         parser.setExternalSchemaLocation(location.get());
+        if (lineEnd != std::string::npos) {
+            vor::XmlText noNamespace(text.substr(lineEnd + 1).c_str());
+            parser.setExternalNoNamespaceSchemaLocation(noNamespace.get());
+        }
     }
     parser.setValidationScheme(XercesDOMParser::Val_Auto);
     parser.setDoNamespaces(validating);

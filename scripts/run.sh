@@ -107,6 +107,12 @@ link_header kelo.h
 link_program keloservice "$build/solo/wingui/service/keloservice"
 link_program kelotray "$build/solo/wingui/trayicon/kelotray"
 link_program svcctl "$build/platform/svcctl/svcctl"
+# The application profile schema, where the director looks for it: profiles
+# are validated against it when they are registered and loaded.
+mkdir -p "$home/4.0/schema"
+for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
+  ln -sfn "$here/profile/schema/$schema" "$home/4.0/schema/$schema"
+done
 # The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ]; then
@@ -175,14 +181,14 @@ if [ -e "$users_file" ]; then users_file_was_there=1; fi
 # Beside it, made with the users file, the diagnostic client's user "vorping":
 # a generated password, a role on the consumer "/vorping4.0" only, and its
 # name and password in the default credential file vorping reads. The role's
-# level is the one the director's client connect checks (its connect action
-# asks for level 3; a smaller level carries more rights). The password goes through a
+# level is the one the director's client connect checks (level 8 or a
+# stronger, smaller one). The password goes through a
 # pipe and the 0600 file only: never printed, logged or on a command line.
 if [ -z "$users_file_was_there" ] && [ ! -e "$credential" ]; then
   (
     umask 077
     password=$(head -c 48 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-24)
-    printf '%s\n' "$password" | "$keloguard" add-user vorping 3=/vorping4.0
+    printf '%s\n' "$password" | "$keloguard" add-user vorping 8=/vorping4.0
     partial=$(mktemp "$credential.XXXXXX")
     printf 'vorping\n%s\n' "$password" > "$partial"
     chmod 0600 "$partial"

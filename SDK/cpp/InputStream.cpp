@@ -74,13 +74,13 @@ void InputStream::read(long long& value) {
     value = item;
 }
 void InputStream::read(unsigned long& value) {
-    uint64_t item = 0;
-    get(&item, 15, __LINE__);
+    uint32_t item = 0;
+    get(&item, 2, __LINE__);
     value = item;
 }
 void InputStream::read(long& value) {
-    int64_t item = 0;
-    get(&item, 9, __LINE__);
+    int32_t item = 0;
+    get(&item, 1, __LINE__);
     value = item;
 }
 void InputStream::read(unsigned int& value) {

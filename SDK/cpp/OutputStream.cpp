@@ -2,6 +2,7 @@
 #include "KeloEntryPoints.h"
 #include "Streams.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kelo {
@@ -9,7 +10,9 @@ inline namespace cppapi {
 
 namespace {
 const char SOURCE[] = "KeloOutputStream";
-}
+const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x86004E7Eu);
+const char OUT_OF_RANGE_TEXT[] = "Parameter out of range: a long travels as a 32-bit item; write a long long instead.";
+}  // namespace
 
 OutputStream::OutputStream(IOutputStream* stream) : stream_(stream) {}
 OutputStream::~OutputStream() = default;
@@ -42,13 +45,17 @@ void OutputStream::write(long long value) {
     const int64_t item = value;
     put(&item, 9, __LINE__);
 }
+// long and unsigned long travel as the 32-bit items every peer reads for
+// them; a value that does not fit is refused rather than cut.
 void OutputStream::write(unsigned long value) {
-    const uint64_t item = value;
-    put(&item, 15, __LINE__);
+    if (value > UINT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, SOURCE, __LINE__);
+    const uint32_t item = static_cast<uint32_t>(value);
+    put(&item, 2, __LINE__);
 }
 void OutputStream::write(long value) {
-    const int64_t item = value;
-    put(&item, 9, __LINE__);
+    if (value < INT32_MIN || value > INT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, SOURCE, __LINE__);
+    const int32_t item = static_cast<int32_t>(value);
+    put(&item, 1, __LINE__);
 }
 void OutputStream::write(unsigned int value) {
     const uint32_t item = value;

@@ -21,8 +21,10 @@ struct ByteArray {
 };
 
 // Writes the items of a message body, one typed item per call. long and
-// unsigned long are 64 bits here and travel as 64-bit items (types 9 and
-// 15), never cut to 32 bits. Failures throw KeloException.
+// unsigned long travel as the 32-bit items (types 1 and 2) that other peers
+// read for them; a value outside the 32-bit range throws (0x86004E7E) rather
+// than being cut: write a long long for 64 bits (types 9 and 15). Failures
+// throw KeloException.
 class OutputStream : public KeloReferable {
 public:
     explicit OutputStream(IOutputStream* stream);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -54,6 +55,14 @@ std::string formatPercent(double fraction) {
     char text[512];
     std::snprintf(text, sizeof text, "%.1f%%", fraction * 100.0);
     return text;
+}
+
+char* copyText(const char* text) {
+    if (!text || !*text) return nullptr;
+    const size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
 }
 
 std::string trimSpaces(const std::string& text) {

@@ -38,6 +38,22 @@ std::string formatTimestamp(double seconds);
 // The "HH:MM:SS.mmm" of formatTimestamp.
 std::string formatTimeOfDay(double seconds);
 
+// A new copy of the text (free it with freeArray); null for a null or empty
+// text.
+char* copyText(const char* text);
+// delete[] of the array, and the pointer set to null.
+template <typename T>
+void freeArray(T*& array) {
+    delete[] array;
+    array = nullptr;
+}
+// delete of the object, and the pointer set to null.
+template <typename T>
+void freeObject(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
 }  // namespace cppapi
 }  // namespace kelo
 

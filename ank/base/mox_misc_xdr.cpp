@@ -389,6 +389,19 @@ extern "C" int xdr_strTwoBlobs_(XDR* xdrs, struct strTwoBlobs* record, struct Qr
     return 1;
 }
 
+extern "C" int xdr_strTwoBlobsAuth_(XDR* xdrs, struct strTwoBlobsAuth* record, struct QrtHeader* header) {
+    if (xdrs->x_op == XDR_FREE) return xdr_strTwoBlobs_(xdrs, &record->blobs, header) &&
+                                       xdr_authRecord_(xdrs, &record->auth, header);
+    if (!xdr_strTwoBlobs_(xdrs, &record->blobs, header)) return 0;
+    if (xdr_authRecord_(xdrs, &record->auth, header)) return 1;
+    // A record cut short in its authentication part leaves nothing allocated.
+    if (xdrs->x_op == XDR_DECODE) {
+        std::free(record->blobs.text);
+        record->blobs.text = nullptr;
+    }
+    return 0;
+}
+
 extern "C" int xdr_secondWord_(XDR* xdrs, struct wordRecord* record, struct QrtHeader* header) {
     (void)header;
     return xdr_int(xdrs, &record->second);

@@ -13,6 +13,7 @@
 //
 // Floats travel as their IEEE-754 bit pattern in xdr_int32.
 
+#include "auth_xdr.h"
 #include "mox_xdr.h"
 
 #include <stdint.h>
@@ -278,6 +279,15 @@ struct strTwoBlobs {
     char blob2[64];
 };
 int xdr_strTwoBlobs_(XDR* xdrs, struct strTwoBlobs* record, struct QrtHeader* header);
+
+// The two-blob record followed by the sender's authentication record.
+struct strTwoBlobsAuth {
+    struct strTwoBlobs blobs;
+    struct QrtAuthRecord auth;
+};
+// Decoding allocates the text (and kind-2 authentication data); freeing
+// releases both.
+int xdr_strTwoBlobsAuth_(XDR* xdrs, struct strTwoBlobsAuth* record, struct QrtHeader* header);
 
 struct wordRecord {
     int32_t first;

@@ -16,6 +16,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +28,8 @@ log4cxx::LoggerPtr logger() {
 
 const char* const PRODUCT_VERSION = "4.0";
 const char* const SCHEMA_FILE_NAME = "ApplicationProfile.xsd";
+// Beside it, the same declarations for profiles written without a namespace.
+const char* const NO_NAMESPACE_SCHEMA_FILE_NAME = "ApplicationProfileElements.xsd";
 
 ACE_CString replaceBlanks(const ACE_CString& text) {
     ACE_CString out;
@@ -37,6 +40,22 @@ ACE_CString replaceBlanks(const ACE_CString& text) {
             out += text[i];
     }
     return out;
+}
+
+// The no-namespace schema beside a profile schema of our name, as a second
+// line of the schema location; empty when there is none.
+ACE_CString noNamespaceSchemaBeside(const ACE_CString& schema) {
+    const std::string location(schema.c_str());
+    const std::string name = std::string("/") + SCHEMA_FILE_NAME;
+    if (location.size() < name.size() || location.compare(location.size() - name.size(), name.size(), name) != 0)
+        return "";
+    const std::string beside = location.substr(0, location.size() - name.size() + 1) + NO_NAMESPACE_SCHEMA_FILE_NAME;
+    std::string onDisk = beside;
+    for (size_t at = onDisk.find("%20"); at != std::string::npos; at = onDisk.find("%20", at + 1))
+        onDisk.replace(at, 3, " ");
+    struct stat status;
+    if (::stat(onDisk.c_str(), &status) != 0) return "";
+    return ACE_CString("\n") + beside.c_str();
 }
 
 // Raises the thread's last error after logging it at WARN.
@@ -76,7 +95,7 @@ int32_t ConfigManager::init(const ACE_CString& profileDirectory, const ACE_CStri
         if (schema.length() == 0) getDefaultAppProfileSchema(schema);
         ACE_CString location;
         if (schema.length() > 0) {
-            location = ACE_CString(PROFILE_NAMESPACE) + " " + schema;
+            location = ACE_CString(PROFILE_NAMESPACE) + " " + schema + noNamespaceSchemaBeside(schema);
             LOG4CXX_DEBUG(logger(), scope << ": " << "Using: " << location.c_str()
                                           << " for application profile validation.");
         } else {

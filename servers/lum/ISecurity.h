@@ -25,6 +25,10 @@ public:
     // owner narrows a role of exactly the required level to the owner.
     virtual int32_t checkPermission(const ACE_CString& userName, const ACE_CString& consumerId,
                                     const SecurityAction& action, const ACE_CString& owner) = 0;
+    // 0 when the user holds a role of the level, or a stronger one, on the
+    // consumer (a level-1 role on any consumer); the owner narrows as above.
+    virtual int32_t checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int32_t level,
+                                  const ACE_CString& owner) = 0;
     // Checks the caller's token: 0 with the caller's user name, the security
     // library's answer put into `credential`.
     virtual int32_t authenticate(const VorData& token, VorData& credential, ACE_CString& userName) = 0;

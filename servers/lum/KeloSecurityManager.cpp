@@ -64,10 +64,14 @@ int32_t KeloSecurityManager::authenticate(const VorData& token, VorData& credent
 
 int32_t KeloSecurityManager::checkPermission(const ACE_CString& userName, const ACE_CString& consumerId,
                                              const SecurityAction& action, const ACE_CString& owner) {
+    return checkUserRole(userName, consumerId, action.roleLevel(), owner);
+}
+
+int32_t KeloSecurityManager::checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int32_t level,
+                                           const ACE_CString& owner) {
     return underLock(m_lock, [&]() -> int32_t {
         return VOR_GUARDED([&]() -> int32_t {
-            throwIfFailed(
-                RUDResManager::instance()->checkUserRole(userName, consumerId, action.roleLevel(), owner));
+            throwIfFailed(RUDResManager::instance()->checkUserRole(userName, consumerId, level, owner));
             return 0;
         });
     });

@@ -37,6 +37,10 @@ public:
     // allows the action, 0x890080f7 when the roles cannot be read.
     int32_t checkPermission(const ACE_CString& userName, const ACE_CString& consumerId, const SecurityAction& action,
                             const ACE_CString& owner) override;
+    // checkPermission with the level itself instead of an action's; the same
+    // lock and codes.
+    int32_t checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int32_t level,
+                          const ACE_CString& owner) override;
     // 0x88015f9c when the lock cannot be taken; the security server's code
     // when the token is refused. Every token is checked, an empty one too.
     int32_t authenticate(const VorData& token, VorData& credential, ACE_CString& userName) override;

@@ -53,6 +53,8 @@ const mode_t PERSIST_DIRECTORY_MODE = 0700;
 // The connection recovery opens towards a recorded session manager.
 const char* const RECOVERY_CHANNEL_PREFIX = "LUM>";
 const int32_t RECOVERY_CONNECT_TIMEOUT_MS = 180 * 1000;
+// The role level a client connect needs on the application's consumer.
+const int32_t CLIENT_CONNECT_ROLE_LEVEL = 8;
 
 // The configuration text, or empty when the key is missing (its error dropped).
 ACE_CString configText(ConfigManager* config, const char* key) {
@@ -225,8 +227,10 @@ int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& con
         if (security_->authenticate(credential, token, userName) < 0) vor::rethrowError(vor::takeLastError());
         Ref<IApplication> application;
         config_->getApplication(appName, application);
-        if (application && security_->checkPermission(userName, application->consumerId(),
-                                                      SecurityAction(SecurityAction::CONNECT_CLIENT), "") < 0)
+        // A client connects with a role of level 8 or stronger on the
+        // application's consumer (or a cluster administrator's level 1).
+        if (application && security_->checkUserRole(userName, application->consumerId(), CLIENT_CONNECT_ROLE_LEVEL,
+                                                    "") < 0)
             vor::rethrowError(vor::takeLastError());
         // The session manager checks the client's own token again; the
         // security library's answer (a bare acceptance, or a credential for

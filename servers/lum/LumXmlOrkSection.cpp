@@ -6,6 +6,9 @@
 
 #include <log4cxx/logger.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 
 log4cxx::LoggerPtr logger() {
@@ -20,10 +23,52 @@ ACE_CString orkAttribute(const ACE_CString& orkXml, const char* attribute, const
     return value;
 }
 
+// A time-out text: a whole number of seconds, or a whole number followed by
+// the unit it counts ("s" seconds, "m" minutes, "h" hours; "60s" is 60, not
+// 600). False for any other text, which then reads as 0 (the default).
+bool timeoutSeconds(const ACE_CString& text, uint32_t& value) {
+    std::string digits(text.c_str());
+    const auto first = digits.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        value = 0;
+        return digits.empty();
+    }
+    digits = digits.substr(first, digits.find_last_not_of(" \t\r\n") - first + 1);
+    uint64_t unit = 1;
+    switch (digits.back()) {
+        case 's': unit = 1; digits.pop_back(); break;
+        case 'm': unit = 60; digits.pop_back(); break;
+        case 'h': unit = 3600; digits.pop_back(); break;
+        default: break;
+    }
+    value = 0;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (unit == 1) {
+        value = stringToUnsigned(digits.c_str());
+        return true;
+    }
+    const uint64_t total = static_cast<uint64_t>(stringToUnsigned(digits.c_str())) * unit;
+    if (digits.size() > 9 || total > INT32_MAX) return false;
+    value = static_cast<uint32_t>(total);
+    return true;
+}
+
 int32_t seconds(const ACE_CString& text, const char* defaultText) {
-    uint32_t value = stringToUnsigned(text);
-    if (value == 0) value = stringToUnsigned(defaultText);
+    uint32_t value = 0;
+    if (!timeoutSeconds(text, value) || value == 0) value = stringToUnsigned(defaultText);
     return static_cast<int32_t>(value);
+}
+
+// A time-out text that is not a number of seconds (with or without a unit) is
+// refused with a warning and the default used, rather than read digit by digit.
+void checkTimeout(const ACE_CString& text, const char* attribute, const char* defaultText, const ACE_CString& appName) {
+    uint32_t value = 0;
+    if (timeoutSeconds(text, value)) return;
+    LOG4CXX_WARN(logger(), "XmlOrkSection::parse()" << ": " << "App profile: the ORK attribute " << attribute << "=\""
+                                                    << text.c_str() << "\" of the application " << appName.c_str()
+                                                    << " is not a number of seconds (a whole number, optionally "
+                                                       "followed by s, m or h); the default "
+                                                    << defaultText << " is used");
 }
 
 }  // namespace
@@ -48,6 +93,8 @@ void XmlOrkSection::parse(const ACE_CString& profileXml, const ACE_CString& appN
     startUpTimeout_ = orkAttribute(orkXml, "startUpTimeout", "60");
     shutDownTimeout_ = orkAttribute(orkXml, "shutDownTimeout", "300");
     workDir_ = orkAttribute(orkXml, "workDir", "${ANK_SHARED_TOP}/kelo/work");
+    checkTimeout(startUpTimeout_, "startUpTimeout", "60", appName);
+    checkTimeout(shutDownTimeout_, "shutDownTimeout", "300", appName);
     VorXmlUtil::getAttributeFromText(profileXml, "KELO", "version", version_);
 
     osTypes_.clear();

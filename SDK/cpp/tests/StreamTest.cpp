@@ -124,7 +124,8 @@ TEST(StreamTest, TextsAndByteArraysFollowTheLengthConvention) {
     }
 }
 
-// long and unsigned long are 64 bits here: they travel whole as types 9 and 15.
+// long and unsigned long travel as the 32-bit items of int and unsigned int;
+// only long long and unsigned long long are 64-bit items.
 TEST(StreamTest, EachNumberTypeIsItsOwnItem) {
     struct Case {
         const char* name;
@@ -136,12 +137,12 @@ TEST(StreamTest, EachNumberTypeIsItsOwnItem) {
          [](kelo::InputStream& i) { int v = 0; i.read(v); return v == -7; }},
         {"unsigned int", [](kelo::OutputStream& o) { o.write(7u); }, 2,
          [](kelo::InputStream& i) { unsigned int v = 0; i.read(v); return v == 7u; }},
-        {"long", [](kelo::OutputStream& o) { o.write(-0x123456789L); }, 9,
-         [](kelo::InputStream& i) { long v = 0; i.read(v); return v == -0x123456789L; }},
-        {"unsigned long", [](kelo::OutputStream& o) { o.write(0x123456789UL); }, 15,
-         [](kelo::InputStream& i) { unsigned long v = 0; i.read(v); return v == 0x123456789UL; }},
-        {"long long", [](kelo::OutputStream& o) { o.write(-5LL); }, 9,
-         [](kelo::InputStream& i) { long long v = 0; i.read(v); return v == -5LL; }},
+        {"long", [](kelo::OutputStream& o) { o.write(-0x12345678L); }, 1,
+         [](kelo::InputStream& i) { long v = 0; i.read(v); return v == -0x12345678L; }},
+        {"unsigned long", [](kelo::OutputStream& o) { o.write(0xFEDCBA98UL); }, 2,
+         [](kelo::InputStream& i) { unsigned long v = 0; i.read(v); return v == 0xFEDCBA98UL; }},
+        {"long long", [](kelo::OutputStream& o) { o.write(-0x123456789LL); }, 9,
+         [](kelo::InputStream& i) { long long v = 0; i.read(v); return v == -0x123456789LL; }},
         {"unsigned long long", [](kelo::OutputStream& o) { o.write(5ULL); }, 15,
          [](kelo::InputStream& i) { unsigned long long v = 0; i.read(v); return v == 5ULL; }},
         {"short", [](kelo::OutputStream& o) { o.write(static_cast<short>(-3)); }, 13,
@@ -167,10 +168,49 @@ TEST(StreamTest, EachNumberTypeIsItsOwnItem) {
     }
 }
 
+// The items' bytes: a long is the int item, an unsigned long the unsigned
+// int item, each at its range's ends; one step beyond is refused, nothing
+// is written, and the stream stays usable.
+TEST(StreamTest, LongsAreThirtyTwoBitItemsAndOutOfRangeValuesAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(kelo::OutputStream&)> write;
+        const char* body;  // empty: refused
+    } cases[] = {
+        {"long max", [](kelo::OutputStream& o) { o.write(2147483647L); }, "01 01 00 00 ff ff ff 7f"},
+        {"long min", [](kelo::OutputStream& o) { o.write(-2147483648L); }, "01 01 00 00 00 00 00 80"},
+        {"long -1 equals int -1", [](kelo::OutputStream& o) { o.write(-1L); }, "01 01 00 00 ff ff ff ff"},
+        {"unsigned long max", [](kelo::OutputStream& o) { o.write(4294967295UL); }, "01 02 00 00 ff ff ff ff"},
+        {"unsigned long 0", [](kelo::OutputStream& o) { o.write(0UL); }, "01 02 00 00 00 00 00 00"},
+        {"long above", [](kelo::OutputStream& o) { o.write(2147483648L); }, ""},
+        {"long below", [](kelo::OutputStream& o) { o.write(-2147483649L); }, ""},
+        {"unsigned long above", [](kelo::OutputStream& o) { o.write(4294967296UL); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kelo::InterfaceSmartPtr<kelo::IOutputStream> stream = newOutput();
+        kelo::KeloSmartPtr<kelo::OutputStream> out(new kelo::OutputStream(stream.get()));
+        if (*c.body) {
+            c.write(*out);
+            EXPECT_EQ(hex(octets(c.body)), hex(cpptest::bodyOf(stream.get())));
+            continue;
+        }
+        try {
+            c.write(*out);
+            ADD_FAILURE() << "no exception";
+        } catch (const kelo::KeloException& e) {
+            EXPECT_EQ(static_cast<int32_t>(0x86004E7Eu), e.getInternalCode());
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("out of range")) << e.what();
+        }
+        out->write(7);
+        EXPECT_EQ(hex(octets("01 01 00 00 07 00 00 00")), hex(cpptest::bodyOf(stream.get())));
+    }
+}
+
 TEST(StreamTest, AReadOfAnotherTypeFailsWithKelobasesCode) {
     kelo::KeloSmartPtr<kelo::InputStream> in = reading(written([](kelo::OutputStream& o) { o.write(1); }));
     try {
-        long value = 0;
+        long long value = 0;
         in->read(value);
         ADD_FAILURE() << "no exception";
     } catch (const kelo::KeloException& e) {

@@ -50,6 +50,25 @@ TEST(TimeHelpersTest, NumbersAreFormattedAndTrimmed) {
     EXPECT_EQ("x", kelo::trimSpaces("x"));
 }
 
+// A copy is its own storage; null and empty texts give no copy at all.
+TEST(TimeHelpersTest, TextCopiesAreNewAndFreeingClearsThePointer) {
+    char original[] = "task 7";
+    char* copy = kelo::copyText(original);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(original, copy);
+    original[0] = 'T';
+    EXPECT_STREQ("task 7", copy);
+    kelo::freeArray(copy);
+    EXPECT_EQ(nullptr, copy);
+    kelo::freeArray(copy);  // freeing a cleared pointer again is harmless
+    EXPECT_EQ(nullptr, kelo::copyText(nullptr));
+    EXPECT_EQ(nullptr, kelo::copyText(""));
+
+    int* value = new int(5);
+    kelo::freeObject(value);
+    EXPECT_EQ(nullptr, value);
+}
+
 TEST(TimeHelpersTest, TimestampsPrintLocalTimeWithMilliseconds) {
     UtcZone utc;
     const double second = 1766041509.0;  // 2025-12-18 07:05:09 UTC

@@ -528,3 +528,73 @@ TEST(MoxRecords, ClusterRecordWithItsOwnSectionRoundTripsAndOlderPeersSendNone) 
     EXPECT_EQ(older.resBits[0], 1u);
     freeClusterRec_(&older);
 }
+
+// The two-blob record with the sender's authentication record after it: the
+// bytes are the plain record's then the authentication record's, for each
+// kind of authentication data; decoding gives the record back, and a record
+// cut inside its authentication part fails with nothing left allocated.
+TEST(MoxRecords, TwoBlobsWithAuthenticationRoundTrip) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::string data;  // kinds 2 and 3: the data; others: none
+    };
+    const Case cases[] = {{"allocated data", 2, "secret"}, {"inline data", 3, "xyz"}, {"a value", 1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[] = "blob owner";
+        strTwoBlobsAuth record{};
+        record.blobs.text = text;
+        for (int k = 0; k < 64; ++k) {
+            record.blobs.blob1[k] = static_cast<char>(k);
+            record.blobs.blob2[k] = static_cast<char>(255 - k);
+        }
+        record.auth.uid = 10;
+        record.auth.gid = 20;
+        std::strcpy(record.auth.userName, "ab");
+        record.auth.kind = c.kind;
+        record.auth.value = 7;
+        std::vector<char> owned(c.data.begin(), c.data.end());
+        record.auth.length = static_cast<int32_t>(c.data.size());
+        if (c.kind == 2) record.auth.data = owned.data();
+        if (c.kind == 3) std::memcpy(record.auth.inlineData, c.data.data(), c.data.size());
+
+        WireBytes expected;
+        expected.s("blob owner");
+        expected.o(std::vector<unsigned char>(record.blobs.blob1, record.blobs.blob1 + 64));
+        expected.o(std::vector<unsigned char>(record.blobs.blob2, record.blobs.blob2 + 64));
+        const size_t plainSize = expected.bytes.size();
+        expected.i(10).i(20).s("ab").i(c.kind);
+        if (c.kind == 1)
+            expected.begin().i(7).end();
+        else
+            expected.o(std::vector<unsigned char>(c.data.begin(), c.data.end()));
+        expected.i(1);
+        const std::vector<char> bytes = encode<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, record, 6);
+        EXPECT_EQ(expected.bytes, bytes);
+
+        strTwoBlobsAuth back{};
+        ASSERT_EQ(1, decode<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, bytes, back, 6));
+        ASSERT_NE(nullptr, back.blobs.text);
+        EXPECT_STREQ("blob owner", back.blobs.text);
+        EXPECT_EQ(64u, back.blobs.len1);
+        EXPECT_EQ(64u, back.blobs.len2);
+        EXPECT_EQ(0, std::memcmp(record.blobs.blob1, back.blobs.blob1, 64));
+        EXPECT_EQ(0, std::memcmp(record.blobs.blob2, back.blobs.blob2, 64));
+        EXPECT_EQ(10, back.auth.uid);
+        EXPECT_EQ(20, back.auth.gid);
+        EXPECT_STREQ("ab", back.auth.userName);
+        EXPECT_EQ(c.kind, back.auth.kind);
+        if (c.kind == 1) EXPECT_EQ(7, back.auth.value);
+        if (c.kind == 2) EXPECT_EQ(c.data, std::string(back.auth.data, back.auth.length));
+        if (c.kind == 3) EXPECT_EQ(c.data, std::string(back.auth.inlineData, back.auth.length));
+        release<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, back);
+        EXPECT_EQ(nullptr, back.blobs.text);
+
+        // Cut inside the authentication part: after uid, gid and the user name.
+        std::vector<char> cut(bytes.begin(), bytes.begin() + static_cast<long>(plainSize + 16));
+        strTwoBlobsAuth partial{};
+        EXPECT_EQ(0, decode<strTwoBlobsAuth>(xdr_strTwoBlobsAuth_, cut, partial, 6));
+        EXPECT_EQ(nullptr, partial.blobs.text);
+    }
+}

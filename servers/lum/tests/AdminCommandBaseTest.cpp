@@ -63,6 +63,12 @@ public:
         lastCheck = std::string(consumerId.c_str()) + ":" + std::to_string(action.kind);
         return 0;
     }
+    int32_t checkUserRole(const ACE_CString&, const ACE_CString& consumerId, int32_t level,
+                          const ACE_CString&) override {
+        ++calls;
+        lastCheck = std::string(consumerId.c_str()) + ":level " + std::to_string(level);
+        return 0;
+    }
     int32_t authenticate(const VorData& token, VorData& credential, ACE_CString& userName) override {
         ++calls;
         const std::string text(token.data(), token.length());

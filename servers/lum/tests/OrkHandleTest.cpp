@@ -88,14 +88,14 @@ TEST_F(OrkHandleTest, EachStateRunsItsTimeOut) {
     }
 }
 
-// The profile's texts as the time-outs read them: a text that reads as 0
-// gives the default, and a text with other characters is read in halves.
+// The profile's texts as the time-outs read them: a text that reads as 0 or is
+// no number of seconds gives the default; a unit suffix counts in its unit.
 TEST_F(OrkHandleTest, TimeOutTextsOfTheProfile) {
     struct Case {
         const char* text;
         int32_t startUp, shutDown;
     };
-    for (const Case& c : {Case{"0", 60, 300}, Case{"", 60, 300}, Case{"none", 60, 300}, Case{"60s", 600, 600},
+    for (const Case& c : {Case{"0", 60, 300}, Case{"", 60, 300}, Case{"none", 60, 300}, Case{"60s", 60, 60}, Case{"2m", 120, 120},
                           Case{"120", 120, 120}}) {
         SCOPED_TRACE(c.text);
         const std::string text(c.text);

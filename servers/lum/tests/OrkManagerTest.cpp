@@ -235,7 +235,6 @@ TEST_F(OrkManagerTest, AClientConnectIsAuthenticatedBeforeTheApplicationIsLooked
         {"WrongPassword", credentialOf("alice", "wrong"), "OnDemand", vor_security::TOKEN_REFUSED},
         {"GoodForAnUnknownApplication", credentialOf("alice", "alice-pw"), "Nope", lum::APPLICATION_UNKNOWN},
         {"GoodForADisabledApplication", credentialOf("alice", "alice-pw"), "Disabled", lum::APPLICATION_NOT_SERVED},
-        // Connecting needs level 3 or a stronger role on the application's consumer.
         {"NoRoleOnTheConsumer", credentialOf("bob", "bob-pw"), "OnDemand", static_cast<int32_t>(0x890080F6u)},
     };
     testing_util::LogCollector log(log4cxx::Logger::getRootLogger());
@@ -276,10 +275,36 @@ TEST_F(OrkManagerTest, AnAuthenticatedConnectWaitsWithTheApplicationsHandle) {
     EXPECT_EQ(ACE_CString("client-id"), second->getConnectionId());
     EXPECT_TRUE(second->isReconnect());
 
-    // A role stronger than the required level 3 passes too.
-    ACE_CString carols;
-    EXPECT_EQ(0, manager->sdkConnect(carols, "ctx-2", credentialOf("carol", "carol-pw"), "OnDemand", nullptr, false));
-    EXPECT_EQ(3u, manager->handleOf("OnDemand")->contexts().size());
+}
+
+// Connecting needs a role of level 8 or a stronger one on the application's
+// consumer, or a cluster administrator's level-1 role on any consumer.
+TEST_F(OrkManagerTest, AClientConnectNeedsARoleOfLevelEightOrStronger) {
+    struct Case {
+        const char* roles;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"1:/Other", true}, {"3:/OnDemand", true}, {"8:/OnDemand", true},
+        {"9:/OnDemand", false}, {"8:/Other", false},
+    };
+    size_t waiting = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roles);
+        rud.script(std::string("roles carol ") + c.roles);
+        ACE_CString connectionId;
+        const int32_t result =
+            manager->sdkConnect(connectionId, "ctx", credentialOf("carol", "carol-pw"), "OnDemand", nullptr, false);
+        if (c.connects) {
+            EXPECT_EQ(0, result);
+            ++waiting;
+        } else {
+            EXPECT_EQ(static_cast<int32_t>(0x890080F6u), result);
+            EXPECT_EQ(static_cast<int32_t>(0x890080F6u), takeLastErrorCode());
+        }
+        Ref<RecordingOrk> handle = manager->handleOf("OnDemand");
+        EXPECT_EQ(waiting, handle ? handle->contexts().size() : 0u);
+    }
     const std::vector<testing_util::FakeRudCall> checks = rud.calls("rud_getroles4user");
     ASSERT_FALSE(checks.empty());
     EXPECT_EQ("carol", checks.back().get("user"));

@@ -1,6 +1,7 @@
 // The ork section of an application profile: defaults, the OS-type entries
 // and their expansion, the "all" entry, and the time-out texts.
 #include "DirectorDoubles.h"
+#include "LogCollector.h"
 #include "LumErrors.h"
 #include "LumStringToUnsigned.h"
 #include "LumXmlOrkSection.h"
@@ -52,15 +53,30 @@ TEST_F(OrkSectionTest, WithoutAnOrkElementEveryValueIsItsDefault) {
     EXPECT_TRUE(section.getOsTypes().empty());
 }
 
-TEST_F(OrkSectionTest, TimeOutsThatReadAsZeroTakeTheirDefaults) {
-    const std::vector<std::tuple<const char*, const char*, int32_t, int32_t>> cases = {
-        {"0", "0", 60, 300}, {"120", "30", 120, 30}, {"x", "", 60, 300}, {"60s", "5", 600, 5},
+// A unit suffix is read as the unit it names; a text that is no number of
+// seconds is refused with a warning naming it, and the default is used.
+TEST_F(OrkSectionTest, TimeOutTextsAreReadInTheirUnitsOrRefused) {
+    struct Case {
+        const char *startUp, *shutDown;
+        int32_t startUpSeconds, shutDownSeconds;
+        int warnings;
     };
-    for (const auto& [startUp, shutDown, startUpSeconds, shutDownSeconds] : cases) {
-        XmlOrkSection section = parsed(profile(std::string("<ORK startUpTimeout=\"") + startUp +
-                                               "\" shutDownTimeout=\"" + shutDown + "\"/>"));
-        EXPECT_EQ(startUpSeconds, section.getStartUpTimeout()) << startUp;
-        EXPECT_EQ(shutDownSeconds, section.getShutDownTimeout()) << shutDown;
+    const std::vector<Case> cases = {
+        {"0", "0", 60, 300, 0},        {"120", "30", 120, 30, 0},      {"", "", 60, 300, 0},
+        {"60s", "5", 60, 5, 0},        {"2m", "1h", 120, 3600, 0},      {" 90s ", "0s", 90, 300, 0},
+        {"x", "60x", 60, 300, 2},      {"s", "1.5m", 60, 300, 2},       {"-5", "5 s", 60, 300, 2},
+        {"600000h", "300", 60, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.startUp) + " / " + c.shutDown);
+        testing_util::LogCollector log("lum.orkManager.LumXmlOrkSection");
+        XmlOrkSection section = parsed(profile(std::string("<ORK startUpTimeout=\"") + c.startUp +
+                                               "\" shutDownTimeout=\"" + c.shutDown + "\"/>"));
+        EXPECT_EQ(c.startUpSeconds, section.getStartUpTimeout());
+        EXPECT_EQ(c.shutDownSeconds, section.getShutDownTimeout());
+        const std::vector<std::string> warnings = log.messagesAt("WARN");
+        ASSERT_EQ(static_cast<size_t>(c.warnings), warnings.size());
+        if (c.warnings > 0) EXPECT_NE(std::string::npos, warnings[0].find("is not a number of seconds")) << warnings[0];
     }
 }
 

@@ -132,4 +132,52 @@ TEST_F(SchemaChoiceTest, WithoutASchemaOnlyWellFormednessCounts) {
     EXPECT_EQ(static_cast<int32_t>(0xcd00ea61), refused.code);
 }
 
+// The shipped schema, installed as the stack's run command installs it (the
+// two files linked under <home>/4.0/schema), is found and used by default:
+// the samples validate, with or without the registry's namespace, and a
+// misspelt section is refused with the parser's text naming it.
+TEST_F(SchemaChoiceTest, TheShippedSchemaValidatesTheSamplesAndRefusesAMisspeltElement) {
+    const std::string home = dir.file("stack");
+    for (const std::string& d : {home, home + "/4.0", home + "/4.0/schema"}) mkdir(d.c_str(), 0755);
+    for (const char* name : {"ApplicationProfile.xsd", "ApplicationProfileElements.xsd"})
+        ASSERT_EQ(0, symlink((std::string(KELO_SOURCE_DIR "/profile/schema/") + name).c_str(),
+                             (home + "/4.0/schema/" + name).c_str()));
+    ScopedEnv keloHome("KELO_HOME", home.c_str());
+    ScopedEnv noSchema("LUM_APP_PROFILE_SCHEMA", nullptr);
+    ASSERT_EQ(0, config.init(dir.file("profiles").c_str(), ""));
+    EXPECT_EQ(std::string(ConfigManager::PROFILE_NAMESPACE) + " " + home + "/4.0/schema/ApplicationProfile.xsd\n" +
+                  home + "/4.0/schema/ApplicationProfileElements.xsd",
+              location());
+
+    for (const char* sample : {"sampleAppProfile.xml", "vorping4.0.xml", "vorexec4.0.xml"}) {
+        SCOPED_TRACE(sample);
+        const std::string profile = testing_util::readFile(std::string(KELO_SOURCE_DIR "/samples/") + sample);
+        EXPECT_EQ(0, config.validateAppProfile(profile.c_str()));
+        std::string namespaced = profile;
+        const size_t open = namespaced.find("<Profile ");
+        ASSERT_NE(std::string::npos, open);
+        namespaced.insert(open + 9, std::string("xmlns=\"") + ConfigManager::PROFILE_NAMESPACE + "\" ");
+        EXPECT_EQ(0, config.validateAppProfile(namespaced.c_str()));
+    }
+
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* named;  // in the refusal's text
+    } refused[] = {
+        {"a misspelt section", "<Profile><Consumer consumerId=\"/a\"/><SessionType/></Profile>", "SessionType"},
+        {"a misspelt KELO child", "<Profile><KELO version=\"4.0\"><OKR/></KELO></Profile>", "OKR"},
+        {"a misspelt Type", "<Profile><SessionTypes><Typ name=\"t\"/></SessionTypes></Profile>", "Typ"},
+        {"another document element", "<Profiles><Consumer/></Profiles>", "Profiles"},
+        {"an empty profile", "<Profile/>", ""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        RaisedError raised = raisedBy([&] { config.validateAppProfile(c.profile); });
+        EXPECT_EQ(static_cast<int32_t>(0xcd00ea61), raised.code);
+        ASSERT_FALSE(raised.arguments.empty());
+        EXPECT_NE(std::string::npos, raised.arguments[0].find(c.named)) << raised.arguments[0];
+    }
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstring>
 
@@ -49,6 +51,15 @@ void killProcessTree(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+int terminateProcess(pid_t pid) {
+    // 0 and negative ids would name process groups, never one process.
+    if (pid <= 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    return kill(pid, SIGKILL) == 0 ? 0 : -1;
 }
 
 int exitCodeOf(int waitStatus) { return tep::exitStatusOf(waitStatus); }

@@ -27,6 +27,11 @@ pid_t startCommand(const std::string& commandLine, const EnvironmentTable& table
 // reaps it.
 void killProcessTree(pid_t pid);
 
+// Ends one process at once (SIGKILL), without its descendants and without
+// reaping it: 0, or -1 when there is no such process or it may not be ended
+// (errno says why).
+int terminateProcess(pid_t pid);
+
 // The 8-bit exit status of a finished child: its exit code, or 128 plus
 // the ending signal.
 int exitCodeOf(int waitStatus);

@@ -223,6 +223,13 @@ void ChannelAcceptor::send_CB(void* act, int32_t code, tranzodrv::Channel* drive
 bool ChannelAcceptor::admits(tranzodrv::Channel* driverChannel) {
     const peercred::InternalPeer peer = peercred::checkInternalPeer(driverChannel->handle());
     if (peer.admitted) return true;
+    if (peer.otherHost) {
+        LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : connection from "
+                                           << peer.address.c_str()
+                                           << " refused: this listener takes from another host only the "
+                                              "stack's hosts");
+        return false;
+    }
     LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : connection from "
                                        << peer.address.c_str() << " (user " << peercred::uidText(peer.uid).c_str()
                                        << ") refused: this listener takes only the connections of its own "

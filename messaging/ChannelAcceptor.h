@@ -53,7 +53,8 @@ public:
     // process's user or root is closed right after the transport accepted
     // it, before any byte is sent or read, with a WARN line naming its
     // address and user; the handlers get accept_CB(-13, "", no channel).
-    // Peers on other hosts are not affected (peercred::checkInternalPeer).
+    // A peer on another host is taken only from one of the stack's hosts
+    // (peercred::checkInternalPeer), else closed the same way.
     void setOwnerOnly(bool ownerOnly) { ownerOnly_ = ownerOnly; }
     bool isOwnerOnly() const { return ownerOnly_; }
 

@@ -3,6 +3,7 @@
 #include "ConfParam.h"
 #include "DriverFactory.h"
 #include "DrvLogger.h"
+#include "InternalLinks.h"
 #include "KeloI18n.h"
 #include "MessagingErrors.h"
 #include "TextUtil.h"
@@ -138,6 +139,7 @@ int init(int32_t threads, const char* driverName, const char* driverArgument, co
 int fini() {
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *lock, -1);
+    finiInternalLinkDriver();
     IODriver* io = instance.exchange(nullptr);
     if (io == nullptr) return -1;
     delete io;

@@ -13,6 +13,7 @@ packages=(
   libx11-dev xvfb x11-apps
   openjdk-17-jdk-headless
   openssl
+  iproute2 util-linux
 )
 
 missing=()

@@ -98,18 +98,25 @@ int LocalStack::addProfile(const std::string& sample, const std::string& output)
     return add.wait(60000);
 }
 
-bool LocalStack::startAgent(int timeoutMs, bool withRepository) {
+void LocalStack::launchAgent(bool withRepository) {
     std::vector<std::string> argv{localAgent_, "-c", conf()};
     if (!withRepository) argv.insert(argv.begin() + 1, "-q");
+    argv.insert(argv.begin(), launcher_.begin(), launcher_.end());
     // An earlier agent's output would say at once that this one has started.
     ::unlink(file("agent.out").c_str());
     agent_.reset(new ChildProcess(argv, {{"KELO_HOME", path()}}, path(), file("agent.out")));
+}
+
+bool LocalStack::startAgent(int timeoutMs, bool withRepository) {
+    launchAgent(withRepository);
     return eventually([&] { return agentOutput().find("The local stack has started.") != std::string::npos; },
                       timeoutMs);
 }
 
 int LocalStack::stopAgent() {
-    ChildProcess stop({localAgent_, "-slocal", "-c", conf()}, {{"KELO_HOME", path()}}, path(), file("stop.out"));
+    std::vector<std::string> argv{localAgent_, "-slocal", "-c", conf()};
+    argv.insert(argv.begin(), launcher_.begin(), launcher_.end());
+    ChildProcess stop(argv, {{"KELO_HOME", path()}}, path(), file("stop.out"));
     return stop.wait();
 }
 

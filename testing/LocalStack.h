@@ -66,10 +66,17 @@ public:
     // this folder: what the stack started and left.
     std::vector<pid_t> processesInFolder() const;
 
+    // Runs the agent and its stop command behind this prefix (another
+    // host's namespace: NetNamespaces::command(host, {})).
+    void setLauncher(const std::vector<std::string>& prefix) { launcher_ = prefix; }
+
     // Starts the agent, without the repository service unless asked (the
     // director registers applications through it); true once it says the
     // stack has started. Its output is in agent.out.
     bool startAgent(int timeoutMs = 60000, bool withRepository = false);
+    // Starts the agent without waiting (a host without the director never
+    // says that the stack has started).
+    void launchAgent(bool withRepository = false);
     bool agentStarted() const { return agent_ != nullptr; }
     std::string agentOutput() const { return readFile(file("agent.out")); }
     // The agent's orderly stop (which ends every process it started): the
@@ -84,6 +91,7 @@ private:
     std::string buildDir_;
     std::string localAgent_;
     std::unique_ptr<ChildProcess> agent_;
+    std::vector<std::string> launcher_;
     int directorPort_ = 0;
     int adminPort_ = 0;
 };

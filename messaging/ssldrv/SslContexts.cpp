@@ -17,8 +17,8 @@ namespace tranzoSslTcpDrv {
 
 namespace {
 
-const char* const kKeys[] = {"CIPHER", "FILETYPE", "CERTIFICATE", "PRIVATE_KEY", "CAFILE", "CAPATH", "SERVER_AUTH",
-                             nullptr};
+const char* const kKeys[] = {"CIPHER",      "FILETYPE", "CERTIFICATE", "PRIVATE_KEY", "CAFILE",
+                             "CAPATH",      "SERVER_AUTH", "CLIENT_AUTH", nullptr};
 const crv_optionSpec kSpec = {"SSL", kKeys};
 
 // The cipher list (TLS 1.2) when CIPHER is absent or empty: strong ciphers
@@ -182,6 +182,21 @@ int32_t SslContexts::configure(const char* argument, std::string& errorText) {
             auth_ = hosts.type == CRV_HOSTLIST_HOST ? AUTH_HOST : AUTH_LIST;
             SSL_CTX_set_verify(client_, SSL_VERIFY_PEER, nullptr);
         }
+    }
+
+    // Mutual TLS: the server asks every client for its certificate and
+    // verifies it against the same trusted CAs.
+    std::string clientAuth;
+    if (!args.read("CLIENT_AUTH", clientAuth)) return fail(SETUP_TRUSTED_CA, args.formatText());
+    if (clientAuth == "REQUIRE") {
+        if (!haveCa) return fail(SETUP_TRUSTED_CA, "SSL Error: Server does not have trusted CA file.");
+        if (SSL_CTX_load_verify_locations(server_, caFile.c_str(), caPath.empty() ? nullptr : caPath.c_str()) != 1)
+            return fail(SETUP_TRUSTED_CA, openSslFailure("Error setting SSL trusted CA from file", caFile));
+        STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(caFile.c_str());
+        if (names) SSL_CTX_set_client_CA_list(server_, names);
+        SSL_CTX_set_verify(server_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    } else if (!clientAuth.empty() && clientAuth != "NONE") {
+        return fail(SETUP_TRUSTED_CA, args.formatText());
     }
 
     // OpenSSL 3 seeds itself from the system; this only makes sure it did.

@@ -14,8 +14,9 @@ namespace tranzoSslTcpDrv {
 enum SetupCode : int32_t {
     SETUP_CERTIFICATE = 1,  // CERTIFICATE malformed or not loadable
     SETUP_PRIVATE_KEY = 2,  // PRIVATE_KEY malformed or not loadable
-    SETUP_TRUSTED_CA = 3,   // CAFILE or SERVER_AUTH malformed, trusted CAs not
-                            // loadable, or server authentication without a CA file
+    SETUP_TRUSTED_CA = 3,   // CAFILE, SERVER_AUTH or CLIENT_AUTH malformed, trusted
+                            // CAs not loadable, or server or client authentication
+                            // without a CA file
     SETUP_RANDOM = 4,       // the random generator cannot be seeded
     SETUP_ARGUMENT = 5,     // argument malformed, or the cipher list refused
     SETUP_DH_GENERATE = 6,  // Diffie-Hellman parameters cannot be made
@@ -27,13 +28,16 @@ enum SetupCode : int32_t {
 // connections, the client context the connections a connector makes.
 //
 // The driver argument is "SSL[key=value,...]" with the keys CIPHER,
-// FILETYPE, CERTIFICATE, PRIVATE_KEY, CAFILE, CAPATH and SERVER_AUTH (null:
-// every key absent). Both contexts speak TLS 1.2 or later. SERVER_AUTH is
+// FILETYPE, CERTIFICATE, PRIVATE_KEY, CAFILE, CAPATH, SERVER_AUTH and
+// CLIENT_AUTH (null: every key absent); a key named twice counts once, first
+// as written. Both contexts speak TLS 1.2 or later. SERVER_AUTH is
 // "NONE", "HOST" (the server's certificate must name the host the client
 // connected to) or a host list "{default}name{list}..." whose list for this
 // host names the server names the client accepts (separated by blanks or
 // ";"); with HOST or a list the client verifies the server's certificate
-// against CAFILE/CAPATH. The server never asks for client certificates.
+// against CAFILE/CAPATH. CLIENT_AUTH is "NONE" (the default: the server asks
+// for no client certificate) or "REQUIRE": the server refuses a client
+// without a certificate that CAFILE/CAPATH verify.
 class SslContexts {
 public:
     SslContexts() = default;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,12 @@
 namespace peercred {
 
 namespace {
+std::mutex stackHostsLock;
+std::set<uint32_t>& stackHosts() {
+    static std::set<uint32_t> addresses;
+    return addresses;
+}
+
 bool isTcpSocket(int fd) {
     int type = 0;
     int protocol = 0;
@@ -64,6 +71,16 @@ bool isThisHost(const in_addr& address) {
     return found;
 }
 
+void setStackHosts(const std::set<uint32_t>& addresses) {
+    std::lock_guard<std::mutex> guard(stackHostsLock);
+    stackHosts() = addresses;
+}
+
+bool isStackHost(const in_addr& address) {
+    std::lock_guard<std::mutex> guard(stackHostsLock);
+    return stackHosts().count(ntohl(address.s_addr)) != 0;
+}
+
 InternalPeer checkInternalPeer(int acceptedSocket) {
     InternalPeer peer;
     peer.address = "unknown";
@@ -77,7 +94,8 @@ InternalPeer checkInternalPeer(int acceptedSocket) {
     // A socket found in this host's table is a local peer whatever its
     // address; one not found may still be local (closed already, say).
     const bool onThisHost = peer.uid.has_value() || isThisHost(remote.sin_addr);
-    peer.admitted = !onThisHost || isOwnerOrRoot(peer.uid);
+    peer.otherHost = !onThisHost;
+    peer.admitted = onThisHost ? isOwnerOrRoot(peer.uid) : isStackHost(remote.sin_addr);
     return peer;
 }
 

@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 // Who is at the other end of an accepted TCP connection (IPv4) whose peer is
@@ -38,13 +40,23 @@ std::string uidText(const std::optional<uid_t>& uid);
 // of one of its interfaces.
 bool isThisHost(const in_addr& address);
 
+// The addresses (IPv4, host byte order) of the stack's hosts: the hosts the
+// orchestration layer reports, resolved as the local agent resolves them. Set
+// once at start by a process whose internal listeners take peers of other
+// hosts; until then no peer of another host is admitted.
+void setStackHosts(const std::set<uint32_t>& addresses);
+bool isStackHost(const in_addr& address);
+
 // What the rule of the stack's internal listeners says about an accepted
 // socket. A peer on this host (its socket is in this host's table, or its
 // address is this host's own) is admitted only when isOwnerOrRoot holds; a
-// peer on another host is admitted, for the SSL driver's host check to judge.
-// A descriptor that is not a connected IPv4 TCP socket is refused.
+// peer on another host only when its address is one of the stack's hosts
+// (isStackHost). A descriptor that is not a connected IPv4 TCP socket is
+// refused.
 struct InternalPeer {
     bool admitted = false;
+    // Whether the peer was judged as one of another host (by its address).
+    bool otherHost = false;
     std::optional<uid_t> uid;
     // "a.b.c.d:port", or "unknown" when the peer's address cannot be read.
     std::string address;

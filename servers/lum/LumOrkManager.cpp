@@ -8,6 +8,7 @@
 #include "EventCodes.h"
 #include "EventNotification.h"
 #include "IODriver.h"
+#include "InternalLinks.h"
 #include "KeloSecurityManager.h"
 #include "LumAdminManager.h"
 #include "LumApplicationPersistInfo.h"
@@ -20,6 +21,7 @@
 #include "LumVorAPIConnectServerManager.h"
 #include "MessagingUrl.h"
 #include "ReceiverNames.h"
+#include "StackHosts.h"
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorLog.h"
@@ -110,6 +112,9 @@ int32_t OrkManager::init() {
     openOrkListener();
     openSdkListener();
     if (RudConnector::init() < 0) vor::rethrowError(vor::takeLastError());
+    // Known once registered with the orchestration layer; no session manager
+    // has been started before.
+    resmngr::takeStackHosts();
     return 0;
 }
 
@@ -119,9 +124,12 @@ void OrkManager::openOrkListener() {
     const ACE_CString argument = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_ARG");
     const ACE_CString options = configText(config_, "LUM_CONFIG_ORK_TRANSPORT_OPT");
     orkDriver_ = new tranzo::IODriver(0, orNull(driver), orNull(argument), orNull(options));
+    // Session managers register over the internal links' transport, from
+    // this host or another of the stack's hosts.
+    registrationDriver_ = tranzo::newInternalLinkDriver();
     registerHandler_ = new OrkServerManager(this, "IOrkRegister", &registerEvent_);
     orkAcceptor_ = new tranzo::ChannelAcceptor(orkAddress_.length() > 0 ? orkAddress_.c_str() : ANY_PORT,
-                                               vor::getHostName().c_str(), orkDriver_);
+                                               vor::getHostName().c_str(), registrationDriver_);
     // Only the stack's own session managers register here.
     orkAcceptor_->setOwnerOnly(true);
     orkAcceptor_->addHandler(registerHandler_);
@@ -173,6 +181,8 @@ void OrkManager::closeListeners() {
     orkConnector_ = nullptr;
     delete orkDriver_;
     orkDriver_ = nullptr;
+    delete registrationDriver_;
+    registrationDriver_ = nullptr;
 }
 
 ACE_CString OrkManager::getSdkUrl() {

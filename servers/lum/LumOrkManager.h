@@ -185,6 +185,9 @@ private:
     ACE_CString sdkAddress_;
     OrkServerManager* registerHandler_ = nullptr;
     tranzo::ChannelAcceptor* orkAcceptor_ = nullptr;
+    // The registration listener's: the internal links' driver.
+    tranzo::IODriver* registrationDriver_ = nullptr;
+    // The connects to a recorded manager's client listener: the managers' client transport.
     tranzo::IODriver* orkDriver_ = nullptr;
     ACE_CString orkAddress_;
     tranzo::ChannelConnector* orkConnector_ = nullptr;

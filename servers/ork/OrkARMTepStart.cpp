@@ -7,8 +7,6 @@
 #include "TextUtil.h"
 #include "VorActionsInfo.h"
 
-#include <ace/OS_NS_stdlib.h>
-
 #include <cctype>
 
 using namespace armsupport;
@@ -18,23 +16,11 @@ namespace {
 const int32_t MSG_TEP_DID_NOT_RETURN = 32050;
 const int32_t EVENT_TEP_START_TIMEOUT = 75065;
 const int32_t SIGNAL_KILL = 7;
-const char* const STACK_TOP = "${ANK_TOP}/kelo";
 
 bool hasWhiteSpace(const ACE_CString& text) {
     for (size_t i = 0; i < text.length(); ++i)
         if (std::isspace(static_cast<unsigned char>(text[i]))) return true;
     return false;
-}
-
-// "${ANK_TOP}/kelo" stands for the stack folder, as the local agent reads it
-// in command lines; nothing else in the entry changes.
-ACE_CString withStackFolder(const ACE_CString& entry, const ACE_CString& stackFolder) {
-    if (stackFolder.length() == 0) return entry;
-    std::string text(entry.c_str(), entry.length());
-    const std::string top(STACK_TOP);
-    for (size_t at = text.find(top); at != std::string::npos; at = text.find(top, at + stackFolder.length()))
-        text.replace(at, top.size(), stackFolder.c_str());
-    return ACE_CString(text.c_str(), text.size());
 }
 
 }  // namespace
@@ -59,9 +45,9 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
     m_app->getTepRunAs(osType, runAs);
     ACE_CString workDir;
     m_app->getTepWorkDir(osType, workDir);
-    const char* home = ACE_OS::getenv("KELO_HOME");
-    const ACE_CString stackFolder(home ? home : "");
-    for (ACE_CString& entry : environment) entry = withStackFolder(entry, stackFolder);
+    // "${ANK_TOP}" in the command line and the environment stays as it is:
+    // the instance manager's host resolves it to its own stack folder, which
+    // need not be at this host's path.
 
     {
         std::lock_guard<std::recursive_mutex> guard(m_resLock);

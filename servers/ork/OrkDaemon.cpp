@@ -15,6 +15,7 @@
 #include "OrkSession.h"
 #include "OrkRUDResManager.h"
 #include "PeriodicManager.h"
+#include "StackHosts.h"
 #include "TepConnectionManager.h"
 #include "TextUtil.h"
 #include "VorACE_Allocator.h"
@@ -236,6 +237,9 @@ void OrkDaemon::startup() {
         ARMManager::instance()->setTepListenUrl(TepConnectionManager::instance()->getListenUrl());
         ARMManager::instance()->startup();
         RUDResManager::instance()->start();
+        // Known once registered with the orchestration layer; before that no
+        // instance manager has been started.
+        resmngr::takeStackHosts();
         boundaryManager::BoundaryManager::instance()->startup();
         BoundaryManagerHelper::instance()->startup();
         registered = m_standalone || OrkLumConnector::instance()->startup();

@@ -6,6 +6,7 @@
 #include "ChannelConnector.h"
 #include "ErrorLog.h"
 #include "IODriver.h"
+#include "InternalLinks.h"
 #include "IOrkRegisterRespServer.h"
 #include "KeloI18n.h"
 #include "MessagingUrl.h"
@@ -114,8 +115,10 @@ int OrkLumConnector::close(u_long) {
 bool OrkLumConnector::managerUrl(ACE_CString& url) {
     const ACE_CString address = frontend::OrkFrontEnd::instance()->getListenAddr();
     const char* driver = environment("ORK_SDK_TRANSPORT");
-    const char* argument = environment("SDK_TRANSPORT_ARG");
-    const char* options = environment("SDK_TRANSPORT_OPT");
+    // Clients get the argument without this host's certificate and key files.
+    const ACE_CString forPeers = tranzo::argumentForPeers(environment("ORK_SDK_TRANSPORT_ARG"));
+    const char* argument = forPeers.c_str();
+    const char* options = environment("ORK_SDK_TRANSPORT_OPT");
     if (address.length() != 0 && tranzo::buildUrl(address.c_str(), driver, argument, options, url) == 0) return true;
     LOG4CXX_DEBUG(logger(), "Creating ORK's URL failed. Addr='" << address.c_str() << "', Driver='" << driver
                                                                  << "', Arg='" << argument << "', Opt='" << options
@@ -156,7 +159,14 @@ bool OrkLumConnector::startup() {
         LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() could not build the manager URL.");
         return false;
     }
-    tranzo::IODriver* io = create_IO_Driver(0, nullptr, nullptr, nullptr);
+    // The registration link is an internal one: plain TCP, or mutual TLS when set.
+    tranzo::IODriver* io = tranzo::internalLinkDriver();
+    if (io == nullptr || io->driver() == nullptr) {
+        LOG4CXX_ERROR(logger(), "OrkLumConnector::startup() "
+                                    << vor::formatMessage(MSG_CONNECT_FAILED, m_urlToLUM, url, "no internal-link driver")
+                                           .c_str());
+        return false;
+    }
     ACE_Auto_Event connected;
     DirectorLinkRef link(new DirectorLink());
     link->channel = new tranzo::Channel(vor::getHostName().c_str(), io);

@@ -86,8 +86,9 @@ public:
     // default 180).
     bool startup();
     // The URL the manager registers under: the client listen address with
-    // the transport of SDK_TRANSPORT_ARG, SDK_TRANSPORT_OPT and
-    // ORK_SDK_TRANSPORT; false when it cannot be built.
+    // the transport of ORK_SDK_TRANSPORT, ORK_SDK_TRANSPORT_ARG (without
+    // this host's certificate and key files: tranzo::argumentForPeers) and
+    // ORK_SDK_TRANSPORT_OPT; false when it cannot be built.
     bool managerUrl(ACE_CString& url);
     void notifyHeartbeatPing();
     // The director opened the channel (with a reference for this

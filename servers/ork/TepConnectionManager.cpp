@@ -3,7 +3,7 @@
 #include "Channel.h"
 #include "ChannelAcceptor.h"
 #include "IODriver.h"
-#include "PeerCredentials.h"
+#include "InternalLinks.h"
 #include "TepConnectionErrors.h"
 #include "TepConnectionObject.h"
 #include "VorAssert.h"
@@ -11,7 +11,6 @@
 #include "VorLog.h"
 #include "VorUtil.h"
 
-#include <arpa/inet.h>
 #include <log4cxx/logger.h>
 
 #include <string>
@@ -52,12 +51,6 @@ void logExit(const char* operation, int32_t hr, const ACE_CString& tepId) {
                                     << vor::messageId(hr) << "', tepId='" << tepId.c_str() << "'");
 }
 
-std::string addressText(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-}
-
 }  // namespace
 
 TepConnectionManager* TepConnectionManager::instance() {
@@ -70,7 +63,7 @@ TepConnectionManager::TepConnectionManager() { pthread_rwlock_init(&m_mapLock, n
 TepConnectionManager::~TepConnectionManager() { pthread_rwlock_destroy(&m_mapLock); }
 
 bool TepConnectionManager::init(const ACE_CString& listenUrl) {
-    m_ioDriver = new tranzo::IODriver(0, nullptr, nullptr, nullptr);
+    m_ioDriver = tranzo::newInternalLinkDriver();
     m_urlTepListen = listenUrl;
     m_initialized = true;
     LOG4CXX_DEBUG(logger(), ".......m_urlTepListen='" << m_urlTepListen.c_str() << "'");
@@ -206,25 +199,6 @@ void TepConnectionManager::removeResource(const Ref<IVorTep>& tep) {
     erased = nullptr;
 }
 
-bool TepConnectionManager::admitsOtherHosts(const ACE_CString& driverName, const ACE_CString& driverArgument) {
-    const std::string argument(driverArgument.c_str());
-    return driverName == "TCPIPv4SSL" && argument.find("CAFILE=") != std::string::npos &&
-           argument.find("SERVER_AUTH=") != std::string::npos;
-}
-
-bool TepConnectionManager::admitsHost(tranzo::Channel* channel) {
-    sockaddr_in local{}, remote{};
-    if (channel->getAddresses(local, remote) != 0) return false;
-    if (peercred::isThisHost(remote.sin_addr)) return true;
-    if (m_ioDriver && admitsOtherHosts(m_ioDriver->driverName(), m_ioDriver->driverArgument())) return true;
-    LOG4CXX_WARN(logger(), "TepConnectionObject::accept_CB() : connection from " << addressText(remote)
-                                                                                 << " refused: an instance manager on "
-                                                                                    "another host is taken only over "
-                                                                                    "the SSL driver with a CA and a "
-                                                                                    "host check.");
-    return false;
-}
-
 void TepConnectionManager::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     const char* scope = "TepConnectionObject::accept_CB() : ";
     LOG4CXX_DEBUG(logger(), scope << "Enter ");
@@ -234,7 +208,7 @@ void TepConnectionManager::accept_CB(int32_t code, const char* peerName, tranzo:
     }
     const ACE_CString name(peerName ? peerName : "");
     LOG4CXX_DEBUG(logger(), scope << " got connection from='" << name.c_str() << "'");
-    if (channel == nullptr || !admitsHost(channel)) return;
+    if (channel == nullptr) return;
     Ref<IVorTep> tep;
     {
         ReadGuard guard(m_mapLock);

@@ -24,9 +24,10 @@ class IODriver;
 // manager announces in its handshake when it connects back. A connection is
 // handed to the matching object; one for no registered id is left alone.
 //
-// The listener takes only connections of this process's own user (or root)
-// from this host; a peer on another host only over the SSL driver with a CA
-// and a host check.
+// The listener follows the rule of the stack's internal links: from this
+// host only connections of this process's own user (or root), from another
+// host only the stack's hosts; its driver is the internal links' (plain TCP,
+// or mutual TLS when set: tranzo::newInternalLinkDriver).
 //
 // Operations with an int32_t result return 0 or a negative code with the
 // error as the thread's last error.
@@ -35,8 +36,8 @@ public:
     // Made on first use and kept until the process ends.
     static TepConnectionManager* instance();
 
-    // Makes the manager's own IO driver (the messaging defaults) and keeps
-    // the URL to listen on; true.
+    // Makes the manager's own IO driver (the internal links') and keeps the
+    // URL to listen on; true.
     bool init(const ACE_CString& listenUrl);
     // Starts listening under this host's name; false when it cannot.
     bool startup();
@@ -63,10 +64,6 @@ public:
     // released, so the object's destructor runs without it.
     void removeResource(const Ref<IVorTep>& tep);
 
-    // A peer on another host may connect over this driver: the SSL driver
-    // with a CA file and a host check.
-    static bool admitsOtherHosts(const ACE_CString& driverName, const ACE_CString& driverArgument);
-
     // The acceptor's channels; the other slots are not used.
     void accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
     void connect_CB(int32_t code, const char* peerName, tranzo::Channel* channel) override;
@@ -81,9 +78,6 @@ private:
 
     TepConnectionManager();
     ~TepConnectionManager() override;
-
-    // Whether a channel from this peer's host may be served; logs a refusal.
-    bool admitsHost(tranzo::Channel* channel);
 
     ACE_CString m_urlTepListen;
     tranzo::ChannelAcceptor* m_acceptor = nullptr;

@@ -182,6 +182,14 @@ bool ClientMgr::getClient(const std::string& clientName, Ref<Client>& client) {
     return true;
 }
 
+void ClientMgr::readHostsOnce() {
+    std::lock_guard<std::recursive_mutex> guard(locateLock_);
+    if (HostMgr::instance()->hasHosts()) return;
+    std::string path;
+    getConfFile(path);
+    HostMgr::instance()->init("", path);
+}
+
 int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
     const char* method = "ClientMgr::locate";
     std::lock_guard<std::recursive_mutex> guard(locateLock_);

@@ -34,6 +34,8 @@ public:
     // "$KELO_HOME/conf/rud_resource.conf", or "rud_resource.conf" in the
     // current folder when KELO_HOME is unset or empty.
     bool getConfFile(std::string& path);
+    // Reads the resource file into the host table when nothing has read it yet.
+    void readHostsOnce();
 
     // Reads the resource file for the client name and registers it: 0, 1
     // bad registration or unreadable file, 24 name already registered.

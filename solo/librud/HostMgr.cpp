@@ -71,6 +71,11 @@ bool HostMgr::init(const std::string& requester, const std::string& path) {
     return true;
 }
 
+bool HostMgr::hasHosts() {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return !table_.hosts.empty();
+}
+
 bool HostMgr::parseAndCreateHost(const std::string& requester, const std::string& line, Ref<Host>& host) {
     const char* method = "HostMgr::parseAndCreateHost";
     VorStringTokenizer fields(line, ":");
@@ -127,7 +132,7 @@ bool HostMgr::parseAndCreateHost(const std::string& requester, const std::string
         totalSlots = managers;
     } else if (contains(requester, "ORK")) {
         totalSlots = instanceManagers;
-    } else {
+    } else if (!requester.empty()) {
         logError(method, rud::MSG_NAME_NOT_KNOWN, requester);
         return false;
     }

@@ -22,7 +22,11 @@ public:
     // Reads the file again for the requester. Slots handed out stay handed
     // out (carried over by host name), every host is enabled again; a file
     // that cannot be opened or holds a rejected line leaves the table as it was.
+    // An empty requester reads the hosts without slots (until a registration
+    // reads the file for its requester).
     bool init(const std::string& requester, const std::string& path);
+    // Whether a file has been read into the table.
+    bool hasHosts();
 
     bool getHost(const std::string& hostName, Ref<Host>& host);
     // Null when the file has no entry of that type word.

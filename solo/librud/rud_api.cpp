@@ -116,7 +116,8 @@ int rud_getDefinedHostType(rud_handle*, rud_hosttypes* types) {
 }
 
 int rud_gethostgroupinfo(rud_handle*, char** groups, void** infos) {
-    ClientMgr::instance();
+    // The stack's hosts may be asked for before any registration read the file.
+    ClientMgr::instance()->readHostsOnce();
     return HostMgr::instance()->getHostGroupInfo(groups, infos);
 }
 

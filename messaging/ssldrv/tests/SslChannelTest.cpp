@@ -277,6 +277,53 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
     }
 }
 
+// Mutual TLS: a server that requires a client certificate serves only a
+// client whose certificate its CA signed; the client still checks the server.
+TEST(SslAuthenticationTest, ClientAuthenticationRefusesAClientWithoutACertificateFromTheCa) {
+    struct Case {
+        const char* what;
+        std::string serverCa, clientArg;
+        bool accepted;
+    };
+    const std::string clientChecks = "CAFILE=" + pki().caFile + ",SERVER_AUTH=HOST";
+    const std::vector<Case> cases = {
+        {"a client certificate from the CA", pki().caFile,
+         serverArgument(pki().serverCert, pki().serverKey, clientChecks), true},
+        {"no client certificate", pki().caFile, "SSL[" + clientChecks + "]", false},
+        {"a client certificate from a CA the server does not trust", pki().otherCaFile,
+         serverArgument(pki().serverCert, pki().serverKey, clientChecks), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SslPair pair;
+        ASSERT_NO_FATAL_FAILURE(pair.start(
+            serverArgument(pki().serverCert, pki().serverKey, "CAFILE=" + c.serverCa + ",CLIENT_AUTH=REQUIRE"),
+            c.clientArg));
+        ASSERT_NO_FATAL_FAILURE(pair.connect());
+        char atServer[4];
+        char atClient[4];
+        ASSERT_EQ(0, pair.server->receive(atServer, sizeof(atServer), &pair.serverEvents, 5000));
+        ASSERT_EQ(0, pair.client->receive(atClient, sizeof(atClient), &pair.clientEvents, 5000));
+        // With TLS 1.3 the client may finish its side before the server
+        // refuses it: its send may still be taken.
+        pair.send(pair.client, pair.clientEvents, {"ping"}, reinterpret_cast<void*>(1));
+        ASSERT_TRUE(pair.serverEvents.waitFor(Event::RECEIVE, 1));
+        const Event atServerEnd = pair.serverEvents.events(Event::RECEIVE)[0];
+        if (c.accepted) {
+            EXPECT_EQ(0, atServerEnd.code);
+            EXPECT_EQ("ping", atServerEnd.data);
+            ASSERT_EQ(0, pair.send(pair.server, pair.serverEvents, {"pong"}, reinterpret_cast<void*>(2)));
+            ASSERT_TRUE(pair.clientEvents.waitFor(Event::RECEIVE, 1));
+            EXPECT_EQ("pong", pair.clientEvents.events(Event::RECEIVE)[0].data);
+        } else {
+            // Nothing reaches the server, and the client's connection ends.
+            EXPECT_LT(atServerEnd.code, 0);
+            ASSERT_TRUE(pair.clientEvents.waitFor(Event::RECEIVE, 1));
+            EXPECT_LT(pair.clientEvents.events(Event::RECEIVE)[0].code, 0);
+        }
+    }
+}
+
 // A peer that does not speak TLS: the accepted channel's read fails, the
 // connection is closed, and the driver serves the next connection.
 TEST_F(SslPairTest, APeerThatSendsGarbageInsteadOfAHelloIsClosed) {

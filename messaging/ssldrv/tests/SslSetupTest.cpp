@@ -77,6 +77,8 @@ TEST(SslSetupTest, ANullArgumentAndWellFormedArgumentsStartTheWorkers) {
         "SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=HOST]",
         "SSL[CAFILE=" + pki().caFile + ",CAPATH=" + pki().dir.path() + ",SERVER_AUTH={localhost}]",
         "SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=NONE]",
+        serverArgument(pki().serverCert, pki().serverKey, "CAFILE=" + pki().caFile + ",CLIENT_AUTH=REQUIRE"),
+        "SSL[CLIENT_AUTH=NONE]",
     };
     for (const std::string& argument : good) {
         Outcome out = makeWith(argument.c_str());
@@ -120,6 +122,10 @@ TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
         {"SSL[CAFILE=" + missing + "]", 3, "Error setting SSL trusted CA from file '" + missing + "' : error:", true},
         {"SSL[SERVER_AUTH=HOST]", 3, "SSL Error: Client does not have trusted CA file.", false},
         {"SSL[SERVER_AUTH={elsewhere.invalid}]", 3, "SSL Error: Client does not have trusted CA file.", false},
+        {serverArgument(pki().serverCert, pki().serverKey, "CLIENT_AUTH=REQUIRE"), 3,
+         "SSL Error: Server does not have trusted CA file.", false},
+        {"SSL[CAFILE=" + pki().caFile + ",CLIENT_AUTH=MAYBE]", 3,
+         formatText("SSL[CAFILE=" + pki().caFile + ",CLIENT_AUTH=MAYBE]"), false},
         // A host list the parser refuses is an error, not "no check".
         {"SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH={broken]", 3,
          formatText("SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH={broken]"), false},

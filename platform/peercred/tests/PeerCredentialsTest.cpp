@@ -188,14 +188,18 @@ TEST_F(PeerCredentialsTest, InternalListenerRuleAdmitsOurOwnPeerAndNamesIt) {
 }
 
 // A peer on this host whose owner is no longer known (it closed its socket
-// at once) is refused: only a peer on another host passes unknown.
+// at once) is refused, also when its address is among the stack's hosts: on
+// this host only the owner decides.
 TEST_F(PeerCredentialsTest, InternalListenerRuleRefusesALocalPeerOfUnknownOwner) {
+    peercred::setStackHosts({INADDR_LOOPBACK});
     connectAndAccept();
     close(client);
     client = -1;
     ASSERT_TRUE(eventually([&] { return !peercred::peerUid(accepted); }));
     const peercred::InternalPeer peer = peercred::checkInternalPeer(accepted);
+    peercred::setStackHosts({});
     EXPECT_FALSE(peer.admitted);
+    EXPECT_FALSE(peer.otherHost);
     EXPECT_FALSE(peer.uid);
 }
 
@@ -207,6 +211,21 @@ TEST(PeerCredentialsRuleTest, ThisHostsAddresses) {
     }
     ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.1", &address));  // documentation range: never a host of ours
     EXPECT_FALSE(peercred::isThisHost(address));
+}
+
+// A peer of another host passes only with an address of the stack's hosts;
+// until they are set, none does.
+TEST(PeerCredentialsRuleTest, TheStacksHostsAreTheOnlyOtherHostsAdmitted) {
+    in_addr first{}, second{};
+    ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.7", &first));
+    ASSERT_EQ(1, inet_pton(AF_INET, "192.0.2.8", &second));
+    peercred::setStackHosts({});
+    EXPECT_FALSE(peercred::isStackHost(first));
+    peercred::setStackHosts({ntohl(first.s_addr)});
+    EXPECT_TRUE(peercred::isStackHost(first));
+    EXPECT_FALSE(peercred::isStackHost(second));
+    peercred::setStackHosts({});
+    EXPECT_FALSE(peercred::isStackHost(first));
 }
 
 TEST(PeerCredentialsRuleTest, OwnerOrRootAndTheTextOfAUid) {

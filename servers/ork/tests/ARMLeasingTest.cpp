@@ -141,7 +141,9 @@ TEST_F(ARMLeasingTest, TheCommandLineQuotesTheProgramAndNothingElseButABlankAppl
     }
 }
 
-TEST_F(ARMLeasingTest, TheStartRequestCarriesTheOsTypesSettingsWithTheStackFolderInPlace) {
+// Each host's agent resolves the stack folder: the request carries
+// "${ANK_TOP}" as the profile has it, whatever this host's folder.
+TEST_F(ARMLeasingTest, TheStartRequestCarriesTheOsTypesSettingsWithTheStackFolderLeftToEachHost) {
     testing_util::ScopedEnv home("KELO_HOME", "/srv/stack");
     loadApp("", "<TEP><osTypes><osType name=\"Linux64\" startCmd=\"/opt/k bin/tep\" runAs=\"svc\" workDir=\"/w d\">"
                 "<env name=\"A\">${ANK_TOP}/kelo/lib:${ANK_TOP}/kelo/x</env><env name=\"B\">${ANK_TOP}/other</env>"
@@ -157,14 +159,9 @@ TEST_F(ARMLeasingTest, TheStartRequestCarriesTheOsTypesSettingsWithTheStackFolde
     std::vector<std::string> expected;
     IApplicationProfile::TextList environment;
     profile->getTepEnvironment("Linux64", environment);
-    for (const ACE_CString& entry : environment) {
-        std::string text = entry.c_str();
-        for (size_t at = text.find("${ANK_TOP}/kelo"); at != std::string::npos; at = text.find("${ANK_TOP}/kelo"))
-            text.replace(at, 15, "/srv/stack");
-        expected.push_back(text);
-    }
+    for (const ACE_CString& entry : environment) expected.push_back(entry.c_str());
     EXPECT_EQ(expected, start.environment);
-    EXPECT_EQ("A=/srv/stack/lib:/srv/stack/x", start.environment[0]);
+    EXPECT_EQ("A=${ANK_TOP}/kelo/lib:${ANK_TOP}/kelo/x", start.environment[0]);
     EXPECT_EQ("B=${ANK_TOP}/other", start.environment[1]);
     EXPECT_EQ("svc", start.runAs);
     EXPECT_EQ("/w d", start.workDir);

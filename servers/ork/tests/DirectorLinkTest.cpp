@@ -88,7 +88,7 @@ protected:
     void start(Registration answer, std::map<std::string, std::string> environment = {}) {
         director.reset(new FakeDirector(answer));
         ASSERT_TRUE(director->accepting);
-        environment.insert({{"SDK_TRANSPORT_ARG", ""}, {"SDK_TRANSPORT_OPT", ""}});
+        environment.insert({{"ORK_SDK_TRANSPORT_ARG", ""}, {"ORK_SDK_TRANSPORT_OPT", ""}});
         ork.reset(new OrkProcess({"-u", director->url(), "-i", "m1", "-a", "app", "-p", listenAddress()}, true,
                                  environment));
     }
@@ -117,8 +117,14 @@ TEST_F(DirectorLinkTest, TheManagerRegistersAnswersEachPingAlikeAndShutsDownWhen
         std::string url;
     };
     const time_t before = time(nullptr);
-    for (const Case& c : {Case{"", ""}, Case{"x", "tranzo:TCPIPv4+x||"}}) {
-        start(Registration::ACCEPT, {{"SDK_TRANSPORT_ARG", c.transportArgument}});
+    // The manager's own transport argument, without its certificate and key
+    // files, which are no client's business; the client API's variable is
+    // not the manager's.
+    for (const Case& c :
+         {Case{"", ""}, Case{"x", "tranzo:TCPIPv4+x||"},
+          Case{"SSL[CERTIFICATE=/c/o.pem,CAFILE=/c/ca.pem,PRIVATE_KEY=/c/o.key,CLIENT_AUTH=REQUIRE,SERVER_AUTH=HOST]",
+               "tranzo:TCPIPv4+SSL[CAFILE=/c/ca.pem,SERVER_AUTH=HOST]||"}}) {
+        start(Registration::ACCEPT, {{"ORK_SDK_TRANSPORT_ARG", c.transportArgument}, {"SDK_TRANSPORT_ARG", "y"}});
         const std::string address = frontEndAddress();
         EXPECT_NE(std::string::npos, address.find(":" + std::to_string(clientPort))) << address;
         const std::string url = c.url + address;

@@ -518,20 +518,4 @@ TEST_F(TepConnectionTest, ALogLevelThatCannotBeSentIsDropped) {
     EXPECT_EQ(0, tep->setLogLevel("tep.a", 5));
 }
 
-TEST_F(TepConnectionTest, OnlyTheSslDriverWithACaAndAHostCheckTakesOtherHosts) {
-    const struct {
-        const char* name;
-        const char* argument;
-        bool admits;
-    } cases[] = {
-        {"TCPIPv4", "", false},
-        {"TCPIPv4SSL", "SSL[CAFILE=/c/ca.pem,SERVER_AUTH=HOST]", true},
-        {"TCPIPv4SSL", "SSL[CAFILE=/c/ca.pem]", false},
-        {"TCPIPv4SSL", "SSL[SERVER_AUTH=HOST]", false},
-        {"TCPIPv4", "SSL[CAFILE=/c/ca.pem,SERVER_AUTH=HOST]", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.admits, TepConnectionManager::admitsOtherHosts(c.name, c.argument)) << c.name << " " << c.argument;
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Channel.h"
 #include "ChannelConnector.h"
 #include "IODriver.h"
+#include "InternalLinks.h"
 #include "ITepRespClient.h"
 #include "ITepSessionServer.h"
 #include "LinkSupport.h"
@@ -78,8 +79,9 @@ int32_t OrkHandler::connect() {
     VorTraceDebugger trace(logger(), "OrkHandler::connect()");
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (ACE_Reactor::instance() == nullptr) TEP_RAISE(LINK_NOT_SET_UP, url_);
-        tranzo::IODriver* io = create_IO_Driver(0, nullptr, nullptr, nullptr);
-        channel_ = io ? new (std::nothrow) tranzo::Channel(id_.c_str(), io) : nullptr;
+        // The manager link is an internal one: plain TCP, or mutual TLS when set.
+        tranzo::IODriver* io = tranzo::internalLinkDriver();
+        channel_ = io && io->driver() ? new (std::nothrow) tranzo::Channel(id_.c_str(), io) : nullptr;
         if (!channel_) return LINK_CONNECT_FAILED;
         connector_ = new (std::nothrow) tranzo::ChannelConnector(io);
         if (!connector_) {

@@ -1,0 +1,326 @@
+// Several hosts on one machine, as a new user tries them: three network
+// namespaces on a bridge, each with its own host name, its own stack folder
+// (laid out by scripts/run.sh) and its own local agent, one resource file
+// that lists all three, the director on the first host. The diagnostic
+// client runs on the first host. A fourth namespace on the same bridge is
+// not in the resource file: the stack's internal ports refuse it.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "LocalStack.h"
+#include "NetNamespaces.h"
+#include "ScopedEnv.h"
+#include "TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_util::ChildProcess;
+using testing_util::eventually;
+using testing_util::LocalStack;
+using testing_util::NetNamespaces;
+using testing_util::readFile;
+
+const std::vector<std::string> STACK_HOSTS = {"h1", "h2", "h3"};
+const std::string OUTSIDER = "out";
+// Ports inside the test's own namespaces, where nothing else listens.
+const int AGENT_PORT = 17870;
+const int ADMIN_PORT = 17871;
+const int CLIENT_PORT = 17872;
+const int REPOSITORY_PORT = 17873;
+const int SLOTS_PER_HOST = 2;
+// The name handshake of a server named h1, as a peer reads it: the name's
+// length, the handshake's type hash, the name.
+const std::string GREETING_OF_H1 = std::string("\x02\x00\x00\x00\xA4\x17\xA2\x0A", 8) + "h1";
+
+std::string resourceFile() {
+    std::string text;
+    for (const std::string& host : STACK_HOSTS)
+        // Session-manager slots on the first host only.
+        text += "AGENT:" + std::to_string(AGENT_PORT) + ":" + host + ":" + (host == "h1" ? "4" : "0") + ":" +
+                std::to_string(SLOTS_PER_HOST) + ":Linux64:1.0\n";
+    // The repository's line only for the locate (the agents do not start it).
+    return text + "LUM_ADMIN:" + std::to_string(ADMIN_PORT) + ":h1:${ANK_TOP}/bin/lum\n" +
+           "LUM_SDK:" + std::to_string(CLIENT_PORT) + ":h1\n" + "BAX:" + std::to_string(REPOSITORY_PORT) +
+           ":h1:${ANK_TOP}/bin/bax\n";
+}
+
+// The last part of the program a process runs.
+std::string programOf(pid_t pid) {
+    char target[PATH_MAX + 1] = {};
+    const ssize_t size = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, PATH_MAX);
+    const std::string path = size > 0 ? std::string(target, size) : "";
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::vector<std::string> argumentsOf(pid_t pid) {
+    std::vector<std::string> words;
+    std::istringstream line(readFile("/proc/" + std::to_string(pid) + "/cmdline"));
+    for (std::string word; std::getline(line, word, '\0');) words.push_back(word);
+    return words;
+}
+
+// The task rows of a vorping summary file: task id -> the hosts that answered it.
+std::map<int, std::vector<std::string>> taskRows(const std::string& summary) {
+    std::map<int, std::vector<std::string>> rows;
+    std::istringstream lines(summary);
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ComputeHost", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string host;
+        long pid = 0;
+        int task = 0;
+        if (inTable && fields >> host >> pid >> task) {
+            rows[task].push_back(host);
+        } else {
+            inTable = false;
+        }
+    }
+    return rows;
+}
+
+class VorpingMultiHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string reason = NetNamespaces::unavailableReason();
+        if (!reason.empty()) GTEST_SKIP() << reason;
+        std::vector<std::string> hosts = STACK_HOSTS;
+        hosts.push_back(OUTSIDER);
+        net.reset(new NetNamespaces(hosts));
+        ASSERT_EQ("", net->error());
+    }
+    void TearDown() override {
+        // Each agent's orderly stop; what is left ends with the namespaces.
+        for (std::unique_ptr<LocalStack>& stack : stacks) {
+            if (!stack->agentStarted()) continue;
+            stack->stopAgent();
+            stack->waitAgent(30000);
+        }
+        stacks.clear();
+        net.reset();
+    }
+
+    // Each host's stack folder and agent, the director's host last; the
+    // internal links' TLS setting per host, when given.
+    void startStack(const std::map<std::string, std::string>& tls = {}) {
+        for (const std::string& host : STACK_HOSTS) {
+            std::unique_ptr<LocalStack> stack(new LocalStack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT));
+            testing_util::writeFile(stack->conf(), resourceFile());
+            ASSERT_EQ(0, stack->layOut(stack->file("layout.out"))) << readFile(stack->file("layout.out"));
+            stack->setLauncher(net->command(host, {}));
+            stacks.push_back(std::move(stack));
+        }
+        for (size_t i = STACK_HOSTS.size(); i-- > 0;) {
+            const std::string& host = STACK_HOSTS[i];
+            const auto setting = tls.find(host);
+            testing_util::ScopedEnv internalTls("KELO_INTERNAL_TLS",
+                                                setting == tls.end() ? nullptr : setting->second.c_str());
+            stacks[i]->launchAgent();
+            ASSERT_TRUE(eventually([&] { return net->listens(host, AGENT_PORT); }, 60000))
+                << host << ": " << stacks[i]->agentOutput();
+        }
+        ASSERT_TRUE(eventually([&] { return net->listens("h1", CLIENT_PORT); }, 60000)) << stacks[0]->agentOutput();
+    }
+
+    LocalStack& first() { return *stacks[0]; }
+
+    // vorping on the first host with these options, its summary in summary.txt.
+    std::unique_ptr<ChildProcess> startVorping(const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {first().file("bin/vorping")};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("-l");
+        argv.push_back(first().file("summary.txt"));
+        return std::unique_ptr<ChildProcess>(new ChildProcess(net->command("h1", argv),
+                                                              {{"KELO_HOME", first().path()}}, first().path(),
+                                                              first().file("vorping.out")));
+    }
+    std::string vorpingOutput() { return readFile(first().file("vorping.out")); }
+
+    // Whether a process of the host runs the program.
+    bool runs(const std::string& host, const std::string& program) {
+        for (pid_t pid : net->processes(host))
+            if (programOf(pid) == program) return true;
+        return false;
+    }
+    // The session manager's address for instance managers, from the command
+    // line of an instance manager that runs now; empty when none runs.
+    std::string tepListenAddress() {
+        for (const std::string& host : STACK_HOSTS)
+            for (pid_t pid : net->processes(host)) {
+                if (programOf(pid) != "tep") continue;
+                const std::vector<std::string> words = argumentsOf(pid);
+                for (size_t i = 0; i + 1 < words.size(); ++i)
+                    if (words[i] == "-u") return words[i + 1].substr(words[i + 1].rfind('|') + 1);
+            }
+        return "";
+    }
+    // The director's session-manager registration address, from its log.
+    std::string registrationAddress() {
+        std::smatch found;
+        const std::string log = readFile(first().file("logs/lum.h1.log"));
+        const std::regex line("LUM will accept ORK connections on: ([^\\s]+)");
+        return std::regex_search(log, found, line) ? found[1].str() : "";
+    }
+    // What a plain TCP peer on the host reads from host:port within a few
+    // seconds: the server's name handshake, or nothing when it was closed.
+    std::string plainProbe(const std::string& from, const std::string& address) {
+        const std::string host = address.substr(0, address.rfind(':'));
+        const std::string port = address.substr(address.rfind(':') + 1);
+        const std::string out = first().file("probe.out");
+        ChildProcess probe(net->command(from, {"/usr/bin/timeout", "5", "/bin/bash", "-c",
+                                               "exec 3<>\"/dev/tcp/$0/$1\" && exec cat <&3", host, port}),
+                           {}, "", out);
+        probe.wait(20000);
+        return readFile(out);
+    }
+
+    std::unique_ptr<NetNamespaces> net;
+    std::vector<std::unique_ptr<LocalStack>> stacks;
+};
+
+TEST_F(VorpingMultiHostTest, TasksOfOneSessionRunOnEveryHostAndOutsidersAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 60;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    // While it runs: instance managers and service processes in each host's namespace.
+    std::set<std::string> withTep, withService;
+    std::string tepAddress;
+    const bool everywhere = eventually(
+        [&] {
+            for (const std::string& host : STACK_HOSTS) {
+                if (runs(host, "tep")) withTep.insert(host);
+                if (runs(host, "vorpingservice")) withService.insert(host);
+            }
+            if (tepAddress.empty()) tepAddress = tepListenAddress();
+            return (withTep.size() == STACK_HOSTS.size() && withService.size() == STACK_HOSTS.size()) ||
+                   !testing_util::processRuns(vorping->pid());
+        },
+        120000);
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    EXPECT_TRUE(everywhere);
+    EXPECT_EQ(STACK_HOSTS.size(), withTep.size()) << testing::PrintToString(withTep);
+    EXPECT_EQ(STACK_HOSTS.size(), withService.size()) << testing::PrintToString(withService);
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+
+    // Every task came back once; each host answered some.
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    std::set<std::string> answering;
+    for (const auto& [task, hosts] : rows) {
+        EXPECT_EQ(1u, hosts.size()) << "task " << task;
+        answering.insert(hosts.begin(), hosts.end());
+    }
+    EXPECT_EQ(std::set<std::string>(STACK_HOSTS.begin(), STACK_HOSTS.end()), answering);
+
+    // The internal ports: a stack host is greeted, the outsider closed
+    // before the name handshake with a WARN line that names its address.
+    const std::string registration = registrationAddress();
+    ASSERT_FALSE(registration.empty());
+    ASSERT_FALSE(tepAddress.empty());
+    const std::string outsider = net->address(OUTSIDER) + ":";
+    for (const std::string& address : {registration, tepAddress}) {
+        SCOPED_TRACE(address);
+        EXPECT_NE(std::string::npos, plainProbe("h2", address).find(GREETING_OF_H1));
+        EXPECT_EQ("", plainProbe(OUTSIDER, address));
+    }
+    EXPECT_TRUE(eventually([&] {
+        const std::string log = readFile(first().file("logs/lum.h1.log"));
+        return log.find("connection from " + outsider) != std::string::npos;
+    })) << readFile(first().file("logs/lum.h1.log"));
+    EXPECT_TRUE(eventually([&] {
+        const std::string log = readFile(first().file("logs/ork.h1.vorping4.0.log"));
+        return log.find("connection from " + outsider) != std::string::npos;
+    }));
+}
+
+TEST_F(VorpingMultiHostTest, AHostKilledMidRunLosesNoTaskOfARecoverableSession) {
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 40;
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", std::to_string(tasks), "-r", "500", "-s", "RecoverableAllHistoricalData"});
+    // Once the last host serves tasks, every process there ends at once.
+    ASSERT_TRUE(eventually([&] { return runs("h3", "vorpingservice") || !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(runs("h3", "vorpingservice")) << vorpingOutput();
+    ASSERT_TRUE(net->killAll("h3"));
+    ASSERT_EQ(0, vorping->wait(240000)) << vorpingOutput();
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+    EXPECT_EQ(1, rows.begin()->first);
+    EXPECT_EQ(tasks, rows.rbegin()->first);
+}
+
+TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStacksCa) {
+    testing_util::TempDir pki;
+    testing_util::CertificateAuthority ca("Stack CA");
+    testing_util::CertificateAuthority other("Other CA");
+    ca.writeCertificate(pki.file("ca.pem"));
+    std::map<std::string, std::string> settings;
+    for (const std::string& host : STACK_HOSTS) {
+        ca.issue(host, {"DNS:" + host, "IP:" + net->address(host)}, pki.file(host + ".pem"), pki.file(host + ".key"));
+        settings[host] = "CAFILE=" + pki.file("ca.pem") + ",CERTIFICATE=" + pki.file(host + ".pem") +
+                         ",PRIVATE_KEY=" + pki.file(host + ".key");
+    }
+    other.issue("h2", {"DNS:h2", "IP:" + net->address("h2")}, pki.file("other.pem"), pki.file("other.key"));
+    ASSERT_NO_FATAL_FAILURE(startStack(settings));
+
+    // The instance managers of every host join with their certificates.
+    const int tasks = 30;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    std::string tepAddress;
+    EXPECT_TRUE(eventually(
+        [&] { return !(tepAddress = tepListenAddress()).empty() || !testing_util::processRuns(vorping->pid()); },
+        120000));
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    std::set<std::string> answering;
+    for (const auto& [task, hosts] : rows) answering.insert(hosts.begin(), hosts.end());
+    EXPECT_EQ(std::set<std::string>(STACK_HOSTS.begin(), STACK_HOSTS.end()), answering);
+
+    // A peer on a stack host: greeted with a certificate from the CA, closed
+    // without one, with another CA's, or without TLS.
+    ASSERT_FALSE(tepAddress.empty());
+    struct Probe {
+        const char* what;
+        std::vector<std::string> certificate;
+        bool greeted;
+    };
+    const std::vector<Probe> probes = {
+        {"the host's certificate", {"-cert", pki.file("h2.pem"), "-key", pki.file("h2.key")}, true},
+        {"no certificate", {}, false},
+        {"another CA's certificate", {"-cert", pki.file("other.pem"), "-key", pki.file("other.key")}, false},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        std::vector<std::string> argv = {"/usr/bin/timeout", "5",        "/usr/bin/openssl", "s_client",
+                                         "-quiet",           "-connect", tepAddress,         "-CAfile",
+                                         pki.file("ca.pem"), "-verify_return_error"};
+        argv.insert(argv.end(), p.certificate.begin(), p.certificate.end());
+        const std::string out = pki.file("probe.out");
+        ChildProcess probe(net->command("h2", argv), {}, "", out);
+        probe.wait(20000);
+        EXPECT_EQ(p.greeted, readFile(out).find(GREETING_OF_H1) != std::string::npos) << readFile(out);
+    }
+    EXPECT_EQ(std::string::npos, plainProbe("h2", tepAddress).find(GREETING_OF_H1));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "StackHosts.h"
+
+#include "HostNames.h"
+#include "PeerCredentials.h"
+#include "rud.h"
+
+#include <arpa/inet.h>
+#include <log4cxx/logger.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace resmngr {
+
+namespace {
+
+const char* const INTERNAL_GROUP = "InternalResourceGroup";
+
+log4cxx::LoggerPtr logger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("resource.StackHosts");
+    return instance;
+}
+
+// The group's host names, blank-separated in each record.
+std::set<std::string> groupHosts() {
+    std::set<std::string> names;
+    rud_handle* handle = rud_open(nullptr);
+    if (!handle) return names;
+    char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
+    void* infos = nullptr;
+    const int count = rud_gethostgroupinfo(handle, groups, &infos);
+    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(infos);
+    for (int i = 0; records && i < count; ++i) {
+        std::istringstream list(records[i].hosts ? records[i].hosts : "");
+        for (std::string name; list >> name;) names.insert(name);
+        std::free(records[i].name);
+        std::free(records[i].hosts);
+    }
+    std::free(records);
+    rud_close(handle);
+    return names;
+}
+
+std::string addressText(uint32_t address) {
+    in_addr network{htonl(address)};
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &network, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+std::set<uint32_t> stackHostAddresses() {
+    std::set<uint32_t> addresses;
+    for (const std::string& name : groupHosts())
+        for (uint32_t address : hostnames::resolveAll(name.c_str())) addresses.insert(address);
+    return addresses;
+}
+
+void takeStackHosts() {
+    const std::set<uint32_t> addresses = stackHostAddresses();
+    peercred::setStackHosts(addresses);
+    std::string text;
+    for (uint32_t address : addresses) text += (text.empty() ? "" : " ") + addressText(address);
+    LOG4CXX_DEBUG(logger(), "The internal listeners take from other hosts: " << (text.empty() ? "none" : text));
+}
+
+}  // namespace resmngr

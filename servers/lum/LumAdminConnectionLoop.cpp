@@ -9,6 +9,7 @@
 #include <log4cxx/logger.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -115,6 +116,7 @@ void LumAdminConnectionLoop::stop() {
     (void)!::write(wakeup_, &one, sizeof one);
     thread_.join();
     takeNewConnections();
+    flushAnswers();
     while (!connections_.empty()) release(connections_.begin()->first);
     ::close(epoll_);
     ::close(wakeup_);
@@ -183,7 +185,12 @@ void LumAdminConnectionLoop::takeNewConnections() {
         epoll_event event{};
         event.events = (place->second.writing() ? EPOLLOUT : EPOLLIN) | EPOLLRDHUP;
         event.data.fd = socket;
-        if (!running_ || epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
+        if (!running_) {
+            // Stopping: an answer made already goes out in flushAnswers.
+            if (!place->second.writing()) release(socket);
+            continue;
+        }
+        if (epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0) {
             release(socket);
             continue;
         }
@@ -193,6 +200,28 @@ void LumAdminConnectionLoop::takeNewConnections() {
             release(socket);
         else
             awaitRequest(place);
+    }
+}
+
+// Answers made before the stop still reach their callers (a shut-down's own
+// answer, for one, just before the process ends), within a short bound.
+void LumAdminConnectionLoop::flushAnswers() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    for (auto& entry : connections_) {
+        Connection& connection = entry.second;
+        while (connection.writing() && Clock::now() < deadline) {
+            const ssize_t sent = ::send(connection.socket, connection.answer.data() + connection.written,
+                                        connection.answer.size() - connection.written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                connection.written += static_cast<size_t>(sent);
+            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                pollfd room{connection.socket, POLLOUT, 0};
+                (void)::poll(&room, 1, 50);
+            } else {
+                break;
+            }
+        }
+        if (!connection.writing()) endSending(connection.socket);
     }
 }
 

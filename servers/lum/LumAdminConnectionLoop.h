@@ -68,6 +68,7 @@ private:
 
     void run();
     void takeNewConnections();
+    void flushAnswers();
     void readFrom(Place place);
     void writeTo(Place place);
     void awaitRequest(Place place);

@@ -58,7 +58,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
 
     const cli_test::ToolResult reg =
-        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+        tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
     EXPECT_EQ(0, reg.status) << reg.out << reg.err;
     EXPECT_TRUE(std::regex_match(reg.out, std::regex("The application profile registered: application \\S+, state "
                                                      "\\S+\\.\n")))
@@ -66,7 +66,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
 
     // Registering it again asks; the end of input declines.
     const cli_test::ToolResult again =
-        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+        tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
     EXPECT_EQ(0, again.status) << again.err;
     EXPECT_NE(std::string::npos, again.out.find("Are you sure to upgrade application (Y/N)?")) << again.out;
 

@@ -62,7 +62,7 @@ TEST_F(KeloViewStackTest, ViewTheRegisteredSampleAndRaiseTheDirectorsLogLevel) {
     // The director registers through the repository service, which the agent starts.
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
 
-    const cli_test::ToolResult reg = tool("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    const cli_test::ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
     ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
     const std::string sample = found[1].str();

@@ -28,7 +28,7 @@ const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
 // The service runs under the JNI checker too; its output goes wherever the
 // instance manager's goes.
 std::string javaServiceCommand() {
-    return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" JNI_LIBRARY_DIR " -cp " JAVA_CLASSPATH " " +
+    return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" + JNI_LIBRARY_DIR + " -cp " + JAVA_CLASSPATH + " " +
            SERVICE_CLASS;
 }
 
@@ -117,7 +117,7 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
 
     ::mkdir(stack.file("client").c_str(), 0755);
-    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", "-Djava.library.path=" JNI_LIBRARY_DIR, "-cp",
+    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR, "-cp",
                                        JAVA_CLASSPATH, "kelotest.ClientScenario", "exchange-service", APPLICATION,
                                        "jtest", "jtest-pw"},
                                       {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},

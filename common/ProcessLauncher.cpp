@@ -114,6 +114,7 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
             sigaction(signal, &action, nullptr);
         }
         if (request.detached) setsid();
+        if (request.errorOutput >= 0 && request.errorOutput != STDERR_FILENO) dup2(request.errorOutput, STDERR_FILENO);
         closeDescriptorsBut(report[1]);
         int failure = 0;
         if (workDir && chdir(workDir) != 0) failure = errno;

@@ -22,13 +22,16 @@ struct LaunchRequest {
     std::string workDir;
     // A session (and process group) of its own, led by the child.
     bool detached = true;
+    // A descriptor the child's standard error goes to; -1: the manager's own.
+    int errorOutput = -1;
 };
 
 // The started process's id, or -1 with the reason's errno in error: a
 // program that cannot be found or executed, or a work folder that cannot be
 // entered, is reported here (through a close-on-exec pipe), not as an exit.
-// The child gets only descriptors 0 to 2 of the manager, default signal
-// handling and an empty signal mask.
+// The child gets only descriptors 0 to 2 of the manager (its standard error
+// replaced by errorOutput when one is given), default signal handling and an
+// empty signal mask.
 pid_t launchProcess(const LaunchRequest& request, int& error);
 
 // The program file found along a ":" separated search path, or "" when none

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 // The path's directories cannot be made or used.
@@ -33,6 +34,10 @@ int32_t createAll(const ACE_CString& path, mode_t mode, int32_t failureCode) {
         }
         if (!vor::isReadWritable(path))
             vor::throwError(failureCode, "", VOR_LOCATION, vor::ArgList{path, ACE_CString(std::strerror(errno))});
+        // A file of that name is readable and writable too, but no directory.
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            vor::throwError(failureCode, "", VOR_LOCATION, vor::ArgList{path, ACE_CString(std::strerror(ENOTDIR))});
         return 0;
     });
 }

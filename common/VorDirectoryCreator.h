@@ -7,7 +7,8 @@
 #include <sys/types.h>
 
 // Creates every missing directory of a path ("/" separates parts). Only the
-// final check of the whole path decides success; the result is 0 or an error
+// final check of the whole path (a directory this process may read and
+// write) decides success; the result is 0 or an error
 // code with the error kept as the thread's last error.
 class VorDirectoryCreator {
 public:

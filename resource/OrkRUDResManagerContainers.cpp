@@ -57,7 +57,7 @@ int32_t RUDResManager::provisionAs(const ACE_CString& rudCmd, const std::vector<
         }
         if (startContainer(handle, rudCmd, environment, runAs, workDir, xrmRes) == 0) return 0;
         const int32_t error = resmngr::rudErrno();
-        const bool hostNotUsable = error == resmngr::RUD_HOST_UNKNOWN || error == resmngr::RUD_HOST_NOT_IN_ALLOCATION;
+        const bool hostNotUsable = resmngr::hostLeftTheAllocation(error);
         const int32_t code = hostNotUsable ? resmngr::RES_HOST_NOT_USABLE : resmngr::RES_CONTAINER_NOT_STARTED;
         const vor::ArgList arguments{resmngr::rudErrorText(error), consumerId, rudCmd, workDir,
                                      environmentText(environment), host};

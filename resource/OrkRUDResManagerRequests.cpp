@@ -66,6 +66,17 @@ void logReleaseFailure(const char* operation, const ACE_CString& host, const cha
                                       << ", the error message returned from RUD is: " << errorText);
 }
 
+// The DEBUG line of a release the layer answered with a slot that is no longer ours.
+void logSlotTakenBack(const char* operation, const ACE_CString& host, int32_t flag, int32_t error,
+                      const ACE_CString& errorText) {
+    LOG4CXX_DEBUG(logger(), operation << " Host Name='" << host << "' slot='1' flag='" << flag
+                                      << "' rud_release failed."
+                                      << " ANK says we no longer own this resource. Getting rid of this "
+                                         "resource. "
+                                      << " ruderrno=" << error
+                                      << ", the error message returned from RUD is: " << errorText);
+}
+
 [[noreturn]] void raiseReleaseFailed(const ACE_CString& allocId, const ACE_CString& errorText) {
     const vor::ArgList arguments{allocId, errorText};
     resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_RELEASE_FAILED, arguments);
@@ -278,6 +289,11 @@ int32_t RUDResManager::replace(Ref<IXrmRes> xrmRes, bool blackList, Ref<IResRele
         if (call_rud_release(handle, allocId, RUDConsumer::HostMap{{host, 1}}, kind) != 0) {
             const int32_t error = resmngr::rudErrno();
             const ACE_CString errorText = resmngr::rudErrorText(error);
+            // As for a release: a slot the layer took back is given back already.
+            if (resmngr::hostLeftTheAllocation(error)) {
+                logSlotTakenBack(operation, host, kind, error, errorText);
+                return 0;
+            }
             logReleaseFailure(operation, host, "' slot='1', flag='", kind, error, errorText);
             raiseReleaseFailed(allocId, errorText);
         }
@@ -326,13 +342,8 @@ int32_t RUDResManager::release(Ref<IXrmRes> xrmRes) {
         if (call_rud_release(handle, allocId, RUDConsumer::HostMap{{host, 1}}, kind) == 0) return 0;
         const int32_t error = resmngr::rudErrno();
         const ACE_CString errorText = resmngr::rudErrorText(error);
-        if (error == resmngr::RUD_HOST_NOT_IN_ALLOCATION || error == resmngr::RUD_HOST_UNKNOWN) {
-            LOG4CXX_DEBUG(logger(), operation << " Host Name='" << host << "' slot='1' flag='" << kind
-                                              << "' rud_release failed."
-                                              << " ANK says we no longer own this resource. Getting rid of this "
-                                                 "resource. "
-                                              << " ruderrno=" << error
-                                              << ", the error message returned from RUD is: " << errorText);
+        if (resmngr::hostLeftTheAllocation(error)) {
+            logSlotTakenBack(operation, host, kind, error, errorText);
             return 0;
         }
         logReleaseFailure(operation, host, "' slot='1' flag='", kind, error, errorText);

@@ -52,6 +52,11 @@ constexpr int32_t RUD_ALLOCATION_UNUSABLE = 4;
 constexpr int32_t RUD_HOST_UNKNOWN = 18;
 constexpr int32_t RUD_HOST_NOT_IN_ALLOCATION = 20;
 constexpr int32_t RUD_DAEMON_DOWN = 25;
+// The layer does not know the host or no longer counts it in the allocation:
+// the slot is not ours any more.
+inline bool hostLeftTheAllocation(int32_t error) {
+    return error == RUD_HOST_UNKNOWN || error == RUD_HOST_NOT_IN_ALLOCATION;
+}
 constexpr int32_t RUD_BAD_RANGE = 39;
 
 // Signals sent to containers.

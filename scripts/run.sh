@@ -134,11 +134,12 @@ fi
 keloguard=$build/platform/guard/keloguard
 users_file=$home/conf/kelo_users.conf
 credential=$home/conf/vorping.credential
+service_credential=$home/conf/service.credential
 # A folder from before users.xml has passwords nobody reads any more: its
 # users are made anew, as on a first run (the old roles file is kept aside).
 if [ -e "$users_file" ] && [ ! -e "$home/conf/users.xml" ]; then
   mv -f "$users_file" "$users_file.before-users-xml"
-  rm -f "$credential"
+  rm -f "$credential" "$service_credential"
   echo "run: $home has no users.xml; making its administrator and the user vorping anew"
 fi
 users_file_was_there=
@@ -162,6 +163,31 @@ if [ -z "$users_file_was_there" ] && [ ! -e "$credential" ]; then
     mv "$partial" "$credential"
   )
   echo "run: added the user vorping; its password is in $credential (mode 0600)"
+fi
+
+# The stack's service credential, made with the users file (and again
+# whenever the file is missing): the service user kelo_service with a
+# generated password, in conf/service.credential (mode 0600). The stack's
+# own processes log on with it (the server processes' logon and the instance
+# managers' deployment step turn it into a fresh token for each use); the
+# user is a cluster administrator, for the deployment step fetches the
+# packages of every application. The password goes through pipes and the
+# 0600 file only: never printed, logged or on a command line.
+if [ ! -e "$service_credential" ]; then
+  (
+    umask 077
+    password=$(head -c 48 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-24)
+    if ! printf '%s\n' "$password" | "$keloguard" add-user kelo_service 1= 2>/dev/null; then
+      # The user is there already (its credential file was deleted): a new password.
+      printf '%s\n' "$password" |
+        "$build/ank/kernel/modules/security/plugins/ankdefault/ankdefault_passwd" "$home/conf" kelo_service > /dev/null
+    fi
+    partial=$(mktemp "$service_credential.XXXXXX")
+    printf 'kelo_service\n%s\n' "$password" > "$partial"
+    chmod 0600 "$partial"
+    mv "$partial" "$service_credential"
+  )
+  echo "run: added the stack's service user kelo_service; its credential is in $service_credential (mode 0600)"
 fi
 
 if [ -n "$layout_only" ]; then

@@ -10,6 +10,18 @@
 
 namespace testing_util {
 
+const char* const SAMPLE_PACKAGE = "SampleServicePackage";
+const char* const SAMPLE_CONSUMER = "/SampleApp";
+
+int addSamplePackage(const std::string& stackFolder, const std::string& buildDir, const std::string& user,
+                     const std::string& password, const std::string& output) {
+    ChildProcess add({stackFolder + "/bin/kelodeploy", "add", SAMPLE_PACKAGE, "-f",
+                      buildDir + "/samples/SampleService/SampleService.tar.gz", "-c", SAMPLE_CONSUMER, "-u", user, "-x",
+                      password},
+                     {{"KELO_HOME", stackFolder}}, stackFolder, output);
+    return add.wait(120000);
+}
+
 LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir, const std::string& localAgent,
                        int instanceManagers)
     : sourceDir_(sourceDir), buildDir_(buildDir), localAgent_(localAgent) {

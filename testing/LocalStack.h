@@ -12,6 +12,18 @@
 
 namespace testing_util {
 
+// The sample application's package as samples/sampleAppProfile.xml names it.
+extern const char* const SAMPLE_PACKAGE;
+extern const char* const SAMPLE_CONSUMER;
+
+// Adds the sample package (the build's samples/SampleService/SampleService.tar.gz)
+// for the sample's consumer to the repository of the running stack in the
+// folder, with the folder's bin/kelodeploy as the user, as the README shows:
+// its exit status, its output in the file. Registering the sample profile
+// needs it.
+int addSamplePackage(const std::string& stackFolder, const std::string& buildDir, const std::string& user,
+                     const std::string& password, const std::string& output);
+
 // The single-host stack in a fresh temporary folder, as a new user meets it:
 // the folder laid out by scripts/run.sh from a build, a resource file on free
 // loopback ports, and the local agent, which starts the director, which starts
@@ -36,6 +48,10 @@ public:
     int layOut(const std::string& output);
     // Places a profile among the enabled ones with scripts/add-profile.sh: its exit status.
     int addProfile(const std::string& sample, const std::string& output);
+    // addSamplePackage on this stack.
+    int addSamplePackage(const std::string& user, const std::string& password, const std::string& output) const {
+        return testing_util::addSamplePackage(path(), buildDir_, user, password, output);
+    }
 
     // The director's client and administration ports of the resource file.
     int directorPort() const { return directorPort_; }

@@ -11,6 +11,7 @@
 #include <ace/Message_Block.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
@@ -37,9 +38,7 @@ int fail(const std::string& reason) {
 std::string describe(int32_t code, const IVorErrorInfo* error) {
     const ACE_CString text =
         deployment::catalogueText(code & 0xffffff, error ? error->getArguments() : vor::ArgList());
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(code));
-    return std::string(number) + " " + text.c_str();
+    return hexCode(code) + " " + text.c_str();
 }
 
 std::string describe(const IVorErrorInfo& error) { return describe(error.getCode(), &error); }
@@ -137,6 +136,12 @@ std::string environment(const char* name) {
 
 }  // namespace
 
+std::string hexCode(int32_t code) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08x", static_cast<unsigned>(code));
+    return number;
+}
+
 int exitStatusOf(int32_t code) {
     if (code == 0) return 0;
     if (code >= FIRST_TOOL_CODE && code <= LAST_TOOL_CODE) return 255 - (code - FIRST_TOOL_CODE);
@@ -193,9 +198,7 @@ int downloadModule(const DeployCommandLine& line) {
     if (!file.write(moduleFileName, data.get(), reason)) return fail(reason);
     const int32_t code = module.addModule(moduleName, file.path(), line.resource.c_str(), subDirectory);
     if (code != 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(code));
-        std::cerr << "kelodeploy: installing " << moduleName.c_str() << " failed with " << text << " "
+        std::cerr << "kelodeploy: installing " << moduleName.c_str() << " failed with " << hexCode(code) << " "
                   << deployment::catalogueText(code & 0xffffff, {moduleName}).c_str() << std::endl;
     }
     return exitStatusOf(code);

@@ -16,6 +16,9 @@ const int FAILED = 1;
 // reads them); 0 gives 0; any other code FAILED.
 int exitStatusOf(int32_t code);
 
+// "0x" and the code's eight lower-case hexadecimal digits, as the reasons show codes.
+std::string hexCode(int32_t code);
+
 // Each returns the exit status; reasons go to standard error.
 // Asks the located repository service to stop.
 int shutdownRepository();

@@ -1,7 +1,8 @@
-// The deployment command: stops the repository service, or installs a
-// module on this host (README.md).
+// The deployment command: a user's package commands, the repository
+// service's stop, and the installation of a module on this host (README.md).
 #include "DeployCommandLine.h"
 #include "DeployCommands.h"
+#include "PackageCommands.h"
 #include "kelodeploy.h"
 
 #include <iostream>
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
         std::cerr << "kelodeploy: " << reason << "\n" << usage() << std::endl;
         return FAILED;
     }
+    if (line.command == "help") {
+        std::cout << usage() << std::endl;
+        return 0;
+    }
     if (deploy_init() != 0) {
         std::cerr << "kelodeploy: the deployment library cannot start" << std::endl;
         return FAILED;
@@ -24,10 +29,10 @@ int main(int argc, char** argv) {
     int status;
     if (line.command == "shutdown")
         status = shutdownRepository();
-    else if (!line.host.empty())
-        status = downloadForHost(line);
+    else if (line.command == "download")
+        status = line.host.empty() ? downloadModule(line) : downloadForHost(line);
     else
-        status = downloadModule(line);
+        status = runPackageCommand(line);
     deploy_fini();
     return status;
 }

@@ -49,14 +49,14 @@ int32_t keloUninitialize(void) {
     });
 }
 
-int32_t keloSetException(KeloException* exception) {
+int32_t keloSetException(kelo::IException* exception) {
     return runShortGuard([&]() -> int32_t {
         KeloAPI::getTLS()->set(exception);
         return 0;
     });
 }
 
-int32_t keloGetException(KeloException** exception) {
+int32_t keloGetException(kelo::IException** exception) {
     return runShortGuard([&]() -> int32_t {
         // Raised as a null argument; this export reports it as 0x80000001.
         if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception", UNIT, __LINE__);
@@ -66,7 +66,7 @@ int32_t keloGetException(KeloException** exception) {
 }
 
 int32_t keloCreateException(int32_t code, const char* description, const char* file, int32_t line,
-                            KeloException** exception) {
+                            kelo::IException** exception) {
     return runShortGuard([&]() -> int32_t {
         // Null-argument errors, which this export, keeping no last exception,
         // reports as 0x80000001.

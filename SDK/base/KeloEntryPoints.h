@@ -33,12 +33,15 @@ class IException;
 class IObjectUnknown;
 class IConnectionSecurityCallback;
 }  // namespace kelo
-typedef kelo::IException KeloException;
+// No global KeloException in C++: it would clash with the C++ API's
+// kelo::KeloException in code that says "using namespace kelo".
+#define KELO_ENTRY_EXCEPTION kelo::IException
 typedef kelo::IObjectUnknown KeloObjectUnknown;
 typedef kelo::IConnectionSecurityCallback KeloConnectionSecurityCallback;
 extern "C" {
 #else
 typedef struct KeloException KeloException;
+#define KELO_ENTRY_EXCEPTION KeloException
 typedef struct KeloObjectUnknown KeloObjectUnknown;
 typedef struct KeloConnectionSecurityCallback KeloConnectionSecurityCallback;
 #endif
@@ -79,14 +82,14 @@ KELO_EXPORT int32_t keloConnect(const char* applicationName, void* reserved,
 
 /* Stores the exception as the thread's last one, taking over the caller's
  * reference, and releases the one stored before (null empties the slot). */
-KELO_EXPORT int32_t keloSetException(KeloException* exception);
+KELO_EXPORT int32_t keloSetException(KELO_ENTRY_EXCEPTION* exception);
 /* Hands the thread's last exception (null when none) with its reference to
  * the caller and empties the slot. */
-KELO_EXPORT int32_t keloGetException(KeloException** exception);
+KELO_EXPORT int32_t keloGetException(KELO_ENTRY_EXCEPTION** exception);
 /* A new error object with the code, the description and the source
  * "<file> : <line>" (at most 511 characters). */
 KELO_EXPORT int32_t keloCreateException(int32_t code, const char* description, const char* file, int32_t line,
-                                        KeloException** exception);
+                                        KELO_ENTRY_EXCEPTION** exception);
 /* 0 when the condition holds; otherwise a report of code 0x86004E99, written
  * to standard error with KELO_ASSERT_SHOW (one line, "Kelo Assetion Failed: "
  * and the text), logged at ERROR on "api.base" with KELO_ASSERT_LOG and

@@ -6,6 +6,7 @@
 #include "mbtext.h"
 #include "qrt_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -199,8 +200,25 @@ struct RawBuffer {
     int fd = -1;
     ssize_t length = 0;
     ssize_t next = 0;
+    // What the buffer was read from: a descriptor number is reused once its
+    // file is closed, so the number alone does not say the leftovers are its.
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t offsetAfter = -1;
 };
 RawBuffer g_raw;
+
+void forgetRawBuffer(int fd) {
+    g_raw.fd = fd;
+    g_raw.length = g_raw.next = 0;
+}
+
+// Whether the leftovers were read from this open file and nothing moved it since.
+bool rawLeftoversBelongTo(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return false;
+    return info.st_dev == g_raw.device && info.st_ino == g_raw.inode && ::lseek(fd, 0, SEEK_CUR) == g_raw.offsetAfter;
+}
 
 }  // namespace
 
@@ -305,10 +323,7 @@ extern "C" char* readConfLineStrC_(char** cursor, int* lineCount, int withCommen
 extern "C" int bufGetc_(FILE* stream) {
     if (!stream) return EOF;
     const int fd = fileno(stream);
-    if (fd != g_raw.fd) {  // another stream: start afresh
-        g_raw.fd = fd;
-        g_raw.length = g_raw.next = 0;
-    }
+    if (fd != g_raw.fd) forgetRawBuffer(fd);  // another stream: start afresh
     if (g_raw.next >= g_raw.length) {
         ssize_t n;
         do {
@@ -320,12 +335,20 @@ extern "C" int bufGetc_(FILE* stream) {
         }
         g_raw.length = n;
         g_raw.next = 0;
+        struct stat info;
+        if (::fstat(fd, &info) == 0) {
+            g_raw.device = info.st_dev;
+            g_raw.inode = info.st_ino;
+        }
+        g_raw.offsetAfter = ::lseek(fd, 0, SEEK_CUR);
     }
     return static_cast<unsigned char>(g_raw.data[g_raw.next++]);
 }
 
 extern "C" char* readConfLineFast_(FILE* stream, int* lineCount, int withComments) {
     if (!stream) return nullptr;
+    // Checked once a line rather than once a character.
+    if (g_raw.next < g_raw.length && !rawLeftoversBelongTo(fileno(stream))) forgetRawBuffer(fileno(stream));
     std::string line;
     if (!confscan::readLogicalLine([stream] { return bufGetc_(stream); }, lineCount, withComments != 0,
                                    confscan::LineStyle::Conf, line)) {

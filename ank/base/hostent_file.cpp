@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,13 @@ struct HashCache {
     hTab table{};
     std::vector<std::unique_ptr<CachedHost>> hosts;
 };
+
+// Host names compare without regard to case, so the cache is keyed in lower case.
+std::string cacheKey(const char* name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
 
 HashCache& hashCache() {
     static HashCache cache;
@@ -124,7 +132,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
     const std::string& official = line[1];
     CachedHost* host = nullptr;
     bool isNew = false;
-    if (hEnt* known = h_findEnt_(&cache.table, official.c_str())) {
+    if (hEnt* known = h_findEnt_(&cache.table, cacheKey(official.c_str()).c_str())) {
         host = static_cast<CachedHost*>(known->hData);
         addAddress(*host, address, line[0]);
     } else {
@@ -133,7 +141,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
         host->parts.name = official;
         host->parts.addresses.push_back(address);
         int fresh = 0;
-        hEnt* added = h_addEnt_(&cache.table, official.c_str(), &fresh);
+        hEnt* added = h_addEnt_(&cache.table, cacheKey(official.c_str()).c_str(), &fresh);
         if (!added) return false;
         added->hData = host;
         isNew = true;
@@ -143,13 +151,13 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
         std::vector<char> buffer(pattern.size() + 16, '\0');
         while (nextAlphaNumericRange(buffer.data(), pattern.c_str())) {
             const char* alias = buffer.data();
-            if (h_findEnt_(&cache.table, alias)) {
+            if (h_findEnt_(&cache.table, cacheKey(alias).c_str())) {
                 if (traceOn()) logMessage_(LOG_DEBUG, "%s: Host alias %s has duplicate definition", me, alias);
                 continue;
             }
             host->parts.aliases.emplace_back(alias);
             int fresh = 0;
-            hEnt* added = h_addEnt_(&cache.table, alias, &fresh);
+            hEnt* added = h_addEnt_(&cache.table, cacheKey(alias).c_str(), &fresh);
             if (!added) return false;
             added->hData = host;
         }
@@ -211,7 +219,7 @@ extern "C" void mkHashCache(void) {
 extern "C" struct hostent* gethashCacheEnt(const char* name) {
     HashCache& cache = hashCache();
     if (!name || cache.hosts.empty()) return nullptr;
-    hEnt* found = h_findEnt_(&cache.table, name);
+    hEnt* found = h_findEnt_(&cache.table, cacheKey(name).c_str());
     if (!found) return nullptr;
     if (traceOn()) logMessage_(LOG_DEBUG, "%s: host %s is in hashCache", "gethashCacheEnt()", name);
     return &static_cast<CachedHost*>(found->hData)->entry;

@@ -60,7 +60,11 @@ int writeWithin(int fd, const char* data, int length, int timeoutMs, int pause) 
     int done = 0;
     while (done < length) {
         ssize_t n = putOnce(fd, socket, data + done, length - done);
-        if ((socket && n <= 0) || (!socket && n < 0)) {
+        // A full send buffer of a non-blocking descriptor is no progress, not
+        // a failure: the time-out decides, as for reads.
+        if (n < 0 && wouldBlockOrInterrupted(errno)) {
+            n = 0;
+        } else if ((socket && n <= 0) || (!socket && n < 0)) {
             if (n < 0 && errno == EPIPE) {
                 errno = EPIPE;  // 32, the broken-pipe number callers expect
                 qserrno = 42;

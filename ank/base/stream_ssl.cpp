@@ -58,6 +58,10 @@ extern "C" int chanSSLConnect(SSL_CTX* context, SSL** connection, const char* pa
             events = POLLIN | POLLPRI;
         else if (reason == SSL_ERROR_WANT_WRITE)
             events = POLLIN | POLLPRI | POLLOUT;
+        // A server whose chain does not verify failed server authentication,
+        // not the handshake as such.
+        else if (SSL_get_verify_mode(ssl) != SSL_VERIFY_NONE && SSL_get_verify_result(ssl) != X509_V_OK)
+            return failHandshake(ssl, 84);
         else
             return failHandshake(ssl, 86);
         pollfd wait{sock, events, 0};

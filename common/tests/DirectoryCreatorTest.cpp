@@ -54,6 +54,17 @@ TEST(DirectoryCreatorTest, FailureCarriesTheComponentCode) {
     delete vor::takeLastError();
 }
 
+TEST(DirectoryCreatorTest, ARegularFileAtThePathIsAFailureNotADirectory) {
+    testing_util::TempDir dir;
+    testing_util::writeFile(dir.file("file"), "x");
+    EXPECT_EQ(static_cast<int32_t>(0x8900ea62), VorDirectoryCreator::createDirectories(dir.file("file").c_str()));
+    delete vor::takeLastError();
+    EXPECT_EQ(static_cast<int32_t>(0x8d00ea62),
+              VorDirectoryCreator::createDirectoriesBackslash(dir.file("file").c_str(), 0700));
+    delete vor::takeLastError();
+    EXPECT_EQ("x", testing_util::readFile(dir.file("file"))) << "the file is left alone";
+}
+
 }  // namespace
 
 namespace {

@@ -176,4 +176,21 @@ int32_t readClientCredential(const std::string& path, std::string& user, std::st
     return wellFormed ? 0 : GUARD_ERR_CLIENT_CREDENTIAL_FILE;
 }
 
+std::string serviceCredentialPath() {
+    const char* home = std::getenv("KELO_HOME");
+    if (!home || !*home) return "";
+    return std::string(home) + "/conf/service.credential";
+}
+
+int32_t serviceToken(std::string& token) {
+    token.clear();
+    const std::string path = serviceCredentialPath();
+    if (path.empty()) return GUARD_ERR_CLIENT_CREDENTIAL_FILE;
+    std::string user, password;
+    int32_t result = readClientCredential(path, user, password);
+    if (result == 0) result = makeToken(user, password, token);
+    wipe(password);
+    return result;
+}
+
 }  // namespace guard

@@ -64,6 +64,18 @@ int32_t rolesOfUser(const std::string& user, std::vector<Role>& roles);
 // password, or GUARD_ERR_CLIENT_CREDENTIAL_FILE / _OPEN.
 int32_t readClientCredential(const std::string& path, std::string& user, std::string& password);
 
+// The stack's service credential, the one identity the stack's own
+// processes present to each other (the orchestration logon of the server
+// processes, the instance manager's deployment step): a client credential
+// file (the form above) that the run command's set-up makes with the users
+// file, for the service user it adds. "$KELO_HOME/conf/service.credential",
+// or "" when KELO_HOME is unset.
+std::string serviceCredentialPath();
+// A fresh token of the service user: 0, or the code of the credential
+// file's (GUARD_ERR_CLIENT_CREDENTIAL_FILE when there is none) or of the
+// token's failure. Tokens age (the window of ANK_SEC_CONF): make one for each use.
+int32_t serviceToken(std::string& token);
+
 }  // namespace guard
 
 #endif

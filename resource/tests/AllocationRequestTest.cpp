@@ -218,8 +218,10 @@ TEST_F(AllocationRequestTest, ReplaceAtOnceTellsItsCallback) {
     } cases[] = {
         {false, "answer rud_release 0 0", 0, "0", 0},
         {true, "answer rud_release 0 0", 0, "2", 0},
-        // Replace knows no exception for a host the layer took back.
-        {false, "answer rud_release -1 20", resmngr::RES_RELEASE_FAILED, "0", 1},
+        // A host the layer took back or does not know is given back already, as for a release.
+        {false, "answer rud_release -1 20", 0, "0", 0},
+        {true, "answer rud_release -1 18", 0, "2", 0},
+        {false, "answer rud_release -1 23", resmngr::RES_RELEASE_FAILED, "0", 1},
     };
     for (const Case& c : cases) {
         fake_.script(c.answer);
@@ -229,11 +231,11 @@ TEST_F(AllocationRequestTest, ReplaceAtOnceTellsItsCallback) {
         EXPECT_EQ("a1 h1:1 mode " + std::string(c.mode), released(fake_.calls("rud_release").back()));
         if (c.result != 0) {
             // The request's failure stays the thread's last error after the callback.
-            EXPECT_EQ((std::vector<std::string>{"a1", "fake rud error 20"}), texts(lastError()->getArguments()));
-            EXPECT_TRUE(log.contains("WARN", "The slots of allocation a1 could not be released: fake rud error 20"));
+            EXPECT_EQ((std::vector<std::string>{"a1", "fake rud error 23"}), texts(lastError()->getArguments()));
+            EXPECT_TRUE(log.contains("WARN", "The slots of allocation a1 could not be released: fake rud error 23"));
         }
     }
-    EXPECT_EQ(2u, log.messagesAt("WARN").size());
+    EXPECT_EQ(3u, log.messagesAt("WARN").size());
     EXPECT_TRUE(log.contains("WARN", "Host h1 is blocked for allocation a1 of consumer app1."));
 
     // Without a callback a failure is only returned.

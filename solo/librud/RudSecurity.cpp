@@ -1,7 +1,9 @@
 // The answers of the single-host edition to credential, role and consumer
-// checks. Server processes log on with the service credential alone (no user,
-// no password); a user's logon and a user's roles are answered from the
-// stack's users file through the security library (platform/guard).
+// checks. Server processes log on with no user and no password and get the
+// stack's service credential, a fresh token of its service user, which the
+// stack's own services accept; a user's logon and a user's roles are
+// answered from the stack's users file through the security library
+// (platform/guard).
 #include "RudErrno.h"
 #include "RudMemory.h"
 #include "rud.h"
@@ -10,11 +12,26 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
-// Any short constant serves: callers pass it on as an opaque credential.
-const char* const fixedCredential = "k";
+// A user's logon proves the password; callers pass the text on as an opaque
+// credential that nothing checks.
+const char* const userCredential = "k";
+
+// The service logon's credential. A stack without a service credential file
+// (none was set up) logs its processes on all the same, with an empty
+// credential that no service accepts; a file that is there but unusable
+// refuses the logon.
+bool serviceCredential(std::string& token) {
+    const int32_t made = guard::serviceToken(token);
+    if (made == 0) return true;
+    token.clear();
+    const std::string path = guard::serviceCredentialPath();
+    return made == guard::GUARD_ERR_CLIENT_CREDENTIAL_FILE && (path.empty() || ::access(path.c_str(), F_OK) != 0);
+}
 
 // The roles and their names in one block, so a caller that frees the array
 // with free() frees everything.
@@ -39,11 +56,20 @@ extern "C" {
 int rud_logon(rud_handle*, const char* user, const char* password, char** credential) {
     // A user logs on with the password of the users file; the service logon
     // of the server processes names no user.
-    if (user && *user && guard::checkPassword(user, password ? password : "") != 0) {
+    if (user && *user) {
+        if (guard::checkPassword(user, password ? password : "") != 0) {
+            rud::setErrno(rud::RUDE_AUTH_FAILED);
+            return -1;
+        }
+        if (credential) *credential = rud::copyText(userCredential);
+        return 0;
+    }
+    std::string token;
+    if (!serviceCredential(token)) {
         rud::setErrno(rud::RUDE_AUTH_FAILED);
         return -1;
     }
-    if (credential) *credential = rud::copyText(fixedCredential);
+    if (credential) *credential = rud::copyText(token);
     return 0;
 }
 

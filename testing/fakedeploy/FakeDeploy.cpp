@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,6 +43,13 @@ int main(int argc, char** argv) {
         mkdir(lockFile.substr(0, lockFile.rfind('/')).c_str(), 0775);
         std::ofstream(lockFile).put('\n');
     }
+    const std::string credentialFile = variable("FAKE_DEPLOY_CREDENTIAL_FILE");
+    if (!credentialFile.empty()) {
+        const char* credential = std::getenv("ANK_SERVICE_CREDENTIAL");
+        std::ofstream(credentialFile) << (credential ? credential : "(unset)");
+    }
+    const std::string said = variable("FAKE_DEPLOY_SAY");
+    if (!said.empty()) std::fprintf(stderr, "kelodeploy: earlier line\nkelodeploy: %s\n", said.c_str());
     const std::string created = variable("FAKE_DEPLOY_CREATE_DIR");
     if (!created.empty()) mkdir(created.c_str(), 0775);
     if (!lockFile.empty() && variable("FAKE_DEPLOY_LEAVE_LOCK") != "1") unlink(lockFile.c_str());

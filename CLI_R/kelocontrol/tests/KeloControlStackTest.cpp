@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "FreePort.h"
+#include "LocalStack.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -86,6 +87,9 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
         60000))
         << readFile(stack.file("agent.out"));
 
+    // The sample's profile names its package, which the repository must hold first.
+    ASSERT_EQ(0, testing_util::addSamplePackage(stack.path(), KELO_BUILD_DIR, "Admin", password, stack.file("add.out")))
+        << readFile(stack.file("add.out"));
     const ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
     ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;

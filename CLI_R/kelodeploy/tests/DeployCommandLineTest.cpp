@@ -46,6 +46,48 @@ TEST(DeployCommandLineTest, FormsAndRefusals) {
     }
 }
 
+TEST(DeployCommandLineTest, PackageCommandForms) {
+    const struct {
+        std::vector<std::string> words;
+        bool accepted;
+        std::string expected;  // accepted: "command|name|file|application|consumer|user|password"
+    } cases[] = {
+        {{"-h"}, true, "help||||||"},
+        {{"add", "calc", "-f", "c.tgz", "-c", "/A"}, true, "add|calc|c.tgz||/A||"},
+        {{"add", "calc", "-c", "/A", "-f", "c.tgz", "-u", "al", "-x", "pw"}, true, "add|calc|c.tgz||/A|al|pw"},
+        {{"list"}, true, "list||||||"},
+        {{"list", "-c", "/A", "-u", "al"}, true, "list||||/A|al|"},
+        {{"remove", "calc", "-c", "/A"}, true, "remove|calc|||/A||"},
+        {{"link", "calc", "-a", "App", "-c", "/A", "-x", "pw"}, true, "link|calc||App|/A||pw"},
+        {{"verify", "-f", "c.tgz"}, true, "verify||c.tgz||||"},
+        {{"-h", "add"}, false, "-h takes no arguments"},
+        {{"add", "-f", "c.tgz", "-c", "/A"}, false, "add needs a package name"},
+        {{"add", "calc", "-c", "/A"}, false, "add needs -f <package file>"},
+        {{"add", "calc", "-f", "c.tgz"}, false, "add needs -c <consumer id>"},
+        {{"remove", "calc"}, false, "remove needs -c <consumer id>"},
+        {{"link", "calc", "-c", "/A"}, false, "link needs -a <application>"},
+        {{"verify"}, false, "verify needs -f <package file>"},
+        {{"verify", "-f", "c.tgz", "-u", "al"}, false, "unknown option -u"},
+        {{"list", "extra"}, false, "unknown option extra"},
+        {{"list", "-c"}, false, "option -c needs a value"},
+        {{"add", "calc", "-f", "c.tgz", "-c", "/A", "-d"}, false, "unknown option -d"},
+    };
+    for (const auto& c : cases) {
+        DeployCommandLine line;
+        std::string reason;
+        std::string words;
+        for (const std::string& word : c.words) words += word + " ";
+        ASSERT_EQ(c.accepted, parseCommandLine(c.words, line, reason)) << words << ": " << reason;
+        if (c.accepted) {
+            EXPECT_EQ(c.expected, line.command + "|" + line.name + "|" + line.packageFile + "|" + line.application +
+                                      "|" + line.consumerId + "|" + line.user + "|" + line.password)
+                << words;
+        } else {
+            EXPECT_EQ(c.expected, reason) << words;
+        }
+    }
+}
+
 TEST(DeployCommandLineTest, InstallCodesBecomeTheToolsNegativeExits) {
     const struct {
         uint32_t code;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -23,23 +24,75 @@ using testing_util::writeFile;
 struct DeployRun {
     int status;
     std::string errors;
+    std::string output;
 };
 
-// kelodeploy with the words; its standard error is kept.
+// kelodeploy with the words; its standard output and error are kept. A
+// home of its own: no saved log-on of the user's is found.
 DeployRun runDeploy(const std::vector<std::string>& words, const std::map<std::string, std::string>& env) {
     TempDir folder;
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", KELODEPLOY_PROGRAM};
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\" </dev/null", KELODEPLOY_PROGRAM};
     argv.insert(argv.end(), words.begin(), words.end());
-    std::map<std::string, std::string> all = env;
+    std::map<std::string, std::string> all = {{"HOME", folder.path()}, {"ANKCC_FILE", folder.file("secankcc")}};
+    for (const auto& entry : env) all[entry.first] = entry.second;
     all["ERRORS"] = folder.file("err");
     testing_util::ChildProcess program(argv, all, folder.path(), folder.file("out"));
     const int status = program.wait(120000);
-    return {status, readFile(folder.file("err"))};
+    return {status, readFile(folder.file("err")), readFile(folder.file("out"))};
 }
+
+// The exit status of a failure by the tools' rule: the message id's low 8 bits.
+int statusOf(uint32_t code) { return static_cast<int>(code & 0xff); }
 
 bool isDir(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+TEST(KeloDeployAloneTest, HelpListsEverySubCommand) {
+    const DeployRun ran = runDeploy({"-h"}, {});
+    EXPECT_EQ(0, ran.status) << ran.errors;
+    for (const char* form : {"kelodeploy add <package> -f <package file> -c <consumer id>",
+                             "kelodeploy list [-c <consumer id>]", "kelodeploy remove <package> -c <consumer id>",
+                             "kelodeploy link <package> -a <application> -c <consumer id>",
+                             "kelodeploy verify -f <package file>", "kelodeploy shutdown", "kelodeploy download <name>",
+                             "[-u <user>] [-x <password>]"})
+        EXPECT_NE(std::string::npos, ran.output.find(form)) << form << "\n" << ran.output;
+    EXPECT_EQ("", ran.errors);
+}
+
+TEST(KeloDeployAloneTest, PackageCommandsWithoutARepositorySayWhy) {
+    testing_util::FakeRud rud;
+    TempDir home;
+    const int idle = testing_util::freeLoopbackPort();
+    const struct {
+        const char* what;
+        std::string script;  // the rud_locate answer, empty for none
+        std::vector<std::string> words;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"no repository registered", "", {"list", "-u", "alice", "-x", "pw"}, statusOf(0x90014c1d),
+         "BAX_DEPLOY is not registered"},
+        {"nobody listening", "default rud_locate 1 0 text=127.0.0.1:" + std::to_string(idle),
+         {"add", "calc", "-f", home.file("calc.tar.gz"), "-c", "/A", "-u", "alice", "-x", "pw"}, statusOf(0x90014c1d),
+         "0x90014c1d The request to the repository service at 127.0.0.1:" + std::to_string(idle)},
+        {"a usage error", "", {"add", "calc", "-c", "/A"}, 1, "add needs -f <package file>"},
+        {"verify: not a package", "", {"verify", "-f", home.file("notes.txt")}, statusOf(0x90014c4b), "0x90014c4b"},
+        {"verify: no such file", "", {"verify", "-f", home.file("missing.tar.gz")}, -2, "missing.tar.gz"},
+    };
+    writeFile(home.file("notes.txt"), "not a package\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.script.empty()) rud.script(c.script);
+        const DeployRun ran = runDeploy(c.words, {{"KELO_HOME", home.path()}});
+        if (c.status >= 0)
+            EXPECT_EQ(c.status, ran.status) << ran.errors;
+        else
+            EXPECT_NE(0, ran.status) << ran.errors;
+        EXPECT_NE(std::string::npos, ran.errors.find(c.said)) << ran.errors;
+        EXPECT_EQ("", ran.output);
+    }
 }
 
 TEST(KeloDeployAloneTest, RefusedRunsSayWhyAndExitOne) {
@@ -51,7 +104,7 @@ TEST(KeloDeployAloneTest, RefusedRunsSayWhyAndExitOne) {
         std::string script;  // the rud_locate answer, empty for none
         std::string said;
     } cases[] = {
-        {{}, "", "usage: kelodeploy shutdown"},
+        {{}, "", "usage: kelodeploy add"},
         {{"frobnicate"}, "", "unknown command frobnicate"},
         {{"download", "calc", "-v", "1"}, "", "usage: kelodeploy"},
         {{"shutdown"}, "", "BAX_DEPLOY is not registered"},
@@ -164,6 +217,100 @@ TEST_F(KeloDeployTest, FailuresGiveTheirStatus) {
         EXPECT_EQ(c.status, ran.status) << c.what;
         EXPECT_NE(std::string::npos, ran.errors.find(c.said)) << c.what << ": " << ran.errors;
         EXPECT_FALSE(isDir(home + "/deploy/A/" + c.words[1] + ".v1")) << c.what;
+    }
+}
+
+TEST_F(KeloDeployTest, AUsersPackageIsAddedListedLinkedAndRemoved) {
+    const std::string archive = package("calc", "sh install.sh");
+    const std::vector<std::string> logon = {"-u", "alice", "-x", "pw-alice"};
+    const auto run = [&](std::vector<std::string> words) {
+        words.insert(words.end(), logon.begin(), logon.end());
+        return runDeploy(words, env(""));
+    };
+    DeployRun ran = runDeploy({"verify", "-f", archive}, env(""));
+    EXPECT_EQ(0, ran.status) << ran.errors;
+    // The library shows the unpacking steps it runs, then the verdict.
+    EXPECT_NE(std::string::npos, ran.output.find("tar -xf \"calc.tar\"\nThe package file " + archive +
+                                                 " is a valid package.\n"))
+        << ran.output;
+
+    ran = run({"add", "calc", "-f", archive, "-c", "/A"});
+    ASSERT_EQ(0, ran.status) << ran.errors;
+    EXPECT_EQ("Package calc added for consumer /A: version 1.\n", ran.output);
+    ran = run({"add", "calc", "-f", archive, "-c", "/A"});
+    ASSERT_EQ(0, ran.status) << ran.errors;
+    EXPECT_EQ("Package calc added for consumer /A: version 2.\n", ran.output);
+
+    ran = run({"link", "calc", "-a", "Calculator", "-c", "/A"});
+    EXPECT_EQ(0, ran.status) << ran.errors;
+    EXPECT_EQ("Package calc linked to application Calculator.\n", ran.output);
+
+    ran = run({"list", "-c", "/A"});
+    ASSERT_EQ(0, ran.status) << ran.errors;
+    std::istringstream lines(ran.output);
+    std::string header, row, more;
+    std::getline(lines, header);
+    std::getline(lines, row);
+    EXPECT_FALSE(std::getline(lines, more)) << ran.output;
+    EXPECT_EQ(0u, header.find("CONSUMER  PACKAGE  VERSION  FILE")) << ran.output;
+    std::istringstream fields(row);
+    std::string consumer, name, version, file, size, day, time, applications;
+    ASSERT_TRUE(fields >> consumer >> name >> version >> file >> size >> day >> time >> applications) << row;
+    EXPECT_EQ("/A|calc|2|calc.tar.gz|" + std::to_string(readFile(archive).size()) + "|Calculator",
+              consumer + "|" + name + "|" + version + "|" + file + "|" + size + "|" + applications);
+
+    // Linked, it stays; unlinked, it goes.
+    ran = run({"remove", "calc", "-c", "/A"});
+    EXPECT_NE(0, ran.status);
+    EXPECT_NE(std::string::npos, ran.errors.find("0xd0014c1f")) << ran.errors;
+    {
+        RepositoryServiceStub::RepositoryService* client = new RepositoryServiceStub::RepositoryService();
+        ASSERT_EQ(0, client->connect(url.c_str(), true, 0));
+        ACE_CString answeredToken, answeredUser;
+        std::unique_ptr<IVorErrorInfo> error(client->logon(token.c_str(), "/A", answeredToken, answeredUser, 0));
+        EXPECT_FALSE(error);
+        error.reset(client->linkModuleApplication("Calculator", "calc", 0, 0));
+        EXPECT_FALSE(error) << (error ? error->getCode() : 0);
+        client->destroy();
+    }
+    ran = run({"remove", "calc", "-c", "/A"});
+    EXPECT_EQ(0, ran.status) << ran.errors;
+    EXPECT_EQ("Package calc removed from consumer /A.\n", ran.output);
+    ran = run({"list", "-c", "/A"});
+    EXPECT_EQ(0, ran.status) << ran.errors;
+    EXPECT_EQ(std::string::npos, ran.output.find("calc")) << ran.output;
+}
+
+TEST_F(KeloDeployTest, PackageCommandFailuresSayWhy) {
+    const std::string archive = package("calc", "sh install.sh");
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        uint32_t code;
+        std::string said;
+    } cases[] = {
+        {"a wrong password", {"list", "-c", "/A", "-u", "alice", "-x", "wrong"}, 0xd0014c21,
+         "0xd0014c21 The log-on to the repository service was refused."},
+        {"an unknown user", {"add", "calc", "-f", archive, "-c", "/A", "-u", "mallory", "-x", "pw"}, 0xd0014c21,
+         "the log-on to the repository service failed"},
+        {"an unknown package", {"remove", "nosuch", "-c", "/A", "-u", "alice", "-x", "pw-alice"}, 0xd0014c1a,
+         "package nosuch was not removed: 0xd0014c1a"},
+        {"an unreadable package file", {"add", "calc", "-f", files.file("gone.tar.gz"), "-c", "/A", "-u", "alice", "-x",
+                                        "pw-alice"},
+         0x90014c16, "0x90014c16 The module file " + files.file("gone.tar.gz") + " cannot be read."},
+        {"a file that is no package", {"add", "calc", "-f", files.file("notes.txt"), "-c", "/A", "-u", "alice", "-x",
+                                       "pw-alice"},
+         0x90014c4b, "package calc was not added: 0x90014c4b"},
+        {"linking an unknown package", {"link", "nosuch", "-a", "App", "-c", "/A", "-u", "alice", "-x", "pw-alice"},
+         0xd0014c20, "package nosuch was not linked to application App"},
+    };
+    writeFile(files.file("notes.txt"), "not a package\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeployRun ran = runDeploy(c.words, env(""));
+        EXPECT_EQ(statusOf(c.code), ran.status) << ran.errors;
+        EXPECT_NE(std::string::npos, ran.errors.find(c.said)) << ran.errors;
+        EXPECT_EQ("", ran.output);
     }
 }
 

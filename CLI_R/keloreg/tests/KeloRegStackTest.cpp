@@ -56,6 +56,8 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
 
     // The director registers through the repository service, which the agent starts.
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
+    // The sample's profile names its package, which the repository must hold first.
+    ASSERT_EQ(0, stack.addSamplePackage("Admin", password, stack.file("add.out"))) << readFile(stack.file("add.out"));
 
     const cli_test::ToolResult reg =
         tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});

@@ -117,6 +117,21 @@ TEST(HostsFileEntries, HashCacheJoinsLinesAndExpandsRanges) {
     }
 }
 
+TEST(HostsFileEntries, TheHashCacheFindsNamesInAnyCase) {
+    TempDir dir;
+    testing_util::writeFile(dir.file("hosts"), "10.0.0.5 Gamma G1 node[1-2]\n10.0.0.6 delta\n");
+    runInChild([&] {
+        useFolder(dir);
+        mkHashCache();
+        hostent* gamma = gethashCacheEnt("Gamma");
+        ASSERT_NE(gamma, nullptr);
+        EXPECT_STREQ(gamma->h_name, "Gamma") << "the file's spelling is kept";
+        for (const char* name : {"gamma", "GAMMA", "g1", "G1", "NODE2"}) EXPECT_EQ(gethashCacheEnt(name), gamma) << name;
+        EXPECT_NE(gethashCacheEnt("DELTA"), nullptr);
+        EXPECT_EQ(my_gethostbyname("gAmMa"), gamma);
+    });
+}
+
 TEST(HostsFileEntries, LongLinesKeep512Names) {
     TempDir dir;
     std::string line = "10.0.0.9 big";

@@ -50,6 +50,25 @@ std::vector<std::string> viaRawBuffer(const std::string& text, bool comments, in
     return lines;
 }
 
+TEST(ConfLines, TheRawBufferNeverHandsAClosedFilesLeftoversToTheNextOnItsDescriptor) {
+    TempDir dir;
+    testing_util::writeFile(dir.file("first"), "first 1\nfirst 2\nfirst 3\n");
+    testing_util::writeFile(dir.file("second"), "second 1\nsecond 2\n");
+    int count = 0;
+    FILE* first = std::fopen(dir.file("first").c_str(), "re");
+    ASSERT_NE(first, nullptr);
+    const int descriptor = fileno(first);
+    ASSERT_STREQ(readConfLineFast_(first, &count, 1), "first 1");
+    std::fclose(first);  // left with lines in the buffer
+    FILE* second = std::fopen(dir.file("second").c_str(), "re");
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(fileno(second), descriptor) << "the descriptor number is reused";
+    std::vector<std::string> lines;
+    while (char* line = readConfLineFast_(second, &count, 1)) lines.push_back(line);
+    std::fclose(second);
+    EXPECT_EQ(lines, (std::vector<std::string>{"second 1", "second 2"}));
+}
+
 TEST(ConfLines, EveryReaderFoldsLinesAlike) {
     const struct {
         const char* text;

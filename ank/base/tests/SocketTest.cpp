@@ -291,6 +291,27 @@ TEST(Sockets, ExactTransfers) {
             EXPECT_EQ(errno, 32);
             EXPECT_EQ(qserrno, 42);
         }
+        {  // a full send buffer of a non-blocking socket waits for the slow reader
+            Pair pair;
+            connectPair(pair);
+            ASSERT_EQ(setNonBlocking_(pair.client), 0);
+            // Small buffers, so that the sender meets a full one at once.
+            const int small = 64 << 10;
+            setsockopt(pair.client, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+            setsockopt(pair.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+            std::vector<char> data(1 << 20, 'w');
+            std::thread reader([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::vector<char> buffer(1 << 16);
+                size_t got = 0;
+                for (ssize_t n; got < data.size() && (n = read(pair.peer, buffer.data(), buffer.size())) > 0;)
+                    got += static_cast<size_t>(n);
+                EXPECT_EQ(got, data.size());
+            });
+            EXPECT_EQ(nb_write_fix(pair.client, data.data(), static_cast<int>(data.size())), static_cast<int>(data.size()));
+            shutdown(pair.client, SHUT_WR);  // the reader ends even when the write failed
+            reader.join();
+        }
         {  // a pipe whose reader is gone
             int fds[2];
             ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);

@@ -184,6 +184,7 @@ TEST(TsParams, ServerCheckThroughTheHandshake) {
     TempDir dir;
     Certificates certs(dir);
     const std::string ca = "SSL[CAFILE=" + certs.caFile + ",SERVER_AUTH=";
+    const int AUTHENTICATION_FAILED = 84;
     struct Case {
         std::string parameters;
         const char* hostNames;
@@ -197,11 +198,14 @@ TEST(TsParams, ServerCheckThroughTheHandshake) {
         {ca + "web{nobody.example}rud{host1.example}]", "anything", true},
         {ca + "rud{nobody.example}web{host1.example}]", "anything", false},
         {"SSL[SERVER_AUTH=NONE]", "host2", true},
+        // No CA that signed the server's chain: untrusted, so not authenticated.
+        {"SSL[SERVER_AUTH=HOST]", "host1", false},
     };
     for (const auto& c : cases) {
         rud_errno = 0;
         const int result = handshake(certs, c.parameters, c.hostNames);
         EXPECT_EQ(result >= 0, c.connects) << c.parameters << " / " << c.hostNames << " rud_errno " << rud_errno;
+        if (!c.connects) EXPECT_EQ(AUTHENTICATION_FAILED, rud_errno) << c.parameters << " / " << c.hostNames;
     }
 }
 

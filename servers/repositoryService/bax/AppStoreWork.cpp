@@ -87,7 +87,7 @@ void AppAddModuleWork::store() {
     requireNoInstaller(service_, packageName_);
     key_ = bax::packageKey(packageName_, packageType_);
     const ACE_CString directory = bax::pathIn(area, key_);
-    const ACE_CString temporary = bax::pathIn(directory, fileName_ + ".tmp");
+    const ACE_CString temporary = bax::uploadPath(directory, fileName_);
     baxmanagerutils::assertPath(directory);
     if (baxmanagerutils::createFile(temporary, data_.get(), chunkFlag_ == FIRST_CHUNK ? O_TRUNC : O_APPEND) != 0)
         notWritten(temporary);

@@ -117,6 +117,14 @@ void BaxResAlloc::requestHosts() {
         }
         noted = manager->getResources(consumerId_, 1, std::max<uint32_t>(slots, 1), "", requestGroupName_,
                                       RESOURCE_TYPE, 1);
+        if (noted < 0) {
+            // The hosts' records were made for this run: without slots they
+            // end with the reason instead of staying ALLOCATING until the next.
+            IVorErrorInfo* error = lastErrorOr(noted);
+            for (const ACE_CString& host : hostList_)
+                service->updateHMStatus(packageName_, host, userName_, RepositoryService::ERROR, error, uninstall_);
+            vor::rethrowError(error);
+        }
     }
     if (noted < 0) vor::rethrowError(lastErrorOr(noted));
 }

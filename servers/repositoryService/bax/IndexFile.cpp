@@ -47,13 +47,16 @@ IndexFile::~IndexFile() = default;
 int IndexFile::readServiceFile() {
     VorTraceDebugger trace(logger(), "IndexFile::readServiceFile()");
     if (directory_.length() == 0) return -1;
-    entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".index"));
-    return 0;
+    bool failed = false;
+    entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".index"), &failed);
+    readFailed_ = failed;
+    return failed ? -1 : 0;
 }
 
 int IndexFile::writeServiceFile() {
     VorTraceDebugger trace(logger(), "IndexFile::writeServiceFile()");
-    if (directory_.length() == 0) return -1;
+    // Lines read only in part would replace the whole file and lose the rest.
+    if (directory_.length() == 0 || readFailed_) return -1;
     return baxmanagerutils::writeLinesToFile(indexline::fileIn(directory_, ".index"), entries_);
 }
 

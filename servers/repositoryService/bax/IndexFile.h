@@ -19,9 +19,11 @@ public:
     explicit IndexFile(const ACE_CString& directory);
     virtual ~IndexFile();
 
-    // Replaces the lines with the file's (none when it is missing); -1 for an empty directory.
+    // Replaces the lines with the file's (none when it is missing); -1 for an
+    // empty directory or a file that could not be read whole.
     int readServiceFile();
-    // Replaces the file with the lines (0 or -1); -1 for an empty directory.
+    // Replaces the file with the lines (0 or -1); -1 for an empty directory,
+    // and after a failed read, whose lines were only part of the file.
     int writeServiceFile();
 
     int getNumEntries() const;
@@ -65,6 +67,7 @@ private:
 
     ACE_CString directory_;
     std::vector<ACE_CString> entries_;
+    bool readFailed_ = false;
 };
 
 #endif

@@ -26,6 +26,10 @@ ACE_CString areaPath(const ACE_CString& root, const ACE_CString& consumerId) {
 
 ACE_CString pathIn(const ACE_CString& directory, const ACE_CString& name) { return directory + "/" + name; }
 
+ACE_CString uploadPath(const ACE_CString& directory, const ACE_CString& fileName) {
+    return pathIn(directory, "." + fileName + ".tmp");
+}
+
 bool isPlainName(const ACE_CString& name) {
     return name.length() > 0 && name[0] != '.' && name[0] != '-' && !holdsNul(name) &&
            std::strpbrk(name.c_str(), "/\\|\r\n ") == nullptr;

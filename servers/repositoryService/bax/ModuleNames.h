@@ -13,6 +13,10 @@ namespace bax {
 ACE_CString areaPath(const ACE_CString& root, const ACE_CString& consumerId);
 // The path of a name inside a directory.
 ACE_CString pathIn(const ACE_CString& directory, const ACE_CString& name);
+// Where an upload of the file collects its chunks until the last one: a name
+// beginning with "." that no stored file can have (see checkName), so that a
+// half-uploaded file is never taken for the stored one.
+ACE_CString uploadPath(const ACE_CString& directory, const ACE_CString& fileName);
 
 // Whether the name keeps the rule of checkName.
 bool isPlainName(const ACE_CString& name);

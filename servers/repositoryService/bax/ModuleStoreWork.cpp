@@ -73,7 +73,7 @@ void AddModuleWork::storeChunk() {
     const ACE_CString area = bax::areaPath(service_->getStorageRoot(), consumerId_);
     const ACE_CString moduleDirectory = bax::pathIn(area, moduleName_);
     bax::checkNotArea(moduleDirectory, moduleName_);
-    const ACE_CString temporary = bax::pathIn(moduleDirectory, fileName_ + ".tmp");
+    const ACE_CString temporary = bax::uploadPath(moduleDirectory, fileName_);
     baxmanagerutils::assertPath(moduleDirectory);
 
     if (position_ == FIRST_CHUNK) {

@@ -26,13 +26,16 @@ PstIndexFile::~PstIndexFile() = default;
 int PstIndexFile::readServiceFile() {
     VorTraceDebugger trace(logger(), "PstIndexFile::readServiceFile()");
     if (directory_.length() == 0) return -1;
-    entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".persist"));
-    return 0;
+    bool failed = false;
+    entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".persist"), &failed);
+    readFailed_ = failed;
+    return failed ? -1 : 0;
 }
 
 int PstIndexFile::writeServiceFile() {
     VorTraceDebugger trace(logger(), "PstIndexFile::writeServiceFile()");
-    if (directory_.length() == 0) return -1;
+    // Lines read only in part would replace the whole file and lose the rest.
+    if (directory_.length() == 0 || readFailed_) return -1;
     return baxmanagerutils::writeLinesToFile(indexline::fileIn(directory_, ".persist"), entries_);
 }
 

@@ -39,8 +39,9 @@ int deleteFile(const ACE_CString& path);
 int copyFile(const ACE_CString& source, const ACE_CString& target);
 
 // The bare name of the first regular file the directory lists, skipping
-// ".", ".." and names beginning with ".nfs"; symbolic links are not files
-// here. 0 found; -1 none (name empty).
+// names beginning with "." (stored files never do: uploads in progress and
+// ".nfs" leftovers do); symbolic links are not files here. 0 found; -1 none
+// (name empty).
 int findFile(const ACE_CString& directory, ACE_CString& name);
 
 // Reads a whole regular file into a new SyncVorMessageBlock that the caller
@@ -64,8 +65,10 @@ int writeLinesToFile(const ACE_CString& path, const std::vector<ACE_CString>& li
 // The lines of the file split at LF, a CR before the LF removed; text after
 // the last LF is a last line when not empty, and empty lines count only
 // between other lines (none at the end). Empty when the file is missing or
-// cannot be opened.
-std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path);
+// cannot be opened. A file that exists but cannot be opened or read whole
+// sets *failed (when given), so that a caller never takes the lines read
+// before an error for the whole file.
+std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path, bool* failed = nullptr);
 
 }  // namespace baxmanagerutils
 

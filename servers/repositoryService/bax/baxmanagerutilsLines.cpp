@@ -62,22 +62,29 @@ int writeLinesToFile(const ACE_CString& path, const std::vector<ACE_CString>& li
     return 0;
 }
 
-std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path) {
+std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path, bool* failed) {
     static const char* const scope = "baxmanagerutils::readLinesFromFile()";
     VorTraceDebugger trace(support::logger(), scope);
     std::vector<ACE_CString> lines;
+    if (failed) *failed = false;
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return lines;
     support::OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) {
         support::logFailure(scope, std::string("Failed to open index file for read: ") + path.c_str());
+        if (failed) *failed = true;
         return lines;
     }
     std::string buffer(LINE_PIECE + 1, '\0');
     std::string current;  // the line so far; it may span pieces
     for (;;) {
         ssize_t got = support::readOnce(file.fd(), &buffer[0], LINE_PIECE);
-        if (got <= 0) break;
+        if (got < 0) {
+            support::logFailure(scope, std::string("Failed to read index file: ") + path.c_str());
+            if (failed) *failed = true;
+            return {};
+        }
+        if (got == 0) break;
         size_t start = 0;
         for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
             if (buffer[i] != '\n') continue;

@@ -104,7 +104,7 @@ int findFile(const ACE_CString& directory, ACE_CString& name) {
     std::vector<std::string> names;
     if (!listDirectory(directory, false, names)) return -1;
     for (const std::string& entry : names) {
-        if (entry.compare(0, 4, ".nfs") == 0) continue;
+        if (entry.empty() || entry[0] == '.') continue;
         struct stat info;
         ACE_CString entryPath = directory + "/" + entry.c_str();
         if (::lstat(entryPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {

@@ -79,8 +79,9 @@ int32_t readFile(int fd, char** out, long first, long end, long* bytesRead = nul
 // Appends the file to the text; the failure code for a missing file.
 int32_t readFileToString(const ACE_CString& path, ACE_CString& text);
 // The lines, split at LF with a CR before it removed; empty lines count only
-// between others. Empty when the file is missing or cannot be opened.
-std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path);
+// between others. Empty when the file is missing or cannot be opened. A file
+// that exists but cannot be opened or read whole sets *failed (when given).
+std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path, bool* failed = nullptr);
 // 0 created (mode 0775, parents as needed), the nothing-to-do code when it
 // exists, the creation-failed code or -1 when it could not be made.
 int32_t assertPath(const ACE_CString& path, bool inheritFlag);
@@ -105,8 +106,10 @@ ACE_CString getEnvValue(const ACE_CString& name);
 ACE_CString replaceEnvStrings(const ACE_CString& text);
 // Ends every descendant of pid (SIGKILL); pid itself stays. -1 does nothing.
 int32_t killChildProcesses(int32_t pid);
+// Logs the file's lines; -1 when it could not be read whole.
 int outputFileToLog(const ACE_CString& path);
-// Logs the file's lines and deletes it; 0 for a missing file.
+// Logs the file's lines and deletes it; 0 for a missing file; a file that
+// could not be read whole is kept (-1).
 int appendAppLog(const ACE_CString& path);
 
 }  // namespace deployutils

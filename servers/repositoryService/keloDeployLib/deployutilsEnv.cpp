@@ -212,9 +212,11 @@ int32_t killChildProcesses(int32_t pid) {
 
 int outputFileToLog(const ACE_CString& path) {
     VorTraceDebugger trace(logger(), "deployutils::outputFileToLog()");
-    for (const ACE_CString& line : readLinesFromFile(path))
+    bool failed = false;
+    for (const ACE_CString& line : readLinesFromFile(path, &failed))
         LOG4CXX_DEBUG(logger(), "deployutils::outputFileToLog(): " << line.c_str());
-    return 0;
+    // Not read whole: the caller keeps the file rather than lose its rest.
+    return failed ? -1 : 0;
 }
 
 int appendAppLog(const ACE_CString& path) {

@@ -323,19 +323,27 @@ int32_t readFileToString(const ACE_CString& path, ACE_CString& text) {
     return 0;
 }
 
-std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path) {
+std::vector<ACE_CString> readLinesFromFile(const ACE_CString& path, bool* failed) {
     static const char* const scope = "deployutils::readLinesFromFile()";
     VorTraceDebugger trace(logger(), scope);
     std::vector<ACE_CString> lines;
+    if (failed) *failed = false;
     if (!support::pathExists(path)) return lines;
     OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) {
         logFailure(scope, "Failed to open log file: " + str(path) + ". Error is: " + str(systemError(errno)));
+        if (failed) *failed = true;
         return lines;
     }
     std::string all;
     std::string piece(COPY_PIECE, '\0');
-    for (ssize_t got; (got = readAll(file.fd(), &piece[0], COPY_PIECE)) > 0;) all.append(piece.data(), got);
+    ssize_t got;
+    while ((got = readAll(file.fd(), &piece[0], COPY_PIECE)) > 0) all.append(piece.data(), got);
+    if (got < 0) {
+        logFailure(scope, "Failed to read file: " + str(path) + ". Error is: " + str(systemError(errno)));
+        if (failed) *failed = true;
+        return lines;
+    }
     std::vector<std::string> split;
     size_t start = 0;
     while (start <= all.size()) {

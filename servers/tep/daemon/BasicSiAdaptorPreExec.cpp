@@ -2,6 +2,7 @@
 
 #include "CommandWords.h"
 #include "DeployMutex.h"
+#include "GuardChecks.h"
 #include "ProcessLauncher.h"
 #include "SearchPath.h"
 #include "ServiceManager.h"
@@ -10,11 +11,15 @@
 #include "TepRaise.h"
 #include "VorProcessOptions.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -31,6 +36,7 @@ namespace tep {
 namespace {
 
 const char* const DEPLOY_COMMAND = "kelodeploy";
+const char* const SERVICE_CREDENTIAL = "ANK_SERVICE_CREDENTIAL";
 // The deployment tool ends with -1 to -15 for its own errors.
 const int DEPLOY_TOOL_LOWEST_STATUS = 241;
 const int DEPLOY_COMMAND_MISSING_STATUS = 2;
@@ -43,6 +49,48 @@ bool exists(const ACE_CString& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
+
+// How much of the deployment command's standard error is read for its reason.
+const off_t MOST_ERROR_BYTES = 4096;
+const char* const DEPLOY_PREFIX = "kelodeploy: ";
+
+// A file without a name for the command's standard error (mode 0600, gone
+// with its last descriptor); -1 when none can be made.
+int anonymousFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string base = folder && *folder ? folder : "/tmp";
+    int fd = open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = base + "/tep-deploy.XXXXXX";
+    fd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
+    return fd;
+}
+
+// The last line the command wrote to standard error, without the
+// command's own prefix; "" when it wrote nothing.
+std::string lastErrorLine(int fd) {
+    if (fd < 0) return "";
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size <= 0) return "";
+    const off_t start = size > MOST_ERROR_BYTES ? size - MOST_ERROR_BYTES : 0;
+    std::string text(static_cast<size_t>(size - start), '\0');
+    const ssize_t got = pread(fd, &text[0], text.size(), start);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    if (line.compare(0, std::strlen(DEPLOY_PREFIX), DEPLOY_PREFIX) == 0) line.erase(0, std::strlen(DEPLOY_PREFIX));
+    return line;
+}
+
+// The descriptor of the command's standard error, closed at the end of the scope.
+struct ErrorOutput {
+    ErrorOutput() : fd(anonymousFile()) {}
+    ~ErrorOutput() {
+        if (fd >= 0) close(fd);
+    }
+    int fd;
+};
 
 }  // namespace
 
@@ -77,7 +125,10 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         // The values come from the allocation request and may hold any
         // character: they reach the command as separate arguments, never
         // through a command line to be split. The quoted line is for the logs.
-        argumentVector = {DEPLOY_COMMAND, "download", text(name), "-v", text(property.getVersion()),
+        // The stack's own program, by its path, as every program the manager runs.
+        const ACE_CString program =
+            joinPath(joinPath(ServiceManager::instance()->getKeloHome(), "bin"), DEPLOY_COMMAND);
+        argumentVector = {text(program), "download", text(name), "-v", text(property.getVersion()),
                           "-r", text(property.getResource())};
         command = ACE_CString(DEPLOY_COMMAND) + " download \"" + name + "\" -v \"" + property.getVersion() +
                   "\" -r \"" + property.getResource() + "\"";
@@ -88,6 +139,14 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         }
         deployCommand = true;
         setupDefaultEnvironment(options);
+        // The command logs on to the repository with the stack's service
+        // credential, a fresh token for each run (never logged). Without
+        // one it runs all the same and says why its log-on was refused.
+        std::string credential;
+        if (guard::serviceToken(credential) == 0)
+            options.setenv(SERVICE_CREDENTIAL, credential.c_str());
+        else
+            LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::runPreExec(): The stack has no usable service credential.");
     } else {
         return 0;
     }
@@ -115,6 +174,9 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     options.applyEnvironment();
     request.environment = options.environment();
     request.detached = true;
+    // The deployment command says why it failed on its standard error.
+    const ErrorOutput errors;
+    if (deployCommand) request.errorOutput = errors.fd;
     pid_t pid = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(deployLock_);
@@ -151,6 +213,12 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     }
     if (status == 0) return 0;
     preExecOk_ = false;
+    const std::string reason = deployCommand ? lastErrorLine(errors.fd) : std::string();
+    if (!reason.empty()) {
+        LOG4CXX_WARN(logger(), "BasicSiAdaptor::runPreExec(): Deploy command " << command.c_str() << " failed with status "
+                                                                              << status << ": " << reason);
+        TEP_RAISE(DEPLOY_COMMAND_FAILED, command, decimal(status), ACE_CString(reason.c_str()));
+    }
     if (deployCommand) {
         const int lowByte = status & 0xff;
         if (status >= 0 && lowByte >= DEPLOY_TOOL_LOWEST_STATUS)

@@ -44,7 +44,8 @@ public:
 
     // Creates <KELO_HOME or .>/work/serl/<application>/<service>/ (mode 0775)
     // and returns it, with its trailing "/", and the base name
-    // <application>.<service>.<host>.<service pid>.<local time stamp>.
+    // <application>.<service>.<host>.<service pid>.<local time stamp>, with
+    // ".<n>" after it when a log of that name is there already.
     // Throws a VorException (0x8900ea62) when a directory cannot be made, and
     // also for a name that would leave that folder or break the base name.
     static void makeReplayLogPath(const ServiceProperty& property, ACE_CString& directory, ACE_CString& baseName);

@@ -7,6 +7,7 @@
 #include "VorException.h"
 #include "VorUtil.h"
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -43,6 +44,11 @@ void checkNamePart(const ACE_CString& directory, const ACE_CString& part) {
                         vor::ArgList{directory + part, "the name part holds / or a control character"});
 }
 
+bool pathExists(const ACE_CString& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 ACE_CString timeStamp() {
     timeval now{};
     gettimeofday(&now, nullptr);
@@ -77,6 +83,14 @@ void SerlManager::makeReplayLogPath(const ServiceProperty& property, ACE_CString
     directory = path;
     baseName = property.getApplicationName() + "." + property.getServiceName() + "." + host + "." +
                property.getSiProcessId() + "." + timeStamp();
+    // A second log within the same millisecond gets a number of its own
+    // instead of being appended to the first.
+    const ACE_CString stamped = baseName;
+    for (int number = 1; pathExists(directory + baseName + ".serl"); ++number) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%d", number);
+        baseName = stamped + suffix;
+    }
 }
 
 }  // namespace tep

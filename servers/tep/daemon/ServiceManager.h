@@ -41,6 +41,9 @@ class ServiceBroker;
 struct BrokerEntry {
     ServiceBroker* broker = nullptr;
     bool started = false;
+    // maxOtherInstances holds the instance's own limit: a group result set it,
+    // or the entry was started once. Until then it is no limit at all.
+    bool limitKnown = false;
     uint32_t maxOtherInstances = 0;
     time_t lastUse = 0;
 };

@@ -58,14 +58,19 @@ ServiceBroker* ServiceManager::getServiceBroker(const ACE_CString& key) {
     BrokerEntry& entry = found->second;
     if (!entry.started) {
         LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Requested broker is not started: " << key.c_str());
+    }
+    // Only a known limit makes room by stopping others: a broker that no
+    // result ever described would otherwise stop every running one.
+    if (!entry.started && entry.limitKnown) {
         uint32_t minimum = entry.maxOtherInstances;
         const uint32_t running = numRunningBrokers(minimum);
         LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Brokers started: "
                                     << running << ", min MaxOtherInstances: " << minimum);
         for (uint32_t stop = minimum; stop < running; ++stop)
             stopLeastUsedBroker();
-        entry.started = true;
     }
+    entry.started = true;
+    entry.limitKnown = true;
     entry.lastUse = ACE_OS::time(nullptr);
     return entry.broker;
 }
@@ -105,6 +110,7 @@ uint32_t ServiceManager::numRunningBrokers(uint32_t& minimum) {
         if (entry.broker == nullptr) continue;
         entry.started = entry.broker->getServiceInstanceState();
         if (!entry.started) continue;
+        entry.limitKnown = true;
         ++running;
         if (entry.maxOtherInstances < minimum) minimum = entry.maxOtherInstances;
     }
@@ -164,6 +170,7 @@ int32_t ServiceManager::copyGroupResults(const CommandResp& result) {
     if (found == registry_.end() || found->second.broker == nullptr) return 0;
     BrokerEntry& entry = found->second;
     entry.started = result.instanceInfo.length() > 0;
+    entry.limitKnown = true;
     entry.maxOtherInstances = result.maxOtherInstances;
     entry.lastUse = ACE_OS::time(nullptr);
     return groupResults_->size() == brokerCount_ ? 1 : 0;

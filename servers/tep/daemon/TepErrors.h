@@ -114,6 +114,8 @@ constexpr int32_t PREEXEC_NOT_STARTED = static_cast<int32_t>(0xca009c8du);    //
 constexpr int32_t PREEXEC_NOT_RUNNING = static_cast<int32_t>(0xca009c8eu);    // 40078: command
 constexpr int32_t PREEXEC_FAILED = static_cast<int32_t>(0xca009c8fu);         // 40079: command, status
 constexpr int32_t PREEXEC_MISSING = static_cast<int32_t>(0xca009c91u);        // 40081: command
+// 40112: command, status, the reason the deployment command gave
+constexpr int32_t DEPLOY_COMMAND_FAILED = static_cast<int32_t>(0xca009cb0u);
 // The deployment tool's own codes for its exits -1 to -15: 87051 to 87065,
 // application name.
 constexpr int32_t DEPLOY_TOOL_ERROR_BASE = static_cast<int32_t>(0xC701540Bu);

@@ -1,5 +1,7 @@
 #include "rud.h"
 
+#include "GuardChecks.h"
+#include "GuardUsers.h"
 #include "KeloI18n.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -252,7 +254,9 @@ TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {
             << (c.user ? c.user : "<null>");
         if (c.expected == 0) {
             ASSERT_NE(nullptr, credential);
-            EXPECT_EQ(1u, std::string(credential).size());
+            // A user's logon gets the opaque text; the service logon of a
+            // stack without a service credential an empty one.
+            EXPECT_EQ(c.user && *c.user ? 1u : 0u, std::string(credential).size());
         } else {
             EXPECT_EQ(nullptr, credential);
             EXPECT_EQ(43, *__rud_errno_location());
@@ -265,6 +269,45 @@ TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {
     EXPECT_EQ(0, rud_logon(nullptr, nullptr, nullptr, &credential));
     rud_free_string(&credential);
     EXPECT_EQ(-1, rud_logon(nullptr, "alice", "alice-pw", &credential));
+}
+
+TEST_F(RudUsersTest, TheServiceLogonGivesAFreshTokenOfTheStacksServiceCredential) {
+    const std::string file = dir_.file("conf/service.credential");
+    testing_util::writeClientCredential(file, "Admin", "admin-pw");
+    std::string tokens[2];
+    for (std::string& token : tokens) {
+        char* credential = nullptr;
+        ASSERT_EQ(0, rud_logon(nullptr, nullptr, nullptr, &credential));
+        ASSERT_NE(nullptr, credential);
+        token = credential;
+        rud_free_string(&credential);
+        // The stack's services accept it as the service user's.
+        std::string user;
+        EXPECT_EQ(0, guard::verifyToken(token.data(), token.size(), user));
+        EXPECT_EQ("Admin", user);
+        EXPECT_EQ(std::string::npos, token.find("admin-pw"));
+    }
+    EXPECT_NE(tokens[0], tokens[1]);
+
+    // A credential file that is there but cannot be used refuses the logon.
+    const struct {
+        const char* what;
+        std::string content;
+        mode_t mode;
+    } refused[] = {
+        {"open to others", "Admin\nadmin-pw\n", 0644},
+        {"malformed", "Admin\n", 0600},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        testing_util::writeFile(file, c.content);
+        ASSERT_EQ(0, ::chmod(file.c_str(), c.mode));
+        char* credential = nullptr;
+        *__rud_errno_location() = 0;
+        EXPECT_EQ(-1, rud_logon(nullptr, nullptr, nullptr, &credential));
+        EXPECT_EQ(nullptr, credential);
+        EXPECT_EQ(43, *__rud_errno_location());
+    }
 }
 
 TEST(RudCatalogueTest, EveryLoggedMessageHasAText) {

@@ -1,4 +1,5 @@
 #include "baxmanagerutils.h"
+#include "ModuleNames.h"
 
 #include "LogCollector.h"
 #include "SyncVorMessageBlock.h"
@@ -176,7 +177,7 @@ TEST_F(BaxManagerUtilsTest, ReadFileOfAFileShorterThanItsSizeFails) {
         "DEBUG", std::string("baxmanagerutils::readFile(): Can not read file (in the loop) into memory: ") + path));
 }
 
-TEST_F(BaxManagerUtilsTest, FindFileTakesTheFirstRegularFile) {
+TEST_F(BaxManagerUtilsTest, FindFileTakesTheFirstStoredFileNeverAnUploadInProgress) {
     fs::create_directories(dir.file("pkg/sub"));
     writeFile(dir.file("pkg/.nfs1"), "n");
     writeFile(dir.file("outside"), "o");
@@ -185,6 +186,10 @@ TEST_F(BaxManagerUtilsTest, FindFileTakesTheFirstRegularFile) {
     EXPECT_EQ(-1, baxmanagerutils::findFile(dir.file("pkg").c_str(), name));
     EXPECT_STREQ("", name.c_str());
 
+    // An upload in progress is no stored file, alone or beside the previous version.
+    writeFile(bax::uploadPath(dir.file("pkg").c_str(), "calc.zip").c_str(), "half");
+    EXPECT_EQ(-1, baxmanagerutils::findFile(dir.file("pkg").c_str(), name));
+    EXPECT_STREQ("", name.c_str());
     writeFile(dir.file("pkg/calc.zip"), "c");
     EXPECT_EQ(0, baxmanagerutils::findFile(dir.file("pkg").c_str(), name));
     EXPECT_STREQ("calc.zip", name.c_str());

@@ -129,19 +129,14 @@ TEST_F(DeploymentInstallTest, RequestsThatFailACheckRegisterNothing) {
         {"unknown group", nullptr, admin.get(), "calc", "RGX", "", bax::GROUP_UNKNOWN},
         {"host outside the cluster", nullptr, alice.get(), "calc", "", "hostz", bax::HOST_REFUSED},
         {"host outside the group", nullptr, alice.get(), "calc", "RG1", "hostg", bax::HOST_REFUSED},
-        {"no slots to be had", [&] { rud.script("answer rud_alloc -1 1"); }, alice.get(), "calc", "RG1", "", -2},
     };
     for (const auto& c : cases) {
         if (c.before) c.before();
-        const int32_t code = c.client->installPackage(c.package, c.group, c.host);
-        if (c.code == -2)
-            EXPECT_LT(code, 0) << c.name;
-        else
-            EXPECT_EQ(c.code, code) << c.name;
+        EXPECT_EQ(c.code, c.client->installPackage(c.package, c.group, c.host)) << c.name;
     }
     EXPECT_TRUE(audited(text(85052, {"alice", "nothing", "-", text(85045, {"nothing"})}))) << auditText();
     // The consumer registered for the run on RG1 without hostg went again.
-    EXPECT_TRUE(rud.waitForCalls("rud_unregister", 2));
+    EXPECT_TRUE(rud.waitForCalls("rud_unregister", 1));
     EXPECT_EQ(std::vector<std::string>{}, states(*alice, "calc", 9)) << "no record of a refused host";
 
     // Nothing stayed registered: the next install runs, and a second one waits.
@@ -151,6 +146,23 @@ TEST_F(DeploymentInstallTest, RequestsThatFailACheckRegisterNothing) {
     grant("/A", {"hostb"});
     ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1, 20000));
     EXPECT_EQ((std::vector<std::string>{"hostb 4"}), states(*alice, "calc", 4)) << "the first run goes on";
+}
+
+TEST_F(DeploymentInstallTest, ARunWithoutSlotsEndsItsHostsRecordsWithTheReason) {
+    DeployPtr alice = loggedOn("alice", "/A");
+    ASSERT_EQ(0, upload(*alice, "calc", HOST_TYPE, "calc.tgz", "calc"));
+    rud.script("answer rud_alloc -1 1");
+    EXPECT_LT(alice->installPackage("calc", "RG1", "hostb"), 0);
+    EXPECT_TRUE(rud.waitForCalls("rud_unregister", 1)) << "the run's consumer went again";
+    EXPECT_EQ(std::vector<std::string>{}, states(*alice, "calc", 2)) << "nothing stays ALLOCATING";
+    EXPECT_EQ((std::vector<std::string>{"hostb 9 The allocation of 1 to 1 slots for consumer /A (requirement , "
+                                        "resource group RG1) failed: fake rud error 1"}),
+              states(*alice, "calc", 9));
+    // The next run starts afresh on the host.
+    ASSERT_EQ(0, alice->installPackage("calc", "RG1", "hostb"));
+    grant("/A", {"hostb"});
+    ASSERT_TRUE(rud.waitForCalls("rud_startcontainer", 1, 20000));
+    EXPECT_EQ((std::vector<std::string>{"hostb 4"}), states(*alice, "calc", 4));
 }
 
 TEST_F(DeploymentInstallTest, GrantsAreCheckedCancelledRunsEndAndUninstallationsReportTheirKind) {

@@ -64,11 +64,11 @@ TEST_F(DeploymentPackageTest, PackagesAreStoredListedFetchedAndRemovedInTheShare
     DeployPtr alice = loggedOn("alice", "/A");
     const std::string first = "x86-part-one|", second = "x86-part-two";
     ASSERT_EQ(0, alice->addPackage("calc", "x86", "calc.tgz", first, 0));
-    EXPECT_TRUE(exists(area + "/calc.type_x86/calc.tgz.tmp"));
+    EXPECT_TRUE(exists(area + "/calc.type_x86/.calc.tgz.tmp"));
     EXPECT_FALSE(exists(area + "/.index")) << "nothing indexed before the last chunk";
     ASSERT_EQ(0, alice->addPackage("calc", "x86", "calc.tgz", second, 1));
     EXPECT_EQ(first + second, readFile(area + "/calc.type_x86/calc.tgz"));
-    EXPECT_FALSE(exists(area + "/calc.type_x86/calc.tgz.tmp"));
+    EXPECT_FALSE(exists(area + "/calc.type_x86/.calc.tgz.tmp"));
     EXPECT_EQ(std::vector<std::string>{"calc.type_x86|1|calc.tgz|<t>|alice|0|25|0"}, indexLines(area + "/.index"));
     EXPECT_TRUE(audited(text(85026, {"alice", "calc.type_x86", "BAXDEPLOY"}))) << auditText();
     ASSERT_EQ(0, upload(*alice, "calc", "", "plain.tgz", "plain"));
@@ -129,7 +129,7 @@ TEST_F(DeploymentPackageTest, OnlyTheOwnerReplacesOrRemovesALivePackage) {
     EXPECT_EQ(bax::NO_PERMISSION, upload(*bob, "calc", "x86", "calc.tgz", "bob's"));
     EXPECT_EQ(bax::NO_PERMISSION, bob->removePackage("calc", "x86"));
     EXPECT_EQ("alice's", readFile(area + "/calc.type_x86/calc.tgz"));
-    EXPECT_FALSE(exists(area + "/calc.type_x86/calc.tgz.tmp"));
+    EXPECT_FALSE(exists(area + "/calc.type_x86/.calc.tgz.tmp"));
     EXPECT_TRUE(audited(text(85029, {"bob", "calc", text(85030)}))) << auditText();
     // Another type is another package: bob owns that one.
     EXPECT_EQ(0, upload(*bob, "calc", "arm", "calc.tgz", "bob's"));
@@ -166,7 +166,7 @@ TEST_F(DeploymentPackageTest, NamesThatWouldLeaveThePackageAreaAreRefusedBeforeA
     EXPECT_EQ(index, readFile(area + "/.index"));
     EXPECT_EQ("kept", readFile(area + "/keep/k.tgz"));
     EXPECT_FALSE(exists(store + "/z"));
-    EXPECT_FALSE(exists(store + "/f.tgz.tmp"));
+    EXPECT_FALSE(exists(store + "/.f.tgz.tmp"));
 }
 
 TEST_F(DeploymentPackageTest, OnlyTheLogOnAndTheVersionExchangeWorkBeforeALogOn) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,6 +44,24 @@ TEST_F(IndexFileTest, ANewAreaIsAnEmptyIndex) {
     EXPECT_FALSE(testing_util::fileExists(dir.file(".index"))) << "changes stay in memory until written";
     ASSERT_EQ(0, index.writeServiceFile());
     EXPECT_EQ("calc|1|calc.zip|1000000000|user1|0|20480|0\r\n", indexText());
+}
+
+TEST_F(IndexFileTest, AnIndexReadOnlyInPartIsNeverWrittenBack) {
+    // The read fails (a folder stands at the index's path); by the time of the
+    // write the index is a file again, which the lines in memory do not hold.
+    ASSERT_EQ(0, ::mkdir(dir.file(".index").c_str(), 0700));
+    IndexFile index(dir.path().c_str());
+    EXPECT_EQ(-1, index.readServiceFile());
+    ASSERT_EQ(0, ::rmdir(dir.file(".index").c_str()));
+    writeFile(dir.file(".index"), "kept|1|kept.zip|1000000000|user1|0|20480|0\r\n");
+    ASSERT_EQ(0, add(index, "calc"));
+    EXPECT_EQ(-1, index.writeServiceFile());
+    EXPECT_EQ("kept|1|kept.zip|1000000000|user1|0|20480|0\r\n", indexText());
+
+    IndexFile reread(dir.path().c_str());
+    EXPECT_EQ(1, reread.doesEntryExist("kept"));
+    ASSERT_EQ(0, add(reread, "calc"));
+    EXPECT_EQ(0, reread.writeServiceFile()) << "a whole read may be written back";
 }
 
 TEST_F(IndexFileTest, LinesAreWrittenFieldForField) {

@@ -74,6 +74,19 @@ TEST_F(LineFilesTest, AMissingFileHasNoLinesAndIsNoFailure) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(LineFilesTest, AFileThatCannotBeReadWholeIsAFailureNotItsFirstLines) {
+    bool failed = true;
+    writeFile(dir.file("lines"), "a\nb\n");
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(baxmanagerutils::readLinesFromFile(dir.file("lines").c_str(), &failed)));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(baxmanagerutils::readLinesFromFile(dir.file("missing").c_str(), &failed).empty());
+    EXPECT_FALSE(failed) << "a missing file is an empty one";
+    // A folder opens but every read fails, as a disk error would.
+    std::filesystem::create_directory(dir.file("folder"));
+    EXPECT_TRUE(baxmanagerutils::readLinesFromFile(dir.file("folder").c_str(), &failed).empty());
+    EXPECT_TRUE(failed);
+}
+
 TEST_F(LineFilesTest, WriteReplacesTheFileReadOnly) {
     const std::string path = dir.file(".index");
     writeFile(path, "previous\r\n");

@@ -159,7 +159,7 @@ TEST_F(RepositoryRoadTest, AChunkedUploadIsStoredIndexedAndAuditedAsOneNewVersio
     EXPECT_EQ(input.size(), file.size());
     const auto firstDifference = std::mismatch(input.begin(), input.end(), file.begin(), file.end());
     EXPECT_TRUE(file == input) << "first difference at " << (firstDifference.first - input.begin());
-    EXPECT_FALSE(exists(store + "/A/calc/calc.zip.tmp"));
+    EXPECT_FALSE(exists(store + "/A/calc/.calc.zip.tmp"));
     EXPECT_EQ(std::vector<std::string>{"calc|1|calc.zip|<t>|alice|0|2500000|0"}, indexLines(store + "/A/.index"));
     const std::string raw = readFile(store + "/A/.index");
     EXPECT_EQ("\r\n", raw.substr(raw.size() - 2));
@@ -186,7 +186,7 @@ TEST_F(RepositoryRoadTest, AChunkedUploadIsStoredIndexedAndAuditedAsOneNewVersio
     // A name that differs only in letter case from a live module.
     ACE_CString none;
     EXPECT_EQ(bax::NAME_CASE_CONFLICT, code(client->addModule("Calc", "c.zip", blockOf("x").get(), 0, none, 0)));
-    EXPECT_FALSE(exists(store + "/A/Calc/c.zip.tmp"));
+    EXPECT_FALSE(exists(store + "/A/Calc/.c.zip.tmp"));
     EXPECT_TRUE(audited(text(85027, {"alice", "Calc", text(85065, {"Calc", "calc"})}))) << auditText();
 }
 
@@ -439,7 +439,7 @@ TEST_F(RepositoryRoadTest, ARequestOfAClosedConnectionStillRunsInItsTurn) {
     ClientPtr impatient = loggedOn("alice", "/A");
     ::mkdir((store + "/A").c_str(), 0700);
     ::mkdir((store + "/A/slow").c_str(), 0700);
-    const std::string fifo = store + "/A/slow/slow.zip.tmp";
+    const std::string fifo = store + "/A/slow/.slow.zip.tmp";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
     auto blocked = std::async(std::launch::async, [&] {
         ACE_CString version;
@@ -485,7 +485,7 @@ TEST_F(RepositoryRoadTest, TheOwnersStopAnswersEveryQueuedRequestBeforeTheServic
     ClientPtr lister = loggedOn("alice", "/A");
     ::mkdir((store + "/A").c_str(), 0700);
     ::mkdir((store + "/A/slow").c_str(), 0700);
-    const std::string fifo = store + "/A/slow/slow.zip.tmp";
+    const std::string fifo = store + "/A/slow/.slow.zip.tmp";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
 
     auto upload = std::async(std::launch::async, [&] {

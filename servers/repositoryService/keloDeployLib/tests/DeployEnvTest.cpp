@@ -210,6 +210,10 @@ TEST(DeployProcesses, AppendAppLogLogsTheFileAndRemovesIt) {
     EXPECT_FALSE(testing_util::fileExists(folder.file("install.log")));
     EXPECT_EQ((std::vector<std::string>{"deployutils::outputFileToLog(): step 1", "deployutils::outputFileToLog(): step 2"}),
               log.messagesAt("DEBUG"));
+    // A log that cannot be read whole is kept, not removed as if logged.
+    ASSERT_EQ(0, ::mkdir(folder.file("unreadable.log").c_str(), 0700));
+    EXPECT_EQ(-1, appendAppLog(folder.file("unreadable.log").c_str()));
+    EXPECT_TRUE(testing_util::fileExists(folder.file("unreadable.log")));
 }
 
 }  // namespace

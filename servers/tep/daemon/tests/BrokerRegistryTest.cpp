@@ -76,11 +76,14 @@ TEST_F(BrokerRegistryTest, AnUnknownKeyIsRefusedAndTheCommandStaysWithTheCaller)
 }
 
 TEST_F(BrokerRegistryTest, ABrokerUsedAgainStopsEveryRunningBrokerWhenItAllowsNoOthers) {
+    manager().setNumBrokers(10);
     Instance& a = newInstance();
     Instance& b = newInstance();
     queueDirectly(a, allocateCommand());
     queueDirectly(b, allocateCommand());
     Instance& c = newInstance();
+    c.state->groupAnswer(false, "", 0);
+    queueDirectly(c, groupAllocateCommand());
     LogCollector log("tep.frontend.ServiceManager", log4cxx::Level::getDebug());
     // c allows 0 others: both running brokers stop, the later key first
     // (neither was ever used through the registry, so they tie).
@@ -92,6 +95,20 @@ TEST_F(BrokerRegistryTest, ABrokerUsedAgainStopsEveryRunningBrokerWhenItAllowsNo
     // c counts as started now: using it again stops nothing.
     queue(c, new Command(Command::NotifyService));
     EXPECT_EQ(2u, stopped(log).size());
+}
+
+TEST_F(BrokerRegistryTest, ABrokerThatNoResultDescribedStopsNoOtherOnItsFirstUse) {
+    Instance& a = newInstance();
+    Instance& b = newInstance();
+    queueDirectly(a, allocateCommand());
+    queueDirectly(b, allocateCommand());
+    Instance& c = newInstance();
+    LogCollector log("tep.frontend.ServiceManager", log4cxx::Level::getDebug());
+    queue(c, new Command(Command::NotifyService));
+    EXPECT_TRUE(stopped(log).empty());
+    EXPECT_EQ(0, a.adaptor.terminations());
+    EXPECT_EQ(0, b.adaptor.terminations());
+    EXPECT_TRUE(log.contains("DEBUG", "ServiceManager::getServiceBroker(): Requested broker is not started: " + c.key));
 }
 
 TEST_F(BrokerRegistryTest, ABrokerUsedAgainLeavesAsManyRunningAsTheSmallestMaxOtherInstances) {

@@ -1,6 +1,7 @@
 #include "BasicSiAdaptor.h"
 #include "DeployMutex.h"
 #include "ErrorExpectations.h"
+#include "GuardUsers.h"
 #include "ScopedEnv.h"
 #include "ServiceProperty.h"
 #include "SiTestSupport.h"
@@ -104,6 +105,64 @@ TEST(PreExecTest, ExitStatusesBecomeCodes) {
         EXPECT_EQ(sent, fake.arguments());
         unlink(lockFile.c_str());
     }
+}
+
+TEST(PreExecTest, TheReasonTheCommandGivesBecomesTheFailure) {
+    const std::string command = "kelodeploy download \"app\" -v \"1.0\" -r \"LINUX\"";
+    const std::string reason = "package app version 1.0 cannot be had: 0x90014c20 not found";
+    const struct Case {
+        const char* what;
+        std::string exitStatus;
+        const char* said;
+        int32_t code;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"a failure with its reason", "1", reason.c_str(), DEPLOY_COMMAND_FAILED, {command, "1", reason}},
+        {"a tool error with its reason", "254", reason.c_str(), DEPLOY_COMMAND_FAILED, {command, "254", reason}},
+        {"a failure without one", "1", nullptr, PREEXEC_FAILED, {command, "1"}},
+        {"a success that said something", "0", reason.c_str(), 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto property = packagedService("1.0");
+        FakeDeploy fake(c.exitStatus, "", false);
+        ScopedEnv said("FAKE_DEPLOY_SAY", c.said);
+        BasicSiAdaptor adaptor(nullptr);
+        const RaisedError raised = raisedBy([&] { EXPECT_EQ(0, adaptor.runPreExec(*property)); });
+        EXPECT_EQ(c.code, raised.code);
+        EXPECT_EQ(c.arguments, raised.arguments);
+    }
+}
+
+TEST(PreExecTest, TheCommandLogsOnWithAFreshServiceCredential) {
+    auto property = packagedService("1.0");
+    ScopedEnv none("ANK_SERVICE_CREDENTIAL", nullptr);
+    BasicSiAdaptor adaptor(nullptr);
+    // A stack without a service credential: the command runs without one.
+    {
+        FakeDeploy fake("0", "", false);
+        const std::string seen = fake.dir.file("credential");
+        ScopedEnv record("FAKE_DEPLOY_CREDENTIAL_FILE", seen.c_str());
+        EXPECT_EQ(0, adaptor.runPreExec(*property));
+        EXPECT_EQ("(unset)", testing_util::readFile(seen));
+    }
+    const std::string conf = si_test::keloHome() + "/conf";
+    mkdir(conf.c_str(), 0700);
+    testing_util::writeClientCredential(conf + "/service.credential", "kelo_service", "service-pw-1");
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        FakeDeploy fake("0", "", false);
+        const std::string seen = fake.dir.file("credential");
+        ScopedEnv record("FAKE_DEPLOY_CREDENTIAL_FILE", seen.c_str());
+        EXPECT_EQ(0, adaptor.runPreExec(*property));
+        const std::string token = testing_util::readFile(seen);
+        EXPECT_NE(std::string::npos, token.find("<Username>kelo_service</Username>")) << token;
+        EXPECT_EQ(std::string::npos, token.find("service-pw-1"));
+        // Each run gets a token of its own (a new nonce).
+        if (run == 0) first = token;
+        else EXPECT_NE(first, token);
+    }
+    unlink((conf + "/service.credential").c_str());
 }
 
 TEST(PreExecTest, OutsideValuesReachTheCommandAsTheyAre) {

@@ -3,6 +3,7 @@
 // error handling, and the test reads the replay logs, scripts and system
 // events that come out.
 #include "ReplayTestSupport.h"
+#include "SerlManager.h"
 
 #include "ChildProcess.h"
 #include "LogCollector.h"
@@ -11,6 +12,7 @@
 #include "VorUtil.h"
 
 #include <regex>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace replay_test;
@@ -152,6 +154,28 @@ TEST_F(ReplayRecorderTest, EveryQualifyingFailureWritesANewLogWithWhatIsKept) {
     EXPECT_EQ((std::vector<std::string>{"1", "3"}), tokensOf(readLog(logs[1])));
     EXPECT_EQ((std::vector<std::string>{"1", "3"}), tokensOf(readLog(logs[2])));
     EXPECT_EQ(3u, events->messagesOf(REPLAY_LOG_WRITTEN).size());
+}
+
+TEST_F(ReplayRecorderTest, ASecondLogWithinTheSameMillisecondGetsANameOfItsOwn) {
+    tep::ServiceProperty& customized = property("k", "A", "S", "4242", "customized");
+    const auto millisecond = [] {
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_usec / 1000;
+    };
+    // Tried until both names are made within one millisecond of the stamp.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        ACE_CString directory, first, second;
+        const long long before = millisecond();
+        tep::SerlManager::makeReplayLogPath(customized, directory, first);
+        testing_util::writeFile((directory + first + ".serl").c_str(), "");
+        tep::SerlManager::makeReplayLogPath(customized, directory, second);
+        if (millisecond() != before) continue;
+        EXPECT_STRNE(first.c_str(), second.c_str());
+        EXPECT_STREQ((first + ".1").c_str(), second.c_str());
+        return;
+    }
+    GTEST_SKIP() << "no two names were made within one millisecond";
 }
 
 TEST_F(ReplayRecorderTest, FailuresThatDoNotAskForReplayFilesWriteNothing) {

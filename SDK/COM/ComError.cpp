@@ -17,7 +17,7 @@ const char* const kNoDetailText = "no exception detail available";
 // The description of kelobase's last exception on this thread (taken from
 // its slot), or the fallback text.
 std::string lastKeloDescription(const char* sourceFile, int line) {
-    KeloException* exception = nullptr;
+    kelo::IException* exception = nullptr;
     if (keloGetException(&exception) < 0 || !exception) {
         exception = nullptr;
         if (keloCreateException(kNoDetailCode, kNoDetailText, sourceFile, line, &exception) < 0 || !exception)

@@ -16,7 +16,7 @@ const int32_t kProxyFailure = static_cast<int32_t>(0x80000001u);
 
 // Leaves a new kelobase exception as the thread's last one.
 void setKeloException(int32_t code, const char* description, int line) {
-    KeloException* exception = nullptr;
+    kelo::IException* exception = nullptr;
     if (keloCreateException(code, description, "KeloCOM", line, &exception) >= 0 && exception)
         keloSetException(exception);
 }

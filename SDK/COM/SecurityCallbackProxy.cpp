@@ -53,7 +53,7 @@ int32_t CKeloConnectionSecurityCallbackProxy::supplyCredential(int32_t kind, voi
         char text[160];
         std::snprintf(text, sizeof text, "The connection security callback's %s failed with 0x%08X.", member->name,
                       static_cast<unsigned>(hr));
-        KeloException* exception = nullptr;
+        kelo::IException* exception = nullptr;
         if (keloCreateException(kRequestFailed, text, "KeloCOM", __LINE__, &exception) >= 0) keloSetException(exception);
         return kRequestFailed;
     }

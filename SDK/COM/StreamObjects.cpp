@@ -50,7 +50,7 @@ void requireType(const VARIANT& val, VARTYPE accepted, const std::string& messag
     char* text = nullptr;
     keloCreateI18NMessage(kStreamReadError & 0xFFFFFF, fallback, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &text);
-    KeloException* exception = nullptr;
+    kelo::IException* exception = nullptr;
     if (keloCreateException(kStreamReadError, text ? text : fallback, "KeloCOM", __LINE__, &exception) >= 0)
         keloSetException(exception);
     if (text) keloDestroyI18NMessage(&text);

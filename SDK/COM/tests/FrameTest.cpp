@@ -83,7 +83,7 @@ TEST(ComFrameTest, MethodFrameLetsNothingEscape) {
          "bad value"},
         {"kelobase error",
          []() -> HRESULT {
-             KeloException* exception = nullptr;
+             kelo::IException* exception = nullptr;
              keloCreateException(static_cast<int32_t>(0x86004E35u), "Parameter : connection", "here", 1, &exception);
              keloSetException(exception);
              KELOCOM_RAISE_KELO_ERROR(-1);

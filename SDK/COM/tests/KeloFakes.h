@@ -29,14 +29,14 @@ namespace kelocom_test {
 
 // Leaves a kelobase exception with the code and text as the thread's last; returns the code.
 inline int32_t keloFail(uint32_t code, const char* text) {
-    KeloException* exception = nullptr;
+    kelo::IException* exception = nullptr;
     if (keloCreateException(static_cast<int32_t>(code), text, "fake", 1, &exception) >= 0) keloSetException(exception);
     return static_cast<int32_t>(code);
 }
 
 // The description of kelobase's last exception on this thread, taking it; "<none>" when there is none.
 inline std::string takeKeloDescription() {
-    KeloException* exception = nullptr;
+    kelo::IException* exception = nullptr;
     if (keloGetException(&exception) < 0 || !exception) return "<none>";
     const char* text = nullptr;
     exception->getDescription(&text);

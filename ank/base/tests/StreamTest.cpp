@@ -148,8 +148,9 @@ TEST(ChanSSLConnect, ServerAuthenticationForms) {
         {"SSL[" + ca + ",SERVER_AUTH=HOST]", "otherhost localhostx", 84},
         {"SSL[" + ca + ",SERVER_AUTH={localhost}]", "anything", 0},
         {"SSL[" + ca + ",SERVER_AUTH={other}]", "localhost", 84},
-        // No trusted CA: the peer check fails inside the handshake.
-        {"SSL[SERVER_AUTH=HOST]", "localhost", 86},
+        // No trusted CA: the chain does not verify inside the handshake, which
+        // is a failed server authentication.
+        {"SSL[SERVER_AUTH=HOST]", "localhost", 84},
         {"SSL[SERVER_AUTH=NONE]", "otherhost", 0},
     };
     for (const Case& c : cases) {

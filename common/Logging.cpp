@@ -101,7 +101,8 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
     setenv("log4cxx_hostname", host.c_str(), 1);
     if (application.length() > 0) setenv("log4cxx_appname", application.c_str(), 1);
 
-    mode_t previousMask = umask(component == "ork" || component == "tep" ? 0002 : 0022);
+    // Logs are their owner's alone, like the stack's other files.
+    mode_t previousMask = umask(0077);
 
     // The repository service keeps its logs and configuration in the orchestration tree.
     bool useOrchestrationTop = component == "fam" || component == "bax";
@@ -126,7 +127,7 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
         ACE_CString base = logDir + "/" + component + "." + host + "." + application;
         int index = 0;
         if (component == "tep") {
-            index = vor::chooseLogIndex(component, base);
+            index = vor::chooseLogIndex(component, base, top + "/work/locks");
             setenv("log4cxx_autoindex", toString(index).c_str(), 1);
         }
         logFile = index > 0 ? base + "." + toString(index) + ".log" : base + ".log";

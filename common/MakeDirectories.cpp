@@ -9,7 +9,7 @@ namespace vor {
 
 void makeDirectories(const ACE_CString& path, const ACE_CString&) {
     if (VorDirectoryCreator::createDirectories(path) < 0) rethrowError(takeLastError());
-    (void)::chmod(path.c_str(), 0775);
+    (void)::chmod(path.c_str(), 0700);
 }
 
 }  // namespace vor

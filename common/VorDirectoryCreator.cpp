@@ -44,7 +44,7 @@ int32_t createAll(const ACE_CString& path, mode_t mode, int32_t failureCode) {
 }  // namespace
 
 int32_t VorDirectoryCreator::createDirectories(const ACE_CString& path, mode_t) {
-    return createAll(path, 0775, DIRECTORY_FAILED_SESSION_MANAGER);
+    return createAll(path, 0700, DIRECTORY_FAILED_SESSION_MANAGER);
 }
 
 int32_t VorDirectoryCreator::createDirectoriesBackslash(const ACE_CString& path, mode_t mode) {

@@ -12,7 +12,7 @@
 // code with the error kept as the thread's last error.
 class VorDirectoryCreator {
 public:
-    // Each directory is made 0755, then set to 0775; the mode argument is not used.
+    // Each directory is made 0700 (its owner's alone); the mode argument is not used.
     static int32_t createDirectories(const ACE_CString& path, mode_t unusedMode = 0);
     // Each directory gets the given mode; failures carry the common runtime's code.
     static int32_t createDirectoriesBackslash(const ACE_CString& path, mode_t mode);

@@ -85,7 +85,8 @@ Channel::Channel(const char* name, IODriver* io)
       io_(io),
       references_(1),
       handshakeDeadlineMs_(0),
-      handshakeLimitMs_(0) {
+      handshakeLimitMs_(0),
+      handshakePending_(false) {
     CHANNEL_TRACE("Channel::Channel(this=" << this << ") .");
     handshakeHeader_.resize(Protocol::HEADER_SIZE);
     Protocol::writeHeader(handshakeHeader_.data(), typeHash(handshakeType()), static_cast<uint32_t>(name_.length()));
@@ -328,6 +329,8 @@ void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driver
 // Called with the receive lock held.
 int32_t Channel::startRead(uint32_t length) {
     if (!reader_.valid()) return -ENOMEM;
+    // A peer that has not said who it is gets no more than a name's room.
+    reader_.limitBody(handshakePending_ ? handshakeFrameLimit() : 0);
     expectedLength_ = length;
     const int32_t result = driverChannel_->receive(reader_.writePosition(), length, this, readTimeLimit());
     if (result == 0) readPending_ = true;
@@ -409,6 +412,7 @@ void Channel::endReadLoop() {
 }
 
 int32_t Channel::sendHandshake(tranzodrv::Channel* driverChannel, tranzodrv::Handler* handler) {
+    handshakePending_ = true;
     handshakeLimitMs_ = handshakeTimeLimitMs();
     handshakeDeadlineMs_ = handshakeLimitMs_ > 0 ? nowMs() + handshakeLimitMs_ : 0;
     const char* buffers[2] = {handshakeHeader_.data(), handshakeBody_.empty() ? "" : handshakeBody_.data()};
@@ -416,7 +420,10 @@ int32_t Channel::sendHandshake(tranzodrv::Channel* driverChannel, tranzodrv::Han
     return driverChannel->send(2, buffers, lengths, handler, readTimeLimit(), this);
 }
 
-void Channel::handshakeDone() { handshakeDeadlineMs_ = 0; }
+void Channel::handshakeDone() {
+    handshakeDeadlineMs_ = 0;
+    handshakePending_ = false;
+}
 
 int32_t Channel::readTimeLimit() const {
     const int64_t deadline = handshakeDeadlineMs_;

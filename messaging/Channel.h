@@ -78,7 +78,8 @@ public:
     // name) on a driver channel that is not attached yet, with this channel
     // as the act, and starts the handshake clock: until handshakeDone(), the
     // channel's reads carry what is left of handshakeTimeLimitMs(), so a
-    // silent peer is closed. The driver's send result.
+    // silent peer is closed, and a frame above handshakeFrameLimit() closes
+    // the connection. The driver's send result.
     int32_t sendHandshake(tranzodrv::Channel* driverChannel, tranzodrv::Handler* handler);
     void handshakeDone();
 
@@ -113,6 +114,7 @@ private:
     std::atomic<int32_t> references_;
     std::atomic<int64_t> handshakeDeadlineMs_;
     int32_t handshakeLimitMs_;
+    std::atomic<bool> handshakePending_;
 };
 
 }  // namespace tranzo

@@ -4,6 +4,7 @@
 #include "DriverResultLog.h"
 #include "IODriver.h"
 #include "MessagingErrors.h"
+#include "MessagingLimits.h"
 #include "MessagingUrl.h"
 #include "PeerCredentials.h"
 #include "Protocol.h"
@@ -12,6 +13,8 @@
 #include "VorLog.h"
 
 #include <ace/Message_Block.h>
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -173,9 +176,28 @@ void ChannelAcceptor::accept_CB(int32_t code, tranzodrv::Channel* driverChannel)
         notifyAll(-ENOMEM, "", nullptr);
         return;
     }
+    if (!admitsPending(channel, driverChannel)) {
+        driverChannel->destroy();
+        channel->destroy();
+        notifyAll(-EAGAIN, "", nullptr);
+        return;
+    }
     reference();  // for the handshake send
     const int32_t result = channel->sendHandshake(driverChannel, this);
     if (result != 0) failHandshake(result, channel, driverChannel);
+}
+
+bool ChannelAcceptor::admitsPending(Channel* channel, tranzodrv::Channel* driverChannel) {
+    sockaddr_in local{}, remote{};
+    // A driver that cannot tell the peer's address is not counted.
+    if (driverChannel->getAddresses(local, remote) != 0) return true;
+    if (pending_.admit(channel, remote.sin_addr.s_addr)) return true;
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &remote.sin_addr, text, sizeof text);
+    LOG4CXX_WARN(acceptorLogger(), "ChannelAcceptor::accept_CB() : connection from "
+                                       << text << " refused: " << pendingHandshakesPerPeer()
+                                       << " connections from that address have not finished their handshake");
+    return false;
 }
 
 void ChannelAcceptor::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel) {
@@ -211,6 +233,7 @@ bool ChannelAcceptor::admits(tranzodrv::Channel* driverChannel) {
 // The handshake could not go on before the driver channel was attached: the
 // driver channel is not the channel's yet, so it is destroyed here.
 void ChannelAcceptor::failHandshake(int32_t code, Channel* channel, tranzodrv::Channel* driverChannel) {
+    pending_.finish(channel);
     if (driverChannel) driverChannel->destroy();
     channel->destroy();
     notifyAll(code, "", nullptr);
@@ -220,6 +243,7 @@ void ChannelAcceptor::failHandshake(int32_t code, Channel* channel, tranzodrv::C
 void ChannelAcceptor::receive_CB(int32_t code, const char* typeName, ACE_Message_Block* body, Channel* channel) {
     ACCEPTOR_TRACE("ChannelAcceptor::receive_CB(this=" << this << ", err=" << code << ") .");
     channel->cancelReceive(handshakeType());
+    pending_.finish(channel);
     if (code == 0 && body != nullptr && body->total_length() > 0) {
         const ACE_CString peerName = handshakeName(body);
         body->release();

@@ -2,6 +2,7 @@
 #define MESSAGING_CHANNELACCEPTOR_H
 
 #include "CompletionHandler.h"
+#include "PendingHandshakes.h"
 #include "tranzodrv.h"
 
 #include <ace/SString.h>
@@ -21,7 +22,9 @@ class IODriver;
 // handshake is done: this side sends its own name as soon as the transport
 // connects and reads the peer's before anyone is told of the channel. A
 // connection that fails on the way, and the end of accepting, give
-// accept_CB(code, "", no channel). A handler that keeps the channel takes a
+// accept_CB(code, "", no channel). A connection whose peer address already
+// holds pendingHandshakesPerPeer() unfinished handshakes is closed unanswered
+// with a WARN line (accept_CB(-EAGAIN, "", no channel)). A handler that keeps the channel takes a
 // reference on it inside accept_CB; otherwise the channel closes at once.
 //
 // Counted (1 when made, plus one while accepting and one per handshake step
@@ -81,6 +84,9 @@ private:
     void failHandshake(int32_t code, Channel* channel, tranzodrv::Channel* driverChannel);
     // The owner-only option's verdict on a new connection (logs a refusal).
     bool admits(tranzodrv::Channel* driverChannel);
+    // Counts the new connection among its peer's unfinished handshakes, or
+    // logs that the peer holds too many already (false).
+    bool admitsPending(Channel* channel, tranzodrv::Channel* driverChannel);
 
     ACE_CString address_;
     ACE_CString name_;
@@ -90,6 +96,7 @@ private:
     std::recursive_mutex lock_;
     std::atomic<int32_t> references_;
     std::atomic<bool> ownerOnly_{false};
+    PendingHandshakes pending_;
 };
 
 }  // namespace tranzo

@@ -6,6 +6,8 @@ namespace tranzo {
 
 namespace {
 std::atomic<int32_t> handshakeLimit(DEFAULT_HANDSHAKE_TIME_LIMIT_MS);
+std::atomic<uint32_t> handshakeFrame(DEFAULT_HANDSHAKE_FRAME_LIMIT);
+std::atomic<int32_t> pendingPerPeer(DEFAULT_PENDING_HANDSHAKES_PER_PEER);
 }  // namespace
 
 uint32_t maxFrameBodyLength() {
@@ -17,6 +19,17 @@ void setMaxFrameBodyLength(uint32_t bytes) { vor::setMaxFrameSize(bytes); }
 int32_t handshakeTimeLimitMs() { return handshakeLimit.load(std::memory_order_relaxed); }
 void setHandshakeTimeLimitMs(int32_t milliseconds) {
     handshakeLimit.store(milliseconds > 0 ? milliseconds : 0, std::memory_order_relaxed);
+}
+
+uint32_t handshakeFrameLimit() {
+    const uint32_t limit = handshakeFrame.load(std::memory_order_relaxed);
+    return limit < maxFrameBodyLength() ? limit : maxFrameBodyLength();
+}
+void setHandshakeFrameLimit(uint32_t bytes) { handshakeFrame.store(bytes, std::memory_order_relaxed); }
+
+int32_t pendingHandshakesPerPeer() { return pendingPerPeer.load(std::memory_order_relaxed); }
+void setPendingHandshakesPerPeer(int32_t connections) {
+    pendingPerPeer.store(connections > 0 ? connections : 0, std::memory_order_relaxed);
 }
 
 }  // namespace tranzo

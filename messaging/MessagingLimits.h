@@ -24,6 +24,21 @@ const int32_t DEFAULT_HANDSHAKE_TIME_LIMIT_MS = 30000;
 int32_t handshakeTimeLimitMs();
 void setHandshakeTimeLimitMs(int32_t milliseconds);
 
+// The largest body a frame may announce before the connection completed its
+// name handshake: the handshake carries only the sender's name, so a peer
+// that has not said who it is cannot make this process reserve more. Never
+// above maxFrameBodyLength(). Default 4 KiB.
+const uint32_t DEFAULT_HANDSHAKE_FRAME_LIMIT = 4096;
+uint32_t handshakeFrameLimit();
+void setHandshakeFrameLimit(uint32_t bytes);
+
+// Connections from one peer address that an acceptor holds while their name
+// handshake is not done; one more is closed at once. 0 sets no limit.
+// Default 128: the stack's own processes finish the handshake in a moment.
+const int32_t DEFAULT_PENDING_HANDSHAKES_PER_PEER = 128;
+int32_t pendingHandshakesPerPeer();
+void setPendingHandshakesPerPeer(int32_t connections);
+
 }  // namespace tranzo
 
 #endif

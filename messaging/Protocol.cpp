@@ -8,6 +8,7 @@
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -60,13 +61,15 @@ void Protocol::writeHeader(char* header, uint32_t typeHash, uint32_t bodyLength)
     std::memcpy(header, fields, HEADER_SIZE);
 }
 
-Protocol::Protocol() : message_(nullptr) { startReading(); }
+Protocol::Protocol() : message_(nullptr), bodyLimit_(0), pieceLength_(0) { startReading(); }
 
 Protocol::Protocol(const char* typeName, const ACE_Message_Block* body)
     : message_(nullptr),
       version_(0),
       bodyLength_(0),
       typeHash_(tranzo::typeHash(typeName)),
+      bodyLimit_(0),
+      pieceLength_(0),
       awaitingBody_(false),
       refused_(true) {
     const size_t length = body ? body->total_length() : 0;
@@ -116,13 +119,35 @@ uint32_t Protocol::onData(uint32_t count) {
         }
         return readHeader();
     }
-    if (count > message_->space()) {
+    if (count != pieceLength_ || count > message_->space()) {
         reset();
         return 0;
     }
     message_->wr_ptr(count);
-    if (count != bodyLength_) reset();
-    return 0;
+    if (message_->length() == bodyLength_) return 0;
+    return nextBodyPiece();
+}
+
+// Makes room for the next piece of the body (the block doubles, up to the
+// announced length) and returns its size; 0 with no block when memory ran out.
+uint32_t Protocol::nextBodyPiece() {
+    const size_t received = message_->length();
+    const size_t left = bodyLength_ - received;
+    if (message_->space() == 0) {
+        const size_t capacity = std::min<size_t>(bodyLength_, std::max<size_t>(2 * received, BODY_CHUNK));
+        ACE_Message_Block* larger = alignedBlock(capacity);
+        if (larger == nullptr) {
+            drop();
+            refused_ = true;
+            return 0;
+        }
+        std::memcpy(larger->wr_ptr(), message_->rd_ptr(), received);
+        larger->wr_ptr(received);
+        message_->release();
+        message_ = larger;
+    }
+    pieceLength_ = static_cast<uint32_t>(std::min<size_t>({left, message_->space(), BODY_CHUNK}));
+    return pieceLength_;
 }
 
 namespace {
@@ -148,11 +173,12 @@ uint32_t Protocol::readHeader() {
         TRANZO_REPORT(protocolLogger(), log4cxx::Level::getError(), TRANZO_PROTOCOL_SIZE);
         return 0;
     }
-    if (bodyLength_ > maxFrameBodyLength()) {
+    const uint32_t limit = bodyLimit_ != 0 ? std::min(bodyLimit_, maxFrameBodyLength()) : maxFrameBodyLength();
+    if (bodyLength_ > limit) {
         ACE_CString detail("body length ");
         detail += toString(bodyLength_);
         detail += " above the maximum ";
-        detail += toString(maxFrameBodyLength());
+        detail += toString(limit);
         TRANZO_REPORT(protocolLogger(), log4cxx::Level::getError(), TRANZO_PROTOCOL_SIZE, {}, detail);
         return 0;
     }
@@ -160,12 +186,12 @@ uint32_t Protocol::readHeader() {
         TRANZO_REPORT(protocolLogger(), log4cxx::Level::getError(), TRANZO_PROTOCOL_VERSION);
         return 0;
     }
-    message_ = alignedBlock(bodyLength_);
+    message_ = alignedBlock(std::min(bodyLength_, BODY_CHUNK));
     if (message_ == nullptr) return 0;
     refused_ = false;
     typeHash_ = hash;
     awaitingBody_ = true;
-    return bodyLength_;
+    return nextBodyPiece();
 }
 
 ACE_Message_Block* Protocol::takeMessage() {
@@ -184,6 +210,7 @@ void Protocol::startReading() {
     version_ = 0;
     bodyLength_ = 0;
     typeHash_ = 0;
+    pieceLength_ = 0;
     awaitingBody_ = false;
     refused_ = false;
 }

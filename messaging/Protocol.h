@@ -24,13 +24,16 @@ ACE_CString handshakeName(const ACE_Message_Block* body);
 
 // Frames one message (sending constructor) or reads frame after frame
 // (receiving constructor). A reader alternates between waiting for a header
-// (a 16-byte read) and waiting for a body (a read of the announced length):
-// the caller reads into writePosition() the number of bytes that onData
-// asked for last (16 at first) and hands the count to onData.
+// (a 16-byte read) and waiting for a body, read in pieces of at most
+// BODY_CHUNK bytes: the caller reads into writePosition() the number of
+// bytes that onData asked for last (16 at first) and hands the count to
+// onData. The body's block grows with the bytes that arrived (at most about
+// twice them), never up front from the length a peer announced.
 // Used by one thread at a time.
 class Protocol {
 public:
     static const uint32_t HEADER_SIZE = 16;
+    static constexpr uint32_t BODY_CHUNK = 1024 * 1024;
 
     // Writes the HEADER_SIZE bytes of the header of a body of that length
     // under that type hash, in this host's byte order.
@@ -50,9 +53,12 @@ public:
     // the body to read next (a header announced it), or 0: either a frame is
     // complete (valid(), typeHash() and takeMessage() give it) or the header
     // was refused and logged (no block: the stream cannot be resynchronised).
-    // A header is refused for a body length of 0 or above maxFrameBodyLength(),
+    // A header is refused for a body length of 0 or above the body limit,
     // or a version other than 0, before any body memory is allocated.
     uint32_t onData(uint32_t count);
+    // The largest body the next header may announce; 0 (the default) means
+    // maxFrameBodyLength(), read when the header arrives.
+    void limitBody(uint32_t bytes) { bodyLimit_ = bytes; }
 
     bool valid() const { return !refused_; }
     // Where the next read goes (the reader's own header buffer, then the
@@ -68,6 +74,7 @@ public:
 
 private:
     uint32_t readHeader();
+    uint32_t nextBodyPiece();
     void startReading();
     void drop();
 
@@ -75,6 +82,9 @@ private:
     uint32_t version_;
     uint32_t bodyLength_;
     uint32_t typeHash_;
+    uint32_t bodyLimit_;
+    // The size of the body piece asked for last.
+    uint32_t pieceLength_;
     bool awaitingBody_;
     // A header was refused (or the frame could not be made): no block.
     bool refused_;

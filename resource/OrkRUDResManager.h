@@ -193,6 +193,9 @@ private:
     // registrations at once must not each start a housekeeping timer.
     std::mutex m_timerLock;
     std::mutex m_credentialLock;
+    // One renewal at a time: each reads the credential, renews it and writes
+    // it back, so a slower one cannot put back a credential already replaced.
+    std::mutex m_renewLock;
     // The handles of registerURL, open until the process ends.
     std::vector<rud_handle*> m_urlHandles;
     std::mutex m_urlLock;

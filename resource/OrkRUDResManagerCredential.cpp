@@ -64,6 +64,7 @@ int32_t RUDResManager::refreshCredentialHeld(const ACE_CString& consumerId, ACE_
 
 // With m_lock held: renews the credential through the first consumer, or every one.
 void RUDResManager::renewCredentials(bool firstOnly) {
+    std::lock_guard<std::mutex> renewing(m_renewLock);
     ACE_CString renewed = credential();
     for (const auto& entry : m_rudConsumerMap) {
         refreshCredentialHeld(entry.first, renewed);

@@ -78,6 +78,32 @@ mkdir -p "$home/lib"
 if [ -e "$build/solo/agent/liblocalagent.so" ]; then
   ln -sfn "$build/solo/agent/liblocalagent.so" "$home/lib/liblocalagent.so"
 fi
+# The SDK for a user's own programs: the Java binding (kelo.jar, its native
+# library) and the C++ API (libkelocpp.so with libkelobase.so) in lib/, and
+# kelo.h with every header it includes in include/.
+link_library() {
+  if [ -e "$build/$1" ]; then ln -sfn "$build/$1" "$home/lib/$(basename "$1")"; fi
+}
+link_library SDK/java/kelo.jar
+link_library SDK/java/native/libjnativekeloapi.so
+link_library SDK/cpp/libkelocpp.so
+link_library SDK/base/libkelobase.so
+mkdir -p "$home/include"
+# Each header once per run (a folder from an earlier build gets the headers added since).
+declare -A linked_headers=()
+link_header() {
+  local dir included
+  [ -n "${linked_headers[$1]:-}" ] && return 0
+  linked_headers[$1]=1
+  for dir in "$here/SDK/cpp" "$here/SDK/base"; do
+    if [ -f "$dir/$1" ]; then
+      ln -sfn "$dir/$1" "$home/include/$1"
+      for included in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$dir/$1"); do link_header "$included"; done
+      return 0
+    fi
+  done
+}
+link_header kelo.h
 link_program keloservice "$build/solo/wingui/service/keloservice"
 link_program kelotray "$build/solo/wingui/trayicon/kelotray"
 link_program svcctl "$build/platform/svcctl/svcctl"

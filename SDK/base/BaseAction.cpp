@@ -45,13 +45,39 @@ const log4cxx::LoggerPtr& baseLogger() {
 }
 }  // namespace
 
-int32_t apiCallTimeout() {
-    const uint32_t seconds = KeloAPI::getConfigManager()->getTimeout();
+namespace {
+int32_t asWaitSeconds(uint32_t seconds) {
     return seconds > static_cast<uint32_t>(INT32_MAX) ? TIMEOUT_INFINITE : static_cast<int32_t>(seconds);
+}
+}  // namespace
+
+int32_t apiCallTimeout() { return asWaitSeconds(KeloAPI::getConfigManager()->getTimeout()); }
+
+void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::LoggerPtr& logger) {
+    try {
+        waitHandle->wait(action->getTimeoutInSeconds());
+    } catch (InterfaceSmartPtr<IException>& raised) {
+        int32_t code = 0;
+        if (raised) raised->getCode(&code);
+        if (code != KELO_E_WAIT_TIMEOUT) throw;
+        const std::string name = action->getName();
+        raiseLogged(logger, KELO_E_WAIT_TIMEOUT,
+                    catalogueText(messageIdOf(KELO_E_WAIT_TIMEOUT), vor::ArgList{ACE_CString(name.c_str())},
+                                  ("no answer to " + name).c_str()),
+                    UNIT, __LINE__);
+    }
+}
+
+int32_t apiActionTimeout() {
+    if (!KeloAPI::isInitialized()) return TIMEOUT_INFINITE;
+    return asWaitSeconds(KeloAPI::getConfigManager()->getActionTimeout());
 }
 
 BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context)
     : name_(name), logger_(log4cxx::Logger::getLogger("api.base.actions." + name)) {
+    // No request waits for its answer for ever: a peer that never answers
+    // would hold the caller's thread.
+    timeoutInSeconds_ = apiActionTimeout();
     connection_ = connection;
     if (context.empty()) {
         const ACE_CString made = corvCDRMarshal::newReceiverName();

@@ -26,6 +26,15 @@ namespace kelo {
 // The API call time-out (API_CALL_TIMEOUT) as the seconds of an action's
 // wait; no limit (and anything beyond a signed 32-bit count) is -1.
 int32_t apiCallTimeout();
+// The action time-out (API_ACTION_TIMEOUT), the same way: what every action
+// waits for its answer unless it takes another time-out. Before the API is
+// initialised there is no configuration, and no limit.
+int32_t apiActionTimeout();
+
+// Waits on the action's wait handle for the action's time-out. A wait that
+// runs out raises 0x86004E7C with the catalogue text of message 20092 naming
+// the action (the request the peer did not answer), logged at ERROR.
+void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::LoggerPtr& logger);
 
 // A part an action cannot work without: a missing one is a logged
 // assertion and then 0x86004E99 with the description, so that no step of

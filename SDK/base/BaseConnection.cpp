@@ -206,7 +206,7 @@ void BaseConnection::runAction(IAction* action, const char* missingHandleText) {
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     *&waitHandle = submit(action, true);
     if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
-    waitHandle->wait(action->getTimeoutInSeconds());
+    waitForAnswer(action, waitHandle.get(), logger());
     if (action->getState() == ACTION_FAILED) action->throwLastException();
 }
 

@@ -255,6 +255,9 @@ private:
     void answerQueuedSessions(std::list<InterfaceSmartPtr<IReconnectDescriptor>>& queued);
     void reattachQueuedSessions();
     void resendPendingActions(IReconnectDescriptor* descriptor);
+    // A session whose reconnection could not be completed: logged at WARN,
+    // and the session is told that its reconnection failed.
+    void reportSyncFailure(IReconnectDescriptor* descriptor);
     void giveUpReconnection();
     // The session's sync told of the outcome; a success carries the
     // instance name and the physical connection.

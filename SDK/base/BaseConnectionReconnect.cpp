@@ -222,13 +222,20 @@ void BaseConnection::learnSessionInstances() {
         queried<IActionHandler>(static_cast<IConnection*>(this), IID_IActionHandler,
                                 "BaseConnection.reconnectSuccessful.this.QI.IActionHandler", __LINE__);
     action->setShouldFailOnAnyError(true);
-    {
+    try {
         ActionCancelGuard guard(action.get(), handler.get());
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         *&waitHandle = handler->submit(action.get(), true);
-        if (waitHandle) waitHandle->wait(action->getTimeoutInSeconds());
+        if (waitHandle) waitForAnswer(action.get(), waitHandle.get(), logger());
+    } catch (InterfaceSmartPtr<IException>&) {
+        // Logged where it was raised; the sessions then hear that they are lost.
     }
-    if (action->getState() != ACTION_SUCCEEDED) return;
+    if (action->getState() != ACTION_SUCCEEDED) {
+        // Without the manager's list only the sessions known before are found again.
+        LOG4CXX_WARN(logger(), "BaseConnection::reconnectSuccessful: the sessions could not be synchronised with the "
+                               "session manager after the reconnection");
+        return;
+    }
     std::vector<uint32_t> ids;
     std::vector<std::string> names;
     made->getSessions(ids, names);
@@ -253,6 +260,7 @@ void BaseConnection::answerQueuedSessions(std::list<InterfaceSmartPtr<IReconnect
         } catch (...) {
             // One session's failure to take its answer does not keep the
             // others waiting.
+            reportSyncFailure(descriptor.get());
         }
     }
 }
@@ -270,6 +278,7 @@ void BaseConnection::reattachQueuedSessions() {
             const bool attached = internalAttachSession(head.get(), instance);
             answerSession(head.get(), attached, instance);
         } catch (...) {
+            reportSyncFailure(head.get());
         }
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         for (auto entry = pendingReconnects_.begin(); entry != pendingReconnects_.end(); ++entry) {
@@ -277,6 +286,18 @@ void BaseConnection::reattachQueuedSessions() {
             pendingReconnects_.erase(entry);
             break;
         }
+    }
+}
+
+void BaseConnection::reportSyncFailure(IReconnectDescriptor* descriptor) {
+    try {
+        LOG4CXX_WARN(logger(), "BaseConnection::reconnectSuccessful: session "
+                                   << descriptor->getContext(SESSION_ID)
+                                   << " could not be synchronised with the session manager after the reconnection");
+        // Its reconnection is over: the session ends it with an error
+        // rather than staying "reconnecting".
+        syncOf(descriptor)->reconnectFailed(static_cast<IReconnectHost*>(this), descriptor);
+    } catch (...) {
     }
 }
 

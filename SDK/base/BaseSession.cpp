@@ -152,7 +152,7 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
         if (m_flags & SEND_WAITS) {
             if (!waitHandle)
                 raise(KELO_E_CREATE_QUERY, "BaseSession::sendTaskInputWithPriority WaitHandle.Missing", UNIT, __LINE__);
-            waitHandle->wait(action->getTimeoutInSeconds());
+            waitForAnswer(action.get(), waitHandle.get(), sessionLogger());
             if (action->getState() == ACTION_FAILED) action->throwLastException();
         } else {
             // The answer completes the action, which then leaves the table itself.
@@ -225,7 +225,7 @@ void BaseSession::runAction(IAction* action, const char* missingHandleText) {
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     *&waitHandle = submit(action, true);
     if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
-    waitHandle->wait(action->getTimeoutInSeconds());
+    waitForAnswer(action, waitHandle.get(), sessionLogger());
     if (action->getState() == ACTION_FAILED) action->throwLastException();
 }
 

@@ -248,14 +248,15 @@ int32_t BaseSession::fetchDirect(uint32_t count, IObjectUnknown** outputs) {
     *outputs = nullptr;
     AskTaskResults* made = new (std::nothrow) AskTaskResults(this, count);
     if (!made) raise(KELO_E_ALLOCATION, "session::receive.create.ActionAskTaskResults", UNIT, __LINE__);
+    // The manager answers at once, with results or without: the action's
+    // own time-out bounds a manager that does not answer.
     InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
-    action->setTimeoutInSeconds(TIMEOUT_INFINITE);
     {
         ActionCancelGuard guard(action.get(), this);
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         *&waitHandle = submit(action.get(), true);
         if (!waitHandle) raise(KELO_E_CREATE_QUERY, "BaseSession::fetchTaskOutput WaitHandle.Missing", UNIT, __LINE__);
-        waitHandle->wait(action->getTimeoutInSeconds());
+        waitForAnswer(action.get(), waitHandle.get(), sessionLogger());
         if (action->getState() == ACTION_FAILED) action->throwLastException();
     }
     InterfaceSmartPtr<IEnumItems> enumerator = makeEnumerator();

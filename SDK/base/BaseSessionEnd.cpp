@@ -280,6 +280,12 @@ void BaseSession::beginReconnect() {
 void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descriptor) {
     ApiTraceScope trace("BaseSession::reconnectFailed", sessionLogger(), this);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
+    // However this ends, the reconnection is over: a session left
+    // "reconnecting" would never try again.
+    struct EndOfReconnection {
+        bool& reconnecting;
+        ~EndOfReconnection() { reconnecting = false; }
+    } ended{m_isReconnecting};
     checkInitialized();
     m_exception = endError(KELO_E_SESSION_INVALID, "The client has been diconnected from the middleware.",
                            "session no longer valid", __LINE__);
@@ -313,7 +319,6 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
             queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
         KeloAPI::getOperationManager()->addOperation(operation.get(), true);
     }
-    m_isReconnecting = false;
 }
 
 }  // namespace kelo

@@ -196,6 +196,13 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     BaseConnection* connection = dynamic_cast<BaseConnection*>(sync.get());
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectionManager::reEstablishConnection]",
                     UNIT, __LINE__);
+    if (connection && connection->getIsClosed()) {
+        // Closed by its user meanwhile: its remaining attempts are cancelled.
+        LOG4CXX_DEBUG(logger(), trace.prefix() << "the connection was closed; its reconnection ends");
+        tellSync(descriptor.get(), this, false);
+        completeRun(descriptor.get());
+        return;
+    }
     const uint32_t attempts = contextNumber(descriptor.get(), CONTEXT_ATTEMPTS) + 1;
     const uint32_t limit = contextNumber(descriptor.get(), CONTEXT_LIMIT);
     const uint32_t interval = contextNumber(descriptor.get(), CONTEXT_INTERVAL);

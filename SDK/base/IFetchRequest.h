@@ -17,7 +17,7 @@ public:
     // The results still wanted.
     virtual uint32_t getCount() = 0;
     // Blocks the fetching thread until the request is finished; raises the
-    // error that ended it.
+    // error that ended it unless it had accepted results, which it delivers.
     virtual void wait() = 0;
     virtual void signal() = 0;
     // Takes the result unless the request is already satisfied (false: the

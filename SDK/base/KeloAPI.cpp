@@ -207,9 +207,10 @@ void KeloAPI::uninitializeInstance() {
 }
 
 bool KeloAPI::isInitialized() {
-    KeloAPI* api = instance();
     Guard guard(singletonLock());
-    return api->initializationCount_ > 0;
+    // Asking makes no root: a process that never made one is not initialised.
+    const KeloAPI* api = published ? published : settingUp;
+    return api && api->initializationCount_ > 0;
 }
 
 void KeloAPI::requireInitialized() {

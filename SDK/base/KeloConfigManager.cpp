@@ -21,6 +21,8 @@ namespace {
 const char UNIT[] = "KeloConfigManager";
 
 const char API_CALL_TIMEOUT[] = "API_CALL_TIMEOUT";
+const char API_ACTION_TIMEOUT[] = "API_ACTION_TIMEOUT";
+const char ACTION_TIMEOUT_DEFAULT[] = "300";
 const char RECONNECTION_RETRY_LIMIT[] = "KELO_RECONNECTION_RETRY_LIMIT";
 const char RECONNECTION_RETRY_INTERVAL[] = "KELO_RECONNECTION_RETRY_INTERVAL";
 const char RELOCATED_RECONNECTION_RETRY_LIMIT[] = "KELO_RELOCATED_RECONNECTION_RETRY_LIMIT";
@@ -31,6 +33,7 @@ const char LEGACY_RETRY_INTERVAL[] = "CONNECTION_RETRY_INTERVAL";
 // The parameters and their defaults, in the order the table is filled.
 const char* const DEFAULTS[][2] = {
     {API_CALL_TIMEOUT, "-1"},
+    {API_ACTION_TIMEOUT, ACTION_TIMEOUT_DEFAULT},
     {RECONNECTION_RETRY_LIMIT, "15"},
     {RECONNECTION_RETRY_INTERVAL, "1"},
     {RELOCATED_RECONNECTION_RETRY_LIMIT, "60"},
@@ -165,6 +168,7 @@ void KeloConfigManager::applyLegacyVariable(const ApiTraceScope& trace, const ch
 void KeloConfigManager::validateAllValues() {
     ApiTraceScope trace("ConfigManager::validateAllValues", logger(), this);
     verifyParamAsLong(API_CALL_TIMEOUT, "-1");
+    verifyParamAsLong(API_ACTION_TIMEOUT, ACTION_TIMEOUT_DEFAULT);
     verifyParamAsULong(RECONNECTION_RETRY_LIMIT, "15");
     verifyParamAsULong(RECONNECTION_RETRY_INTERVAL, "1");
     verifyParamAsULong(RELOCATED_RECONNECTION_RETRY_LIMIT, "60");
@@ -234,6 +238,11 @@ bool KeloConfigManager::getParamAsBool(const std::string& name) {
 uint32_t KeloConfigManager::getTimeout() {
     ApiTraceScope trace("ConfigManager::getTimeout", logger(), this);
     return getParamAsULong(API_CALL_TIMEOUT);
+}
+
+uint32_t KeloConfigManager::getActionTimeout() {
+    ApiTraceScope trace("ConfigManager::getActionTimeout", logger(), this);
+    return getParamAsULong(API_ACTION_TIMEOUT);
 }
 
 void KeloConfigManager::getLUM(const std::string& clusterURL, std::string& out) {

@@ -13,7 +13,7 @@
 
 namespace kelo {
 
-// The API's configuration: 17 named text parameters with built-in defaults,
+// The API's configuration: 18 named text parameters with built-in defaults,
 // overridden by environment variables of the same names (an empty value
 // never overrides; CONNECTION_RETRY_LIMIT and CONNECTION_RETRY_INTERVAL set
 // the reconnection pairs when no KELO_ reconnection variable is set) and
@@ -43,6 +43,10 @@ public:
 
     // The API call time-out in seconds; 4294967295 means no limit.
     uint32_t getTimeout();
+    // API_ACTION_TIMEOUT: the seconds every other request to the director or
+    // the session manager waits for its answer (default 300); 4294967295
+    // (a value of -1) means no limit.
+    uint32_t getActionTimeout();
     // The director's client-connect address "host:port": LUM_HOST and
     // LUM_PORT when APIDEBUG_BYPASS_RUD is true, else located through the
     // orchestration layer for the cluster URL (Ank.h; its errors pass).

@@ -74,11 +74,13 @@ void OutstandingFetchRequest::wait() {
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         failure = lastException_;
-        if (!failure) items.assign(outputs_.begin(), outputs_.end());
+        items.assign(outputs_.begin(), outputs_.end());
     }
     if (failure) {
         logException(logger(), failure.get());
-        throw failure;
+        // Results accepted before the failure are the caller's: they are
+        // delivered, and the session's end is told by the next call.
+        if (items.empty()) throw failure;
     }
     BaseEnumItems* enumerator = dynamic_cast<BaseEnumItems*>(enumerator_.get());
     if (!enumerator) raise(KELO_E_CREATE_QUERY, "OutstandingFetchRequest::wait.enumerator", UNIT, __LINE__);

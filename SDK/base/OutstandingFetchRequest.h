@@ -35,7 +35,8 @@ public:
     uint32_t getCount() override { return wanted_; }
     // Waits for the time-out (-1 and 0: without limit). A time-out is not an
     // error: the request is cancelled and returns what it has. A held error
-    // is logged at ERROR and raised, the enumerator left empty.
+    // is logged at ERROR; it is raised, the enumerator left empty, only when
+    // no result had been accepted (accepted results are delivered).
     void wait() override;
     void signal() override;
     bool addReply(uint32_t taskId, IObjectUnknown* outputHandle) override;

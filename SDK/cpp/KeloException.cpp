@@ -1,6 +1,7 @@
 #include "KeloException.h"
 
 #include "ApiErrors.h"
+#include "KeloAssert.h"
 #include "KeloEntryPoints.h"
 
 namespace kelo {
@@ -10,6 +11,7 @@ namespace {
 
 const int32_t UNEXPECTED = static_cast<int32_t>(0x80000001u);
 const int32_t NULL_POINTER = static_cast<int32_t>(0x86004E7Bu);
+const int32_t ASSERTION = static_cast<int32_t>(0x86004E99u);
 
 std::unique_ptr<std::string> copyOf(const char* text) {
     return std::unique_ptr<std::string>(text ? new std::string(text) : nullptr);
@@ -176,6 +178,12 @@ void raiseError(int32_t code, const char* description, const char* source, int l
 }
 
 void setLastError(IException* error) { keloSetException(error); }
+
+void throwAssertionFailure(const char* expression, const char* file, int line) {
+    const std::string text = std::string("KELO_ASSERT: <") + (expression ? expression : "") + "> failed File: " +
+                             (file ? file : "") + " Line: " + std::to_string(line);
+    raiseError(ASSERTION, text.c_str(), file, line);
+}
 
 void throwNullPointerException(const char* file, int line) {
     raiseError(NULL_POINTER,

@@ -4,6 +4,7 @@
 #include "IDataStreams.h"
 #include "InterfaceSmartPtr.h"
 #include "KeloReferable.h"
+#include "KeloSmartPtr.h"
 
 #include <cstdint>
 #include <string>
@@ -97,6 +98,10 @@ private:
 
     InterfaceSmartPtr<IInputStream> stream_;
 };
+
+// The stream pointers a message's serialize and deserialize take.
+typedef KeloSmartPtr<OutputStream> OutputStreamPtr;
+typedef KeloSmartPtr<InputStream> InputStreamPtr;
 
 }  // namespace cppapi
 }  // namespace kelo

@@ -4,11 +4,13 @@
 // The C++ API over kelobase (library kelocpp), namespace kelo: counted
 // objects and exceptions, messages and typed streams, the client classes
 // and their callbacks, ready-made messages, the service container with its
-// contexts, and the clock and text helpers.
+// contexts, the clock and text helpers, and the checks generated message
+// classes use.
 #include "Callbacks.h"
 #include "Client.h"
 #include "DefaultMessages.h"
 #include "InterfaceSmartPtr.h"
+#include "KeloAssert.h"
 #include "KeloException.h"
 #include "KeloReferable.h"
 #include "KeloSmartPtr.h"

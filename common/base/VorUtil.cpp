@@ -69,7 +69,7 @@ bool isReadWritable(const ACE_CString& path) { return access(path.c_str(), R_OK 
 
 void makeDirectory(const ACE_CString& path, mode_t permissions) {
     if (isReadWritable(path)) return;
-    (void)mkdir(path.c_str(), 0755);
+    (void)mkdir(path.c_str(), 0700);
     (void)chmod(path.c_str(), permissions);
 }
 

@@ -25,8 +25,8 @@ bool isAbsolutePath(const ACE_CString& path);
 // A leading "." makes a path relative; otherwise it is relative when not absolute.
 bool isRelativePath(const ACE_CString& path);
 bool isReadWritable(const ACE_CString& path);
-// Creates the directory (0755) when it is not read-writable, then sets the
-// given permission bits; neither step is checked.
+// Creates the directory (0700) when it is not read-writable, then sets the
+// given permission bits; neither step is checked (an existing one is kept).
 void makeDirectory(const ACE_CString& path, mode_t permissions);
 
 }  // namespace vor

@@ -19,8 +19,8 @@ TEST(DirectoryCreatorTest, CreatesEveryMissingLevel) {
     testing_util::TempDir dir;
     std::string path = dir.path() + "/a/bb/c";
     EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
-    EXPECT_EQ(0775u, modeOf(dir.path() + "/a"));
-    EXPECT_EQ(0775u, modeOf(path));
+    EXPECT_EQ(0700u, modeOf(dir.path() + "/a"));
+    EXPECT_EQ(0700u, modeOf(path));
     // Again: nothing changes, still success.
     EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
 }
@@ -69,13 +69,13 @@ TEST(DirectoryCreatorTest, ARegularFileAtThePathIsAFailureNotADirectory) {
 
 namespace {
 
-TEST(MakeDirectoriesTest, EveryLevelGets0775AndAFailureIsThrown) {
+TEST(MakeDirectoriesTest, EveryLevelGets0700AndAFailureIsThrown) {
     testing_util::TempDir dir;
     const mode_t previous = umask(022);
     const std::string path = dir.path() + "/a/b/c/";
     vor::makeDirectories(path.c_str());
-    EXPECT_EQ(0775u, modeOf(dir.path() + "/a"));
-    EXPECT_EQ(0775u, modeOf(dir.path() + "/a/b/c"));
+    EXPECT_EQ(0700u, modeOf(dir.path() + "/a"));
+    EXPECT_EQ(0700u, modeOf(dir.path() + "/a/b/c"));
     // Again: nothing to do.
     vor::makeDirectories(path.c_str());
 

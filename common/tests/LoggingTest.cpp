@@ -60,6 +60,10 @@ TEST(LoggingSetupTest, InstanceManagersOfOneApplicationGetTheirOwnIndex) {
     EXPECT_EQ(0, first.wait());
     EXPECT_TRUE(testing_util::fileExists(dir.file("logs/tep." + host() + ".A.1.log")));
     EXPECT_TRUE(testing_util::fileExists(dir.file("logs/tep." + host() + ".A.2.log")));
+    // The logs are their owner's alone; the locks live in the stack's folder.
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(dir.file("logs/tep." + host() + ".A.1.log")).permissions());
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("work/locks")));
     // Both have ended, so index 1 is free again.
     ASSERT_EQ(0, runProbe(dir.path(), {"tep", "A"}, env));
     EXPECT_FALSE(testing_util::fileExists(dir.file("logs/tep." + host() + ".A.3.log")));

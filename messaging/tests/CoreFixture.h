@@ -41,6 +41,8 @@ protected:
         tranzo::fini();
         tranzo::setHandshakeTimeLimitMs(tranzo::DEFAULT_HANDSHAKE_TIME_LIMIT_MS);
         tranzo::setMaxFrameBodyLength(tranzo::DEFAULT_MAX_FRAME_BODY);
+        tranzo::setHandshakeFrameLimit(tranzo::DEFAULT_HANDSHAKE_FRAME_LIMIT);
+        tranzo::setPendingHandshakesPerPeer(tranzo::DEFAULT_PENDING_HANDSHAKES_PER_PEER);
     }
 
     // Listens as a process of that name; the handler hears of every channel.

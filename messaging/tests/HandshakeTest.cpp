@@ -2,12 +2,15 @@
 #include "ChannelConnector.h"
 #include "ChildProcess.h"
 #include "CoreFixture.h"
+#include "Eventually.h"
+#include "ProcessMemory.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +168,94 @@ TEST_F(HandshakeTest, OnceTheHandshakeIsDoneTheTimeLimitNoLongerApplies) {
     ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
     EXPECT_EQ(0, messages->events(Event::RECEIVE)[0].code);
     handler->events(Event::ACCEPT)[0].channel->destroy();
+}
+
+// Before a peer has said who it is, a frame may hold a name and no more:
+// the connection closes at once, long before the handshake's time limit.
+TEST_F(HandshakeTest, AFrameAboveTheHandshakeLimitBeforeTheHandshakeClosesAtOnce) {
+    RecorderRef handler;
+    serve("srv", handler.get());
+    struct Case {
+        const char* what;
+        uint32_t hash;
+        uint32_t length;
+    } cases[] = {
+        {"a handshake announcing 1 GiB", HANDSHAKE_HASH, 1u << 30},
+        {"another type announcing 1 GiB", typeHash("T::a"), 1u << 30},
+        {"a handshake one byte above the limit", HANDSHAKE_HASH, tranzo::DEFAULT_HANDSHAKE_FRAME_LIMIT + 1},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        LogCollector log("tranzo.Protocol");
+        const uint64_t before = testing_util::processMemory(getpid()).virtualSize;
+        RawSocket peer(coretest::rawConnect(port));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, header(0, c.length, c.hash) + "some")) << c.what;
+        EXPECT_TRUE(coretest::waitForClose(peer.fd, 3000)) << c.what;
+        ASSERT_TRUE(handler->waitFor(Event::ACCEPT, ++count)) << c.what;
+        EXPECT_NE(0, handler->events(Event::ACCEPT).back().code) << c.what;
+        EXPECT_TRUE(log.contains("ERROR", "above the maximum 4096")) << c.what;
+        EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + (256u << 20)) << c.what;
+    }
+    // A name within the limit still completes the handshake.
+    RecorderRef named(true);
+    acceptor->addHandler(named.get());
+    RawSocket peer(handshakenPeer(std::string(tranzo::DEFAULT_HANDSHAKE_FRAME_LIMIT, 'n'), named.get()));
+    EXPECT_EQ(std::string(tranzo::DEFAULT_HANDSHAKE_FRAME_LIMIT, 'n'), named->events(Event::ACCEPT)[0].text);
+    named->events(Event::ACCEPT)[0].channel->destroy();
+}
+
+// After the handshake the full maximum holds, but a frame's memory comes as
+// its bytes do: a peer announcing 1 GiB and sending a few MiB costs a few MiB.
+TEST_F(HandshakeTest, AfterTheHandshakeAnAnnouncedGibibyteTakesOnlyTheMemoryThatArrived) {
+    RecorderRef handler(true), messages;
+    handler->onChannel = [&](tranzo::Channel* channel) { channel->receive("T::a", messages.get(), 0); };
+    serve("srv", handler.get());
+    RawSocket peer(handshakenPeer("peer", handler.get()));
+    const uint64_t before = testing_util::processMemory(getpid()).virtualSize;
+    ASSERT_TRUE(coretest::writeAll(peer.fd, header(0, 1u << 30, typeHash("T::a"))));
+    const std::string part(1 << 20, 'p');
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(coretest::writeAll(peer.fd, part));
+    // The socket is read on: the last piece written has left the send queue
+    // once the peer acknowledged it, so the reader holds the bytes by now.
+    ASSERT_TRUE(testing_util::eventually([&] {
+        int unsent = 0;
+        return ioctl(peer.fd, TIOCOUTQ, &unsent) == 0 && unsent == 0;
+    }));
+    EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + (256u << 20));
+    EXPECT_EQ(0u, messages->count(Event::RECEIVE));
+    // A complete large frame still arrives whole.
+    RawSocket second(handshakenPeer("second", handler.get(), 2));
+    const std::string big(3 * tranzo::Protocol::BODY_CHUNK + 11, 'b');
+    ASSERT_TRUE(coretest::writeAll(second.fd, frame(typeHash("T::a"), big)));
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, 1));
+    EXPECT_TRUE(messages->events(Event::RECEIVE)[0].body == big);
+    for (const Event& accepted : handler->events(Event::ACCEPT)) accepted.channel->destroy();
+}
+
+TEST_F(HandshakeTest, APeerHoldingTooManyUnfinishedHandshakesIsRefusedAtOnce) {
+    tranzo::setPendingHandshakesPerPeer(2);
+    RecorderRef handler(true);
+    serve("srv", handler.get());
+    LogCollector log("tranzo.ChannelAcceptor", log4cxx::Level::getWarn());
+    std::string greeting;
+    RawSocket first(coretest::rawConnect(port)), second(coretest::rawConnect(port));
+    ASSERT_TRUE(coretest::readExactly(first.fd, 16, greeting));
+    ASSERT_TRUE(coretest::readExactly(second.fd, 16, greeting));
+    {
+        RawSocket third(coretest::rawConnect(port));
+        EXPECT_TRUE(coretest::waitForClose(third.fd, 3000));
+        ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 1));
+        EXPECT_EQ(-EAGAIN, handler->events(Event::ACCEPT)[0].code);
+        EXPECT_TRUE(log.contains("WARN", "connection from 127.0.0.1 refused: 2 connections from that address"));
+    }
+    // One finishes its handshake: its place is free for the next connection.
+    ASSERT_TRUE(coretest::readExactly(first.fd, 3, greeting));
+    ASSERT_TRUE(coretest::writeAll(first.fd, frame(HANDSHAKE_HASH, "first")));
+    ASSERT_TRUE(handler->waitFor(Event::ACCEPT, 2));
+    EXPECT_EQ(0, handler->events(Event::ACCEPT)[1].code);
+    RawSocket fourth(coretest::rawConnect(port));
+    EXPECT_TRUE(coretest::readExactly(fourth.fd, 16, greeting));
+    handler->events(Event::ACCEPT)[1].channel->destroy();
 }
 
 TEST_F(HandshakeTest, AConnectorLearnsThePeersNameForFullAndBareUrls) {

@@ -6,6 +6,7 @@
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <utility>
@@ -175,6 +176,72 @@ TEST_F(ProtocolTest, TheMaximumBodyIsASetting) {
     StreamReader stream;
     EXPECT_FALSE(stream.feed(coretest::frame(5, "123456789")));
     EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE"));
+}
+
+TEST_F(ProtocolTest, ABodyLimitRefusesLargerHeadersButNeverRaisesTheMaximum) {
+    struct Case {
+        uint32_t maximum;
+        uint32_t limit;
+        size_t bodyLength;
+        bool accepted;
+    } cases[] = {
+        {1024, 8, 8, true},
+        {1024, 8, 9, false},
+        {1024, 0, 1024, true},  // 0: the process maximum holds
+        {16, 64, 17, false},    // a limit above the maximum changes nothing
+    };
+    for (const Case& c : cases) {
+        tranzo::setMaxFrameBodyLength(c.maximum);
+        LogCollector log("tranzo.Protocol");
+        StreamReader stream;
+        stream.reader.limitBody(c.limit);
+        EXPECT_EQ(c.accepted, stream.feed(coretest::frame(5, std::string(c.bodyLength, 'x'))))
+            << c.limit << "/" << c.bodyLength;
+        EXPECT_EQ(c.accepted ? 1u : 0u, stream.frames.size()) << c.limit << "/" << c.bodyLength;
+        if (!c.accepted) EXPECT_TRUE(log.contains("ERROR", "TRANZO_PROTOCOL_SIZE"));
+    }
+}
+
+TEST_F(ProtocolTest, ALargeBodyIsReadInBoundedPiecesAndArrivesWhole) {
+    const size_t length = 2 * Protocol::BODY_CHUNK + Protocol::BODY_CHUNK / 2 + 3;
+    std::string body(length, '\0');
+    for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
+    StreamReader stream;
+    ASSERT_TRUE(stream.feed(coretest::frame(9, body) + coretest::frame(4, "next")));
+    ASSERT_EQ(2u, stream.frames.size());
+    EXPECT_TRUE(stream.frames[0].second == body);
+    EXPECT_EQ(std::make_pair(4u, std::string("next")), stream.frames[1]);
+    size_t bodyBytes = 0, bodyReads = 0;
+    for (size_t i = 1; i + 2 < stream.readSizes.size(); ++i) {
+        EXPECT_LE(stream.readSizes[i], Protocol::BODY_CHUNK);
+        bodyBytes += stream.readSizes[i];
+        ++bodyReads;
+    }
+    EXPECT_EQ(length, bodyBytes);
+    EXPECT_GE(bodyReads, 3u);
+}
+
+// The memory of a frame follows the bytes that came, not the length the
+// header announced: a peer announcing 1 GiB and sending a little costs a little.
+TEST_F(ProtocolTest, AnAnnouncedGibibyteReservesOnlyWhatArrived) {
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    Protocol reader;
+    std::memcpy(reader.writePosition(), header(0, 1u << 30, 9).data(), 16);
+    uint32_t want = reader.onData(16);
+    ASSERT_GT(want, 0u);
+    ASSERT_LE(want, Protocol::BODY_CHUNK);
+    size_t sent = 0;
+    while (sent < 3 * Protocol::BODY_CHUNK) {
+        std::memset(reader.writePosition(), 'a', want);
+        sent += want;
+        want = reader.onData(want);
+        ASSERT_GT(want, 0u);
+        ASSERT_LE(want, Protocol::BODY_CHUNK);
+    }
+    const size_t grown = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    EXPECT_LT(grown, 3 * sent) << grown;
+    reader.reset();
+    EXPECT_LT(mallinfo2().uordblks + mallinfo2().hblkhd, before + Protocol::BODY_CHUNK);
 }
 
 TEST_F(ProtocolTest, ResetAndTakeMessageStartOverWithAFreshReader) {

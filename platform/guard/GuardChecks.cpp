@@ -25,11 +25,11 @@ void wipe(std::string& secret) {
     secret.clear();
 }
 
-// The plug-in of this process: the one loaded already, else the default one
-// with the stack's parameter.
+// The plug-in of this process: the one loaded already, else the one the
+// stack names, with the stack's parameter.
 bool pluginLoaded() {
     const std::string configuration = securityConfiguration();
-    return sec_initialize(DEFAULT_PLUGIN, configuration.c_str()) == SEC_OK;
+    return sec_initialize(securityPlugin().c_str(), configuration.c_str()) == SEC_OK;
 }
 
 // A client item's value: the text the context points at, in a block the
@@ -55,6 +55,12 @@ std::string usersFilePath() {
     const char* home = std::getenv("KELO_HOME");
     if (!home || !*home) return "";
     return std::string(home) + "/conf/kelo_users.conf";
+}
+
+std::string securityPlugin() {
+    const char* named = std::getenv("ANK_SEC_PLUGIN");
+    if (!named || !*named) return DEFAULT_PLUGIN;
+    return std::string(named) + ".so";
 }
 
 std::string securityConfiguration(const std::string& configured) {

@@ -8,8 +8,8 @@
 
 // The stack's own C++ road to the security library: a server's check of a
 // client's token and a client's token, each one exchange through the sec_
-// calls (guard.h) with the plug-in this process loads (the default plug-in
-// when none is loaded yet), plus the roles of the users-and-roles file and
+// calls (guard.h) with the plug-in this process loads (the one
+// securityPlugin() names when none is loaded yet), plus the roles of the users-and-roles file and
 // the client credential file. Every call answers 0 or one of the codes
 // below; their low 24 bits are the message catalogue's id. Nothing here
 // logs, and no code or text carries a password or a token.
@@ -34,6 +34,10 @@ struct Role {
 
 // "$KELO_HOME/conf/kelo_users.conf", or "" when KELO_HOME is unset.
 std::string usersFilePath();
+
+// The plug-in file of a stack process, as the director names it: the
+// ANK_SEC_PLUGIN variable with the library suffix, else the default plug-in.
+std::string securityPlugin();
 
 // The default plug-in's parameter for a stack process: the configured text
 // when it is not empty, else ANK_SEC_CONF, else "$KELO_HOME/conf,10" (the

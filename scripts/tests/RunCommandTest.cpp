@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -43,24 +44,28 @@ std::string lastLine(const std::string& text) {
     return last;
 }
 
-std::vector<std::string> filesUnder(const std::string& folder) {
-    std::vector<std::string> files;
+// The paths of that kind (S_IFREG or S_IFDIR) anywhere under the folder.
+std::vector<std::string> pathsUnder(const std::string& folder, mode_t kind) {
+    std::vector<std::string> paths;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return files;
+    if (!dir) return paths;
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = folder + "/" + name;
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            for (const std::string& inner : filesUnder(path)) files.push_back(inner);
-        } else if (S_ISREG(info.st_mode)) {
-            files.push_back(path);
-        }
+        if ((info.st_mode & S_IFMT) == kind) paths.push_back(path);
+        if (S_ISDIR(info.st_mode))
+            for (const std::string& inner : pathsUnder(path, kind)) paths.push_back(inner);
     }
     ::closedir(dir);
-    return files;
+    return paths;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
 }
 
 // The administrator's password the set-up printed, or "".
@@ -124,12 +129,19 @@ TEST_F(RunCommandTest, FreshFolderEndsWithTheReportAndLeavesNothingRunning) {
     EXPECT_EQ(std::string::npos, out.find(password));
     const std::string adminPassword = printedPassword(out);
     ASSERT_FALSE(adminPassword.empty()) << out;
-    const std::vector<std::string> logs = filesUnder(stack.file("logs"));
+    const std::vector<std::string> logs = pathsUnder(stack.file("logs"), S_IFREG);
     EXPECT_FALSE(logs.empty());
     for (const std::string& log : logs) {
         EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
         EXPECT_EQ(std::string::npos, readFile(log).find(adminPassword)) << log;
     }
+    // What the stack made is its owner's alone: the folders it created
+    // (every one under work/) 0700, the logs of its servers 0600.
+    for (const std::string& log : logs) EXPECT_EQ(0600u, modeOf(log)) << log;
+    const std::vector<std::string> folders = pathsUnder(stack.file("work"), S_IFDIR);
+    for (const char* made : {"journaling", "paging", "history", "locks"})
+        EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), stack.file("work/") + made)) << made;
+    for (const std::string& folder : folders) EXPECT_EQ(0700u, modeOf(folder)) << folder;
     // The default security plug-in's users and their key: the stack's own.
     for (const char* file : {"conf/users.xml", "conf/users.key"}) {
         ASSERT_EQ(0, ::stat(stack.file(file).c_str(), &info)) << file;
@@ -191,7 +203,7 @@ TEST_F(RunCommandTest, ServeKeepsTheStackForAnotherClientUntilInterrupted) {
     ASSERT_EQ(0, ::kill(run->pid(), SIGINT));
     EXPECT_NE(-1, run->wait(60000)) << readFile(stack.file("serve.out"));
     EXPECT_TRUE(nothingLeft(stack)) << readFile(stack.file("serve.out"));
-    for (const std::string& log : filesUnder(stack.file("logs")))
+    for (const std::string& log : pathsUnder(stack.file("logs"), S_IFREG))
         EXPECT_EQ(std::string::npos, readFile(log).find(password)) << log;
 }
 

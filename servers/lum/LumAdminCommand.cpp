@@ -7,6 +7,7 @@
 #include "KeloSecurityManager.h"
 #include "LumAdminAuditText.h"
 #include "LumAdminExec.h"
+#include "LumAdminSocketIo.h"
 #include "LumErrors.h"
 #include "LumMsgConvertorFactory.h"
 #include "ResLog.h"
@@ -125,6 +126,7 @@ int32_t LumAdminCommand::authenticate(ACE_CString& userName) {
             m_token = VorData(tokenText.data(), static_cast<uint32_t>(tokenText.size()));
             result = security()->authenticate(m_token, credential, user);
             m_userName = user;
+            m_securityReply = credential.empty() ? "" : std::string(credential.data(), credential.length());
             // The received header now carries the security library's answer.
             if (m_soap && m_soap->header && m_soap->header->wsse__Security)
                 m_soap->header->wsse__Security->credential =
@@ -222,10 +224,9 @@ struct soap* LumAdminCommand::newResponseContext() {
     // Texts travel as UTF-8 both ways, as on the serving context.
     struct soap* context = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     context->socket = m_socket;
-    // The serving context's time-outs: a peer that stops reading cannot
-    // hold the worker that answers.
-    context->send_timeout = LumAdminExec::instance()->getIoTimeout();
-    context->recv_timeout = context->send_timeout;
+    // The answer goes out through the connection loop: a peer that stops
+    // reading cannot hold the worker that answers.
+    new LumAdminSocketIo(context, nullptr, LumAdminExec::instance()->getConnectionLoop());
     soap_set_namespaces(context, adminsoap::namespaceTable());
     soap_set_local_namespaces(context);
     for (const auto& binding : m_namespaces) {
@@ -247,9 +248,12 @@ struct soap* LumAdminCommand::newResponseContext() {
 void LumAdminCommand::releaseResponseContext(struct soap* context) {
     // soap_free closes the connection that is still open: one request per
     // connection once a command answers.
+    LumAdminSocketIo* io = static_cast<LumAdminSocketIo*>(context->user);
     soap_destroy(context);
     soap_end(context);
     soap_free(context);
+    io->finish(false);
+    delete io;
 }
 
 int sendFault(struct soap* context, uint32_t messageId, const ACE_CString& text, bool deferred) {
@@ -261,9 +265,19 @@ int sendFault(struct soap* context, uint32_t messageId, const ACE_CString& text,
     return soap_send_fault(context);
 }
 
+// A fault's security header holds the security library's answer alone (no
+// token, and a credential only when the library answered one): never what
+// the client sent, which the fault would hand to whoever sent the request.
+void LumAdminCommand::putFaultHeader(struct soap* context) {
+    VorSoapHeader reply;
+    reply.credential = m_securityReply;
+    reply.toHeader(context, &context->header);
+}
+
 int32_t LumAdminCommand::sendError(struct soap* context, IVorErrorInfo* error, bool deferred) {
     if (error) recordError(*error);
     struct soap* own = context ? nullptr : newResponseContext();
+    putFaultHeader(context ? context : own);
     ACE_CString failed;
     getCmdFailedString(failed);
     const int rc = sendFault(context ? context : own, m_errorCode, failed + " : " + m_errorText, deferred);
@@ -391,6 +405,7 @@ void LumAdminCommand::logSendResult(const ACE_CString& clientId, int result) {
 
 void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString& clientId,
                                         const ACE_CString& faultText) {
+    putFaultHeader(context);
     logSendResult(clientId, sendFault(context, m_errorCode, faultText, false));
     releaseResponseContext(context);
     m_replyHeader = nullptr;

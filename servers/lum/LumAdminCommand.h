@@ -114,6 +114,9 @@ protected:
     // Sends the fault on the answer context and releases it; a failed send
     // is logged at DEBUG.
     void sendResponseFault(struct soap* context, const ACE_CString& clientId, const ACE_CString& faultText);
+    // Gives the context a fault's security header: the security library's
+    // answer alone, nothing the client sent.
+    void putFaultHeader(struct soap* context);
     // Sends an answer with the operation's sender on the answer context and
     // releases it; a failed send is logged at DEBUG.
     template <class Send>
@@ -141,6 +144,8 @@ protected:
     std::recursive_mutex m_pendingLock;
     int m_socket = -1;
     VorSoapHeader m_header;
+    // What the security library answered the authentication ("" before it ran).
+    std::string m_securityReply;
     struct SOAP_ENV__Header* m_replyHeader = nullptr;
     std::vector<std::pair<ACE_CString, ACE_CString>> m_namespaces;
     // Set with an error whose message id is 0: m_errorCode alone would

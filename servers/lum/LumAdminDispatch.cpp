@@ -96,27 +96,33 @@ int dispatch(struct soap* soap, const Operation*& matched) {
 
 }  // namespace
 
+AdminServeOutcome serveAdminRequest(struct soap* soap, int32_t requestsLeft) {
+    soap_begin(soap);
+    // The runtime's HTTP reading turns keep-alive off for a client that closes.
+    soap->keep_alive = (requestsLeft > 1 && (soap->imode & SOAP_IO_KEEPALIVE)) ? 1 : 0;
+    const Operation* operation = nullptr;
+    const bool headerRead = !soap_begin_recv(soap) && !soap_envelope_begin_in(soap) && !soap_recv_header(soap);
+    // The header as received: a fault must not send it back.
+    struct SOAP_ENV__Header* const received = headerRead ? soap->header : nullptr;
+    const bool served = headerRead && !soap_body_begin_in(soap) && !dispatch(soap, operation);
+    if (served && operation->deferred) return AdminServeOutcome::HANDED_OVER;
+    if (!served && soap->error < SOAP_STOP) {
+        // The header as received would echo the client's token and credential;
+        // a command that failed has put its own fault header in its place.
+        if (!headerRead || soap->header == received) soap->header = nullptr;
+        soap_send_fault(soap);
+    }
+    // After a fault the connection ends: what follows in it cannot be trusted.
+    if (served && soap_valid_socket(soap->socket) && soap->keep_alive) return AdminServeOutcome::KEPT_OPEN;
+    soap->keep_alive = 0;
+    soap_closesock(soap);
+    return AdminServeOutcome::CLOSED;
+}
+
 extern "C" SOAP_FMAC5 int SOAP_FMAC6 soap_serve(struct soap* soap) {
-    int count = soap->max_keep_alive;
-    for (;;) {
-        soap_begin(soap);
-        // At most max_keep_alive requests on one connection; the runtime's
-        // HTTP reading turns keep-alive off for a client that closes.
-        soap->keep_alive = (count > 1 && (soap->imode & SOAP_IO_KEEPALIVE)) ? 1 : 0;
-        if (soap_begin_recv(soap)) {
-            if (soap->error < SOAP_STOP) return soap_send_fault(soap);
-            soap_closesock(soap);
-        } else {
-            const Operation* operation = nullptr;
-            if (soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap) ||
-                dispatch(soap, operation)) {
-                if (soap->error < SOAP_STOP) return soap_send_fault(soap);
-            } else if (operation->deferred) {
-                return SOAP_OK;
-            }
-        }
-        --count;
-        if (!soap->keep_alive) return SOAP_OK;
+    // At most max_keep_alive requests on one connection.
+    for (int32_t left = soap->max_keep_alive;; --left) {
+        if (serveAdminRequest(soap, left) != AdminServeOutcome::KEPT_OPEN) return soap->error;
     }
 }
 

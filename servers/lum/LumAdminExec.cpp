@@ -55,7 +55,9 @@ void LumAdminExec::init(IConfig* config, ISecurity* security, IOrkManager* orkMa
             makeThreadInfo(this, &LumAdminExec::expireWaiting), EXPIRY_PASS);
 }
 
-int32_t LumAdminExec::getIoTimeout() const { return workers_ ? workers_->getIoTimeout() : 0; }
+LumAdminConnectionLoop* LumAdminExec::getConnectionLoop() const {
+    return workers_ ? workers_->connectionLoop() : nullptr;
+}
 
 int LumAdminExec::executeCommand(Ref<IAdminCommand> command, struct soap* context) {
     LumAdminTaskData* item = new LumAdminTaskData(command);

@@ -17,6 +17,7 @@ class IConfig;
 class IOrkManager;
 class ISecurity;
 class LumAdminTaskData;
+class LumAdminConnectionLoop;
 class LumAdminTaskHandler;
 
 // Runs the administration commands and decides when each answer is due: a
@@ -36,8 +37,8 @@ public:
               int32_t requestTimeout = 0);
     IConfig* getConfig() const { return config_; }
     ISecurity* getSecurity() const { return security_; }
-    // The workers' send and receive time-out, seconds (0: none).
-    int32_t getIoTimeout() const;
+    // The connection loop that writes the answers (none: the worker writes them).
+    LumAdminConnectionLoop* getConnectionLoop() const;
     IOrkManager* getOrkManager() const { return orkManager_; }
 
     // Runs a new command on the request's context: SOAP_OK, or SOAP_FAULT

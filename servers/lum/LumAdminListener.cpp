@@ -5,6 +5,7 @@
 #include "EventCodes.h"
 #include "EventNotification.h"
 #include "LumAdminRequestHandler.h"
+#include "LumAdminTaskHandler.h"
 #include "LumErrors.h"
 #include "TextUtil.h"
 #include "VorAssert.h"
@@ -31,7 +32,7 @@ ACE_CString systemText(int error) { return std::strerror(error); }
 }  // namespace
 
 LumAdminListener::LumAdminListener(int32_t port, int32_t backlog, LumAdminTaskHandler* workers)
-    : port_(port), backlog_(backlog), acceptor_(soap_new()), workers_(workers) {}
+    : port_(port), backlog_(backlog), acceptor_(soap_new()), workers_(workers), loop_(workers) {}
 
 LumAdminListener::~LumAdminListener() {
     stop();
@@ -78,6 +79,12 @@ ACE_THR_FUNC_RETURN LumAdminListener::acceptThread(void* argument) {
 
 void LumAdminListener::acceptConnections() {
     const char* scope = "LumAdminListener::acceptConnections()";
+    if (!loop_.start()) {
+        const ACE_CString reason = systemText(errno);
+        LOG4CXX_WARN(logger(), scope << ": " << "Failed to start the connection loop");
+        vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
+    }
+    if (workers_) workers_->setConnectionLoop(&loop_);
     if (ACE_Thread_Manager::instance()->spawn(&LumAdminListener::acceptThread, this, THR_NEW_LWP | THR_JOINABLE,
                                               &threadId_) == -1) {
         const ACE_CString reason = systemText(errno);
@@ -93,7 +100,7 @@ int LumAdminListener::listen() {
         std::lock_guard<std::mutex> guard(reactorLock_);
         if (stopping_) return 0;
         reactor_ = new ACE_Reactor();
-        handler_ = new LumAdminRequestHandler(acceptor_, workers_);
+        handler_ = new LumAdminRequestHandler(acceptor_, &loop_);
     }
     // Read readiness on the listening socket is the accept event of the
     // select reactor.
@@ -121,6 +128,7 @@ void LumAdminListener::stop() {
         reactor_ = nullptr;
         handler_ = nullptr;
     }
+    loop_.stop();
 }
 
 void LumAdminListener::wait() {

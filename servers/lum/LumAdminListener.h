@@ -1,6 +1,8 @@
 #ifndef SERVERS_LUM_LUMADMINLISTENER_H
 #define SERVERS_LUM_LUMADMINLISTENER_H
 
+#include "LumAdminConnectionLoop.h"
+
 #include <ace/Thread_Manager.h>
 
 #include <cstdint>
@@ -13,8 +15,9 @@ class LumAdminTaskHandler;
 
 // The listening side of the administration service: binds the port on all
 // IPv4 addresses and runs one accept thread with a reactor of its own, whose
-// request handler queues each accepted connection for the workers. Raises
-// (throws a VorException) on failure.
+// request handler hands each accepted connection to the connection loop,
+// which queues whole requests for the workers. Raises (throws a
+// VorException) on failure.
 class LumAdminListener {
 public:
     LumAdminListener(int32_t port, int32_t backlog, LumAdminTaskHandler* workers);
@@ -23,16 +26,19 @@ public:
     // Binds and listens; the port actually bound (the system's choice for
     // 0). A port in use raises event 75058 and 0x88012532.
     virtual int32_t init(int32_t port, LumAdminTaskHandler* workers = nullptr);
-    // Starts the accept thread (0xc800627e when it cannot start).
+    // Starts the connection loop and the accept thread (0xc800627e when
+    // either cannot start).
     virtual void acceptConnections();
-    // Ends the event loop, joins the accept thread, destroys the reactor.
-    // The listening socket stays open.
+    // Ends the event loop, joins the accept thread, destroys the reactor,
+    // stops the connection loop. The listening socket stays open.
     virtual void stop();
     // Joins the accept thread (0xc800627f when that fails).
     virtual void wait();
 
     // Run by the accept thread: reactor, handler, event loop.
     int listen();
+
+    LumAdminConnectionLoop& connectionLoop() { return loop_; }
 
 private:
     static ACE_THR_FUNC_RETURN acceptThread(void* listener);
@@ -49,6 +55,7 @@ private:
     int32_t backlog_;
     struct soap* acceptor_;
     LumAdminTaskHandler* workers_;
+    LumAdminConnectionLoop loop_;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "ConfigManager.h"
 #include "FullHostName.h"
 #include "AdminAppControlCommand.h"
+#include "LumAdminConnectionGate.h"
 #include "LumAdminExec.h"
 #include "LumAdminResponseHandler.h"
 #include "LumOrkManager.h"
@@ -12,6 +13,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -21,13 +23,16 @@ log4cxx::LoggerPtr logger() {
 }
 const int32_t DEFAULT_THREAD_COUNT = 4;
 const int32_t DEFAULT_PORT = 8080;
-const int32_t LISTEN_BACKLOG = 5;
-const int32_t DEFAULT_IO_TIMEOUT = 60;
+// Room for a burst of connections: the accept thread only hands them on.
+const int32_t LISTEN_BACKLOG = 128;
+// An idle connection between requests is closed after that many seconds.
+const int32_t DEFAULT_IO_TIMEOUT = 5;
+const int32_t DEFAULT_REQUEST_DEADLINE = 10;
 const int32_t DEFAULT_REQUEST_TIMEOUT = 300;
 const int32_t DEFAULT_REGLOCK_WAIT = 10;
 
-// An optional positive number of seconds; the default when unset or not positive.
-int32_t optionalSeconds(ConfigManager* config, const char* key, int32_t fallback) {
+// An optional positive number (of seconds, mostly); the default when unset or not positive.
+int32_t optionalPositive(ConfigManager* config, const char* key, int32_t fallback) {
     int32_t value = 0;
     if (VOR_GUARDED([&]() -> int32_t { return config->get(key, value); }) < 0) {
         delete vor::takeLastError();
@@ -61,10 +66,19 @@ int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkMan
         if (threadCount_ < 1) threadCount_ = DEFAULT_THREAD_COUNT;
         workers_.setThreadCount(threadCount_);
         if (config->get("LUM_ADMIN_PORT", adminPort_) < 0) vor::rethrowError(vor::takeLastError());
-        workers_.setIoTimeout(optionalSeconds(config, "LUM_ADMIN_IO_TIMEOUT", DEFAULT_IO_TIMEOUT));
-        const int32_t requestTimeout = optionalSeconds(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
+        workers_.setIoTimeout(optionalPositive(config, "LUM_ADMIN_IO_TIMEOUT", DEFAULT_IO_TIMEOUT));
+        LumAdminConnectionLoop::Settings reading;
+        reading.idle = std::chrono::seconds(workers_.getIoTimeout());
+        reading.requestDeadline =
+            std::chrono::seconds(optionalPositive(config, "LUM_ADMIN_REQUEST_DEADLINE", DEFAULT_REQUEST_DEADLINE));
+        const int32_t maxBody = optionalPositive(config, "LUM_ADMIN_MAX_REQUEST_BYTES", 0);
+        if (maxBody > 0) reading.limits.maxBodyBytes = static_cast<size_t>(maxBody);
+        listener_.connectionLoop().setSettings(reading);
+        LumAdminConnectionGate::instance()->setLimits(optionalPositive(config, "LUM_ADMIN_MAX_CONNECTIONS", 0),
+                                                      optionalPositive(config, "LUM_ADMIN_MAX_PEER_CONNECTIONS", 0));
+        const int32_t requestTimeout = optionalPositive(config, "LUM_ADMIN_REQUEST_TIMEOUT", DEFAULT_REQUEST_TIMEOUT);
         AdminAppControlCommand::setRegLockWait(
-            optionalSeconds(config, "LUM_ADMIN_REGLOCK_WAIT", DEFAULT_REGLOCK_WAIT));
+            optionalPositive(config, "LUM_ADMIN_REGLOCK_WAIT", DEFAULT_REGLOCK_WAIT));
         LumAdminExec::instance()->init(config, security, orkManager, &workers_, requestTimeout);
         LumAdminResponseHandler::instance()->init(config, orkManager);
         adminPort_ = listener_.init(adminPort_, &workers_);

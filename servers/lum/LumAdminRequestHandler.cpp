@@ -2,8 +2,9 @@
 
 #include "AdminSoap.h"
 #include "ErrorLog.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
+#include "LumAdminConnectionGate.h"
+#include "LumAdminConnectionLoop.h"
+#include "LumAdminHttpFraming.h"
 #include "LumErrors.h"
 #include "TextUtil.h"
 #include "VorException.h"
@@ -14,6 +15,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -26,8 +30,8 @@ log4cxx::LoggerPtr logger() {
 ACE_CString peerAddress(const struct soap* soap) { return soap->host; }
 }  // namespace
 
-LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminTaskHandler* workers)
-    : acceptor_(acceptor), workers_(workers) {}
+LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop)
+    : acceptor_(acceptor), loop_(loop) {}
 
 ACE_HANDLE LumAdminRequestHandler::get_handle() const {
     LOG4CXX_DEBUG(logger(), "AdminRequestHandler::get_handle(): socket handle " << acceptor_->master);
@@ -45,20 +49,22 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
         }
         LOG4CXX_DEBUG(logger(), scope << ": " << "AdminRequestHandler::handle_input: Dispatching connection from "
                                       << peerAddress(acceptor_).c_str() << " socket " << socket);
-        std::unique_ptr<LumAdminTaskData> item(new LumAdminTaskData(Ref<IAdminCommand>()));
-        item->socket = socket;
-        ACE_Message_Block* block = item->toBlock();
-        if (workers_->putq(block) == -1) {
-            // The queue refuses only once deactivated: nobody would serve it.
-            block->release();
+        // Session managers started later inherit nothing of the connection.
+        fcntl(socket, F_SETFD, FD_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            !LumAdminConnectionGate::instance()->admit(socket, peer.sin_addr.s_addr)) {
+            // Refused before anything is read: the limits keep the port
+            // (and the process's descriptors) for the other peers.
+            const std::string answer = adminHttpRefusal(503);
+            (void)!::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             ::close(socket);
-            LOG4CXX_WARN(logger(), scope << ": "
-                                         << "Internal error: Failed to put into the processing queue from socket ");
-            vor::throwError(lum::ADMIN_CONNECTION_NOT_QUEUED, "", VOR_LOCATION, {toString(socket)});
+            LOG4CXX_WARN(logger(), scope << ": connection from " << peerAddress(acceptor_).c_str()
+                                         << " refused: too many open administration connections");
+            return 0;
         }
-        item.release();
-        LOG4CXX_DEBUG(logger(), scope << ": " << "AdminRequestHandler::handle_input: add a task into queue for socket "
-                                      << socket);
+        loop_->add(socket, LumAdminConnectionLoop::Handoff());
         return 0;
     });
     if (result < 0) {

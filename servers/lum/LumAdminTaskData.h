@@ -6,6 +6,8 @@
 #include <ace/SString.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 class ACE_Message_Block;
 
@@ -25,6 +27,12 @@ public:
     Ref<IAdminCommand> command;
     ACE_CString clientId;
     int socket = -1;
+    // A connection item: its whole request as the connection reader
+    // collected it, what the peer sent after it, and the requests already
+    // served on the connection.
+    std::string request;
+    std::string following;
+    int32_t servedRequests = 0;
     // When a command still waiting for session managers gives up on them.
     std::chrono::steady_clock::time_point deadline{};
 };

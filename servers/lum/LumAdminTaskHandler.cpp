@@ -1,6 +1,8 @@
 #include "LumAdminTaskHandler.h"
 
 #include "AdminSoap.h"
+#include "LumAdminDispatch.h"
+#include "LumAdminSocketIo.h"
 #include "LumAdminTaskData.h"
 #include "LumErrors.h"
 #include "VorException.h"
@@ -78,9 +80,13 @@ void LumAdminTaskHandler::handleRequest(LumAdminTaskData* item) {
     // Texts are read and written as UTF-8, not narrowed to Latin-1.
     struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap->socket = item->socket;
-    soap->recv_timeout = ioTimeout_;
-    soap->send_timeout = ioTimeout_;
+    LumAdminSocketIo io(soap, &item->request, loop_);
     LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::handleRequest: get a task out of queue for socket " << item->socket);
-    soap_serve(soap);
+    const AdminServeOutcome outcome = serveAdminRequest(soap, soap->max_keep_alive - item->servedRequests);
+    if (outcome != AdminServeOutcome::HANDED_OVER) {
+        // What the runtime did not read of this request stays the connection's.
+        std::string following = item->request.substr(item->request.size() - io.unread()) + item->following;
+        io.finish(outcome == AdminServeOutcome::KEPT_OPEN, std::move(following), item->servedRequests + 1);
+    }
     releaseKeepingSocket(soap);
 }

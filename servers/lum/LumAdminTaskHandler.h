@@ -6,20 +6,27 @@
 
 #include <cstdint>
 
+class LumAdminConnectionLoop;
 class LumAdminTaskData;
 
 // The administration worker pool: one FIFO queue (the task's message queue)
 // of LumAdminTaskData items and a fixed number of worker threads. A worker
-// serves a connection item (reads the request and dispatches it) or sends
-// the answer of a command item, then deletes the item.
+// serves a connection item (its request, collected whole by the connection
+// loop, is dispatched and answered) or sends the answer of a command
+// item, then deletes the item.
 class LumAdminTaskHandler : public ACE_Task<ACE_MT_SYNCH> {
 public:
     explicit LumAdminTaskHandler(int32_t threadCount = 4);
     void setThreadCount(int32_t threadCount) { threadCount_ = threadCount; }
     int32_t getThreadCount() const { return threadCount_; }
-    // Receive and send time-out of the serving contexts, seconds (0: none).
+    // Seconds a connection may stay idle between requests (read into the
+    // connection loop's settings).
     void setIoTimeout(int32_t seconds) { ioTimeout_ = seconds; }
     int32_t getIoTimeout() const { return ioTimeout_; }
+    // The connection loop that reads the requests and writes the answers;
+    // without one, answers are written by the worker (tests).
+    void setConnectionLoop(LumAdminConnectionLoop* loop) { loop_ = loop; }
+    LumAdminConnectionLoop* connectionLoop() const { return loop_; }
 
     // Starts the worker threads; throws 0xc800627d when they cannot start.
     int open(void* unused = nullptr) override;
@@ -32,6 +39,7 @@ public:
 private:
     int32_t threadCount_;
     int32_t ioTimeout_ = 0;
+    LumAdminConnectionLoop* loop_ = nullptr;
 };
 
 #endif

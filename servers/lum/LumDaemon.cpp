@@ -143,6 +143,10 @@ void LumDaemon::storeConfigurationKeys() {
     config->set("LUM_ADMIN_IO_TIMEOUT", settings_.adminIoTimeout);
     config->set("LUM_ADMIN_REQUEST_TIMEOUT", settings_.adminRequestTimeout);
     config->set("LUM_ADMIN_REGLOCK_WAIT", settings_.adminRegLockWait);
+    config->set("LUM_ADMIN_REQUEST_DEADLINE", settings_.adminRequestDeadline);
+    config->set("LUM_ADMIN_MAX_CONNECTIONS", settings_.adminMaxConnections);
+    config->set("LUM_ADMIN_MAX_PEER_CONNECTIONS", settings_.adminMaxPeerConnections);
+    config->set("LUM_ADMIN_MAX_REQUEST_BYTES", settings_.adminMaxRequestBytes);
     config->set("LUM_CONFIG_SDK_TRANSPORT", settings_.driver);
     config->set("LUM_CONFIG_SDK_TRANSPORT_ARG", settings_.driverArgument);
     config->set("LUM_CONFIG_SDK_TRANSPORT_OPT", settings_.driverOptions);

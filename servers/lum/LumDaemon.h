@@ -43,6 +43,14 @@ public:
         int32_t adminIoTimeout = 0;
         int32_t adminRequestTimeout = 0;
         int32_t adminRegLockWait = 0;
+        // The administration port's limits (not positive: default): the
+        // seconds a request has to arrive whole and its answer to be
+        // written, the open connections in all and per peer address, and a
+        // request body's bytes.
+        int32_t adminRequestDeadline = 0;
+        int32_t adminMaxConnections = 0;
+        int32_t adminMaxPeerConnections = 0;
+        int32_t adminMaxRequestBytes = 0;
         bool auditLogOn = false;
         ACE_CString profileDirectory;
         ACE_CString profileSchema;

@@ -71,6 +71,11 @@ void LumDaemon::readEnvironment() {
     if (readVariable("LUM_ADMIN_IO_TIMEOUT", seconds)) s.adminIoTimeout = std::atoi(seconds.c_str());
     if (readVariable("LUM_ADMIN_REQUEST_TIMEOUT", seconds)) s.adminRequestTimeout = std::atoi(seconds.c_str());
     if (readVariable("LUM_ADMIN_REGLOCK_WAIT", seconds)) s.adminRegLockWait = std::atoi(seconds.c_str());
+    if (readVariable("LUM_ADMIN_REQUEST_DEADLINE", seconds)) s.adminRequestDeadline = std::atoi(seconds.c_str());
+    ACE_CString count;
+    if (readVariable("LUM_ADMIN_MAX_CONNECTIONS", count)) s.adminMaxConnections = std::atoi(count.c_str());
+    if (readVariable("LUM_ADMIN_MAX_PEER_CONNECTIONS", count)) s.adminMaxPeerConnections = std::atoi(count.c_str());
+    if (readVariable("LUM_ADMIN_MAX_REQUEST_BYTES", count)) s.adminMaxRequestBytes = std::atoi(count.c_str());
     readVariable("LUM_LOG_PROPERTY_FILE", s.logConfigFile);
     readVariable("LUM_APP_PROFILE_DIR", s.profileDirectory);
     readVariable("LUM_APP_PROFILE_SCHEMA", s.profileSchema);

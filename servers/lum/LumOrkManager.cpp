@@ -47,7 +47,7 @@ const char* const DIRECTOR_REQUESTS = "RESMGR_ID";
 const char* const PERSIST_FILE = "LumPersistFile.kelobk";
 // Records hold state: only the stack owner reads them.
 const mode_t PERSIST_FILE_MODE = 0600;
-const mode_t PERSIST_DIRECTORY_MODE = 0755;
+const mode_t PERSIST_DIRECTORY_MODE = 0700;
 // The connection recovery opens towards a recorded session manager.
 const char* const RECOVERY_CHANNEL_PREFIX = "LUM>";
 const int32_t RECOVERY_CONNECT_TIMEOUT_MS = 180 * 1000;

@@ -258,10 +258,26 @@ private:
     // Dumps at level 5 when DEBUG is on, keeping the thread's last error.
     void dumpKeepingError();
 
+    // A service of the application could not start (an empty name: an
+    // instance manager did not register in time), and runs nowhere: the
+    // sessions waiting for it count a retry, and end with the failure's text
+    // once the retry limit of their type is reached (at once for a fail
+    // decision).
+    void onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
+                              const ACE_CString& failure);
+    // The failure's catalogue text, else its own message or name.
+    static ACE_CString startFailureText(const IVorErrorInfo* error);
+    // A registered instance manager has the service ready (any one, for an
+    // unnamed service): a failed start elsewhere leaves the sessions waiting.
+    bool runsElsewhere(const ACE_CString& serviceName);
     // Ends one session: killed, its instance managers back to the policy,
     // counters lowered, out of the table. Raises when the kill is refused.
     void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,
                            IVorErrorInfo* error = nullptr);
+    // killSessionHelper for one of several sessions: a session that refuses
+    // (it ended on its own meanwhile) is logged at WARN and false is
+    // returned, so the caller goes on with the others.
+    bool killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag);
     // One session suspended or resumed with the manager's bookkeeping; a
     // session already in the target state changes nothing here.
     void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);

@@ -211,6 +211,17 @@ void ARM::killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason,
     removeSession(session->getId());
 }
 
+bool ARM::killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag) {
+    const int32_t killed = VOR_GUARDED([&]() -> int32_t {
+        killSessionHelper(session, reason, cleanupFlag);
+        return 0;
+    });
+    if (killed >= 0) return true;
+    vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+    vor::setLastError(nullptr);
+    return false;
+}
+
 void ARM::suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason) {
     const int32_t before = session->getState();
     session->suspend(reason);

@@ -33,15 +33,6 @@ ACE_CString hostOf(const Ref<IVorTep>& tep) {
     return resource ? resource->getName() : ACE_CString();
 }
 
-IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
-    VorErrorInfo* copy =
-        new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());
-    copy->setData(error.getData());
-    copy->setMessage(error.getMessage());
-    copy->setFlag(error.getFlag());
-    return copy;
-}
-
 }  // namespace
 
 int32_t ARM::onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,

@@ -94,6 +94,13 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
                 failedStart = true;
             }
         }
+        if (starting && code < 0) {
+            std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
+            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()));
+            // The failure stays the thread's error for the steps below.
+            delete vor::takeLastError();
+            vor::setLastError(failure.release());
+        }
         if (!starting)
             onErrorHelper1(tep, serviceName, actions);
         else if (action == SI_BLOCK_HOST || failedStart)

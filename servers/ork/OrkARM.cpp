@@ -26,6 +26,15 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
     return text;
 }
 
+IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
+    VorErrorInfo* copy =
+        new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());
+    copy->setData(error.getData());
+    copy->setMessage(error.getMessage());
+    copy->setFlag(error.getFlag());
+    return copy;
+}
+
 log4cxx::LevelPtr dumpLevel(int32_t level) {
     switch (level) {
         case 0: return log4cxx::Level::getFatal();
@@ -139,16 +148,7 @@ int32_t ARM::takeOutOfService(bool disabled) {
         for (const Ref<ISSN>& session : ending) {
             // A session that refuses (it ended on its own meanwhile) does not
             // stop the rest of the way out of service.
-            const int32_t killed = VOR_GUARDED([&]() -> int32_t {
-                killSessionHelper(session, reason, 0);
-                return 0;
-            });
-            if (killed < 0) {
-                vor::logLastError(armLogger(), log4cxx::Level::getWarn());
-                vor::setLastError(nullptr);
-                continue;
-            }
-            ++m_numTerminatedByUser;
+            if (killOneOfSessions(session, reason, 0)) ++m_numTerminatedByUser;
         }
         bool noneLeft = false;
         {

@@ -74,6 +74,9 @@ int32_t guardedKeepingReport(Body&& body) {
 // The catalogue text of a message, "ERROR" when the catalogue has none.
 ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments);
 
+// A new error with everything the given one holds (its data block copied).
+IVorErrorInfo* copyOf(const IVorErrorInfo& error);
+
 // The log4cxx level of a numbered dump level.
 log4cxx::LevelPtr dumpLevel(int32_t level);
 

@@ -5,6 +5,7 @@
 #include "OrkRUDResManager.h"
 #include "TepConnectionManager.h"
 #include "TextUtil.h"
+#include "VorActionsInfo.h"
 
 #include <ace/OS_NS_stdlib.h>
 
@@ -111,9 +112,13 @@ void ARM::timerExpiredForTep(ACE_CString tepId) {
         m_unprovisionedTeps.erase(found);
     }
     const ACE_CString host = resource ? resource->getName() : ACE_CString();
-    LOG4CXX_INFO(armLogger(), catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
-                                                                     toString(m_app->getTepStartUpTimeout())})
-                                  .c_str());
+    const ACE_CString notReturned = catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
+                                                                           toString(m_app->getTepStartUpTimeout())});
+    LOG4CXX_INFO(armLogger(), notReturned.c_str());
+    // No service can start without its instance manager: a retry for the sessions waiting.
+    VorActionsInfo retry;
+    retry.setResult(WORKLOAD_RETRY);
+    onServiceStartFailed(ACE_CString(), retry, notReturned);
     unregisterTepWithSCM("ARM::timerExpiredForTep", tepId, resource);
     if (resourceManager()->signalContainer(resource, SIGNAL_KILL) < 0) {
         vor::logLastError(armLogger(), log4cxx::Level::getWarn());

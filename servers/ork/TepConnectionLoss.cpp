@@ -26,11 +26,14 @@ ACE_CString tepconn::errorText(const IVorErrorInfo* error) {
     if (error == nullptr) return ACE_CString();
     ACE_CString text;
     if (KeloI18n::instance()->i18n(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments(),
-                                   text) < 0) {
-        delete vor::takeLastError();
-        text = "ERROR";
-    }
-    return text;
+                                   text) >= 0)
+        return text;
+    delete vor::takeLastError();
+    // A service's own failure has a code of the client library's catalogue,
+    // which this one lacks: the text the service gave is what the user needs.
+    if (error->getMessage().length() != 0) return error->getMessage();
+    if (error->getName().length() != 0) return error->getName();
+    return "ERROR";
 }
 
 vor::ArgList TepConnectionObject::tepArguments(const ACE_CString& serviceId, int32_t servicePid) {
@@ -215,9 +218,17 @@ IVorErrorInfo* TepConnectionObject::getTaskFailedError(const IVorErrorInfo* erro
     LOG4CXX_DEBUG(logger(), "Added to error map getXrmRes()->getName()='" << host.c_str() << "'.");
     const ACE_CString application = applicationName(APPLICATION_UNKNOWN);
     LOG4CXX_DEBUG(logger(), "Added to error map m_arm->getAppName()='" << application.c_str() << "'.");
-    return new VorErrorInfo(tepconn::TASK_FAILED, TEP_LOCATION, "", "",
-                            vor::ArgList{toString(sessionId), toString(taskId), m_tepToRepresent, getTepPid(),
-                                         serviceId, toString(servicePid), host, application, tepconn::errorText(error)});
+    VorErrorInfo* failed =
+        new VorErrorInfo(tepconn::TASK_FAILED, TEP_LOCATION, "", "",
+                         vor::ArgList{toString(sessionId), toString(taskId), m_tepToRepresent, getTepPid(), serviceId,
+                                      toString(servicePid), host, application, tepconn::errorText(error)});
+    // The service's own failure (its code, text and type, attached by its
+    // container) travels on to the client with the task's result.
+    if (error) {
+        failed->setMessage(error->getMessage());
+        if (const ACE_Message_Block* data = error->getData()) failed->setData(data);
+    }
+    return failed;
 }
 
 IVorErrorInfo* TepConnectionObject::getCommunicationLostError(const IVorErrorInfo& error) {

@@ -4,10 +4,13 @@
 #include "TepConnectionObject.h"
 
 #include "KeloI18n.h"
+#include "OrkARMSupport.h"
 #include "TepConnectionSupport.h"
 #include "TextUtil.h"
 #include "VorActionsInfo.h"
 #include "VorLog.h"
+
+#include <memory>
 
 using tepconn::logger;
 using tepconn::textOf;
@@ -147,6 +150,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
     if (getState() != 0) allocResultList.reset();
     if (!allocResultList && !error) error.reset(createServiceIdErrorObject());
     const bool overallError = error != nullptr;
+    std::unique_ptr<IVorErrorInfo> firstFailure;
     int32_t hr = 0;
     ACE_CString lastName;
     bool listed = true;
@@ -173,6 +177,9 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
             const ACE_CString name = element->serviceName ? *element->serviceName : ACE_CString();
             if (element->error) {
                 hr = element->error->getCode();
+                // Without an error of the whole answer, the first service's
+                // failure is what the resource manager reads.
+                if (!overallError && !firstFailure) firstFailure.reset(armsupport::copyOf(*element->error));
                 LOG4CXX_DEBUG(logger(), scope << " recieved error ='" << element->error->getName().c_str()
                                               << "', hr='" << hr << "' m_tepToRepresent='"
                                               << m_tepToRepresent.c_str() << "'.");
@@ -189,6 +196,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
         return 0;
     });
     if (caught != 0) hr = caught;
+    if (firstFailure) vor::setLastError(firstFailure.release());
 
     Ref<IARM> arm;
     {

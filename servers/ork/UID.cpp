@@ -27,7 +27,7 @@ constexpr size_t CHECKED_LENGTH = 4;
 constexpr uint32_t RESTART_SKIP = 100;
 constexpr uint32_t WRITE_INTERVAL = 100;
 constexpr mode_t FILE_MODE = 0600;
-constexpr mode_t DIRECTORY_MODE = 0775;
+constexpr mode_t DIRECTORY_MODE = 0700;
 
 uint32_t readWord(const unsigned char* octets, bool littleEndian) {
     if (littleEndian)

@@ -44,6 +44,7 @@ TEST_F(ConfigManagerTest, DefaultsAreLoggedInNameOrder) {
         "using ConfigValue(\"APIDEBUG_BYPASS_RUD\",\"false\")",
         "using ConfigValue(\"APIDEBUG_FAKE_APP_PROFILE\",\"sampleAppProfile.xml\")",
         "using ConfigValue(\"APIDEBUG_USE_FAKE_APP_PROFILE\",\"false\")",
+        "using ConfigValue(\"API_ACTION_TIMEOUT\",\"300\")",
         "using ConfigValue(\"API_CALL_TIMEOUT\",\"-1\")",
         "using ConfigValue(\"API_LIMIT_SESSION_NAME\",\"256\")",
         "using ConfigValue(\"KELO_RECONNECTION_RETRY_INTERVAL\",\"1\")",
@@ -61,6 +62,7 @@ TEST_F(ConfigManagerTest, DefaultsAreLoggedInNameOrder) {
     EXPECT_EQ(expected, usingLines(log));
     EXPECT_TRUE(log.messagesAt("WARN").empty());
     EXPECT_EQ(4294967295u, config->getTimeout());
+    EXPECT_EQ(300u, config->getActionTimeout());
     std::string ork;
     config->getORK(ork);
     EXPECT_EQ("localhost:21111", ork);
@@ -73,7 +75,7 @@ TEST_F(ConfigManagerTest, LegacyLimitAloneSetsBothPairs) {
     ASSERT_EQ(0, config->initializeComponent(0));
     EXPECT_TRUE(log.contains("DEBUG", "applying ENV override for ConfigValue(\"CONNECTION_RETRY_LIMIT\")"));
     const std::vector<std::string> lines = usingLines(log);
-    ASSERT_EQ(17u, lines.size());
+    ASSERT_EQ(18u, lines.size());
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     for (const char* expected : {"using ConfigValue(\"KELO_RECONNECTION_RETRY_LIMIT\",\"7\")",
                                  "using ConfigValue(\"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT\",\"7\")",
@@ -111,6 +113,11 @@ TEST_F(ConfigManagerTest, EnvironmentTable) {
         {"limit beyond 32 bits", {{LIMIT, "4294967296"}}, {}, {{LIMIT, 2147483647u}}, "", 0},
         {"negative time-out", {{"API_CALL_TIMEOUT", "-5"}}, {{"API_CALL_TIMEOUT", "-5"}},
          {{"API_CALL_TIMEOUT", 4294967291u}}, "", 0},
+        {"action time-out", {{"API_ACTION_TIMEOUT", "5"}}, {}, {{"API_ACTION_TIMEOUT", 5u}}, "", 0},
+        {"action time-out without limit", {{"API_ACTION_TIMEOUT", "-1"}}, {}, {{"API_ACTION_TIMEOUT", 4294967295u}},
+         "", 0},
+        {"action time-out not a number", {{"API_ACTION_TIMEOUT", "soon"}}, {{"API_ACTION_TIMEOUT", "300"}}, {},
+         "invalid config param", 1},
         {"unchecked parameter", {{"MAXSIZE_COMMON_DATA", "abc"}}, {{"MAXSIZE_COMMON_DATA", "abc"}}, {}, "", 0},
         {"empty value", {{"LUM_HOST", ""}, {"ORK_PORT", "1"}}, {{"LUM_HOST", "localhost"}, {"ORK_PORT", "1"}}, {},
          "", 0},

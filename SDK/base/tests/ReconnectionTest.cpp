@@ -401,6 +401,25 @@ TEST_F(ClientReconnectionTest, TheSessionManagerBackOnItsPortEndsTheReconnection
     EXPECT_TRUE(connection_->getIsConnected());
 }
 
+// A connection its user closes while it reconnects makes no further
+// attempt: the next one ends the run without trying, and the connection is
+// no longer reconnecting.
+TEST_F(ClientReconnectionTest, AClosedConnectionCancelsItsRemainingAttempts) {
+    ASSERT_NE(nullptr, connection_);
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
+    manager_.stop();
+    director_.stop();
+    ASSERT_TRUE(log.waitFor("INFO", "re-connect stat0"));
+    ASSERT_TRUE(connection_->getIsReconnecting());
+    connection_->close(-1, -1);
+    ASSERT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 30000));
+    // An attempt under way as the close came may still end as it would; the
+    // run does not go on to its limit.
+    const std::vector<std::string> ends = texts(outcomes(log));
+    EXPECT_LE(ends.size(), 2u);
+    for (const std::string& end : ends) EXPECT_EQ("re-connect stat0", end);
+}
 
 // The connection's runs of reconnection and the sessions registering with it.
 TEST_F(ClientReconnectionTest, Runs) {
@@ -471,12 +490,14 @@ TEST_F(ClientReconnectionTest, Runs) {
         host->Release();
     }
     {
-        SCOPED_TRACE("GetSessions refused: the sessions learnt before stay");
+        SCOPED_TRACE("GetSessions refused: reported, and the sessions learnt before stay");
         manager_.tell("refuse-getSessions");
         ASSERT_NE("", manager_.awaitLine("steered refuse-getSessions"));
         InterfaceSmartPtr<kelo::IReconnectDescriptor> descriptor =
             kelo_test::makeDescriptor(connection_, physical, kelo::KIND_SAME_MANAGER, "3", "1");
+        testing_util::LogCollector warnings("api.base.BaseConnection", log4cxx::Level::getWarn());
         connection_->reconnectSuccessful(nullptr, descriptor.get());
+        EXPECT_TRUE(warnings.contains("WARN", "the sessions could not be synchronised with the session manager"));
         EXPECT_EQ(instance, connection_->knownSessionInstance(sessionId));
         EXPECT_TRUE(testing_util::eventually(
             [&] { return !manager_.linesStartingWith("getSessions").empty() &&

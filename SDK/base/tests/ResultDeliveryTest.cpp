@@ -26,6 +26,7 @@ using Ids = std::vector<std::string>;
 const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x86004E7E);
 const int32_t ASYNC_FETCH = static_cast<int32_t>(0x86004E77);
 const int32_t SESSION_INVALID = static_cast<int32_t>(0x86004E73);
+const int32_t WAIT_TIMEOUT = static_cast<int32_t>(0x86004E7C);
 const auto GENEROUS = std::chrono::seconds(60);
 
 std::string contextOf(const std::string& line) {
@@ -302,6 +303,50 @@ TEST_F(DeliveryFixture, SessionEndedWhileAFetchWaits) {
     EXPECT_NE(std::string::npos, ended.error.description.find("going away")) << ended.error.description;
     EXPECT_TRUE(errors.contains("ERROR", ended.error.description));
     EXPECT_FALSE(session->getIsValid());
+}
+
+// The session ends while a fetch waits for three results and has accepted
+// two: the fetch delivers those two, and the next call hears of the end.
+TEST_F(DeliveryFixture, SessionEndedWhileAFetchWaitsKeepsTheResultsItHadAccepted) {
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session));
+    std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 3, -1); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    for (uint32_t id : {81u, 82u}) push(session, id);
+    // Handed to the waiting fetch, which counts them as delivered.
+    ASSERT_TRUE(eventually([&] { return session->__counters_getTasksDelivered() == 2; }));
+    steer("terminate " + std::to_string(session->getSessionId()) + " going away");
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    const Fetched kept = waiting.get();
+    ASSERT_EQ(0, kept.code) << kept.error.description;
+    EXPECT_EQ((Ids{"81", "82"}), kept.ids);
+    const Fetched after = fetch(session, 1, -1);
+    EXPECT_EQ(SESSION_INVALID, after.code);
+    EXPECT_NE(std::string::npos, after.error.description.find("going away")) << after.error.description;
+}
+
+// A session manager that does not answer a request: the request's wait
+// ends after the action time-out (API_ACTION_TIMEOUT) with an error that
+// names it, and the session goes on once the manager answers again.
+TEST_F(DeliveryFixture, AnUnansweredRequestEndsAfterTheActionTimeOut) {
+    configuration_.reset();
+    configuration_.reset(new kelo_test::ApiConfiguration({{"APIDEBUG_BYPASS_RUD", "true"},
+                                                          {"LUM_HOST", "127.0.0.1"},
+                                                          {"LUM_PORT", std::to_string(director_->port())},
+                                                          {"API_ACTION_TIMEOUT", "1"}}));
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0x205, nullptr, &session));
+    steer("hold-asks");
+    const Fetched unanswered = fetch(session, 1, 0);
+    EXPECT_EQ(WAIT_TIMEOUT, unanswered.code);
+    EXPECT_NE(std::string::npos, unanswered.error.description.find("AskTaskResults"))
+        << unanswered.error.description;
+    EXPECT_TRUE(session->getIsValid());
+    steer("answer-asks");
+    steer("ready " + std::to_string(session->getSessionId()) + " 90");
+    const Fetched answered = fetch(session, 1, 0);
+    ASSERT_EQ(0, answered.code) << answered.error.description;
+    EXPECT_EQ((Ids{"90"}), answered.ids);
 }
 
 // The fetch operation that runs after the session became invalid (here

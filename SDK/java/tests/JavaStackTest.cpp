@@ -4,11 +4,15 @@
 // scripts/add-profile.sh), the local agent starting the director, which
 // starts the session manager, which has an instance manager start the Java
 // service; a Java client (kelotest.ClientScenario) sends five byte tasks and
-// fetches the Java service's answers.
+// fetches the Java service's answers. A second profile runs a C++ service that
+// refuses its task, and the Java client is told the service's own failure.
+#include "FailingServiceText.h"
+
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "GuardUsers.h"
 #include "LocalStack.h"
+#include "StackProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,34 +34,6 @@ const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
 std::string javaServiceCommand() {
     return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" + JNI_LIBRARY_DIR + " -cp " + JAVA_CLASSPATH + " " +
            SERVICE_CLASS;
-}
-
-std::string profileText() {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<Profile version=\"4.0\">\n"
-                       "  <Consumer applicationName=\"") +
-           APPLICATION + "\" consumerId=\"/" + APPLICATION +
-           "\" policy=\"R_Proportion\"\n"
-           "            taskHighWaterMark=\"1.0\" taskLowWaterMark=\"0.0\" numOfPreloadedServices=\"1\"\n"
-           "            applicationLingerTime=\"5\" resourceBalanceInterval=\"5\" sessionSchedulingInterval=\"500\"/>\n"
-           "  <KELO version=\"4.0\">\n"
-           "    <TEP startUpTimeout=\"120\">\n"
-           "      <osTypes><osType name=\"Linux64\"/></osTypes>\n"
-           "    </TEP>\n"
-           "    <ORK resourceGroupName=\"ManagementHosts\"/>\n"
-           "  </KELO>\n"
-           "  <SessionTypes>\n"
-           "    <Type name=\"javaService\" priority=\"1\" recoverable=\"false\"\n"
-           "          persistSessionHistory=\"none\" persistTaskHistory=\"none\"/>\n"
-           "  </SessionTypes>\n"
-           "  <Service name=\"javaservice\" default=\"true\">\n"
-           "    <osTypes>\n"
-           "      <osType name=\"Linux64\" startCmd=\"" +
-           javaServiceCommand() +
-           "\" workDir=\"${KELO_HOME}/work\"/>\n"
-           "    </osTypes>\n"
-           "  </Service>\n"
-           "</Profile>\n";
 }
 
 std::vector<std::string> argumentsOf(const std::string& pid) {
@@ -102,27 +78,37 @@ protected:
         EXPECT_TRUE(testing_util::eventually([&] { return javaServicesIn(work).empty(); }, 60000));
     }
 
+    // Lays the folder out with the application's profile and a user of its
+    // consumer, and starts the stack.
+    void startStackWith(const std::string& application, const std::string& sessionType,
+                        const std::string& startCommand) {
+        ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+        const std::string sample = stack.file(application + ".xml");
+        testing_util::writeFile(sample, testing_util::oneServiceProfile(application, sessionType, startCommand));
+        ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out")))
+            << testing_util::readFile(stack.file("profile.out"));
+        ASSERT_TRUE(testing_util::fileExists(stack.file("profiles/enabled/" + application + ".xml")));
+        ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "jtest", "jtest-pw", {"1=/" + application}));
+        ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
+    }
+
+    // Runs kelotest.ClientScenario in the mode; its exit status (output in client.out).
+    int runClient(const std::string& mode, const std::string& application) {
+        ::mkdir(stack.file("client").c_str(), 0755);
+        testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR,
+                                           "-cp", JAVA_CLASSPATH, "kelotest.ClientScenario", mode, application,
+                                           "jtest", "jtest-pw"},
+                                          {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},
+                                          stack.file("client"), stack.file("client.out"));
+        return client.wait(150000);
+    }
+
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
 
 TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack) {
-    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
-    const std::string sample = stack.file(std::string(APPLICATION) + ".xml");
-    testing_util::writeFile(sample, profileText());
-    ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out")))
-        << testing_util::readFile(stack.file("profile.out"));
-    ASSERT_TRUE(testing_util::fileExists(stack.file("profiles/enabled/" + std::string(APPLICATION) + ".xml")));
-    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "jtest", "jtest-pw",
-                                           {"1=/" + std::string(APPLICATION)}));
-    ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
-
-    ::mkdir(stack.file("client").c_str(), 0755);
-    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR, "-cp",
-                                       JAVA_CLASSPATH, "kelotest.ClientScenario", "exchange-service", APPLICATION,
-                                       "jtest", "jtest-pw"},
-                                      {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},
-                                      stack.file("client"), stack.file("client.out"));
-    const int status = client.wait(150000);
+    startStackWith(APPLICATION, "javaService", javaServiceCommand());
+    const int status = runClient("exchange-service", APPLICATION);
     const std::string output = testing_util::readFile(stack.file("client.out"));
     // The five answers, fetched and compared by the client itself.
     EXPECT_EQ(0, status) << output << stack.agentOutput();
@@ -136,6 +122,23 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     std::ostringstream words;
     for (const std::string& word : services[0]) words << (words.tellp() > 0 ? " " : "") << word;
     EXPECT_EQ(javaServiceCommand(), words.str());
+}
+
+// A Java client of a C++ service that refuses the task with its own
+// FailureException: the task's failure carries the service's code, type and
+// text as its cause, and its text names them.
+TEST_F(JavaStackTest, AJavaClientSeesTheFailureACppServiceRaised) {
+    startStackWith("refusing", "failureTest", FAILING_SERVICE);
+    const int status = runClient("service-failure", "refusing");
+    const std::string output = testing_util::readFile(stack.file("client.out"));
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    EXPECT_NE(std::string::npos, output.find("task failed code=34021 app=" + std::to_string(FAILING_SERVICE_CODE) +
+                                             "|FailureException|" FAILING_SERVICE_TEXT " text="))
+        << output;
+    const size_t text = output.find(" text=");
+    ASSERT_NE(std::string::npos, text) << output;
+    EXPECT_NE(std::string::npos, output.find(FAILING_SERVICE_TEXT, text)) << output;
+    EXPECT_EQ(std::string::npos, output.find("ERROR", text)) << output;
 }
 
 }  // namespace

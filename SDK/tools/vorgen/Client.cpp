@@ -32,6 +32,9 @@ void Client::generateJava(int language, int index, VorFormattedStringBuilder& bu
     stampTime();
     BaseObject::generateJava(language, index, builder);
     int id = index == 1 ? TEMPLATE_ASYNC_CALLBACK : (async_ == 1 ? TEMPLATE_ASYNC_CLIENT : TEMPLATE_SYNC_CLIENT);
+    ACE_CString credentialFileClass;
+    vor::getTemplateText(TEMPLATE_CREDENTIAL_FILE, credentialFileClass);
+    setPlaceholder("@@VORGEN_CREDENTIAL_FILE_CLASS@@", credentialFileClass);
     ACE_CString text;
     vor::getTemplateText(id, text);
     fillTemplate(text, builder);

@@ -67,7 +67,8 @@ void VariableDef::writeCppAccessors(VorFormattedStringBuilder& builder) const {
     builder.indent(2).formatLine("return %s;", memberName_.c_str());
     builder.indent(1).formatLine("}");
 
-    builder.indent(1).formatLine("void set%s(%s value)", name_.c_str(), type.c_str());
+    // The setter copies the text, so it takes a const one (a literal, c_str()).
+    builder.indent(1).formatLine("void set%s(%s%s value)", name_.c_str(), isString() ? "const " : "", type.c_str());
     builder.indent(1).formatLine("{");
     // A plain copy into the member would leak the old string and crash on a
     // null value; assignString releases the old one and copies null-safely.

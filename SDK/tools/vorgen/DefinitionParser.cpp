@@ -83,7 +83,7 @@ DefinitionBase* createDefinition(const DOMNode* element, int kind) {
     case DEFINITION_SERVICE:
         return new ServiceDefinition(name, nameSpace);
     case DEFINITION_RUNSCRIPT:
-        return new RunScriptDefinition(name, attribute(element, "runoptions"),
+        return new RunScriptDefinition(name, nameSpace, attribute(element, "runoptions"),
                                        attribute(element, "isredirection") == "true");
     default:
         return nullptr;

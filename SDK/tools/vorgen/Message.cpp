@@ -292,6 +292,8 @@ void Message::generateJava(int, int, VorFormattedStringBuilder& builder) {
     if (getNamespace().length() > 0) builder.formatLine("package %s;", getNamespace().c_str());
     builder.newline(1);
     builder.formatLine("import com.corvane.voralis.kelo.*;");
+    // A natively serialised class implements Serializable, native members or not.
+    if (serializationMode_ == 1 && !hasNativeMember_) builder.formatLine("import java.io.Serializable;");
     if (hasNativeMember_) {
         for (const char* import : {"java.io.Serializable", "java.io.ObjectInput", "java.io.ObjectInputStream",
                                    "java.io.ByteArrayInputStream", "java.io.ObjectOutput", "java.io.ObjectOutputStream",
@@ -318,15 +320,16 @@ void Message::generateJava(int, int, VorFormattedStringBuilder& builder) {
         builder.newline(1);
     }
 
+    // The Java API's stream classes are KeloOutputStream and KeloInputStream.
     if (serializationMode_ != 1) {
         writeBanner(builder, 1, "=", ".Serialization - Deserialization.");
-        builder.indent(1).formatLine("public void onSerialize(OutputStream ostream) throws KeloException");
+        builder.indent(1).formatLine("public void onSerialize(KeloOutputStream ostream) throws KeloException");
         builder.indent(1).formatLine("{");
         if (version_ > 0) builder.indent(2).formatLine("ostream.writeLong(this.%s);", VERSION_FIELD);
         writeMembers(LANGUAGE_JAVA, PART_SERIALIZE, builder);
         builder.indent(1).formatLine("}");
         builder.newline(1);
-        builder.indent(1).formatLine("public void onDeserialize(InputStream istream) throws KeloException");
+        builder.indent(1).formatLine("public void onDeserialize(KeloInputStream istream) throws KeloException");
         builder.indent(1).formatLine("{");
         if (version_ > 0) {
             builder.indent(2).formatLine("this.%s = istream.readLong();", VERSION_FIELD);

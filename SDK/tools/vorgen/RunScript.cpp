@@ -40,6 +40,10 @@ void RunScript::generate(int language, int index, VorFormattedStringBuilder& bui
 
 void RunScript::generateJava(int, int index, VorFormattedStringBuilder& builder) {
     stampTime();
+    // java needs the class with its package.
+    const ACE_CString& package = getNamespace();
+    setPlaceholder("@@VORGEN_SCRIPT_MAIN_CLASS@@",
+                   package.length() > 0 ? package + "." + getClassName() : getClassName());
     int id = index == 0 ? (redirection_ ? TEMPLATE_RUN_REDIRECTED_BAT : TEMPLATE_RUN_BAT)
                         : (redirection_ ? TEMPLATE_RUN_REDIRECTED_SH : TEMPLATE_RUN_SH);
     ACE_CString text;

@@ -2,8 +2,9 @@
 
 namespace vorgen {
 
-RunScriptDefinition::RunScriptDefinition(const ACE_CString& name, const ACE_CString& runOptions, bool redirection)
-    : DefinitionBase(DEFINITION_RUNSCRIPT, name, ""), runOptions_(runOptions), redirection_(redirection) {}
+RunScriptDefinition::RunScriptDefinition(const ACE_CString& name, const ACE_CString& nameSpace,
+                                         const ACE_CString& runOptions, bool redirection)
+    : DefinitionBase(DEFINITION_RUNSCRIPT, name, nameSpace), runOptions_(runOptions), redirection_(redirection) {}
 
 void RunScriptDefinition::addDependency(const ACE_CString& fileName) { dependencies_.push_back(fileName); }
 

@@ -7,10 +7,11 @@ namespace vorgen {
 
 // Run scripts to generate: the run options, whether output is redirected,
 // and the file names of the selected dependencies in file order. Its
-// namespace is always empty.
+// namespace is the package of the class the scripts start.
 class RunScriptDefinition : public DefinitionBase {
 public:
-    RunScriptDefinition(const ACE_CString& name, const ACE_CString& runOptions, bool redirection);
+    RunScriptDefinition(const ACE_CString& name, const ACE_CString& nameSpace, const ACE_CString& runOptions,
+                        bool redirection);
 
     const ACE_CString& getRunOptions() const { return runOptions_; }
     bool isRedirection() const { return redirection_; }

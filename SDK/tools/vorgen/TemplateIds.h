@@ -13,7 +13,9 @@ enum TemplateId {
     TEMPLATE_RUN_BAT = 97008,
     TEMPLATE_RUN_SH = 97009,
     TEMPLATE_RUN_REDIRECTED_BAT = 97012,
-    TEMPLATE_RUN_REDIRECTED_SH = 97013
+    TEMPLATE_RUN_REDIRECTED_SH = 97013,
+    // The credential-file class both client templates hold (@@VORGEN_CREDENTIAL_FILE_CLASS@@).
+    TEMPLATE_CREDENTIAL_FILE = 97014
 };
 
 }  // namespace vorgen

@@ -1,6 +1,7 @@
 // The host rules of libguard, against the scripted plug-in loaded through
 // the real library from its plug-in folder.
 #include "FakePluginScript.h"
+#include "GuardChecks.h"
 #include "guard.h"
 
 #include "ScopedEnv.h"
@@ -260,6 +261,39 @@ TEST_F(HostTest, ConcurrentClientsAndServersShareNothing) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(0, wrong.load());
     EXPECT_EQ(1, fake_plugin::loads());
+}
+
+}  // namespace
+
+namespace {
+
+// The stack's own road (GuardChecks.h) loads the plug-in ANK_SEC_PLUGIN
+// names, as the director does, and never the default one in its place.
+TEST_F(HostTest, TheStacksChecksLoadThePluginTheStackNames) {
+    struct Case {
+        const char* named;
+        const char* file;
+    } cases[] = {{nullptr, "sec_ank_default.so"}, {"", "sec_ank_default.so"}, {"sec_fake_scripted", FAKE}};
+    for (const Case& c : cases) {
+        ScopedEnv plugin("ANK_SEC_PLUGIN", c.named);
+        EXPECT_EQ(c.file, guard::securityPlugin()) << (c.named ? c.named : "(unset)");
+    }
+
+    ScopedEnv plugin("ANK_SEC_PLUGIN", "sec_fake_scripted");
+    fake_plugin::reset();
+    std::string user;
+    // The fake refuses (its server_start answers 9): the refusal is its own.
+    EXPECT_NE(0, guard::verifyToken("token", 5, user));
+    EXPECT_EQ(1, fake_plugin::loads());
+    EXPECT_EQ(1u, fake_plugin::count("server_start"));
+    std::string token;
+    guard::makeToken("alice", "pw", token);
+    EXPECT_EQ(1u, fake_plugin::count("client_start"));
+    sec_finalize();
+
+    ScopedEnv missing("ANK_SEC_PLUGIN", "sec_not_installed");
+    EXPECT_EQ(guard::GUARD_ERR_CRYPTO, guard::verifyToken("token", 5, user));
+    EXPECT_EQ(guard::GUARD_ERR_CRYPTO, guard::makeToken("alice", "pw", token));
 }
 
 }  // namespace

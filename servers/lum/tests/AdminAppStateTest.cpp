@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -165,7 +167,11 @@ TEST_F(AppStateTest, EnableByTheApplicationsState) {
     EXPECT_EQ("25252:" + text(25221, {"e1"}) + " : " + text(25252, {"e1"}), faultOf(ask(enableBody("e1"))));
     EXPECT_EQ("25238:" + text(25221, {""}) + " : " + text(25238), faultOf(ask(enableBody(""))));
     ASSERT_TRUE(waitAudit(before + 3));
-    EXPECT_EQ(text(25291, {"admin", "e1", text(25252, {"e1"})}), auditText(auditLines()[before + 1]));
+    // Each record is written after its answer, so the two refusals' records may come in either order.
+    const std::vector<std::string> lines = auditLines();
+    const std::vector<std::string> refusals{auditText(lines[before + 1]), auditText(lines[before + 2])};
+    EXPECT_NE(refusals.end(),
+              std::find(refusals.begin(), refusals.end(), text(25291, {"admin", "e1", text(25252, {"e1"})})));
 }
 
 // A running application's session manager disables it (the status keeps

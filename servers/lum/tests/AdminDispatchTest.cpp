@@ -5,6 +5,7 @@
 #include "AdminSoap.h"
 #include "Eventually.h"
 #include "IAdminCommand.h"
+#include "LumAdminConnectionGate.h"
 #include "LumAdminDispatch.h"
 #include "LumAdminListener.h"
 #include "LumAdminTaskData.h"
@@ -20,9 +21,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace {
@@ -92,13 +97,16 @@ int kelo__lumAuthenticate(struct soap*, struct kelo__lumAuthenticateResponse*) {
     return SOAP_OK;
 }
 
+// Answers "result", or 16 MiB for the query "large".
 int kelo__lumQueryApp(struct soap* soap, struct xsd__base64Binary*, char* xmlQuery,
                       struct kelo__lumQueryAppResponse* response) {
     ++services.queryApp;
     static unsigned char bytes[] = "result";
+    static std::vector<unsigned char> large(16 << 20, 'l');
     struct xsd__base64Binary result;
-    result.__ptr = bytes;
-    result.__size = 6;
+    const bool isLarge = xmlQuery && std::string(xmlQuery) == "large";
+    result.__ptr = isLarge ? large.data() : bytes;
+    result.__size = isLarge ? static_cast<int>(large.size()) : 6;
     response->queryResult = &result;
     return soap_send_kelo__lumQueryAppResponse(soap, response);
 }
@@ -229,6 +237,7 @@ class AdminDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override { services.reset(); }
     void TearDown() override {
+        LumAdminConnectionGate::instance()->setLimits(0, 0);
         if (started_) {
             listener.stop();
             openViewApp();
@@ -237,6 +246,7 @@ protected:
         }
     }
     void start(int threads = 2, int ioTimeout = 0) {
+        listener.connectionLoop().setSettings(loopSettings);
         workers.setThreadCount(threads);
         workers.setIoTimeout(ioTimeout);
         port = listener.init(0, &workers);
@@ -251,7 +261,8 @@ protected:
     }
 
     LumAdminTaskHandler workers;
-    LumAdminListener listener{0, 5, &workers};
+    LumAdminListener listener{0, 128, &workers};
+    LumAdminConnectionLoop::Settings loopSettings;
     int port = 0;
 
 private:
@@ -404,6 +415,161 @@ TEST_F(AdminDispatchTest, SilentPeerIsClosedAfterTheReadTimeOut) {
     const Response response = client.read(30000);
     EXPECT_NE(std::string::npos, response.body.find("<kelo:lumAuthenticateResponse")) << response.body;
     EXPECT_TRUE(silent.closedByPeer(30000));
+}
+
+using Clock = std::chrono::steady_clock;
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The good request of the attack tests: answered, and how fast.
+int64_t msToAnswerAGoodRequest(int port) {
+    const Clock::time_point start = Clock::now();
+    Connection client(port);
+    client.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    const Response response = client.read(5000);
+    if (response.body.find("<kelo:lumAuthenticateResponse") == std::string::npos) return -1;
+    return msSince(start);
+}
+
+// A length the port cannot take, or a request that is not one, is answered
+// with its status and closed before any worker sees it.
+TEST_F(AdminDispatchTest, RequestsThatCannotBeServedAreRefusedWithTheirStatusAndClosed) {
+    loopSettings.limits = {1024, 4096};
+    start(1);
+    const std::string xml = envelope("<kelo:lumAuthenticate/>");
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"a 20-digit length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n" + xml,
+         "HTTP/1.1 413 "},
+        {"a length above the limit", "POST / HTTP/1.1\r\nContent-Length: 4097\r\n\r\n" + xml, "HTTP/1.1 413 "},
+        {"a length that is not a number", "POST / HTTP/1.1\r\nContent-Length: 12abc\r\n\r\n" + xml,
+         "HTTP/1.1 400 "},
+        {"a negative length", "POST / HTTP/1.1\r\nContent-Length: -5\r\n\r\n" + xml, "HTTP/1.1 400 "},
+        {"an empty length", "POST / HTTP/1.1\r\nContent-Length:\r\n\r\n" + xml, "HTTP/1.1 400 "},
+        {"two lengths that differ",
+         "POST / HTTP/1.1\r\nContent-Length: 10\r\ncontent-length: 11\r\n\r\n" + xml, "HTTP/1.1 400 "},
+        {"a chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         "HTTP/1.1 411 "},
+        {"a header above its limit", "POST / HTTP/1.1\r\nX-Filler: " + std::string(2000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 "},
+        {"a header without end above its limit", "POST / HTTP/1.1\r\nX-Filler: " + std::string(2000, 'x'),
+         "HTTP/1.1 431 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(port);
+        client.send(c.request);
+        const Response response = client.read(3000);
+        EXPECT_EQ(0u, response.head.find(c.status)) << response.head;
+        EXPECT_NE(std::string::npos, response.head.find("Connection: close")) << response.head;
+        EXPECT_TRUE(client.closedByPeer(3000));
+    }
+    EXPECT_EQ(0, services.authenticate.load());
+    // Two equal lengths are one length; a body that fits is served.
+    Connection client(port);
+    client.send("POST / HTTP/1.1\r\nContent-Length: " + std::to_string(xml.size()) +
+                "\r\nContent-Length: " + std::to_string(xml.size()) + "\r\nConnection: close\r\n\r\n" + xml);
+    EXPECT_NE(std::string::npos, client.read().body.find("<kelo:lumAuthenticateResponse"));
+}
+
+// A request must be whole within the deadline from its first byte: a byte
+// now and then does not renew it. Meanwhile the one worker serves others.
+TEST_F(AdminDispatchTest, ASlowSenderIsAnswered408AtTheDeadlineWhileOthersAreServed) {
+    loopSettings.requestDeadline = std::chrono::milliseconds(1500);
+    start(1);
+    const std::string request = post(envelope("<kelo:lumAuthenticate/>"));
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 3; ++i) slow.emplace_back(new Connection(port));
+    const Clock::time_point start = Clock::now();
+    for (size_t sent = 0; sent < 6; ++sent) {
+        for (auto& connection : slow) connection->send(request.substr(sent, 1));
+        EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (auto& connection : slow) {
+        const Response response = connection->read(3000);
+        EXPECT_EQ(0u, response.head.find("HTTP/1.1 408 ")) << response.head;
+        EXPECT_TRUE(connection->closedByPeer(1000));
+    }
+    EXPECT_GE(msSince(start), 1400);
+    EXPECT_LT(msSince(start), 4000);
+}
+
+// A client that sends requests but never reads what they answer holds no
+// worker: the answer waits in the connection loop, which closes the
+// connection when the answer is not taken within the deadline.
+TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
+    loopSettings.requestDeadline = std::chrono::milliseconds(1500);
+    start(1);
+    const std::string request = post(envelope("<kelo:lumQueryApp><xmlQuery>large</xmlQuery></kelo:lumQueryApp>"));
+    std::vector<std::unique_ptr<Connection>> deaf;
+    for (int i = 0; i < 3; ++i) {
+        deaf.emplace_back(new Connection(port));
+        int small = 4096;
+        setsockopt(deaf.back()->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        deaf.back()->send(request);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 5000));
+}
+
+// Connections beyond the limits are refused at once; the open ones are
+// served, and once they close their places are free again.
+TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnce) {
+    start(1);
+    // Connections an earlier test's doubles closed by themselves stay counted.
+    const int32_t before = static_cast<int32_t>(LumAdminConnectionGate::instance()->openConnections());
+    LumAdminConnectionGate::instance()->setLimits(100, before + 3);
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int i = 0; i < 3; ++i) held.emplace_back(new Connection(port));
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 3; }));
+    {
+        Connection refused(port);
+        const Response response = refused.read(2000);
+        EXPECT_EQ(0u, response.head.find("HTTP/1.1 503 ")) << response.head;
+        EXPECT_TRUE(refused.closedByPeer(1000));
+    }
+    held[0]->send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
+    EXPECT_NE(std::string::npos, held[0]->read().body.find("<kelo:lumAuthenticateResponse"));
+    EXPECT_TRUE(held[0]->closedByPeer());
+    EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
+    // The total limit holds across peers alike.
+    LumAdminConnectionGate::instance()->setLimits(before + 2, 100);
+    Connection refused(port);
+    EXPECT_EQ(0u, refused.read(2000).head.find("HTTP/1.1 503 "));
+}
+
+// What a flood of connections made is gone once they are: no connection
+// object is left in the loop or the gate, and idle ones close by themselves.
+TEST_F(AdminDispatchTest, AFloodOfConnectionsLeavesNoConnectionObjectBehind) {
+    loopSettings.idle = std::chrono::milliseconds(3000);
+    start(2);
+    const size_t before = LumAdminConnectionGate::instance()->openConnections();
+    {
+        std::vector<std::unique_ptr<Connection>> flood;
+        for (int i = 0; i < 200; ++i) flood.emplace_back(new Connection(port));
+        ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 200; }))
+            << listener.connectionLoop().liveConnections() << " " << LumAdminConnectionGate::instance()->openConnections();
+        EXPECT_EQ(before + 200, LumAdminConnectionGate::instance()->openConnections());
+        EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
+        // Left idle, they are closed by the port.
+        for (auto& connection : flood) EXPECT_TRUE(connection->closedByPeer(6000));
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<Connection>> flood;
+        for (int i = 0; i < 200; ++i) flood.emplace_back(new Connection(port));
+        for (int i = 0; i < 200; i += 2) flood[i]->send(post(envelope("<kelo:lumAuthenticate/>")));
+    }
+    ASSERT_TRUE(testing_util::eventually([&] {
+        return listener.connectionLoop().liveConnections() == 0 &&
+               LumAdminConnectionGate::instance()->openConnections() == before;
+    }));
 }
 
 }  // namespace

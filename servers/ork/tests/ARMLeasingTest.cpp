@@ -1,3 +1,4 @@
+#include "ARMDoubles.h"
 #include "ARMFixture.h"
 #include "ApplicationProfile.h"
 #include "EventFile.h"
@@ -199,6 +200,27 @@ TEST_F(ARMStartTimeoutTest, AnInstanceManagerThatDoesNotRegisterInTimeIsStoppedA
     const std::vector<std::string> blocked = events.messagesOf(75065);
     ASSERT_EQ(1u, blocked.size());
     EXPECT_NE(std::string::npos, blocked[0].find(armsupport::catalogueText(75065, {"app1", "h1"}).c_str()));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+// No service starts without its instance manager: a time-out counts a retry
+// for the sessions waiting, and one at its type's limit (3 for "Plain") ends
+// with the time-out's text.
+TEST_F(ARMStartTimeoutTest, TheTimeOutCountsARetryForTheWaitingSessions) {
+    armtest::Journal journal;
+    Ref<armtest::RecordingSession> belowLimit(new armtest::RecordingSession(1, journal));
+    belowLimit->retries = 2;
+    Ref<armtest::RecordingSession> atLimit(new armtest::RecordingSession(2, journal));
+    atLimit->retries = 3;
+    Ref<ARM> arm = started();
+    ARMTestAccess::enter(*arm, Ref<ISSN>(belowLimit.get()));
+    ARMTestAccess::enter(*arm, Ref<ISSN>(atLimit.get()));
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    const std::string tepId = ARMTestAccess::starting(*arm).at(0);
+    ASSERT_TRUE(xrm.waitFor("replace"));
+    const std::string timedOut = armsupport::catalogueText(32050, {tepId.c_str(), "h1", "app1", "2"}).c_str();
+    EXPECT_EQ((std::vector<std::string>{"session 1 incrementRetryCount", "session 2 kill ServiceStartFailed: " + timedOut}),
+              journal.calls());
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 

@@ -112,6 +112,59 @@ TEST_F(ARMTepRegistrationTest, AReadyReportRegistersLeavesStartingFailsTheStartO
     }
 }
 
+// A service that cannot start, and is ready on no other instance manager:
+// every session waiting for it (open, of that service) counts a retry; one whose count has reached its type's session
+// retry limit (6 for "Plain") ends with the failure's text, and a fail
+// decision ends it at once. The application's last error time is set.
+TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnderTheRetryLimit) {
+    const int32_t NOT_STARTED = static_cast<int32_t>(0xca009c43u);
+    const vor::ArgList arguments{"/opt/app/bin/missing", "File not found"};
+    const std::string ended = "session 1 kill ServiceStartFailed: " +
+                              std::string(armsupport::catalogueText(40003, arguments).c_str());
+    struct Case {
+        const char* name;
+        ActionOnWorkload result;
+        const char* service;
+        int32_t state;
+        int32_t retries;
+        bool runsElsewhere;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a retry below the limit", WORKLOAD_RETRY, "svc", SessionOpen, 5, false, {"session 1 incrementRetryCount"}},
+        {"a retry at the limit", WORKLOAD_RETRY, "svc", SessionOpen, 6, false, {ended}},
+        {"a fail decision", WORKLOAD_FAIL, "svc", SessionOpen, 0, false, {ended}},
+        {"another service", WORKLOAD_FAIL, "other", SessionOpen, 6, false, {}},
+        {"a suspended session", WORKLOAD_FAIL, "svc", SessionSuspended, 6, false, {}},
+        {"the service ready on another instance manager", WORKLOAD_FAIL, "svc", SessionOpen, 6, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart("");
+        Ref<armtest::RecordingSession> session = recordingSession(1);
+        session->state = c.state;
+        session->retries = c.retries;
+        ARMTestAccess::enter(*manager, Ref<ISSN>(session.get()));
+        Ref<armtest::ScriptedTep> other = c.runsElsewhere ? registered("t2", "h2") : Ref<armtest::ScriptedTep>();
+        Ref<armtest::ScriptedTep> tep(new armtest::ScriptedTep("t1", "h1"));
+        ARMTestAccess::addStarting(*manager, Ref<IVorTep>(tep.get()));
+        journal.clear();
+        VorActionsInfo decision = decisionOf(SI_KEEP_ALIVE, c.result, METHOD_CREATE_SERVICE);
+        vor::setLastError(new VorErrorInfo(NOT_STARTED, "tep:1", "", "", arguments));
+
+        manager->onReady(NOT_STARTED, Ref<IVorTep>(tep.get()), c.service, &decision);
+
+        std::vector<std::string> sessionCalls;
+        for (const std::string& call : journal.calls())
+            if (call.rfind("session ", 0) == 0) sessionCalls.push_back(call);
+        EXPECT_EQ(c.calls, sessionCalls);
+        AppOutput info{};
+        ASSERT_EQ(0, manager->getAppInfo(info));
+        EXPECT_NE(0, info.values[AppOutput::LAST_TASK_ERROR_TIME]);
+        vor::setLastError(nullptr);
+    }
+}
+
 TEST_F(ARMTepRegistrationTest, AVersionMismatchOnABlockingProfileBlocksTheHostWithTheMismatchInTheEvent) {
     EventFile events("ork");
     ASSERT_TRUE(events.ok);

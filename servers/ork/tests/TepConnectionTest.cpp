@@ -240,6 +240,29 @@ TEST_F(TepConnectionTest, ErrorObjectsCarryTheirCodesNamesAndArguments) {
     EXPECT_EQ((vor::ArgList{"7", "9", "tep-1", "", "svc", "0", "h1", "appT", vor::formatMessage(34011, "a", "b", "c",
                                                                                                   "d", "e", "f")}),
               failed->getArguments());
+    EXPECT_EQ(nullptr, failed->getData());
+
+    // A service's own failure: a code of the client library's catalogue, the
+    // service's text as the message and its marshalled exception as data.
+    // The text names the failure, and message and data travel on.
+    VorErrorInfo raised(static_cast<int32_t>(0x86004e55), "KeloServiceContainer:1", "", "IException",
+                        vor::ArgList{"the ledger refused entry 17"});
+    raised.setMessage("the ledger refused entry 17");
+    ACE_Message_Block exception(8);
+    exception.copy("\x01\x02\x03", 3);
+    raised.setData(&exception);
+    failed.reset(object().getTaskFailedError(&raised, 7, 9, "svc"));
+    EXPECT_EQ("the ledger refused entry 17", failed->getArguments().back());
+    EXPECT_EQ("the ledger refused entry 17", failed->getMessage());
+    ASSERT_NE(nullptr, failed->getData());
+    EXPECT_EQ(std::string("\x01\x02\x03", 3), std::string(failed->getData()->rd_ptr(), failed->getData()->length()));
+    // Without a catalogue text or a message, the error's name; without either, "ERROR".
+    VorErrorInfo named(static_cast<int32_t>(0x86004e55), "x:1", "", "ServiceFailed", vor::ArgList{});
+    failed.reset(object().getTaskFailedError(&named, 7, 9, "svc"));
+    EXPECT_EQ("ServiceFailed", failed->getArguments().back());
+    VorErrorInfo bare(static_cast<int32_t>(0x86004e55), "x:1", "", "", vor::ArgList{});
+    failed.reset(object().getTaskFailedError(&bare, 7, 9, "svc"));
+    EXPECT_EQ("ERROR", failed->getArguments().back());
 
     int32_t hr = 5;
     object().checkErrorCode(7, 0, hr, "svc");

@@ -75,7 +75,7 @@ TEST_F(UIDTest, AFirstStartWritesZeroAndCountsFromOne) {
     Ref<UID> uid = start();
     EXPECT_EQ("010000000000000079b8f899", fileHex());
     EXPECT_EQ(0600u, modeOf(idFile));
-    EXPECT_EQ(0775u, modeOf(historyDir));
+    EXPECT_EQ(0700u, modeOf(historyDir));
     EXPECT_EQ(1u, uid->getId());
     EXPECT_EQ(2u, uid->getId());
     EXPECT_EQ(3u, uid->getId());

@@ -64,15 +64,24 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
                                                   << package->second.c_str() << ">");
         }
         ServiceManager::instance()->setNumBrokers(static_cast<uint32_t>(serviceList->size()));
+        uint32_t handedOver = 0;
         for (ACE_CString*& entry : *serviceList) {
-            if (!entry) TEP_RAISE(ALLOCATE_NOT_BUILT);
             std::unique_ptr<ACE_CString> section(entry);
             entry = nullptr;
-            std::unique_ptr<Command> command = groupCommand(*params, std::move(section), *versionList);
-            if (!command) TEP_RAISE(ALLOCATE_NOT_BUILT);
+            std::unique_ptr<Command> command =
+                section ? groupCommand(*params, std::move(section), *versionList) : nullptr;
+            if (command && handOver(ACE_CString(), command)) {
+                ++handedOver;
+                continue;
+            }
             // A section that no broker took would leave the group unanswered
-            // for good: the request fails like one that ran out of memory.
-            if (!handOver(ACE_CString(), command)) TEP_RAISE(ALLOCATE_NOT_BUILT);
+            // for good: the request fails like one that ran out of memory, at
+            // once when no section was handed over, else once those have
+            // answered (the group's answer carries the refusal).
+            if (handedOver == 0) TEP_RAISE(ALLOCATE_NOT_BUILT);
+            const VorErrorInfo refusal(ALLOCATE_NOT_BUILT, vor::location(__FILE__, __LINE__), "", "", {});
+            ServiceManager::instance()->refuseGroupSection(handedOver, refusal);
+            return 0;
         }
         return 0;
     });

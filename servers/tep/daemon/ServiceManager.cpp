@@ -175,7 +175,9 @@ int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error,
     const int32_t state = copyGroupResults(result);
     if (state > 0) {
         if (groupResults_) {
-            link().GroupAllocateServiceResult(error, groupResults_, &defaultServiceActions_);
+            // A refused section fails the group it belonged to.
+            link().GroupAllocateServiceResult(groupError_ ? groupError_ : error, groupResults_,
+                                              &defaultServiceActions_);
             clearGroupResults();
         }
     } else if (state != 0) {

@@ -81,8 +81,14 @@ public:
     // The brokers with a live service process; lowers minimum to the
     // smallest maxOtherInstances among them.
     uint32_t numRunningBrokers(uint32_t& minimum);
+    // A new group of count sections: the results of an earlier group that
+    // never completed are dropped.
     void setNumBrokers(uint32_t count);
     uint32_t getNumBrokers() const;
+    // A section of the group that no broker took: the group is answered as
+    // soon as the handedOver sections before it have answered (at once when
+    // they have), with the refusal as the group's error.
+    void refuseGroupSection(uint32_t handedOver, const IVorErrorInfo& refusal);
 
     // What the link returned for the result, or for a group result the
     // group state (1 sent, 0 not complete, -1 failure).
@@ -147,6 +153,7 @@ private:
     uint32_t keyCounter_ = 0;
     uint32_t brokerCount_ = 0;
     GroupResultList* groupResults_ = nullptr;
+    IVorErrorInfo* groupError_ = nullptr;
     mutable ACE_CString envPath_;
     mutable ACE_CString envLibPath_;
     mutable ACE_CString keloHome_;

@@ -39,7 +39,20 @@ int32_t ServiceManager::handleOrkRequest(const ACE_CString& key, Command* comman
 
 void ServiceManager::setNumBrokers(uint32_t count) {
     ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    clearGroupResults();
     brokerCount_ = count;
+}
+
+void ServiceManager::refuseGroupSection(uint32_t handedOver, const IVorErrorInfo& refusal) {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, registryLock_);
+    brokerCount_ = handedOver;
+    delete groupError_;
+    groupError_ = new (std::nothrow) VorErrorInfo(refusal.getCode(), refusal.getLocation(), refusal.getDetail(),
+                                                  refusal.getName(), refusal.getArguments());
+    if (!groupError_ || !groupResults_ || groupResults_->size() < brokerCount_) return;
+    // Every section handed over has answered already: nobody else would.
+    link().GroupAllocateServiceResult(groupError_, groupResults_, &defaultServiceActions_);
+    clearGroupResults();
 }
 
 uint32_t ServiceManager::getNumBrokers() const {
@@ -180,6 +193,8 @@ int32_t ServiceManager::clearGroupResults() {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, -1);
     deleteAllocResults(groupResults_);
     groupResults_ = nullptr;
+    delete groupError_;
+    groupError_ = nullptr;
     return 0;
 }
 

@@ -17,8 +17,9 @@ import java.util.List;
 /**
  * A Java client as a new user writes one, for the process tests. Argument: "exchange"
  * (messages and bytes out, the same back by fetch), "callback" (results to a
- * SessionCallback), "wrong-password" (the connect is refused), or "exchange-service"
- * (five byte tasks whose outputs a Java service gives back). Optional arguments after the
+ * SessionCallback), "wrong-password" (the connect is refused), "exchange-service"
+ * (five byte tasks whose outputs a Java service gives back), or "service-failure" (one task
+ * that a service refuses with its own failure). Optional arguments after the
  * mode: application, user and password (default "app1", alice and her password). Prints
  * "<mode> ok" and exits 0, or prints "FAIL ..." and exits 1; a refused connect prints
  * "refused <code>".
@@ -145,6 +146,24 @@ public final class ClientScenario {
         session.close();
     }
 
+    /**
+     * One task to a service that refuses it with its own failure: prints "task failed code=<code>
+     * app=<code>|<type>|<message> text=<text>", the service's own failure being the cause.
+     */
+    static void serviceFailure(KeloConnection connection) throws KeloException {
+        KeloSession session = connection.createSession("s5", "failureTest", 0, null, (byte[]) null, null);
+        submitted(session.sendTaskInput(new byte[] {1}));
+        KeloEnumItems outputs = session.fetchTaskOutput(1, 120);
+        KeloTaskOutputHandle output = outputs.getNext();
+        check(output != null && !output.isSuccessful(), "one failed output");
+        KeloException failure = output.getException();
+        check(failure.getCause() instanceof KeloException, "the service's failure as the cause");
+        KeloException cause = (KeloException) failure.getCause();
+        System.out.println("task failed code=" + failure.getErrorCode() + " app=" + cause.getErrorCode() + "|"
+                + cause.getErrorType() + "|" + cause.getMessage() + " text=" + failure.getMessage());
+        session.close();
+    }
+
     public static void main(String[] args) throws Exception {
         String mode = args[0];
         String application = args.length > 1 ? args[1] : "app1";
@@ -170,6 +189,9 @@ public final class ClientScenario {
                 break;
             case "exchange-service":
                 exchangeWithService(connection);
+                break;
+            case "service-failure":
+                serviceFailure(connection);
                 break;
             default:
                 check(false, "the connect of " + mode + " was not refused");

@@ -134,6 +134,7 @@ void processRunScript(RunScriptDefinition& definition) {
     while (definition.getNextDependency(dependency)) script.addDependency(dependency);
     script.setRunOptions(definition.getRunOptions());
     script.setRedirection(definition.isRedirection());
+    script.setNamespace(definition.getNamespace());
     generateTargets(definition, script, script.getFileCount(), SCRIPT_KIND);
 }
 

@@ -6,41 +6,101 @@
  *
  * @@VORGEN_COPYRIGHT_LINE1@@
  * @@VORGEN_COPYRIGHT_LINE2@@
+ *
+ * As generated it sends each command-line argument as one task input (the
+ * bytes of its text) and prints every task output as text. Put your own
+ * messages into sendTaskInputs and onTaskOutput, here or in a class that
+ * extends this one. The user name and password are read from the file
+ * $KELO_HOME/conf/@@APPLICATION_NAME@@.credential (the user name on the first
+ * line, the password on the second; readable by its owner only).
  */
 @@NAMESPACE@@
 @@ADDITIONAL_IMPORTS@@import com.corvane.voralis.kelo.*;
 
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermission;
+import java.util.EnumSet;
+import java.util.List;
+
 public class @@CLASS_NAME@@
 {
-    public static void main(String[] args)
+    // The application to connect to.
+    protected String application = "@@APPLICATION_NAME@@";
+
+    // A session type of the application's profile; empty for its default.
+    protected String sessionType = "";
+
+    // Sends the task inputs and returns how many were sent.
+    protected int sendTaskInputs(KeloSession session, String[] args) throws KeloException
     {
+        for (String arg : args)
+        {
+            session.sendTaskInput(arg.getBytes(StandardCharsets.UTF_8)).waitForSubmissionComplete(60, true);
+        }
+        return args.length;
+    }
+
+    // Reads one task output.
+    protected void onTaskOutput(KeloTaskOutputHandle output) throws KeloException
+    {
+        System.out.println(new String(output.getTaskOutput(), StandardCharsets.UTF_8));
+    }
+
+    // Connects, sends, fetches every output and closes; 0 when every task succeeded.
+    public int run(String[] args)
+    {
+        int status = 0;
         try
         {
             KeloFactory.initialize();
-            KeloConnection connection = KeloFactory.connect("@@APPLICATION_NAME@@");
             try
             {
-                KeloSession session = connection.createSession();
-
-                // Send the task inputs here, for example:
-                //     session.sendTaskInput(input);
-                // then fetch every output:
-                //     KeloEnumItems outputs = session.fetchTaskOutput(count);
-
-                session.close();
+                KeloConnection connection = KeloFactory.connect(application, CredentialFile.of(application));
+                try
+                {
+                    KeloSession session = connection.createSession("@@CLASS_NAME@@", sessionType, 0, null, (Message) null, null);
+                    int count = sendTaskInputs(session, args);
+                    KeloEnumItems outputs = session.fetchTaskOutput(count, KeloSession.TIMEOUT_INFINITE);
+                    for (KeloTaskOutputHandle output = outputs.getNext(); output != null; output = outputs.getNext())
+                    {
+                        if (output.isSuccessful())
+                        {
+                            onTaskOutput(output);
+                        }
+                        else
+                        {
+                            System.err.println("Task " + output.getId() + " failed: " + output.getException().getMessage());
+                            status = 1;
+                        }
+                    }
+                    session.close();
+                }
+                finally
+                {
+                    connection.close();
+                }
             }
             finally
             {
-                connection.close();
+                KeloFactory.uninitialize();
             }
         }
         catch (KeloException e)
         {
-            System.err.println("Error: " + e.toString());
+            System.err.println("Error: " + e.getMessage() + " (" + e.getErrorCode() + ")");
+            status = 1;
         }
-        finally
-        {
-            KeloFactory.uninitialize();
-        }
+        return status;
     }
-}
+
+    public static void main(String[] args)
+    {
+        System.exit(new @@CLASS_NAME@@().run(args));
+    }
+
+@@VORGEN_CREDENTIAL_FILE_CLASS@@}

@@ -6,34 +6,46 @@
  *
  * @@VORGEN_COPYRIGHT_LINE1@@
  * @@VORGEN_COPYRIGHT_LINE2@@
+ *
+ * The instance manager starts this program with the start command of the
+ * application's profile, for example
+ *     java -Djava.library.path=${KELO_HOME}/lib -cp ${KELO_HOME}/lib/kelo.jar:<your jar> <this class>
+ * As generated, each task's output is its input, unchanged. Put your own
+ * work into invoke (and the other callbacks), here or in a class that
+ * extends this one.
  */
 @@NAMESPACE@@
 @@ADDITIONAL_IMPORTS@@import com.corvane.voralis.kelo.*;
 
 public class @@CLASS_NAME@@ extends ServiceContainer
 {
-    public void onCreateService(KeloServiceContext context) throws KeloException
-    {
-        // Set up what every session of this service shares.
-    }
-
-    public void onSessionEnter(KeloSessionContext context) throws KeloException
-    {
-        // Read the session's common data here.
-    }
-
-    public void onInvoke(KeloTaskContext context) throws KeloException
-    {
-        // Read the task input, compute, and set the task output here.
-        // Throw FailureException for an error the task may recover from,
-        // FatalException for one it cannot.
-    }
-
-    public void onSessionLeave(KeloSessionContext context) throws KeloException
+    // Once, when the service starts: set up what every session shares.
+    public void createService(KeloServiceContext context) throws KeloException
     {
     }
 
-    public void onDestroyService() throws KeloException
+    // When a session binds to this service: read its common data, for example
+    //     context.populateCommonData(message);
+    public void bind(KeloSessionContext context) throws KeloException
+    {
+    }
+
+    // One task: read its input, compute, set its output, for example
+    //     context.populateTaskInput(input); ... context.setTaskOutput(output);
+    // Throw FailureException for an error the task may recover from,
+    // FatalException for one it cannot.
+    public void invoke(KeloTaskContext context) throws KeloException
+    {
+        context.setTaskOutput(context.getTaskInput());
+    }
+
+    // When the session leaves this service.
+    public void unbind() throws KeloException
+    {
+    }
+
+    // Once, when the service ends.
+    public void destroyService() throws KeloException
     {
     }
 
@@ -46,7 +58,7 @@ public class @@CLASS_NAME@@ extends ServiceContainer
         }
         catch (KeloException e)
         {
-            System.err.println("Error: " + e.toString());
+            System.err.println("Error: " + e.getMessage() + " (" + e.getErrorCode() + ")");
             System.exit(1);
         }
     }

@@ -6,42 +6,77 @@
  *
  * @@VORGEN_COPYRIGHT_LINE1@@
  * @@VORGEN_COPYRIGHT_LINE2@@
+ *
+ * The session's outputs arrive here, on a worker thread of the API, one call
+ * of onResponse each. As generated it prints each output as text; put the
+ * reading of your own messages into onTaskOutput.
  */
 @@NAMESPACE@@
 @@ADDITIONAL_IMPORTS@@import com.corvane.voralis.kelo.*;
 
-public class @@CLASS_NAME@@Callback extends SessionCallback
+import java.nio.charset.StandardCharsets;
+
+public class @@CLASS_NAME@@Callback implements SessionCallback
 {
-    private boolean done = false;
+    private int received = 0;
+    private boolean failed = false;
+    private boolean ended = false;
+
+    // Reads one task output.
+    protected void onTaskOutput(KeloTaskOutputHandle output) throws KeloException
+    {
+        System.out.println(new String(output.getTaskOutput(), StandardCharsets.UTF_8));
+    }
 
     // Called once for every task output.
-    public void onResponse(KeloTaskOutputHandle output)
+    public void onResponse(long taskOutputHandle, boolean ownsReference)
     {
-        // Read the output here, for example into a message of your own:
-        //     output.populateMessage(message);
+        boolean ok = true;
+        try
+        {
+            KeloTaskOutputHandle output = new KeloTaskOutputHandle(taskOutputHandle, ownsReference);
+            if (output.isSuccessful())
+            {
+                onTaskOutput(output);
+            }
+            else
+            {
+                System.err.println("Task " + output.getId() + " failed: " + output.getException().getMessage());
+                ok = false;
+            }
+        }
+        catch (KeloException e)
+        {
+            System.err.println("Error: " + e.getMessage() + " (" + e.getErrorCode() + ")");
+            ok = false;
+        }
         synchronized (this)
         {
-            done = true;
+            ++received;
+            failed |= !ok;
             notifyAll();
         }
     }
 
-    // Called when the session fails.
-    public void onException(KeloException exception)
+    // Called when the session fails: no more outputs will come.
+    public void onException(String description)
     {
-        System.err.println("Error: " + exception.toString());
+        System.err.println("Error: " + description);
         synchronized (this)
         {
-            done = true;
+            failed = true;
+            ended = true;
             notifyAll();
         }
     }
 
-    public synchronized void waitForOutputs() throws InterruptedException
+    // Waits until count outputs arrived or the session failed; true when every task succeeded.
+    public synchronized boolean waitForOutputs(int count) throws InterruptedException
     {
-        while (!done)
+        while (received < count && !ended)
         {
             wait();
         }
+        return !failed;
     }
 }

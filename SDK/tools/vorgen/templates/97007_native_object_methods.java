@@ -2,7 +2,7 @@
     //=============================================
     //.Native Object Serialization.
     //=============================================
-    private void serializeObject(Object value, OutputStream ostream) throws KeloException
+    private void serializeObject(Serializable value, KeloOutputStream ostream) throws KeloException
     {
         try
         {
@@ -10,7 +10,8 @@
             ObjectOutput out = new ObjectOutputStream(bytes);
             out.writeObject(value);
             out.close();
-            ostream.writeBytes(bytes.toByteArray());
+            byte[] data = bytes.toByteArray();
+            ostream.writeByteArray(data, 0, data.length);
         }
         catch (IOException e)
         {
@@ -18,14 +19,14 @@
         }
     }
 
-    private Object deserializeObject(InputStream istream) throws KeloException
+    private Serializable deserializeObject(KeloInputStream istream) throws KeloException
     {
         try
         {
-            ObjectInput in = new ObjectInputStream(new ByteArrayInputStream(istream.readBytes()));
+            ObjectInput in = new ObjectInputStream(new ByteArrayInputStream(istream.readByteArray()));
             Object value = in.readObject();
             in.close();
-            return value;
+            return (Serializable) value;
         }
         catch (IOException e)
         {

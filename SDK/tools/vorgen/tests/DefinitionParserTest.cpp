@@ -111,10 +111,10 @@ const ParseCase PARSE_CASES[] = {
      "<definitions><definition type='CLIENT' name='C1' namespace='p' application='app' mode='ASYNC'/>"
      "<definition type='client' name='C2' mode='sync'/><definition type='client' name='C3'/></definitions>",
      "client C1 ns=p app=app async=1\nclient C2 ns= app= async=0\nclient C3 ns= app= async=0\nend"},
-    {"run script: redirection only for exactly true, namespace always empty",
-     "<definitions><definition type='runscript' name='R1' namespace='ignored' runoptions='-Xmx1g'"
+    {"run script: redirection only for exactly true, the namespace of the class it starts",
+     "<definitions><definition type='runscript' name='R1' namespace='com.example' runoptions='-Xmx1g'"
      " isredirection='true'/><definition type='RunScript' name='R2' isredirection='True'/></definitions>",
-     "runscript R1 ns= options=-Xmx1g redirection=1\nrunscript R2 ns= options= redirection=0\nend"},
+     "runscript R1 ns=com.example options=-Xmx1g redirection=1\nrunscript R2 ns= options= redirection=0\nend"},
     {"dependencies: exactly selected, by base name, duplicates kept",
      "<definitions><definition type='runscript' name='R'>"
      "<dependency name='scripts/lib\\common.sh' selected='true'/><dependency name='plain.jar' selected='true'/>"

@@ -77,7 +77,7 @@ const std::string CPP_STRING_ACCESSORS =
     "    {\n"
     "        return m_x;\n"
     "    }\n"
-    "    void setx(char* value)\n"
+    "    void setx(const char* value)\n"
     "    {\n"
     "        assignString(m_x, value);\n"
     "    }\n"

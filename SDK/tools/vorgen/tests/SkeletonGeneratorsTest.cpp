@@ -58,6 +58,7 @@ TEST_F(SkeletonGeneratorsTest, EveryTemplateIsInTheCatalogue) {
         {TEMPLATE_RUN_SH, "97009_run.sh"},
         {TEMPLATE_RUN_REDIRECTED_BAT, "97012_run_redirected.bat"},
         {TEMPLATE_RUN_REDIRECTED_SH, "97013_run_redirected.sh"},
+        {TEMPLATE_CREDENTIAL_FILE, "97014_credential_file.java"},
     };
     for (const auto& t : templates) {
         std::ifstream file(std::string(VORGEN_TEMPLATE_DIR) + "/" + t.file, std::ios::binary);
@@ -81,7 +82,8 @@ TEST_F(SkeletonGeneratorsTest, ClientFilesAndTemplates) {
     Generated callback = generate(async, LANGUAGE_JAVA, 1);
     EXPECT_TRUE(contains(client.text, "Asynchronous client of the application \"PricingApp\"")) << client.text;
     EXPECT_TRUE(contains(client.text, "public class Pricer\n"));
-    EXPECT_TRUE(contains(callback.text, "public class PricerCallback extends SessionCallback"));
+    EXPECT_TRUE(contains(callback.text, "public class PricerCallback implements SessionCallback"));
+    EXPECT_TRUE(contains(client.text, "PricerCallback callback = createCallback();")) << client.text;
     for (const Generated* g : {&client, &callback}) {
         EXPECT_FALSE(contains(g->text, "@@")) << g->text;
         EXPECT_EQ(g->printed, "");
@@ -93,7 +95,12 @@ TEST_F(SkeletonGeneratorsTest, ClientFilesAndTemplates) {
     EXPECT_EQ(sync.getFileName(LANGUAGE_JAVA, 1), "Pricer.java");
     Generated only = generate(sync, LANGUAGE_JAVA, 0);
     EXPECT_TRUE(contains(only.text, "Synchronous client of the application \"\"")) << only.text;
-    EXPECT_TRUE(contains(only.text, "KeloFactory.connect(\"\")"));
+    EXPECT_TRUE(contains(only.text, "protected String application = \"\";")) << only.text;
+    EXPECT_TRUE(contains(only.text, "KeloFactory.connect(application, CredentialFile.of(application))"));
+    // Both clients carry the credential-file class.
+    for (const Generated* g : {&client, &only})
+        EXPECT_TRUE(contains(g->text, "    static final class CredentialFile implements ConnectionSecurityCallback\n"))
+            << g->text;
 }
 
 TEST_F(SkeletonGeneratorsTest, ClientAndServiceWarnForOtherLanguages) {
@@ -149,18 +156,26 @@ TEST_F(SkeletonGeneratorsTest, RunScriptDependencyLists) {
     script.setRunOptions("-Xmx64m");
     Generated bat = generate(script, LANGUAGE_JAVA, 0);
     Generated sh = generate(script, LANGUAGE_JAVA, 1);
-    EXPECT_TRUE(contains(bat.text, "java -Xmx64m -classpath \"%KELO_DEPLOY_DIR%\\a.jar;%KELO_DEPLOY_DIR%\\B.JAR\" X %*\n"))
+    // The jars, then the stack's kelo.jar; its native library from the stack's lib/.
+    EXPECT_TRUE(contains(bat.text, "java -Xmx64m -Djava.library.path=\"%KELO_HOME%\\lib\" -classpath "
+                                   "\"%KELO_DEPLOY_DIR%\\a.jar;%KELO_DEPLOY_DIR%\\B.JAR;%KELO_HOME%\\lib\\kelo.jar\" X %*\n"))
         << bat.text;
-    EXPECT_TRUE(contains(sh.text, "exec java -Xmx64m -classpath \"$KELO_DEPLOY_DIR/a.jar:$KELO_DEPLOY_DIR/B.JAR\" \"X\" \"$@\"\n"))
+    EXPECT_TRUE(contains(sh.text, "exec java -Xmx64m -Djava.library.path=\"$KELO_HOME/lib\" -classpath "
+                                  "\"$KELO_DEPLOY_DIR/a.jar:$KELO_DEPLOY_DIR/B.JAR:$KELO_HOME/lib/kelo.jar\" \"X\" \"$@\"\n"))
         << sh.text;
+
+    // A packaged class is started by its full name.
+    script.setNamespace("com.example");
+    EXPECT_TRUE(contains(generate(script, LANGUAGE_JAVA, 0).text, "kelo.jar\" com.example.X %*\n"));
+    EXPECT_TRUE(contains(generate(script, LANGUAGE_JAVA, 1).text, "kelo.jar\" \"com.example.X\" \"$@\"\n"));
 
     script.setRedirection(true);
     EXPECT_TRUE(contains(generate(script, LANGUAGE_JAVA, 0).text, "> \"X.out\" 2> \"X.err\""));
     EXPECT_TRUE(contains(generate(script, LANGUAGE_JAVA, 1).text, "> \"X.out\" 2> \"X.err\""));
 
     RunScript bare("X");
-    EXPECT_TRUE(contains(generate(bare, LANGUAGE_JAVA, 0).text, "\"@@VORGEN_SCRIPT_DEP_LIST_WINDOWS@@\""));
-    EXPECT_TRUE(contains(generate(bare, LANGUAGE_JAVA, 1).text, "\"@@VORGEN_SCRIPT_DEP_LIST_UNIX@@\""));
+    EXPECT_TRUE(contains(generate(bare, LANGUAGE_JAVA, 0).text, "\"@@VORGEN_SCRIPT_DEP_LIST_WINDOWS@@;%KELO_HOME%"));
+    EXPECT_TRUE(contains(generate(bare, LANGUAGE_JAVA, 1).text, "\"@@VORGEN_SCRIPT_DEP_LIST_UNIX@@:$KELO_HOME"));
 }
 
 TEST_F(SkeletonGeneratorsTest, RunScriptNamesAndOtherLanguages) {

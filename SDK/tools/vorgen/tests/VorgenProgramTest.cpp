@@ -131,7 +131,7 @@ TEST(VorgenProgramTest, GeneratesIntoMissingFoldersWithModesLessTheUmask) {
     EXPECT_EQ(modeOf(dir.file("run/RunX.bat")), 0644);
     EXPECT_EQ(modeOf(dir.file("run/RunX.sh")), 0755);
     EXPECT_EQ(modeOf(dir.file("f.xml")), 0600);
-    EXPECT_NE(readFile(dir.file("run/RunX.sh")).find("\"$KELO_DEPLOY_DIR/a.jar\""), std::string::npos);
+    EXPECT_NE(readFile(dir.file("run/RunX.sh")).find("\"$KELO_DEPLOY_DIR/a.jar:$KELO_HOME/lib/kelo.jar\""), std::string::npos);
 }
 
 TEST(VorgenProgramTest, RewriteThenDelete) {

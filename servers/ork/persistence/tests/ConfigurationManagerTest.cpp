@@ -117,7 +117,7 @@ TEST_F(ConfigurationManagerTest, MakesTheDirectoryAndNamesTheFiles) {
     ConfigurationManager configuration = configured("PagingCommonData", path);
     struct stat status;
     ASSERT_EQ(0, ::stat(path.c_str(), &status));
-    EXPECT_EQ(0775u, status.st_mode & 07777);
+    EXPECT_EQ(0700u, status.st_mode & 07777);
     // The separator is added only when the path lacks it.
     EXPECT_EQ(path + "/App1.G7.commondata.paging", configuration.getFileName().c_str());
 

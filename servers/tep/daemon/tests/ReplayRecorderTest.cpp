@@ -64,8 +64,8 @@ TEST_F(ReplayRecorderTest, FullRecordingAppendsEverySentRequestToOneLogWithItsSc
     ASSERT_TRUE(testing_util::fileExists(script));
     EXPECT_EQ(0600u, modeOf(logs[0]));
     EXPECT_EQ(0600u, modeOf(script));
-    EXPECT_EQ(0775u, modeOf(directory));
-    EXPECT_EQ(0775u, modeOf(home.path() + "/work/serl"));
+    EXPECT_EQ(0700u, modeOf(directory));
+    EXPECT_EQ(0700u, modeOf(home.path() + "/work/serl"));
     EXPECT_EQ(std::string::npos, testing_util::readFile(script).find("do-not-copy"));
 
     // Sourced in a shell that has neither variable of its own.

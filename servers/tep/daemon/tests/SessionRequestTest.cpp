@@ -382,31 +382,39 @@ TEST_F(SessionRequestTest, AFailureThatLeavesNoErrorIsAnsweredAsAFailureOfUnknow
     EXPECT_EQ(static_cast<int32_t>(0xc0000000u), answers[0].outputs[0].errorCode);
 }
 
-// A group whose second section no broker takes is answered at once; the
-// first section's broker stays queued and its answer waits for a group
-// that cannot complete.
-TEST_F(SessionRequestTest, AGroupWhoseSectionIsRefusedIsAnsweredAtOnceWithTheFailure) {
+// A group whose first section no broker takes is answered at once with the
+// failure. One whose second section is refused is answered once the first
+// section's broker has: one answer with that allocation and the refusal as
+// the group's error, and nothing waits for a group that cannot complete.
+TEST_F(SessionRequestTest, AGroupWhoseSectionIsRefusedIsAnsweredWithTheFailure) {
     ASSERT_NO_FATAL_FAILURE(startHost());
     const TextTriple params{"App", "LINUX", "/c1"};
-    TextList sections;
-    sections.push_back(new ACE_CString("<Service name=\"A\"/>"));
-    sections.push_back(new ACE_CString("refuse"));
     TextPairVector packages;
-    ASSERT_EQ(0, requests().GroupAllocateService(&params, &sections, &packages));
-    deleteAll(sections);
-    const std::vector<TepAnswer> answers = answersUpToSentinel();
-    ASSERT_EQ(1u, answers.size());
-    EXPECT_EQ("GroupAllocateServiceResult", answers[0].method);
-    EXPECT_EQ(tep::ALLOCATE_NOT_BUILT, answers[0].errorCode);
-    EXPECT_TRUE(answers[0].allocations.empty());
-    EXPECT_EQ(0, answers[0].action);
-    EXPECT_EQ(0, answers[0].result);
-    EXPECT_EQ(0, answers[0].actionMethod);
-    EXPECT_EQ(0, answers[0].actionValue);
-    // The first section was allocated all the same.
-    EXPECT_TRUE(waitForHostLog("Copying group result")) << hostLog();
+    TextList refusedFirst;
+    refusedFirst.push_back(new ACE_CString("refuse"));
+    ASSERT_EQ(0, requests().GroupAllocateService(&params, &refusedFirst, &packages));
+    deleteAll(refusedFirst);
+    const std::vector<TepAnswer> atOnce = answersUpToSentinel();
+    ASSERT_EQ(1u, atOnce.size());
+    EXPECT_EQ("GroupAllocateServiceResult", atOnce[0].method);
+    EXPECT_EQ(tep::ALLOCATE_NOT_BUILT, atOnce[0].errorCode);
+    EXPECT_TRUE(atOnce[0].allocations.empty());
+    EXPECT_EQ(0, atOnce[0].action);
+    EXPECT_EQ(0, atOnce[0].result);
+
+    TextList refusedSecond;
+    refusedSecond.push_back(new ACE_CString("<Service name=\"A\"/>"));
+    refusedSecond.push_back(new ACE_CString("refuse"));
+    ASSERT_EQ(0, requests().GroupAllocateService(&params, &refusedSecond, &packages));
+    deleteAll(refusedSecond);
+    ASSERT_TRUE(fake->waitForAnswersTo("GroupAllocateServiceResult", 2)) << hostLog();
     answersUpToSentinel();
-    EXPECT_EQ(1u, fake->answersTo("GroupAllocateServiceResult").size());
+    const std::vector<TepAnswer> groups = fake->answersTo("GroupAllocateServiceResult");
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(tep::ALLOCATE_NOT_BUILT, groups[1].errorCode);
+    ASSERT_EQ(1u, groups[1].allocations.size());
+    EXPECT_EQ(36u, groups[1].allocations[0].serviceId.size()) << groups[1].allocations[0].serviceId;
+    EXPECT_EQ(0, groups[1].allocations[0].errorCode);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ public:
     {
         return m_b;
     }
-    void setb(char* value)
+    void setb(const char* value)
     {
         assignString(m_b, value);
     }

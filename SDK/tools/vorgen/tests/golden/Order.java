@@ -75,14 +75,14 @@ public class Order extends com.corvane.voralis.kelo.Message
     //=============================================
     //.Serialization - Deserialization.
     //=============================================
-    public void onSerialize(OutputStream ostream) throws KeloException
+    public void onSerialize(KeloOutputStream ostream) throws KeloException
     {
         ostream.writeDouble(this.B);
         ostream.writeInt(this.a);
         ostream.writeString(this.b);
     }
 
-    public void onDeserialize(InputStream istream) throws KeloException
+    public void onDeserialize(KeloInputStream istream) throws KeloException
     {
         this.B = istream.readDouble();
         this.a = istream.readInt();

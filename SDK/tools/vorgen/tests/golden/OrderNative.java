@@ -73,7 +73,7 @@ public class Order implements Serializable
     //=============================================
     //.Native Object Serialization.
     //=============================================
-    private void serializeObject(Object value, OutputStream ostream) throws KeloException
+    private void serializeObject(Serializable value, KeloOutputStream ostream) throws KeloException
     {
         try
         {
@@ -81,7 +81,8 @@ public class Order implements Serializable
             ObjectOutput out = new ObjectOutputStream(bytes);
             out.writeObject(value);
             out.close();
-            ostream.writeBytes(bytes.toByteArray());
+            byte[] data = bytes.toByteArray();
+            ostream.writeByteArray(data, 0, data.length);
         }
         catch (IOException e)
         {
@@ -89,14 +90,14 @@ public class Order implements Serializable
         }
     }
 
-    private Object deserializeObject(InputStream istream) throws KeloException
+    private Serializable deserializeObject(KeloInputStream istream) throws KeloException
     {
         try
         {
-            ObjectInput in = new ObjectInputStream(new ByteArrayInputStream(istream.readBytes()));
+            ObjectInput in = new ObjectInputStream(new ByteArrayInputStream(istream.readByteArray()));
             Object value = in.readObject();
             in.close();
-            return value;
+            return (Serializable) value;
         }
         catch (IOException e)
         {

@@ -79,7 +79,7 @@ public class Order extends com.corvane.voralis.kelo.Message
     //=============================================
     //.Serialization - Deserialization.
     //=============================================
-    public void onSerialize(OutputStream ostream) throws KeloException
+    public void onSerialize(KeloOutputStream ostream) throws KeloException
     {
         ostream.writeLong(this.V4350FA63DBAA4f65A190EDDE29709AC6);
         ostream.writeDouble(this.B);
@@ -87,7 +87,7 @@ public class Order extends com.corvane.voralis.kelo.Message
         ostream.writeString(this.b);
     }
 
-    public void onDeserialize(InputStream istream) throws KeloException
+    public void onDeserialize(KeloInputStream istream) throws KeloException
     {
         this.V4350FA63DBAA4f65A190EDDE29709AC6 = istream.readLong();
         if (this.V4350FA63DBAA4f65A190EDDE29709AC6 != 3)

@@ -1,0 +1,103 @@
+// Failures as a new user meets them through the real stack (a folder laid out
+// by scripts/run.sh, the local agent, the director, the session manager and
+// its instance managers on free loopback ports), seen by a client linked as a
+// user's client is:
+// - a service that refuses a task with its own FailureException: the client's
+//   task output carries the service's code and text;
+// - an application whose service's start command does not exist: the
+//   client's session ends with an error that names the start failure,
+//   instead of waiting for a service that never comes.
+#include "FailingServiceText.h"
+
+#include "ChildProcess.h"
+#include "GuardUsers.h"
+#include "LocalStack.h"
+#include "StackProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const SESSION_TYPE = "failureTest";
+
+class FailureThroughStackTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!stack.agentStarted()) return;
+        // The agent's orderly stop ends every process it started.
+        EXPECT_EQ(0, stack.stopAgent()) << testing_util::readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+
+    // Lays the folder out with the application's profile and a user of its
+    // consumer, and starts the stack.
+    void startStackWith(const std::string& application, const std::string& startCommand) {
+        ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << testing_util::readFile(stack.file("layout.out"));
+        const std::string sample = stack.file(application + ".xml");
+        testing_util::writeFile(sample, testing_util::oneServiceProfile(application, SESSION_TYPE, startCommand));
+        ASSERT_EQ(0, stack.addProfile(sample, stack.file("profile.out")))
+            << testing_util::readFile(stack.file("profile.out"));
+        ASSERT_TRUE(
+            testing_util::addGuardUser(KELOGUARD, stack.path(), "ftest", "ftest-pw", {"1=/" + application}));
+        ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
+    }
+
+    // The C++ client's one line and its exit status.
+    std::string runClient(const std::string& application, int fetchSeconds, int& status) {
+        ::mkdir(stack.file("client").c_str(), 0755);
+        testing_util::ChildProcess client(
+            {FAILURE_CLIENT, application, "ftest", "ftest-pw", SESSION_TYPE, std::to_string(fetchSeconds)},
+            {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}}, stack.file("client"),
+            stack.file("client.out"));
+        status = client.wait(fetchSeconds * 1000 + 60000);
+        return testing_util::readFile(stack.file("client.out"));
+    }
+
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+TEST_F(FailureThroughStackTest, AServicesOwnFailureReachesTheClientWithItsCodeAndText) {
+    startStackWith("refusing", FAILING_SERVICE);
+    int status = -1;
+    const std::string output = runClient("refusing", 120, status);
+    EXPECT_EQ(0, status) << output << stack.agentOutput();
+    // The service's code, type and text as it raised them, and its text in the
+    // task's error text, where the generic failure message names it.
+    EXPECT_NE(std::string::npos, output.find("task failed code=34021 app=" + std::to_string(FAILING_SERVICE_CODE) +
+                                             "|FailureException|" FAILING_SERVICE_TEXT " text="))
+        << output;
+    const std::string text = output.substr(output.find(" text=") + 6);
+    EXPECT_NE(std::string::npos, text.find(FAILING_SERVICE_TEXT)) << output;
+    EXPECT_EQ(std::string::npos, text.find("ERROR")) << output;
+}
+
+TEST_F(FailureThroughStackTest, AServiceThatCannotStartEndsTheWaitingSessionWithTheReason) {
+    const std::string missing = stack.file("bin/no-such-service");
+    startStackWith("unstartable", missing);
+    int status = -1;
+    // Well within the fetch's bound: the session ends first.
+    const std::string output = runClient("unstartable", 200, status);
+    EXPECT_EQ(1, status) << output << stack.agentOutput();
+    // The session's end, with the start failure: the program that is missing.
+    const size_t told = output.find("error code=20083 text=session invalid: ServiceStartFailed: ");
+    ASSERT_NE(std::string::npos, told) << output;
+    EXPECT_NE(std::string::npos, output.find(missing + " could not be started", told)) << output;
+
+    // The administrator sees the failure in the application's figures.
+    std::smatch found;
+    const std::string layout = testing_util::readFile(stack.file("layout.out"));
+    ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
+    testing_util::ChildProcess view(
+        {stack.file("bin/keloview"), "app", "unstartable", "-l", "-u", "Admin", "-x", found[1].str()},
+        {{"KELO_HOME", stack.path()}, {"HOME", stack.path()}}, stack.path(), stack.file("view.out"));
+    EXPECT_EQ(0, view.wait(120000));
+    const std::string shown = testing_util::readFile(stack.file("view.out"));
+    EXPECT_TRUE(std::regex_search(shown, std::regex("Aborted sessions: +1\n"))) << shown;
+    EXPECT_TRUE(std::regex_search(shown, std::regex("Last task error: +[A-Z][a-z]{2} "))) << shown;
+}
+
+}  // namespace

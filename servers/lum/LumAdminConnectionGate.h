@@ -1,0 +1,38 @@
+#ifndef SERVERS_LUM_LUMADMINCONNECTIONGATE_H
+#define SERVERS_LUM_LUMADMINCONNECTIONGATE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+// The administration port's count of open connections, from accept to the
+// last close, whoever holds the socket meanwhile (the reader, a worker, a
+// command that answers later): a new connection beyond the total or its
+// peer address's limit is refused at once. One per process; safe for any
+// thread.
+class LumAdminConnectionGate {
+public:
+    static const int32_t DEFAULT_MAX_CONNECTIONS = 512;
+    static const int32_t DEFAULT_MAX_PEER_CONNECTIONS = 256;
+
+    static LumAdminConnectionGate* instance();
+
+    // Limits of new connections (below 1: the default).
+    void setLimits(int32_t total, int32_t perPeer);
+    // Counts the socket under its peer (IPv4, network order) unless a limit
+    // is reached: false then, nothing counted.
+    bool admit(int socket, uint32_t peerAddress);
+    // Forgets the socket (an unknown one is ignored), then closes it.
+    void close(int socket);
+    size_t openConnections() const;
+
+private:
+    mutable std::mutex lock_;
+    int32_t total_ = DEFAULT_MAX_CONNECTIONS;
+    int32_t perPeer_ = DEFAULT_MAX_PEER_CONNECTIONS;
+    std::map<int, uint32_t> peerOf_;
+    std::map<uint32_t, int32_t> perPeerCount_;
+};
+
+#endif

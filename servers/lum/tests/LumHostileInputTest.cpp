@@ -1,0 +1,211 @@
+// The real lum program under hostile input from peers without any
+// credential: attacks on the administration port while a good request must
+// still be served within a second, frames announcing 1 GiB on its messaging
+// ports, and a flood of connections whose memory must be given back.
+#include "AdminRequests.h"
+#include "CoreTestSupport.h"
+#include "LumStack.h"
+#include "ProcessMemory.h"
+#include "Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace lum_test;
+using Clock = std::chrono::steady_clock;
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A socket the test closes when it goes.
+struct Socket {
+    explicit Socket(int descriptor) : fd(descriptor) {}
+    ~Socket() {
+        if (fd >= 0) close(fd);
+    }
+    int fd;
+};
+
+// What the peer wrote until it closed the connection ("" when it did not close in time).
+std::string readToClose(int fd, int timeoutMs) {
+    std::string answer;
+    char chunk[4096];
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int left = timeoutMs - static_cast<int>(msSince(start));
+        if (left <= 0 || poll(&ready, 1, left) != 1) return "";
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) return answer.empty() ? std::string("closed") : answer;
+        answer.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+std::string header(uint32_t length, uint32_t hash) { return coretest::header(0, length, hash); }
+
+class LumHostileInputTest : public LumStackTest {
+protected:
+    void startDirector() {
+        start({}, {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
+                   {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
+                   {"LUM_ADMIN_REQUEST_DEADLINE", "2"},
+                   {"LUM_ADMIN_IO_TIMEOUT", "1"}});
+        ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
+    }
+
+    // Milliseconds until a request without credential got its fault.
+    int64_t msToServeAGoodRequest() {
+        const Clock::time_point start = Clock::now();
+        AdminCall call(adminPort, adminPost({"<kelo:lumFoo/>"}));
+        const std::string answer = call.answer(5000);
+        EXPECT_NE(std::string::npos, answer.find("faultcode")) << answer;
+        return msSince(start);
+    }
+
+    testing_util::ProcessMemory memory() const { return testing_util::processMemory(lum->pid()); }
+
+    int adminPort = testing_util::freeLoopbackPort();
+};
+
+TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinASecond) {
+    startDirector();
+    const std::string request = adminPost({"<kelo:lumFoo/>"});
+    struct Attack {
+        const char* name;
+        int connections;
+        // What each attacking connection sends first, and in each round after.
+        std::string first;
+        std::string eachRound;
+        // What the director answers the attack before it closes the connection.
+        const char* answer;
+    } attacks[] = {
+        {"slow senders", 8, request.substr(0, 1), "P", "HTTP/1.1 408 "},
+        {"silent keep-alive connections", 8, "", "", "closed"},
+        {"clients that never read", 8, request + request + request, "", "HTTP/1.1 500 "},
+        {"200 idle connections", 200, "", "", "closed"},
+        {"a 20-digit length", 8, "POST / HTTP/1.1\r\nContent-Length: 12345678901234567890\r\n\r\n<", "",
+         "HTTP/1.1 413 "},
+        {"a length that is not a number", 8, "POST / HTTP/1.1\r\nContent-Length: 0x10\r\n\r\n", "",
+         "HTTP/1.1 400 "},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        std::vector<std::unique_ptr<Socket>> attackers;
+        for (int i = 0; i < attack.connections; ++i) {
+            attackers.emplace_back(new Socket(connectTo(adminPort)));
+            ASSERT_GE(attackers.back()->fd, 0);
+            ASSERT_TRUE(coretest::writeAll(attackers.back()->fd, attack.first));
+        }
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_LE(msToServeAGoodRequest(), 1000) << "round " << round;
+            for (auto& attacker : attackers) coretest::writeAll(attacker->fd, attack.eachRound);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        // Each attack ends within the deadline (2 s) or the idle time (1 s),
+        // whatever it keeps sending.
+        for (auto& attacker : attackers) {
+            const std::string answer = readToClose(attacker->fd, 4000);
+            EXPECT_EQ(0u, answer.find(attack.answer)) << answer.substr(0, 200);
+        }
+    }
+    EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+// Whatever a request carries in its security header, a fault does not
+// send it back: the answer goes to whoever sent the request.
+TEST_F(LumHostileInputTest, FaultsNeverEchoTheClientsTokenOrCredential) {
+    startDirector();
+    const std::string secret = "S3CRET-credential-value";
+    const std::string token = "T0KEN-value-not-a-token";
+    for (const std::string& body :
+         {std::string("<kelo:lumFoo/>"), std::string("<kelo:lumShutDown><force>false</force></kelo:lumShutDown>"),
+          std::string("<kelo:lumQueryApp><xmlQuery>/a</xmlQuery></kelo:lumQueryApp>"),
+          std::string("<kelo:lumViewApp><appName>a</appName></kelo:lumViewApp>"), std::string("<kelo:lumViewApp>")}) {
+        SCOPED_TRACE(body);
+        for (const AdminEnvelope& envelope : {AdminEnvelope{body, "", secret}, AdminEnvelope{body, token, secret}}) {
+            AdminCall call(adminPort, adminPost(envelope));
+            const std::string answer = call.answer(10000);
+            EXPECT_NE(std::string::npos, answer.find("faultcode")) << answer;
+            EXPECT_EQ(std::string::npos, answer.find(secret)) << answer;
+            EXPECT_EQ(std::string::npos, answer.find(token)) << answer;
+        }
+    }
+}
+
+// The memory a flood of connections took is given back once they are gone.
+TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsStart) {
+    startDirector();
+    // One request first, so that what serving needs once is in the start figure.
+    msToServeAGoodRequest();
+    const uint64_t start = memory().resident;
+    ASSERT_GT(start, 0u);
+    const std::string half = adminPost({"<kelo:lumFoo/>"}).substr(0, 100);
+    uint64_t peak = start;
+    for (int round = 0; round < 10; ++round) {
+        // Held open together (below the per-address limit), half of them
+        // with half a request in the director's buffers.
+        std::vector<std::unique_ptr<Socket>> flood;
+        for (int i = 0; i < 250; ++i) {
+            flood.emplace_back(new Socket(connectTo(adminPort)));
+            if (i % 2) coretest::writeAll(flood.back()->fd, half);
+        }
+        EXPECT_LE(msToServeAGoodRequest(), 1000);
+        peak = std::max(peak, memory().resident);
+    }
+    EXPECT_LE(msToServeAGoodRequest(), 1000);
+    EXPECT_TRUE(eventually([&] { return memory().resident < start + (8u << 20); }, 10000))
+        << start << " then " << memory().resident << " (peak " << peak << ")";
+}
+
+// Before the name handshake a frame may hold a name and no more; after it a
+// large frame's memory comes as its bytes do.
+TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingPorts) {
+    startDirector();
+    const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
+    for (const char* listener : {"ORK", "SDK"}) {
+        SCOPED_TRACE(listener);
+        const int port = listenerPort(listener);
+        ASSERT_GT(port, 0) << log();
+        const uint64_t before = memory().virtualSize;
+        {
+            std::vector<std::unique_ptr<Socket>> peers;
+            for (int i = 0; i < 4; ++i) {
+                peers.emplace_back(new Socket(connectTo(port)));
+                ASSERT_TRUE(coretest::writeAll(peers.back()->fd, header(1u << 30, handshake) + "name"));
+            }
+            for (auto& peer : peers) EXPECT_NE("", readToClose(peer->fd, 3000));
+        }
+        EXPECT_LT(memory().virtualSize, before + (512u << 20)) << before;
+
+        // A peer that completes the handshake, then announces 1 GiB and sends 4 MiB.
+        Socket peer(connectTo(port));
+        char greeting[tranzo::Protocol::HEADER_SIZE];
+        ASSERT_EQ(static_cast<ssize_t>(sizeof greeting), recv(peer.fd, greeting, sizeof greeting, MSG_WAITALL));
+        uint32_t nameLength = 0;
+        std::memcpy(&nameLength, greeting + 8, 4);
+        std::string name(nameLength, '\0');
+        ASSERT_EQ(static_cast<ssize_t>(nameLength), recv(peer.fd, &name[0], nameLength, MSG_WAITALL));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, header(4, handshake) + "peer"));
+        ASSERT_TRUE(coretest::writeAll(peer.fd, header(1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x')));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(memory().virtualSize, before + (512u << 20)) << before;
+    }
+    EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
+}
+
+}  // namespace

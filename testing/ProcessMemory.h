@@ -1,0 +1,19 @@
+#ifndef TESTING_PROCESSMEMORY_H
+#define TESTING_PROCESSMEMORY_H
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace testing_util {
+
+// A process's memory as the kernel reports it in /proc/<pid>/status, in
+// bytes; 0 when the process or the field is not there.
+struct ProcessMemory {
+    uint64_t resident = 0;  // VmRSS
+    uint64_t virtualSize = 0;  // VmSize
+};
+ProcessMemory processMemory(pid_t pid);
+
+}  // namespace testing_util
+
+#endif

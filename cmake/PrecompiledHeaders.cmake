@@ -18,6 +18,8 @@
 # from their own compile) and those listed in KELO_PCH_SKIP. -DKELO_PCH=OFF
 # turns the headers off, for checking that every file includes what it uses.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 option(KELO_PCH "Precompile the heavy outside headers" ON)
 
 # Stand-alone C++ without the outside libraries, or generated data.
@@ -33,7 +35,8 @@ set(KELO_PCH_HEADERS
   <ace/Guard_T.h> <ace/INET_Addr.h> <ace/Message_Block.h> <ace/Recursive_Thread_Mutex.h>
   <ace/SString.h> <ace/Time_Value.h> <ace/Unbounded_Set.h>
   <log4cxx/level.h> <log4cxx/logger.h>
-  <xercesc/util/XercesDefs.hpp>)
+  <xercesc/util/XercesDefs.hpp>
+  <KeloBuildPath.h>)
 
 # A target that only compiles one precompiled header for others.
 function(kelo_pch_donor name position_independent)
@@ -45,17 +48,7 @@ function(kelo_pch_donor name position_independent)
     target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   endif()
   target_link_libraries(${name} PRIVATE PkgConfig::ACE log4cxx XercesC::XercesC ${ARGN})
-endfunction()
-
-# Every target of the directory and of its subdirectories.
-function(kelo_all_targets directory result)
-  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    kelo_all_targets(${subdirectory} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${result} ${targets} PARENT_SCOPE)
+  target_include_directories(${name} PRIVATE ${KELO_BUILD_PATH_DIR})
 endfunction()
 
 function(kelo_precompile_headers)
@@ -92,6 +85,8 @@ function(kelo_precompile_headers)
       set(donor kelo_pch_program)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
+    # Where the precompiled header is refused, its headers are read as usual.
+    target_include_directories(${target} PRIVATE ${KELO_BUILD_PATH_DIR})
     target_compile_options(${target} PRIVATE -Winvalid-pch)
     kelo_pch_ccache(${target})
   endforeach()

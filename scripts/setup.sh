@@ -34,7 +34,18 @@ fi
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # Builds of several clones (CI's among them) share the cache: at the default 5 GB it evicts
+  # what the next clone would reuse. A larger limit already set (or none, 0) is kept.
+  wanted=20G
+  current=$(ccache -k max_size)
+  if [ "$(numfmt --from=iec "$current")" != 0 ] &&
+     [ "$(numfmt --from=iec "$current")" -lt "$(numfmt --from=iec "$wanted")" ]; then
+    echo "setup: raising the compiler cache's size limit from $current to $wanted"
+    ccache --max-size="$wanted" >/dev/null
+  fi
+fi
 
 echo "setup: configuring in $build"
 cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

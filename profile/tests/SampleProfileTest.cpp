@@ -23,7 +23,7 @@ std::string resolvedInStack(const ACE_CString& text, const std::string& stack) {
 }
 
 TEST_F(ProfileTest, TheSampleProfileGivesAnInstanceManagerStartThatRunsOnThisMachine) {
-    load(testing_util::readFile(KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"));
+    load(testing_util::readFile(std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"));
     EXPECT_EQ(ACE_CString("SampleApp"), profile->getApplicationName());
     EXPECT_TRUE(profile->hasService("SampleService"));
     EXPECT_EQ(ACE_CString("SampleService"), profile->getSessionServiceName("ShortRunningTasks"));

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     {
-        testing_util::ChildProcess run({"/bin/bash", KELO_SOURCE_DIR "/scripts/run.sh", stack.path()},
+        testing_util::ChildProcess run({"/bin/bash", std::string(KELO_SOURCE_DIR) + "/scripts/run.sh", stack.path()},
                                        {{"RUN_LAYOUT_ONLY", "1"}, {"BUILD_DIR", KELO_BUILD_DIR}, {"KELO_HOME", ""}},
                                        stack.path(), stack.file("layout.out"));
         ASSERT_EQ(0, run.wait(60000)) << readFile(stack.file("layout.out"));
@@ -90,7 +90,7 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     // The sample's profile names its package, which the repository must hold first.
     ASSERT_EQ(0, testing_util::addSamplePackage(stack.path(), KELO_BUILD_DIR, "Admin", password, stack.file("add.out")))
         << readFile(stack.file("add.out"));
-    const ToolResult reg = tool("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    const ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
     ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
     const std::string sample = found[1].str();

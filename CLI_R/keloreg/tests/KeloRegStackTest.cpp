@@ -60,7 +60,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
     ASSERT_EQ(0, stack.addSamplePackage("Admin", password, stack.file("add.out"))) << readFile(stack.file("add.out"));
 
     const cli_test::ToolResult reg =
-        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+        tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
     EXPECT_EQ(0, reg.status) << reg.out << reg.err;
     EXPECT_TRUE(std::regex_match(reg.out, std::regex("The application profile registered: application \\S+, state "
                                                      "\\S+\\.\n")))
@@ -68,7 +68,7 @@ TEST_F(KeloRegStackTest, RegisterTheSampleThenCloseTheSystem) {
 
     // Registering it again asks; the end of input changes nothing and fails.
     const cli_test::ToolResult again =
-        tool(keloreg, {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
+        tool(keloreg, {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml", "-u", "Admin", "-x", password});
     EXPECT_EQ(1, again.status) << again.err;
     EXPECT_EQ("The input ended before an answer (Y/N): nothing was done.\n", again.err);
     EXPECT_NE(std::string::npos, again.out.find("Are you sure to upgrade application (Y/N)?")) << again.out;

@@ -64,7 +64,7 @@ TEST_F(KeloViewStackTest, ViewTheRegisteredSampleAndRaiseTheDirectorsLogLevel) {
     // The sample's profile names its package, which the repository must hold first.
     ASSERT_EQ(0, stack.addSamplePackage("Admin", password, stack.file("add.out"))) << readFile(stack.file("add.out"));
 
-    const cli_test::ToolResult reg = tool("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    const cli_test::ToolResult reg = tool("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, reg.status) << reg.out << reg.err;
     ASSERT_TRUE(std::regex_search(reg.out, found, std::regex("application (\\S+), state"))) << reg.out;
     const std::string sample = found[1].str();

@@ -45,7 +45,7 @@ int runScenario(const std::string& mode, const std::map<std::string, std::string
     testing_util::TempDir dir;
     std::map<std::string, std::string> all{{"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}, {"LUM_HOST", "127.0.0.1"}};
     all.insert(env.begin(), env.end());
-    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", "-Djava.library.path=" JNI_LIBRARY_DIR, "-cp",
+    testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR, "-cp",
                                        JAVA_CLASSPATH, "kelotest.ClientScenario", mode},
                                       all, dir.path(), dir.file("output"));
     const int status = client.wait();

@@ -46,7 +46,7 @@ class JavaServiceProcessTest : public ::testing::Test {
 protected:
     std::unique_ptr<testing_util::ChildProcess> start(int port) {
         return std::unique_ptr<testing_util::ChildProcess>(new testing_util::ChildProcess(
-            {JAVA_PROGRAM, "-Xcheck:jni", "-Djava.library.path=" JNI_LIBRARY_DIR, "-cp", JAVA_CLASSPATH,
+            {JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR, "-cp", JAVA_CLASSPATH,
              "kelotest.ByteCommandService"},
             {{"__TEP_LISTENPORT_", std::to_string(port)}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}}, dir.path(),
             dir.file("output")));

@@ -32,7 +32,7 @@ const char* const SERVICE_CLASS = "kelotest.ByteCommandService";
 // The service runs under the JNI checker too; its output goes wherever the
 // instance manager's goes.
 std::string javaServiceCommand() {
-    return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" JNI_LIBRARY_DIR " -cp " JAVA_CLASSPATH " " +
+    return std::string(JAVA_PROGRAM) + " -Xcheck:jni -Djava.library.path=" + JNI_LIBRARY_DIR + " -cp " + JAVA_CLASSPATH + " " +
            SERVICE_CLASS;
 }
 
@@ -95,7 +95,7 @@ protected:
     // Runs kelotest.ClientScenario in the mode; its exit status (output in client.out).
     int runClient(const std::string& mode, const std::string& application) {
         ::mkdir(stack.file("client").c_str(), 0755);
-        testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", "-Djava.library.path=" JNI_LIBRARY_DIR,
+        testing_util::ChildProcess client({JAVA_PROGRAM, "-Xcheck:jni", std::string("-Djava.library.path=") + JNI_LIBRARY_DIR,
                                            "-cp", JAVA_CLASSPATH, "kelotest.ClientScenario", mode, application,
                                            "jtest", "jtest-pw"},
                                           {{"KELO_HOME", stack.path()}, {"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING}},

@@ -10,7 +10,7 @@ namespace {
 // Runs the probe with the environment assignments in front.
 std::string runProbe(const std::string& name, const std::string& environment) {
     std::string command = "env -u QRT_LOG_MASK_WIN -u QS_JOBPID -u QRB_JOBID -u ANK_CLUSTER_ID -u QRT_CLUSTER_ID " +
-                          environment + " " ANKBASE_EVENTLOG_PROBE_DIR "/" + name + " 2>/dev/null";
+                          environment + " " + ANKBASE_EVENTLOG_PROBE_DIR + "/" + name + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "popen failed";
     std::string out;

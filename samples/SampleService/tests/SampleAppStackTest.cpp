@@ -81,7 +81,7 @@ protected:
     void addAndRegister() {
         ProgramRun ran = admin("kelodeploy", {"add", "SampleServicePackage", "-f", archive, "-c", "/SampleApp"});
         ASSERT_EQ(0, ran.status) << ran.output;
-        ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+        ran = admin("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
         ASSERT_EQ(0, ran.status) << ran.output;
     }
 
@@ -132,7 +132,7 @@ TEST_F(SampleAppStackTest, PackageAddRegisterRunTasksListAndRemove) {
     ASSERT_EQ(0, ran.status) << ran.output;
     EXPECT_EQ("Package SampleServicePackage added for consumer /SampleApp: version 1.\n", ran.output);
 
-    ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    ran = admin("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     ASSERT_EQ(0, ran.status) << ran.output;
     EXPECT_EQ("The application profile registered: application SampleApp, state enabled.\n", ran.output);
 
@@ -197,7 +197,7 @@ TEST_F(SampleAppStackTest, ALostServiceCredentialIsMadeAgainAndWorks) {
 
 TEST_F(SampleAppStackTest, AProfileWhosePackageIsMissingIsRefused) {
     ASSERT_TRUE(stack.startAgent(60000, true)) << stack.agentOutput();
-    const ProgramRun ran = admin("keloreg", {KELO_SOURCE_DIR "/samples/sampleAppProfile.xml"});
+    const ProgramRun ran = admin("keloreg", {std::string(KELO_SOURCE_DIR) + "/samples/sampleAppProfile.xml"});
     EXPECT_NE(0, ran.status) << ran.output;
     EXPECT_NE(std::string::npos, ran.output.find("SampleServicePackage")) << ran.output;
     EXPECT_FALSE(testing_util::fileExists(stack.file("profiles/enabled/SampleApp.xml")));

@@ -236,6 +236,8 @@ TEST_F(AdminManagerTest, LogLevelsSetLocalLoggersOrAreRememberedAndForwarded) {
     };
     Ref<RecordingTep> tep(new RecordingTep());
     ARMTestAccess::provision(*manager, Ref<IVorTep>(tep.get()));
+    // The double never reports its clean-up: the teardown need not sit out the grace period.
+    ARMTestAccess::setCleanupPause(*manager, [] {});
     log4cxx::LoggerPtr own = log4cxx::Logger::getLogger("ork.frontend.Session");
     log4cxx::LoggerPtr foreign = log4cxx::Logger::getLogger("Foo.bar");
 

@@ -336,7 +336,7 @@ TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
 
 TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
     std::string folder = home.file("gui/1.2/tomcat/bin");
-    ASSERT_EQ(0, system(("mkdir -p '" + folder + "' && cp '" CONSOLE_STANDIN "' '" + folder + "/'").c_str()));
+    ASSERT_EQ(0, system(("mkdir -p '" + folder + "' && cp '" + CONSOLE_STANDIN + "' '" + folder + "/'").c_str()));
     writeConf("WEBGUI:7104:localhost:startguiservice\n");
     startServingAgent({"-x", "-q"});
     EXPECT_TRUE(eventually([&] { return readFile(output).find(text(70092)) != std::string::npos; }));

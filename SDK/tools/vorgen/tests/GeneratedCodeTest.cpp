@@ -26,7 +26,7 @@ namespace {
 
 using testing_util::readFile;
 
-const char* const SDK_FIXTURES = VORGEN_TEST_SOURCE_DIR "/sdk";
+const std::string SDK_FIXTURES = std::string(VORGEN_TEST_SOURCE_DIR) + "/sdk";
 // The application of the generated clients, and one for the generated
 // message, whose service extends the generated one.
 const char* const APPLICATION = "quotes";

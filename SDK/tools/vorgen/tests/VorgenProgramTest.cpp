@@ -29,7 +29,7 @@ struct ProgramRun {
 
 // words are passed through the shell as written (quote them there).
 ProgramRun runVorgen(const TempDir& dir, const std::string& words, const char* umaskText = "022") {
-    std::string command = "cd '" + dir.path() + "' && umask " + umaskText + " && '" VORGEN_PROGRAM "' " + words +
+    std::string command = "cd '" + dir.path() + "' && umask " + umaskText + " && '" + VORGEN_PROGRAM + "' " + words +
                           " > .out 2> .err";
     int raw = std::system(command.c_str());
     ProgramRun run{readFile(dir.file(".out")), readFile(dir.file(".err")), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};

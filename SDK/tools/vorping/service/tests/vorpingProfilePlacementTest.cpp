@@ -13,10 +13,10 @@
 
 namespace {
 
-const char* const SAMPLE = KELO_SOURCE_DIR "/samples/vorping4.0.xml";
+const std::string SAMPLE = std::string(KELO_SOURCE_DIR) + "/samples/vorping4.0.xml";
 
 int placeProfile(const std::string& stack) {
-    testing_util::ChildProcess script({"/bin/bash", KELO_SOURCE_DIR "/scripts/add-profile.sh", stack, SAMPLE});
+    testing_util::ChildProcess script({"/bin/bash", std::string(KELO_SOURCE_DIR) + "/scripts/add-profile.sh", stack, SAMPLE});
     return script.wait();
 }
 

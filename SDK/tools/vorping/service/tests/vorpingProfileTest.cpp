@@ -8,7 +8,7 @@
 namespace {
 
 TEST_F(ProfileTest, TheDiagnosticProfileNamesItsSessionTypesAndItsService) {
-    load(testing_util::readFile(KELO_SOURCE_DIR "/samples/vorping4.0.xml"));
+    load(testing_util::readFile(std::string(KELO_SOURCE_DIR) + "/samples/vorping4.0.xml"));
     EXPECT_EQ(ACE_CString("vorping4.0"), profile->getApplicationName());
     EXPECT_EQ(ACE_CString("/vorping4.0"), profile->getConsumerId());
 

@@ -140,7 +140,7 @@ TEST_F(SchemaChoiceTest, TheShippedSchemaValidatesTheSamplesAndRefusesAMisspeltE
     const std::string home = dir.file("stack");
     for (const std::string& d : {home, home + "/4.0", home + "/4.0/schema"}) mkdir(d.c_str(), 0755);
     for (const char* name : {"ApplicationProfile.xsd", "ApplicationProfileElements.xsd"})
-        ASSERT_EQ(0, symlink((std::string(KELO_SOURCE_DIR "/profile/schema/") + name).c_str(),
+        ASSERT_EQ(0, symlink(((std::string(KELO_SOURCE_DIR) + "/profile/schema/") + name).c_str(),
                              (home + "/4.0/schema/" + name).c_str()));
     ScopedEnv keloHome("KELO_HOME", home.c_str());
     ScopedEnv noSchema("LUM_APP_PROFILE_SCHEMA", nullptr);
@@ -151,7 +151,7 @@ TEST_F(SchemaChoiceTest, TheShippedSchemaValidatesTheSamplesAndRefusesAMisspeltE
 
     for (const char* sample : {"sampleAppProfile.xml", "vorping4.0.xml", "vorexec4.0.xml"}) {
         SCOPED_TRACE(sample);
-        const std::string profile = testing_util::readFile(std::string(KELO_SOURCE_DIR "/samples/") + sample);
+        const std::string profile = testing_util::readFile((std::string(KELO_SOURCE_DIR) + "/samples/") + sample);
         EXPECT_EQ(0, config.validateAppProfile(profile.c_str()));
         std::string namespaced = profile;
         const size_t open = namespaced.find("<Profile ");

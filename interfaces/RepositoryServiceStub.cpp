@@ -1,6 +1,7 @@
 #include "RepositoryServiceStub.h"
 
 #include "Channel.h"
+#include "DriverErrors.h"
 #include "ChannelConnector.h"
 #include "ClientParts.h"
 #include "ErrorLog.h"
@@ -33,6 +34,7 @@ const int32_t UNLIMITED = 2147483647;
 const int32_t FIRST_ATTEMPT_SECONDS = 15;
 const int32_t CONNECT_TIMEOUT_MS = 180 * 1000;
 const char* const SHUTDOWN_WORD = "dummy";
+const int32_t PEER_CLOSED = -tranzodrv::ERR_NOTCONN;
 
 int32_t environmentSeconds(const char* name) {
     const char* value = std::getenv(name);
@@ -292,6 +294,7 @@ int RepositoryService::shutdownBAX() {
     std::lock_guard<std::recursive_mutex> guard(partsLock_);
     if (client_ && quickConnect_) {
         const ACE_CString word(SHUTDOWN_WORD);
+        stopSent_ = true;
         client_->shutdownBAX(&word);
     }
     return 0;
@@ -320,7 +323,9 @@ void RepositoryService::complete(int32_t error, tranzo::Call* call) {
     if (code < 0) {
         IVorErrorInfo* failure = vor::takeLastError();
         if (failure) {
-            vor::logError(logger(), log4cxx::Level::getError(), *failure);
+            // The service ending the connection after a stop is what was asked for.
+            const bool stopped = stopSent_ && error == PEER_CLOSED;
+            vor::logError(logger(), stopped ? log4cxx::Level::getDebug() : log4cxx::Level::getError(), *failure);
             std::lock_guard<std::mutex> guard(answerLock_);
             if (answer_.answered)
                 delete failure;

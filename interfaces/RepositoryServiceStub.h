@@ -7,6 +7,7 @@
 #include <ace/Auto_Event.h>
 #include <ace/SString.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,8 @@ private:
 
     ACE_CString url_;
     bool quickConnect_ = true;
+    // Set once the stop word went out: the service then closes the connection as asked.
+    std::atomic<bool> stopSent_{false};
     int32_t requestTimeout_ = 300;
     int32_t connectionTimeout_ = 300;
     ACE_Auto_Event answerEvent_;

@@ -1,6 +1,7 @@
 #include "LumAdminConnectionLoop.h"
 
 #include "LumAdminConnectionGate.h"
+#include "LumAdminSocketIo.h"
 #include "LumAdminTaskData.h"
 #include "LumAdminTaskHandler.h"
 
@@ -9,7 +10,6 @@
 #include <log4cxx/logger.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <malloc.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -208,20 +208,11 @@ void LumAdminConnectionLoop::takeNewConnections() {
 void LumAdminConnectionLoop::flushAnswers() {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
     for (auto& entry : connections_) {
-        Connection& connection = entry.second;
-        while (connection.writing() && Clock::now() < deadline) {
-            const ssize_t sent = ::send(connection.socket, connection.answer.data() + connection.written,
-                                        connection.answer.size() - connection.written, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent > 0) {
-                connection.written += static_cast<size_t>(sent);
-            } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                pollfd room{connection.socket, POLLOUT, 0};
-                (void)::poll(&room, 1, 50);
-            } else {
-                break;
-            }
-        }
-        if (!connection.writing()) endSending(connection.socket);
+        const Connection& connection = entry.second;
+        if (!connection.writing()) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (writeAdminBytes(connection.socket, connection.answer.substr(connection.written), left))
+            endSending(connection.socket);
     }
 }
 

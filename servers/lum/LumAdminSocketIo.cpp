@@ -17,8 +17,9 @@ namespace {
 
 const std::chrono::milliseconds WITHOUT_LOOP_DEADLINE(10000);
 
-// Writes the bytes, waiting at most the deadline in all.
-void writeWithin(int socket, const std::string& bytes, std::chrono::milliseconds deadline) {
+}  // namespace
+
+bool writeAdminBytes(int socket, const std::string& bytes, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     size_t written = 0;
     while (written < bytes.size()) {
@@ -27,14 +28,13 @@ void writeWithin(int socket, const std::string& bytes, std::chrono::milliseconds
             written += static_cast<size_t>(sent);
             continue;
         }
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd ready{socket, POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
     }
+    return true;
 }
-
-}  // namespace
 
 LumAdminSocketIo::LumAdminSocketIo(struct soap* soap, const std::string* request, LumAdminConnectionLoop* loop)
     : socket_(soap->socket), request_(request), loop_(loop) {
@@ -77,7 +77,7 @@ void LumAdminSocketIo::finish(bool keepOpen, std::string following, int32_t serv
     if (finished_ || socket_ < 0) return;
     finished_ = true;
     if (loop_ == nullptr) {
-        writeWithin(socket_, answer_, WITHOUT_LOOP_DEADLINE);
+        writeAdminBytes(socket_, answer_, WITHOUT_LOOP_DEADLINE);
         LumAdminConnectionGate::instance()->close(socket_);
         return;
     }

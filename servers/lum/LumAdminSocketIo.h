@@ -1,12 +1,17 @@
 #ifndef SERVERS_LUM_LUMADMINSOCKETIO_H
 #define SERVERS_LUM_LUMADMINSOCKETIO_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct soap;
 class LumAdminConnectionLoop;
+
+// Writes the bytes to a non-blocking socket, waiting for room at most the
+// deadline in all; true when every byte went out.
+bool writeAdminBytes(int socket, const std::string& bytes, std::chrono::milliseconds deadline);
 
 // The I/O of a gSOAP context on an administration connection, so that a
 // worker never waits on the peer: the request is read from the bytes the

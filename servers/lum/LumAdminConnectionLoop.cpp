@@ -46,8 +46,7 @@ void endSending(int socket) {
 
 // Writes the refusal without waiting, then ends the sending side.
 void sendRefusal(int socket, int status) {
-    const std::string answer = adminHttpRefusal(status);
-    (void)!::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    sendAdminRefusal(socket, status);
     endSending(socket);
 }
 

@@ -1,5 +1,7 @@
 #include "LumAdminHttpFraming.h"
 
+#include <sys/socket.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -94,4 +96,9 @@ std::string adminHttpRefusal(int status) {
     }
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+void sendAdminRefusal(int socket, int status) {
+    const std::string answer = adminHttpRefusal(status);
+    (void)!::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }

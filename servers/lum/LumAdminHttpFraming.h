@@ -32,5 +32,7 @@ AdminHttpFrame frameAdminRequest(const std::string& bytes, const AdminHttpLimits
 
 // The whole answer of a refusal: a status line, no body, "Connection: close".
 std::string adminHttpRefusal(int status);
+// Sends that refusal once, without waiting (what does not fit is dropped).
+void sendAdminRefusal(int socket, int status);
 
 #endif

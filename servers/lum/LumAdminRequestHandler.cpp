@@ -57,8 +57,7 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
             !LumAdminConnectionGate::instance()->admit(socket, peer.sin_addr.s_addr)) {
             // Refused before anything is read: the limits keep the port
             // (and the process's descriptors) for the other peers.
-            const std::string answer = adminHttpRefusal(503);
-            (void)!::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            sendAdminRefusal(socket, 503);
             ::close(socket);
             LOG4CXX_WARN(logger(), scope << ": connection from " << peerAddress(acceptor_).c_str()
                                          << " refused: too many open administration connections");

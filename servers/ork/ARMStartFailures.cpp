@@ -8,6 +8,7 @@
 #include "ARM.h"
 
 #include "OrkARMSupport.h"
+#include "TepConnectionSupport.h"
 #include "VorActionsInfo.h"
 
 using namespace armsupport;
@@ -36,10 +37,7 @@ bool ARM::runsElsewhere(const ACE_CString& serviceName) {
 }
 
 ACE_CString ARM::startFailureText(const IVorErrorInfo* error) {
-    if (!error) return "the service could not be started";
-    const ACE_CString text = catalogueText(vor::messageId(error->getCode()), error->getArguments());
-    if (text != "ERROR") return text;
-    return error->getMessage().length() != 0 ? error->getMessage() : error->getName();
+    return error ? tepconn::errorText(error) : ACE_CString("the service could not be started");
 }
 
 void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,

@@ -56,6 +56,8 @@ std::vector<std::string> stackProcesses(const std::string& home)
     return found;
 }
 
+// The agent's own liveness check: a connection carrying "status". (A bare
+// connect-and-close is a request the agent could not read, logged as an error.)
 bool listens(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -64,6 +66,8 @@ bool listens(int port)
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    if (ok)
+        send(fd, "status", sizeof "status", MSG_NOSIGNAL);
     close(fd);
     return ok;
 }

@@ -130,7 +130,6 @@ void InetSiHandler::closeConnection() {
     std::lock_guard<std::mutex> guard(sendLock_);
     if (connection_ >= 0) ::close(connection_);
     connection_ = -1;
-    ahead_.clear();
 }
 
 void InetSiHandler::closeListener() {
@@ -174,6 +173,8 @@ int32_t InetSiHandler::registerSi(ServiceProperty& property, int32_t timeout) {
         std::lock_guard<std::mutex> guard(sendLock_);
         connection_ = accepted;
     }
+    // Emptied by the thread that reads, never under a read of another thread.
+    ahead_.clear();
     si::RegisterSi registration;
     receiveReply("InetSiHandler::registerSi", registration, si::OP_REGISTER, timeout, SI_REGISTER_NOT_READ,
                  vor::ArgList{property.getServiceName()});

@@ -96,7 +96,7 @@ private:
 
     int listenHandle_ = -1;
     int connection_ = -1;
-    si::ReadAhead ahead_;  // what the last reply's receive brought beyond it
+    si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
     uint16_t port_ = 0;
     std::mutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the

@@ -81,6 +81,10 @@ protected:
         if (peer >= 0) fds_.push_back(peer);
         return channel;
     }
+    // A driver logging to logger and one channel of it to a raw socket peer.
+    tranzodrv::Channel* loggedChannelToRawPeer(int& peer, CaptureLogger& logger) {
+        return driver(&logger) ? rawPeer(peer) : nullptr;
+    }
     // Handlers outlive the driver, which delivers its last callbacks when destroyed.
     RecordingHandler handlers_[3];
     CaptureLogger logger_;
@@ -147,9 +151,8 @@ TEST_F(TcpChannelTest, SplitSendIsOneReceiveOfTenBytesAndEchoes) {
 TEST_F(TcpChannelTest, ThreeSendsDuringAWriteLeaveAsOneBatchWithCallbacksInOrder) {
     CaptureLogger& logger = logger_;
     RecordingHandler &handler = handlers_[0];
-    ASSERT_NE(nullptr, driver(&logger));
     int peer = -1;
-    tranzodrv::Channel* channel = rawPeer(peer);
+    tranzodrv::Channel* channel = loggedChannelToRawPeer(peer, logger);
     ASSERT_NE(nullptr, channel);
 
     std::vector<char> big(BIG, 'A');
@@ -181,9 +184,8 @@ TEST_F(TcpChannelTest, ThreeSendsDuringAWriteLeaveAsOneBatchWithCallbacksInOrder
 // or the callbacks may change, also when the channel closes right after.
 TEST_F(TcpChannelTest, SendsOfABurstKeepTheirOrderAndCallbacksAlsoWhenTheChannelCloses) {
     RecordingHandler &handler = handlers_[0];
-    ASSERT_NE(nullptr, driver(&logger_));
     int peer = -1;
-    tranzodrv::Channel* channel = rawPeer(peer);
+    tranzodrv::Channel* channel = loggedChannelToRawPeer(peer, logger_);
     ASSERT_NE(nullptr, channel);
 
     std::vector<char> big(BIG, 'B');

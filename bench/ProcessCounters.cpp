@@ -8,8 +8,8 @@ namespace bench {
 
 namespace {
 
-// The value after "name:" (or "name" followed by a colon in /proc/pid/io) on
-// the lines of a /proc file, summed over the names given.
+// The values of the "name: value" lines of a /proc file, summed over the
+// names given.
 long long sumFields(const std::string& path, const char* const names[], int count) {
     std::ifstream in(path);
     std::string line;

@@ -14,6 +14,8 @@ packages=(
   openjdk-17-jdk-headless
   openssl
   iproute2 util-linux
+  libcpp-httplib-dev
+  chromium
 )
 
 missing=()

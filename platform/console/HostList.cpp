@@ -1,0 +1,74 @@
+#include "HostList.h"
+
+#include "rud.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace console {
+
+namespace {
+
+const char* const INTERNAL_GROUP = "InternalResourceGroup";
+
+std::vector<std::string> groupHosts(rud_handle* handle) {
+    std::vector<std::string> names;
+    char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
+    void* infos = nullptr;
+    const int count = rud_gethostgroupinfo(handle, groups, &infos);
+    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(infos);
+    for (int i = 0; records && i < count; ++i) {
+        std::istringstream list(records[i].hosts ? records[i].hosts : "");
+        for (std::string name; list >> name;) names.push_back(name);
+        std::free(records[i].name);
+        std::free(records[i].hosts);
+    }
+    std::free(records);
+    return names;
+}
+
+void fillStateAndType(rud_handle* handle, HostRow& row) {
+    char* wanted[] = {const_cast<char*>(row.name.c_str())};
+    rud_hostinfo_request request{1, wanted};
+    rud_hostinfo* hosts = nullptr;
+    char** names = nullptr;
+    const int count = rud_getHostInfo(handle, &request, &hosts, &names);
+    row.state = count == 1 ? "ok" : "unknown";
+    for (int i = 0; count == 1 && names && names[i]; ++i) {
+        const rud_host_value& value = hosts->values[i];
+        if (std::string(names[i]) == "status" && value.value.wide != 0) row.state = "unavailable";
+        if (std::string(names[i]) == "type" && value.type == RUD_TYPE_STRING && value.value.s) row.type = value.value.s;
+    }
+    if (count == 1) rud_free_hostinfo(hosts, count, names);
+}
+
+// "host|pid;" entries of the director's answer, counted for the host.
+int32_t instancesOn(const std::string& host, const std::vector<ApplicationRow>& applications) {
+    int32_t count = 0;
+    for (const ApplicationRow& application : applications) {
+        std::istringstream pairs(application.servicePids);
+        for (std::string pair; std::getline(pairs, pair, ';');)
+            if (pair.substr(0, pair.find('|')) == host) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications) {
+    std::vector<HostRow> rows;
+    rud_handle* handle = rud_open(nullptr);
+    if (!handle) return rows;
+    for (const std::string& name : groupHosts(handle)) {
+        HostRow row;
+        row.name = name;
+        fillStateAndType(handle, row);
+        row.slotsInUse = instancesOn(name, applications);
+        rows.push_back(row);
+    }
+    rud_close(handle);
+    return rows;
+}
+
+}  // namespace console

@@ -1,32 +1,14 @@
 #include "HostList.h"
 
+#include "StackHosts.h"
 #include "rud.h"
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 namespace console {
 
 namespace {
-
-const char* const INTERNAL_GROUP = "InternalResourceGroup";
-
-std::vector<std::string> groupHosts(rud_handle* handle) {
-    std::vector<std::string> names;
-    char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
-    void* infos = nullptr;
-    const int count = rud_gethostgroupinfo(handle, groups, &infos);
-    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(infos);
-    for (int i = 0; records && i < count; ++i) {
-        std::istringstream list(records[i].hosts ? records[i].hosts : "");
-        for (std::string name; list >> name;) names.push_back(name);
-        std::free(records[i].name);
-        std::free(records[i].hosts);
-    }
-    std::free(records);
-    return names;
-}
 
 void fillStateAndType(rud_handle* handle, HostRow& row) {
     char* wanted[] = {const_cast<char*>(row.name.c_str())};
@@ -60,7 +42,7 @@ std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications)
     std::vector<HostRow> rows;
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return rows;
-    for (const std::string& name : groupHosts(handle)) {
+    for (const std::string& name : resmngr::stackHostNames()) {
         HostRow row;
         row.name = name;
         fillStateAndType(handle, row);

@@ -65,8 +65,12 @@ public:
             ::kill(served->run->pid(), SIGINT);
             served->run->wait(60000);
         }
-        // Whatever a failed run left ends with the tests.
+        // The orderly stop ends the console with the rest of the stack;
+        // whatever a failed run left ends with the tests.
+        const bool ended = testing_util::eventually([] { return served->stack.processesInFolder().empty(); }, 10000);
         for (pid_t pid : served->stack.processesInFolder()) ::kill(pid, SIGKILL);
+        if (!ended) ADD_FAILURE() << "the stop left processes of the stack; " << served->output();
+        EXPECT_NE(0, ::access(served->stack.file("work/console.pid").c_str(), F_OK)) << "the console's pid file stayed";
         delete served;
         served = nullptr;
     }

@@ -1,6 +1,7 @@
 #include "DirectorClient.h"
 
 #include "AdminSoap.h"
+#include "AdminTls.h"
 #include "CliConnectManager.h"
 #include "VorData.h"
 #include "VorSecurityClient.h"
@@ -27,11 +28,12 @@ std::string text(const char* value) { return value ? value : ""; }
 // carries the token.
 class AdminCall {
 public:
-    explicit AdminCall(const std::string& token) {
+    AdminCall(const std::string& endpoint, const std::string& token) : endpoint_(endpoint) {
         soap_init2(&soap_, SOAP_C_UTFSTRING, SOAP_C_UTFSTRING);
         soap_.connect_timeout = CONNECT_TIMEOUT_SECONDS;
         soap_.recv_timeout = ANSWER_TIMEOUT_SECONDS;
         soap_.send_timeout = ANSWER_TIMEOUT_SECONDS;
+        if (endpoint_.compare(0, 8, "https://") == 0) adminsoap::prepareAdminTlsClient(&soap_, tlsFailure_);
         security_.userNameToken = token;
         header_.wsse__Security = &security_;
         soap_.header = &header_;
@@ -46,6 +48,7 @@ public:
     AdminCall& operator=(const AdminCall&) = delete;
 
     struct soap* soap() { return &soap_; }
+    const char* endpoint() const { return endpoint_.c_str(); }
 
     // The credential of the answer's security header, or "".
     std::string answerCredential() const {
@@ -55,9 +58,12 @@ public:
 
     // Why the call failed: the director's fault text after its number, or
     // that the service could not be reached.
-    std::string failure(const std::string& endpoint) {
-        if (soap_.error == SOAP_TCP_ERROR || soap_.error == SOAP_EOF || soap_.error == SOAP_SSL_ERROR)
-            return "The director's administration service at " + endpoint + " does not answer.";
+    std::string failure() {
+        if (!tlsFailure_.empty()) return "No TLS connection to the director can be made: " + tlsFailure_;
+        if (soap_.error == SOAP_SSL_ERROR)
+            return "The TLS connection to the director's administration service at " + endpoint_ + " failed.";
+        if (soap_.error == SOAP_TCP_ERROR || soap_.error == SOAP_EOF)
+            return "The director's administration service at " + endpoint_ + " does not answer.";
         const char** fault = soap_faultstring(&soap_);
         std::string reason = fault && *fault ? *fault : "";
         const size_t colon = reason.find(':');
@@ -69,6 +75,8 @@ public:
     }
 
 private:
+    const std::string endpoint_;
+    std::string tlsFailure_;
     struct soap soap_;
     SOAP_ENV__Header header_{};
     wsse__security security_;
@@ -109,10 +117,10 @@ bool DirectorClient::authenticate(const std::string& user, const std::string& pa
             return false;
         }
     }
-    AdminCall call(token);
+    AdminCall call(endpoint_, token);
     kelo__lumAuthenticateResponse response{};
-    if (soap_call_kelo__lumAuthenticate(call.soap(), endpoint_.c_str(), "", &response) != SOAP_OK) {
-        error = call.failure(endpoint_);
+    if (soap_call_kelo__lumAuthenticate(call.soap(), call.endpoint(), "", &response) != SOAP_OK) {
+        error = call.failure();
         LOG4CXX_INFO(directorLogger(), "A log-on of the user " << user << " was refused: " << error);
         return false;
     }
@@ -145,12 +153,12 @@ bool DirectorClient::applications(const Identity& identity, std::vector<Applicat
                                   std::string& error) {
     std::vector<std::string> names;
     {
-        AdminCall call(tokenOf(identity));
+        AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
         const std::string none;
-        if (soap_call_kelo__lumViewApp(call.soap(), endpoint_.c_str(), "", mutableText(none), mutableText(none),
+        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(none), mutableText(none),
                                        mutableText(none), false, &response) != SOAP_OK) {
-            error = call.failure(endpoint_);
+            error = call.failure();
             return false;
         }
         const kelo__AppAttributeVector* records = response.appAttrVector;
@@ -158,12 +166,12 @@ bool DirectorClient::applications(const Identity& identity, std::vector<Applicat
     }
     // The counts come only with one application's detailed view.
     for (const std::string& name : names) {
-        AdminCall call(tokenOf(identity));
+        AdminCall call(endpoint_, tokenOf(identity));
         kelo__lumViewAppResponse response{};
         const std::string none;
-        if (soap_call_kelo__lumViewApp(call.soap(), endpoint_.c_str(), "", mutableText(name), mutableText(none),
+        if (soap_call_kelo__lumViewApp(call.soap(), call.endpoint(), "", mutableText(name), mutableText(none),
                                        mutableText(none), true, &response) != SOAP_OK) {
-            error = call.failure(endpoint_);
+            error = call.failure();
             return false;
         }
         const kelo__AppAttributeVector* records = response.appAttrVector;
@@ -174,12 +182,12 @@ bool DirectorClient::applications(const Identity& identity, std::vector<Applicat
 
 bool DirectorClient::sessions(const Identity& identity, const std::string& application,
                               std::vector<SessionRow>& rows, std::string& error) {
-    AdminCall call(tokenOf(identity));
+    AdminCall call(endpoint_, tokenOf(identity));
     kelo__lumViewSessionResponse response{};
     const std::string allStates;
-    if (soap_call_kelo__lumViewSession(call.soap(), endpoint_.c_str(), "", mutableText(application), 0,
+    if (soap_call_kelo__lumViewSession(call.soap(), call.endpoint(), "", mutableText(application), 0,
                                        mutableText(allStates), -1, &response) != SOAP_OK) {
-        error = call.failure(endpoint_);
+        error = call.failure();
         return false;
     }
     const kelo__SessionAttributeVector* records = response.sessionAttrVector;
@@ -202,12 +210,12 @@ bool DirectorClient::sessions(const Identity& identity, const std::string& appli
 
 bool DirectorClient::tasks(const Identity& identity, const std::string& application, uint32_t session,
                            std::vector<TaskRow>& rows, std::string& error) {
-    AdminCall call(tokenOf(identity));
+    AdminCall call(endpoint_, tokenOf(identity));
     kelo__lumViewTaskResponse response{};
     const std::string allStates;
-    if (soap_call_kelo__lumViewTask(call.soap(), endpoint_.c_str(), "", mutableText(application), session, 0,
+    if (soap_call_kelo__lumViewTask(call.soap(), call.endpoint(), "", mutableText(application), session, 0,
                                     mutableText(allStates), -1, &response) != SOAP_OK) {
-        error = call.failure(endpoint_);
+        error = call.failure();
         return false;
     }
     const kelo__TaskAttributeVector* records = response.taskAttrVector;

@@ -24,7 +24,7 @@ using Identity = std::shared_ptr<VorSecurityClient>;
 // reason (or why it could not be reached) in `error`.
 class DirectorClient {
 public:
-    // endpoint: "http://host:port" of the administration service.
+    // endpoint: "http://host:port" (or https, see AdminTls.h) of the administration service.
     explicit DirectorClient(const std::string& endpoint) : endpoint_(endpoint) {}
 
     // The authenticate operation; the credential lives ttlSeconds.

@@ -84,6 +84,15 @@ private:
 
 char* mutableText(const std::string& value) { return const_cast<char*>(value.c_str()); }
 
+// A user name as typed into the form, fit for one log line: control
+// characters become '?', so no name can forge a line of its own.
+std::string loggable(const std::string& user) {
+    std::string out = user.substr(0, 256);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
 ApplicationRow applicationRow(const kelo__AppAttribute& record) {
     ApplicationRow row;
     row.name = text(record.appName);
@@ -121,7 +130,7 @@ bool DirectorClient::authenticate(const std::string& user, const std::string& pa
     kelo__lumAuthenticateResponse response{};
     if (soap_call_kelo__lumAuthenticate(call.soap(), call.endpoint(), "", &response) != SOAP_OK) {
         error = call.failure();
-        LOG4CXX_INFO(directorLogger(), "A log-on of the user " << user << " was refused: " << error);
+        LOG4CXX_INFO(directorLogger(), "A log-on of the user " << loggable(user) << " was refused: " << error);
         return false;
     }
     const std::string credential = call.answerCredential();
@@ -137,7 +146,7 @@ bool DirectorClient::authenticate(const std::string& user, const std::string& pa
             return false;
         }
     }
-    LOG4CXX_INFO(directorLogger(), "The user " << user << " logged on.");
+    LOG4CXX_INFO(directorLogger(), "The user " << loggable(user) << " logged on.");
     identity = client;
     return true;
 }

@@ -7,7 +7,9 @@
 #include "Eventually.h"
 #include "FreePort.h"
 #include "LocalStack.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
+#include "TestCertificates.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -172,7 +174,10 @@ TEST_F(ConsoleStackTest, LogsOnAndReadsEveryPageOfTheDiagnosticRun) {
 
 TEST_F(ConsoleStackTest, WrongLogOnGetsTheFormAgainWithAMessage) {
     for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
-             {"Admin", served->password + "x"}, {"nobody", served->password}, {"Admin", ""}}) {
+             {"Admin", served->password + "x"},
+             {"nobody", served->password},
+             {"Admin", ""},
+             {"nobody\n2026-01-01 00:00:00 ERROR forged line", "x"}}) {
         SCOPED_TRACE(user);
         httplib::Result answer = logOn(user, password);
         ASSERT_TRUE(answer);
@@ -192,6 +197,10 @@ TEST_F(ConsoleStackTest, WrongLogOnGetsTheFormAgainWithAMessage) {
     testing_util::ChildProcess grep({"/bin/grep", "-rlF", served->password, served->stack.file("logs")}, {}, "",
                                     served->stack.file("grep.out"));
     EXPECT_EQ(1, grep.wait()) << readFile(served->stack.file("grep.out"));
+    // A user name cannot forge a line of the console's log.
+    testing_util::ChildProcess forged({"/bin/grep", "-rl", "^2026-01-01 00:00:00 ERROR forged", served->stack.file("logs")},
+                                      {}, "", served->stack.file("grep.out"));
+    EXPECT_EQ(1, forged.wait()) << readFile(served->stack.file("grep.out"));
 }
 
 TEST_F(ConsoleStackTest, HostileApplicationNameIsShownEscaped) {
@@ -292,6 +301,54 @@ TEST_F(ConsoleStackTest, BrowserShowsTheApplicationsAfterLogOn) {
     char signature[8] = {};
     picture.read(signature, sizeof signature);
     EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), std::string(signature, 8)) << screenshot;
+}
+
+// With the administration port on TLS (the setting in the agent's
+// environment, which the console inherits), the console reaches the
+// director over https with the stack's CA.
+TEST(ConsoleTlsTest, ReadsTheDirectorOverTls) {
+    testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+    ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
+    const std::string password = printedPassword(readFile(stack.file("layout.out")));
+    ASSERT_FALSE(password.empty()) << readFile(stack.file("layout.out"));
+    const int port = testing_util::freeLoopbackPort();
+    std::ofstream(stack.conf(), std::ios::app) << "WEBGUI:" << port << ":localhost:startguiservice\n";
+
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    testing_util::CertificateAuthority ca("stack CA");
+    ca.writeCertificate(stack.file("conf/ca.pem"));
+    ca.issue("localhost", {"DNS:localhost", std::string("DNS:") + host, "IP:127.0.0.1"}, stack.file("conf/lum.pem"),
+             stack.file("conf/lum.key"));
+    const std::string setting = "CERTIFICATE=" + stack.file("conf/lum.pem") + ",PRIVATE_KEY=" +
+                                stack.file("conf/lum.key") + ",CAFILE=" + stack.file("conf/ca.pem");
+    struct AgentStop {
+        testing_util::LocalStack& stack;
+        ~AgentStop() {
+            if (!stack.agentStarted()) return;
+            EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+            EXPECT_EQ(0, stack.waitAgent()) << stack.agentOutput();
+            for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+        }
+    } stop{stack};
+    {
+        testing_util::ScopedEnv tls("KELO_ADMIN_TLS", setting.c_str());
+        ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();
+    }
+
+    httplib::Client console("http://127.0.0.1:" + std::to_string(port));
+    console.set_read_timeout(60, 0);
+    ASSERT_TRUE(testing_util::eventually([&] { return static_cast<bool>(console.Get("/corvane/login")); }, 30000))
+        << stack.agentOutput();
+    httplib::Result answer = console.Post("/corvane/login", httplib::Params{{"user", "Admin"}, {"password", password}});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(303, answer->status) << answer->body;
+    const std::string cookie = answer->get_header_value("Set-Cookie");
+    httplib::Result applications =
+        console.Get("/corvane/applications", httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    ASSERT_TRUE(applications);
+    EXPECT_NE(std::string::npos, applications->body.find(">vorping4.0</a>")) << applications->body;
+    EXPECT_EQ(std::string::npos, applications->body.find("class=\"error\"")) << applications->body;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "StackCounters.h"
 
 #include "ChildProcess.h"
+#include "ProcessCounters.h"
 #include "TempDir.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,19 +17,10 @@ namespace bench {
 
 namespace {
 
-std::vector<std::string> threadsOf(pid_t pid) {
-    std::vector<std::string> threads;
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.') threads.push_back(folder + "/" + entry->d_name);
-        ::closedir(dir);
-    }
-    return threads;
-}
-
-// utime and stime, fields 14 and 15 of stat (after the command in brackets).
-double cpuTicksOf(const std::string& stat) {
+// utime and stime of every thread, fields 14 and 15 of the process's stat
+// (after the command in brackets).
+double cpuTicksOf(pid_t pid) {
+    const std::string stat = testing_util::readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t end = stat.rfind(')');
     if (end == std::string::npos) return 0;
     std::istringstream fields(stat.substr(end + 2));
@@ -38,14 +29,6 @@ double cpuTicksOf(const std::string& stat) {
     for (int i = 3; i <= 15 && fields >> field; ++i)
         if (i >= 14) ticks += std::atof(field.c_str());
     return ticks;
-}
-
-double switchesOf(const std::string& status) {
-    double switches = 0;
-    std::istringstream lines(status);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("ctxt_switches:") != std::string::npos) switches += std::atof(line.c_str() + line.find(':') + 1);
-    return switches;
 }
 
 bool perfTraces() {
@@ -67,11 +50,10 @@ StackCounters::~StackCounters() {
 PhaseCosts StackCounters::sample() const {
     PhaseCosts costs;
     const double tickUs = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    for (pid_t pid : pids_)
-        for (const std::string& thread : threadsOf(pid)) {
-            costs.cpuUs += cpuTicksOf(testing_util::readFile(thread + "/stat")) * tickUs;
-            costs.contextSwitches += switchesOf(testing_util::readFile(thread + "/status"));
-        }
+    for (pid_t pid : pids_) {
+        costs.cpuUs += cpuTicksOf(pid) * tickUs;
+        costs.contextSwitches += static_cast<double>(readProcessCounters(pid).switches);
+    }
     return costs;
 }
 

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -266,6 +268,44 @@ TEST_F(VorpingMultiHostTest, AHostKilledMidRunLosesNoTaskOfARecoverableSession) 
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
     EXPECT_EQ(1, rows.begin()->first);
     EXPECT_EQ(tasks, rows.rbegin()->first);
+}
+
+TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhereWhileTheLinkIsDown) {
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 60;
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
+    // Once the last host has answered a task (its services hold their next ones).
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    // No reset reaches either side: the host's processes keep running.
+    ASSERT_TRUE(net->setLink("h3", false));
+    const auto cut = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const bool lost = eventually([&] { return readFile(orkLog).find("on host h3 is lost: link time-out") !=
+                                              std::string::npos; },
+                                 60000);
+    const auto noticed = std::chrono::steady_clock::now();
+    const int ended = vorping->wait(120000);
+    const auto runEnded = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runs("h3", "localagent"));
+    ASSERT_TRUE(net->setLink("h3", true));
+    EXPECT_TRUE(lost) << readFile(orkLog);
+    ASSERT_EQ(0, ended) << "the run did not end while the link was down\n" << vorpingOutput();
+    const auto ms = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - cut).count();
+    };
+    std::cout << "from the cut: the loss logged after " << ms(noticed) << " ms, the run ended after " << ms(runEnded)
+              << " ms" << std::endl;
+    EXPECT_LT(runEnded - cut, std::chrono::seconds(75));
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
 }
 
 TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStacksCa) {

@@ -91,6 +91,21 @@ int32_t Client::stopContainer(const std::string& containerId) {
     return result;
 }
 
+int32_t Client::containerState(const std::string& containerId, bool& ended, int32_t& exitStatus) {
+    Ref<Consumer> consumer;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto found = containers_.find(containerId);
+        if (found == containers_.end()) {
+            rud::logMessage(logger, log4cxx::Level::getError(), "Client::containerState",
+                            rud::MSG_CLIENT_CONTAINER_UNKNOWN, containerId.c_str());
+            return rud::RUDE_NO_ALLOCATIONID;
+        }
+        consumer = found->second;
+    }
+    return consumer->containerState(containerId, ended, exitStatus);
+}
+
 bool Client::cleanup() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (auto& entry : allocations_) entry.second->freeAllAllocations();

@@ -28,6 +28,8 @@ public:
     int32_t startContainer(const std::string& allocId, const std::string& hostName, const std::string& command,
                            std::string& containerId);
     int32_t stopContainer(const std::string& containerId);
+    // Whether the container's process has ended, from its agent.
+    int32_t containerState(const std::string& containerId, bool& ended, int32_t& exitStatus);
     // Frees every allocation; called when the client is unregistered.
     bool cleanup();
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,11 +120,15 @@ protected:
 
     // Each host's stack folder and agent, the director's host last; the
     // internal links' TLS setting per host, when given.
-    void startStack(const std::map<std::string, std::string>& tls = {}) {
+    void startStack(const std::map<std::string, std::string>& tls = {}) { startStack([](LocalStack&, const std::string&) {}, tls); }
+    // The same, with a change to each host's laid-out stack folder before its agent starts.
+    void startStack(const std::function<void(LocalStack&, const std::string&)>& change,
+                    const std::map<std::string, std::string>& tls = {}) {
         for (const std::string& host : STACK_HOSTS) {
             std::unique_ptr<LocalStack> stack(new LocalStack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT));
             testing_util::writeFile(stack->conf(), resourceFile());
             ASSERT_EQ(0, stack->layOut(stack->file("layout.out"))) << readFile(stack->file("layout.out"));
+            ASSERT_NO_FATAL_FAILURE(change(*stack, host));
             stack->setLauncher(net->command(host, {}));
             stacks.push_back(std::move(stack));
         }
@@ -306,6 +312,32 @@ TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhere
     const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
     ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, AnInstanceManagerThatExitsAtOnceIsReportedWithItsStatusBeforeTheStartUpTimeOut) {
+    // The last host's instance-manager program ends at once with status 3
+    // (its stack folder links the build's programs: the link goes, not the program).
+    ASSERT_NO_FATAL_FAILURE(startStack([&](LocalStack& stack, const std::string& host) {
+        if (host != "h3") return;
+        ASSERT_EQ(0, ::unlink(stack.file("bin/tep").c_str()));
+        testing_util::writeFile(stack.file("bin/tep"), "#!/bin/sh\nexit 3\n");
+        ASSERT_EQ(0, ::chmod(stack.file("bin/tep").c_str(), 0755));
+    }));
+    const int tasks = 30;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const std::string ended = "on host h3 of application vorping4.0 ended before it registered, exit status 3.";
+    EXPECT_TRUE(eventually([&] { return readFile(orkLog).find(ended) != std::string::npos; }, 100000))
+        << readFile(orkLog);
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    // Its start took the time-out's road, without the time-out's line.
+    EXPECT_EQ(std::string::npos, readFile(orkLog).find("did not return")) << readFile(orkLog);
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) {
+        ASSERT_EQ(1u, hosts.size()) << "task " << task;
+        EXPECT_NE("h3", hosts[0]) << "task " << task;
+    }
 }
 
 TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStacksCa) {

@@ -188,6 +188,9 @@ private:
     // Instance-manager registration and loss. The failure recorded for the
     // application-information query: the last five (host, service pid) pairs.
     void recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName);
+    // Adds a host with what happened to it (a service's process id, or the
+    // state of its instance manager) to the recent failures keloview shows.
+    void recordHostFailure(const ACE_CString& host, const ACE_CString& what);
     // A lost connection with a negative code: event 75007, the instance
     // manager out of service, its tasks back to their sessions. Raises.
     void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,

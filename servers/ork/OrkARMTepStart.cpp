@@ -108,6 +108,7 @@ void ARM::checkStartingTep(ACE_CString tepId) {
                               getApplicationName() + " ended before it registered, exit status " +
                               toString(exitStatus) + ".";
     LOG4CXX_WARN(armLogger(), ended.c_str());
+    recordHostFailure(host, "instance manager ended before it registered, exit status " + toString(exitStatus));
     giveUpStartingTep(tepId, resource, ended);
 }
 

@@ -109,8 +109,9 @@ TEST_F(ARMLeasingTest, AStartedInstanceManagerRaisesTheExpiryBoundByOneAndArmsIt
     const int32_t count = ARMTestAccess::refCount(*arm);
     ASSERT_EQ(0, arm->onResource(slotOn("h1")));
     EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
-    // The connection manager's entry and the pending start-up timer each hold it.
-    EXPECT_EQ(count + 2, ARMTestAccess::refCount(*arm));
+    // The connection manager's entry, the pending start-up timer and the
+    // pending check of the container each hold it.
+    EXPECT_EQ(count + 3, ARMTestAccess::refCount(*arm));
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 

@@ -34,6 +34,9 @@ public:
     bool cleanup();
 
 private:
+    // Under lock_: the container's entry, or end() with an ERROR line naming the method.
+    std::map<std::string, Ref<Consumer>>::iterator findContainer(const std::string& containerId, const char* method);
+
     std::string name_;
     std::map<std::string, Ref<Consumer>> allocations_;
     std::map<std::string, Ref<Consumer>> containers_;

@@ -238,6 +238,30 @@ TEST_F(ARMStartTimeoutTest, TheTimeOutLeavesAnInstanceManagerThatAskedForItsServ
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 
+TEST_F(ARMLeasingTest, AContainerThatEndsBeforeItsInstanceManagerRegistersTakesTheTimeOutsRoadAtOnce) {
+    loadApp("", "<TEP startUpTimeout=\"120\" blockHostOnTimeout=\"true\"/>");
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getInfo());
+    Ref<ARM> arm = started();
+    const int32_t refs = ARMTestAccess::internalRefs(*arm);
+    xrm.clear();
+    xrm.containerExit = 3;
+    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+    const std::string tepId = ARMTestAccess::starting(*arm).at(0);
+    // Within a few checks, not the 120 s of the time-out.
+    ASSERT_TRUE(xrm.waitFor("replace"));
+    EXPECT_EQ((std::vector<std::string>{"provisionAs(h1)", "signalContainer(h1, 7)", "replace(h1, 1, sender)"}),
+              xrm.leasingCalls());
+    EXPECT_TRUE(ARMTestAccess::starting(*arm).empty());
+    EXPECT_TRUE(testing_util::eventually([&] { return ARMTestAccess::internalRefs(*arm) == refs; }, 20000));
+    const std::vector<std::string> warned = log.messagesAt("WARN");
+    EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(),
+                                      "The instance manager " + tepId +
+                                          " on host h1 of application app1 ended before it registered, exit status 3."));
+    EXPECT_EQ((std::vector<std::string>{"h1 instance manager ended before it registered, exit status 3"}),
+              ARMTestAccess::failures(*arm));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
 TEST_F(ARMStartTimeoutTest, ATimeOutAfterTheShutdownDoesNothing) {
     LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
     Ref<ARM> arm = started();

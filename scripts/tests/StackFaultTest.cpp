@@ -1,0 +1,72 @@
+// Faults on the stack as the run command lays it out: what a killed process
+// leaves, and how the stack comes back.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "LocalStack.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_util::ChildProcess;
+using testing_util::LocalStack;
+using testing_util::readFile;
+
+// The command lines of the stack's processes still running, one a line.
+std::string leftOver(const LocalStack& stack) {
+    std::string lines;
+    for (pid_t pid : stack.processesInFolder()) {
+        std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line)
+            if (c == '\0') c = ' ';
+        lines += std::to_string(pid) + ": " + line + "\n";
+    }
+    return lines;
+}
+
+class StackFaultTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
+    }
+    void TearDown() override {
+        // Whatever a failed case left: ended here so it does not outlive the test.
+        for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+    }
+
+    // The diagnostic client, as run.sh runs it: its exit status.
+    int runDiagnostic(const std::string& output) {
+        ChildProcess client({stack.file("bin/vorping")}, {{"KELO_HOME", stack.path()}}, stack.file("work"), output);
+        return client.wait(120000);
+    }
+
+    LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+// An agent killed outright takes every daemon and service of its stack with
+// it, so that nothing keeps the stack's ports; a new agent on the folder then
+// starts the stack afresh and serves a client.
+TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    ASSERT_EQ(0, runDiagnostic(stack.file("first.out"))) << readFile(stack.file("first.out"));
+    // The director, the session manager, the instance managers and their
+    // services run idle beside the agent.
+    ASSERT_GE(stack.processesInFolder().size(), 4u);
+
+    ASSERT_EQ(0, ::kill(stack.agentPid(), SIGKILL));
+    EXPECT_NE(0, stack.waitAgent(10000));
+    EXPECT_TRUE(testing_util::eventually([&] { return stack.processesInFolder().empty(); }, 10000))
+        << leftOver(stack);
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+}  // namespace

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +30,27 @@ std::string leftOver(const LocalStack& stack) {
         lines += std::to_string(pid) + ": " + line + "\n";
     }
     return lines;
+}
+
+// The stack's running service processes.
+std::vector<pid_t> services(const LocalStack& stack) {
+    std::vector<pid_t> found;
+    for (pid_t pid : stack.processesInFolder()) {
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.substr(0, line.find('\0')) == stack.file("bin/vorpingservice")) found.push_back(pid);
+    }
+    return found;
+}
+
+// Every log file of the stack, one after the other.
+std::string logs(const LocalStack& stack) {
+    std::string all;
+    DIR* folder = ::opendir(stack.file("logs").c_str());
+    if (!folder) return all;
+    while (dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') all += readFile(stack.file("logs/") + entry->d_name);
+    ::closedir(folder);
+    return all;
 }
 
 class StackFaultTest : public testing::Test {
@@ -64,6 +88,28 @@ TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
         << leftOver(stack);
 
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// A service process killed while idle is collected and replaced at once,
+// with a line in the instance manager's log, and the next client is served.
+TEST_F(StackFaultTest, AServiceKilledWhileIdleIsReplacedAtOnce) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    ASSERT_EQ(0, runDiagnostic(stack.file("first.out"))) << readFile(stack.file("first.out"));
+    const std::vector<pid_t> before = services(stack);
+    ASSERT_FALSE(before.empty()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(before.front(), SIGKILL));
+    EXPECT_TRUE(testing_util::eventually([&] {
+        const std::vector<pid_t> now = services(stack);
+        return now.size() == before.size() &&
+               std::find(now.begin(), now.end(), before.front()) == now.end() &&
+               ::kill(before.front(), 0) != 0;  // collected: not even a zombie
+    }, 30000)) << leftOver(stack);
+    EXPECT_TRUE(testing_util::eventually([&] { return logs(stack).find("ended while idle") != std::string::npos; },
+                                         10000));
     EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
     EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();

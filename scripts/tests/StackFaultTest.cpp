@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <vector>
@@ -113,6 +114,33 @@ TEST_F(StackFaultTest, AServiceKilledWhileIdleIsReplacedAtOnce) {
     EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
     EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// The run command stops what it started on a failure it did not foresee:
+// here the report file in the work folder cannot be made (mktemp fails as on
+// a read-only folder) after the stack has started.
+TEST_F(StackFaultTest, RunCommandThatCannotWriteItsWorkFolderStopsWhatItStarted) {
+    const std::string shims = stack.file("shims");
+    ASSERT_EQ(0, ::mkdir(shims.c_str(), 0755));
+    testing_util::writeFile(shims + "/mktemp",
+                            "#!/bin/sh\n"
+                            "case \"$1\" in */work/*)\n"
+                            "  echo \"mktemp: failed to create file via template '$1': Read-only file system\" >&2\n"
+                            "  exit 1;;\n"
+                            "esac\n"
+                            "exec /usr/bin/mktemp \"$@\"\n");
+    ASSERT_EQ(0, ::chmod((shims + "/mktemp").c_str(), 0755));
+    const char* path = std::getenv("PATH");
+    auto run = stack.startRunCommand({}, stack.file("run.out"), {{"PATH", shims + ":" + (path ? path : "")}});
+    const std::string out = [&] {
+        const int status = run->wait(120000);
+        EXPECT_EQ(1, status);
+        return readFile(stack.file("run.out"));
+    }();
+    EXPECT_NE(std::string::npos, out.find("Read-only file system")) << out;
+    EXPECT_NE(std::string::npos, out.find("run: stopping the director")) << out;
+    EXPECT_TRUE(testing_util::eventually([&] { return stack.processesInFolder().empty(); }, 10000))
+        << leftOver(stack) << out;
 }
 
 }  // namespace

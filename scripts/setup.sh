@@ -14,6 +14,7 @@ packages=(
   openjdk-17-jdk-headless
   openssl
   iproute2 util-linux
+  libpam0g-dev
 )
 
 missing=()

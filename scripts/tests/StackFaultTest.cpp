@@ -143,4 +143,30 @@ TEST_F(StackFaultTest, RunCommandThatCannotWriteItsWorkFolderStopsWhatItStarted)
         << leftOver(stack) << out;
 }
 
+// A session manager whose journal folder cannot be written ends with status
+// 1 and says why, instead of stopping as if asked to. The folder is made
+// read-only with a bind mount, so the case runs as root only.
+TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne) {
+    if (::getuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+    const std::string journals = stack.file("work/journaling");
+    ::mkdir(journals.c_str(), 0700);
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "--bind", journals, journals}, {}, "", stack.file("mount.out")).wait());
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
+    } unmount{journals};
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-o", "remount,bind,ro", journals}, {}, "", stack.file("mount.out")).wait())
+        << readFile(stack.file("mount.out"));
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_NE(0, runDiagnostic(stack.file("client.out"))) << readFile(stack.file("client.out"));
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return logs(stack).find("cannot serve application vorping4.0 and ends with status 1") != std::string::npos; },
+        30000));
+    EXPECT_NE(std::string::npos, logs(stack).find("could not be created or is not readable and writable: Read-only file system"));
+    EXPECT_TRUE(testing_util::eventually([&] { return logs(stack).find("exit status <1>") != std::string::npos; }, 30000));
+    stack.stopAgent();
+    stack.waitAgent(60000);
+}
+
 }  // namespace

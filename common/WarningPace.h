@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 // Lets a repeated warning through at most once a period (a minute unless
 // told): a write retried every second on a full or read-only disk is told
@@ -32,6 +34,19 @@ private:
     const int64_t period_;
     std::atomic<int64_t> last_{0};
     std::atomic<bool> told_{false};
+};
+
+// One pace for each kind of warning (an event id, say), made when first asked.
+class WarningPaces {
+public:
+    bool due(int32_t kind, WarningPace::Clock::time_point now = WarningPace::Clock::now()) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return paces_[kind].due(now);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int32_t, WarningPace> paces_;
 };
 
 #endif

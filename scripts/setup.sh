@@ -15,6 +15,8 @@ packages=(
   openssl
   iproute2 util-linux
   libpam0g-dev
+  libcpp-httplib-dev
+  chromium
 )
 
 missing=()

@@ -21,6 +21,7 @@ packages=(
   openjdk-17-jdk-headless
   openssl
   iproute2 util-linux
+  libpam0g-dev
 )
 if [ "$fuzz" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

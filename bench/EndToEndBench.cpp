@@ -266,26 +266,15 @@ int scaleCheck(bool quick) {
     const int tasks = bench::environmentNumber("BENCH_SCALE_TASKS", quick ? 2000 : 1000000);
     const int inputSize = bench::environmentNumber("BENCH_SCALE_INPUT", PAYLOAD);
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 0);
-    if (stack.layOut(stack.file("layout.out")) != 0) {
-        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
-                     testing_util::readFile(stack.file("layout.out")).c_str());
-        return 1;
-    }
     const std::string paging = stack.file("paging");
-    std::system(("mkdir -p '" + paging + "'").c_str());
-    if (!prepareScaleProfile(stack, paging)) {
-        std::fprintf(stderr, "the profile has no ORK element to change\n");
-        return 1;
-    }
-    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
     std::string user, password;
-    std::getline(credential, user);
-    std::getline(credential, password);
-    if (!stack.startAgent()) {
-        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
-        return 1;
-    }
-    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    const bool started = bench::startStack(stack, user, password, [&] {
+        std::system(("mkdir -p '" + paging + "'").c_str());
+        if (prepareScaleProfile(stack, paging)) return true;
+        std::fprintf(stderr, "the profile has no ORK element to change\n");
+        return false;
+    });
+    if (!started) return 1;
     std::printf("scale check: stack folder %s; no instance-manager slots; %d tasks of %d bytes\n",
                 stack.path().c_str(), tasks, inputSize);
     int status = 0;
@@ -373,20 +362,8 @@ int main(int argc, char** argv) {
     const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
 
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 4);
-    if (stack.layOut(stack.file("layout.out")) != 0) {
-        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
-                     testing_util::readFile(stack.file("layout.out")).c_str());
-        return 1;
-    }
-    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
     std::string user, password;
-    std::getline(credential, user);
-    std::getline(credential, password);
-    if (!stack.startAgent()) {
-        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
-        return 1;
-    }
-    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    if (!bench::startStack(stack, user, password)) return 1;
     std::printf("stack folder %s; 4 instance-manager slots; session type %s; %d-byte input and output\n",
                 stack.path().c_str(), SESSION_TYPE, PAYLOAD);
 

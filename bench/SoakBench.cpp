@@ -22,7 +22,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,20 +181,8 @@ int main(int argc, char** argv) {
     const int batch = bench::environmentNumber("BENCH_SOAK_BATCH", 250);
 
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, SLOTS);
-    if (stack.layOut(stack.file("layout.out")) != 0) {
-        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
-                     testing_util::readFile(stack.file("layout.out")).c_str());
-        return 1;
-    }
-    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
     std::string user, password;
-    std::getline(credential, user);
-    std::getline(credential, password);
-    if (!stack.startAgent()) {
-        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
-        return 1;
-    }
-    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    if (!bench::startStack(stack, user, password)) return 1;
     std::printf("stack folder %s; %d instance-manager slots; %lld tasks, %d sessions of %d tasks a client\n",
                 stack.path().c_str(), SLOTS, total, sessions, batch);
 

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -31,6 +32,25 @@ bool Tally::allOnce(std::string& problem) const {
          << seen_.size() - 1;
     problem = text.str();
     return missing == 0 && twice == 0 && outside_ == 0;
+}
+
+bool startStack(testing_util::LocalStack& stack, std::string& user, std::string& password,
+                const std::function<bool()>& prepare) {
+    if (stack.layOut(stack.file("layout.out")) != 0) {
+        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
+                     testing_util::readFile(stack.file("layout.out")).c_str());
+        return false;
+    }
+    if (prepare && !prepare()) return false;
+    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
+    std::getline(credential, user);
+    std::getline(credential, password);
+    if (!stack.startAgent()) {
+        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
+        return false;
+    }
+    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    return true;
 }
 
 kelo::Session* openSession(kelo::Connection& connection, const char* name, int flags) {

@@ -4,8 +4,10 @@
 // What the benchmarks of the whole stack share as its client: sessions of
 // "vorping4.0", no-op tasks numbered from 1, a tally of the results, and the
 // memory and descriptors of a stack process.
+#include "LocalStack.h"
 #include "kelo.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,6 +29,13 @@ private:
     std::vector<int> seen_;
     int outside_ = 0;
 };
+
+// Lays the stack's folder out, runs prepare on it (when given), reads the
+// diagnostic client's credential and starts the agent; KELO_HOME names the
+// folder from then on. False, with what went wrong on the error output,
+// when a step failed.
+bool startStack(testing_util::LocalStack& stack, std::string& user, std::string& password,
+                const std::function<bool()>& prepare = nullptr);
 
 kelo::Session* openSession(kelo::Connection& connection, const char* name, int flags);
 // A no-op task (run time 0) of that number, PAYLOAD bytes asked back.

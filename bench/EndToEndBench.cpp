@@ -309,7 +309,8 @@ int scaleCheck(bool quick) {
             std::printf("peak (VmHWM)                     %ld kB (sampled peak %ld kB)\n", after.hwm,
                         peakRss.load());
             std::printf("when the last task was taken in  %ld kB\n", takenIn.rss);
-            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, inputSize);
+            std::printf("growth per queued task           %.1f bytes (input %d bytes; aim < 200: %s)\n", growthPerTask,
+                        inputSize, growthPerTask < 200 ? "met" : "not met");
             std::printf("after 10 s of waiting            %ld kB (%+ld kB)\n", after.rss, after.rss - takenIn.rss);
             std::printf("paging store on disk             %lld bytes\n", bytesOnDisk(paging));
             std::printf("tasks taken in per second        %.0f\n", tasks / seconds);

@@ -1,9 +1,10 @@
-// The body of every method of the client, director-connect and
-// instance-manager interfaces, delivered to the interface's stub as a
+// The body of every method of the client, director-connect, director-link
+// and instance-manager interfaces, delivered to the interface's stub as a
 // channel delivers a received call. The methods come from each interface's
 // own prototype table, so a method added to an interface is fuzzed too: the
 // first byte picks the method, the rest is its body.
 #include "Channel.h"
+#include "DirectorLinkServers.h"
 #include "FuzzSupport.h"
 #include "Recorders.h"
 #include "Stub.h"
@@ -11,6 +12,7 @@
 #include <ace/Message_Block.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,10 +38,14 @@ public:
         add<IVorORK2APISession>("session-answer", new SessionAnswerRecorder());
         add<ITepSession>("tep-session", new TepSessionRecorder());
         add<ITepSessionResp>("tep-session-answer", new TepAnswerRecorder());
+        add<IOrkRegister>("director-link", new dirlinktest::TestDirector());
+        // Its answers go nowhere: it has no proxy.
+        add<IOrkRegisterResp>("director-link-answer",
+                              new dirlinktest::TestSessionManager(nullptr, "ork", "url", VorStringVector()));
     }
     ~Receivers() {
         for (tranzo::Stub* stub : stubs_) stub->destroy();
-        for (corvCDRMarshal::Receiver* receiver : receivers_) receiver->destroy();
+        for (const std::function<void()>& destroy : receivers_) destroy();
         channel_->destroy();
     }
     Receivers(const Receivers&) = delete;
@@ -58,18 +64,18 @@ private:
     void add(const std::string& name, Recorder* recorder) {
         tranzo::Stub* stub = new tranzo::Stub(name.c_str(), channel_);
         stubs_.push_back(stub);
-        receivers_.push_back(recorder);
+        receivers_.push_back([recorder] { recorder->destroy(); });
         ACE_Unbounded_Set<tranzo::Call*> prototypes;
         X::registerPrototypes(prototypes);
         std::vector<std::string> names;
         for (auto it = prototypes.begin(); it != prototypes.end(); ++it) names.push_back((*it)->getName().c_str());
-        if (stub->bind(prototypes, recorder) != 0) return;
+        if (stub->bind(prototypes, static_cast<typename X::CallCompletionImp*>(recorder)) != 0) return;
         for (const std::string& method : names) methods_.push_back({stub, name + "::" + method});
     }
 
     tranzo::Channel* channel_ = new tranzo::Channel("fuzz", nullptr);
     std::vector<tranzo::Stub*> stubs_;
-    std::vector<corvCDRMarshal::Receiver*> receivers_;
+    std::vector<std::function<void()>> receivers_;
     std::vector<Method> methods_;
 };
 

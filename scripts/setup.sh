@@ -22,6 +22,8 @@ packages=(
   openssl
   iproute2 util-linux
   libpam0g-dev
+  libcpp-httplib-dev
+  chromium
 )
 if [ "$fuzz" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

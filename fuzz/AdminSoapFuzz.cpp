@@ -38,11 +38,6 @@ const Reader READERS[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::istringstream sent(std::string(reinterpret_cast<const char*>(data + 1), size - 1));

@@ -9,11 +9,6 @@
 
 #include <string>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The accept loop reads up to the request's NUL byte.
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -3,11 +3,6 @@
 #include "DefinitionParser.h"
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorgen::DefinitionParser parser(fuzz::fileOf(data, size, "definitions.xml").c_str());
     parser.parse();

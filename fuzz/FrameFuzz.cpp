@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
     tranzo::Protocol reader;

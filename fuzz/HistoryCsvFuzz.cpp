@@ -3,11 +3,6 @@
 #include "CsvRecordRetriever.h"
 #include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::fileOf(data, size, "app_Task.kelodb");
     const std::string folder = path.substr(0, path.rfind('/'));

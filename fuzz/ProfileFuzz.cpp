@@ -6,11 +6,6 @@
 
 #include <ace/Message_Block.h>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ACE_Message_Block text(size + 1);
     text.copy(reinterpret_cast<const char*>(data), size);

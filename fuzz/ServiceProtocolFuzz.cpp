@@ -7,11 +7,6 @@
 #include "SiRequests.h"
 #include "SiResponses.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* octets = reinterpret_cast<const char*>(data);
     si::CdrHeader header;

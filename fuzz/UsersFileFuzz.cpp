@@ -4,11 +4,6 @@
 
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::quietLogging();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<guard::UserRecord> users;
     if (guard::readUsersFile(fuzz::fileOf(data, size, "users"), users) != 0) return 0;

@@ -44,7 +44,7 @@ struct ARMControlTrace {
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
 // out of service), then m_sessionLock or m_resLock; m_counterLock only
-// around m_peak and m_lastSessionAbortTime.
+// around m_peak, m_lastSessionAbortTime and the last start failure.
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
     // Raises 0x89007d04 for a null profile.
@@ -341,6 +341,9 @@ private:
     std::atomic<int32_t> m_numDoneTasks{0};
     time_t m_peak = 0;
     time_t m_lastSessionAbortTime = 0;
+    // The text of the last failed service start and its time (under m_counterLock).
+    ACE_CString m_lastStartFailure;
+    time_t m_lastStartFailureTime = 0;
     std::atomic<int32_t> m_internalRefs{1};
     Ref<IPERequestAcceptor> m_taskPM;
     Ref<IPERequestAcceptor> m_commonDataPM;

@@ -69,7 +69,13 @@ void ARM::onServiceStartFailed(const ACE_CString& serviceName, const VorActionsI
     LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed Service: <" << serviceName.c_str() << "> "
                                                                      << reason.c_str());
     // What keloview shows as the application's last error.
-    raisePeak(time(nullptr));
+    const time_t now = time(nullptr);
+    raisePeak(now);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_counterLock);
+        m_lastStartFailure = reason;
+        m_lastStartFailureTime = now;
+    }
     if (runsElsewhere(serviceName)) {
         // One host's failure: the sessions wait for the instances that run.
         LOG4CXX_DEBUG(armLogger(), "ARM::onServiceStartFailed the service runs on other instance managers");

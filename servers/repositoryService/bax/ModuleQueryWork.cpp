@@ -20,8 +20,6 @@
 
 namespace {
 
-const int32_t KIND_LIST = 4;
-const char* const WHOLE_TREE = "/";
 
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");

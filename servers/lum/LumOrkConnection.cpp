@@ -150,8 +150,10 @@ int32_t OrkConnection::shutdownApp(IOrkCallBack*, const ACE_CString& clientId, c
 
 int32_t OrkConnection::propagateLogLevel(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName,
                                          const ACE_CString& loggerName, int32_t level) {
-    // The level goes out on a best-effort basis: a failed send is not an error.
-    return request({"OrkConnection::propagateLogLevel", clientId, ">", unsentFor(appName), "", nullptr},
+    // A level that did not go out is said to the administrator like any
+    // other failed request, not answered as set.
+    return request({"OrkConnection::propagateLogLevel", clientId, ">", unsentFor(appName),
+                    "cannot set the log level for client < " + text(clientId) + " >", nullptr},
                    [&](IOrkRegisterRespClient& sender) {
                        return sender.setLogLevel(&NO_CALLBACK, clientId, orkId_, &appName, &loggerName, level);
                    });

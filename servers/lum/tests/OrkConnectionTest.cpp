@@ -286,8 +286,8 @@ TEST_F(OrkConnectionTest, WithoutASenderRequestsAreDroppedAndAPingFails) {
 }
 
 // A refused send costs the proxy its channel: that request and every later
-// one fail with 0xC80062A7 (a ping with 0xC80061CB), except the log level,
-// which is sent on a best-effort basis.
+// one fail with 0xC80062A7 (a ping with 0xC80061CB), the log level's too:
+// a level that did not go out is not answered as set.
 TEST_F(OrkConnectionTest, AfterOneFailedSendEveryRequestFails) {
     Ref<OrkConnection> connection = link();
     channel->sendResult = -1;
@@ -297,8 +297,7 @@ TEST_F(OrkConnectionTest, AfterOneFailedSendEveryRequestFails) {
     EXPECT_TRUE(error->getArguments().empty());
     channel->sendResult = 0;
     for (const auto& request : requests()) {
-        const int32_t expectedCode = request.first == "propagateLogLevel" ? 0 : lum::ORK_REQUEST_NOT_SENT;
-        EXPECT_EQ(expectedCode, request.second(*connection)) << request.first;
+        EXPECT_EQ(lum::ORK_REQUEST_NOT_SENT, request.second(*connection)) << request.first;
     }
     EXPECT_EQ(lum::ORK_PING_FAILED, connection->ping());
     EXPECT_EQ(lum::ORK_PING_FAILED, takeLastErrorCode());

@@ -60,6 +60,7 @@ void OrkConnection::disconnect() {
 
 int32_t OrkConnection::ping() {
     return VOR_GUARDED([&]() -> int32_t {
+        if (server_) server_->reattachSender();
         if (!sender_ || sender_->ping() != 0) {
             LOG4CXX_WARN(logger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
             vor::throwError(lum::ORK_PING_FAILED, "", VOR_LOCATION, {toString(pid_), orkUrl_});
@@ -113,6 +114,9 @@ int32_t OrkConnection::request(const Request& r, const Send& send) {
             LOG4CXX_DEBUG(logger(), scope << ": " << unsentLine(r.unsent));
             return NOT_SENT;
         }
+        // An earlier failed send (refused, or failed after it went out)
+        // cost the proxy its channel, which the manager may still hold open.
+        if (server_) server_->reattachSender();
         if (send(*sender_) != 0 && !r.failure.empty()) {
             LOG4CXX_WARN(logger(), scope << ": " << r.failure);
             vor::throwError(lum::ORK_REQUEST_NOT_SENT, "", VOR_LOCATION);

@@ -242,6 +242,28 @@ TEST_F(ProcStart, SignalNumbersOutsideTheTableStoreNothing) {
     EXPECT_EQ(procSignal_(31, PROC_SIG_IGN), PROC_SIG_DFL);
 }
 
+// A failed install is told apart from the default mark: a user without an
+// account name (the signal pipe needs one) gets PROC_SIG_ERR, and the slot
+// keeps its default mark.
+TEST(ProcSignal, AFailedInstallIsNeitherTheDefaultMarkNorAHandler) {
+    EXPECT_NE(PROC_SIG_ERR, PROC_SIG_DFL);
+    EXPECT_NE(PROC_SIG_ERR, PROC_SIG_IGN);
+    if (getuid() != 0) GTEST_SKIP() << "needs root to become a user without an account";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes name the step that went wrong.
+        if (setuid(54321) != 0) _exit(2);
+        if (procSignal_(QRT_SIGUSR2, otherHandler) != PROC_SIG_ERR) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
 TEST_F(ProcStart, IgnoringChildSignalReapsNowAndLater) {
     int first = start({"true"});
     int second = start({"true"});

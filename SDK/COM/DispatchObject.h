@@ -39,11 +39,14 @@ public:
         *typeInfo = newTypeInfo(defaultDesc());
         return S_OK;
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    // IDispatch's riid is reserved: anything but IID_NULL is refused.
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (riid != GUID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return lookupNames(defaultDesc(), names, count, ids);
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+    HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                    UINT*) override {
+        if (riid != GUID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return invokeMember(defaultDesc(), id, flags, params, result, [this](const MemberDesc& member, DispArgs& args) {
             return static_cast<Derived*>(this)->callMember(member, args);
         });

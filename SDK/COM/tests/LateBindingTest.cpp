@@ -47,7 +47,7 @@ TEST(ComLateBindingTest, NamesToNumbers) {
         std::u16string name = Utf8ToOle(c.name);
         LPOLESTR names[] = {name.data()};
         DISPID id = 12345;
-        EXPECT_EQ(c.hr, object->GetIDsOfNames(IID_IUnknown /* not read */, names, 1, 0, &id));
+        EXPECT_EQ(c.hr, object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id));
         EXPECT_EQ(c.id, id);
     }
 }
@@ -58,7 +58,7 @@ struct Call {
     HRESULT invoke(IDispatch* object, DISPID id, WORD flags = DISPATCH_METHOD, VARIANT* result = nullptr) {
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
         DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        return object->Invoke(id, IID_IUnknown, 0, flags, &params, result, nullptr, nullptr);
+        return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
     }
 };
 
@@ -89,7 +89,13 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     VARIANT shortInt = variantOf(VT_I2);
     shortInt.iVal = 3;
 
-    EXPECT_EQ(DISP_E_BADVARTYPE, api->Invoke(1, IID_IUnknown, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(DISP_E_BADVARTYPE, api->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr));
+    // The reserved riid must be IID_NULL, for the call and for the names.
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, api->Invoke(2, IID_IUnknown, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+    LPOLESTR anyName = nullptr;
+    DISPID anyId = 0;
+    EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, api->GetIDsOfNames(IID_IUnknown, &anyName, 1, 0, &anyId));
 
     struct Case {
         const char* name;
@@ -129,6 +135,19 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     Held<IDispatch> attributes(createDispatch("CKeloSessionCreationAttributes"));
     EXPECT_EQ(DISP_E_MEMBERNOTFOUND, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_METHOD));
     EXPECT_EQ(S_OK, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_PROPERTYPUT));
+    // Named arguments: only the value of a property put may be named.
+    DISPID putName = DISPID_PROPERTYPUT;
+    DISPID otherName = 7;
+    VARIANT value = text;
+    DISPPARAMS namedPut{&value, &putName, 1, 1};
+    EXPECT_EQ(S_OK, attributes->Invoke(5, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &namedPut, nullptr, nullptr, nullptr));
+    DISPPARAMS otherNamed{&value, &otherName, 1, 1};
+    EXPECT_EQ(DISP_E_NONAMEDARGS,
+              attributes->Invoke(5, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &otherNamed, nullptr, nullptr, nullptr));
+    VARIANT shortValue = shortInt;
+    DISPPARAMS namedMethodArg{&shortValue, &otherName, 1, 1};
+    EXPECT_EQ(DISP_E_NONAMEDARGS,
+              session->Invoke(2, GUID_NULL, 0, DISPATCH_METHOD, &namedMethodArg, nullptr, nullptr, nullptr));
     SysFreeString(name);
 }
 

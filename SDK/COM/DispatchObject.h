@@ -95,6 +95,49 @@ protected:
     }
 };
 
+// The IDispatch of a second dual interface of Owner: late binding through
+// it reaches that interface's own members (Owner::callSecondMember), not
+// the default interface's that share its numbers. IUnknown goes to Owner.
+template <class Owner, class Interface>
+class SecondDispatch : public Interface {
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override { return owner()->QueryInterface(riid, object); }
+    ULONG AddRef() override { return owner()->AddRef(); }
+    ULONG Release() override { return owner()->Release(); }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) override {
+        if (!typeInfo) return E_POINTER;
+        *typeInfo = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        *typeInfo = newTypeInfo(secondDesc());
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (riid != GUID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        return lookupNames(secondDesc(), names, count, ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
+        if (riid != GUID_NULL) return DISP_E_UNKNOWNINTERFACE;
+        return invokeMember(secondDesc(), id, flags, params, result,
+                            [this](const MemberDesc& member, DispArgs& args) {
+                                return owner()->callSecondMember(member, args);
+                            });
+    }
+
+    static const InterfaceDesc& secondDesc() {
+        static const InterfaceDesc& desc = *findInterface(Owner::kSecondInterfaceName);
+        return desc;
+    }
+
+private:
+    Owner* owner() { return static_cast<Owner*>(this); }
+};
+
 }  // namespace kelocom
 
 #endif

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Bstr.h"
 #include "ClassFactory.h"
 #include "KeloInterfaces.h"
 #include "ServerTestSupport.h"
@@ -149,6 +150,58 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     EXPECT_EQ(DISP_E_NONAMEDARGS,
               session->Invoke(2, GUID_NULL, 0, DISPATCH_METHOD, &namedMethodArg, nullptr, nullptr, nullptr));
     SysFreeString(name);
+}
+
+// The default callback's second interface binds late to its own members:
+// its member 1 is OnGetUsername there, while member 1 of the default
+// interface is Init; each interface names its own members.
+TEST(ComLateBindingTest, TheCallbacksSecondInterfaceReachesItsOwnMembers) {
+    Held<IDispatch> callback(createDispatch("CDefaultConnectionSecurityCallback"));
+    BSTR user = Utf8ToBstr("alice");
+    BSTR password = Utf8ToBstr("secret");
+    VARIANT init[2];
+    VariantInit(&init[0]);
+    VariantInit(&init[1]);
+    init[0].vt = VT_BSTR;  // the last argument comes first
+    init[0].bstrVal = password;
+    init[1].vt = VT_BSTR;
+    init[1].bstrVal = user;
+    DISPPARAMS initParams{init, nullptr, 2, 0};
+    ASSERT_EQ(S_OK, callback->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &initParams, nullptr, nullptr, nullptr));
+
+    Held<IDispatch> second;
+    ASSERT_EQ(S_OK, callback->QueryInterface(iidOf("IKeloConnectionSecurityCallback"), second.out()));
+    struct Case {
+        DISPID id;
+        const char* name;
+        std::string expected;
+    };
+    for (const Case& c : {Case{1, "OnGetUsername", "alice"}, Case{2, "OnGetPassword", "secret"}}) {
+        SCOPED_TRACE(c.name);
+        BSTR answer = nullptr;
+        VARIANT out;
+        VariantInit(&out);
+        out.vt = VT_BYREF | VT_BSTR;
+        out.pbstrVal = &answer;
+        DISPPARAMS params{&out, nullptr, 1, 0};
+        EXPECT_EQ(S_OK, second->Invoke(c.id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
+        EXPECT_EQ(c.expected, BstrToUtf8(answer));
+        SysFreeString(answer);
+
+        LPOLESTR name = Utf8ToBstr(c.name);
+        DISPID id = 0;
+        EXPECT_EQ(S_OK, second->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id));
+        EXPECT_EQ(c.id, id);
+        EXPECT_EQ(DISP_E_UNKNOWNNAME, callback->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id));
+        SysFreeString(name);
+    }
+    // One identity: both interfaces answer the same IUnknown.
+    Held<IUnknown> fromDefault, fromSecond;
+    ASSERT_EQ(S_OK, callback->QueryInterface(IID_IUnknown, fromDefault.out()));
+    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, fromSecond.out()));
+    EXPECT_EQ(fromDefault.get(), fromSecond.get());
+    SysFreeString(user);
+    SysFreeString(password);
 }
 
 TEST(ComLateBindingTest, ExceptionClassRefusesEverything) {

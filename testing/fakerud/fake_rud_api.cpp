@@ -517,6 +517,15 @@ int rud_signalcontainer(rud_handle* handle, rud_signal_request* request) {
     return call.finish();
 }
 
+int rud_containerstate(rud_handle* handle, const char* containerId, int32_t* ended, int32_t* exitStatus) {
+    Call call("rud_containerstate");
+    call.trace().number("handle", handleId(handle)).text("containerId", containerId);
+    // A fake container runs until a test ends it.
+    if (ended) *ended = 0;
+    if (exitStatus) *exitStatus = 0;
+    return call.finish();
+}
+
 int rud_getDefinedHostType(rud_handle* handle, rud_hosttypes*) { return simpleCall("rud_getDefinedHostType", handle); }
 
 int rud_getHostInfo(rud_handle* handle, rud_hostinfo_request*, rud_hostinfo**, char***) {

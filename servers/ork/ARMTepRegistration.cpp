@@ -236,8 +236,14 @@ void ARM::waitForTepCleanup() {
         }
         m_cleanupPause();
     }
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    for (const auto& entry : m_provisionedTeps) {
+    // The entries go with their unregistration: each holds its connection,
+    // which holds this ARM, and would keep both until the process ends.
+    std::map<ACE_CString, ProvisionedTep> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        left.swap(m_provisionedTeps);
+    }
+    for (const auto& entry : left) {
         unregisterTepWithSCM("ARM::waitForTepCleanup", entry.second.tep);
         --m_internalRefs;
     }

@@ -80,6 +80,7 @@ ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount)
 
 ServiceBroker::~ServiceBroker() {
     release();
+    ServiceState::endStatesOf(this);
     delete session_;
     delete task_;
 }

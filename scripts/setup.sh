@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing, then configures and builds.
-# Usage: scripts/setup.sh [build-dir]   (default: build)
+# Usage: scripts/setup.sh [build-dir [cmake-option...]]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
+shift $(($# > 0 ? 1 : 0))
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
@@ -48,6 +49,6 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 echo "setup: configuring in $build"
-cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 echo "setup: building"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${BUILD_JOBS:-$(nproc)}"

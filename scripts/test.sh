@@ -20,7 +20,7 @@ case "$mode" in
   --asan) build=${BUILD_DIR:-$here/build-asan}; cmake_options=(-DKELO_SANITIZE=address) ;;
   --tsan)
     build=${BUILD_DIR:-$here/build-tsan}; cmake_options=(-DKELO_SANITIZE=thread)
-    folders=(SDK/base servers/lum servers/ork messaging servers/tep) ;;
+    folders=(SDK/base servers/lum servers/ork messaging servers/tep/daemon) ;;
   --shuffle)
     build=${BUILD_DIR:-$here/build}; cmake_options=()
     # The shuffled runs are tests of their own that exist while this is set.

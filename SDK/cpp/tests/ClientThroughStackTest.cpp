@@ -170,4 +170,27 @@ TEST(ClientThroughStackTest, AsynchronousSessionDeliversResultsToItsCallback) {
     kelo::uninitialize();
 }
 
+// A client that returns from main with its connection, its session and the
+// API still open, tasks on their way: the process ends on its own, without a
+// crash, every time.
+TEST(ClientThroughStackTest, AClientThatExitsWithoutUninitialisingEndsCleanly) {
+    testing_util::TempDir stack;
+    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
+    StandIn manager({"manager"});
+    StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
+    manager.tell("echo-tasks");
+    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+    for (int run = 0; run < 5; ++run) {
+        testing_util::TempDir dir;
+        testing_util::ChildProcess client({EXITING_CLIENT, "alice", "alice-pw", "20"},
+                                          {{"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING},
+                                           {"APIDEBUG_BYPASS_RUD", "true"},
+                                           {"LUM_HOST", "127.0.0.1"},
+                                           {"LUM_PORT", std::to_string(director.port())}},
+                                          dir.path(), dir.file("out.txt"));
+        EXPECT_EQ(0, client.wait(60000)) << run << ": " << testing_util::readFile(dir.file("out.txt"));
+        EXPECT_NE(std::string::npos, testing_util::readFile(dir.file("out.txt")).find("sent\n")) << run;
+    }
+}
+
 }  // namespace

@@ -40,12 +40,13 @@ export ASAN_OPTIONS=detect_leaks=0:log_path=$reports/asan
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:suppressions=$supp/ubsan.supp
 export TSAN_OPTIONS=second_deadlock_stack=1:log_path=$reports/tsan:suppressions=$supp/tsan.supp
 
-# The tests' own temporary folder (mode 1777 as /tmp is): what remains in it afterwards was
+# The tests' own temporary folder (mode 1777 as /tmp is; GoogleTest's TempDir() follows
+# TEST_TMPDIR): what remains in it afterwards was
 # left behind by a test.
 temp=$(mktemp -d /tmp/kelo-suite.XXXXXX)
 chmod 1777 "$temp"
 trap 'rm -rf "$temp"' EXIT
-export TMPDIR=$temp
+export TMPDIR=$temp TEST_TMPDIR=$temp
 
 failed=0
 for folder in "${folders[@]}"; do

@@ -46,7 +46,10 @@ public:
         dup2(fd, 2);
         close(fd);
     }
-    ~StderrToFile() { restore(); }
+    ~StderrToFile() {
+        restore();
+        unlink(path_.c_str());
+    }
     std::string text() {
         std::fflush(stderr);
         std::ifstream in(path_);

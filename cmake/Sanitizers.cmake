@@ -22,11 +22,14 @@ function(kelo_sanitize_everything)
   add_link_options(${flags})
 endfunction()
 
-# The few test programs built with a sanitizer of their own in every build lose it in a
-# sanitized build: one program cannot carry the address and the thread sanitizer both, and the
-# whole build has one of them already.
+# The few test programs built with a sanitizer of their own in every build lose it in a build
+# with the other one: one program cannot carry the address and the thread sanitizer both.
 function(kelo_sanitize_targets)
-  if(KELO_SANITIZE STREQUAL "")
+  if(KELO_SANITIZE STREQUAL "thread")
+    set(other -fsanitize=address)
+  elseif(KELO_SANITIZE STREQUAL "address")
+    set(other -fsanitize=thread)
+  else()
     return()
   endif()
   kelo_compiled_targets(targets)
@@ -34,7 +37,7 @@ function(kelo_sanitize_targets)
     foreach(property COMPILE_OPTIONS LINK_OPTIONS)
       get_target_property(options ${target} ${property})
       if(options)
-        list(FILTER options EXCLUDE REGEX "^-fsanitize=(address|thread)$")
+        list(REMOVE_ITEM options ${other})
         set_target_properties(${target} PROPERTIES ${property} "${options}")
       endif()
     endforeach()

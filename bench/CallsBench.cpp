@@ -10,8 +10,10 @@
 //     socket's best (messages batched into one writev, read in bulk), beside
 //     the raw one-write-per-message figure.
 // Aims: round trip at most 1.5 times raw; pipelined calls at least half of
-// the batched raw figure. Best of several alternating rounds. A benchmark,
-// not a test: it prints figures and never fails on them.
+// the batched raw figure. Best of several alternating rounds. Beside each
+// figure, what a call (message) cost the kernel in both processes: read- and
+// write-family system calls and context switches. A benchmark, not a test:
+// it prints figures and never fails on them.
 #include "BenchLogging.h"
 #include "BenchOptions.h"
 #include "CallClient.h"
@@ -20,6 +22,7 @@
 #include "FreePort.h"
 #include "IODriver.h"
 #include "KeloI18n.h"
+#include "ProcessCounters.h"
 #include "RawPeer.h"
 #include "RawTls.h"
 #include "TempDir.h"
@@ -40,7 +43,8 @@ const char* const USAGE =
     "usage: bench_calls [--quick] [-h]\n"
     "  Calls through the messaging layer against raw sockets, between this process\n"
     "  and bench_calls_peer on loopback, over TCP and SSL: the synchronous round trip\n"
-    "  of a small call, and pipelined 1 KiB calls; best of 5 alternating rounds.\n"
+    "  of a small call, and pipelined 1 KiB calls; best of 5 alternating rounds, each\n"
+    "  figure with its system calls and context switches per call (both processes).\n"
     "  --quick         one round with a fifth of the calls\n"
     "  -h, --help      this text\n"
     "environment:\n"
@@ -66,8 +70,14 @@ struct Transport {
     std::unique_ptr<bench::CallClient> calls;
 };
 
+// What one call (message) cost both processes in the kernel.
+struct CallCost {
+    double ioCalls = 0;
+    double switches = 0;
+};
+
 // Microseconds per round trip, or thousands of calls (messages) per second; -1 on failure.
-double measure(Transport& t, Kind kind, const Counts& n) {
+double measureOnce(Transport& t, Kind kind, const Counts& n) {
     const size_t pushFrame = bench::CallClient::pushFrameSize();
     auto perSecond = [&](double seconds) { return seconds > 0 ? n.pipelined / seconds / 1000 : -1; };
     switch (kind) {
@@ -85,6 +95,20 @@ double measure(Transport& t, Kind kind, const Counts& n) {
     return -1;
 }
 
+// The measure, and in cost what each of its calls cost this process and the peer.
+double measure(Transport& t, Kind kind, const Counts& n, pid_t peer, CallCost& cost) {
+    bench::ProcessCounters before = bench::readProcessCounters(0);
+    before += bench::readProcessCounters(peer);
+    const double value = measureOnce(t, kind, n);
+    bench::ProcessCounters spent = bench::readProcessCounters(0);
+    spent += bench::readProcessCounters(peer);
+    spent = spent - before;
+    const double calls = kind == RAW_ROUND_TRIP || kind == CALL_ROUND_TRIP ? n.roundTrips : n.pipelined;
+    cost.ioCalls = spent.ioCalls / calls;
+    cost.switches = spent.switches / calls;
+    return value;
+}
+
 struct Row {
     std::string name;
     Transport* transport;
@@ -92,10 +116,21 @@ struct Row {
     bool lowerIsBetter;
     bool aimed;
     double rawBest = 0, callsBest = 0;
+    CallCost rawCost, callsCost;  // of the best rounds
 };
 
-void keepBest(const Row& r, double& best, double v) {
-    if (v > 0 && (best <= 0 || (r.lowerIsBetter ? v < best : v > best))) best = v;
+void keepBest(const Row& r, double& best, CallCost& bestCost, double v, const CallCost& cost) {
+    if (v > 0 && (best <= 0 || (r.lowerIsBetter ? v < best : v > best))) {
+        best = v;
+        bestCost = cost;
+    }
+}
+
+// A figure and, beside it, its system calls and context switches per call.
+std::string withCost(double value, const CallCost& cost) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%9.1f %5.2f %5.2f", value, cost.ioCalls, cost.switches);
+    return text;
 }
 
 // The peer's certificate files in the folder, and the peer started with
@@ -166,49 +201,63 @@ int main(int argc, char** argv) {
         // Profiling aid: one measure alone, five times as long.
         Counts longer = {n.roundTrips * 5, n.pipelined * 5, n.window};
         double v = -1;
+        CallCost cost;
         for (Transport& t : transports)
             for (int k = RAW_ROUND_TRIP; k <= RAW_EACH; ++k) {
                 std::string name = std::string(t.name) + "-" + KIND_NAMES[k];
                 for (char& c : name) c = static_cast<char>(std::tolower(c));
-                if (name == only) v = measure(t, static_cast<Kind>(k), longer);
+                if (name == only) v = measure(t, static_cast<Kind>(k), longer, peer->pid(), cost);
             }
-        std::printf("%s %.1f\n", only, v);
+        std::printf("%s %.1f (per call: %.2f system calls, %.2f context switches)\n", only, v, cost.ioCalls,
+                    cost.switches);
     } else {
         std::vector<Row> rows;
         for (Transport& t : transports) {
             const std::string name = t.name;
             rows.push_back({name + " round trip, " + std::to_string(askFrame) + " B call (us)", &t, RAW_ROUND_TRIP,
-                            CALL_ROUND_TRIP, true, true});
+                            CALL_ROUND_TRIP, true, true, 0, 0, {}, {}});
             rows.push_back({name + " pipelined 1 KiB calls (k/s), raw batched", &t, RAW_BATCHED, CALL_PIPELINED,
-                            false, true});
-            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false});
+                            false, true, 0, 0, {}, {}});
+            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false, 0, 0, {}, {}});
         }
         // The machine may be shared: raw and call measures alternate, and
         // each keeps its best round (lowest round trip, most calls per second).
         for (int round = 0; round < ROUNDS; ++round)
             for (Row& r : rows) {
-                keepBest(r, r.rawBest, measure(*r.transport, r.raw, n));
-                if (r.aimed) keepBest(r, r.callsBest, measure(*r.transport, r.calls, n));
+                CallCost cost;
+                double v = measure(*r.transport, r.raw, n, peer->pid(), cost);
+                keepBest(r, r.rawBest, r.rawCost, v, cost);
+                if (!r.aimed) continue;
+                v = measure(*r.transport, r.calls, n, peer->pid(), cost);
+                keepBest(r, r.callsBest, r.callsCost, v, cost);
             }
         for (size_t i = 0; i < rows.size(); ++i)
-            if (!rows[i].aimed) rows[i].callsBest = rows[i - 1].callsBest;
+            if (!rows[i].aimed) {
+                rows[i].callsBest = rows[i - 1].callsBest;
+                rows[i].callsCost = rows[i - 1].callsCost;
+            }
 
-        std::printf("%-46s %12s %12s %8s  %s\n", "measure", "raw socket", "calls", "ratio", "aim");
+        std::printf("%-46s %21s %21s %8s  %s\n", "", "raw socket", "calls", "", "");
+        std::printf("%-46s %9s %5s %5s %9s %5s %5s %8s  %s\n", "measure", "figure", "sys", "csw", "figure", "sys",
+                    "csw", "ratio", "aim");
         bool met = true;
         for (const Row& r : rows) {
             const double ratio = r.rawBest > 0 ? r.callsBest / r.rawBest : 0;
+            const std::string raw = withCost(r.rawBest, r.rawCost), calls = withCost(r.callsBest, r.callsCost);
             if (!r.aimed) {
-                std::printf("%-46s %12.1f %12.1f %8.2f  (for comparison)\n", r.name.c_str(), r.rawBest, r.callsBest,
+                std::printf("%-46s %s %s %8.2f  (for comparison)\n", r.name.c_str(), raw.c_str(), calls.c_str(),
                             ratio);
                 continue;
             }
             const bool ok = r.rawBest > 0 && r.callsBest > 0 && (r.lowerIsBetter ? ratio <= 1.5 : ratio >= 0.5);
             met = met && ok;
-            std::printf("%-46s %12.1f %12.1f %8.2f  %s %s\n", r.name.c_str(), r.rawBest, r.callsBest, ratio,
+            std::printf("%-46s %s %s %8.2f  %s %s\n", r.name.c_str(), raw.c_str(), calls.c_str(), ratio,
                         r.lowerIsBetter ? "calls/raw <= 1.5" : "calls/raw >= 0.5", ok ? "met" : "MISSED");
         }
         std::printf("aims %s (best of %d alternating rounds; %d round trips and %d pipelined calls of %zu bytes per "
-                    "round, %d in flight; %d workers per process)\n",
+                    "round, %d in flight; %d workers per process;\n"
+                    "sys and csw: read- and write-family system calls and context switches of both processes per call "
+                    "or message)\n",
                     met ? "met" : "missed", ROUNDS, n.roundTrips, n.pipelined, pushFrame, n.window, threads);
     }
 

@@ -11,7 +11,7 @@
 #include <log4cxx/logmanager.h>
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/propertyconfigurator.h>
-#include <log4cxx/rolling/rollingfileappender.h>
+#include "OwnerOnlyRollingFileAppender.h"
 #include <log4cxx/xml/domconfigurator.h>
 
 #include <cstdlib>
@@ -64,7 +64,7 @@ void configureDefault(const ACE_CString& logFile) {
         pattern = pattern.substring(0, at) + vor::getPidString() + pattern.substring(at + 14);
     try {
         auto layout = std::make_shared<log4cxx::PatternLayout>(pattern.c_str());
-        auto appender = std::make_shared<log4cxx::rolling::RollingFileAppender>();
+        auto appender = std::make_shared<vor::OwnerOnlyRollingFileAppender>();
         appender->setFile(logFile.c_str());
         appender->setMaxBackupIndex(10);
         appender->setMaxFileSize("100MB");

@@ -5,6 +5,7 @@
 #include "IODriver.h"
 #include "MessagingErrors.h"
 #include "MessagingLimits.h"
+#include "RecyclingPool.h"
 #include "TextUtil.h"
 #include "VorLog.h"
 
@@ -48,7 +49,9 @@ struct Channel::TypeBinding {
 // of its body (the bytes stay valid until send_CB, whatever the caller does
 // with its own blocks; no block is copied or duplicated), and whom to tell
 // when it was written.
-struct Channel::SendContext {
+struct Channel::SendContext final {
+    RECYCLED_ALLOCATION(SendContext)
+
     static const size_t INLINE_BLOCKS = 4;
 
     SendContext(void* a) : handler(nullptr), act(a), blockCount(0) {}

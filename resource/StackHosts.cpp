@@ -22,8 +22,17 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-// The group's host names, blank-separated in each record.
-std::set<std::string> groupHosts() {
+std::string addressText(uint32_t address) {
+    in_addr network{htonl(address)};
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &network, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+// The group's host names come blank-separated in each record.
+std::set<std::string> stackHostNames() {
     std::set<std::string> names;
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return names;
@@ -42,18 +51,9 @@ std::set<std::string> groupHosts() {
     return names;
 }
 
-std::string addressText(uint32_t address) {
-    in_addr network{htonl(address)};
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &network, text, sizeof text);
-    return text;
-}
-
-}  // namespace
-
 std::set<uint32_t> stackHostAddresses() {
     std::set<uint32_t> addresses;
-    for (const std::string& name : groupHosts())
+    for (const std::string& name : stackHostNames())
         for (uint32_t address : hostnames::resolveAll(name.c_str())) addresses.insert(address);
     return addresses;
 }

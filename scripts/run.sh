@@ -143,13 +143,15 @@ mkdir -p "$home/4.0/schema"
 for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
   ln -sfn "$here/profile/schema/$schema" "$home/4.0/schema/$schema"
 done
-# The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
+# The web console server and its start and stop scripts, unless the folder
+# holds scripts of its own (the stand-ins of earlier builds are replaced).
+link_program keloconsole "$build/platform/console/keloconsole"
 for script in startguiservice.sh stopguiservice.sh; do
-  if [ ! -e "$home/$console_bin/$script" ]; then
+  if [ ! -e "$home/$console_bin/$script" ] || grep -q 'Stand-in for the web console' "$home/$console_bin/$script"; then
     cp "$here/platform/console/$script" "$home/$console_bin/"
   fi
 done
-# The stand-in console is up at once: the agent need not give it its
+# The console server is up at once: the agent need not give it its
 # minimum age before it stops it.
 if cmp -s "$here/platform/console/startguiservice.sh" "$home/$console_bin/startguiservice.sh"; then
   export KELO_AGENT_CONSOLE_MIN_AGE=${KELO_AGENT_CONSOLE_MIN_AGE:-1}

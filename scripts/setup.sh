@@ -15,6 +15,9 @@ packages=(
   openjdk-17-jdk-headless
   openssl
   iproute2 util-linux
+  libpam0g-dev
+  libcpp-httplib-dev
+  chromium
 )
 
 missing=()

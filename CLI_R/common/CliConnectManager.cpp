@@ -1,6 +1,7 @@
 #include "CliConnectManager.h"
 
 #include "CliErrors.h"
+#include "AdminTls.h"
 #include "ResourceFile.h"
 
 #include "rud.h"
@@ -27,7 +28,7 @@ void CliConnectManager::init(std::string& endpoint) {
     }
     rud_clientinfo* info = nullptr;
     if (rud_locate(handle, "LUM_ADMIN", &info) == 1 && info && info->description && *info->description) {
-        endpoint = std::string("http://") + info->description;
+        endpoint = adminsoap::adminEndpoint(info->description);
         LOG4CXX_DEBUG(logger, METHOD << " got LUM url from RUD:" << endpoint);
     }
     if (info) {
@@ -44,7 +45,7 @@ void CliConnectManager::init(std::string& endpoint) {
             cli::raise(cli::NO_ENDPOINT, "CliConnectManager.cpp", __LINE__,
                        {problem.empty() ? "" : (" " + problem).c_str()});
         }
-        endpoint = std::string("http://") + url;
+        endpoint = adminsoap::adminEndpoint(url);
     }
     rud_close(handle);
     xercesc::XMLPlatformUtils::Terminate();

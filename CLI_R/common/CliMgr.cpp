@@ -10,8 +10,7 @@ CliMgr::CliMgr(CliCommand* command, const std::string& endpoint) : proxy_(endpoi
 void CliMgr::run() {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.Common.CliMgr"), "CliMgr::run Entered.");
     const int result = command_->executeSubCmd(proxy_);
-    // A failed connection, by the runtime's name for it.
-    if (result == SOAP_TCP_ERROR) proxy_.raiseConnectError();
+    if (CliSoapProxy::isConnectFailure(result)) proxy_.raiseConnectError();
     if (result == SOAP_OK || proxy_.soap()->error == SOAP_OK) return;
     cli::raise(cli::DIRECTOR_FAULT, "CliSoapProxy.cpp", __LINE__, {proxy_.getFaultText().c_str()});
 }

@@ -4,6 +4,8 @@
 #include "CliLoginManager.h"
 #include "CliUtil.h"
 
+#include "AdminTls.h"
+
 #include "VorData.h"
 #include "VorException.h"
 
@@ -12,9 +14,25 @@
 #include <sys/socket.h>
 
 #include <iostream>
+#include <sstream>
 
 namespace {
 log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliSoapProxy"); }
+
+// The runtime's TLS fault on one line: the library's reasons without their
+// codes ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify
+// failed\n..." gives "certificate verify failed, ...").
+std::string tlsReason(const std::string& fault) {
+    std::istringstream lines(fault);
+    std::string reason;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.compare(0, 10, "SSL_ERROR_") == 0) continue;
+        const size_t codes = line.rfind("::");
+        if (line.compare(0, 6, "error:") == 0 && codes != std::string::npos) line = line.substr(codes + 2);
+        reason += (reason.empty() ? "" : ", ") + line;
+    }
+    return reason.empty() ? "the handshake failed" : reason;
+}
 }  // namespace
 
 CliSoapProxy::CliSoapProxy(const std::string& endpoint) : endpoint_(endpoint) {
@@ -33,7 +51,13 @@ void CliSoapProxy::initContext() {
     // Every context reads and writes texts as UTF-8.
     soap_init2(&soap_, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap_.connect_flags = SO_KEEPALIVE;
+    if (endpoint_.compare(0, 8, "https://") != 0) return;
+    std::string reason;
+    if (adminsoap::prepareAdminTlsClient(&soap_, reason) != SOAP_OK)
+        cli::raise(cli::CONNECT_FAILED, "CliSoapProxy.cpp", __LINE__, {(endpoint_ + " (" + reason + ")").c_str()});
 }
+
+bool CliSoapProxy::isConnectFailure(int result) { return result == SOAP_TCP_ERROR || result == SOAP_SSL_ERROR; }
 
 void CliSoapProxy::setHeader() {
     LOG4CXX_DEBUG(logger(), "CliSoapProxy::setHeader Entered.");
@@ -69,6 +93,12 @@ void CliSoapProxy::processAnswerCredential() {
 std::string CliSoapProxy::faultString() {
     if (!soap_.fault) soap_fault(&soap_);
     const char** text = soap_faultstring(&soap_);
+    // An answer that was no SOAP fault (an HTTP error status) gets the
+    // runtime's own text for the error.
+    if ((!text || !*text || !**text) && soap_.error != SOAP_OK) {
+        soap_set_fault(&soap_);
+        text = soap_faultstring(&soap_);
+    }
     return text && *text ? *text : "";
 }
 
@@ -98,5 +128,10 @@ void CliSoapProxy::printFault() {
 }
 
 void CliSoapProxy::raiseConnectError() {
-    cli::raise(cli::CONNECT_FAILED, "CliSoapProxy.cpp", __LINE__, {endpoint_.c_str()});
+    // A refused TLS handshake says why (an unknown CA, another host's name).
+    std::string where = endpoint_;
+    if (soap_.error == SOAP_SSL_ERROR) {
+        where += " (TLS: " + tlsReason(faultString()) + ")";
+    }
+    cli::raise(cli::CONNECT_FAILED, "CliSoapProxy.cpp", __LINE__, {where.c_str()});
 }

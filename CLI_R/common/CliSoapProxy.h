@@ -37,8 +37,10 @@ public:
     // The number before the first ":", or 0.
     uint32_t getFaultCode();
     void printFault();
-    // Error 50005 with the endpoint.
+    // Error 50005 with the endpoint (and a failed TLS handshake's reason).
     [[noreturn]] void raiseConnectError();
+    // A call's result that means the director was not reached (TCP or TLS).
+    static bool isConnectFailure(int result);
 
 private:
     void initContext();

@@ -103,7 +103,7 @@ int CliKeloControlSessionImpl::runCalls(CliSoapProxy& proxy, const Call& call, c
     bool failed = false;
     for (uint32_t sessionId : sessionIds_) {
         const int result = callOne(proxy, call, messages, sessionId);
-        if (result == SOAP_TCP_ERROR) return result;
+        if (CliSoapProxy::isConnectFailure(result)) return result;
         if (result == SOAP_OK) continue;
         proxy.printFault();
         lastFault = proxy.getFaultText();

@@ -80,7 +80,7 @@ int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
                                                         const_cast<char*>(appName_.c_str()), sessionId_, &list,
                                                         const_cast<char*>(comment_.c_str()), const_cast<char*>(""),
                                                         &response);
-    if (result == SOAP_TCP_ERROR) return result;
+    if (CliSoapProxy::isConnectFailure(result)) return result;
     if (result != SOAP_OK) {
         proxy.printFault();
         const std::string fault = proxy.getFaultText();

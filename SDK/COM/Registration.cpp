@@ -72,10 +72,48 @@ void unregisterClass(const CoclassDesc& coclass) {
     removeKey("CLSID\\" + GuidToString(coclass.clsid));
 }
 
-std::string versionKey() {
+std::string libraryVersion() {
     const LibraryDesc& library = typeLibrary();
-    return "TypeLib\\" + GuidToString(library.libid) + "\\" + std::to_string(library.majorVersion) + "." +
-           std::to_string(library.minorVersion);
+    return std::to_string(library.majorVersion) + "." + std::to_string(library.minorVersion);
+}
+
+std::string versionKey() { return "TypeLib\\" + GuidToString(typeLibrary().libid) + "\\" + libraryVersion(); }
+
+// The automation marshaller's class, which every interface of a type library
+// names as its proxy: callers that look an interface up find it there.
+const char* const kAutomationProxy = "{00020424-0000-0000-C000-000000000046}";
+
+// What registering a type library writes for each of its interfaces.
+void registerInterface(const InterfaceDesc& desc, const std::string& libid) {
+    const std::string key = "Interface\\" + GuidToString(desc.iid);
+    setText(key, nullptr, desc.name);
+    setText(key + "\\ProxyStubClsid", nullptr, kAutomationProxy);
+    setText(key + "\\ProxyStubClsid32", nullptr, kAutomationProxy);
+    setText(key + "\\TypeLib", nullptr, libid);
+    setText(key + "\\TypeLib", "Version", libraryVersion());
+}
+
+// The default value of a key, or "" when it has none.
+std::string defaultText(const std::string& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), &handle) != ERROR_SUCCESS) return "";
+    char buffer[256];
+    uint32_t size = sizeof buffer;
+    uint32_t type = 0;
+    int32_t rc = RegQueryValueEx(handle, nullptr, &type, reinterpret_cast<uint8_t*>(buffer), &size);
+    RegCloseKey(handle);
+    return rc == ERROR_SUCCESS && type == REG_SZ && size > 0 ? std::string(buffer, size - 1) : "";
+}
+
+// Removes a top key once nothing is left in it.
+void removeIfEmpty(const char* key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key, &handle) != ERROR_SUCCESS) return;
+    char name[64];
+    uint32_t size = sizeof name;
+    int32_t rc = RegEnumKeyEx(handle, 0, name, &size);
+    RegCloseKey(handle);
+    if (rc == ERROR_NO_MORE_ITEMS) removeKey(key);
 }
 
 void registerTypeLibrary(const std::string& modulePath) {
@@ -87,18 +125,20 @@ void registerTypeLibrary(const std::string& modulePath) {
     setText(key + "\\0\\win32", nullptr, modulePath);
     setText(key + "\\FLAGS", nullptr, "0");
     setText(key + "\\HELPDIR", nullptr, folder);
+    const std::string libid = GuidToString(typeLibrary().libid);
+    for (const InterfaceDesc& desc : interfaces()) registerInterface(desc, libid);
 }
 
 void unregisterTypeLibrary() {
-    removeKey("TypeLib\\" + GuidToString(typeLibrary().libid));
-    // The TypeLib key goes too once no library is left in it.
-    HKEY typeLibs = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, "TypeLib", &typeLibs) != ERROR_SUCCESS) return;
-    char name[64];
-    uint32_t size = sizeof name;
-    int32_t rc = RegEnumKeyEx(typeLibs, 0, name, &size);
-    RegCloseKey(typeLibs);
-    if (rc == ERROR_NO_MORE_ITEMS) removeKey("TypeLib");
+    const std::string libid = GuidToString(typeLibrary().libid);
+    removeKey("TypeLib\\" + libid);
+    // An interface that another library registered since is that library's.
+    for (const InterfaceDesc& desc : interfaces()) {
+        const std::string key = "Interface\\" + GuidToString(desc.iid);
+        if (defaultText(key + "\\TypeLib") == libid) removeKey(key);
+    }
+    removeIfEmpty("TypeLib");
+    removeIfEmpty("Interface");
 }
 
 HRESULT asHresult(int32_t code) { return HRESULT_FROM_WIN32(static_cast<uint32_t>(code)); }

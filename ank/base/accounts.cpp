@@ -2,6 +2,7 @@
 #include "accounts.h"
 
 #include "identity.h"
+#include "pam_logon.h"
 #include "qrt_env.h"
 #include "qrt_log.h"
 #include "secdesc.h"
@@ -353,8 +354,10 @@ extern "C" int isPasswdValid(const char* user, const char* password) {
         logMessage_(LOG_ERR, "%s: %s(%s) failed. %s", fname, "getOSUserName_", user, "no such account");
         return 87;
     }
-    logMessage_(LOG_ERR, "%s: not supported on this platform", fname);
-    return 50;
+    std::string reason;
+    int result = pamPasswordLogon(name, password, reason);
+    if (result != 0) logMessage_(LOG_WARNING, "%s: Failed to logon user %s. %s", fname, user, reason.c_str());
+    return result;
 }
 
 extern "C" int domainHostEnum(const char*, int* count, void** list) {

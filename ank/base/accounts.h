@@ -59,12 +59,17 @@ char* getCurrentComputer_(char* out);
 // localAdminGroupName_ names), 0 not, -1 cannot be tested (another host).
 int isAdminOfHost(const char* host, const char* user);
 
-// Account administration and password logons need services this system
-// does not carry on Linux: the not-implemented result (E_NOTIMPL's value, negative as an int).
+// Account administration is left to the system's own tools (useradd,
+// passwd): a middleware process that creates accounts or sets passwords
+// would need root for a job the host's administrator owns. These give the
+// not-implemented result (E_NOTIMPL's value, negative as an int).
 int createLocalAcct(const char* user, const char* password, const char* host);
 int removeLocalAcct(const char* user, const char* host);
 int chgUserPasswd(const char* user, const char* oldPassword, const char* newPassword, const char* domain);
-// 87 for a NULL password or a user that cannot be resolved, else 50.
+// A password log-on through PAM (see pam_logon.h): 0 valid; 87 for a NULL
+// password or a user that cannot be resolved; else the log-on error (1326
+// wrong password). Checking another user's password needs root (the shadow
+// file); PAM's helper lets any user check only their own.
 int isPasswdValid(const char* user, const char* password);
 // 0: no domain enumeration on Linux.
 int domainHostEnum(const char* domain, int* count, void** list);

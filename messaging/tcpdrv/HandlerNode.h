@@ -1,6 +1,7 @@
 #ifndef MESSAGING_TCPDRV_HANDLERNODE_H
 #define MESSAGING_TCPDRV_HANDLERNODE_H
 
+#include "RecyclingPool.h"
 #include "aio/CompletionEngine.h"
 #include "tranzodrv.h"
 
@@ -36,8 +37,10 @@ private:
 // reference on its channel; deleting it stops its timer without callbacks and
 // releases that reference. deleteList deletes a node and every node chained
 // behind it through next.
-class IoNode {
+class IoNode final {
 public:
+    RECYCLED_ALLOCATION(IoNode)
+
     // A receive into buffer.
     IoNode(TcpChannel* channel, tranzodrv::Handler* handler, char* buffer, size_t length, int32_t timeoutMs);
     // A send of count buffers (the caller's memory, never copied).

@@ -216,22 +216,34 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
         return -tranzodrv::ERR_NOMEM;
     }
     IoNode* mine = nullptr;
+    bool deferred = false;
     {
         std::lock_guard<std::mutex> guard(sendLock_);
         if (!sendClosed_) {
-            if (sendBusy_) {
+            // While a burst goes on, a caller outside the engine leaves the
+            // write to a worker and goes on making messages, which queue
+            // behind it and go out together.
+            deferred = !sendBusy_ && streaming_ && !driver_->engine()->isWorkerThread();
+            if (sendBusy_ || deferred) {
                 // A batch is in flight: wait in the queue, in send order.
                 if (queueTail_)
                     queueTail_->next = node;
                 else
                     queueHead_ = node;
                 queueTail_ = node;
-                return 0;
+                if (!deferred) return 0;
             }
             sendBusy_ = true;
-            current_ = node;
-            mine = node;
+            if (!deferred) {
+                current_ = node;
+                mine = node;
+            }
         }
+    }
+    if (deferred) {
+        reference();
+        driver_->engine()->postTask(this, 0);
+        return 0;
     }
     if (!mine) {
         TCPDRV_LOG("TcpChannel::send() : debug - Channel already disconnected, return EBADF");
@@ -341,6 +353,8 @@ void TcpChannel::afterBatch() {
                 if (!queueHead_) queueTail_ = nullptr;
                 last->next = nullptr;
                 current_ = batch;
+                // Messages queued behind a write: a burst, until a batch finds one alone.
+                streaming_ = last != batch;
             } else {
                 sendBusy_ = false;
             }

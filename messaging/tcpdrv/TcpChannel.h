@@ -69,7 +69,8 @@ private:
     void writeDone(aio::AsyncSocket* socket, int err, size_t bytes) override;
     // aio::TimerHandler
     void timerExpired(long timerId, const void* act) override;
-    // aio::Task: resumes the send side on a worker after a failed start.
+    // aio::Task: writes what is queued, on a worker (a deferred send, or the
+    // send side resumed after a failed start).
     void runTask(intptr_t arg) override;
 
     bool isOpen() const;
@@ -94,6 +95,7 @@ private:
     bool sendBusy_ = false;
     bool sendClosed_ = false;
     bool cancelRequested_ = false;
+    bool streaming_ = false;  // the last batch from the queue held several messages
     int32_t closeCode_ = 995;
     IoNode* current_ = nullptr;    // the batch (chained through next)
     IoNode* queueHead_ = nullptr;  // waiting messages (chained through next)

@@ -81,6 +81,10 @@ protected:
         if (peer >= 0) fds_.push_back(peer);
         return channel;
     }
+    // A driver logging to logger and one channel of it to a raw socket peer.
+    tranzodrv::Channel* loggedChannelToRawPeer(int& peer, CaptureLogger& logger) {
+        return driver(&logger) ? rawPeer(peer) : nullptr;
+    }
     // Handlers outlive the driver, which delivers its last callbacks when destroyed.
     RecordingHandler handlers_[3];
     CaptureLogger logger_;
@@ -147,9 +151,8 @@ TEST_F(TcpChannelTest, SplitSendIsOneReceiveOfTenBytesAndEchoes) {
 TEST_F(TcpChannelTest, ThreeSendsDuringAWriteLeaveAsOneBatchWithCallbacksInOrder) {
     CaptureLogger& logger = logger_;
     RecordingHandler &handler = handlers_[0];
-    ASSERT_NE(nullptr, driver(&logger));
     int peer = -1;
-    tranzodrv::Channel* channel = rawPeer(peer);
+    tranzodrv::Channel* channel = loggedChannelToRawPeer(peer, logger);
     ASSERT_NE(nullptr, channel);
 
     std::vector<char> big(BIG, 'A');
@@ -174,6 +177,60 @@ TEST_F(TcpChannelTest, ThreeSendsDuringAWriteLeaveAsOneBatchWithCallbacksInOrder
     }
     EXPECT_EQ(1u, logger.linesContaining("batch of 3 messages, 17 bytes").size());
     channel->destroy();
+}
+
+// Messages queued behind a write make a burst: from then on a sender outside
+// the engine leaves its writes to a worker. Nothing of the order, the bytes
+// or the callbacks may change, also when the channel closes right after.
+TEST_F(TcpChannelTest, SendsOfABurstKeepTheirOrderAndCallbacksAlsoWhenTheChannelCloses) {
+    RecordingHandler &handler = handlers_[0];
+    int peer = -1;
+    tranzodrv::Channel* channel = loggedChannelToRawPeer(peer, logger_);
+    ASSERT_NE(nullptr, channel);
+
+    std::vector<char> big(BIG, 'B');
+    ASSERT_EQ(0, sendBuffer(channel, big, &handler, reinterpret_cast<void*>(1)));
+    for (intptr_t act = 2; act <= 4; ++act) ASSERT_EQ(0, sendText(channel, "q", &handler, reinterpret_cast<void*>(act)));
+    std::vector<char> got(BIG + 3);
+    ASSERT_TRUE(rawReadAll(peer, got.data(), got.size()));
+    ASSERT_TRUE(handler.waitFor(Event::SEND, 4));
+
+    // The burst: many small messages at once (the driver sends the caller's
+    // bytes, which stay until the test ends), then a close right after more.
+    const int BURST = 2000;
+    std::vector<std::string> texts;
+    std::string expected;
+    for (int i = 0; i < BURST; ++i) {
+        texts.push_back(std::to_string(i) + ";");
+        expected += texts.back();
+    }
+    for (int i = 0; i < BURST; ++i)
+        ASSERT_EQ(0, sendText(channel, texts[i].c_str(), &handler, reinterpret_cast<void*>(static_cast<intptr_t>(5 + i))));
+    std::vector<char> burst(expected.size());
+    ASSERT_TRUE(rawReadAll(peer, burst.data(), burst.size()));
+    EXPECT_EQ(expected, std::string(burst.begin(), burst.end()));
+    ASSERT_TRUE(handler.waitFor(Event::SEND, 4 + BURST));
+    // A burst costs a few gathered writes, not one per message.
+    EXPECT_LT(logger_.linesContaining("batch of ").size(), static_cast<size_t>(BURST));
+
+    const int LAST = 5 + BURST;
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(0, sendText(channel, "z", &handler, reinterpret_cast<void*>(static_cast<intptr_t>(LAST + i))));
+    channel->destroy();
+    ASSERT_TRUE(handler.waitFor(Event::SEND, 4 + BURST + 50));
+    std::vector<Event> sends = handler.events(Event::SEND);
+    ASSERT_EQ(static_cast<size_t>(4 + BURST + 50), sends.size());
+    bool failed = false;
+    for (size_t i = 0; i < sends.size(); ++i) {
+        EXPECT_EQ(reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)), sends[i].act) << "callback " << i;
+        if (static_cast<int>(i) + 1 < LAST) {
+            EXPECT_EQ(0, sends[i].code) << "callback " << i;
+            continue;
+        }
+        // Written before the close, or failed by it, and once failed never written.
+        EXPECT_TRUE(sends[i].code == 0 || sends[i].code == -995) << "callback " << i << ": " << sends[i].code;
+        if (failed) EXPECT_EQ(-995, sends[i].code) << "callback " << i;
+        failed = failed || sends[i].code != 0;
+    }
 }
 
 TEST_F(TcpChannelTest, ArgumentAndStateEdgeCases) {

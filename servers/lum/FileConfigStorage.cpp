@@ -44,10 +44,10 @@ bool exists(const ACE_CString& path) {
 
 void logLastErrorWarn() { vor::logLastError(logger(), log4cxx::Level::getWarn()); }
 
-// Creates the one directory level (0755) when it is missing; raises 0xc80061b8.
+// Creates the one directory level (0700: profiles are the director's alone) when it is missing; raises 0xc80061b8.
 void makeDirectoryLevel(const char* scope, const ACE_CString& directory) {
     if (exists(directory)) return;
-    if (::mkdir(directory.c_str(), 0755) == 0) {
+    if (::mkdir(directory.c_str(), 0700) == 0) {
         LOG4CXX_DEBUG(logger(), scope << ": " << "Created new profiles location at: " << directory.c_str());
         return;
     }

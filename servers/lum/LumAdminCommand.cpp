@@ -1,5 +1,7 @@
 #include "LumAdminCommand.h"
 
+#include "LumAdminTlsBridge.h"
+
 #include "AdminNamespace.h"
 #include "AdminSoap.h"
 #include "ErrorLog.h"
@@ -47,13 +49,15 @@ IConfig* registry() {
     return config;
 }
 
-// "<port>@<dotted address>" of the connection's peer; "" when unknown.
+// "<port>@<dotted address>" of the connection's peer (across the TLS
+// bridge when the port speaks TLS); "" when unknown.
 ACE_CString peerOf(int socket) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    if (socket < 0 || getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
-        peer.sin_family != AF_INET)
-        return "";
+    LumAdminTlsBridge* tls = LumAdminTlsBridge::active();
+    const bool known = socket >= 0 && ((tls && tls->peerOf(socket, peer)) ||
+                                       getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0);
+    if (!known || peer.sin_family != AF_INET) return "";
     char address[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
     return ACE_CString(std::to_string(ntohs(peer.sin_port)).c_str()) + "@" + address;

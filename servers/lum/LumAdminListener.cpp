@@ -1,10 +1,12 @@
 #include "LumAdminListener.h"
 
 #include "AdminSoap.h"
+#include "AdminTls.h"
 #include "ErrorLog.h"
 #include "EventCodes.h"
 #include "EventNotification.h"
 #include "LumAdminRequestHandler.h"
+#include "LumAdminTlsBridge.h"
 #include "LumAdminTaskHandler.h"
 #include "LumErrors.h"
 #include "TextUtil.h"
@@ -48,14 +50,11 @@ int32_t LumAdminListener::init(int32_t port, LumAdminTaskHandler*) {
     // A restart binds while the old connections sit in TIME_WAIT; a live
     // listener on the port still makes the bind fail.
     acceptor_->bind_flags = SO_REUSEADDR;
+    makeTlsBridge();
     listeningSocket_ = soap_bind(acceptor_, "0.0.0.0", port_, backlog_);
     if (listeningSocket_ < 0) {
         const int error = acceptor_->errnum ? acceptor_->errnum : errno;
-        const ACE_CString text = "Port is in use: " + systemText(error);
-        const ACE_CString host = vor::getHostName();
-        vor::EventNotificationSingleton::instance()->triggerEventInterface(
-            vor::EventInfo(vor::EVENT_SOA_LUM_EXIT_ADMIN_PORT, toString(port_), host, text, "", ""));
-        vor::throwError(lum::ADMIN_PORT_INVALID, "", VOR_LOCATION, {toString(port_), host, text});
+        portUnusable("Port is in use: " + systemText(error));
     }
     LOG4CXX_DEBUG(logger(), scope << ": " << " Bound to admin port: " << port_);
     sockaddr_in bound{};
@@ -63,6 +62,29 @@ int32_t LumAdminListener::init(int32_t port, LumAdminTaskHandler*) {
     if (getsockname(listeningSocket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
         port_ = ntohs(bound.sin_port);
     return port_;
+}
+
+void LumAdminListener::portUnusable(const ACE_CString& text) {
+    const ACE_CString host = vor::getHostName();
+    vor::EventNotificationSingleton::instance()->triggerEventInterface(
+        vor::EventInfo(vor::EVENT_SOA_LUM_EXIT_ADMIN_PORT, toString(port_), host, text, "", ""));
+    vor::throwError(lum::ADMIN_PORT_INVALID, "", VOR_LOCATION, {toString(port_), host, text});
+}
+
+// A TLS setting that cannot be used stops the director: serving plain HTTP
+// instead would send tokens in the clear where TLS was asked for.
+void LumAdminListener::makeTlsBridge() {
+    const adminsoap::AdminTlsSettings settings = adminsoap::adminTlsSettings();
+    if (!settings.error.empty()) portUnusable(settings.error.c_str());
+    if (!settings.enabled) return;
+    if (settings.certificate.empty() || settings.privateKey.empty())
+        portUnusable((std::string(adminsoap::ADMIN_TLS_SETTING) + " names no CERTIFICATE and PRIVATE_KEY").c_str());
+    try {
+        tls_.reset(new LumAdminTlsBridge(settings.certificate, settings.privateKey, loop_.settings().requestDeadline));
+    } catch (const std::exception& failure) {
+        portUnusable((std::string(adminsoap::ADMIN_TLS_SETTING) + ": " + failure.what()).c_str());
+    }
+    LOG4CXX_INFO(logger(), "LumAdminListener::init(): the administration port speaks TLS only");
 }
 
 ACE_THR_FUNC_RETURN LumAdminListener::acceptThread(void* argument) {
@@ -84,6 +106,11 @@ void LumAdminListener::acceptConnections() {
         LOG4CXX_WARN(logger(), scope << ": " << "Failed to start the connection loop");
         vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
     }
+    if (tls_ && !tls_->start()) {
+        const ACE_CString reason = systemText(errno);
+        LOG4CXX_WARN(logger(), scope << ": " << "Failed to start the TLS bridge");
+        vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
+    }
     if (workers_) workers_->setConnectionLoop(&loop_);
     if (ACE_Thread_Manager::instance()->spawn(&LumAdminListener::acceptThread, this, THR_NEW_LWP | THR_JOINABLE,
                                               &threadId_) == -1) {
@@ -100,7 +127,7 @@ int LumAdminListener::listen() {
         std::lock_guard<std::mutex> guard(reactorLock_);
         if (stopping_) return 0;
         reactor_ = new ACE_Reactor();
-        handler_ = new LumAdminRequestHandler(acceptor_, &loop_);
+        handler_ = new LumAdminRequestHandler(acceptor_, &loop_, tls_.get());
     }
     // Read readiness on the listening socket is the accept event of the
     // select reactor.
@@ -129,6 +156,8 @@ void LumAdminListener::stop() {
         handler_ = nullptr;
     }
     loop_.stop();
+    // After the loop: the answers it flushed at its stop pass through the bridge.
+    if (tls_) tls_->stop();
 }
 
 void LumAdminListener::wait() {

@@ -4,6 +4,7 @@
 #include "ErrorLog.h"
 #include "LumAdminConnectionGate.h"
 #include "LumAdminConnectionLoop.h"
+#include "LumAdminTlsBridge.h"
 #include "LumAdminHttpFraming.h"
 #include "LumErrors.h"
 #include "TextUtil.h"
@@ -30,8 +31,9 @@ log4cxx::LoggerPtr logger() {
 ACE_CString peerAddress(const struct soap* soap) { return soap->host; }
 }  // namespace
 
-LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop)
-    : acceptor_(acceptor), loop_(loop) {}
+LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop,
+                                               LumAdminTlsBridge* tls)
+    : acceptor_(acceptor), loop_(loop), tls_(tls) {}
 
 ACE_HANDLE LumAdminRequestHandler::get_handle() const {
     LOG4CXX_DEBUG(logger(), "AdminRequestHandler::get_handle(): socket handle " << acceptor_->master);
@@ -63,7 +65,8 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
                                          << " refused: too many open administration connections");
             return 0;
         }
-        loop_->add(socket, LumAdminConnectionLoop::Handoff());
+        const int plain = tls_ ? tls_->wrap(socket) : socket;
+        if (plain >= 0) loop_->add(plain, LumAdminConnectionLoop::Handoff());
         return 0;
     });
     if (result < 0) {

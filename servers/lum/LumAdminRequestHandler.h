@@ -5,14 +5,17 @@
 
 struct soap;
 class LumAdminConnectionLoop;
+class LumAdminTlsBridge;
 
 // The accept thread's handler on the administration port: accepts each
-// ready connection and hands it to the connection loop, or refuses it at
-// once (503) when the connection gate's limits are reached; never reads.
+// ready connection and hands it to the connection loop (through the TLS
+// bridge when the port speaks TLS), or refuses it at once (503) when the
+// connection gate's limits are reached; never reads.
 // Allocated on the heap; deletes itself in handle_close.
 class LumAdminRequestHandler : public ACE_Event_Handler {
 public:
-    LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop);
+    // tls may be null (plain HTTP).
+    LumAdminRequestHandler(struct soap* acceptor, LumAdminConnectionLoop* loop, LumAdminTlsBridge* tls);
     ACE_HANDLE get_handle() const override;
     // Accepts one connection and hands it on; a failure is logged. Always 0.
     int handle_input(ACE_HANDLE handle) override;
@@ -21,6 +24,7 @@ public:
 private:
     struct soap* acceptor_;
     LumAdminConnectionLoop* loop_;
+    LumAdminTlsBridge* tls_;
 };
 
 #endif

@@ -12,7 +12,7 @@
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include <log4cxx/rolling/rollingfileappender.h>
+#include "OwnerOnlyRollingFileAppender.h"
 
 #include <cstdlib>
 #include <memory>
@@ -54,13 +54,13 @@ void LumDaemon::initAuditLog() {
         directory = ACE_CString(home) + "/../audits";
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_HOME_DIRECTORY, {directory}).c_str());
     }
-    if (::mkdir(directory.c_str(), 0755) != 0 && !vor::isReadWritable(directory)) {
+    if (::mkdir(directory.c_str(), 0700) != 0 && !vor::isReadWritable(directory)) {
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_DIRECTORY_FAILED, {directory}).c_str());
         return;
     }
     const ACE_CString file = directory + "/application.audit.log";
     try {
-        auto appender = std::make_shared<log4cxx::rolling::RollingFileAppender>();
+        auto appender = std::make_shared<vor::OwnerOnlyRollingFileAppender>();
         appender->setFile(file.c_str());
         appender->setMaxFileSize("100000KB");
         appender->setMaxBackupIndex(10);
@@ -72,7 +72,5 @@ void LumDaemon::initAuditLog() {
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_APPENDER_FAILED).c_str());
         return;
     }
-    // Audit records name users and what they did: for the stack owner only.
-    ::chmod(file.c_str(), 0600);
     audit->setLevel(log4cxx::Level::getInfo());
 }

@@ -48,7 +48,10 @@ protected:
         env.emplace_back(new testing_util::ScopedEnv("LUM_PORT", port.c_str()));
         env.emplace_back(new testing_util::ScopedEnv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING));
         registerServer();
+        ASSERT_EQ(S_OK, CoInitialize(nullptr));  // as a client's thread enters COM
     }
+
+    void TearDown() override { CoUninitialize(); }
 
     // Each input echoed once, and the stand-ins saw the tag and the user.
     void expectEchoed(const std::multiset<std::string>& outputs) {

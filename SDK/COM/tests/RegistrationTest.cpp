@@ -72,7 +72,7 @@ protected:
     static std::string classKey(const char* coclass) { return "CLSID\\" + GuidToString(findCoclass(coclass)->clsid); }
 
     void expectOneRegisteredSet() {
-        std::set<std::string> top = {"CLSID", "TypeLib"};
+        std::set<std::string> top = {"CLSID", "Interface", "TypeLib"};
         std::set<std::string> clsids;
         for (const CoclassDesc& coclass : coclasses()) {
             top.insert(coclass.progId);
@@ -87,8 +87,19 @@ protected:
                       entries(key, true));
             EXPECT_EQ((std::set<std::string>{"", "AppID"}), entries(key, false));
         }
+        std::set<std::string> iids;
+        for (const InterfaceDesc& desc : interfaces()) {
+            iids.insert(GuidToString(desc.iid));
+            SCOPED_TRACE(desc.name);
+            const std::string key = "Interface\\" + GuidToString(desc.iid);
+            EXPECT_EQ(desc.name, text(key));
+            EXPECT_EQ((std::set<std::string>{"ProxyStubClsid", "ProxyStubClsid32", "TypeLib"}), entries(key, true));
+            EXPECT_EQ(libid, text(key + "\\TypeLib"));
+            EXPECT_EQ("1.0", text(key + "\\TypeLib", "Version"));
+        }
         EXPECT_EQ(top, entries("", true));
         EXPECT_EQ(clsids, entries("CLSID", true));
+        EXPECT_EQ(iids, entries("Interface", true));
     }
 };
 
@@ -96,6 +107,7 @@ TEST_F(ComRegistrationTest, RegistersClassesAndTypeLibrary) {
     ASSERT_EQ(S_OK, ServerModule::get().registerServer());
     const std::string clsid = GuidToString(findCoclass("CKeloAPI")->clsid);
     const std::string key = classKey("CKeloAPI");
+    const std::string iid = GuidToString(findInterface("IKeloAPI")->iid);
     struct Case {
         std::string key;
         const char* name;
@@ -119,6 +131,10 @@ TEST_F(ComRegistrationTest, RegistersClassesAndTypeLibrary) {
         {"TypeLib\\" + libid + "\\1.0\\FLAGS", nullptr, "0"},
         {"TypeLib\\" + libid + "\\1.0\\HELPDIR", nullptr, modulePath().substr(0, modulePath().rfind('/'))},
         {"kelocomVC7.DefaultConnectionSecurityCal\\CurVer", nullptr, "kelocomVC7.DefaultConnectionSecurityC.1"},
+        {"Interface\\" + iid, nullptr, "IKeloAPI"},
+        {"Interface\\" + iid + "\\ProxyStubClsid32", nullptr, "{00020424-0000-0000-C000-000000000046}"},
+        {"Interface\\" + iid + "\\TypeLib", nullptr, libid},
+        {"Interface\\" + iid + "\\TypeLib", "Version", "1.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, text(c.key, c.name)) << c.key << " " << (c.name ? c.name : "");
     EXPECT_TRUE(entries(key + "\\Programmable", true).empty());
@@ -155,6 +171,17 @@ TEST_F(ComRegistrationTest, UnregisteringKeepsTheClsidKey) {
     EXPECT_EQ(std::set<std::string>{"CLSID"}, entries("", true));
     EXPECT_EQ(std::set<std::string>{foreign}, entries("CLSID", true));
     EXPECT_EQ("/elsewhere.so", text("CLSID\\" + foreign + "\\InprocServer32"));
+
+    // An interface another library took over since stays that library's.
+    const std::string taken = "Interface\\" + GuidToString(findInterface("IKeloAPI")->iid);
+    const std::string otherLibrary = "{00000000-5555-6666-7777-888888888888}";
+    ASSERT_EQ(S_OK, ServerModule::get().registerServer());
+    setText(taken + "\\TypeLib", nullptr, otherLibrary);
+    ASSERT_EQ(S_OK, ServerModule::get().unregisterServer());
+    EXPECT_EQ((std::set<std::string>{"CLSID", "Interface"}), entries("", true));
+    EXPECT_EQ(std::set<std::string>{GuidToString(findInterface("IKeloAPI")->iid)}, entries("Interface", true));
+    EXPECT_EQ(otherLibrary, text(taken + "\\TypeLib"));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTree(HKEY_CLASSES_ROOT, "Interface"));
 
     ASSERT_EQ(ERROR_SUCCESS, RegDeleteTree(HKEY_CLASSES_ROOT, ("CLSID\\" + foreign).c_str()));
     ASSERT_EQ(S_OK, ServerModule::get().registerServer());

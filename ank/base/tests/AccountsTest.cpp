@@ -1,5 +1,6 @@
 // The passwd file, groups and home folders from the account database, the
-// administrator test and the account functions Linux cannot carry.
+// administrator test, password log-ons and the account functions Linux
+// leaves to its own tools.
 #include "InChild.h"
 
 #include "accounts.h"
@@ -12,6 +13,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -193,12 +196,55 @@ TEST(Accounts, FunctionsLinuxCannotCarry) {
         EXPECT_EQ(chgUserPasswd("root", "a", "b", "."), notImplemented);
         EXPECT_EQ(isPasswdValid("root", nullptr), 87);
         EXPECT_EQ(isPasswdValid("no-such-account-108", "pw"), 87);
-        EXPECT_EQ(isPasswdValid("root", "pw"), 50);
         int count = 5;
         void* list = &count;
         EXPECT_EQ(domainHostEnum("CORP", &count, &list), 0);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(list, nullptr);
+    });
+}
+
+// Runs a system tool with input on its standard input; its exit status.
+int runTool(const std::string& command, const std::string& input = "") {
+    FILE* pipe = popen(command.c_str(), "w");
+    if (!pipe) return -1;
+    fputs(input.c_str(), pipe);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An account made for the test with the system's own tools, removed at the end.
+struct TestAccount {
+    std::string name = "kelo_pam_" + std::to_string(getpid());
+    bool made = runTool("useradd -M -N -s /usr/sbin/nologin " + name + " 2>/dev/null") == 0;
+    ~TestAccount() {
+        if (made) runTool("userdel " + name + " 2>/dev/null");
+    }
+};
+
+TEST(Accounts, PasswordLogonsThroughPam) {
+    if (geteuid() != 0) GTEST_SKIP() << "making an account and reading its password needs root";
+    TestAccount account;
+    if (!account.made) GTEST_SKIP() << "useradd cannot make an account here";
+    ASSERT_EQ(runTool("chpasswd", account.name + ":right-Pass-1\n"), 0);
+    ankbase_test::runInChild([&] {
+        useLocalDomain();
+        struct Case {
+            const char* password;
+            const char* accountChange;  // a tool run on the account before the log-on, or null
+            int expected;
+        } cases[] = {
+            {"right-Pass-1", nullptr, 0},
+            {"wrong-Pass-1", nullptr, 1326},
+            {"", nullptr, 1326},
+            {"right-Pass-1", "chage -d 0", 1907},    // the password must be changed first
+            {"right-Pass-1", "usermod -e 1", 1326},  // the account expired on 2 January 1970
+        };
+        for (const Case& c : cases) {
+            if (c.accountChange) ASSERT_EQ(runTool(std::string(c.accountChange) + " " + account.name), 0);
+            EXPECT_EQ(isPasswdValid(account.name.c_str(), c.password), c.expected)
+                << c.password << " " << (c.accountChange ? c.accountChange : "");
+        }
     });
 }
 

@@ -210,6 +210,25 @@ TEST(ComLayerTest, ErrorObjectsArePerThread) {
     EXPECT_EQ(S_FALSE, GetErrorInfo(0, &mine));  // taking it empties the slot
 }
 
+// Each thread enters on its own; nested entries count and need as many
+// leaves; another model on an entered thread is refused without counting.
+TEST(ComLayerTest, ThreadsEnterAndLeaveCom) {
+    std::thread([] {
+        EXPECT_EQ(S_OK, CoInitialize(nullptr));
+        EXPECT_EQ(S_FALSE, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        EXPECT_EQ(RPC_E_CHANGED_MODE, CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        std::thread([] { EXPECT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED)); }).join();
+        CoUninitialize();
+        EXPECT_EQ(RPC_E_CHANGED_MODE, CoInitializeEx(nullptr, COINIT_MULTITHREADED)) << "one entry is left";
+        CoUninitialize();
+        EXPECT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED)) << "a left thread may choose again";
+        CoUninitialize();
+        CoUninitialize();  // one too many: nothing happens
+        EXPECT_EQ(S_OK, CoInitialize(nullptr));
+        CoUninitialize();
+    }).join();
+}
+
 TEST(ComLayerTest, ActivationFailures) {
     TempDir dir;
     ScopedEnv sysconf("KELO_SYSCONF", dir.path().c_str());

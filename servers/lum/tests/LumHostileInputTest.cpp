@@ -1,12 +1,12 @@
 // The real lum program under hostile input from peers without any
 // credential: attacks on the administration port while a good request must
 // still be served within a second, frames announcing 1 GiB on its messaging
-// ports, and a flood of connections whose memory must be given back.
+// ports (LargeFrameProbe.h), and a flood of connections whose memory must be given back.
 #include "AdminRequests.h"
 #include "CoreTestSupport.h"
+#include "LargeFrameProbe.h"
 #include "LumStack.h"
 #include "ProcessMemory.h"
-#include "Protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,6 @@ std::string readToClose(int fd, int timeoutMs) {
         answer.append(chunk, static_cast<size_t>(got));
     }
 }
-
-std::string header(uint32_t length, uint32_t hash) { return coretest::header(0, length, hash); }
 
 // The process's open descriptors (-1 when it is gone).
 int openDescriptors(pid_t pid) {
@@ -198,34 +196,11 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
 // large frame's memory comes as its bytes do.
 TEST_F(LumHostileInputTest, FramesAnnouncingAGibibyteTakeNoMemoryOnTheMessagingPorts) {
     startDirector();
-    const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
     for (const char* listener : {"ORK", "SDK"}) {
         SCOPED_TRACE(listener);
         const int port = listenerPort(listener);
         ASSERT_GT(port, 0) << log();
-        const uint64_t before = memory().virtualSize;
-        {
-            std::vector<std::unique_ptr<Socket>> peers;
-            for (int i = 0; i < 4; ++i) {
-                peers.emplace_back(new Socket(connectTo(port)));
-                ASSERT_TRUE(coretest::writeAll(peers.back()->fd, header(1u << 30, handshake) + "name"));
-            }
-            for (auto& peer : peers) EXPECT_NE("", readToClose(peer->fd, 3000));
-        }
-        EXPECT_LT(memory().virtualSize, before + (512u << 20)) << before;
-
-        // A peer that completes the handshake, then announces 1 GiB and sends 4 MiB.
-        Socket peer(connectTo(port));
-        char greeting[tranzo::Protocol::HEADER_SIZE];
-        ASSERT_EQ(static_cast<ssize_t>(sizeof greeting), recv(peer.fd, greeting, sizeof greeting, MSG_WAITALL));
-        uint32_t nameLength = 0;
-        std::memcpy(&nameLength, greeting + 8, 4);
-        std::string name(nameLength, '\0');
-        ASSERT_EQ(static_cast<ssize_t>(nameLength), recv(peer.fd, &name[0], nameLength, MSG_WAITALL));
-        ASSERT_TRUE(coretest::writeAll(peer.fd, header(4, handshake) + "peer"));
-        ASSERT_TRUE(coretest::writeAll(peer.fd, header(1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x')));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_LT(memory().virtualSize, before + (512u << 20)) << before;
+        coretest::expectLargeFramesTakeNoMemory(port, [&] { return memory().virtualSize; });
     }
     EXPECT_EQ(0, kill(lum->pid(), 0)) << "the director is still running";
 }

@@ -2,6 +2,8 @@
 // without a director and its orderly stop, a start that fails, and the
 // start under a director's command line.
 #include "CoreTestSupport.h"
+#include "LargeFrameProbe.h"
+#include "ProcessMemory.h"
 #include "FreePort.h"
 #include "OrkProcess.h"
 
@@ -89,6 +91,18 @@ TEST(OrkProcessTest, WithoutADirectorItStartsServesTheListenerAndStopsInOrderOnA
             << ork.log();
         EXPECT_EQ((std::vector<int>{75002, 75036}), ork.events());
     }
+}
+
+// The client listener under frames that announce 1 GiB, before and after
+// the name handshake: no memory taken up front, and it serves on.
+TEST(OrkProcessTest, FramesAnnouncingAGibibyteTakeNoMemory) {
+    const int port = testing_util::freeLoopbackPort();
+    OrkProcess ork({"-d", "x", "-i", "m1", "-a", "app", "-p", clientAddress(port)});
+    ASSERT_TRUE(ork.waitForLog("Session manager m1 has started.")) << ork.log() << ork.output();
+    coretest::expectLargeFramesTakeNoMemory(port,
+                                            [&] { return testing_util::processMemory(ork.process->pid()).virtualSize; });
+    EXPECT_EQ(0, kill(ork.process->pid(), 0)) << "the session manager is still running";
+    EXPECT_EQ(0, ork.stop(SIGTERM));
 }
 
 TEST(OrkProcessTest, AListenerThatCannotStartFailsTheStartWhichIsCleanedUp) {

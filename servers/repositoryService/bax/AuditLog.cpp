@@ -10,7 +10,7 @@
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include <log4cxx/rolling/rollingfileappender.h>
+#include "OwnerOnlyRollingFileAppender.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,18 +47,6 @@ ACE_CString orchestrationDirectory() {
     return directory;
 }
 
-// Audit records name users and what they did: the file is for its owner
-// only. A roll-over creates the new file under the process umask, so the
-// umask is narrowed while a record (and with it a roll-over) is written.
-class OwnerOnlyRollingFileAppender : public log4cxx::rolling::RollingFileAppender {
-protected:
-    void subAppend(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool& pool) override {
-        const mode_t previous = ::umask(077);
-        log4cxx::rolling::RollingFileAppender::subAppend(event, pool);
-        ::umask(previous);
-    }
-};
-
 }  // namespace
 
 void initAuditLog() {
@@ -81,27 +69,24 @@ void initAuditLog() {
         }
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DEFAULT_DIRECTORY, {directory}).c_str());
     }
-    if (::mkdir(directory.c_str(), 0755) != 0 && !vor::isReadWritable(directory)) {
+    if (::mkdir(directory.c_str(), 0700) != 0 && !vor::isReadWritable(directory)) {
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DIRECTORY_FAILED, {directory}).c_str());
         return;
     }
     const ACE_CString file = directory + "/" + AUDIT_FILE;
     try {
-        auto appender = std::make_shared<OwnerOnlyRollingFileAppender>();
+        auto appender = std::make_shared<vor::OwnerOnlyRollingFileAppender>();
         appender->setFile(file.c_str());
         appender->setMaxBackupIndex(10);
         appender->setMaxFileSize("100000KB");
         appender->setLayout(layout);
-        const mode_t previous = ::umask(077);
         log4cxx::helpers::Pool pool;
         appender->activateOptions(pool);
-        ::umask(previous);
         audit->addAppender(appender);
     } catch (const std::exception&) {
         LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_APPENDER_FAILED).c_str());
         return;
     }
-    ::chmod(file.c_str(), 0600);
     audit->setLevel(log4cxx::Level::getInfo());
 }
 

@@ -50,7 +50,7 @@ void RepositoryDaemon::checkAndSetDefault() {
     if (ankTop.length() > 0 && VorAnkUtils::instance()->isGridMode()) {
         const ACE_CString base = ankTop + "/wardo/bax";
         const ACE_CString logDirectory = base + "/log";
-        if (access(logDirectory.c_str(), F_OK) != 0) mkdir(logDirectory.c_str(), 0755);
+        if (access(logDirectory.c_str(), F_OK) != 0) mkdir(logDirectory.c_str(), 0700);
         if (s.logConfigFile.length() == 0) s.logConfigFile = base + "/conf/bax.log4j.properties";
         if (s.storageRoot.length() == 0) s.storageRoot = base + "/.cache";
         return;

@@ -2,6 +2,8 @@
 // the settings it refuses (with their events and texts), a start on its
 // port with the "BAX_DEPLOY" registration, its defaults and its stop.
 #include "BaxStack.h"
+#include "LargeFrameProbe.h"
+#include "ProcessMemory.h"
 
 #include "FullHostName.h"
 #include "VorUtil.h"
@@ -113,6 +115,18 @@ TEST_F(BaxProcessTest, StartsOnTheOptionPortAndPublishesIt) {
     EXPECT_EQ(0, stop());
     EXPECT_TRUE(logHas("Repository Service is down"));
     EXPECT_TRUE(logHas("Exit Deamon::startup()"));
+}
+
+// The repository's messaging port under frames that announce 1 GiB, before
+// and after the name handshake: no memory taken up front, and it serves on.
+TEST_F(BaxProcessTest, FramesAnnouncingAGibibyteTakeNoMemory) {
+    const int port = testing_util::freeLoopbackPort();
+    start({"-p", std::to_string(port), "-l", logConfig});
+    ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
+    coretest::expectLargeFramesTakeNoMemory(port,
+                                            [&] { return testing_util::processMemory(bax->pid()).virtualSize; });
+    EXPECT_EQ(0, kill(bax->pid(), 0)) << "the repository service is still running";
+    EXPECT_EQ(0, stop());
 }
 
 // Blanks around the port are accepted; the storage root defaults to

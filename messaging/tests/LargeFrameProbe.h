@@ -1,0 +1,92 @@
+#ifndef MESSAGING_TESTS_LARGEFRAMEPROBE_H
+#define MESSAGING_TESTS_LARGEFRAMEPROBE_H
+
+// Frames announcing 1 GiB against a real process's messaging listener: four
+// peers before the name handshake (a frame may hold a name and no more, so
+// each is closed), then one peer after it that sends 4 MiB of its announced
+// gibibyte (memory comes as bytes do, or the process closes it). The
+// process's virtual size must stay
+// within 512 MiB of where it started.
+#include "CoreTestSupport.h"
+#include "Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace coretest {
+
+// A loopback connection the probe closes when it goes.
+struct ProbePeer {
+    explicit ProbePeer(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~ProbePeer() {
+        if (fd >= 0) close(fd);
+    }
+    // True when the other side closed within the time (what it sent first is read away).
+    bool closedWithin(int timeoutMs) const {
+        char chunk[4096];
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd ready{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+            if (recv(fd, chunk, sizeof chunk, 0) <= 0) return true;
+        }
+    }
+    int fd;
+};
+
+inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t()>& virtualSize) {
+    const uint32_t handshake = tranzo::typeHash(tranzo::handshakeType());
+    const uint64_t before = virtualSize();
+    {
+        std::vector<std::unique_ptr<ProbePeer>> peers;
+        for (int i = 0; i < 4; ++i) {
+            peers.emplace_back(new ProbePeer(port));
+            ASSERT_GE(peers.back()->fd, 0) << "port " << port;
+            ASSERT_TRUE(writeAll(peers.back()->fd, header(0, 1u << 30, handshake) + "name"));
+        }
+        for (auto& peer : peers) EXPECT_TRUE(peer->closedWithin(3000)) << "a frame beyond a name before the handshake";
+    }
+    EXPECT_LT(virtualSize(), before + (512u << 20)) << before;
+
+    ProbePeer peer(port);
+    ASSERT_GE(peer.fd, 0);
+    char greeting[tranzo::Protocol::HEADER_SIZE];
+    ASSERT_EQ(static_cast<ssize_t>(sizeof greeting), recv(peer.fd, greeting, sizeof greeting, MSG_WAITALL));
+    uint32_t nameLength = 0;
+    std::memcpy(&nameLength, greeting + 8, 4);
+    ASSERT_LT(nameLength, 4096u);
+    std::string name(nameLength, '\0');
+    ASSERT_EQ(static_cast<ssize_t>(nameLength), recv(peer.fd, &name[0], nameLength, MSG_WAITALL));
+    ASSERT_TRUE(writeAll(peer.fd, header(0, 4, handshake) + "peer"));
+    // A process with a smaller frame limit may close the connection before
+    // all of it is sent: what counts is the memory it took meanwhile.
+    (void)writeAll(peer.fd, header(0, 1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(virtualSize(), before + (512u << 20)) << before;
+}
+
+}  // namespace coretest
+
+#endif

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the tests.
 # Usage: scripts/test.sh [--asan | --tsan | --shuffle]
-#   (none)     every test (build/), then the check that the tests left nothing in their
-#              temporary folder
+#   (none)     every test (build/), the check that the tests left nothing in their temporary
+#              folder, then each fuzz target briefly (scripts/fuzz.sh runs them longer)
 #   --asan     every test, built with the address and undefined-behaviour sanitizers (build-asan/)
 #   --tsan     the tests of the client library, the director, the session manager, the messaging
 #              layer and the instance manager, built with the thread sanitizer (build-tsan/)
@@ -43,6 +43,7 @@ export TSAN_OPTIONS=second_deadlock_stack=1:log_path=$reports/tsan:suppressions=
 # The tests' own temporary folder (mode 1777 as /tmp is; GoogleTest's TempDir() follows
 # TEST_TMPDIR): what remains in it afterwards was
 # left behind by a test.
+outer_tmpdir=${TMPDIR:-}
 temp=$(mktemp -d /tmp/kelo-suite.XXXXXX)
 chmod 1777 "$temp"
 trap 'rm -rf "$temp"' EXIT
@@ -63,5 +64,11 @@ if [ -n "$leftovers" ]; then
   echo "test: the tests left these in their temporary folder:" >&2
   echo "$leftovers" | sed 's/^/  /' >&2
   failed=1
+fi
+
+if [ -z "$mode" ]; then
+  # The fuzz targets, a few seconds each on their seed corpora, in their own build folder.
+  TMPDIR=$outer_tmpdir TEST_TMPDIR= FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$build-fuzz} \
+    "$here/scripts/fuzz.sh" --seconds "${FUZZ_SECONDS:-5}" || failed=1
 fi
 exit "$failed"

@@ -88,7 +88,6 @@ Channel::Channel(const char* name, IODriver* io)
       pieceHave_(0),
       inboxStart_(0),
       inboxEnd_(0),
-      drainReads_(true),
       readIntoInbox_(false),
       readPending_(false),
       io_(io),
@@ -385,25 +384,22 @@ int Channel::takeFrame(uint32_t& hash, ACE_Message_Block*& body) {
 int32_t Channel::startNextRead() {
     if (!reader_.valid()) return -ENOMEM;
     if (inboxStart_ == inboxEnd_) inboxStart_ = inboxEnd_ = 0;
-    if (drainReads_ && expectedLength_ <= INBOX_SIZE && !inbox_) {
-        inbox_.reset(new (std::nothrow) char[INBOX_SIZE]);
-        if (!inbox_) drainReads_ = false;
-    }
     const int32_t timeLimit = readTimeLimit();
-    int32_t result;
-    if (drainReads_ && expectedLength_ <= INBOX_SIZE) {
+    if (expectedLength_ <= INBOX_SIZE) {
+        if (!inbox_) {
+            inbox_.reset(new (std::nothrow) char[INBOX_SIZE]);
+            if (!inbox_) return -ENOMEM;
+        }
         if (inboxStart_ > 0) {  // the start of a frame moves to the front
             std::memmove(inbox_.get(), inbox_.get() + inboxStart_, inboxEnd_ - inboxStart_);
             inboxEnd_ -= inboxStart_;
             inboxStart_ = 0;
         }
         readIntoInbox_ = true;
-        result = driverChannel_->receiveAvailable(inbox_.get() + inboxEnd_, INBOX_SIZE - inboxEnd_, this, timeLimit);
-        if (result != -95) {
-            if (result == 0) readPending_ = true;
-            return result;
-        }
-        drainReads_ = false;  // the driver reads exact lengths only
+        const int32_t result =
+            driverChannel_->receiveAvailable(inbox_.get() + inboxEnd_, INBOX_SIZE - inboxEnd_, this, timeLimit);
+        if (result == 0) readPending_ = true;
+        return result;
     }
     const size_t have = inboxEnd_ - inboxStart_;
     if (have > 0) {
@@ -412,8 +408,8 @@ int32_t Channel::startNextRead() {
     }
     pieceHave_ = static_cast<uint32_t>(have);
     readIntoInbox_ = false;
-    result = driverChannel_->receive(reader_.writePosition() + pieceHave_, expectedLength_ - pieceHave_, this,
-                                     timeLimit);
+    const int32_t result =
+        driverChannel_->receive(reader_.writePosition() + pieceHave_, expectedLength_ - pieceHave_, this, timeLimit);
     if (result == 0) readPending_ = true;
     return result;
 }

@@ -110,9 +110,8 @@ private:
     std::recursive_mutex bindingLock_;
     // The read loop's state, under the receive lock. Reads take what the
     // connection holds into the inbox, and every whole frame there is
-    // handed on before the next read; a piece larger than the inbox (or any
-    // piece, with a driver that reads only exact lengths) is read straight
-    // into the reader.
+    // handed on before the next read; a piece larger than the inbox is read
+    // straight into the reader.
     static const size_t INBOX_SIZE = 16 * 1024;
     Protocol reader_;
     uint32_t expectedLength_;  // the piece the reader asked for last
@@ -120,8 +119,7 @@ private:
     std::unique_ptr<char[]> inbox_;
     size_t inboxStart_;
     size_t inboxEnd_;
-    bool drainReads_;      // false: the driver reads exact lengths only
-    bool readIntoInbox_;   // what the pending read fills
+    bool readIntoInbox_;  // what the pending read fills
     bool readPending_;
     IODriver* io_;
     std::recursive_mutex receiveLock_;

@@ -78,12 +78,7 @@ public:
     // Reads what the connection holds now, at least one byte and at most
     // length, into buffer; receive_CB reports the bytes read as its length.
     // It is a receive: the one-at-a-time rule and cancelReceive hold for it.
-    // A driver that reads only exact lengths refuses it with -95, and the
-    // core then uses receive.
-    virtual int32_t receiveAvailable(char* buffer, size_t length, Handler* handler, int32_t timeoutMs) {
-        (void)buffer, (void)length, (void)handler, (void)timeoutMs;
-        return -95;
-    }
+    virtual int32_t receiveAvailable(char* buffer, size_t length, Handler* handler, int32_t timeoutMs) = 0;
     // Cancels the pending receive (-9 when there is none).
     virtual int32_t cancelReceive() = 0;
     // The stored text of a named option, or null for an unknown name.

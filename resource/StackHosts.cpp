@@ -1,5 +1,6 @@
 #include "StackHosts.h"
 
+#include "HostGroupAnswer.h"
 #include "HostNames.h"
 #include "PeerCredentials.h"
 #include "rud.h"
@@ -37,16 +38,13 @@ std::set<std::string> stackHostNames() {
     rud_handle* handle = rud_open(nullptr);
     if (!handle) return names;
     char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
-    void* infos = nullptr;
-    const int count = rud_gethostgroupinfo(handle, groups, &infos);
-    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(infos);
-    for (int i = 0; records && i < count; ++i) {
-        std::istringstream list(records[i].hosts ? records[i].hosts : "");
-        for (std::string name; list >> name;) names.insert(name);
-        std::free(records[i].name);
-        std::free(records[i].hosts);
+    {
+        const HostGroupAnswer records(handle, groups);
+        for (int i = 0; i < records.count(); ++i) {
+            std::istringstream list(records[i].hosts ? records[i].hosts : "");
+            for (std::string name; list >> name;) names.insert(name);
+        }
     }
-    std::free(records);
     rud_close(handle);
     return names;
 }

@@ -398,6 +398,15 @@ echo "run: stack folder $home; agent log in $home/logs"
 exec 9>&-
 setsid "$build/solo/agent/localagent" "${options[@]}" -c "$conf" &
 agent_pid=$!
+# A failure this script did not foresee (set -e: the work folder cannot be
+# written, for one) stops what it started too.
+stop_on_failure() {
+  local code=$?
+  trap - EXIT
+  if [ "$code" != 0 ]; then stop_stack; fi
+  exit "$code"
+}
+trap stop_on_failure EXIT
 
 # Waits for the agent to end and puts its exit status into $status (249:
 # the lock refused it, another run took the folder in the meantime, whose

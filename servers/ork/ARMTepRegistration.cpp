@@ -18,11 +18,6 @@ const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);
 const size_t FAILURES_KEPT = 5;
 const int CLEANUP_CHECKS = 31;
 
-ACE_CString hostOf(const Ref<IVorTep>& tep) {
-    const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
-    return resource ? resource->getName() : ACE_CString();
-}
-
 void checkTep(const Ref<IVorTep>& tep) {
     if (tep) return;
     ARM_ASSERT_FAILED("tep != 0");
@@ -96,7 +91,8 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
         }
         if (starting && code < 0) {
             std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
-            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()));
+            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()),
+                                 action == SI_BLOCK_HOST ? tep : Ref<IVorTep>());
             // The failure stays the thread's error for the steps below.
             delete vor::takeLastError();
             vor::setLastError(failure.release());
@@ -240,8 +236,14 @@ void ARM::waitForTepCleanup() {
         }
         m_cleanupPause();
     }
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    for (const auto& entry : m_provisionedTeps) {
+    // The entries go with their unregistration: each holds its connection,
+    // which holds this ARM, and would keep both until the process ends.
+    std::map<ACE_CString, ProvisionedTep> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        left.swap(m_provisionedTeps);
+    }
+    for (const auto& entry : left) {
         unregisterTepWithSCM("ARM::waitForTepCleanup", entry.second.tep);
         --m_internalRefs;
     }

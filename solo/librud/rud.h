@@ -337,8 +337,8 @@ RUD_EXPORT int rud_refreshcredential(rud_handle* handle, char** credential);
 RUD_EXPORT int rud_getlogonuser(rud_handle* handle, char** user);
 /* The user's roles from the users file, in file order: their count (0 for an
  * unknown user), the consumer id in each role's name. -1 and error 42 when
- * the users file cannot be used. Array and names are one malloc block, which
- * rud_free_role_array leaves allocated. */
+ * the users file cannot be used. Array and names are one block, which
+ * rud_free_role_array releases. */
 RUD_EXPORT int rud_getroles4user(rud_handle* handle, const char* user, rud_role** roles);
 RUD_EXPORT void rud_free_role_array(rud_role* roles, int32_t count);
 RUD_EXPORT int rud_verifyconsumerpath(rud_handle* handle, const char* consumerPath, const char* resourceGroup);

@@ -2,6 +2,7 @@
 #define SERVERS_TEP_DAEMON_INETSIHANDLER_H
 
 #include "ISiHandler.h"
+#include "SiSocket.h"
 #include "VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -60,6 +61,8 @@ public:
     int32_t interrupt(ServiceProperty& property, int32_t timeout) override;
     int32_t getLastSystemError() const override { return lastSystemError_; }
     int getListenHandle() const override { return listenHandle_; }
+    // Closes the listener only; the registered process keeps its connection.
+    void closeListener();
 
     // Replaces the peer rule (the platform's internal-listener check); for
     // tests that cannot run a peer as another user.
@@ -69,7 +72,6 @@ private:
     static log4cxx::LoggerPtr logger();
 
     void closeConnection();
-    void closeListener();
     // Accepts within a second the first connection that passes the peer
     // rule; -1 when none came (the reason in ioError_).
     int acceptService();
@@ -95,6 +97,7 @@ private:
 
     int listenHandle_ = -1;
     int connection_ = -1;
+    si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
     uint16_t port_ = 0;
     std::mutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the

@@ -44,9 +44,10 @@ private:
         Free* next;
     };
     static constexpr std::size_t BLOCK_SIZE = SIZE < sizeof(Free) ? sizeof(Free) : SIZE;
-    // Blocks moved at once; fewer of the large ones, so that an idle thread
-    // keeps little memory.
-    static constexpr std::size_t BATCH = BLOCK_SIZE <= 2048 ? 32 : (BLOCK_SIZE <= 8192 ? 8 : 4);
+    // Blocks moved at once (a thread keeps fewer than twice as many); fewer
+    // of the large ones, so that a thread holds at most a few hundred KiB.
+    static constexpr std::size_t BATCH =
+        BLOCK_SIZE <= 512 ? 32 : (BLOCK_SIZE <= 2048 ? 16 : (BLOCK_SIZE <= 8192 ? 4 : 2));
 
     // A thread's own blocks; given back to the shared list when the thread ends.
     struct Cache {

@@ -288,6 +288,10 @@ int32_t Connection::sessionCreated(const ACE_CString& contextId, const Ref<ISSN>
     return setError(SESSION_ANSWER_NOT_SENT, VOR_LOCATION, {id_, toString(sent)});
 }
 
+void Connection::refuseCreation(const ACE_CString& contextId, const IVorErrorInfo* error) {
+    notifyClient("createSession", createSessionFailed(&contextId, error));
+}
+
 void Connection::getSessions() {
     SessionArray sessions;
     {

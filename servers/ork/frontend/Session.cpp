@@ -53,7 +53,7 @@ Ref<Session> Session::create(const ACE_CString& guid, const ACE_CString& context
 
 Session::Session(const ACE_CString& guid, const ACE_CString& contextId)
     : IVorORK2APISessionClient(nullptr), m_guid(guid), m_context(contextId), m_id(0), m_channel(nullptr),
-      m_proxi(nullptr), m_stub(nullptr), m_terminatePending(false) {}
+      m_proxi(nullptr), m_stub(nullptr), m_terminatePending(false), m_creationAnswered(false) {}
 
 Session::~Session() {
     cleanComm();

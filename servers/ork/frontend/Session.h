@@ -114,6 +114,9 @@ private:
     tranzo::Stub* m_stub;
     bool m_terminatePending;
     ACE_CString m_terminateReason;
+    // Whether the client was told the session exists: until then it waits on
+    // its creation, so an end is answered as a failed creation.
+    bool m_creationAnswered;
     std::recursive_mutex m_lock;
 };
 

@@ -224,7 +224,7 @@ IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequ
         return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
     // The session's owner is the user the token named, not what the client says.
     setSubmissionUser(request.attributes);
-    session = Session::create(OrkFrontEnd::newGuid(), contextId);
+    session = Session::create(OrkFrontEnd::newGuid(), contextId, true);
     tranzo::Channel* channel = referenceChannel();
     const int32_t bound = session ? session->setComm(Ref<Connection>(this), channel) : -1;
     if (channel) channel->release();

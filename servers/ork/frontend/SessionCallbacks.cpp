@@ -27,7 +27,7 @@ int32_t Session::sessionCreated(const Ref<ISSN>& session, const AttributeList& a
         if (!m_connection) vor::throwError(FRONT_END_LOCK, "", VOR_LOCATION);
         connected = true;
         const int32_t sent = m_connection->sessionCreated(m_context, session, m_guid, attributes);
-        if (sent >= 0) m_creationAnswered = true;
+        if (sent >= 0) m_awaitingCreation = false;
         return sent;
     });
     if (result < 0 && connected) {
@@ -100,8 +100,8 @@ int32_t Session::terminate(const ACE_CString& reason, const IVorErrorInfo* error
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         const VorErrorInfo empty(0, "", "", "", vor::ArgList());
         Guard guard(m_lock);
-        if (!m_creationAnswered && m_connection) {
-            m_creationAnswered = true;
+        if (m_awaitingCreation && m_connection) {
+            m_awaitingCreation = false;
             m_connection->refuseCreation(m_context, error ? error : &empty);
             releaseNow = true;
             return 0;

@@ -14,6 +14,7 @@
 #include "UID.h"
 
 #include <ace/SString.h>
+#include <ace/Time_Value.h>
 
 #include <atomic>
 #include <functional>
@@ -197,8 +198,28 @@ private:
                                const ACE_CString& serviceName);
 
     // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
-    // the policy chooses go to the instance manager. Raises.
-    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep);
+    // the policy chooses go to the instance manager. With an idle linger set
+    // and mayLinger, an instance manager whose session has nothing waiting
+    // stays bound to it instead of asking the policy. Raises.
+    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger = true);
+    // The pipe count for an instance manager that has room again (freed
+    // tasks came back, or it was set up): freed at pipe depth 1, else the
+    // depth less the tasks it still holds.
+    uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
+    // Whether the policy is to be asked for another task for the instance
+    // manager: not while it holds tasks and its session has none waiting
+    // (the session would let it go under them), nor when it lingers instead.
+    bool mayAskForTask(const Ref<IVorTep>& tep, bool mayLinger);
+    // The idle linger: the instance manager waits, bound to its session, for
+    // the session's next task or the end of the linger, which sends it the
+    // next task or releases it as the policy decides.
+    void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
+    void serveLingering(const Ref<ISSN>& session);
+    struct LingerTicket {
+        ACE_CString tepId;
+        uint64_t number = 0;
+    };
+    void lingerExpired(LingerTicket ticket);
     // The instance manager leaves the session (when given) and goes back to the policy.
     void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
 
@@ -249,6 +270,7 @@ private:
     void giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text);
     // Registers a one-shot timer holding a reference to the manager until it has run.
     void registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds);
+    void registerOneShot(const Ref<ThreadInfoImplBase>& callback, const ACE_Time_Value& delay);
     void holdForTimer();
     int32_t refCount();
 
@@ -356,6 +378,19 @@ private:
     std::recursive_mutex m_counterLock;
     // The pause between two checks of waitForTepCleanup (one second).
     std::function<void()> m_cleanupPause;
+    // The task road's departures (TaskRoadSettings.h), read at construction.
+    uint32_t m_pipeDepth = 1;
+    uint32_t m_idleLingerMs = 0;
+    struct Lingering {
+        Ref<IVorTep> tep;
+        Ref<ISSN> session;
+        uint64_t number = 0;
+    };
+    // The lingering instance managers by id; a ticket's number tells its
+    // timer whether the linger it was set for is still the current one.
+    std::mutex m_lingerLock;
+    std::map<ACE_CString, Lingering> m_lingering;
+    uint64_t m_lingerTickets = 0;
 };
 
 #endif

@@ -46,11 +46,12 @@ void ARM::onMoreWork(const Ref<ISSN>& session) {
     }
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Sessiond Id: <" << session->getId()
                                                << "> has more tasks submitted");
+    if (m_idleLingerMs > 0) serveLingering(session);
     m_policy->onMoreTask(session);
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Finished: app name: <" << getApplicationName().c_str() << ">");
 }
 
-void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep) {
+void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger) {
     const ACE_CString tepId = tep ? tep->getTepId() : ACE_CString();
     VOR_LOG_ALL(armLogger(), "ARM::sendNextTaskToTep" << " Entered, pipeNum: <" << pipeNum << ">, tep: <"
                                                       << tepId.c_str() << ">");
@@ -60,6 +61,7 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep) {
             ARM_ASSERT_FAILED("m_policy != 0");
             vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
         }
+        if (!mayAskForTask(tep, mayLinger)) break;
         Ref<ITask> task;
         Ref<ISSN> chosen;
         if (!m_policy->getNextTask(tep, task, chosen)) break;

@@ -5,6 +5,7 @@
 #include "KeloI18n.h"
 #include "OrkARMSupport.h"
 #include "OrkRUDResManager.h"
+#include "TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,7 +60,9 @@ RUDResManager* ARM::resourceManager() {
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
     : m_app(profile),
       m_tepListenUrl(tepListenUrl),
-      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
+      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }),
+      m_pipeDepth(taskroad::pipeDepth()),
+      m_idleLingerMs(taskroad::idleLingerMs()) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);

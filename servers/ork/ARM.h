@@ -14,15 +14,17 @@
 #include "UID.h"
 
 #include <ace/SString.h>
-#include <ace/Time_Value.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -206,20 +208,22 @@ private:
     // tasks came back, or it was set up): freed at pipe depth 1, else the
     // depth less the tasks it still holds.
     uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
-    // Whether the policy is to be asked for another task for the instance
-    // manager: not while it holds tasks and its session has none waiting
-    // (the session would let it go under them), nor when it lingers instead.
-    bool mayAskForTask(const Ref<IVorTep>& tep, bool mayLinger);
+    // The next task for the instance manager: from the policy, or, while it
+    // still holds tasks, straight from its session, which then never lets it
+    // go under them; false when there is none or it lingers instead.
+    bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
     // The idle linger: the instance manager waits, bound to its session, for
     // the session's next task or the end of the linger, which sends it the
     // next task or releases it as the policy decides.
     void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
     void serveLingering(const Ref<ISSN>& session);
-    struct LingerTicket {
-        ACE_CString tepId;
-        uint64_t number = 0;
-    };
-    void lingerExpired(LingerTicket ticket);
+    // The linger's own thread ends lingers that are due. It is not the
+    // process's timer thread: that one holds its reactor while a callback
+    // runs, so a callback waiting for a session's or a connection's lock
+    // would stop every thread that registers a timer while holding it.
+    void lingerThread();
+    void endLinger(const Ref<IVorTep>& tep);
+    void stopLingerThread();
     // The instance manager leaves the session (when given) and goes back to the policy.
     void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
 
@@ -270,7 +274,6 @@ private:
     void giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text);
     // Registers a one-shot timer holding a reference to the manager until it has run.
     void registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds);
-    void registerOneShot(const Ref<ThreadInfoImplBase>& callback, const ACE_Time_Value& delay);
     void holdForTimer();
     int32_t refCount();
 
@@ -384,13 +387,15 @@ private:
     struct Lingering {
         Ref<IVorTep> tep;
         Ref<ISSN> session;
-        uint64_t number = 0;
+        std::chrono::steady_clock::time_point until;
     };
-    // The lingering instance managers by id; a ticket's number tells its
-    // timer whether the linger it was set for is still the current one.
+    // The lingering instance managers by id, and the thread that ends their
+    // lingers (started by the first one).
     std::mutex m_lingerLock;
+    std::condition_variable m_lingerWake;
     std::map<ACE_CString, Lingering> m_lingering;
-    uint64_t m_lingerTickets = 0;
+    std::thread m_lingerThread;
+    bool m_lingerStop = false;
 };
 
 #endif

@@ -61,10 +61,9 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayL
             ARM_ASSERT_FAILED("m_policy != 0");
             vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
         }
-        if (!mayAskForTask(tep, mayLinger)) break;
         Ref<ITask> task;
         Ref<ISSN> chosen;
-        if (!m_policy->getNextTask(tep, task, chosen)) break;
+        if (!nextTaskFor(tep, mayLinger, task, chosen)) break;
         const Ref<ISSN> owner = task ? task->getSession() : Ref<ISSN>();
         if (!owner) {
             ARM_ASSERT_FAILED("taskSsn != 0");

@@ -6,6 +6,7 @@
 
 #include "OrkARMSupport.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace armsupport;
@@ -31,31 +32,34 @@ uint32_t ARM::roomOn(const Ref<IVorTep>& tep, uint32_t freed) {
     return held < m_pipeDepth ? m_pipeDepth - static_cast<uint32_t>(held) : 0;
 }
 
-bool ARM::mayAskForTask(const Ref<IVorTep>& tep, bool mayLinger) {
-    if (m_pipeDepth <= 1 && m_idleLingerMs == 0) return true;
+bool ARM::nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen) {
+    if (m_pipeDepth <= 1 && m_idleLingerMs == 0) return m_policy->getNextTask(tep, task, chosen);
     const size_t held = m_pipeDepth > 1 ? tasksHeldBy(tep) : 0;
     const Ref<ISSN> session = tep->getSsn();
-    const bool waiting = session && session->getNumPending() > 0;
-    if (held > 0) return waiting;
-    if (m_idleLingerMs > 0 && mayLinger && !waiting && session && session->isOpen()) {
+    if (held > 0) {
+        if (!session || !session->takeQueuedTask(tep, task)) return false;
+        chosen = session;
+        return true;
+    }
+    if (m_idleLingerMs > 0 && mayLinger && session && session->isOpen() && session->getNumPending() == 0) {
         linger(tep, session);
         return false;
     }
-    return true;
+    return m_policy->getNextTask(tep, task, chosen);
 }
 
 void ARM::linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
-    LingerTicket ticket{tep->getTepId(), 0};
+    const ACE_CString tepId = tep->getTepId();
     {
         std::lock_guard<std::mutex> guard(m_lingerLock);
-        ticket.number = ++m_lingerTickets;
-        m_lingering[ticket.tepId] = Lingering{tep, session, ticket.number};
+        if (m_lingerStop) return;
+        m_lingering[tepId] =
+            Lingering{tep, session, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_idleLingerMs)};
+        if (!m_lingerThread.joinable()) m_lingerThread = std::thread([this] { lingerThread(); });
     }
-    LOG4CXX_DEBUG(armLogger(), "ARM::linger" << " tep Id: <" << ticket.tepId.c_str() << "> stays with Session Id: <"
+    m_lingerWake.notify_one();
+    LOG4CXX_DEBUG(armLogger(), "ARM::linger" << " tep Id: <" << tepId.c_str() << "> stays with Session Id: <"
                                              << session->getId() << "> for " << m_idleLingerMs << " ms");
-    const time_t seconds = static_cast<time_t>(m_idleLingerMs / 1000);
-    const suseconds_t micros = static_cast<suseconds_t>(m_idleLingerMs % 1000) * 1000;
-    registerOneShot(makeThreadInfo(this, &ARM::lingerExpired, ticket), ACE_Time_Value(seconds, micros));
 }
 
 void ARM::serveLingering(const Ref<ISSN>& session) {
@@ -79,17 +83,36 @@ void ARM::serveLingering(const Ref<ISSN>& session) {
         logAndDropLastError(log4cxx::Level::getWarn());
 }
 
-void ARM::lingerExpired(LingerTicket ticket) {
-    Ref<IVorTep> tep;
-    {
-        std::lock_guard<std::mutex> guard(m_lingerLock);
-        const auto entry = m_lingering.find(ticket.tepId);
-        // Served, or lingering again since: this timer has nothing to end.
-        if (entry == m_lingering.end() || entry->second.number != ticket.number) return;
-        tep = entry->second.tep;
-        m_lingering.erase(entry);
+void ARM::lingerThread() {
+    std::unique_lock<std::mutex> lock(m_lingerLock);
+    while (!m_lingerStop) {
+        const auto now = std::chrono::steady_clock::now();
+        auto next = std::chrono::steady_clock::time_point::max();
+        std::vector<Ref<IVorTep>> due;
+        for (auto entry = m_lingering.begin(); entry != m_lingering.end();) {
+            if (entry->second.until <= now) {
+                due.push_back(entry->second.tep);
+                entry = m_lingering.erase(entry);
+            } else {
+                next = std::min(next, entry->second.until);
+                ++entry;
+            }
+        }
+        if (due.empty()) {
+            if (next == std::chrono::steady_clock::time_point::max())
+                m_lingerWake.wait(lock);
+            else
+                m_lingerWake.wait_until(lock, next);
+            continue;
+        }
+        lock.unlock();
+        for (const Ref<IVorTep>& tep : due) endLinger(tep);
+        lock.lock();
     }
-    LOG4CXX_DEBUG(armLogger(), "ARM::lingerExpired" << " tep Id: <" << ticket.tepId.c_str() << ">");
+}
+
+void ARM::endLinger(const Ref<IVorTep>& tep) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::endLinger" << " tep Id: <" << tep->getTepId().c_str() << ">");
     // The policy now sends the next task or releases the instance manager.
     if (VOR_GUARDED([&]() -> int32_t {
             StateReadHold hold(m_stateLock);
@@ -97,4 +120,20 @@ void ARM::lingerExpired(LingerTicket ticket) {
             return 0;
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());
+}
+
+void ARM::stopLingerThread() {
+    std::map<ACE_CString, Lingering> left;
+    {
+        std::lock_guard<std::mutex> guard(m_lingerLock);
+        m_lingerStop = true;
+        left.swap(m_lingering);
+    }
+    m_lingerWake.notify_all();
+    if (!m_lingerThread.joinable()) return;
+    // The last reference may be dropped on the linger thread itself.
+    if (m_lingerThread.get_id() == std::this_thread::get_id())
+        m_lingerThread.detach();
+    else
+        m_lingerThread.join();
 }

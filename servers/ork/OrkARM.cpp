@@ -71,6 +71,7 @@ ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
 
 ARM::~ARM() {
     LOG4CXX_DEBUG(armLogger(), "ARM::~ARM" << " Entered:...");
+    stopLingerThread();
     m_app = Ref<IApplicationProfile>();
     m_journalingMgr = Ref<IJERequestAcceptor>();
     delete m_historyMgr;

@@ -40,15 +40,11 @@ void ARM::BlockEventSender::onRelease(int32_t status) {
 }
 
 void ARM::registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds) {
-    registerOneShot(callback, ACE_Time_Value(static_cast<time_t>(delaySeconds)));
-}
-
-void ARM::registerOneShot(const Ref<ThreadInfoImplBase>& callback, const ACE_Time_Value& delay) {
     // The start hook counts a reference and the end hook (destroy) drops it,
     // so the manager outlives the timer.
-    PeriodicManagerSingleton::instance()->registerMethod(callback, ACE_Time_Value::zero, delay,
-                                                         makeThreadInfo(this, &ARM::holdForTimer),
-                                                         makeThreadInfo(this, &ARM::destroy));
+    PeriodicManagerSingleton::instance()->registerMethod(
+        callback, ACE_Time_Value::zero, ACE_Time_Value(static_cast<time_t>(delaySeconds)),
+        makeThreadInfo(this, &ARM::holdForTimer), makeThreadInfo(this, &ARM::destroy));
 }
 
 void ARM::registerAsConsumer() {

@@ -76,6 +76,21 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
     return false;
 }
 
+bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
+    if (!tep) missingTep(__LINE__);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // One behind on the session's updates is sent them by getNextTask, once
+    // it has run what it holds.
+    if (m_state != SessionOpen || static_cast<int64_t>(tep->getContextSeqNum()) + 1 <
+                                      static_cast<int64_t>(m_contextSeqCounter))
+        return false;
+    if (!m_pendQ.takeFront(task)) return false;
+    if (!task) missingTask(__LINE__);
+    addTepToActiveMap(tep);
+    ++m_numRunning;
+    return true;
+}
+
 bool SSN::findAndExecuteTask(const Ref<IVorTep>& tep, bool& tepRemoved, bool removeTepIfIdle) {
     Ref<ITask> task;
     if (!getNextTask(tep, task, tepRemoved, removeTepIfIdle)) return false;

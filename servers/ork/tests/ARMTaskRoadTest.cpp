@@ -101,6 +101,13 @@ protected:
         const VorActionsInfo bound(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
         return im->answers().BindServiceResult(&success, &serviceId, session->getId(), &bound) == 0;
     }
+    // The task road's settings, a registered instance manager and a session
+    // of that many tasks bound to it.
+    void openRoad(uint32_t depth, uint32_t lingerMs, size_t count, Ref<ISSN>& session, std::vector<VorTaskId>& ids) {
+        ARMTestAccess::setTaskRoad(*manager, depth, lingerMs);
+        ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
+        ASSERT_TRUE(bindSessionWithTasks(count, session, ids));
+    }
     std::vector<VorTaskId> sentTasks() {
         std::vector<VorTaskId> ids;
         for (size_t n = 0; n < im->calls("EnqueueTask").size(); ++n) ids.push_back(sentTask(n));
@@ -153,11 +160,9 @@ TEST_F(ARMTaskRoadTest, AnInstanceManagerGetsItsNextTaskOnlyAfterTheResultOfTheO
 }
 
 TEST_F(ARMTaskRoadTest, APipeOfFourKeepsFourTasksOnTheInstanceManagerAndEveryTaskComesBackOnceInOrder) {
-    ARMTestAccess::setTaskRoad(*manager, 4, 0);
-    ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
     Ref<ISSN> session;
     std::vector<VorTaskId> ids;
-    ASSERT_TRUE(bindSessionWithTasks(6, session, ids));
+    ASSERT_NO_FATAL_FAILURE(openRoad(4, 0, 6, session, ids));
 
     // The bind's acknowledgement fills the pipe, in the session's order.
     ASSERT_TRUE(im->waitFor("EnqueueTask", 4, WAIT_MS));
@@ -186,11 +191,9 @@ TEST_F(ARMTaskRoadTest, APipeOfFourKeepsFourTasksOnTheInstanceManagerAndEveryTas
 }
 
 TEST_F(ARMTaskRoadTest, TheTasksQueuedOnALostInstanceManagerGoBackInOrderAndRunOnTheNextOne) {
-    ARMTestAccess::setTaskRoad(*manager, 4, 0);
-    ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
     Ref<ISSN> session;
     std::vector<VorTaskId> ids;
-    ASSERT_TRUE(bindSessionWithTasks(5, session, ids));
+    ASSERT_NO_FATAL_FAILURE(openRoad(4, 0, 5, session, ids));
     ASSERT_TRUE(im->waitFor("EnqueueTask", 4, WAIT_MS));
     sendResult(session->getId(), ids[0], "r1");
     ASSERT_TRUE(im->waitFor("EnqueueTask", 5, WAIT_MS));
@@ -214,11 +217,9 @@ TEST_F(ARMTaskRoadTest, TheTasksQueuedOnALostInstanceManagerGoBackInOrderAndRunO
 }
 
 TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedAfterTheLinger) {
-    ARMTestAccess::setTaskRoad(*manager, 1, 300);
-    ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
     Ref<ISSN> session;
     std::vector<VorTaskId> ids;
-    ASSERT_TRUE(bindSessionWithTasks(1, session, ids));
+    ASSERT_NO_FATAL_FAILURE(openRoad(1, 300, 1, session, ids));
     ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
     sendResult(session->getId(), ids[0], "r1");
     ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 1; }, WAIT_MS));

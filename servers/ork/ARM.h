@@ -223,7 +223,7 @@ private:
     // runs, so a callback waiting for a session's or a connection's lock
     // would stop every thread that registers a timer while holding it.
     void lingerThread();
-    void endLinger(const Ref<IVorTep>& tep);
+    void endLinger(const Ref<IVorTep>& tep, bool served);
     void stopLingerThread();
     // The instance manager leaves the session (when given) and goes back to the policy.
     void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
@@ -400,6 +400,8 @@ private:
         Ref<IVorTep> tep;
         Ref<ISSN> session;
         std::chrono::steady_clock::time_point until;
+        // A task of the session came: the linger thread sends it at once.
+        bool served = false;
     };
     // The lingering instance managers by id, and the thread that ends their
     // lingers (started by the first one).

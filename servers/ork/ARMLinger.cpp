@@ -63,24 +63,20 @@ void ARM::linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
 }
 
 void ARM::serveLingering(const Ref<ISSN>& session) {
-    Ref<IVorTep> tep;
+    // Sent from the linger thread, not from the client's: a client's messaging
+    // thread writes only to its own client.
+    bool found = false;
     {
         std::lock_guard<std::mutex> guard(m_lingerLock);
-        for (auto entry = m_lingering.begin(); entry != m_lingering.end(); ++entry) {
-            if (entry->second.session.get() != session.get()) continue;
-            tep = entry->second.tep;
-            m_lingering.erase(entry);
+        for (auto& entry : m_lingering) {
+            if (entry.second.session.get() != session.get() || entry.second.served) continue;
+            entry.second.served = true;
+            entry.second.until = std::chrono::steady_clock::now();
+            found = true;
             break;
         }
     }
-    if (!tep || tep->isReclaimed()) return;
-    // The client's submission does not fail for it: the task stays queued
-    // for the policy, which hears of it next.
-    if (VOR_GUARDED([&]() -> int32_t {
-            sendNextTaskToTep(roomOn(tep, 1), tep);
-            return 0;
-        }) < 0)
-        logAndDropLastError(log4cxx::Level::getWarn());
+    if (found) m_lingerWake.notify_one();
 }
 
 void ARM::lingerThread() {
@@ -88,10 +84,10 @@ void ARM::lingerThread() {
     while (!m_lingerStop) {
         const auto now = std::chrono::steady_clock::now();
         auto next = std::chrono::steady_clock::time_point::max();
-        std::vector<Ref<IVorTep>> due;
+        std::vector<std::pair<Ref<IVorTep>, bool>> due;
         for (auto entry = m_lingering.begin(); entry != m_lingering.end();) {
             if (entry->second.until <= now) {
-                due.push_back(entry->second.tep);
+                due.emplace_back(entry->second.tep, entry->second.served);
                 entry = m_lingering.erase(entry);
             } else {
                 next = std::min(next, entry->second.until);
@@ -106,17 +102,19 @@ void ARM::lingerThread() {
             continue;
         }
         lock.unlock();
-        for (const Ref<IVorTep>& tep : due) endLinger(tep);
+        for (const auto& [tep, served] : due) endLinger(tep, served);
         lock.lock();
     }
 }
 
-void ARM::endLinger(const Ref<IVorTep>& tep) {
-    LOG4CXX_DEBUG(armLogger(), "ARM::endLinger" << " tep Id: <" << tep->getTepId().c_str() << ">");
-    // The policy now sends the next task or releases the instance manager.
+void ARM::endLinger(const Ref<IVorTep>& tep, bool served) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::endLinger" << " tep Id: <" << tep->getTepId().c_str() << "> served: <" << served
+                                                << ">");
+    // The policy now sends the next task or, at the end of the time, releases
+    // the instance manager; a served one may linger again.
     if (VOR_GUARDED([&]() -> int32_t {
             StateReadHold hold(m_stateLock);
-            if (m_state == 0 && m_policy && !tep->isReclaimed()) sendNextTaskToTep(roomOn(tep, 1), tep, false);
+            if (m_state == 0 && m_policy && !tep->isReclaimed()) sendNextTaskToTep(roomOn(tep, 1), tep, served);
             return 0;
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());

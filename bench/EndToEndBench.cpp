@@ -29,18 +29,24 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--slots <n>] [--syscalls] [--perf <folder>] [--scale] [-h]\n"
+    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--syscalls] [--perf <folder>]\n"
+    "                      [--scale] [-h]\n"
     "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
     "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
     "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
     "  context switches from /proc).\n"
     "  --quick                 small counts (200 tasks each phase)\n"
     "  --slots <n>             instance-manager slots (default: as many as cores, at most 16)\n"
+    "  --pipe-depth <n>        the session manager's ORK_PIPE_DEPTH: tasks an instance manager holds at once,\n"
+    "                          1 to 4 (default 1)\n"
+    "  --linger <ms>           the session manager's ORK_IDLE_LINGER: how long an idle instance manager stays\n"
+    "                          with its session (default 0)\n"
     "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
     "                          the stack: the other figures of such a run are not comparable)\n"
     "  --perf <folder>         records a profile (perf) of this client and every stack process during the\n"
@@ -386,6 +392,8 @@ int main(int argc, char** argv) {
     bool systemCalls = false;
     int slots = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     std::string perfFolder;
+    // The session manager's task-road settings, handed on through the agent and the director.
+    std::vector<std::pair<const char*, std::string>> taskRoad;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
@@ -393,6 +401,10 @@ int main(int argc, char** argv) {
             scale = true;
         } else if (std::strcmp(argv[i], "--slots") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             slots = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--pipe-depth") == 0 && i + 1 < argc) {
+            taskRoad.push_back({"ORK_PIPE_DEPTH", argv[++i]});
+        } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
+            taskRoad.push_back({"ORK_IDLE_LINGER", argv[++i]});
         } else if (std::strcmp(argv[i], "--syscalls") == 0) {
             systemCalls = true;
         } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
@@ -416,11 +428,16 @@ int main(int argc, char** argv) {
     const int warmup = bench::environmentNumber("BENCH_WARMUP", quick ? 20 : 200);
     const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
 
+    std::string roadText;
+    for (const auto& [name, value] : taskRoad) {
+        ::setenv(name, value.c_str(), 1);
+        roadText += std::string("; ") + name + "=" + value;
+    }
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
     if (!bench::startStack(stack, user, password)) return 1;
-    std::printf("stack folder %s; %d instance-manager slots; session type %s; %d-byte input and output\n",
-                stack.path().c_str(), slots, SESSION_TYPE, PAYLOAD);
+    std::printf("stack folder %s; %d instance-manager slots; session type %s; %d-byte input and output%s\n",
+                stack.path().c_str(), slots, SESSION_TYPE, PAYLOAD, roadText.c_str());
 
     Figures ours;
     bool good = true;

@@ -53,7 +53,7 @@ public:
                           Ref<IXrmRes> resource);
 
     // The transport variables handed on to a started session manager, in order.
-    static const char* const ORK_ENVIRONMENT[11];
+    static const char* const ORK_ENVIRONMENT[13];
 };
 
 #endif

@@ -16,6 +16,8 @@
 #include <ace/SString.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <cstdint>
 #include <ctime>
@@ -23,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -198,8 +201,30 @@ private:
                                const ACE_CString& serviceName);
 
     // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
-    // the policy chooses go to the instance manager. Raises.
-    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep);
+    // the policy chooses go to the instance manager. With an idle linger set
+    // and mayLinger, an instance manager whose session has nothing waiting
+    // stays bound to it instead of asking the policy. Raises.
+    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger = true);
+    // The pipe count for an instance manager that has room again (freed
+    // tasks came back, or it was set up): freed at pipe depth 1, else the
+    // depth less the tasks it still holds.
+    uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
+    // The next task for the instance manager: from the policy, or, while it
+    // still holds tasks, straight from its session, which then never lets it
+    // go under them; false when there is none or it lingers instead.
+    bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
+    // The idle linger: the instance manager waits, bound to its session, for
+    // the session's next task or the end of the linger, which sends it the
+    // next task or releases it as the policy decides.
+    void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
+    void serveLingering(const Ref<ISSN>& session);
+    // The linger's own thread ends lingers that are due. It is not the
+    // process's timer thread: that one holds its reactor while a callback
+    // runs, so a callback waiting for a session's or a connection's lock
+    // would stop every thread that registers a timer while holding it.
+    void lingerThread();
+    void endLinger(const Ref<IVorTep>& tep, bool served);
+    void stopLingerThread();
     // The instance manager leaves the session (when given) and goes back to the policy.
     void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
 
@@ -368,6 +393,23 @@ private:
     std::recursive_mutex m_counterLock;
     // The pause between two checks of waitForTepCleanup (one second).
     std::function<void()> m_cleanupPause;
+    // The task road's departures (TaskRoadSettings.h), read at construction.
+    uint32_t m_pipeDepth = 1;
+    uint32_t m_idleLingerMs = 0;
+    struct Lingering {
+        Ref<IVorTep> tep;
+        Ref<ISSN> session;
+        std::chrono::steady_clock::time_point until;
+        // A task of the session came: the linger thread sends it at once.
+        bool served = false;
+    };
+    // The lingering instance managers by id, and the thread that ends their
+    // lingers (started by the first one).
+    std::mutex m_lingerLock;
+    std::condition_variable m_lingerWake;
+    std::map<ACE_CString, Lingering> m_lingering;
+    std::thread m_lingerThread;
+    bool m_lingerStop = false;
 };
 
 #endif

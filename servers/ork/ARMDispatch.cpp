@@ -46,11 +46,12 @@ void ARM::onMoreWork(const Ref<ISSN>& session) {
     }
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Sessiond Id: <" << session->getId()
                                                << "> has more tasks submitted");
+    if (m_idleLingerMs > 0) serveLingering(session);
     m_policy->onMoreTask(session);
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Finished: app name: <" << getApplicationName().c_str() << ">");
 }
 
-void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep) {
+void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger) {
     const ACE_CString tepId = tep ? tep->getTepId() : ACE_CString();
     VOR_LOG_ALL(armLogger(), "ARM::sendNextTaskToTep" << " Entered, pipeNum: <" << pipeNum << ">, tep: <"
                                                       << tepId.c_str() << ">");
@@ -62,15 +63,22 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep) {
         }
         Ref<ITask> task;
         Ref<ISSN> chosen;
-        if (!m_policy->getNextTask(tep, task, chosen)) break;
+        if (!nextTaskFor(tep, mayLinger, task, chosen)) break;
         const Ref<ISSN> owner = task ? task->getSession() : Ref<ISSN>();
         if (!owner) {
             ARM_ASSERT_FAILED("taskSsn != 0");
             vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
         }
+        // Sent from the linger thread, the task's result can come back on the
+        // connection's thread before the send returns, and must find the task
+        // running: with a linger it is booked first, as the session's own
+        // dispatch books it.
+        const Ref<ISSN> booking = chosen ? chosen : owner;
+        const bool bookFirst = m_idleLingerMs > 0;
+        if (bookFirst) booking->onTaskDispatched(task, tep);
         const int32_t sent = tep->enqueueTaskRequest(owner->getId(), task);
         if (sent >= 0) {
-            (chosen ? chosen : owner)->onTaskDispatched(task, tep);
+            if (!bookFirst) booking->onTaskDispatched(task, tep);
             --remaining;
             continue;
         }

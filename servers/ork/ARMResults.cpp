@@ -48,7 +48,7 @@ int32_t ARM::onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, I
             onErrorHelper(tep, session ? session->getServiceName() : ACE_CString(), *decision);
             return 0;
         }
-        if (!tep->isReclaimed()) sendNextTaskToTep(pipeNum, tep);
+        if (!tep->isReclaimed()) sendNextTaskToTep(roomOn(tep, pipeNum), tep);
         return 0;
     });
     logFinishedAll("ARM::onResult", result);

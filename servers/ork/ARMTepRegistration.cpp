@@ -32,9 +32,11 @@ ACE_CString where(const Ref<ISSN>& session, const Ref<IVorTep>& tep) {
 }
 
 // A session's task that an instance manager gave up goes back to the front
-// of its queue, and the instance manager leaves that session.
+// of its queue, and the instance manager leaves that session. Several taken
+// from one instance manager go back in reverse, so that they keep their order.
 void giveBack(const std::vector<Ref<ITask>>& tasks, const Ref<IVorTep>& tep, const char* expression) {
-    for (const Ref<ITask>& task : tasks) {
+    for (auto back = tasks.rbegin(); back != tasks.rend(); ++back) {
+        const Ref<ITask>& task = *back;
         const Ref<ISSN> session = task ? task->getSession() : Ref<ISSN>();
         if (!session) {
             ARM_ASSERT_FAILED(expression);

@@ -109,6 +109,10 @@ public:
     virtual bool addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) = 0;
     virtual bool removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t gracePeriod) = 0;
     virtual bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) = 0;
+    // A further task for an instance manager that still runs tasks of the
+    // session (a pipe deeper than one): the first waiting one, booked as
+    // getNextTask books it, or false, and the instance manager stays as it is.
+    virtual bool takeQueuedTask(const Ref<IVorTep>&, Ref<ITask>&) { return false; }
     // A duplicate of the common data (the caller releases it), or null.
     virtual ACE_Message_Block* getCommonData() = 0;
     virtual void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) = 0;

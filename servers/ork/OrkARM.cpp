@@ -5,6 +5,7 @@
 #include "KeloI18n.h"
 #include "OrkARMSupport.h"
 #include "OrkRUDResManager.h"
+#include "TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>
@@ -64,7 +65,9 @@ RUDResManager* ARM::resourceManager() {
 ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
     : m_app(profile),
       m_tepListenUrl(tepListenUrl),
-      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }) {
+      m_cleanupPause([] { std::this_thread::sleep_for(std::chrono::seconds(1)); }),
+      m_pipeDepth(taskroad::pipeDepth()),
+      m_idleLingerMs(taskroad::idleLingerMs()) {
     if (!profile) {
         vor::assertFailed("applicationProfile != 0", "OrkARM", __LINE__);
         vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
@@ -73,6 +76,7 @@ ARM::ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl)
 
 ARM::~ARM() {
     LOG4CXX_DEBUG(armLogger(), "ARM::~ARM" << " Entered:...");
+    stopLingerThread();
     m_app = Ref<IApplicationProfile>();
     m_journalingMgr = Ref<IJERequestAcceptor>();
     delete m_historyMgr;

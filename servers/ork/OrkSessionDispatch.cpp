@@ -76,6 +76,21 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
     return false;
 }
 
+bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
+    if (!tep) missingTep(__LINE__);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // One behind on the session's updates is sent them by getNextTask, once
+    // it has run what it holds.
+    if (m_state != SessionOpen || static_cast<int64_t>(tep->getContextSeqNum()) + 1 <
+                                      static_cast<int64_t>(m_contextSeqCounter))
+        return false;
+    if (!m_pendQ.takeFront(task)) return false;
+    if (!task) missingTask(__LINE__);
+    addTepToActiveMap(tep);
+    ++m_numRunning;
+    return true;
+}
+
 bool SSN::findAndExecuteTask(const Ref<IVorTep>& tep, bool& tepRemoved, bool removeTepIfIdle) {
     Ref<ITask> task;
     if (!getNextTask(tep, task, tepRemoved, removeTepIfIdle)) return false;
@@ -283,12 +298,14 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
             continue;
         }
         if (result < 0) logAndDropLastError(log4cxx::Level::getDebug());
+        // Every task the instance manager still holds goes back, the first
+        // taken ending at the front: with a deeper pipe it holds several.
         std::vector<Ref<ITask>> taken;
         tep->dequeueTasks(taken);
-        if (!taken.empty()) {
-            Ref<ISSN> owner = task->getSession();
+        for (auto back = taken.rbegin(); back != taken.rend(); ++back) {
+            Ref<ISSN> owner = (*back)->getSession();
             if (!owner) missingTaskSession(__LINE__);
-            owner->requeueTask(task);
+            owner->requeueTask(*back);
         }
         removeTepFromActiveMap(tep);
     }
@@ -301,11 +318,12 @@ void SSN::onTepReclaim(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     std::vector<Ref<ITask>> tasks;
     tep->dequeueTasks(tasks);
-    for (const Ref<ITask>& task : tasks) {
-        if (!task) missingTask(__LINE__);
-        Ref<ISSN> owner = task->getSession();
+    // Back to the front in reverse, so that they keep their order.
+    for (auto back = tasks.rbegin(); back != tasks.rend(); ++back) {
+        if (!*back) missingTask(__LINE__);
+        Ref<ISSN> owner = (*back)->getSession();
         if (!owner) missingTaskSession(__LINE__);
-        owner->requeueTask(task);
+        owner->requeueTask(*back);
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     removeTepFromActiveMap(tep);

@@ -1,7 +1,9 @@
 // The whole road of a session's tasks with the real scheduling policy,
 // sessions and instance-manager connection: an instance manager that the
 // test drives on loopback registers, has the session bound and gets one
-// task at a time, the next only after the result of the one before.
+// task at a time, the next only after the result of the one before; with a
+// deeper pipe it holds up to that many, and with an idle linger it stays
+// with its session for that long after the session ran out of tasks.
 #include "ARMSessionFixture.h"
 #include "Eventually.h"
 #include "FakeInstanceManager.h"
@@ -84,6 +86,34 @@ protected:
         for (TaskOutputItem* item : outputs) delete item;
     }
 
+    // A session with common data (so it is bound with a context) and the
+    // ids of its tasks, bound to the instance manager: true once the bind
+    // was answered.
+    bool bindSessionWithTasks(size_t count, Ref<ISSN>& session, std::vector<VorTaskId>& ids) {
+        SessionRequest* request = ARMSessionFixture::request("Plain");
+        request->commonData.size(2);
+        request->commonData.copy("cd", 2);
+        request->sendAsap = true;
+        if (manager->createSession(request, frontEnd.get(), session) != 0) return false;
+        for (size_t n = 0; n < count; ++n) ids.push_back(sessiontest::submit(session));
+        if (!im->waitFor("BindService", im->calls("BindService").size() + 1, WAIT_MS)) return false;
+        const ACE_CString serviceId("s1");
+        const VorActionsInfo bound(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
+        return im->answers().BindServiceResult(&success, &serviceId, session->getId(), &bound) == 0;
+    }
+    // The task road's settings, a registered instance manager and a session
+    // of that many tasks bound to it.
+    void openRoad(uint32_t depth, uint32_t lingerMs, size_t count, Ref<ISSN>& session, std::vector<VorTaskId>& ids) {
+        ARMTestAccess::setTaskRoad(*manager, depth, lingerMs);
+        ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
+        ASSERT_TRUE(bindSessionWithTasks(count, session, ids));
+    }
+    std::vector<VorTaskId> sentTasks() {
+        std::vector<VorTaskId> ids;
+        for (size_t n = 0; n < im->calls("EnqueueTask").size(); ++n) ids.push_back(sentTask(n));
+        return ids;
+    }
+
     TepConnectionManager* tepManager = TepConnectionManager::instance();
     std::string address;
     std::unique_ptr<FakeInstanceManager> im;
@@ -126,6 +156,87 @@ TEST_F(ARMTaskRoadTest, AnInstanceManagerGetsItsNextTaskOnlyAfterTheResultOfTheO
     ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 2; }, WAIT_MS));
     EXPECT_EQ("r1", frontEnd->results[0].output);
     EXPECT_EQ("r2", frontEnd->results[1].output);
+    EXPECT_EQ(2u, im->calls("EnqueueTask").size());
+}
+
+TEST_F(ARMTaskRoadTest, APipeOfFourKeepsFourTasksOnTheInstanceManagerAndEveryTaskComesBackOnceInOrder) {
+    Ref<ISSN> session;
+    std::vector<VorTaskId> ids;
+    ASSERT_NO_FATAL_FAILURE(openRoad(4, 0, 6, session, ids));
+
+    // The bind's acknowledgement fills the pipe, in the session's order.
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 4, WAIT_MS));
+    EXPECT_EQ(std::vector<VorTaskId>(ids.begin(), ids.begin() + 4), sentTasks());
+    // Each result makes room for one more.
+    sendResult(session->getId(), ids[0], "r1");
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 5, WAIT_MS));
+    sendResult(session->getId(), ids[1], "r2");
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 6, WAIT_MS));
+    EXPECT_EQ(ids, sentTasks());
+
+    // With the queue empty and tasks still held, results send nothing and
+    // the instance manager stays bound under them.
+    sendResult(session->getId(), ids[2], "r3");
+    sendResult(session->getId(), ids[3], "r4");
+    sendResult(session->getId(), ids[4], "r5");
+    ASSERT_TRUE(testing_util::eventually([&] { return session->getNumDone() == 5; }, WAIT_MS));
+    EXPECT_TRUE(im->calls("UnbindService").empty());
+    sendResult(session->getId(), ids[5], "r6");
+
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 6; }, WAIT_MS));
+    for (size_t n = 0; n < 6; ++n) EXPECT_EQ("r" + std::to_string(n + 1), frontEnd->results[n].output);
+    EXPECT_EQ(6u, im->calls("EnqueueTask").size());
+    // Once it holds nothing and the session nothing, it is released as before.
+    EXPECT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
+}
+
+TEST_F(ARMTaskRoadTest, TheTasksQueuedOnALostInstanceManagerGoBackInOrderAndRunOnTheNextOne) {
+    Ref<ISSN> session;
+    std::vector<VorTaskId> ids;
+    ASSERT_NO_FATAL_FAILURE(openRoad(4, 0, 5, session, ids));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 4, WAIT_MS));
+    sendResult(session->getId(), ids[0], "r1");
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 5, WAIT_MS));
+
+    // The connection ends with four tasks on it: all four wait again.
+    im.reset();
+    ASSERT_TRUE(testing_util::eventually([&] { return session->getNumPending() == 4; }, WAIT_MS));
+    EXPECT_EQ(0, session->getNumRunning());
+
+    // The next instance manager runs them in the session's order.
+    ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
+    const ACE_CString serviceId("s1");
+    const VorActionsInfo bound(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
+    ASSERT_TRUE(im->waitFor("BindService", 1, WAIT_MS));
+    EXPECT_EQ(0, im->answers().BindServiceResult(&success, &serviceId, session->getId(), &bound));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 4, WAIT_MS));
+    EXPECT_EQ(std::vector<VorTaskId>(ids.begin() + 1, ids.end()), sentTasks());
+    for (size_t n = 1; n < ids.size(); ++n) sendResult(session->getId(), ids[n], "again");
+    ASSERT_TRUE(testing_util::eventually([&] { return session->getNumDone() == 5; }, WAIT_MS));
+    EXPECT_EQ(5u, frontEnd->results.size());
+}
+
+TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedAfterTheLinger) {
+    Ref<ISSN> session;
+    std::vector<VorTaskId> ids;
+    ASSERT_NO_FATAL_FAILURE(openRoad(1, 300, 1, session, ids));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
+    sendResult(session->getId(), ids[0], "r1");
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 1; }, WAIT_MS));
+
+    // A task submitted while it lingers goes straight to it, still bound.
+    ids.push_back(sessiontest::submit(session));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 2, WAIT_MS));
+    EXPECT_EQ(ids, sentTasks());
+    EXPECT_TRUE(im->calls("UnbindService").empty());
+    EXPECT_EQ(1u, im->calls("BindService").size());
+    sendResult(session->getId(), ids[1], "r2");
+
+    // After the linger the policy lets it go, as it does at once without one.
+    ASSERT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
+    auto& unbind = im->calls("UnbindService")[0].as<ITepSession::UnbindService_Call>();
+    EXPECT_EQ(session->getId(), unbind.argument<1>());
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 2; }, WAIT_MS));
     EXPECT_EQ(2u, im->calls("EnqueueTask").size());
 }
 

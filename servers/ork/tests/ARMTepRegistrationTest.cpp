@@ -260,9 +260,10 @@ TEST_F(ARMTepRegistrationTest, ALostInstanceManagerLeavesServiceAndItsTasksGoBac
     EXPECT_NE(std::string::npos,
               lost[0].find(armsupport::catalogueText(75007, {"t1", "4321", "app1", "h1", ""}).c_str()))
         << lost[0];
-    EXPECT_EQ((std::vector<std::string>{"policy removeResource t1", "session 1 requeueTask 11",
+    // Last first: each goes to the front of its queue, so the queues keep their order.
+    EXPECT_EQ((std::vector<std::string>{"policy removeResource t1", "session 1 requeueTask 12",
                                         "session 1 removeResource t1", "session 2 requeueTask 21",
-                                        "session 2 removeResource t1", "session 1 requeueTask 12",
+                                        "session 2 removeResource t1", "session 1 requeueTask 11",
                                         "session 1 removeResource t1"}),
               journal.calls());
     EXPECT_EQ(std::vector<std::string>{"replace(h1, 0, none)"}, xrm.calls());

@@ -53,6 +53,11 @@ public:
         if (own) own->destory();
     }
     static void setCleanupPause(ARM& arm, std::function<void()> pause) { arm.m_cleanupPause = std::move(pause); }
+    // The task road's departures, as the environment would set them.
+    static void setTaskRoad(ARM& arm, uint32_t pipeDepth, uint32_t idleLingerMs) {
+        arm.m_pipeDepth = pipeDepth;
+        arm.m_idleLingerMs = idleLingerMs;
+    }
     // The internal operations, each under a read hold of the state lock as their callers take it.
     static void sendNextTaskToTep(ARM& arm, uint32_t pipeNum, const Ref<IVorTep>& tep) {
         StateReadHold hold(arm.m_stateLock);

@@ -277,6 +277,8 @@ TEST_F(SessionDispatchTest, RemovingAnInstance) {
         {"idle", "idle", 0, 0, true, false, {}, {}},
         {"active without a task", "active", 0, 0, true, false, {}, {}},
         {"running a task, no grace", "running", 0, 0, true, false, {1}, {}},
+        {"holding three tasks (a deeper pipe), no grace: all back in order", "running three", 0, 0, true, false,
+         {1, 2, 3}, {}},
         {"running a task, grace period", "running", 5, 0, false, true, {}, {"t1"}},
         {"running a task, suspend refused", "running", 5, code(0x890084ed), true, false, {1}, {}},
         {"not the session's", "none", 0, 0, false, false, {}, {}},
@@ -294,6 +296,14 @@ TEST_F(SessionDispatchTest, RemovingAnInstance) {
             submit(plain.get());
             ASSERT_TRUE(plain->addResource(bound.get(), false));
         }
+        if (where == "running three") {
+            for (int n = 0; n < 3; ++n) submit(plain.get());
+            ASSERT_TRUE(plain->addResource(bound.get(), false));
+            bool removed = false;
+            for (int n = 0; n < 2; ++n)
+                ASSERT_TRUE(SSNTestAccess::findAndExecuteTask(*plain, bound.get(), removed, false));
+            ASSERT_EQ(3, plain->getNumRunning());
+        }
         bool suspendPending = !c.suspendPending;
         EXPECT_EQ(c.result, plain->removeResource(bound.get(), suspendPending, c.grace));
         EXPECT_EQ(c.suspendPending, suspendPending);
@@ -304,6 +314,7 @@ TEST_F(SessionDispatchTest, RemovingAnInstance) {
             EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{6, c.grace}}), bound->suspends);
             EXPECT_EQ(c.pending.empty() ? 1 : 0, plain->getNumRunning());
         }
+        if (where == "running three") EXPECT_EQ(0, plain->getNumRunning());
     }
 }
 
@@ -319,7 +330,8 @@ TEST_F(SessionDispatchTest, AReclaimedInstanceGivesItsTasksBack) {
     plain->onTepReclaim(reclaimed.get());
     EXPECT_TRUE(reclaimed->tasks.empty());
     EXPECT_TRUE(SSNTestAccess::active(*plain).empty());
-    EXPECT_EQ((std::vector<VorTaskId>{2, 1, 3}), SSNTestAccess::pendingIds(*plain));
+    // Back at the front in the order they were sent, before the one never sent.
+    EXPECT_EQ((std::vector<VorTaskId>{1, 2, 3}), SSNTestAccess::pendingIds(*plain));
     EXPECT_EQ(0, plain->getNumRunning());
 }
 

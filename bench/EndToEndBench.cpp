@@ -8,9 +8,9 @@
 #include "ChildProcess.h"
 #include "KeloEntryPoints.h"
 #include "LocalStack.h"
+#include "StackClient.h"
 #include "TempDir.h"
 #include "kelo.h"
-#include "vorpingMessages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,10 +47,14 @@ const char* const USAGE =
     "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200)\n"
     "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
 
-const char* const SESSION_TYPE = "UnrecoverableNoHistoricalData";
-constexpr int PAYLOAD = 1024;
-
 using Clock = std::chrono::steady_clock;
+using bench::PAYLOAD;
+using bench::SESSION_TYPE;
+using bench::Memory;
+using bench::Tally;
+using bench::memoryOf;
+using bench::send;
+using bench::take;
 
 struct Figures {
     double tasksPerSecond = 0;
@@ -59,63 +63,8 @@ struct Figures {
     bool ran = false;
 };
 
-// Every task number 1..n came back exactly once.
-class Tally {
-public:
-    explicit Tally(int n) : seen_(n + 1, 0) {}
-    void add(int task) {
-        if (task < 1 || task >= static_cast<int>(seen_.size())) {
-            ++outside_;
-            return;
-        }
-        ++seen_[task];
-    }
-    bool allOnce(std::string& problem) const {
-        int missing = 0, twice = 0;
-        for (size_t i = 1; i < seen_.size(); ++i) {
-            if (seen_[i] == 0) ++missing;
-            if (seen_[i] > 1) ++twice;
-        }
-        std::ostringstream text;
-        text << missing << " missing, " << twice << " more than once, " << outside_ << " outside 1 to "
-             << seen_.size() - 1;
-        problem = text.str();
-        return missing == 0 && twice == 0 && outside_ == 0;
-    }
-
-private:
-    std::vector<int> seen_;
-    int outside_ = 0;
-};
-
 kelo::Session* openSession(kelo::Connection& connection, int flags) {
-    kelo::SessionCreationAttributes attributes;
-    attributes.setSessionName("bench_endtoend");
-    attributes.setSessionType(SESSION_TYPE);
-    attributes.setSessionFlags(flags);
-    return connection.createSession(attributes);
-}
-
-void send(kelo::Session& session, int task, int inputSize = PAYLOAD) {
-    vorpingInputMessage input(task, inputSize, PAYLOAD, 0, false, false, 0);
-    kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
-}
-
-// Reads each result's task number into the tally; false on a failed task.
-bool take(kelo::EnumItems& results, Tally& tally, int& taken) {
-    bool allGood = true;
-    kelo::KeloSmartPtr<kelo::TaskOutputHandle> result;
-    while (results.getNext(result)) {
-        ++taken;
-        if (!result->isSuccessful()) {
-            allGood = false;
-            continue;
-        }
-        vorpingOutputMessage output;
-        result->populateTaskOutput(&output);
-        tally.add(output.getTaskId());
-    }
-    return allGood;
+    return bench::openSession(connection, "bench_endtoend", flags);
 }
 
 // Sends n tasks numbered 1..n without waiting while a second thread fetches
@@ -279,26 +228,9 @@ void row(const char* measure, double ours, const Figures& peer, double peerValue
     std::printf("%-26s %12.1f  %-36s %8s  %-14s %s\n", measure, ours, peerText, ratio, aim, met);
 }
 
-// The session manager's resident sizes in kB from /proc/<pid>/status.
-struct Memory {
-    long rss = -1;
-    long hwm = -1;
-};
-
-Memory memoryOf(pid_t pid) {
-    Memory memory;
-    std::istringstream lines(testing_util::readFile("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.compare(0, 6, "VmRSS:") == 0) memory.rss = std::atol(line.c_str() + 6);
-        if (line.compare(0, 6, "VmHWM:") == 0) memory.hwm = std::atol(line.c_str() + 6);
-    }
-    return memory;
-}
-
 pid_t sessionManagerPid(const testing_util::LocalStack& stack) {
     for (pid_t pid : stack.processesInFolder()) {
-        const std::string line = testing_util::readFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (line.substr(0, line.find('\0')) == stack.file("bin/ork")) return pid;
+        if (bench::programOf(pid) == stack.file("bin/ork")) return pid;
     }
     return -1;
 }
@@ -334,26 +266,15 @@ int scaleCheck(bool quick) {
     const int tasks = bench::environmentNumber("BENCH_SCALE_TASKS", quick ? 2000 : 1000000);
     const int inputSize = bench::environmentNumber("BENCH_SCALE_INPUT", PAYLOAD);
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 0);
-    if (stack.layOut(stack.file("layout.out")) != 0) {
-        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
-                     testing_util::readFile(stack.file("layout.out")).c_str());
-        return 1;
-    }
     const std::string paging = stack.file("paging");
-    std::system(("mkdir -p '" + paging + "'").c_str());
-    if (!prepareScaleProfile(stack, paging)) {
-        std::fprintf(stderr, "the profile has no ORK element to change\n");
-        return 1;
-    }
-    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
     std::string user, password;
-    std::getline(credential, user);
-    std::getline(credential, password);
-    if (!stack.startAgent()) {
-        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
-        return 1;
-    }
-    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    const bool started = bench::startStack(stack, user, password, [&] {
+        std::system(("mkdir -p '" + paging + "'").c_str());
+        if (prepareScaleProfile(stack, paging)) return true;
+        std::fprintf(stderr, "the profile has no ORK element to change\n");
+        return false;
+    });
+    if (!started) return 1;
     std::printf("scale check: stack folder %s; no instance-manager slots; %d tasks of %d bytes\n",
                 stack.path().c_str(), tasks, inputSize);
     int status = 0;
@@ -388,7 +309,8 @@ int scaleCheck(bool quick) {
             std::printf("peak (VmHWM)                     %ld kB (sampled peak %ld kB)\n", after.hwm,
                         peakRss.load());
             std::printf("when the last task was taken in  %ld kB\n", takenIn.rss);
-            std::printf("growth per queued task           %.1f bytes (input %d bytes)\n", growthPerTask, inputSize);
+            std::printf("growth per queued task           %.1f bytes (input %d bytes; aim < 200: %s)\n", growthPerTask,
+                        inputSize, growthPerTask < 200 ? "met" : "not met");
             std::printf("after 10 s of waiting            %ld kB (%+ld kB)\n", after.rss, after.rss - takenIn.rss);
             std::printf("paging store on disk             %lld bytes\n", bytesOnDisk(paging));
             std::printf("tasks taken in per second        %.0f\n", tasks / seconds);
@@ -441,20 +363,8 @@ int main(int argc, char** argv) {
     const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
 
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 4);
-    if (stack.layOut(stack.file("layout.out")) != 0) {
-        std::fprintf(stderr, "the stack folder could not be laid out:\n%s\n",
-                     testing_util::readFile(stack.file("layout.out")).c_str());
-        return 1;
-    }
-    std::istringstream credential(testing_util::readFile(stack.file("conf/vorping.credential")));
     std::string user, password;
-    std::getline(credential, user);
-    std::getline(credential, password);
-    if (!stack.startAgent()) {
-        std::fprintf(stderr, "the stack did not start:\n%s\n", stack.agentOutput().c_str());
-        return 1;
-    }
-    ::setenv("KELO_HOME", stack.path().c_str(), 1);
+    if (!bench::startStack(stack, user, password)) return 1;
     std::printf("stack folder %s; 4 instance-manager slots; session type %s; %d-byte input and output\n",
                 stack.path().c_str(), SESSION_TYPE, PAYLOAD);
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -96,6 +97,7 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
         error = errno;
         return -1;
     }
+    const pid_t starter = getpid();
     const pid_t child = fork();
     if (child < 0) {
         error = errno;
@@ -113,7 +115,12 @@ pid_t launchProcess(const LaunchRequest& request, int& error) {
             action.sa_handler = SIG_DFL;
             sigaction(signal, &action, nullptr);
         }
+        if (request.endsWithStarter) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != starter) _exit(127);
+        }
         if (request.detached) setsid();
+        if (request.standardInput >= 0 && request.standardInput != STDIN_FILENO) dup2(request.standardInput, STDIN_FILENO);
         if (request.standardOutput >= 0 && request.standardOutput != STDOUT_FILENO)
             dup2(request.standardOutput, STDOUT_FILENO);
         if (request.errorOutput >= 0 && request.errorOutput != STDERR_FILENO) dup2(request.errorOutput, STDERR_FILENO);

@@ -22,17 +22,24 @@ struct LaunchRequest {
     std::string workDir;
     // A session (and process group) of its own, led by the child.
     bool detached = true;
+    // A descriptor the child's standard input comes from; -1: the manager's own.
+    int standardInput = -1;
     // A descriptor the child's standard output goes to; -1: the manager's own.
     int standardOutput = -1;
     // A descriptor the child's standard error goes to; -1: the manager's own.
     int errorOutput = -1;
+    // The child is killed when the thread that started it ends (so only a
+    // caller whose starting thread lives as long as the process asks for it),
+    // and a child whose starter has already ended does not run at all: no
+    // child outlives a starter that was killed.
+    bool endsWithStarter = false;
 };
 
 // The started process's id, or -1 with the reason's errno in error: a
 // program that cannot be found or executed, or a work folder that cannot be
 // entered, is reported here (through a close-on-exec pipe), not as an exit.
-// The child gets only descriptors 0 to 2 of the manager (its standard output
-// and error replaced by standardOutput and errorOutput when given), default
+// The child gets only descriptors 0 to 2 of the manager (replaced by
+// standardInput, standardOutput and errorOutput when given), default
 // signal handling and an empty signal mask.
 pid_t launchProcess(const LaunchRequest& request, int& error);
 

@@ -1,6 +1,7 @@
 #include "IODriver.h"
 
 #include "ConfParam.h"
+#include "DeadPeerTimeout.h"
 #include "DriverFactory.h"
 #include "DrvLogger.h"
 #include "InternalLinks.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace tranzo {
@@ -130,6 +132,10 @@ ACE_CString IODriver::anyAddress() const { return driver_ ? ACE_CString(driver_-
 
 void IODriver::applyOptions(tranzodrv::Channel* channel) const {
     for (const auto& entry : optionTable_) channel->option(entry.first.c_str(), entry.second.c_str());
+    if (deadPeerSeconds_ <= 0 || channel->handle() < 0) return;
+    const int failed = applyDeadPeerTimeout(channel->handle(), deadPeerSeconds_);
+    if (failed != 0)
+        LOG4CXX_WARN(routerLogger(), "The dead-peer time-out of a connection could not be set: " << std::strerror(failed));
 }
 
 int init(int32_t threads, const char* driverName, const char* driverArgument, const char* driverOptions) {

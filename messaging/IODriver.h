@@ -39,8 +39,13 @@ public:
 
     // The driver's any-address text; empty without a driver.
     ACE_CString anyAddress() const;
-    // Sets every option of the table on a new connection.
+    // Sets every option of the table on a new connection, then the dead-peer
+    // bound when one is set.
     void applyOptions(tranzodrv::Channel* channel) const;
+    // Every later connection of this driver notices a silent peer within
+    // the seconds (an internal link's driver, set once before use).
+    void noticeDeadPeerWithin(int seconds) { deadPeerSeconds_ = seconds; }
+    int deadPeerSeconds() const { return deadPeerSeconds_; }
 
 private:
     bool resolveOptions(const char* received);
@@ -53,6 +58,7 @@ private:
     ACE_CString argument_;
     ACE_CString options_;
     OptionTable optionTable_;
+    int deadPeerSeconds_ = 0;  // 0: the driver's own keep-alive rule
 };
 
 // Starts messaging for the process (create_IO_Driver): 0 when the IO driver

@@ -1,5 +1,6 @@
 #include "InternalLinks.h"
 
+#include "DeadPeerTimeout.h"
 #include "IODriver.h"
 
 #include <ace/Guard_T.h>
@@ -22,9 +23,17 @@ const char SSL_PREFIX[] = "SSL[";
 const char RULE_KEYS[] = "SERVER_AUTH=HOST,CLIENT_AUTH=REQUIRE";
 const char* const LOCAL_KEYS[] = {"CERTIFICATE", "PRIVATE_KEY", "CLIENT_AUTH"};
 
-std::atomic<IODriver*> tlsDriver{nullptr};
+std::atomic<IODriver*> outgoingDriver{nullptr};
 
 ACE_CString settingArgument() { return internalTlsArgument(std::getenv(INTERNAL_TLS_SETTING)); }
+
+IODriver* newDriverFromSettings() {
+    const ACE_CString argument = settingArgument();
+    IODriver* io = argument.length() == 0 ? new IODriver(0, nullptr, nullptr, nullptr)
+                                          : new IODriver(0, SSL_DRIVER, argument.c_str(), nullptr);
+    io->noticeDeadPeerWithin(internalLinkTimeout());
+    return io;
+}
 
 bool isLocalKey(const std::string& pair) {
     const std::string name = pair.substr(0, pair.find('='));
@@ -40,27 +49,21 @@ ACE_CString internalTlsArgument(const char* setting) {
     return ACE_CString(SSL_PREFIX) + RULE_KEYS + "," + setting + "]";
 }
 
-IODriver* newInternalLinkDriver() {
-    const ACE_CString argument = settingArgument();
-    if (argument.length() == 0) return new IODriver(0, nullptr, nullptr, nullptr);
-    return new IODriver(0, SSL_DRIVER, argument.c_str(), nullptr);
-}
+IODriver* newInternalLinkDriver() { return newDriverFromSettings(); }
 
 IODriver* internalLinkDriver() {
-    const ACE_CString argument = settingArgument();
-    if (argument.length() == 0) return create_IO_Driver(0, nullptr, nullptr, nullptr);
-    IODriver* io = tlsDriver.load();
+    IODriver* io = outgoingDriver.load();
     if (io) return io;
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, *lock, nullptr);
-    io = tlsDriver.load();
+    io = outgoingDriver.load();
     if (io) return io;
-    io = new IODriver(0, SSL_DRIVER, argument.c_str(), nullptr);
-    tlsDriver.store(io);
+    io = newDriverFromSettings();
+    outgoingDriver.store(io);
     return io;
 }
 
-void finiInternalLinkDriver() { delete tlsDriver.exchange(nullptr); }
+void finiInternalLinkDriver() { delete outgoingDriver.exchange(nullptr); }
 
 ACE_CString argumentForPeers(const char* argument) {
     if (argument == nullptr) return ACE_CString();

@@ -11,7 +11,8 @@
 // with mutual TLS: a server asks every peer for a certificate from the CA
 // and a client checks that the server's certificate names the host it
 // connected to. These checks are the rule's and cannot be turned off by the
-// setting.
+// setting. Every internal link notices a silent peer within the bound of
+// KELO_INTERNAL_LINK_TIMEOUT (DeadPeerTimeout.h).
 namespace tranzo {
 
 class IODriver;
@@ -21,15 +22,16 @@ extern const char* const INTERNAL_TLS_SETTING;  // "KELO_INTERNAL_TLS"
 // The SSL driver argument for the setting's text; empty for no text (plain TCP).
 ACE_CString internalTlsArgument(const char* setting);
 
-// A new driver for an internal listener, from the setting in the
+// A new driver for an internal listener, from the settings in the
 // environment; the caller deletes it after its acceptors and channels.
 IODriver* newInternalLinkDriver();
 
-// The driver of the process's outgoing internal links: the process's own
-// driver (create_IO_Driver) when the links are plain TCP, else one SSL
-// driver made on first use and ended by tranzo::fini.
+// The driver of the process's outgoing internal links, from the settings
+// in the environment: one of its own (the process's driver serves the
+// client-facing links under their keep-alive rule), made on first use and
+// ended by tranzo::fini.
 IODriver* internalLinkDriver();
-// Ends the SSL driver of internalLinkDriver (tranzo::fini calls it).
+// Ends the driver of internalLinkDriver (tranzo::fini calls it).
 void finiInternalLinkDriver();
 
 // A driver argument as peers may see it in a published URL: the SSL keys

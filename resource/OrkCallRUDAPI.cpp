@@ -151,3 +151,8 @@ int call_rud_signalContainer(rud_handle* handle, const Ref<IXrmRes>& resource, i
     const ACE_CString containerId = resource->getContainerId();
     return call_rud_signalContainer(handle, containerId.c_str(), signal);
 }
+
+int call_rud_containerState(rud_handle* handle, const Ref<IXrmRes>& resource, int32_t& ended, int32_t& exitStatus) {
+    const ACE_CString containerId = resource->getContainerId();
+    return rud_containerstate(handle, containerId.c_str(), &ended, &exitStatus);
+}

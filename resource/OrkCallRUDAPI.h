@@ -51,6 +51,8 @@ int call_rud_release(rud_handle* handle, const ACE_CString& allocId, const RUDCo
 int call_rud_signalContainer(rud_handle* handle, const char* containerId, int32_t signal);
 // Signals the container of the resource (an empty id when it has none).
 int call_rud_signalContainer(rud_handle* handle, const Ref<IXrmRes>& resource, int32_t signal);
+// rud_containerstate for the resource's container.
+int call_rud_containerState(rud_handle* handle, const Ref<IXrmRes>& resource, int32_t& ended, int32_t& exitStatus);
 
 // Starts the command in a container on the resource's slot. An environment
 // entry named PATH in any letter case gets ";${ANK_LIBDIR}" appended; without

@@ -112,6 +112,10 @@ public:
 
     // Sends the signal to the slot's container.
     virtual int32_t signalContainer(Ref<IXrmRes> xrmRes, int32_t signal);
+    // Whether the resource's container has ended, as its host's agent says:
+    // 1 with its exit status, 0 while it runs, -1 when that is not known
+    // (no container, or the agent not reached).
+    virtual int32_t containerEnded(const Ref<IXrmRes>& xrmRes, int32_t& exitStatus);
     // Null when the id is not registered (no error is set then).
     rud_handle* getRudHandle(ACE_CString consumerId);
     int32_t getResConsumer(const ACE_CString& consumerId, Ref<RUDConsumer>& consumerState);

@@ -5,6 +5,7 @@
 #include "OrkRUDResManager.h"
 
 #include "ErrorLog.h"
+#include "HostGroupAnswer.h"
 #include "OrkCallRUDAPI.h"
 #include "ResLog.h"
 #include "ResManagerSupport.h"
@@ -160,10 +161,8 @@ int32_t RUDResManager::getHostGroupInfo(const ACE_CString& hostGroup, std::vecto
     const int32_t result = withOwnHandle(
         [&](rud_handle* handle) -> int32_t {
             char* groups[] = {const_cast<char*>(hostGroup.c_str()), nullptr};
-            void* infos = nullptr;
-            const int count = rud_gethostgroupinfo(handle, groups, &infos);
-            const rud_hostgroupinfo* records = static_cast<const rud_hostgroupinfo*>(infos);
-            for (int i = 0; records && i < count; ++i) {
+            const HostGroupAnswer records(handle, groups);
+            for (int i = 0; i < records.count(); ++i) {
                 // Every blank ends a name (two in a row give an empty one); the
                 // piece after the last blank counts only when not empty.
                 const ACE_CString list = shown(records[i].hosts);

@@ -1,5 +1,5 @@
 // The resource manager's containers: starting a program on a leased slot
-// and signalling it.
+// signalling it and asking whether it has ended.
 #include "OrkRUDResManager.h"
 
 #include "OrkCallRUDAPI.h"
@@ -100,4 +100,22 @@ int32_t RUDResManager::signalContainer(Ref<IXrmRes> xrmRes, int32_t signal) {
     });
     VOR_LOG_ALL(logger(), "Exit " << operation << ", with parameters signal='" << signal << "'.");
     return result;
+}
+
+int32_t RUDResManager::containerEnded(const Ref<IXrmRes>& xrmRes, int32_t& exitStatus) {
+    if (!xrmRes || xrmRes->getContainerId().length() == 0) return -1;
+    const int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
+        rud_handle* handle = getRudHandle(xrmRes->getConsumerId());
+        int32_t ended = 0;
+        if (!handle) return -1;
+        if (call_rud_containerState(handle, xrmRes, ended, exitStatus) != 0) {
+            LOG4CXX_DEBUG(logger(), "RUDResManager::containerEnded() : the state of container <"
+                                        << xrmRes->getContainerId() << "> is not known: "
+                                        << resmngr::rudErrorText(resmngr::rudErrno()));
+            return -1;
+        }
+        return ended != 0 ? 1 : 0;
+    });
+    if (result < 0) delete vor::takeLastError();
+    return result < 0 ? -1 : result;
 }

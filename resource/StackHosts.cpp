@@ -1,5 +1,6 @@
 #include "StackHosts.h"
 
+#include "HostGroupAnswer.h"
 #include "HostNames.h"
 #include "PeerCredentials.h"
 #include "rud.h"
@@ -22,26 +23,6 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-// The group's host names, blank-separated in each record.
-std::set<std::string> groupHosts() {
-    std::set<std::string> names;
-    rud_handle* handle = rud_open(nullptr);
-    if (!handle) return names;
-    char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
-    void* infos = nullptr;
-    const int count = rud_gethostgroupinfo(handle, groups, &infos);
-    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(infos);
-    for (int i = 0; records && i < count; ++i) {
-        std::istringstream list(records[i].hosts ? records[i].hosts : "");
-        for (std::string name; list >> name;) names.insert(name);
-        std::free(records[i].name);
-        std::free(records[i].hosts);
-    }
-    std::free(records);
-    rud_close(handle);
-    return names;
-}
-
 std::string addressText(uint32_t address) {
     in_addr network{htonl(address)};
     char text[INET_ADDRSTRLEN] = "";
@@ -51,9 +32,26 @@ std::string addressText(uint32_t address) {
 
 }  // namespace
 
+// The group's host names come blank-separated in each record.
+std::set<std::string> stackHostNames() {
+    std::set<std::string> names;
+    rud_handle* handle = rud_open(nullptr);
+    if (!handle) return names;
+    char* groups[] = {const_cast<char*>(INTERNAL_GROUP), nullptr};
+    {
+        const HostGroupAnswer records(handle, groups);
+        for (int i = 0; i < records.count(); ++i) {
+            std::istringstream list(records[i].hosts ? records[i].hosts : "");
+            for (std::string name; list >> name;) names.insert(name);
+        }
+    }
+    rud_close(handle);
+    return names;
+}
+
 std::set<uint32_t> stackHostAddresses() {
     std::set<uint32_t> addresses;
-    for (const std::string& name : groupHosts())
+    for (const std::string& name : stackHostNames())
         for (uint32_t address : hostnames::resolveAll(name.c_str())) addresses.insert(address);
     return addresses;
 }

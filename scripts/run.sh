@@ -143,13 +143,15 @@ mkdir -p "$home/4.0/schema"
 for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
   ln -sfn "$here/profile/schema/$schema" "$home/4.0/schema/$schema"
 done
-# The web console's start and stop scripts: the stand-ins, unless the folder holds its own.
+# The web console server and its start and stop scripts, unless the folder
+# holds scripts of its own (the stand-ins of earlier builds are replaced).
+link_program keloconsole "$build/platform/console/keloconsole"
 for script in startguiservice.sh stopguiservice.sh; do
-  if [ ! -e "$home/$console_bin/$script" ]; then
+  if [ ! -e "$home/$console_bin/$script" ] || grep -q 'Stand-in for the web console' "$home/$console_bin/$script"; then
     cp "$here/platform/console/$script" "$home/$console_bin/"
   fi
 done
-# The stand-in console is up at once: the agent need not give it its
+# The console server is up at once: the agent need not give it its
 # minimum age before it stops it.
 if cmp -s "$here/platform/console/startguiservice.sh" "$home/$console_bin/startguiservice.sh"; then
   export KELO_AGENT_CONSOLE_MIN_AGE=${KELO_AGENT_CONSOLE_MIN_AGE:-1}
@@ -396,6 +398,15 @@ echo "run: stack folder $home; agent log in $home/logs"
 exec 9>&-
 setsid "$build/solo/agent/localagent" "${options[@]}" -c "$conf" &
 agent_pid=$!
+# A failure this script did not foresee (set -e: the work folder cannot be
+# written, for one) stops what it started too.
+stop_on_failure() {
+  local code=$?
+  trap - EXIT
+  if [ "$code" != 0 ]; then stop_stack; fi
+  exit "$code"
+}
+trap stop_on_failure EXIT
 
 # Waits for the agent to end and puts its exit status into $status (249:
 # the lock refused it, another run took the folder in the meantime, whose

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing, then configures and builds.
-# Usage: scripts/setup.sh [build-dir]   (default: build)
+# Usage: scripts/setup.sh [--fuzz] [build-dir]   (default: build)
+#   --fuzz   the fuzz targets' build (scripts/fuzz.sh): clang and libFuzzer as well, the build
+#            configured with clang and KELO_FUZZ, and only the fuzz targets built
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+fuzz=0
+if [ "${1:-}" = --fuzz ]; then
+  fuzz=1
+  shift
+fi
 build=${1:-$here/build}
 
 packages=(
@@ -16,7 +23,12 @@ packages=(
   openssl
   iproute2 util-linux
   libpam0g-dev
+  libcpp-httplib-dev
+  chromium
 )
+if [ "$fuzz" = 1 ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,7 +61,13 @@ if command -v ccache >/dev/null 2>&1; then
   fi
 fi
 
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+targets=()
+if [ "$fuzz" = 1 ]; then
+  options+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELO_FUZZ=ON)
+  targets=(--target fuzz_targets)
+fi
 echo "setup: configuring in $build"
-cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" "${options[@]}" >/dev/null
 echo "setup: building"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -125,6 +125,15 @@ int VorSecurityClient::securityCallback(int32_t id, void* context, void** data, 
 
 int32_t VorSecurityClient::logon(const VorData& credential) {
     return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+        vor_security::passOn(takeCredential(credential));
+        if (credential.length() > 1 && sec_save_cred(handle) != 0)
+            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+        return 0;
+    });
+}
+
+int32_t VorSecurityClient::takeCredential(const VorData& credential) {
+    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
         char* next = nullptr;
         int32_t nextLength = 0;
         if (sec_client_step(handle, credential.data(), static_cast<int32_t>(credential.length()), &next,
@@ -136,8 +145,6 @@ int32_t VorSecurityClient::logon(const VorData& credential) {
                                               : vor_security::TOKEN_REFUSED,
                                 UNIT, __LINE__);
         }
-        if (credential.length() > 1 && sec_save_cred(handle) != 0)
-            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
         return 0;
     });
 }

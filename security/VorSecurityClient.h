@@ -40,6 +40,8 @@ public:
     // than one byte: 0, 0x91015fa1 (reason 2), 0x91015fa2 (reason 3),
     // 0x91015f98 (any other reason), 0x91015f9a (not saved).
     int32_t logon(const VorData& credential);
+    // logon's step alone: the credential is held by this client, not saved.
+    int32_t takeCredential(const VorData& credential);
     // 0, or 0x91015f9b when no saved credential can be read.
     int32_t loadCredential();
     // Deletes the saved credential: 0 (also when there was none, or none

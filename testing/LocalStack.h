@@ -78,6 +78,7 @@ public:
     // says that the stack has started).
     void launchAgent(bool withRepository = false);
     bool agentStarted() const { return agent_ != nullptr; }
+    pid_t agentPid() const { return agent_ ? agent_->pid() : -1; }
     std::string agentOutput() const { return readFile(file("agent.out")); }
     // The agent's orderly stop (which ends every process it started): the
     // stop command's exit status, its output in stop.out.

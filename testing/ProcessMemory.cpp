@@ -1,5 +1,7 @@
 #include "ProcessMemory.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,11 @@ ProcessMemory processMemory(pid_t pid) {
         if (name == "VmSize:") memory.virtualSize = kilobytes * 1024;
     }
     return memory;
+}
+
+uint64_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 }  // namespace testing_util

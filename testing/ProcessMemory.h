@@ -14,6 +14,10 @@ struct ProcessMemory {
 };
 ProcessMemory processMemory(pid_t pid);
 
+// The bytes this process holds from malloc (small blocks and mapped ones), to
+// tell a leak by the heap's growth over many rounds of an operation.
+uint64_t heapBytesInUse();
+
 }  // namespace testing_util
 
 #endif

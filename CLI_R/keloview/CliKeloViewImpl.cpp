@@ -122,6 +122,16 @@ int CliKeloViewImpl::stateRank(const char* state, const std::vector<const char*>
     return rank;
 }
 
+namespace {
+
+// A service's process id, or the text the session manager gives for none.
+bool isProcessText(const std::string& value) {
+    if (value == "none or not registered") return true;
+    return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
 std::string CliKeloViewImpl::hostList(const char* pairs) {
     if (!pairs || !*pairs) return "-";
     const std::string text = pairs;
@@ -131,7 +141,10 @@ std::string CliKeloViewImpl::hostList(const char* pairs) {
         const std::string entry = text.substr(start, end - start);
         start = end + 1;
         const std::string::size_type bar = entry.find('|');
-        if (bar != std::string::npos) out += "host<" + entry.substr(0, bar) + ">:pid<" + entry.substr(bar + 1) + ">";
+        if (bar != std::string::npos) {
+            const std::string value = entry.substr(bar + 1);
+            out += "host<" + entry.substr(0, bar) + ">:" + (isProcessText(value) ? "pid<" : "state<") + value + ">";
+        }
         if (start < text.size()) out += ", ";
     }
     return out;

@@ -41,7 +41,9 @@ public:
     static std::string shortStateName(const StateTable& table, const char* state);
     // The long form; an unknown text as received.
     static const char* longStateName(const StateTable& table, const char* state, std::string& storage);
-    // "host<H>:pid<P>, ..." from "H|P;H|P;"; "-" when absent or empty.
+    // "host<H>:pid<P>, ..." from "H|P;H|P;" ("host<H>:state<S>" for a value
+    // that is no process id, such as a lost instance manager's state); "-"
+    // when absent or empty.
     static std::string hostList(const char* pairs);
     // Text or "-" when absent.
     static const char* textOrDash(const char* text);

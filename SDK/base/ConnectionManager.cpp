@@ -190,14 +190,31 @@ void ConnectionManager::bindLogicalConnection(BaseConnection* connection) {
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectionManager::refreshLogicalConnection]",
                     UNIT, __LINE__);
     if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", UNIT, __LINE__);
+    DirectorAnswer answer;
+    askForManager(connection, answer);
+    bindToManager(connection, answer);
+}
+
+bool ConnectionManager::bindIfManagerMoved(BaseConnection* connection) {
+    DirectorAnswer answer;
+    askForManager(connection, answer);
+    if (answer.orkUrl == connection->getManagerUrl()) return false;
+    bindToManager(connection, answer);
+    return true;
+}
+
+void ConnectionManager::askForManager(BaseConnection* connection, DirectorAnswer& answer) {
     KeloConfigManager* config = KeloAPI::getConfigManager();
+    if (config->getParamAsBool("APIDEBUG_BYPASS_LUM")) {
+        bypassDirector(answer);
+        return;
+    }
     std::string directorUrl;
     config->getLUM(connection->getClusterUrl(), directorUrl);
-    DirectorAnswer answer;
-    if (config->getParamAsBool("APIDEBUG_BYPASS_LUM"))
-        bypassDirector(answer);
-    else
-        askDirector(connection, directorUrl, answer);
+    askDirector(connection, directorUrl, answer);
+}
+
+void ConnectionManager::bindToManager(BaseConnection* connection, DirectorAnswer& answer) {
     connection->setConnectionId(answer.connectionId);
     connection->setManagerUrl(answer.orkUrl);
     connection->setSubmissionUser(answer.attribute);

@@ -94,6 +94,7 @@ public:
     void registerForReconnect(IReconnectDescriptor* descriptor) override;
     // One attempt, on the timer thread.
     void reEstablishConnection(InterfaceSmartPtr<IReconnectDescriptor> descriptor);
+    void rejoinSessionManager(BaseConnection* connection, IReconnectDescriptor* descriptor);
     void reconnectToORK(BaseConnection* connection);
     void refreshPhysicalConnection(IPhysicalConnection* connection);
     // Not supported: reported and raised as an assertion failure.
@@ -153,6 +154,14 @@ private:
     void askDirector(BaseConnection* connection, const std::string& directorUrl, DirectorAnswer& answer);
     void bypassDirector(DirectorAnswer& answer);
     void bindLogicalConnection(BaseConnection* connection);
+    // The director's answer for the connection (the debug stand-in's when the
+    // director is bypassed), and the binding to the session manager it names.
+    void askForManager(BaseConnection* connection, DirectorAnswer& answer);
+    void bindToManager(BaseConnection* connection, DirectorAnswer& answer);
+    // Binds the connection anew when the director names a session manager at
+    // another address than the connection's; false, and the connection left
+    // as it was, when it names the same one.
+    bool bindIfManagerMoved(BaseConnection* connection);
     // Submits the action, waits its time-out and raises its failure; a wait
     // that runs out is 0x86004E7C with message 20092 and the step's name.
     void runAction(IAction* action, const char* missingHandleText, const char* stepName, const char* timeoutText);

@@ -211,7 +211,7 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     try {
         if (!connection) raise(KELO_E_CREATE_QUERY, "ConnectionManager::reEstablishConnection.connection", UNIT, __LINE__);
         if (sameManager)
-            reconnectToORK(connection);
+            rejoinSessionManager(connection, descriptor.get());
         else
             refreshLogicalConnection(connection, false);
         std::string address;
@@ -255,6 +255,25 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     logRegistration(trace);
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     if (!scheduleAttempt(descriptor.get(), false, trace)) completeRun(descriptor.get());
+}
+
+// A session manager that does not answer at its address may have been
+// restarted at another one: the director, asked at once, names it, so the
+// connection rejoins it within an interval of its being ready instead of
+// after the whole run at the dead address. Bound that way, the connection
+// is new to the manager: its sessions attach again, as after the second kind.
+// Named at the same address, the manager is not back yet: the attempt fails
+// as it did, and the connection keeps its identity for the next one.
+void ConnectionManager::rejoinSessionManager(BaseConnection* connection, IReconnectDescriptor* descriptor) {
+    ApiTraceScope trace("ConnectionManager::rejoinSessionManager", logger(), this);
+    try {
+        reconnectToORK(connection);
+    } catch (...) {
+        LOG4CXX_DEBUG(logger(), trace.prefix() << "the session manager did not answer at its address; the director is "
+                                                  "asked where it is now");
+        if (!bindIfManagerMoved(connection)) throw;
+        descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
+    }
 }
 
 void ConnectionManager::reconnectToORK(BaseConnection* connection) {

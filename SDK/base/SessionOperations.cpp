@@ -29,6 +29,27 @@ const log4cxx::LoggerPtr& exceptionLogger() {
     static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationSessionException");
     return logger;
 }
+
+// The session's callback for one operation's run, released however the run
+// ends: a callback left in use makes the session's close wait for ever.
+class HeldCallback {
+public:
+    explicit HeldCallback(BaseSession* session) : session_(session), callback_(session->acquireCallback()) {}
+    ~HeldCallback() {
+        if (!callback_) return;
+        try {
+            session_->releaseCallback();
+        } catch (...) {
+        }
+    }
+    HeldCallback(const HeldCallback&) = delete;
+    HeldCallback& operator=(const HeldCallback&) = delete;
+    ISessionCallback* get() const { return callback_; }
+
+private:
+    BaseSession* session_;
+    ISessionCallback* callback_;
+};
 }  // namespace
 
 // ------------------------------------------------------------- OpTaskCallback
@@ -48,7 +69,8 @@ OpTaskCallback::~OpTaskCallback() {
 
 void OpTaskCallback::run() {
     ApiTraceScope trace("OpTaskCallback::run", callbackLogger(), this);
-    ISessionCallback* callback = session_->acquireCallback();
+    HeldCallback held(session_.get());
+    ISessionCallback* callback = held.get();
     if (!callback) return;
     const int32_t outcome = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         InterfaceSmartPtr<ITaskOutputHandle> handle;
@@ -79,7 +101,6 @@ void OpTaskCallback::run() {
         session_->confirmDelivery(taskId_);
     }
     session_->triggerConfirmationOfTasks();
-    session_->releaseCallback();
 }
 
 // ----------------------------------------------- OperationServiceFetchRequest
@@ -113,7 +134,8 @@ OperationSessionException::OperationSessionException(BaseSession* session, IExce
 
 void OperationSessionException::run() {
     ApiTraceScope trace("OperationSessionException::run", exceptionLogger(), this);
-    ISessionCallback* callback = session_->acquireCallback();
+    HeldCallback held(session_.get());
+    ISessionCallback* callback = held.get();
     if (!callback) return;
     runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         InterfaceSmartPtr<IObjectUnknown> unknown;
@@ -125,7 +147,6 @@ void OperationSessionException::run() {
                                  UNIT, __LINE__);
         return 0;
     });
-    session_->releaseCallback();
 }
 
 }  // namespace kelo

@@ -120,8 +120,13 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
         << "WEBGUI:" << testing_util::freeLoopbackPort() << ":localhost:startguiservice\n";
     auto run = stack.startRunCommand({"--serve"}, stack.file("serve.out"));
     ASSERT_TRUE(testing_util::eventually(
-        [&] { return readFile(stack.file("serve.out")).find("run: the stack keeps running") != std::string::npos; },
+        [&] {
+            return readFile(stack.file("serve.out")).find("run: the stack keeps running") != std::string::npos ||
+                   !testing_util::processRuns(run->pid());
+        },
         300000))
+        << readFile(stack.file("serve.out"));
+    ASSERT_NE(std::string::npos, readFile(stack.file("serve.out")).find("run: the stack keeps running"))
         << readFile(stack.file("serve.out"));
     const std::string password = printedPassword(readFile(stack.file("serve.out")));
     ASSERT_FALSE(password.empty()) << readFile(stack.file("serve.out"));

@@ -121,7 +121,9 @@ TEST_F(InternalTlsLinkTest, WithoutTheSettingTheLinksArePlainTcp) {
     ASSERT_NO_FATAL_FAILURE(listen());
     EXPECT_NE("TCPIPv4SSL", std::string(listenerDriver->driverName().c_str()));
     tranzo::IODriver* outgoing = tranzo::internalLinkDriver();
-    EXPECT_EQ(create_IO_Driver(0, nullptr, nullptr, nullptr), outgoing);
+    EXPECT_NE("TCPIPv4SSL", std::string(outgoing->driverName().c_str()));
+    // Not the process's driver, which serves the client-facing links under their own keep-alive rule.
+    EXPECT_NE(create_IO_Driver(0, nullptr, nullptr, nullptr), outgoing);
     EXPECT_EQ(0, connectOver(outgoing));
     ASSERT_TRUE(server->waitFor(Event::ACCEPT, 1));
     EXPECT_EQ(0, server->events(Event::ACCEPT)[0].code);

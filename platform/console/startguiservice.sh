@@ -1,6 +1,8 @@
 #!/bin/sh
-# Stand-in for the web console server's start script. There is no web console
-# server in this build yet: this script only says so and then stays running
-# until it is ended, so the local agent can start and stop it like the real one.
-echo "web console stand-in: no console server in this build (port ${WEBGUI_SERVICE_PORT:-unset}, folder $(pwd))"
-exec sleep infinity
+# Start script of the web console server, run by the local agent from the
+# stack folder's gui/1.2/tomcat/bin with the console port in
+# WEBGUI_SERVICE_PORT. The server takes the script's place, so the agent's
+# record of the console is the server itself.
+home=${KELO_HOME:-$(cd "$(dirname "$0")/../../../.." && pwd)}
+export KELO_HOME="$home"
+exec "$home/bin/keloconsole"

@@ -1,6 +1,7 @@
 // Identity and consumer checks, host groups and published addresses against
 // the fake orchestration library; every check closes the handle it opened.
 #include "LogCollector.h"
+#include "ProcessMemory.h"
 #include "ResourceErrors.h"
 #include "ResourceTestSupport.h"
 
@@ -136,6 +137,14 @@ TEST_F(IdentityCheckTest, HostGroupsSplitAtEveryBlank) {
     EXPECT_EQ(0, manager_.getHostGroupInfo("g1", hosts));
     EXPECT_EQ((std::vector<ACE_CString>{"a", "b", "", "c"}), hosts);
     EXPECT_EQ("g1", fake_.calls("rud_gethostgroupinfo")[0].get("group"));
+
+    // Each answer is freed: a thousand more leave the heap as it was.
+    const uint64_t before = testing_util::heapBytesInUse();
+    for (int i = 0; i < 1000; ++i) {
+        hosts.clear();
+        manager_.getHostGroupInfo("g1", hosts);
+    }
+    EXPECT_LT(testing_util::heapBytesInUse(), before + 16 * 1024);
 
     hosts.clear();
     EXPECT_EQ(0, manager_.getHostGroupInfo("unknown", hosts));

@@ -188,6 +188,9 @@ private:
     // Instance-manager registration and loss. The failure recorded for the
     // application-information query: the last five (host, service pid) pairs.
     void recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName);
+    // Adds a host with what happened to it (a service's process id, or the
+    // state of its instance manager) to the recent failures keloview shows.
+    void recordHostFailure(const ACE_CString& host, const ACE_CString& what);
     // A lost connection with a negative code: event 75007, the instance
     // manager out of service, its tasks back to their sessions. Raises.
     void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
@@ -235,6 +238,15 @@ private:
     int32_t startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource);
     void armStartUpTimer(const ACE_CString& tepId);
     void timerExpiredForTep(ACE_CString tepId);
+    // While an instance manager has not registered: whether its container
+    // has ended (its agent knows at once), checked every few seconds, so
+    // that a start that failed takes the time-out's road without waiting
+    // for it.
+    void checkStartingTep(ACE_CString tepId);
+    // The time-out's road for an instance manager that will not register:
+    // the waiting sessions hear the text, its container is signalled and its
+    // slot given back (blocked when the profile blocks on a time-out).
+    void giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text);
     // Registers a one-shot timer holding a reference to the manager until it has run.
     void registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds);
     void holdForTimer();

@@ -36,8 +36,10 @@ public:
     // director only the director link makes them.
     void setServingRules(bool standalone, const ACE_CString& application);
     // What asks the process to shut down once no application is left (the
-    // director connector's shutdown); returns its code.
-    void setShutdownRequest(std::function<int32_t()> request);
+    // director connector's shutdown); returns its code. `failed`: the only
+    // application could not be set up (its folder cannot be written, for
+    // one), so the process ends as a failure.
+    void setShutdownRequest(std::function<int32_t(bool failed)> request);
 
     // The application's resource manager: ARM_NAME_EMPTY or ARM_NOT_FOUND
     // when there is none to give.
@@ -78,7 +80,7 @@ private:
     Ref<IARM> findARM(const ACE_CString& applicationName);
     void removeARM(const ACE_CString& applicationName);
     void findOrCreate(const Ref<IApplicationProfile>& profile, Ref<IARM>& arm, Requester requester);
-    void requestShutdown();
+    void requestShutdown(bool failed);
 
     std::map<ACE_CString, Ref<IARM>> arms_;
     std::recursive_mutex lock_;
@@ -86,7 +88,7 @@ private:
     bool shuttingDown_ = false;
     bool standalone_ = false;
     ACE_CString servedApplication_;
-    std::function<int32_t()> shutdownRequest_;
+    std::function<int32_t(bool failed)> shutdownRequest_;
 };
 
 #endif

@@ -113,8 +113,11 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
 
 void ARM::recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName) {
     const int32_t servicePid = tep->getServicePid(serviceName);
-    const std::pair<ACE_CString, ACE_CString> failure(
-        hostOf(tep), servicePid == 0 ? ACE_CString("none or not registered") : toString(servicePid));
+    recordHostFailure(hostOf(tep), servicePid == 0 ? ACE_CString("none or not registered") : toString(servicePid));
+}
+
+void ARM::recordHostFailure(const ACE_CString& host, const ACE_CString& what) {
+    const std::pair<ACE_CString, ACE_CString> failure(host, what);
     std::lock_guard<std::recursive_mutex> guard(m_resLock);
     if (m_tepFailures.size() >= FAILURES_KEPT) m_tepFailures.pop_front();
     for (const auto& known : m_tepFailures)
@@ -148,6 +151,7 @@ void ARM::onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Re
             EVENT_TEP_LOST, tep->getTepId(), tep->getTepPid(), getApplicationName(), hostOf(tep), ""));
         vor::setLastError(reported);
     }
+    recordHostFailure(hostOf(tep), "instance manager lost");
     std::vector<Ref<ITask>> tasks;
     tep->dequeueTasks(tasks);
     onErrorHelper(tep, serviceName, VorActionsInfo());
@@ -236,8 +240,14 @@ void ARM::waitForTepCleanup() {
         }
         m_cleanupPause();
     }
-    std::lock_guard<std::recursive_mutex> guard(m_resLock);
-    for (const auto& entry : m_provisionedTeps) {
+    // The entries go with their unregistration: each holds its connection,
+    // which holds this ARM, and would keep both until the process ends.
+    std::map<ACE_CString, ProvisionedTep> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        left.swap(m_provisionedTeps);
+    }
+    for (const auto& entry : left) {
         unregisterTepWithSCM("ARM::waitForTepCleanup", entry.second.tep);
         --m_internalRefs;
     }

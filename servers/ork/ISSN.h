@@ -142,6 +142,10 @@ public:
     virtual bool isClosed() = 0;
     virtual bool isOpen() = 0;
     virtual void changePagingMode(int32_t mode) = 0;
+    // Whether a failed write of this kind (its event id) of the session or
+    // its tasks is to be warned of now: the first, then one a minute, as a
+    // write retried on a full or read-only disk fails every second.
+    virtual bool writeFailureWarningDue(int32_t eventId) = 0;
 };
 
 #endif

@@ -38,7 +38,7 @@ void ARMManager::setServingRules(bool standalone, const ACE_CString& application
     servedApplication_ = application;
 }
 
-void ARMManager::setShutdownRequest(std::function<int32_t()> request) {
+void ARMManager::setShutdownRequest(std::function<int32_t(bool failed)> request) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     shutdownRequest_ = request;
 }
@@ -60,9 +60,9 @@ void ARMManager::removeARM(const ACE_CString& applicationName) {
     arms_.erase(found);
 }
 
-void ARMManager::requestShutdown() {
-    std::function<int32_t()> request = shutdownRequest_;
-    if (request && request() < 0) delete vor::takeLastError();
+void ARMManager::requestShutdown(bool failed) {
+    std::function<int32_t(bool failed)> request = shutdownRequest_;
+    if (request && request(failed) < 0) delete vor::takeLastError();
 }
 
 int32_t ARMManager::getARM(const ACE_CString& applicationName, Ref<IARM>& arm) {
@@ -100,8 +100,12 @@ int32_t ARMManager::getARM(Ref<IApplicationProfile> profile, Ref<IARM>& arm, Req
         if (arms_.empty() && (result & 0xFFFFFF) != (ARM_SHUTTING_DOWN & 0xFFFFFF) &&
             (result & 0xFFFFFF) != (ARM_NOT_FOUND & 0xFFFFFF)) {
             IVorErrorInfo* error = vor::takeLastError();
+            // The reason is the WARN line above.
+            LOG4CXX_ERROR(logger(), "ARMManager::getARM: the session manager cannot serve application "
+                                        << (profile ? profile->getApplicationName().c_str() : "")
+                                        << " and ends with status 1");
             shuttingDown_ = true;
-            requestShutdown();
+            requestShutdown(true);
             vor::setLastError(error);
         }
     }
@@ -195,7 +199,7 @@ void ARMManager::timerExpired(const ACE_CString& applicationName) {
     }
     if (arms_.empty()) {
         shuttingDown_ = true;
-        requestShutdown();
+        requestShutdown(false);
     }
     VOR_LOG_ALL(logger(), "ARMManager::timerExpired" << " Finished: Application Name: <" << applicationName.c_str()
                                                      << ">");

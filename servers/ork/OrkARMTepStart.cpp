@@ -1,4 +1,5 @@
-// Starting an instance manager on a granted slot and its start-up time-out.
+// Starting an instance manager on a granted slot, its start-up time-out and
+// the earlier end of a start whose container has ended.
 #include "ARM.h"
 
 #include "OrkARMSupport.h"
@@ -16,6 +17,8 @@ namespace {
 const int32_t MSG_TEP_DID_NOT_RETURN = 32050;
 const int32_t EVENT_TEP_START_TIMEOUT = 75065;
 const int32_t SIGNAL_KILL = 7;
+// How often a starting instance manager's container is checked.
+const uint32_t START_CHECK_SECONDS = 2;
 
 bool hasWhiteSpace(const ACE_CString& text) {
     for (size_t i = 0; i < text.length(); ++i)
@@ -77,6 +80,36 @@ int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
 
 void ARM::armStartUpTimer(const ACE_CString& tepId) {
     registerOneShot(makeThreadInfo(this, &ARM::timerExpiredForTep, tepId), m_app->getTepStartUpTimeout());
+    registerOneShot(makeThreadInfo(this, &ARM::checkStartingTep, tepId), START_CHECK_SECONDS);
+}
+
+void ARM::checkStartingTep(ACE_CString tepId) {
+    StateReadHold hold(m_stateLock);
+    Ref<IXrmRes> resource;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
+        resource = found->second.resource;
+    }
+    int32_t exitStatus = 0;
+    if (resourceManager()->containerEnded(resource, exitStatus) != 1) {
+        registerOneShot(makeThreadInfo(this, &ARM::checkStartingTep, tepId), START_CHECK_SECONDS);
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
+        m_unprovisionedTeps.erase(found);
+    }
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
+    const ACE_CString ended = "The instance manager " + tepId + " on host " + host + " of application " +
+                              getApplicationName() + " ended before it registered, exit status " +
+                              toString(exitStatus) + ".";
+    LOG4CXX_WARN(armLogger(), ended.c_str());
+    recordHostFailure(host, "instance manager ended before it registered, exit status " + toString(exitStatus));
+    giveUpStartingTep(tepId, resource, ended);
 }
 
 void ARM::timerExpiredForTep(ACE_CString tepId) {
@@ -101,22 +134,27 @@ void ARM::timerExpiredForTep(ACE_CString tepId) {
     const ACE_CString notReturned = catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
                                                                            toString(m_app->getTepStartUpTimeout())});
     LOG4CXX_INFO(armLogger(), notReturned.c_str());
+    giveUpStartingTep(tepId, resource, notReturned);
+    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Finished... ");
+}
+
+void ARM::giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text) {
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
     // No service can start without its instance manager: a retry for the sessions waiting.
     VorActionsInfo retry;
     retry.setResult(WORKLOAD_RETRY);
-    onServiceStartFailed(ACE_CString(), retry, notReturned);
+    onServiceStartFailed(ACE_CString(), retry, text);
     unregisterTepWithSCM("ARM::timerExpiredForTep", tepId, resource);
     if (resourceManager()->signalContainer(resource, SIGNAL_KILL) < 0) {
         vor::logLastError(armLogger(), log4cxx::Level::getWarn());
         delete vor::takeLastError();
     }
     if (m_app->isBlockHostOnTimeout()) {
-        const ACE_CString text = catalogueText(EVENT_TEP_START_TIMEOUT, {getApplicationName(), host});
-        Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_TEP_START_TIMEOUT, text));
+        const ACE_CString blocked = catalogueText(EVENT_TEP_START_TIMEOUT, {getApplicationName(), host});
+        Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_TEP_START_TIMEOUT, blocked));
         replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 1, sender);
     } else {
         replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 0, Ref<IResReleaseCallback>());
     }
     --m_internalRefs;
-    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Finished... ");
 }

@@ -193,7 +193,10 @@ bool OrkDaemon::initApp() {
     rules.application = applicationName();
     frontend::OrkFrontEnd::instance()->setRules(rules);
     ARMManager::instance()->setServingRules(m_standalone, applicationName());
-    ARMManager::instance()->setShutdownRequest([] { return OrkLumConnector::instance()->shutdown(); });
+    ARMManager::instance()->setShutdownRequest([this](bool failed) {
+        if (failed) setStartFailed();
+        return OrkLumConnector::instance()->shutdown();
+    });
     frontend::OrkFrontEnd::instance()->init(m_clientPort, io);
     TepConnectionManager::instance()->init(io ? io->anyAddress() : ACE_CString());
     RUDResManager::instance()->init("ORK", true, false);

@@ -9,6 +9,7 @@
 #include "JournalRecoveryViews.h"
 #include "JournalRetryBackoff.h"
 #include "Queue.h"
+#include "WarningPace.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
@@ -175,6 +176,7 @@ public:
     bool isClosed() override;
     bool isOpen() override;
     void changePagingMode(int32_t mode) override;
+    bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
 
 private:
     friend class SSNTestAccess;
@@ -322,6 +324,7 @@ private:
     time_t m_abortTime;
     uint32_t m_id;
     std::recursive_mutex m_lock;
+    WarningPaces writeWarnings_;
     int32_t m_state;
     std::atomic<int32_t> taskIdCounter;
     ResAssociation m_resAssociation;

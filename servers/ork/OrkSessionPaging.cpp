@@ -180,7 +180,7 @@ void SSN::onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t
                               const std::function<int32_t()>& requestAgain) {
     std::unique_ptr<IVorErrorInfo> error(takeErrorOf(code, VOR_LOCATION));
     const bool full = vor::messageId(code) == STORE_FULL;
-    if (!full || counter.fetch_add(0) == 0) {
+    if (full ? counter.fetch_add(0) == 0 : writeFailureWarningDue(eventId)) {
         const ACE_CString text = errorText(error.get());
         const ACE_CString id = toString(m_id);
         const ACE_CString& application = getApplicationName();

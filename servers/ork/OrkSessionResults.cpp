@@ -59,8 +59,10 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
                                                                    << tepId.c_str() << "> code: <" << code << ">");
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     // Tested under the lock: a second result for the task, or a result that
-    // races a kill, finds it finished and changes nothing.
+    // races a kill, finds it finished and changes nothing but giving its
+    // output back.
     if (task->isComplete()) {
+        releaseOutputMessage(output);
         LOG4CXX_DEBUG(logger(), "SSN::onResult Finished - task is complete, Session id: <"
                                     << m_id << "> taskId: <" << taskId << "> tepId: <" << tepId.c_str() << ">");
         return;

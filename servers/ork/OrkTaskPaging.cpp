@@ -212,7 +212,12 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
 void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
                           const std::function<int32_t()>& requestAgain) {
     bool warn = true;
-    if (vor::messageId(code) == STORE_FULL) warn = counter.fetch_add(0) == 0;
+    if (vor::messageId(code) == STORE_FULL) {
+        warn = counter.fetch_add(0) == 0;
+    } else {
+        Ref<ISSN> session = getSession();
+        warn = !session || session->writeFailureWarningDue(eventId);
+    }
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, TASK_LOCATION, "", "", vor::ArgList()));
     if (warn) {

@@ -5,11 +5,15 @@
 #include "TepConnectionObject.h"
 
 #include "Channel.h"
+#include "DeadPeerTimeout.h"
+#include "DriverErrors.h"
 #include "KeloI18n.h"
 #include "PeriodicManager.h"
 #include "TepConnectionSupport.h"
 #include "TextUtil.h"
 #include "ThreadInfo.h"
+
+#include <cerrno>
 
 using tepconn::logger;
 
@@ -19,6 +23,14 @@ typedef std::lock_guard<std::recursive_mutex> Guard;
 
 const char* const HOST_UNKNOWN = "'cannot get informantion about host nameIXrmResPtr object = 0'";
 const char* const APPLICATION_UNKNOWN = "'cannot get application name. IArmPtr object = 0'";
+
+// Why an instance manager's channel failed, as its loss line says.
+ACE_CString lossReason(int32_t linkError) {
+    if (linkError == -tranzodrv::systemError(ETIMEDOUT) || linkError == -ETIMEDOUT)
+        return "link time-out: no answer within " + toString(tranzo::internalLinkTimeout()) + " s";
+    if (linkError == 0) return "a request could not be sent";
+    return "the connection ended (its container ended or its host closed it), code " + toString(linkError);
+}
 
 }  // namespace
 
@@ -53,6 +65,18 @@ ACE_CString TepConnectionObject::applicationName(const char* missing) {
         arm = m_arm;
     }
     return arm ? arm->getApplicationName() : ACE_CString(missing);
+}
+
+void TepConnectionObject::logLoss() {
+    int32_t linkError = 0;
+    {
+        Guard guard(m_lock);
+        linkError = m_linkError;
+    }
+    LOG4CXX_WARN(logger(), "The instance manager " << m_tepToRepresent.c_str() << " (process " << getTepPid().c_str()
+                                                   << ") on host " << hostName(HOST_UNKNOWN).c_str()
+                                                   << " is lost: " << lossReason(linkError).c_str()
+                                                   << "; its running tasks go back to their sessions.");
 }
 
 void TepConnectionObject::notifyOnTepCommLost(IVorErrorInfo* error) {
@@ -91,7 +115,10 @@ void TepConnectionObject::notifyOnTepCommLost(IVorErrorInfo* error) {
     }
     if (!arm) return;
     if (!cleaning) {
-        if (registerForCommLost()) arm->OnTepCommLost(hr, session, Ref<IVorTep>(this), serviceName);
+        if (registerForCommLost()) {
+            logLoss();
+            arm->OnTepCommLost(hr, session, Ref<IVorTep>(this), serviceName);
+        }
         return;
     }
     // Every channel failure during clean-up is reported again.
@@ -125,6 +152,7 @@ void TepConnectionObject::commLost(TepCommLostInfo info) {
                                                             << (info.ssn ? info.ssn->getId() : 0) << "> hr<"
                                                             << info.hr << ">");
     if (registerForCommLost()) {
+        logLoss();
         Ref<ISSN> bound;
         Ref<IARM> arm;
         {

@@ -208,6 +208,10 @@ void TepConnectionObject::notify(tranzo::Call* call, int32_t) {
 void TepConnectionObject::complete(int32_t error, tranzo::Call* call) {
     ITepSessionResp::CallCompletionImp::complete(error, call);
     if (error == 0) return;
+    {
+        Guard guard(m_lock);
+        if (m_linkError == 0) m_linkError = error;
+    }
     notifyOnTepCommLost(isCleanUp() ? nullptr
                                     : new VorErrorInfo(tepconn::COMMUNICATION_LOST, TEP_LOCATION, "", "",
                                                        vor::ArgList()));

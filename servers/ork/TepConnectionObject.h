@@ -192,6 +192,9 @@ private:
     void boundService(ACE_CString& serviceId, int32_t& servicePid);
     ACE_CString hostName(const char* missing);
     ACE_CString applicationName(const char* missing);
+    // The one WARN line of a lost instance manager, with why it was lost
+    // (the first failure its channel reported).
+    void logLoss();
     // The six arguments that name this instance manager and a service, in
     // the order of the connection's errors.
     vor::ArgList tepArguments(const ACE_CString& serviceId, int32_t servicePid);
@@ -221,6 +224,7 @@ private:
     bool m_ready = false;
     bool m_commLost = false;
     bool m_commLostPending = false;
+    int32_t m_linkError = 0;  // the first failure the channel reported
     tranzo::Channel* m_channel = nullptr;
     ITepSessionProxy* m_proxy = nullptr;
     tranzo::Stub* m_stub = nullptr;

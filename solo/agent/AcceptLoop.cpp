@@ -71,8 +71,8 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
     int status = 0;
     pid_t pid;
     while (!state.stopRequested && (pid = ProcessManager::instance()->reapFinished(status)) > 0) {
+        const ACE_CString containerId = ProcessInfoContainer::instance()->recordExit(pid, status);
         if (!state.libraryMode) {
-            const ACE_CString containerId = ProcessInfoContainer::instance()->findContainerId(pid);
             if (containerId.length() > 0)
                 LOG4CXX_INFO(logger(), "Container '" << containerId.c_str() << "' (process " << pid
                                                      << ") finished, exit status <" << status << ">");

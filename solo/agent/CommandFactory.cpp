@@ -72,6 +72,8 @@ void CommandFactory::getCommand(const ACE_CString& text, ACE_SOCK_Stream* connec
         command = new (std::nothrow) StartCommand(containerId, commandLine, connection, keloHome);
     } else if (word == "kill") {
         command = new (std::nothrow) KillSpawnedProcessCommand(containerId, connection);
+    } else if (word == "status") {
+        command = new (std::nothrow) StatusCommand(containerId, connection);
     } else {
         LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::UNKNOWN_COMMAND, word).c_str());
         connection->close();

@@ -9,6 +9,7 @@
 #include "ErrorLog.h"
 #include "KeloI18n.h"
 #include "KillChildProcesses.h"
+#include "LeftoverDaemons.h"
 #include "PeerFilter.h"
 #include "ProcessManager.h"
 #include "RudResourceConf.h"
@@ -165,6 +166,9 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     StackFolderLock folderLock;
     if (!stopOnly && !lockStackFolder(keloHome, folderLock)) return FOLDER_IN_USE;
     if (!stopOnly) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
+    // A stack starts afresh: whatever daemon the folder's last agent left
+    // (it died without stopping them) would hold the stack's ports.
+    if (!stopOnly && folderLock.previousHolder() > 0) leftover_daemons::end(keloHome, folderLock.previousHolder());
 
     ACE_CString reason;
     int32_t port = getAgentPort(settings.resourceFile, keloHome, &reason);

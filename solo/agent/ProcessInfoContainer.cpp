@@ -4,6 +4,8 @@
 
 #include <ace/Guard_T.h>
 
+#include <cstdio>
+
 ProcessInfoContainer* ProcessInfoContainer::instance() {
     static ProcessInfoContainer registry;
     return &registry;
@@ -58,4 +60,24 @@ ACE_CString ProcessInfoContainer::findContainerId(int32_t pid) {
     for (const auto& entry : map_)
         if (entry.second && entry.second->getPid() == pid) return entry.first;
     return ACE_CString();
+}
+
+ACE_CString ProcessInfoContainer::recordExit(int32_t pid, int32_t status) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, ACE_CString());
+    for (auto& entry : map_)
+        if (entry.second && entry.second->getPid() == pid && !entry.second->hasEnded()) {
+            entry.second->recordExit(status);
+            return entry.first;
+        }
+    return ACE_CString();
+}
+
+ACE_CString ProcessInfoContainer::stateReply(const ACE_CString& containerId) {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, ACE_CString("N"));
+    auto it = map_.find(containerId);
+    if (it == map_.end() || !it->second) return "N";
+    if (!it->second->hasEnded()) return "Y";
+    char text[16];
+    std::snprintf(text, sizeof(text), "E%d", it->second->exitStatus());
+    return text;
 }

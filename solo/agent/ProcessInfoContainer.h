@@ -13,9 +13,18 @@ public:
     explicit Container(int32_t pid) : pid_(pid) {}
     virtual ~Container() = default;
     int32_t getPid() const { return pid_; }
+    // Once its process has been reaped: the status it ended with.
+    void recordExit(int32_t status) {
+        ended_ = true;
+        exitStatus_ = status;
+    }
+    bool hasEnded() const { return ended_; }
+    int32_t exitStatus() const { return exitStatus_; }
 
 private:
     int32_t pid_;
+    bool ended_ = false;
+    int32_t exitStatus_ = 0;
 };
 
 // The spawned-process registry: container id (compared exactly) -> the
@@ -38,6 +47,13 @@ public:
     bool contains(const ACE_CString& containerId);
     // The id a process is recorded under; empty when it is not recorded.
     ACE_CString findContainerId(int32_t pid);
+    // Marks the container of a reaped process as ended with the status (the
+    // record stays until "kill" forgets it); the container's id, empty when
+    // the process is not recorded.
+    ACE_CString recordExit(int32_t pid, int32_t status);
+    // A container's state as "status:<id>:" answers it: "Y" while its process
+    // runs, "E<exit status>" once it ended, "N" for an id not recorded.
+    ACE_CString stateReply(const ACE_CString& containerId);
     Map& getAll() { return map_; }
 
     virtual ~ProcessInfoContainer();

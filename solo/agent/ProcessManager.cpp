@@ -1,6 +1,7 @@
 #include "ProcessManager.h"
 
 #include "KillChildProcesses.h"
+#include "ProcessLauncher.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,49 +59,26 @@ int exitStatus(int rawStatus) {
     return rawStatus;
 }
 
-// Owns the posix_spawn attribute and file-action objects of one start.
-class SpawnSetup {
+// The agent's environment as the child's, "NAME=value" entries.
+std::vector<std::string> agentEnvironment() {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+    return entries;
+}
+
+// /dev/null, opened close-on-exec for a child's standard streams; closed when it goes.
+class NullDevice {
 public:
-    SpawnSetup() {
-        ok_ = posix_spawnattr_init(&attributes_) == 0;
-        ok_ = posix_spawn_file_actions_init(&actions_) == 0 && ok_;
+    explicit NullDevice(int flags) : fd_(open("/dev/null", flags | O_CLOEXEC)) {}
+    ~NullDevice() {
+        if (fd_ >= 0) close(fd_);
     }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&attributes_);
-        posix_spawn_file_actions_destroy(&actions_);
-    }
-    bool configure(const ProcessOptions& options) {
-        if (!ok_) return false;
-        sigset_t all;
-        sigset_t none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-        if (options.mode != SpawnMode::Attached) flags |= POSIX_SPAWN_SETSID;
-        if (posix_spawnattr_setflags(&attributes_, flags) != 0 ||
-            posix_spawnattr_setsigdefault(&attributes_, &all) != 0 ||
-            posix_spawnattr_setsigmask(&attributes_, &none) != 0)
-            return false;
-        if (options.mode != SpawnMode::Attached &&
-            posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0)
-            return false;
-        if (options.mode == SpawnMode::Detached &&
-            (posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) != 0 ||
-             posix_spawn_file_actions_adddup2(&actions_, 1, 2) != 0))
-            return false;
-        if (posix_spawn_file_actions_addclosefrom_np(&actions_, 3) != 0) return false;
-        if (options.workDirectory.length() > 0 &&
-            posix_spawn_file_actions_addchdir_np(&actions_, options.workDirectory.c_str()) != 0)
-            return false;
-        return true;
-    }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    NullDevice(const NullDevice&) = delete;
+    NullDevice& operator=(const NullDevice&) = delete;
+    int fd() const { return fd_; }
 
 private:
-    bool ok_ = false;
-    posix_spawnattr_t attributes_;
-    posix_spawn_file_actions_t actions_;
+    int fd_;
 };
 }  // namespace
 
@@ -116,22 +93,22 @@ pid_t ProcessManager::spawn(const ProcessOptions& options) {
         errno = ENOENT;
         return -1;
     }
-    SpawnSetup setup;
-    if (!setup.configure(options)) {
-        errno = EINVAL;
-        return -1;
-    }
-    std::vector<char*> argv;
-    for (const ACE_CString& argument : options.argv) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    const char* program = options.argv[0].c_str();
-    pid_t pid = -1;
-    int rc = options.argv[0].find('/') == ACE_CString::npos
-                 ? posix_spawnp(&pid, program, setup.actions(), setup.attributes(), argv.data(), environ)
-                 : posix_spawn(&pid, program, setup.actions(), setup.attributes(), argv.data(), environ);
-    if (rc != 0) {
-        errno = rc;
+    tep::LaunchRequest request;
+    for (const ACE_CString& argument : options.argv) request.arguments.emplace_back(argument.c_str());
+    request.environment = agentEnvironment();
+    const char* path = std::getenv("PATH");
+    request.searchPath = path ? path : "";
+    request.workDir = options.workDirectory.c_str();
+    request.detached = options.mode != SpawnMode::Attached;
+    request.endsWithStarter = childrenEndWithAgent_;
+    NullDevice input(O_RDONLY);
+    NullDevice output(O_WRONLY);
+    if (options.mode != SpawnMode::Attached) request.standardInput = input.fd();
+    if (options.mode == SpawnMode::Detached) request.standardOutput = request.errorOutput = output.fd();
+    int error = 0;
+    const pid_t pid = tep::launchProcess(request, error);
+    if (pid < 0) {
+        errno = error;
         return -1;
     }
     children_[pid] = Child();

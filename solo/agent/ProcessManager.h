@@ -60,6 +60,11 @@ public:
     // containers while the agent waits for it. Empty: a plain sleep again.
     void setPause(std::function<void(std::chrono::milliseconds)> pause) { pause_ = std::move(pause); }
     void pause(std::chrono::milliseconds time);
+    // Children started from now on are killed when the agent ends, however
+    // it ends (a kill -9 too), so that no daemon of a dead agent keeps the
+    // stack's ports. Only for an agent whose starting thread lives as long as
+    // the process: the kernel ties a child to the thread that started it.
+    void setChildrenEndWithAgent(bool endWithAgent) { childrenEndWithAgent_ = endWithAgent; }
     // One finished child of this manager without waiting: its id and exit
     // status (128 plus the signal for a killed one); 0 when none has finished,
     // -1 when none is left running.
@@ -74,6 +79,7 @@ private:
 
     std::map<pid_t, Child> children_;
     std::function<void(std::chrono::milliseconds)> pause_;
+    bool childrenEndWithAgent_ = false;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "GuiStartUtils.h"
 #include "KeloI18n.h"
 #include "LocalAgent.h"
+#include "ProcessManager.h"
 #include "RudResourceConf.h"
 #include "ServiceStart.h"
 #include "VorUtil.h"
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     state.hostCallback = nullptr;
     ACE_LOG_MSG->priority_mask(LM_CRITICAL, ACE_Log_Msg::PROCESS);
     installSignals();
+    // The program runs the agent on this thread for its whole life: what it
+    // starts can end with it, however it ends.
+    ProcessManager::instance()->setChildrenEndWithAgent(true);
 
     AgentSettings& settings = agentSettings();
     ACE_CString optionError;

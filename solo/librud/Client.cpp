@@ -78,17 +78,34 @@ int32_t Client::startContainer(const std::string& allocId, const std::string& ho
     return result;
 }
 
+std::map<std::string, Ref<Consumer>>::iterator Client::findContainer(const std::string& containerId,
+                                                                     const char* method) {
+    auto found = containers_.find(containerId);
+    if (found == containers_.end())
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_CLIENT_CONTAINER_UNKNOWN,
+                        containerId.c_str());
+    return found;
+}
+
 int32_t Client::stopContainer(const std::string& containerId) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    auto found = containers_.find(containerId);
-    if (found == containers_.end()) {
-        rud::logMessage(logger, log4cxx::Level::getError(), "Client::stopContainer",
-                        rud::MSG_CLIENT_CONTAINER_UNKNOWN, containerId.c_str());
-        return rud::RUDE_NO_ALLOCATIONID;
-    }
+    auto found = findContainer(containerId, "Client::stopContainer");
+    if (found == containers_.end()) return rud::RUDE_NO_ALLOCATIONID;
     int32_t result = found->second->stopContainer(containerId);
     if (result == rud::RUDE_OK) containers_.erase(found);
     return result;
+}
+
+int32_t Client::containerState(const std::string& containerId, bool& ended, int32_t& exitStatus) {
+    Ref<Consumer> consumer;
+    {
+        // Not held while the agent is asked.
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto found = findContainer(containerId, "Client::containerState");
+        if (found == containers_.end()) return rud::RUDE_NO_ALLOCATIONID;
+        consumer = found->second;
+    }
+    return consumer->containerState(containerId, ended, exitStatus);
 }
 
 bool Client::cleanup() {

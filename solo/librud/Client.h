@@ -28,10 +28,15 @@ public:
     int32_t startContainer(const std::string& allocId, const std::string& hostName, const std::string& command,
                            std::string& containerId);
     int32_t stopContainer(const std::string& containerId);
+    // Whether the container's process has ended, from its agent.
+    int32_t containerState(const std::string& containerId, bool& ended, int32_t& exitStatus);
     // Frees every allocation; called when the client is unregistered.
     bool cleanup();
 
 private:
+    // Under lock_: the container's entry, or end() with an ERROR line naming the method.
+    std::map<std::string, Ref<Consumer>>::iterator findContainer(const std::string& containerId, const char* method);
+
     std::string name_;
     std::map<std::string, Ref<Consumer>> allocations_;
     std::map<std::string, Ref<Consumer>> containers_;

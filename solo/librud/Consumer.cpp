@@ -1,5 +1,7 @@
 #include "Consumer.h"
 
+#include <cstdlib>
+
 #include "ClientMgr.h"
 #include "RemoteBroker.h"
 #include "RudErrno.h"
@@ -183,6 +185,32 @@ void Consumer::stopContainersOnHost(const std::string& hostName, const std::stri
         auto current = entry++;
         if (current->second.hostName == hostName && current->second.allocId == allocId) stopContainer(current->first);
     }
+}
+
+int32_t Consumer::containerState(const std::string& containerId, bool& ended, int32_t& exitStatus) {
+    const char* method = "Consumer::containerState";
+    static const ACE_Time_Value checkLimit(3);
+    std::string hostName;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        auto found = containers_.find(containerId);
+        if (found == containers_.end()) {
+            rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_CONTAINER_UNKNOWN,
+                            containerId.c_str());
+            return rud::RUDE_NO_ALLOCATIONID;
+        }
+        hostName = found->second.hostName;
+    }
+    Ref<Host> host;
+    if (!HostMgr::instance()->getHost(hostName, host)) return rud::RUDE_AGENT_FAILED;
+    RemoteBroker broker(host->getHostName(), host->getPort(), checkLimit, checkLimit);
+    std::string reply;
+    if (broker.connectToServer() != 0 || broker.askServer("status:" + containerId + ":", reply) != 0)
+        return rud::RUDE_AGENT_FAILED;
+    ended = reply[0] == 'E';
+    exitStatus = ended ? std::atoi(reply.c_str() + 1) : 0;
+    LOG4CXX_DEBUG(logger, method << " Container <" << containerId << "> on host '" << hostName << "': " << reply);
+    return reply[0] == 'Y' || ended ? rud::RUDE_OK : rud::RUDE_NO_ALLOCATIONID;
 }
 
 int32_t Consumer::createAndExecuteCmd(const std::string& verb, const std::string& hostName, const std::string& id,

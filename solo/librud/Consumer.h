@@ -41,6 +41,10 @@ public:
     // The container is forgotten whatever the agent answered.
     int32_t stopContainer(const std::string& containerId);
     void stopContainersOnHost(const std::string& hostName, const std::string& allocId);
+    // Asks the container's agent ("status:<id>:") whether its process has
+    // ended, and with which exit status; a short wait, so that a host out
+    // of reach does not hold the caller.
+    int32_t containerState(const std::string& containerId, bool& ended, int32_t& exitStatus);
     // Sends "verb:id:command" to the host's agent.
     int32_t createAndExecuteCmd(const std::string& verb, const std::string& hostName, const std::string& id,
                                 const std::string& command);

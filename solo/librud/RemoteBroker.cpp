@@ -16,8 +16,9 @@ log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("rud.api.stub.RemoteBroke
 const ACE_Time_Value RemoteBroker::connectTimeLimit(30);
 const ACE_Time_Value RemoteBroker::replyTimeLimit(60);
 
-RemoteBroker::RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit)
-    : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit) {
+RemoteBroker::RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit,
+                           const ACE_Time_Value& connectLimit)
+    : hostName_(hostName), port_(port), resolved_(false), replyLimit_(replyLimit), connectLimit_(connectLimit) {
     // The agent of this host may listen on the loopback address only, and the
     // host's own name can resolve elsewhere (127.0.1.1 on a stock install).
     const char* target = isLocalHost(hostName_.c_str()) ? "127.0.0.1" : hostName_.c_str();
@@ -39,7 +40,7 @@ int RemoteBroker::connectToServer() {
     // Opened close-on-exec before connecting, so no process started
     // meanwhile inherits it.
     bool connected = resolved_ && stream_.open(SOCK_STREAM | SOCK_CLOEXEC, AF_INET, 0, 0) == 0 &&
-                     connector_.connect(stream_, address_, &connectTimeLimit) == 0;
+                     connector_.connect(stream_, address_, &connectLimit_) == 0;
     if (!connected) {
         if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
         rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
@@ -57,14 +58,7 @@ int RemoteBroker::sendToServer(const std::string& command, const std::string& ve
         return -1;
     }
     LOG4CXX_DEBUG(logger, method << " Trying to send data to localagent....");
-    // The text and its NUL; MSG_NOSIGNAL: a closed peer is an error here,
-    // not a signal to the process.
-    const size_t length = command.size() + 1;
-    if (stream_.send_n(command.c_str(), length, MSG_NOSIGNAL, &replyLimit_) != static_cast<ssize_t>(length)) {
-        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_SEND_FAILED, command.c_str());
-        close();
-        return -2;
-    }
+    if (!sendCommand(command, method)) return -2;
     VOR_LOG_ALL(logger, method << " Successed to sent data to socket. Send m_dataBuffer='" << command << "'.");
     LOG4CXX_DEBUG(logger, method << " Try to read response from localagent....");
     char reply = 0;
@@ -88,6 +82,39 @@ int RemoteBroker::sendToServer(const std::string& command, const std::string& ve
     rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_REFUSED, hostName_.c_str(),
                     command.c_str());
     return -4;
+}
+
+bool RemoteBroker::sendCommand(const std::string& command, const char* method) {
+    // The text and its NUL; MSG_NOSIGNAL: a closed peer is an error here,
+    // not a signal to the process.
+    const size_t length = command.size() + 1;
+    if (stream_.send_n(command.c_str(), length, MSG_NOSIGNAL, &replyLimit_) == static_cast<ssize_t>(length))
+        return true;
+    rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_SEND_FAILED, command.c_str());
+    close();
+    return false;
+}
+
+int RemoteBroker::askServer(const std::string& command, std::string& reply) {
+    const char* method = "RemoteBroker::askServer";
+    if (port_ == 0) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        return -1;
+    }
+    if (!sendCommand(command, method)) return -2;
+    reply.clear();
+    char buffer[16];
+    for (ssize_t got = 0; reply.size() < sizeof(buffer) - 1;) {
+        got = stream_.recv(buffer, sizeof(buffer) - 1 - reply.size(), &replyLimit_);
+        if (got <= 0) break;
+        reply.append(buffer, static_cast<size_t>(got));
+    }
+    close();
+    if (reply.empty()) {
+        rud::logMessage(logger, log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
+        return -3;
+    }
+    return 0;
 }
 
 int RemoteBroker::close() {

@@ -21,7 +21,8 @@ public:
     static const ACE_Time_Value replyTimeLimit;
 
     // Resolves the host name to an IPv4 address now; not connected yet.
-    RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit = replyTimeLimit);
+    RemoteBroker(const std::string& hostName, int32_t port, const ACE_Time_Value& replyLimit = replyTimeLimit,
+                 const ACE_Time_Value& connectLimit = connectTimeLimit);
     ~RemoteBroker();
 
     // 0 connected, -1 port 0, -2 not connected (refused, unreachable, not
@@ -32,6 +33,10 @@ public:
     // The verb is the command's first word: a "kill" answered other than "Y"
     // counts as done (the container may have ended by itself).
     int sendToServer(const std::string& command, const std::string& verb);
+    // Sends the command and reads its whole reply (at most 15 bytes, up to
+    // the agent's close), then closes the connection: 0 with the reply, -1
+    // port 0, -2 send failed, -3 no reply.
+    int askServer(const std::string& command, std::string& reply);
     // 0, or -1 when closing the socket failed.
     int close();
 
@@ -43,6 +48,9 @@ private:
     int32_t port_;
     bool resolved_;
     ACE_Time_Value replyLimit_;
+    ACE_Time_Value connectLimit_;
+    // Sends the command text and its NUL: false (logged, closed) when it failed.
+    bool sendCommand(const std::string& command, const char* method);
 };
 
 #endif

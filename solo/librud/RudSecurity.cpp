@@ -33,8 +33,8 @@ bool serviceCredential(std::string& token) {
     return made == guard::GUARD_ERR_CLIENT_CREDENTIAL_FILE && (path.empty() || ::access(path.c_str(), F_OK) != 0);
 }
 
-// The roles and their names in one block, so a caller that frees the array
-// with free() frees everything.
+// The roles and their names in one block, so that rud_free_role_array frees
+// everything with one free().
 rud_role* roleBlock(const std::vector<guard::Role>& roles) {
     size_t size = roles.size() * sizeof(rud_role);
     for (const guard::Role& role : roles) size += role.consumer.size() + 1;
@@ -101,8 +101,8 @@ int rud_getroles4user(rud_handle*, const char* user, rud_role** roles) {
     return static_cast<int>(found.size());
 }
 
-// The role array of rud_getroles4user is left allocated, as callers expect.
-void rud_free_role_array(rud_role*, int32_t) {}
+// Every role check gets a new block; a caller releases it here.
+void rud_free_role_array(rud_role* roles, int32_t) { std::free(roles); }
 
 int rud_verifyconsumerpath(rud_handle*, const char*, const char*) { return 0; }
 

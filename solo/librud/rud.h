@@ -337,8 +337,8 @@ RUD_EXPORT int rud_refreshcredential(rud_handle* handle, char** credential);
 RUD_EXPORT int rud_getlogonuser(rud_handle* handle, char** user);
 /* The user's roles from the users file, in file order: their count (0 for an
  * unknown user), the consumer id in each role's name. -1 and error 42 when
- * the users file cannot be used. Array and names are one malloc block, which
- * rud_free_role_array leaves allocated. */
+ * the users file cannot be used. Array and names are one block, which
+ * rud_free_role_array releases. */
 RUD_EXPORT int rud_getroles4user(rud_handle* handle, const char* user, rud_role** roles);
 RUD_EXPORT void rud_free_role_array(rud_role* roles, int32_t count);
 RUD_EXPORT int rud_verifyconsumerpath(rud_handle* handle, const char* consumerPath, const char* resourceGroup);
@@ -386,6 +386,10 @@ RUD_EXPORT int rud_allocfree(rud_handle* handle, char** allocId);
 RUD_EXPORT int rud_release(rud_handle* handle, rud_release_request* request);
 RUD_EXPORT int rud_startcontainer(rud_handle* handle, rud_container_request* request, char** containerId);
 RUD_EXPORT int rud_signalcontainer(rud_handle* handle, rud_signal_request* request);
+/* 0 with *ended 1 and the process's exit status once the container's process
+   has ended, *ended 0 while it runs (its host's agent asked, a few seconds at
+   most); -1 with rud_errno when the container or its agent cannot be reached. */
+RUD_EXPORT int rud_containerstate(rud_handle* handle, const char* containerId, int32_t* ended, int32_t* exitStatus);
 
 /* ---- Host queries ---- */
 /* 0 with the distinct host types, or -1 when there is no agent host. */

@@ -110,6 +110,17 @@ int rud_signalcontainer(rud_handle* handle, rud_signal_request* request) {
                       [&](Client& client) { return client.stopContainer(request->containerId); });
 }
 
+int rud_containerstate(rud_handle* handle, const char* containerId, int32_t* ended, int32_t* exitStatus) {
+    return withClient(handle, containerId && ended && exitStatus, [&](Client& client) {
+        bool hasEnded = false;
+        int32_t status = 0;
+        const int32_t result = client.containerState(containerId, hasEnded, status);
+        *ended = hasEnded ? 1 : 0;
+        *exitStatus = status;
+        return result;
+    });
+}
+
 int rud_getDefinedHostType(rud_handle*, rud_hosttypes* types) {
     ClientMgr::instance();
     return HostMgr::instance()->getDefinedHostType(types);

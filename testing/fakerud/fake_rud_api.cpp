@@ -340,8 +340,8 @@ int rud_get_avail_resources_for_consumer(rud_handle* handle, const char*, void**
 }
 int rud_getconsumertree(rud_handle* handle, const char*, void**) { return simpleCall("rud_getconsumertree", handle); }
 int rud_getconsumerhosts(rud_handle* handle, const char*, void**) { return simpleCall("rud_getconsumerhosts", handle); }
-// Unscripted, one record per asked group that has a "hostgroup" line, in the asked order; the
-// records stay valid until the process ends.
+// Unscripted, one record per asked group that has a "hostgroup" line, in the asked order; as
+// the library's, the array and its texts are the caller's to free with free().
 int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos) {
     Call call("rud_gethostgroupinfo");
     call.trace().number("handle", handleId(handle));
@@ -349,22 +349,20 @@ int rud_gethostgroupinfo(rud_handle* handle, char** groups, void** infos) {
     if (call.scripted()) return call.finish();
     if (!handle) return call.finish(-1, 1);
     const fakerud::Script script = fakerud::readScript(fakerud::scriptPath());
-    auto records = std::make_shared<std::vector<rud_hostgroupinfo>>();
-    auto texts = std::make_shared<std::vector<std::string>>();
+    std::vector<std::pair<std::string, std::string>> found;
     for (int32_t i = 0; groups && groups[i]; ++i) {
-        auto found = script.hostGroups.find(groups[i]);
-        if (found == script.hostGroups.end()) continue;
-        texts->push_back(found->first);
-        texts->push_back(found->second);
+        auto group = script.hostGroups.find(groups[i]);
+        if (group != script.hostGroups.end()) found.push_back(*group);
     }
-    if (texts->empty()) return call.finish(0, 0);
-    for (size_t i = 0; i < texts->size(); i += 2)
-        records->push_back(rud_hostgroupinfo{const_cast<char*>((*texts)[i].c_str()),
-                                             const_cast<char*>((*texts)[i + 1].c_str()), 0, 0, 0});
-    if (infos) *infos = records->data();
-    State::instance().keep(texts);
-    State::instance().keep(records);
-    return call.finish(static_cast<int>(records->size()), 0);
+    if (found.empty() || !infos) return call.finish(static_cast<int>(found.size()), 0);
+    rud_hostgroupinfo* records = static_cast<rud_hostgroupinfo*>(std::calloc(found.size(), sizeof(rud_hostgroupinfo)));
+    if (!records) return call.finish(-1, 1);
+    for (size_t i = 0; i < found.size(); ++i) {
+        records[i].name = strdup(found[i].first.c_str());
+        records[i].hosts = strdup(found[i].second.c_str());
+    }
+    *infos = records;
+    return call.finish(static_cast<int>(found.size()), 0);
 }
 int rud_getconsumerallocinfo(rud_handle* handle, const char*, void**) {
     return simpleCall("rud_getconsumerallocinfo", handle);
@@ -514,6 +512,15 @@ int rud_signalcontainer(rud_handle* handle, rud_signal_request* request) {
             .text("containerId", request->containerId)
             .number("signal", request->signal)
             .number("reserved", request->reserved);
+    return call.finish();
+}
+
+int rud_containerstate(rud_handle* handle, const char* containerId, int32_t* ended, int32_t* exitStatus) {
+    Call call("rud_containerstate");
+    call.trace().number("handle", handleId(handle)).text("containerId", containerId);
+    // A fake container runs until a test ends it.
+    if (ended) *ended = 0;
+    if (exitStatus) *exitStatus = 0;
     return call.finish();
 }
 

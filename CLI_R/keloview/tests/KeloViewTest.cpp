@@ -296,7 +296,7 @@ TEST_F(KeloViewTest, LongListingsMatchTheirGoldenFiles) {
         "<abortSession>0</abortSession><lastSessionAbortTime>0</lastSessionAbortTime><closeSession>9</closeSession>"
         "<totalRunningTask>3</totalRunningTask><totalPendingTask>4</totalPendingTask><totalDoneTask>100</totalDoneTask>"
         "<totalErrorTask>2</totalErrorTask><lastTaskErrorTime>1700000500</lastTaskErrorTime>"
-        "<hostPidPairs>hostA|120;hostB|344;</hostPidPairs></detail></item></appAttrVector></kelo:lumViewAppResponse>";
+        "<hostPidPairs>hostA|120;hostB|344;hostC|none or not registered;hostD|instance manager lost;</hostPidPairs></detail></item></appAttrVector></kelo:lumViewAppResponse>";
     const std::string session =
         "<kelo:lumViewSessionResponse><sessionAttrVector><item><sessionId>3</sessionId><state>suspended</state>"
         "<priority>-1</priority><pendTasks>1</pendTasks><runTasks>2</runTasks><doneTasks>3</doneTasks>"

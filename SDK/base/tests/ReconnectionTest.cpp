@@ -401,6 +401,27 @@ TEST_F(ClientReconnectionTest, TheSessionManagerBackOnItsPortEndsTheReconnection
     EXPECT_TRUE(connection_->getIsConnected());
 }
 
+// A session manager restarted at another address (the director now names
+// it) is rejoined at the first attempt: the dead address is tried once, then
+// the director is asked at once, not after the whole first run.
+TEST_F(ClientReconnectionTest, ASessionManagerRestartedElsewhereIsRejoinedAtTheFirstAttempt) {
+    ASSERT_NE(nullptr, connection_);
+    PendingOnConnection pending(connection_, connection_->getPhysicalConnection());
+    kelo_test::StandIn moved("manager");
+    director_.stop();
+    kelo_test::StandIn director("director", moved.address(), director_.port());
+    testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
+    manager_.stop();
+    ASSERT_TRUE(log.waitFor("INFO", "disconnect sensed: " + manager_.address()));
+    ASSERT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 10000));
+    EXPECT_EQ((std::vector<std::string>{"re-connect sucessful"}), texts(outcomes(log)));
+    EXPECT_TRUE(log.contains("INFO", "re-connect sucessful: " + moved.address()));
+    EXPECT_NE("", director.awaitLine("connect "));
+    EXPECT_TRUE(testing_util::eventually([&] { return pending->executed.load() == 2; }));
+    EXPECT_FALSE(pending.failed());
+    EXPECT_TRUE(connection_->getIsConnected());
+}
+
 // A connection its user closes while it reconnects makes no further
 // attempt: the next one ends the run without trying, and the connection is
 // no longer reconnecting.

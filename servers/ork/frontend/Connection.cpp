@@ -71,19 +71,24 @@ Connection::Connection(const ACE_CString& id, const ACE_CString& guid, Ref<IAppl
                        const ACE_CString& user)
     : IVorORK2APIConnectionClient(nullptr), id_(id), guid_(guid), profile_(profile), user_(user) {}
 
+Connection::~Connection() { end(); }
+
 // Sessions still in the table lose their client with the connection.
-Connection::~Connection() {
-    Ref<IARM> arm;
-    const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
-    if (found < 0) logLookupFailure("Connection::~Connection()", found);
+void Connection::end() {
     cleanComm();
     std::map<uint32_t, Ref<Session>> left;
     {
         Guard guard(sessionsLock_);
         left.swap(sessions_);
     }
-    if (arm)
-        for (const auto& entry : left) arm->connectionBroken(entry.first);
+    if (left.empty()) return;
+    Ref<IARM> arm;
+    const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
+    if (found < 0) logLookupFailure("Connection::end()", found);
+    for (const auto& entry : left) {
+        if (arm) arm->connectionBroken(entry.first);
+        entry.second->releaseFromConnection(this);
+    }
 }
 
 ACE_CString Connection::getGuid() {

@@ -58,6 +58,10 @@ public:
     int32_t setComm(tranzo::Channel* channel);
     // Lets go of the stub, the proxy and the channel.
     void cleanComm();
+    // The connection left the table: the channel goes, every session still
+    // in its table is reported broken and lets go of the connection, so that
+    // the sessions' references no longer keep it alive.
+    void end();
     // The current channel with a reference for the caller, or null.
     tranzo::Channel* referenceChannel();
     // Tells the client and every session that no new work is taken in, or

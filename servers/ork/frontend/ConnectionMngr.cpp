@@ -236,6 +236,7 @@ void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
 void ConnectionMngr::removeConnection(const ACE_CString& id) {
     // Let go here, outside the table lock: the last reference ends the connection.
     Ref<Connection> removed = ConnectionTable::instance()->remove(id);
+    if (removed) removed->end();
     logCount("ConnectionMngr::removeConnection()");
 }
 

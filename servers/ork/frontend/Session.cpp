@@ -108,8 +108,12 @@ ChannelParts Session::detach() {
 
 void Session::cleanComm() { detach().release(); }
 
-void Session::releaseFromConnection() {
+void Session::releaseFromConnection(const Connection* only) {
     Ref<Session> self(this);  // the table's reference may be the last
+    if (only) {
+        Guard guard(m_lock);
+        if (m_connection.get() != only) return;
+    }
     cleanComm();
     Ref<Connection> connection;
     {
@@ -150,10 +154,13 @@ void Session::channelEnded(int32_t, const tranzo::Channel* channel) {
     parts.release();
 }
 
-void Session::notify(tranzo::Call* call, int32_t error) {
+// A close or terminate that could not be written ends the session's use as
+// well: the client is gone, and the session would stay in its connection's
+// table until the connection ends.
+void Session::notify(tranzo::Call* call, int32_t) {
     Ref<Session> self(this);
-    const bool last = error == 0 && (dynamic_cast<IVorORK2APISession::closeReturn_Call*>(call) != nullptr ||
-                                     dynamic_cast<IVorORK2APISession::terminate_Call*>(call) != nullptr);
+    const bool last = dynamic_cast<IVorORK2APISession::closeReturn_Call*>(call) != nullptr ||
+                      dynamic_cast<IVorORK2APISession::terminate_Call*>(call) != nullptr;
     delete call;
     if (last) releaseFromConnection();
 }

@@ -54,8 +54,9 @@ public:
     int32_t setComm(const Ref<Connection>& connection, tranzo::Channel* channel);
     // Lets go of the stub, the proxy and the channel; the connection stays.
     void cleanComm();
-    // cleanComm, then leaves the connection and its session table.
-    void releaseFromConnection();
+    // cleanComm, then leaves the connection and its session table; with
+    // only, nothing happens unless the session holds that connection.
+    void releaseFromConnection(const Connection* only = nullptr);
     void dump();
 
     // The client's requests.

@@ -241,11 +241,7 @@ void JournalingManager::processDelete() {
 void JournalingManager::noteFailure(int32_t result) {
     // A record that could not be written or removed is stale after a
     // restart: say so before the error is dropped.
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error)
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
-    else
-        LOG4CXX_ERROR(logger(), "JournalingManager::process : a journal request failed with code " << result);
+    stores_.logRequestFailure(logger(), failurePace_, result, "JournalingManager::process : a journal request failed with code ");
     errorPending_ = true;
     lastErrorCode_ = result;
 }

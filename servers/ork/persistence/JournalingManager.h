@@ -82,6 +82,9 @@ private:
     // Used by the worker thread only.
     bool errorPending_ = false;
     int32_t lastErrorCode_ = 0;
+    // The failed request's ERROR line: a request retried on a full or read-only
+    // disk fails every second.
+    WarningPace failurePace_;
 };
 
 // The manager over the named journal stores; errors of its construction pass

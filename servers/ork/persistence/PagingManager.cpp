@@ -282,11 +282,7 @@ void PagingManager::processDelete() {
 
 void PagingManager::noteFailure(int32_t result) {
     // Nobody else learns that a page could not be written, read or removed.
-    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error)
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
-    else
-        LOG4CXX_ERROR(logger(), "PagingManager::process : a paging request failed with code " << result);
+    stores_.logRequestFailure(logger(), failurePace_, result, "PagingManager::process : a paging request failed with code ");
     errorFlag_ = true;
     lastErrorCode_ = result;
 }

@@ -107,6 +107,9 @@ private:
     // Used by the worker thread only.
     bool errorFlag_ = false;
     int32_t lastErrorCode_ = 0;
+    // The failed request's ERROR line: a request retried on a full or read-only
+    // disk fails every second.
+    WarningPace failurePace_;
 };
 
 // The manager over the named paging stores; errors of its construction pass

@@ -73,3 +73,13 @@ void PersistenceStores::resetAll(const log4cxx::LoggerPtr& logger) const {
 void PersistenceStores::cleanupAll(bool removeFiles) const {
     for (const auto& store : stores_) store.second->cleanup(removeFiles);
 }
+
+void PersistenceStores::logRequestFailure(const log4cxx::LoggerPtr& logger, WarningPace& pace, int32_t result,
+                                          const char* text) {
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    const log4cxx::LevelPtr level = pace.due() ? log4cxx::Level::getError() : log4cxx::Level::getDebug();
+    if (error)
+        vor::logError(logger, level, *error);
+    else
+        LOG4CXX_LOG(logger, level, text << result);
+}

@@ -4,6 +4,7 @@
 #include "ConfigurationManager.h"
 #include "IApplicationProfile.h"
 #include "ISwapImageManager.h"
+#include "WarningPace.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -51,6 +52,11 @@ public:
     // logger and dropped, and the others are still reset.
     void resetAll(const log4cxx::LoggerPtr& logger) const;
     void cleanupAll(bool removeFiles) const;
+    // Logs a failed journal or paging request: the thread's last error (taken),
+    // else the text and the code; at ERROR when the pace lets it through,
+    // else at DEBUG.
+    static void logRequestFailure(const log4cxx::LoggerPtr& logger, WarningPace& pace, int32_t result,
+                                  const char* text);
 
 private:
     std::map<ACE_CString, ConfigurationManager> configurations_;

@@ -292,11 +292,7 @@ inline int32_t routeResult(ARM& arm, const Ref<sessiontest::FakeTep>& tep, Ref<I
     record->data->copy(outputText.data(), outputText.size());
     VorActionsInfo decision(action, WORKLOAD_SUCCEED, METHOD_INVOKE, 0);
     Output output(task, record);
-    ACE_Message_Block* block = output.getOutputMessage();
-    const bool ignored = task->isComplete();
-    const int32_t result = arm.onResult(0, Ref<IVorTep>(tep.get()), 1, &output, &decision);
-    if (ignored) block->release();
-    return result;
+    return arm.onResult(0, Ref<IVorTep>(tep.get()), 1, &output, &decision);
 }
 
 }  // namespace armtest

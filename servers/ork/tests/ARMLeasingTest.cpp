@@ -31,6 +31,22 @@ public:
 class ARMLeasingTest : public ARMFixture {
 protected:
     std::vector<std::string> warnings(const LogCollector& log) { return log.messagesAt("WARN"); }
+    // Starts an instance manager on h1 that never registers and waits until
+    // its start is given up: its container signalled, its slot given back
+    // with the host blocked, the manager's references back. Its id.
+    std::string startGivenUpOnH1(const Ref<ARM>& arm) {
+        const int32_t refs = ARMTestAccess::internalRefs(*arm);
+        xrm.clear();
+        EXPECT_EQ(0, arm->onResource(slotOn("h1")));
+        const std::vector<std::string> ids = ARMTestAccess::starting(*arm);
+        EXPECT_EQ(1u, ids.size());
+        EXPECT_TRUE(xrm.waitFor("replace"));
+        EXPECT_EQ((std::vector<std::string>{"provisionAs(h1)", "signalContainer(h1, 7)", "replace(h1, 1, sender)"}),
+                  xrm.leasingCalls());
+        EXPECT_TRUE(ARMTestAccess::starting(*arm).empty());
+        EXPECT_TRUE(testing_util::eventually([&] { return ARMTestAccess::internalRefs(*arm) == refs; }, 20000));
+        return ids.empty() ? std::string() : ids[0];
+    }
 };
 
 TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailureSays) {
@@ -109,8 +125,9 @@ TEST_F(ARMLeasingTest, AStartedInstanceManagerRaisesTheExpiryBoundByOneAndArmsIt
     const int32_t count = ARMTestAccess::refCount(*arm);
     ASSERT_EQ(0, arm->onResource(slotOn("h1")));
     EXPECT_EQ(refs + 1, ARMTestAccess::internalRefs(*arm));
-    // The connection manager's entry and the pending start-up timer each hold it.
-    EXPECT_EQ(count + 2, ARMTestAccess::refCount(*arm));
+    // The connection manager's entry, the pending start-up timer and the
+    // pending check of the container each hold it.
+    EXPECT_EQ(count + 3, ARMTestAccess::refCount(*arm));
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 
@@ -181,15 +198,7 @@ TEST_F(ARMStartTimeoutTest, AnInstanceManagerThatDoesNotRegisterInTimeIsStoppedA
     ASSERT_TRUE(events.ok);
     LogCollector log("ork.orkcore.ARM", log4cxx::Level::getInfo());
     Ref<ARM> arm = started();
-    const int32_t refs = ARMTestAccess::internalRefs(*arm);
-    xrm.clear();
-    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
-    const std::string tepId = ARMTestAccess::starting(*arm).at(0);
-    ASSERT_TRUE(xrm.waitFor("replace"));
-    EXPECT_EQ((std::vector<std::string>{"provisionAs(h1)", "signalContainer(h1, 7)", "replace(h1, 1, sender)"}),
-              xrm.leasingCalls());
-    EXPECT_TRUE(ARMTestAccess::starting(*arm).empty());
-    EXPECT_TRUE(testing_util::eventually([&] { return ARMTestAccess::internalRefs(*arm) == refs; }, 20000));
+    const std::string tepId = startGivenUpOnH1(arm);
     const std::string timedOut = armsupport::catalogueText(32050, {tepId.c_str(), "h1", "app1", "2"}).c_str();
     EXPECT_NE("ERROR", timedOut);
     const std::vector<std::string> info = log.messagesAt("INFO");
@@ -234,6 +243,22 @@ TEST_F(ARMStartTimeoutTest, TheTimeOutLeavesAnInstanceManagerThatAskedForItsServ
     EXPECT_TRUE(xrm.callsOf("signalContainer").empty());
     EXPECT_TRUE(xrm.callsOf("replace").empty());
     EXPECT_EQ(std::vector<std::string>{tepId}, ARMTestAccess::starting(*arm));
+    EXPECT_EQ(0, arm->applicationShutdown());
+}
+
+TEST_F(ARMLeasingTest, AContainerThatEndsBeforeItsInstanceManagerRegistersTakesTheTimeOutsRoadAtOnce) {
+    loadApp("", "<TEP startUpTimeout=\"120\" blockHostOnTimeout=\"true\"/>");
+    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getInfo());
+    Ref<ARM> arm = started();
+    xrm.containerExit = 3;
+    // Within a few checks, not the 120 s of the time-out.
+    const std::string tepId = startGivenUpOnH1(arm);
+    const std::vector<std::string> warned = log.messagesAt("WARN");
+    EXPECT_NE(warned.end(), std::find(warned.begin(), warned.end(),
+                                      "The instance manager " + tepId +
+                                          " on host h1 of application app1 ended before it registered, exit status 3."));
+    EXPECT_EQ((std::vector<std::string>{"h1 instance manager ended before it registered, exit status 3"}),
+              ARMTestAccess::failures(*arm));
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 

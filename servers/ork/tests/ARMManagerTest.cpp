@@ -26,8 +26,9 @@ protected:
     void SetUp() override {
         ARMFixture::SetUp();
         manager->setServingRules(false, "");
-        manager->setShutdownRequest([this] {
+        manager->setShutdownRequest([this](bool failed) {
             ++shutdowns;
+            failedShutdowns += failed;
             return 0;
         });
     }
@@ -47,6 +48,7 @@ protected:
 
     ARMManager* manager = ARMManager::instance();
     std::atomic<int> shutdowns{0};
+    std::atomic<int> failedShutdowns{0};
 };
 
 TEST_F(ARMManagerTest, OneManagerPerApplicationAndClearRefusalsForOthers) {
@@ -112,6 +114,7 @@ TEST_F(ARMManagerTest, TheOnlyApplicationFailingToStartShutsTheProcessDown) {
     Ref<IARM> arm;
     EXPECT_EQ(static_cast<int32_t>(0x89007d1c), manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
     EXPECT_EQ(1, shutdowns.load());
+    EXPECT_EQ(1, failedShutdowns.load()) << "the process ends as a failure";
     EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", arm));
     EXPECT_EQ(SHUTTING_DOWN, manager->getARM(appProfile(), arm, ARMManager::DIRECTOR_LINK));
     EXPECT_EQ(1, shutdowns.load());
@@ -123,6 +126,7 @@ TEST_F(ARMManagerTest, DisablingWithNothingServedAsksForTheShutdown) {
     EXPECT_TRUE(shutdownWanted);
     Ref<IARM> arm;
     EXPECT_EQ(SHUTTING_DOWN, manager->getARM("app1", arm));
+    EXPECT_EQ(0, failedShutdowns.load());
 }
 
 TEST_F(ARMManagerTest, AnIdleApplicationExpiresAndOneStillHeldStays) {

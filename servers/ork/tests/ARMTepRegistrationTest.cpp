@@ -310,8 +310,10 @@ TEST_F(ARMTepRegistrationTest, ApplicationShutdownWaitsThirtyOneChecksThenUnregi
                                                        "<ARM::waitForTepCleanup> hostName: <h1> tepId: <") +
                                                id))
             << id;
-    // Each lowers the count once, besides the boundary registration's two.
+    // Each lowers the count once, besides the boundary registration's two,
+    // and leaves the table with the reference it held.
     EXPECT_EQ(refs - 2 - 2, ARMTestAccess::internalRefs(*manager));
+    EXPECT_TRUE(ARMTestAccess::registered(*manager).empty());
     EXPECT_TRUE(xrm.callsOf("replace").empty());
     EXPECT_TRUE(xrm.callsOf("release").empty());
 

@@ -208,10 +208,12 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     EXPECT_EQ(guid, reconnected.guid);
     EXPECT_EQ(std::vector<uint32_t>{1}, initialised(back, guid).getSessions().numbers);
 
-    // A closed connection starts no delay when its channel breaks.
+    // A closed connection ends at once, its session reported without a
+    // delay, and starts none when its channel breaks.
     ClientConnection& closing = connect("c4", "u1");
     ASSERT_EQ("sessionCreated", closing.createSession("ctx", "T").method);
     EXPECT_EQ("closeReturn", closing.close().method);
+    EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken Entered: Session Id: <2>", 20000)) << ork->log();
     owner[&closing]->disconnect();
 
     // Not back: after the delay the session's connection is reported broken
@@ -222,7 +224,9 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c1", tokens["u1"]).code);
     EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);
     // c4's delay, had it started, would have ended before c1's.
-    EXPECT_EQ(std::string::npos, ork->log().find("ARM::connectionBroken Entered: Session Id: <2>"));
+    const std::string log = ork->log();
+    const std::string second = "ARM::connectionBroken Entered: Session Id: <2>";
+    EXPECT_EQ(log.find(second), log.rfind(second)) << "session 2 reported once";
 }
 
 TEST_F(OrkSessionTest, AReconnectRightAfterABreakKeepsTheNewChannel) {

@@ -10,6 +10,7 @@
 #include "VorException.h"
 #include "XrmResource.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -96,6 +97,11 @@ public:
         record("signalContainer(" + host(resource) + ", " + std::to_string(signal) + ")");
         return 0;
     }
+    // Not recorded: asked every few seconds while an instance manager starts.
+    int32_t containerEnded(const Ref<IXrmRes>&, int32_t& exitStatus) override {
+        exitStatus = containerExit;
+        return containerExit < 0 ? 0 : 1;
+    }
 
     std::vector<std::string> calls() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -147,6 +153,8 @@ public:
     int32_t registerCode = 0;
     int32_t getResourcesCode = 0;
     int32_t provisionCode = 0;
+    // A started container's exit status once it has ended; -1 while it runs.
+    std::atomic<int32_t> containerExit{-1};
     // What getAllocactedList hands over.
     std::vector<Ref<IXrmRes>> held;
     bool hasAllocation = false;

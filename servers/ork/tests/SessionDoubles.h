@@ -555,11 +555,7 @@ inline void deliver(const Ref<ISSN>& session, const Ref<FakeTep>& tep, Ref<ITask
     record->data->copy(outputText.data(), outputText.size());
     VorActionsInfo decision(action, verdict, METHOD_INVOKE, 7);
     Output output(task, record);
-    ACE_Message_Block* block = output.getOutputMessage();
-    // A finished task ignores the result, and the holder never releases the output.
-    const bool ignored = task->isComplete();
     session->onResult(code, Ref<IVorTep>(tep.get()), task, &output, &decision);
-    if (ignored) block->release();
 }
 
 }  // namespace sessiontest

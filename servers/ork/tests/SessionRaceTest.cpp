@@ -24,22 +24,23 @@ int32_t raisedCode(Body body) {
 }
 
 // A succeeded result for the task, handed to the session as the resource
-// manager does; the output block is freed when the session did not keep it.
+// manager does. The session keeps the output block or releases it: a
+// duplicate or raced result leaves no reference behind.
 void answer(const Ref<ISSN>& session, const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     TaskOutputItem* record = new TaskOutputItem();
     record->taskId = task->getId();
     record->data = new ACE_Message_Block(8);
-    ACE_Message_Block* block = record->data;
-    const ACE_Data_Block* mine = block->data_block();
+    ACE_Message_Block* mine = record->data->duplicate();  // the test's own reference
     VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_INVOKE, 0);
     {
         Output output(task, record);
         session->onResult(0, tep, task, &output, &decision);
     }
     ACE_Message_Block* held = task->getOutput();
-    const bool kept = held && held->data_block() == mine;
+    const bool kept = held && held->data_block() == mine->data_block();
     if (held) held->release();
-    if (!kept) block->release();
+    EXPECT_LE(mine->data_block()->reference_count(), kept ? 2 : 1) << "the output block of task " << task->getId();
+    mine->release();
 }
 
 // Holds the thread that logs a line starting with the prefix until released.

@@ -13,6 +13,7 @@
 #include "RecordingJournal.h"
 #include "RecordingPager.h"
 #include "VorException.h"
+#include "WarningPace.h"
 
 #include <ace/Message_Block.h>
 
@@ -226,11 +227,13 @@ public:
     bool isClosed() override { return false; }
     bool isOpen() override { return true; }
     void changePagingMode(int32_t) override {}
+    bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
 
 private:
     uint32_t id_;
     bool recoverable_;
     ACE_CString appName_{"app1"};
+    WarningPaces writeWarnings_;
     ACE_CString empty_;
 };
 

@@ -265,13 +265,15 @@ TEST_F(TaskStoreFullTest, AFullStoreIsWarnedAboutOncePerStreak) {
     EXPECT_EQ(3u, log.messagesAt("WARN").size());
     EXPECT_EQ(2u, eventsWith("75032"));
 
-    // Any other failure always warns and leaves the count alone.
+    // Any other failure warns the first time, then once a minute for the
+    // session (a disk that stays full or read-only fails every retry), and
+    // leaves the count alone.
     stores.input->writeResult = code(0x890088c3);
     EXPECT_EQ(code(0x890088c3), pageOut(false));
     EXPECT_EQ(code(0x890088c3), pageOut(false));
-    EXPECT_EQ(5u, log.messagesAt("WARN").size());
+    EXPECT_EQ(4u, log.messagesAt("WARN").size());
     EXPECT_EQ(1, task_store::inputPageFullWarnings.load());
-    EXPECT_EQ(4u, eventsWith("75032"));
+    EXPECT_EQ(3u, eventsWith("75032"));
     const std::vector<std::string> requests = session->pager->texts();
     EXPECT_EQ(7, std::count(requests.begin(), requests.end(), "write at front"));
     EXPECT_EQ(requests.size(), 7u);

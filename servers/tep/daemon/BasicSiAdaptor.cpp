@@ -167,7 +167,13 @@ int32_t BasicSiAdaptor::waitForRegistration(ServiceProperty& property, int32_t r
             vor::setLastError(nullptr);
             TEP_RAISE(SI_PROCESS_ENDED, programFile, decimal(exitStatus_.load()), exitReason_);
         }
-        if (result >= 0 || result != SI_NOT_CONNECTED) break;
+        if (result >= 0) {
+            // Registered: nobody else is to connect, and the port goes back
+            // (the next start opens a new listener).
+            handler_->closeListener();
+            break;
+        }
+        if (result != SI_NOT_CONNECTED) break;
         vor::setLastError(nullptr);
         if (attempt == registerTimeout)
             TEP_RAISE(SI_REGISTER_TIMED_OUT, programFile, decimal(registerTimeout), property.getServiceName());

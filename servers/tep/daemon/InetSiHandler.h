@@ -60,6 +60,8 @@ public:
     int32_t interrupt(ServiceProperty& property, int32_t timeout) override;
     int32_t getLastSystemError() const override { return lastSystemError_; }
     int getListenHandle() const override { return listenHandle_; }
+    // Closes the listener only; the registered process keeps its connection.
+    void closeListener();
 
     // Replaces the peer rule (the platform's internal-listener check); for
     // tests that cannot run a peer as another user.
@@ -69,7 +71,6 @@ private:
     static log4cxx::LoggerPtr logger();
 
     void closeConnection();
-    void closeListener();
     // Accepts within a second the first connection that passes the peer
     // rule; -1 when none came (the reason in ioError_).
     int acceptService();

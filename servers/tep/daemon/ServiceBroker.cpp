@@ -51,6 +51,10 @@ const tep::ServiceMethod DESTROY_SERVICE = METHOD_DESTROY_SERVICE;
 // release waits this long when the service sets no destroyService time-out.
 const int32_t DEFAULT_RELEASE_WAIT = 15;
 const uint32_t RELEASE_TIMEOUT_MS = 10000;
+// How long an idle broker waits for a command before it looks at its service
+// process again: one that died between tasks is replaced within this time,
+// not at the next task.
+const suseconds_t IDLE_LOOK_MICROSECONDS = 200000;
 
 }  // namespace
 
@@ -76,6 +80,7 @@ ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount)
 
 ServiceBroker::~ServiceBroker() {
     release();
+    ServiceState::endStatesOf(this);
     delete session_;
     delete task_;
 }
@@ -172,7 +177,13 @@ int ServiceBroker::svc() {
     try {
         while (running_) {
             ACE_Message_Block* entry = nullptr;
-            if (getq(entry) == -1) break;
+            // The queue's waits end at an absolute time.
+            ACE_Time_Value until = ACE_OS::gettimeofday() + ACE_Time_Value(0, IDLE_LOOK_MICROSECONDS);
+            if (getq(entry, &until) == -1) {
+                if (errno != EWOULDBLOCK) break;
+                replaceIfDiedWhileIdle();
+                continue;
+            }
             std::unique_ptr<Command> command(commandOf(entry));
             entry->release();
             if (!command) continue;
@@ -181,6 +192,7 @@ int ServiceBroker::svc() {
             currentSession_.store(command->sessionId);
             property_.clear();
             runCommand(*command);
+            if (!processSeenAlive_ && adaptor_ && processAlive(adaptor_)) processSeenAlive_ = true;
         }
     } catch (VorException* exception) {
         vor::storeCaught(exception);
@@ -307,6 +319,25 @@ void ServiceBroker::restartWhenDead(bool logIt) {
     }
 }
 
+// A process that was running after the last command and has ended since
+// died by itself: it is collected (no zombie stays), logged and replaced,
+// bound again to the session it served. One replacement that fails or dies
+// at once is left to the next command, so a process that cannot start does
+// not loop here.
+void ServiceBroker::replaceIfDiedWhileIdle() {
+    if (!processSeenAlive_ || !adaptor_ || processAlive(adaptor_)) return;
+    processSeenAlive_ = false;
+    LOG4CXX_WARN(logger(), "ServiceBroker: the process of service instance "
+                               << getKey().c_str() << " ended while idle; a new one is started");
+    const int32_t replaced = vor::runGuarded(__FILE__, __LINE__, [&] {
+        setAdaptor(getServiceState()->reallocateService(property_));
+        if (session_) rebind();
+        return 0;
+    });
+    if (replaced < 0) vor::logLastError(logger(), log4cxx::Level::getError());
+    processSeenAlive_ = adaptor_ && processAlive(adaptor_);
+}
+
 void ServiceBroker::rebind() {
     getServiceState()->bindService(session_, property_, false);
     getServiceState()->updateSession(session_, property_, false, true);
@@ -326,6 +357,8 @@ void ServiceBroker::restart(bool rebindAfter) {
 }
 
 void ServiceBroker::stop() {
+    // Stopped on purpose: the next command starts it again, not the idle look.
+    processSeenAlive_ = false;
     if (adaptor_ && processAlive(adaptor_)) {
         LOG4CXX_DEBUG(logger(), "ServiceBroker::svc(): Stopping SI");
         getServiceState()->deallocateService(property_);
@@ -338,6 +371,7 @@ void ServiceBroker::deallocate() {
     cancelTimer(true);
     if (adaptor_ && processAlive(adaptor_)) getServiceState()->deallocateService(property_);
     setAdaptor(nullptr);
+    processSeenAlive_ = false;
     delete session_;
     session_ = nullptr;
     running_ = false;

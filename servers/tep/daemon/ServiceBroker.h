@@ -108,6 +108,7 @@ private:
     void update(Command& command);
     void killOrSuspend(Command& command);
     void restartWhenDead(bool logIt);
+    void replaceIfDiedWhileIdle();
     void rebind();
     bool processAlive(ISiAdaptor* adaptor);
     ISiAdaptor* adaptor() const;
@@ -139,6 +140,9 @@ private:
     std::unique_ptr<TextPairVector, PackageListDeleter> packageList_;
     bool opened_ = false;
     bool running_ = true;
+    // Broker thread only: the service process was seen running after a
+    // command, and has not been stopped on purpose since.
+    bool processSeenAlive_ = false;
     // Under queueLock_: the broker thread has ended, by DeallocateService or
     // by an exception.
     bool ended_ = false;

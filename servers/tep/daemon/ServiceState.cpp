@@ -4,12 +4,14 @@
 #include "ISiAdaptor.h"
 #include "ServiceBroker.h"
 #include "ServiceProperty.h"
+#include "ServiceStateBound.h"
 #include "ServiceStateConstruction.h"
 #include "ServiceStateDeconstruction.h"
 #include "ServiceStateUnbound.h"
 #include "SessionProperty.h"
 #include "TaskProperty.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -25,6 +27,14 @@ StateTrace::StateTrace(const log4cxx::LoggerPtr& logger, const char* operation) 
 
 StateTrace::~StateTrace() {
     LOG4CXX_TRACE(logger_, operation_ << ": Exited");
+}
+
+void ServiceState::endStatesOf(ServiceBroker* broker) {
+    std::unique_ptr<ServiceStateConstruction> construction(takeStateOf<ServiceStateConstruction>(broker));
+    std::unique_ptr<ServiceState> others[] = {std::unique_ptr<ServiceState>(takeStateOf<ServiceStateUnbound>(broker)),
+                                              std::unique_ptr<ServiceState>(takeStateOf<ServiceStateBound>(broker)),
+                                              std::unique_ptr<ServiceState>(takeStateOf<ServiceStateDeconstruction>(broker))};
+    if (construction) delete construction->getSiAdaptor();
 }
 
 void ServiceState::changeState(ServiceBroker* broker, ServiceState* next) {

@@ -16,8 +16,9 @@
 // current state object, on the broker thread; the state decides, reaches
 // the process through the adaptor, reports the outcome to the broker
 // (handleSiResponse or handleSiError) and may make another state current
-// (changeState). The session may be none. The adaptor is the broker's: a
-// state keeps a copy of the pointer and never deletes it.
+// (changeState). The session may be none. The construction state makes the
+// adaptor and every state keeps a copy of the pointer; it goes with the
+// broker's states when the broker ends (endStatesOf).
 namespace tep {
 
 class CommandResp;
@@ -51,6 +52,10 @@ public:
     void setSiAdaptor(ISiAdaptor* adaptor) { adaptor_ = adaptor; }
     // Makes next the broker's current state, used from its next request on.
     static void changeState(ServiceBroker* broker, ServiceState* next);
+    // The broker ends: its state objects go, and with them the adaptor that
+    // its construction state made and every state shared. A broker made
+    // later at the same address starts afresh.
+    static void endStatesOf(ServiceBroker* broker);
 
     // A refusal's error (location "ServiceState", the numbers as decimal
     // arguments) goes into the response, which goes to the broker as a
@@ -82,24 +87,43 @@ protected:
     // The DEBUG line of a request the table marks for logging.
     static void logInvalidState(const log4cxx::LoggerPtr& logger, const char* operation);
 
-    // The broker's object of a state class, made on first use and kept for
-    // the life of the process; one map and one lock per class.
+    // The broker's object of a state class, made on first use and kept
+    // until the broker ends (endStatesOf); one map and one lock per class.
     template <class State>
     static State* stateOf(ServiceBroker* broker) {
-        static ACE_Recursive_Thread_Mutex lock;
-        static std::map<ServiceBroker*, State*> states;
-        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock, nullptr);
-        State*& state = states[broker];
+        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, StateTable<State>::lock, nullptr);
+        State*& state = StateTable<State>::states[broker];
         if (state == nullptr) state = new (std::nothrow) State(broker);
         return state;
     }
 
 private:
+    template <class State>
+    struct StateTable {
+        static ACE_Recursive_Thread_Mutex lock;
+        static std::map<ServiceBroker*, State*> states;
+    };
+    // Takes the broker's object of a state class out of its table (null when none was made).
+    template <class State>
+    static State* takeStateOf(ServiceBroker* broker) {
+        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, StateTable<State>::lock, nullptr);
+        auto found = StateTable<State>::states.find(broker);
+        if (found == StateTable<State>::states.end()) return nullptr;
+        State* state = found->second;
+        StateTable<State>::states.erase(found);
+        return state;
+    }
+
     int32_t refuseWith(int32_t code, CommandResp& response, std::initializer_list<int64_t> numbers);
 
     ServiceBroker* broker_;
     ISiAdaptor* adaptor_ = nullptr;
 };
+
+template <class State>
+ACE_Recursive_Thread_Mutex ServiceState::StateTable<State>::lock;
+template <class State>
+std::map<ServiceBroker*, State*> ServiceState::StateTable<State>::states;
 
 // Traces the entry and exit of a state operation at TRACE.
 class StateTrace {

@@ -334,14 +334,18 @@ TEST_F(AgentStackTest, RejectedResourceFileIsReported) {
     EXPECT_NE(std::string::npos, readFile(output).find("missing.conf cannot be opened"));
 }
 
-TEST_F(AgentStackTest, ConsoleStandInIsStartedInItsFolderWithItsPort) {
+TEST_F(AgentStackTest, ConsoleScriptIsStartedInItsFolderWithItsPort) {
     std::string folder = home.file("gui/1.2/tomcat/bin");
-    ASSERT_EQ(0, system(("mkdir -p '" + folder + "' && cp '" + CONSOLE_STANDIN + "' '" + folder + "/'").c_str()));
+    ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+    writeFile(folder + "/startguiservice.sh",
+              "#!/bin/sh\necho \"console script in $(pwd) on port $WEBGUI_SERVICE_PORT\"\nexec sleep 600\n");
+    chmod((folder + "/startguiservice.sh").c_str(), 0755);
     writeConf("WEBGUI:7104:localhost:startguiservice\n");
     startServingAgent({"-x", "-q"});
     EXPECT_TRUE(eventually([&] { return readFile(output).find(text(70092)) != std::string::npos; }));
-    EXPECT_TRUE(eventually([&] { return readFile(output).find("stand-in") != std::string::npos; })) << readFile(output);
-    EXPECT_NE(std::string::npos, readFile(output).find("7104"));
+    EXPECT_TRUE(eventually([&] {
+        return readFile(output).find("console script in " + folder + " on port 7104") != std::string::npos;
+    })) << readFile(output);
     kill(agent->pid(), SIGTERM);
     EXPECT_EQ(0, agent->wait());
 }

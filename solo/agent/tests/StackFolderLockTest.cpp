@@ -1,6 +1,7 @@
 // One stack per stack folder: the folder lock itself, and two agents started
 // on one folder, the second refused without touching the first's stack.
 #include "AgentStack.h"
+#include "LeftoverDaemons.h"
 #include "StackFolderLock.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,37 @@ TEST_F(TwoAgentsTest, AgentThatDiedLeavesNoLockBehind) {
     agent->wait();
     startServingAgent({"-x", "-q", "-e"});
     EXPECT_EQ(std::to_string(agent->pid()) + "\n", readFile(home.file("work/stack.lock")));
+    EXPECT_EQ("", request(port, "Internal_ShutDown"));
+    EXPECT_EQ(0, agent->wait());
+}
+
+// A daemon of the folder that outlived its agent (the agent died and left
+// the lock file naming it) is ended by the next agent on the folder before
+// it starts its stack; a tool run from the folder's bin/ is left alone.
+TEST_F(TwoAgentsTest, ANewAgentEndsTheDaemonsADeadAgentLeft) {
+    writeConf("");
+    const std::string daemon = home.file("bin/ork");
+    const std::string tool = home.file("bin/vorping");
+    ASSERT_EQ(0, ::symlink("/bin/sleep", daemon.c_str()));
+    ASSERT_EQ(0, ::symlink("/bin/sleep", tool.c_str()));
+    ChildProcess leftover({daemon, "300"}, {}, home.path(), home.file("leftover.out"));
+    ChildProcess client({tool, "300"}, {}, home.path(), home.file("client.out"));
+    // The agent that held the folder: a process that has ended.
+    ChildProcess deadAgent({"/bin/true"}, {}, home.path(), home.file("dead.out"));
+    ASSERT_EQ(0, deadAgent.wait());
+    ::mkdir(home.file("work").c_str(), 0755);
+    writeFile(home.file("work/stack.lock"), std::to_string(deadAgent.pid()) + "\n");
+    ASSERT_EQ(std::to_string(deadAgent.pid()) + "\n", readFile(home.file("work/stack.lock")));
+    ASSERT_TRUE(eventually([&] { return leftover_daemons::find(home.path().c_str()).size() == 1; }));
+
+    startServingAgent({"-x", "-q", "-e"});
+    EXPECT_TRUE(eventually([&] { return !processRuns(leftover.pid()); }));
+    EXPECT_TRUE(processRuns(client.pid()));
+    EXPECT_NE(std::string::npos, log().find("The agent " + std::to_string(deadAgent.pid()) +
+                                            " that served the stack folder " + home.path() +
+                                            " has ended; its daemon " + daemon + " (process " +
+                                            std::to_string(leftover.pid()) + ") still ran and is ended."))
+        << log();
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
     EXPECT_EQ(0, agent->wait());
 }

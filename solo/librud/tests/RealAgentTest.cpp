@@ -1,4 +1,5 @@
-// A container started and ended through librud and the real local agent.
+// A container started, asked after and ended through librud and the real
+// local agent.
 #include "rud.h"
 
 #include "AgentClient.h"
@@ -26,7 +27,7 @@ using testing_util::writeFile;
 
 int ignoreGrant(rud_allocreply*) { return 0; }
 
-TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsAndItsSignalEndsIt) {
+TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsItsStateIsKnownAndItsSignalEndsIt) {
     TempDir home;
     ASSERT_EQ(0, mkdir(home.file("conf").c_str(), 0700));
     ASSERT_EQ(0, mkdir(home.file("logs").c_str(), 0700));
@@ -62,6 +63,28 @@ TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsAndItsSignalEndsIt) {
     ASSERT_TRUE(eventually([&] { return !readFile(pidFile).empty(); }));
     const int pid = std::stoi(readFile(pidFile));
     EXPECT_TRUE(processRuns(pid));
+    int32_t ended = -1, exitStatus = -1;
+    EXPECT_EQ(0, rud_containerstate(handle, containerId, &ended, &exitStatus));
+    EXPECT_EQ(0, ended);
+
+    // A container whose program ends at once: its agent keeps the status.
+    const std::string exiting = home.file("exit3.sh");
+    writeFile(exiting, "#!/bin/sh\nexit 3\n");
+    chmod(exiting.c_str(), 0755);
+    rud_containerSpec* exitingSpec = rud_create_containerSpec();
+    exitingSpec->command = strdup(exiting.c_str());
+    rud_container_request startExiting = {allocId, const_cast<char*>("127.0.0.1"), const_cast<char*>("exiting"),
+                                          exitingSpec, 0};
+    char* exitingId = nullptr;
+    ASSERT_EQ(0, rud_startcontainer(handle, &startExiting, &exitingId)) << rud_strerror(*__rud_errno_location());
+    EXPECT_TRUE(eventually([&] { return rud_containerstate(handle, exitingId, &ended, &exitStatus) == 0 && ended; }));
+    EXPECT_EQ(1, ended);
+    EXPECT_EQ(3, exitStatus);
+    // An id the library does not know, and missing arguments.
+    EXPECT_EQ(-1, rud_containerstate(handle, "no-such-container", &ended, &exitStatus));
+    EXPECT_EQ(-1, rud_containerstate(handle, exitingId, nullptr, &exitStatus));
+    rud_free_containerId(exitingId);
+    rud_free_containerSpec(exitingSpec);
 
     rud_signal_request signal = {containerId, SIGTERM, 0};
     EXPECT_EQ(0, rud_signalcontainer(handle, &signal)) << rud_strerror(*__rud_errno_location());

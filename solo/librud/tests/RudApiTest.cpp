@@ -3,6 +3,7 @@
 #include "GuardChecks.h"
 #include "GuardUsers.h"
 #include "KeloI18n.h"
+#include "ProcessMemory.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "UsersFile.h"
@@ -213,7 +214,6 @@ protected:
         std::vector<std::string> found;
         for (int i = 0; i < count; ++i) found.push_back(std::to_string(roles[i].level) + "=" + roles[i].name);
         rud_free_role_array(roles, count);
-        std::free(roles);
         return found;
     }
 
@@ -235,6 +235,13 @@ TEST_F(RudUsersTest, RolesOfAUserComeFromTheUsersFile) {
     EXPECT_EQ(42, *__rud_errno_location());
     ScopedEnv noHome("KELO_HOME", nullptr);
     EXPECT_EQ((std::vector<std::string>{"-1"}), roles("alice"));
+}
+
+TEST_F(RudUsersTest, FreeingTheRolesGivesTheirMemoryBack) {
+    roles("alice");
+    const uint64_t before = testing_util::heapBytesInUse();
+    for (int i = 0; i < 2000; ++i) roles("alice");
+    EXPECT_LT(testing_util::heapBytesInUse(), before + 16 * 1024) << "each role check keeps its block";
 }
 
 TEST_F(RudUsersTest, UsersLogOnWithTheirPasswordAndTheServiceWithout) {

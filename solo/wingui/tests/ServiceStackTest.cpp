@@ -74,7 +74,7 @@ bool listens(int port)
 
 // A stack folder laid out by run.sh (its resource file names this machine
 // "localhost", as run.sh writes it) on free ports, with the director and the
-// repository service as programs that only run: the part of the tools under
+// repository service (and the console) as programs that only run: the part of the tools under
 // test is to bring the stack up and down, not what those do. (run.sh may have
 // linked the built programs: the links are replaced.) The agent's port.
 int layOutStack(testing_util::LocalStack& stack)
@@ -87,7 +87,7 @@ int layOutStack(testing_util::LocalStack& stack)
                                               "BAX:" + port() + ":localhost:${ANK_TOP}/bin/bax\n" +
                                               "WEBGUI:" + port() + ":localhost:startguiservice\n");
     EXPECT_EQ(stack.layOut(stack.file("layout.out")), 0) << readFile(stack.file("layout.out"));
-    for (const char* program : {"bin/lum", "bin/bax"}) {
+    for (const char* program : {"bin/lum", "bin/bax", "gui/1.2/tomcat/bin/startguiservice.sh"}) {
         unlink(stack.file(program).c_str());
         testing_util::writeFile(stack.file(program), "#!/bin/sh\nexec sleep 600\n");
         chmod(stack.file(program).c_str(), 0755);
@@ -95,7 +95,7 @@ int layOutStack(testing_util::LocalStack& stack)
     return agentPort;
 }
 
-// The director, the repository service and the console stand-in.
+// The director, the repository service and the console, all stand-ins.
 int sleepers(const std::string& home)
 {
     int count = 0;

@@ -205,6 +205,11 @@ TEST_F(FakeRudTest, RolesAndHostGroupsFromTheScript) {
     EXPECT_EQ("g1", text(records[0].name));
     EXPECT_EQ("a  b ", text(records[0].hosts));
     EXPECT_EQ("x", text(records[1].hosts));
+    for (int i = 0; i < 2; ++i) {
+        std::free(records[i].name);
+        std::free(records[i].hosts);
+    }
+    std::free(infos);
     EXPECT_EQ((std::vector<std::string>{"g1", "none", "g2"}), fake_.calls("rud_gethostgroupinfo")[0].all("group"));
 
     fake_.script("answer rud_getroles4user -1 7");

@@ -180,6 +180,21 @@ TEST_F(ClientSessionTest, CloseKeepsOrEndsTheSessionByItsFlag) {
     }
 }
 
+TEST_F(ClientSessionTest, AClosedConnectionAndItsSessionsLetGoOfEachOther) {
+    ClientConnection& owner = connection("c1");
+    uint32_t id = 0;
+    created(owner, false, id);
+    Ref<frontend::Session> server(dynamic_cast<frontend::Session*>(ssn(id)->getFrontEnd().get()));
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(testing_util::eventually([&] { return serverSessions("c1") == std::vector<uint32_t>{id}; }, 10000));
+    ASSERT_TRUE(server->getConnection());
+
+    EXPECT_EQ("closeReturn", owner.close().method);
+    EXPECT_TRUE(testing_util::eventually([&] { return !frontend::ConnectionTable::instance()->find("c1"); }, 10000));
+    // The session holds the connection no longer, so nothing keeps it alive.
+    EXPECT_TRUE(testing_util::eventually([&] { return !server->getConnection(); }, 10000));
+}
+
 TEST_F(ClientSessionTest, ATerminateIsSentKeptForInitOrLetGo) {
     ClientConnection& owner = connection("c1");
 

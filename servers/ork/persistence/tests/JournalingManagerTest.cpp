@@ -186,6 +186,33 @@ TEST_F(JournalingManagerTest, AFailedCallbackIsLoggedThenTheStoresAreResetAfterT
     }
 }
 
+// A request that fails again and again (a full or read-only disk fails
+// every retry) is logged at ERROR once a minute; the failures between go to
+// DEBUG.
+TEST_F(JournalingManagerTest, RepeatedFailuresAreLoggedAtErrorOnceAMinute) {
+    testing_util::TempDir storeFolder;
+    Ref<IJERequestAcceptor> journal =
+        createJournalingManager(JOURNALS, store_test::profileWithStoresIn(storeFolder.path()));
+    testing_util::LogCollector lines(LOGGER, log4cxx::Level::getDebug());
+    CallLog log;
+    std::vector<Ref<RecordingJournalable>> failing;
+    for (const char* name : {"first", "second", "third"}) {
+        failing.emplace_back(new RecordingJournalable(log, name));
+        // No room: no retry delay, so the test does not wait.
+        failing.back()->failure = code(0x890088bc);
+        journal->queueRequest(failing.back().get(), true);
+    }
+    journal->startup();
+    journal->cleanup(true);
+    EXPECT_EQ((std::vector<std::string>{"write first", "write second", "write third"}), log.all());
+    const std::vector<std::string> errors = lines.messagesAt("ERROR");
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("Code[S35004]")) << errors[0];
+    size_t quiet = 0;
+    for (const std::string& line : lines.messagesAt("DEBUG")) quiet += line.find("Code[S35004]") == 0;
+    EXPECT_EQ(2u, quiet);
+}
+
 TEST_F(JournalingManagerTest, GetSwimFindsItsStoresAndAnswersAnyOtherNameWithoutALastError) {
     make();
     ISwimLookupService* lookup = dynamic_cast<ISwimLookupService*>(manager.get());

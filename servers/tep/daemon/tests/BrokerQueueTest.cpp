@@ -238,6 +238,23 @@ TEST_F(BrokerQueueTest, ABindKeepsTheCommonDataTheSessionAlreadyHolds) {
     EXPECT_EQ("third", instance.state->boundCommonData());
 }
 
+// A service process that dies between tasks is noticed without a command,
+// logged, replaced and bound again to its session.
+TEST_F(BrokerQueueTest, AProcessThatDiesWhileIdleIsReplacedAndBoundAgain) {
+    Instance& instance = newInstance();
+    allocate(instance);
+    bind(instance, 5);
+    LogCollector log("tep.backend.ServiceBroker", log4cxx::Level::getWarn());
+    const size_t before = instance.state->calls().size();
+    instance.adaptor.setAlive(false);
+    ASSERT_TRUE(instance.state->waitForCount("updateSession(forced)", 1));
+    const std::vector<std::string> calls = instance.state->calls();
+    EXPECT_EQ((std::vector<std::string>{"reallocateService", "bindService(no reply)", "updateSession(forced)"}),
+              std::vector<std::string>(calls.begin() + static_cast<long>(before), calls.end()));
+    EXPECT_TRUE(log.contains("WARN", "the process of service instance " + instance.key +
+                                         " ended while idle; a new one is started"));
+}
+
 TEST_F(BrokerQueueTest, AnUpdateAnswersWithTheLastAppliedSequence) {
     Instance& instance = newInstance();
     allocate(instance);

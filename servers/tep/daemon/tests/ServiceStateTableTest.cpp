@@ -114,4 +114,23 @@ TEST_F(InstanceTest, EachStateAnswersOrRefusesTheRequestsItDoesNotRun) {
     EXPECT_TRUE(broker.queued().empty());
 }
 
+// Every state of a broker shares the adaptor its construction state made;
+// the broker's end deletes it once, with the state objects.
+TEST_F(InstanceTest, ABrokerThatEndsTakesItsAdaptorAlong) {
+    struct CountedAdaptor : public testing_util::AdaptorDouble {
+        explicit CountedAdaptor(int& ends) : ends(ends) {}
+        ~CountedAdaptor() override { ++ends; }
+        int& ends;
+    };
+    int ends = 0;
+    {
+        ServiceBroker broker("ending", 1);
+        ISiAdaptor* made = new CountedAdaptor(ends);
+        ServiceStateConstruction::instance(&broker)->setSiAdaptor(made);
+        ServiceStateUnbound::instance(&broker)->setSiAdaptor(made);
+        ServiceStateBound::instance(&broker)->setSiAdaptor(made);
+    }
+    EXPECT_EQ(1, ends);
+}
+
 }  // namespace

@@ -76,12 +76,6 @@ std::vector<std::string> descriptorsOf(pid_t pid) {
     return links;
 }
 
-std::string socketName(int handle) {
-    struct stat info;
-    fstat(handle, &info);
-    return "socket:[" + std::to_string(info.st_ino) + "]";
-}
-
 TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
     testing_util::TempDir dir;
     const std::string trace = dir.file("trace");
@@ -98,13 +92,12 @@ TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(std::to_string(pid), property->getSiProcessId().c_str());
     EXPECT_EQ(dir.file("work/deeper"), linkOf("/proc/" + std::to_string(pid) + "/cwd"));
-    const std::string listener = socketName(adaptor->getHandler()->getListenHandle());
+    // Registered: the listener was closed, so the service holds none of this
+    // process's descriptors and this process keeps only its connection.
+    EXPECT_EQ(-1, adaptor->getHandler()->getListenHandle());
     const std::vector<std::string> held = descriptorsOf(pid);
     EXPECT_FALSE(held.empty());
-    for (const std::string& link : held) {
-        EXPECT_NE(dir.file("marker"), link);
-        EXPECT_NE(listener, link);
-    }
+    for (const std::string& link : held) EXPECT_NE(dir.file("marker"), link);
     close(marker);
 
     EXPECT_EQ(0, adaptor->createService(*property, 10));

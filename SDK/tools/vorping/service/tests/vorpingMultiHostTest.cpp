@@ -13,13 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,11 +120,15 @@ protected:
 
     // Each host's stack folder and agent, the director's host last; the
     // internal links' TLS setting per host, when given.
-    void startStack(const std::map<std::string, std::string>& tls = {}) {
+    void startStack(const std::map<std::string, std::string>& tls = {}) { startStack([](LocalStack&, const std::string&) {}, tls); }
+    // The same, with a change to each host's laid-out stack folder before its agent starts.
+    void startStack(const std::function<void(LocalStack&, const std::string&)>& change,
+                    const std::map<std::string, std::string>& tls = {}) {
         for (const std::string& host : STACK_HOSTS) {
             std::unique_ptr<LocalStack> stack(new LocalStack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT));
             testing_util::writeFile(stack->conf(), resourceFile());
             ASSERT_EQ(0, stack->layOut(stack->file("layout.out"))) << readFile(stack->file("layout.out"));
+            ASSERT_NO_FATAL_FAILURE(change(*stack, host));
             stack->setLauncher(net->command(host, {}));
             stacks.push_back(std::move(stack));
         }
@@ -266,6 +274,70 @@ TEST_F(VorpingMultiHostTest, AHostKilledMidRunLosesNoTaskOfARecoverableSession) 
     for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
     EXPECT_EQ(1, rows.begin()->first);
     EXPECT_EQ(tasks, rows.rbegin()->first);
+}
+
+TEST_F(VorpingMultiHostTest, AHostWhoseLinkIsCutIsNoticedAndItsTasksRunElsewhereWhileTheLinkIsDown) {
+    ASSERT_NO_FATAL_FAILURE(startStack());
+    const int tasks = 60;
+    std::unique_ptr<ChildProcess> vorping =
+        startVorping({"-m", std::to_string(tasks), "-r", "4000", "-s", "RecoverableAllHistoricalData"});
+    // Once the last host has answered a task (its services hold their next ones).
+    const std::regex answerOfH3("\nh3 +[0-9]+ +[0-9]+ ");
+    ASSERT_TRUE(eventually([&] { return std::regex_search(vorpingOutput(), answerOfH3) ||
+                                        !testing_util::processRuns(vorping->pid()); },
+                           120000));
+    ASSERT_TRUE(testing_util::processRuns(vorping->pid())) << vorpingOutput();
+    // No reset reaches either side: the host's processes keep running.
+    ASSERT_TRUE(net->setLink("h3", false));
+    const auto cut = std::chrono::steady_clock::now();
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const bool lost = eventually([&] { return readFile(orkLog).find("on host h3 is lost: link time-out") !=
+                                              std::string::npos; },
+                                 60000);
+    const auto noticed = std::chrono::steady_clock::now();
+    const int ended = vorping->wait(120000);
+    const auto runEnded = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runs("h3", "localagent"));
+    ASSERT_TRUE(net->setLink("h3", true));
+    EXPECT_TRUE(lost) << readFile(orkLog);
+    ASSERT_EQ(0, ended) << "the run did not end while the link was down\n" << vorpingOutput();
+    const auto ms = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - cut).count();
+    };
+    std::cout << "from the cut: the loss logged after " << ms(noticed) << " ms, the run ended after " << ms(runEnded)
+              << " ms" << std::endl;
+    EXPECT_LT(runEnded - cut, std::chrono::seconds(75));
+    EXPECT_NE(std::string::npos, vorpingOutput().find("Number of tasks completed: " + std::to_string(tasks)))
+        << vorpingOutput();
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) EXPECT_EQ(1u, hosts.size()) << "task " << task;
+}
+
+TEST_F(VorpingMultiHostTest, AnInstanceManagerThatExitsAtOnceIsReportedWithItsStatusBeforeTheStartUpTimeOut) {
+    // The last host's instance-manager program ends at once with status 3
+    // (its stack folder links the build's programs: the link goes, not the program).
+    ASSERT_NO_FATAL_FAILURE(startStack([&](LocalStack& stack, const std::string& host) {
+        if (host != "h3") return;
+        ASSERT_EQ(0, ::unlink(stack.file("bin/tep").c_str()));
+        testing_util::writeFile(stack.file("bin/tep"), "#!/bin/sh\nexit 3\n");
+        ASSERT_EQ(0, ::chmod(stack.file("bin/tep").c_str(), 0755));
+    }));
+    const int tasks = 30;
+    std::unique_ptr<ChildProcess> vorping = startVorping({"-m", std::to_string(tasks), "-r", "300"});
+    const std::string orkLog = first().file("logs/ork.h1.vorping4.0.log");
+    const std::string ended = "on host h3 of application vorping4.0 ended before it registered, exit status 3.";
+    EXPECT_TRUE(eventually([&] { return readFile(orkLog).find(ended) != std::string::npos; }, 100000))
+        << readFile(orkLog);
+    ASSERT_EQ(0, vorping->wait(180000)) << vorpingOutput();
+    // Its start took the time-out's road, without the time-out's line.
+    EXPECT_EQ(std::string::npos, readFile(orkLog).find("did not return")) << readFile(orkLog);
+    const std::map<int, std::vector<std::string>> rows = taskRows(readFile(first().file("summary.txt")));
+    ASSERT_EQ(static_cast<size_t>(tasks), rows.size()) << readFile(first().file("summary.txt"));
+    for (const auto& [task, hosts] : rows) {
+        ASSERT_EQ(1u, hosts.size()) << "task " << task;
+        EXPECT_NE("h3", hosts[0]) << "task " << task;
+    }
 }
 
 TEST_F(VorpingMultiHostTest, WithTlsSetAPeerJoinsOnlyWithACertificateFromTheStacksCa) {

@@ -1,0 +1,59 @@
+#ifndef BENCH_STACKCLIENT_H
+#define BENCH_STACKCLIENT_H
+
+// What the benchmarks of the whole stack share as its client: sessions of
+// "vorping4.0", no-op tasks numbered from 1, a tally of the results, and the
+// memory and descriptors of a stack process.
+#include "LocalStack.h"
+#include "kelo.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace bench {
+
+extern const char* const SESSION_TYPE;  // "UnrecoverableNoHistoricalData"
+constexpr int PAYLOAD = 1024;
+
+// Every task number 1..n came back exactly once.
+class Tally {
+public:
+    explicit Tally(int n) : seen_(n + 1, 0) {}
+    void add(int task);
+    // False, with what went wrong, unless each number came once.
+    bool allOnce(std::string& problem) const;
+
+private:
+    std::vector<int> seen_;
+    int outside_ = 0;
+};
+
+// Lays the stack's folder out, runs prepare on it (when given), reads the
+// diagnostic client's credential and starts the agent; KELO_HOME names the
+// folder from then on. False, with what went wrong on the error output,
+// when a step failed.
+bool startStack(testing_util::LocalStack& stack, std::string& user, std::string& password,
+                const std::function<bool()>& prepare = nullptr);
+
+kelo::Session* openSession(kelo::Connection& connection, const char* name, int flags);
+// A no-op task (run time 0) of that number, PAYLOAD bytes asked back.
+void send(kelo::Session& session, int task, int inputSize = PAYLOAD);
+// Reads each result's task number into the tally; false on a failed task.
+bool take(kelo::EnumItems& results, Tally& tally, int& taken);
+
+// A process's resident sizes in kB from /proc/<pid>/status (-1 when gone).
+struct Memory {
+    long rss = -1;
+    long hwm = -1;
+};
+Memory memoryOf(pid_t pid);
+// The descriptors the process holds open (-1 when gone).
+int openDescriptors(pid_t pid);
+// The path of the program the process runs (the first word of its command line).
+std::string programOf(pid_t pid);
+
+}  // namespace bench
+
+#endif

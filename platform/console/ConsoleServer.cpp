@@ -1,0 +1,209 @@
+#include "ConsoleServer.h"
+
+#include "ConsolePages.h"
+#include "HostList.h"
+
+#include <log4cxx/logger.h>
+
+#include <cstdlib>
+
+namespace console {
+
+namespace {
+
+log4cxx::LoggerPtr serverLogger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("console.ConsoleServer");
+    return instance;
+}
+
+const char* const COOKIE_NAME = "kelo_console";
+const char* const HTML = "text/html; charset=utf-8";
+// The tray panel's console log-on entry opens this address.
+const char* const TRAY_LOGIN_PATH = "/kelogui/loginSoloAction.do";
+
+std::string route(const std::string& page) { return std::string(BASE_PATH) + page; }
+
+void redirect(httplib::Response& response, const std::string& to) {
+    response.status = 303;
+    response.set_header("Location", to);
+}
+
+// The value of the console's cookie in the request, or "".
+std::string sessionCookie(const httplib::Request& request) {
+    const std::string header = request.get_header_value("Cookie");
+    const std::string key = std::string(COOKIE_NAME) + "=";
+    size_t start = 0;
+    while (start < header.size()) {
+        size_t end = header.find(';', start);
+        if (end == std::string::npos) end = header.size();
+        size_t first = header.find_first_not_of(' ', start);
+        if (first != std::string::npos && first < end && header.compare(first, key.size(), key) == 0)
+            return header.substr(first + key.size(), end - first - key.size());
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string cookie(const std::string& value, long maxAgeSeconds) {
+    return std::string(COOKIE_NAME) + "=" + value + "; Path=" + BASE_PATH + "; Max-Age=" +
+           std::to_string(maxAgeSeconds) + "; HttpOnly; SameSite=Lax";
+}
+
+// A session number of the query: 1 to 4294967295, else 0.
+uint32_t sessionNumber(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    return value <= 4294967295ull ? static_cast<uint32_t>(value) : 0;
+}
+
+void html(httplib::Response& response, const std::string& body, int status = 200) {
+    response.status = status;
+    response.set_content(body, HTML);
+}
+
+}  // namespace
+
+ConsoleServer::ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime)
+    : director_(director), sessions_(sessionLifetime) {
+    server_.set_payload_max_length(MAX_BODY_BYTES);
+    // Pages hold the stack's state and the user's session: never cached,
+    // never framed, never sniffed into something else.
+    server_.set_default_headers({{"Cache-Control", "no-store"},
+                                 {"X-Content-Type-Options", "nosniff"},
+                                 {"X-Frame-Options", "DENY"},
+                                 {"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"}});
+    addRoutes();
+}
+
+void ConsoleServer::addRoutes() {
+    using httplib::Request;
+    using httplib::Response;
+    server_.Get(BASE_PATH, [this](const Request& q, Response& r) { showEntry(q, r); });
+    server_.Get(route("/"), [this](const Request& q, Response& r) { showEntry(q, r); });
+    server_.Get(route("/login"), [](const Request&, Response& r) { html(r, loginPage("")); });
+    server_.Post(route("/login"), [this](const Request& q, Response& r) { logOn(q, r); });
+    server_.Post(route("/logout"), [this](const Request& q, Response& r) { logOff(q, r); });
+    server_.Get(route("/applications"), [this](const Request& q, Response& r) { showApplications(q, r); });
+    server_.Get(route("/application"), [this](const Request& q, Response& r) { showSessions(q, r); });
+    server_.Get(route("/session"), [this](const Request& q, Response& r) { showTasks(q, r); });
+    server_.Get(route("/hosts"), [this](const Request& q, Response& r) { showHosts(q, r); });
+    server_.Get(route("/style.css"), [](const Request&, Response& r) { r.set_content(styleSheet(), "text/css"); });
+    server_.Get(TRAY_LOGIN_PATH, [](const Request&, Response& r) { redirect(r, route("/login")); });
+
+    // Statuses of the library (404 unknown path, 413 too large, 400 bad
+    // request, ...) and of the handlers get a page unless they wrote one.
+    server_.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string message = response.status == 404   ? "There is no such page."
+                                    : response.status == 413 ? "The request is too large."
+                                                             : "The request could not be served.";
+        html(response, errorPage(response.status, message), response.status);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server_.set_exception_handler([](const Request& request, Response& response, std::exception_ptr failure) {
+        std::string what = "unknown";
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        LOG4CXX_ERROR(serverLogger(), "The page " << request.path << " failed: " << what);
+        html(response, errorPage(500, "The page could not be made."), 500);
+    });
+}
+
+bool ConsoleServer::bind(const std::string& address, int port) { return server_.bind_to_port(address, port); }
+
+bool ConsoleServer::serve() { return server_.listen_after_bind(); }
+
+bool ConsoleServer::requireSession(const httplib::Request& request, httplib::Response& response,
+                                   ConsoleSessions::Session& session) {
+    if (sessions_.find(sessionCookie(request), session)) return true;
+    redirect(response, route("/login"));
+    return false;
+}
+
+void ConsoleServer::showEntry(const httplib::Request& request, httplib::Response& response) {
+    ConsoleSessions::Session session;
+    if (sessions_.find(sessionCookie(request), session))
+        redirect(response, route("/applications"));
+    else
+        html(response, loginPage(""));
+}
+
+void ConsoleServer::logOn(const httplib::Request& request, httplib::Response& response) {
+    const std::string user = request.get_param_value("user");
+    const std::string password = request.get_param_value("password");
+    if (user.empty()) {
+        html(response, loginPage("Give a user name."));
+        return;
+    }
+    Identity identity;
+    std::string error;
+    const int lifetime = static_cast<int>(sessions_.lifetime().count());
+    if (!director_.authenticate(user, password, lifetime, identity, error)) {
+        html(response, loginPage("The log-on failed: " + error));
+        return;
+    }
+    const std::string id = sessions_.open(user, identity);
+    if (id.empty()) {
+        html(response, loginPage("The log-on failed: no session could be made."));
+        return;
+    }
+    response.set_header("Set-Cookie", cookie(id, lifetime));
+    redirect(response, route("/applications"));
+}
+
+void ConsoleServer::logOff(const httplib::Request& request, httplib::Response& response) {
+    sessions_.close(sessionCookie(request));
+    response.set_header("Set-Cookie", cookie("", 0));
+    redirect(response, route("/login"));
+}
+
+void ConsoleServer::showApplications(const httplib::Request& request, httplib::Response& response) {
+    ConsoleSessions::Session session;
+    if (!requireSession(request, response, session)) return;
+    std::vector<ApplicationRow> rows;
+    std::string error;
+    director_.applications(session.identity, rows, error);
+    html(response, applicationsPage(session.user, rows, error));
+}
+
+void ConsoleServer::showSessions(const httplib::Request& request, httplib::Response& response) {
+    ConsoleSessions::Session session;
+    if (!requireSession(request, response, session)) return;
+    const std::string application = request.get_param_value("name");
+    std::vector<SessionRow> rows;
+    std::string error;
+    if (application.empty())
+        error = "No application was named.";
+    else
+        director_.sessions(session.identity, application, rows, error);
+    html(response, sessionsPage(session.user, application, rows, error));
+}
+
+void ConsoleServer::showTasks(const httplib::Request& request, httplib::Response& response) {
+    ConsoleSessions::Session session;
+    if (!requireSession(request, response, session)) return;
+    const std::string application = request.get_param_value("application");
+    const uint32_t number = sessionNumber(request.get_param_value("id"));
+    std::vector<TaskRow> rows;
+    std::string error;
+    if (application.empty() || number == 0)
+        error = "Name an application and a session number from 1 to 4294967295.";
+    else
+        director_.tasks(session.identity, application, number, rows, error);
+    html(response, tasksPage(session.user, application, number, rows, error));
+}
+
+void ConsoleServer::showHosts(const httplib::Request& request, httplib::Response& response) {
+    ConsoleSessions::Session session;
+    if (!requireSession(request, response, session)) return;
+    std::vector<ApplicationRow> applications;
+    std::string error;
+    director_.applications(session.identity, applications, error);
+    html(response, hostsPage(session.user, stackHosts(applications), error));
+}
+
+}  // namespace console

@@ -1,0 +1,53 @@
+#ifndef PLATFORM_CONSOLE_CONSOLESERVER_H
+#define PLATFORM_CONSOLE_CONSOLESERVER_H
+
+#include "ConsoleSessions.h"
+#include "DirectorClient.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <string>
+
+namespace console {
+
+// The web console's HTTP side under "/corvane": the log-on form, the
+// read-only pages built from the director's answers, the style sheet, the
+// manager's probe and the tray panel's log-on address. Unknown paths answer
+// 404, requests above the size limit 413; a failing handler answers 500 and
+// the server goes on.
+class ConsoleServer {
+public:
+    // Request bodies above this many bytes are refused (a log-on form is far smaller).
+    static const size_t MAX_BODY_BYTES = 16 * 1024;
+
+    ConsoleServer(DirectorClient& director, std::chrono::seconds sessionLifetime);
+
+    // Binds the address and port: false when that fails.
+    bool bind(const std::string& address, int port);
+    // Serves until stop(); false when serving failed.
+    bool serve();
+    void stop() { server_.stop(); }
+
+private:
+    void addRoutes();
+    // The logged-on session of the request's cookie, or a redirect to the
+    // log-on page (false).
+    bool requireSession(const httplib::Request& request, httplib::Response& response,
+                        ConsoleSessions::Session& session);
+    void logOn(const httplib::Request& request, httplib::Response& response);
+    void logOff(const httplib::Request& request, httplib::Response& response);
+    void showApplications(const httplib::Request& request, httplib::Response& response);
+    void showSessions(const httplib::Request& request, httplib::Response& response);
+    void showTasks(const httplib::Request& request, httplib::Response& response);
+    void showHosts(const httplib::Request& request, httplib::Response& response);
+    void showEntry(const httplib::Request& request, httplib::Response& response);
+
+    DirectorClient& director_;
+    ConsoleSessions sessions_;
+    httplib::Server server_;
+};
+
+}  // namespace console
+
+#endif

@@ -1,0 +1,56 @@
+#include "HostList.h"
+
+#include "StackHosts.h"
+#include "rud.h"
+
+#include <sstream>
+#include <string>
+
+namespace console {
+
+namespace {
+
+void fillStateAndType(rud_handle* handle, HostRow& row) {
+    char* wanted[] = {const_cast<char*>(row.name.c_str())};
+    rud_hostinfo_request request{1, wanted};
+    rud_hostinfo* hosts = nullptr;
+    char** names = nullptr;
+    const int count = rud_getHostInfo(handle, &request, &hosts, &names);
+    row.state = count == 1 ? "ok" : "unknown";
+    for (int i = 0; count == 1 && names && names[i]; ++i) {
+        const rud_host_value& value = hosts->values[i];
+        if (std::string(names[i]) == "status" && value.value.wide != 0) row.state = "unavailable";
+        if (std::string(names[i]) == "type" && value.type == RUD_TYPE_STRING && value.value.s) row.type = value.value.s;
+    }
+    if (count == 1) rud_free_hostinfo(hosts, count, names);
+}
+
+// "host|pid;" entries of the director's answer, counted for the host.
+int32_t instancesOn(const std::string& host, const std::vector<ApplicationRow>& applications) {
+    int32_t count = 0;
+    for (const ApplicationRow& application : applications) {
+        std::istringstream pairs(application.servicePids);
+        for (std::string pair; std::getline(pairs, pair, ';');)
+            if (pair.substr(0, pair.find('|')) == host) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<HostRow> stackHosts(const std::vector<ApplicationRow>& applications) {
+    std::vector<HostRow> rows;
+    rud_handle* handle = rud_open(nullptr);
+    if (!handle) return rows;
+    for (const std::string& name : resmngr::stackHostNames()) {
+        HostRow row;
+        row.name = name;
+        fillStateAndType(handle, row);
+        row.slotsInUse = instancesOn(name, applications);
+        rows.push_back(row);
+    }
+    rud_close(handle);
+    return rows;
+}
+
+}  // namespace console

@@ -1,0 +1,92 @@
+// keloconsole: the web console server. The console's start script runs it
+// with the console port in WEBGUI_SERVICE_PORT; it serves until SIGTERM or
+// SIGINT (the stop script sends SIGTERM to the process named in
+// $KELO_HOME/work/console.pid).
+#include "ConsoleServer.h"
+#include "DirectorClient.h"
+#include "Logging.h"
+
+#include <log4cxx/logger.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::chrono::seconds SESSION_LIFETIME(30 * 60);
+// Every address of the host: the console's address names the host, which
+// may resolve to any of them.
+const char* const LISTEN_ADDRESS = "0.0.0.0";
+
+log4cxx::LoggerPtr logger() {
+    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("console.main");
+    return instance;
+}
+
+int failure(const std::string& text) {
+    std::cerr << "keloconsole: " << text << std::endl;
+    LOG4CXX_ERROR(logger(), text);
+    return 1;
+}
+
+// The port in WEBGUI_SERVICE_PORT: 1 to 65535, else 0.
+int consolePort() {
+    const char* text = std::getenv("WEBGUI_SERVICE_PORT");
+    if (!text || !*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 5) return 0;
+    const int port = std::atoi(text);
+    return port <= 65535 ? port : 0;
+}
+
+std::string pidFile() {
+    const char* home = std::getenv("KELO_HOME");
+    return home && *home ? std::string(home) + "/work/console.pid" : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+    if (argc != 1) return failure("takes no arguments; the port comes from WEBGUI_SERVICE_PORT.");
+    initLogging("", "console", "");
+    const int port = consolePort();
+    if (port == 0) return failure("WEBGUI_SERVICE_PORT holds no port from 1 to 65535.");
+    const std::string endpoint = console::directorEndpoint();
+    if (endpoint.empty()) return failure("the director's administration address is not known.");
+
+    // The stop signals are taken by one thread, which ends the serving;
+    // every other thread has them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    console::DirectorClient director(endpoint);
+    console::ConsoleServer server(director, SESSION_LIFETIME);
+    if (!server.bind(LISTEN_ADDRESS, port))
+        return failure("the port " + std::to_string(port) + " cannot be bound: " + std::strerror(errno));
+    const std::string pids = pidFile();
+    if (!pids.empty()) std::ofstream(pids) << getpid() << "\n";
+
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        LOG4CXX_INFO(logger(), "The web console stops on signal " << signal << ".");
+        server.stop();
+    });
+    stopper.detach();
+    LOG4CXX_INFO(logger(), "The web console serves on port " << port << " with the director at " << endpoint << ".");
+    std::cout << "The web console serves on port " << port << "." << std::endl;
+    const bool served = server.serve();
+    if (!pids.empty()) std::remove(pids.c_str());
+    return served ? 0 : failure("serving ended with an error.");
+}

@@ -1,0 +1,172 @@
+// Faults on the stack as the run command lays it out: what a killed process
+// leaves, and how the stack comes back.
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "LocalStack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_util::ChildProcess;
+using testing_util::LocalStack;
+using testing_util::readFile;
+
+// The command lines of the stack's processes still running, one a line.
+std::string leftOver(const LocalStack& stack) {
+    std::string lines;
+    for (pid_t pid : stack.processesInFolder()) {
+        std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line)
+            if (c == '\0') c = ' ';
+        lines += std::to_string(pid) + ": " + line + "\n";
+    }
+    return lines;
+}
+
+// The stack's running service processes.
+std::vector<pid_t> services(const LocalStack& stack) {
+    std::vector<pid_t> found;
+    for (pid_t pid : stack.processesInFolder()) {
+        const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+        if (line.substr(0, line.find('\0')) == stack.file("bin/vorpingservice")) found.push_back(pid);
+    }
+    return found;
+}
+
+// Every log file of the stack, one after the other.
+std::string logs(const LocalStack& stack) {
+    std::string all;
+    DIR* folder = ::opendir(stack.file("logs").c_str());
+    if (!folder) return all;
+    while (dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] != '.') all += readFile(stack.file("logs/") + entry->d_name);
+    ::closedir(folder);
+    return all;
+}
+
+class StackFaultTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, stack.layOut(stack.file("layout.out"))) << readFile(stack.file("layout.out"));
+    }
+    void TearDown() override {
+        // Whatever a failed case left: ended here so it does not outlive the test.
+        for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+    }
+
+    // The diagnostic client, as run.sh runs it: its exit status.
+    int runDiagnostic(const std::string& output) {
+        ChildProcess client({stack.file("bin/vorping")}, {{"KELO_HOME", stack.path()}}, stack.file("work"), output);
+        return client.wait(120000);
+    }
+
+    LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
+};
+
+// An agent killed outright takes every daemon and service of its stack with
+// it, so that nothing keeps the stack's ports; a new agent on the folder then
+// starts the stack afresh and serves a client.
+TEST_F(StackFaultTest, AKilledAgentLeavesNothingRunningAndANewAgentStarts) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    ASSERT_EQ(0, runDiagnostic(stack.file("first.out"))) << readFile(stack.file("first.out"));
+    // The director, the session manager, the instance managers and their
+    // services run idle beside the agent.
+    ASSERT_GE(stack.processesInFolder().size(), 4u);
+
+    ASSERT_EQ(0, ::kill(stack.agentPid(), SIGKILL));
+    EXPECT_NE(0, stack.waitAgent(10000));
+    EXPECT_TRUE(testing_util::eventually([&] { return stack.processesInFolder().empty(); }, 10000))
+        << leftOver(stack);
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// A service process killed while idle is collected and replaced at once,
+// with a line in the instance manager's log, and the next client is served.
+TEST_F(StackFaultTest, AServiceKilledWhileIdleIsReplacedAtOnce) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    ASSERT_EQ(0, runDiagnostic(stack.file("first.out"))) << readFile(stack.file("first.out"));
+    const std::vector<pid_t> before = services(stack);
+    ASSERT_FALSE(before.empty()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(before.front(), SIGKILL));
+    EXPECT_TRUE(testing_util::eventually([&] {
+        const std::vector<pid_t> now = services(stack);
+        return now.size() == before.size() &&
+               std::find(now.begin(), now.end(), before.front()) == now.end() &&
+               ::kill(before.front(), 0) != 0;  // collected: not even a zombie
+    }, 30000)) << leftOver(stack);
+    EXPECT_TRUE(testing_util::eventually([&] { return logs(stack).find("ended while idle") != std::string::npos; },
+                                         10000));
+    EXPECT_EQ(0, runDiagnostic(stack.file("second.out"))) << readFile(stack.file("second.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// The run command stops what it started on a failure it did not foresee:
+// here the report file in the work folder cannot be made (mktemp fails as on
+// a read-only folder) after the stack has started.
+TEST_F(StackFaultTest, RunCommandThatCannotWriteItsWorkFolderStopsWhatItStarted) {
+    const std::string shims = stack.file("shims");
+    ASSERT_EQ(0, ::mkdir(shims.c_str(), 0755));
+    testing_util::writeFile(shims + "/mktemp",
+                            "#!/bin/sh\n"
+                            "case \"$1\" in */work/*)\n"
+                            "  echo \"mktemp: failed to create file via template '$1': Read-only file system\" >&2\n"
+                            "  exit 1;;\n"
+                            "esac\n"
+                            "exec /usr/bin/mktemp \"$@\"\n");
+    ASSERT_EQ(0, ::chmod((shims + "/mktemp").c_str(), 0755));
+    const char* path = std::getenv("PATH");
+    auto run = stack.startRunCommand({}, stack.file("run.out"), {{"PATH", shims + ":" + (path ? path : "")}});
+    const std::string out = [&] {
+        const int status = run->wait(120000);
+        EXPECT_EQ(1, status);
+        return readFile(stack.file("run.out"));
+    }();
+    EXPECT_NE(std::string::npos, out.find("Read-only file system")) << out;
+    EXPECT_NE(std::string::npos, out.find("run: stopping the director")) << out;
+    EXPECT_TRUE(testing_util::eventually([&] { return stack.processesInFolder().empty(); }, 10000))
+        << leftOver(stack) << out;
+}
+
+// A session manager whose journal folder cannot be written ends with status
+// 1 and says why, instead of stopping as if asked to. The folder is made
+// read-only with a bind mount, so the case runs as root only.
+TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne) {
+    if (::getuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+    const std::string journals = stack.file("work/journaling");
+    ::mkdir(journals.c_str(), 0700);
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "--bind", journals, journals}, {}, "", stack.file("mount.out")).wait());
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
+    } unmount{journals};
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-o", "remount,bind,ro", journals}, {}, "", stack.file("mount.out")).wait())
+        << readFile(stack.file("mount.out"));
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_NE(0, runDiagnostic(stack.file("client.out"))) << readFile(stack.file("client.out"));
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return logs(stack).find("cannot serve application vorping4.0 and ends with status 1") != std::string::npos; },
+        30000));
+    EXPECT_NE(std::string::npos, logs(stack).find("could not be created or is not readable and writable: Read-only file system"));
+    EXPECT_TRUE(testing_util::eventually([&] { return logs(stack).find("exit status <1>") != std::string::npos; }, 30000));
+    stack.stopAgent();
+    stack.waitAgent(60000);
+}
+
+}  // namespace

@@ -31,11 +31,13 @@ using testing_util::readFile;
 
 const fs::path kSource = KELO_SOURCE_DIR;
 
+const char* const kRunCommand = "scripts/run.sh --serve";
+
 const struct {
     const char* start;
     const char* reason;
 } kNotRunnable[] = {
-    {"scripts/run.sh", "the run command itself: this test starts it with --serve to run the others against"},
+    {kRunCommand, "the run command itself: this test starts it on the page's stack to run the others against"},
 };
 
 struct Command {
@@ -111,6 +113,13 @@ std::string printedPassword(const std::string& out) {
     return out.substr(start, out.find('\n', start) - start);
 }
 
+void expectShown(const Command& command, const std::string& printed,
+                 const std::map<std::string, std::string>& placeholders, const std::string& where) {
+    for (const std::string& line : command.shown)
+        EXPECT_TRUE(std::regex_search(printed, shownPattern(replaced(line, placeholders))))
+            << where << ": " << command.text << "\nshown: " << line << "\nprinted:\n" << printed;
+}
+
 // One page's commands in order, against one stack of their own.
 void runPage(const fs::path& page, const std::vector<Command>& commands) {
     testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT);
@@ -137,23 +146,26 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
     fs::create_directory_symlink(KELO_BUILD_DIR, reader.file("build"));
     for (const char* folder : {"samples", "scripts", "docs"})
         fs::create_directory_symlink(kSource / folder, reader.file(folder));
-    const std::map<std::string, std::string> placeholders{
-        {"<stack-folder>", stack.path()}, {"<password>", password}, {"<wrong password>", "not-" + password}};
+    // The tour's folder stands for the stack's too.
+    const std::map<std::string, std::string> placeholders{{"<stack-folder>", stack.path()},
+                                                          {"~/kelo-stack", stack.path()},
+                                                          {"<password>", password},
+                                                          {"<wrong password>", "not-" + password}};
     const std::map<std::string, std::string> env{{"KELO_HOME", stack.path()},
                                                  {"ANKCC_FILE", reader.file("credential-cache")}};
     int index = 0;
     for (const Command& command : commands) {
-        if (notRunnableReason(command.text)) continue;
         const std::string where = fs::relative(page, kSource).string() + ":" + std::to_string(command.line);
+        // What the run command is shown to print is checked against the run that hosts the others.
+        if (command.text.compare(0, std::string(kRunCommand).size(), kRunCommand) == 0)
+            expectShown(command, readFile(stack.file("serve.out")), placeholders, where);
+        if (notRunnableReason(command.text)) continue;
         const std::string output = reader.file("command-" + std::to_string(++index) + ".out");
         testing_util::ChildProcess shell({"/bin/bash", "-c", replaced(command.text, placeholders)}, env,
                                          reader.path(), output);
         shell.closeInput();
         EXPECT_EQ(command.status, shell.wait(180000)) << where << ": " << command.text << "\n" << readFile(output);
-        const std::string printed = readFile(output);
-        for (const std::string& line : command.shown)
-            EXPECT_TRUE(std::regex_search(printed, shownPattern(replaced(line, placeholders))))
-                << where << ": " << command.text << "\nshown: " << line << "\nprinted:\n" << printed;
+        expectShown(command, readFile(output), placeholders, where);
     }
     std::printf("%s: %d commands run\n", fs::relative(page, kSource).c_str(), index);
     ::kill(run->pid(), SIGINT);

@@ -1,14 +1,16 @@
 // The whole task road on one host: a stack folder laid out by the run
-// command's set-up, the real agent, director, session manager, 4 instance
-// managers and 4 diagnostic service processes, and this process as the
-// client. No-op tasks (run time 0, 1 KiB in, 1 KiB asked out) measure
+// command's set-up, the real agent, director, session manager, one instance
+// manager and one diagnostic service process per slot, and this process as
+// the client. No-op tasks (run time 0, 1 KiB in, 1 KiB asked out) measure
 // throughput and the synchronous round trip; a peer script measures the same
-// on a local Dask cluster of 4 single-thread workers when it is installed.
+// on a local Dask cluster of as many single-thread workers when it is
+// installed.
 #include "BenchOptions.h"
 #include "ChildProcess.h"
 #include "KeloEntryPoints.h"
 #include "LocalStack.h"
 #include "StackClient.h"
+#include "StackCounters.h"
 #include "TempDir.h"
 #include "kelo.h"
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,10 +34,15 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--perf <folder>] [--scale] [-h]\n"
-    "  Starts its own single-host stack (4 instance-manager slots) in a temporary folder and measures\n"
-    "  no-op tasks of \"vorping4.0\" through it, beside a local Dask cluster when python3-distributed is installed.\n"
+    "Usage: bench_endtoend [--quick] [--slots <n>] [--syscalls] [--perf <folder>] [--scale] [-h]\n"
+    "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
+    "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
+    "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
+    "  context switches from /proc).\n"
     "  --quick                 small counts (200 tasks each phase)\n"
+    "  --slots <n>             instance-manager slots (default: as many as cores, at most 16)\n"
+    "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
+    "                          the stack: the other figures of such a run are not comparable)\n"
     "  --perf <folder>         records a profile (perf) of this client and every stack process during the\n"
     "                          throughput phase; perf.data and report.txt go to the folder\n"
     "  --scale                 instead: a host without instance-manager slots keeps every task queued;\n"
@@ -44,7 +52,8 @@ const char* const USAGE =
     "  BENCH_SCALE_TASKS=<n>   tasks of the scale check (default 1000000; --quick 2000)\n"
     "  BENCH_SCALE_INPUT=<n>   input bytes of each task of the scale check (default 1024)\n"
     "  BENCH_ROUND_TRIPS=<n>   synchronous round trips (default 2000)\n"
-    "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200)\n"
+    "  BENCH_WARMUP=<n>        warm-up tasks before each phase (default 200; the throughput warm-up repeats\n"
+    "                          until every slot's service has answered, for at most a minute)\n"
     "  BENCH_PEER_ROUND_TRIPS=<n>  the peer's sequential round trips (default 300)\n";
 
 using Clock = std::chrono::steady_clock;
@@ -69,7 +78,8 @@ kelo::Session* openSession(kelo::Connection& connection, int flags) {
 
 // Sends n tasks numbered 1..n without waiting while a second thread fetches
 // their results in batches; false when a task failed or did not come back.
-bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string& problem) {
+// services: how many service processes answered.
+bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string& problem, int* services = nullptr) {
     Tally tally(n);
     std::atomic<bool> failed{false};
     const Clock::time_point start = Clock::now();
@@ -87,6 +97,7 @@ bool sendAndCollect(kelo::Session& session, int n, double& seconds, std::string&
     fetcher.join();
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const bool once = tally.allOnce(problem);
+    if (services) *services = tally.services();
     if (failed) problem += ", failed tasks seen";
     return once && !failed;
 }
@@ -123,19 +134,51 @@ private:
     std::unique_ptr<testing_util::ChildProcess> recorder_;
 };
 
-bool throughput(kelo::Connection& connection, int warmup, int n, Figures& figures, Profile& profile) {
+// Where perf writes what it counted.
+struct Costs {
+    const testing_util::LocalStack& stack;
+    std::string folder;
+    bool systemCalls;
+    std::vector<pid_t> processes() const {
+        std::vector<pid_t> pids = stack.processesInFolder();
+        pids.push_back(::getpid());
+        return pids;
+    }
+};
+
+// Warm-up rounds until every slot's service has answered (the instance
+// managers are leased one by one), for at most a minute.
+bool warmUp(kelo::Session& session, int warmup, int slots) {
+    const Clock::time_point until = Clock::now() + std::chrono::minutes(1);
+    int services = 0, rounds = 0;
+    do {
+        double seconds = 0;
+        std::string problem;
+        if (!sendAndCollect(session, warmup, seconds, problem, &services)) {
+            std::printf("throughput warm-up: %s\n", problem.c_str());
+            return false;
+        }
+        ++rounds;
+    } while (services < slots && Clock::now() < until);
+    std::printf("warm-up: %d rounds of %d tasks; %d of %d slots answered\n", rounds, warmup, services, slots);
+    return true;
+}
+
+bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figures& figures, Profile& profile,
+                const Costs& costs) {
     kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x10));
     double seconds = 0;
     std::string problem;
-    if (warmup > 0 && !sendAndCollect(*session, warmup, seconds, problem)) {
-        std::printf("throughput warm-up: %s\n", problem.c_str());
-        return false;
-    }
+    if (warmup > 0 && !warmUp(*session, warmup, slots)) return false;
     profile.start();
+    bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
+    counters.start();
     const bool good = sendAndCollect(*session, n, seconds, problem);
+    const bench::PhaseCosts spent = counters.stop();
     profile.stop();
     std::printf("throughput: %d tasks in %.3f s; every task back once: %s (%s)\n", n, seconds, good ? "yes" : "no",
                 problem.c_str());
+    std::printf("per task (throughput): %s\n", bench::perTask(spent, n).c_str());
     figures.tasksPerSecond = n / seconds;
     figures.ran = true;
     return good;
@@ -148,13 +191,15 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
-bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures) {
+bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures, const Costs& costs) {
     kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x105));
     Tally tally(warmup + n);
     std::vector<double> micros;
     micros.reserve(n);
     bool failed = false;
+    bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
     for (int task = 1; task <= warmup + n; ++task) {
+        if (task == warmup + 1) counters.start();
         const Clock::time_point start = Clock::now();
         send(*session, task);
         kelo::KeloSmartPtr<kelo::EnumItems> results(session->fetchTaskOutput(1, __constTimeoutInfinite()));
@@ -163,6 +208,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
         if (!take(*results, tally, taken) || taken != 1) failed = true;
         if (task > warmup) micros.push_back(us);
     }
+    const bench::PhaseCosts spent = counters.stop();
     std::string problem;
     const bool good = tally.allOnce(problem) && !failed;
     figures.p50Us = percentile(micros, 0.50);
@@ -170,6 +216,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     figures.ran = true;
     std::printf("round trip: %d tasks after %d warm-up; every task back once: %s (%s)\n", n, warmup,
                 good ? "yes" : "no", problem.c_str());
+    std::printf("per task (round trip): %s\n", bench::perTask(spent, n).c_str());
     return good;
 }
 
@@ -185,11 +232,12 @@ std::string peerPython() {
 
 // The peer script prints "throughput <tasks/s>", "p50 <us>", "p99 <us>" and
 // "all-once yes|no".
-bool runPeer(const std::string& python, int n, int roundTrips, Figures& figures) {
+bool runPeer(const std::string& python, int n, int roundTrips, int workers, Figures& figures) {
     testing_util::TempDir folder;
     const std::string out = folder.file("peer.out");
     const std::string command = python + " " + BENCH_DASK_PEER + " " + std::to_string(n) + " " +
-                                std::to_string(roundTrips) + " > " + out + " 2> " + folder.file("peer.err");
+                                std::to_string(roundTrips) + " " + std::to_string(workers) + " > " + out + " 2> " +
+                                folder.file("peer.err");
     if (std::system(command.c_str()) != 0) {
         std::printf("peer: failed: %s\n", testing_util::readFile(folder.file("peer.err")).c_str());
         return false;
@@ -335,12 +383,18 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each phase's line shows as it ends, also into a file
     bool quick = false;
     bool scale = false;
+    bool systemCalls = false;
+    int slots = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     std::string perfFolder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
             quick = true;
         } else if (std::strcmp(argv[i], "--scale") == 0) {
             scale = true;
+        } else if (std::strcmp(argv[i], "--slots") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            slots = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--syscalls") == 0) {
+            systemCalls = true;
         } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
             perfFolder = argv[++i];
         } else {
@@ -362,11 +416,11 @@ int main(int argc, char** argv) {
     const int warmup = bench::environmentNumber("BENCH_WARMUP", quick ? 20 : 200);
     const int peerRoundTrips = bench::environmentNumber("BENCH_PEER_ROUND_TRIPS", quick ? 50 : 300);
 
-    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, 4);
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
     if (!bench::startStack(stack, user, password)) return 1;
-    std::printf("stack folder %s; 4 instance-manager slots; session type %s; %d-byte input and output\n",
-                stack.path().c_str(), SESSION_TYPE, PAYLOAD);
+    std::printf("stack folder %s; %d instance-manager slots; session type %s; %d-byte input and output\n",
+                stack.path().c_str(), slots, SESSION_TYPE, PAYLOAD);
 
     Figures ours;
     bool good = true;
@@ -376,8 +430,9 @@ int main(int argc, char** argv) {
             kelo::DefaultSecurityCallback security(user.c_str(), password.c_str());
             kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &security));
             Profile profile(stack, perfFolder);
-            good = throughput(*connection, warmup, tasks, ours, profile) && good;
-            good = roundTrip(*connection, warmup, roundTrips, ours) && good;
+            const Costs costs{stack, stack.path(), systemCalls};
+            good = throughput(*connection, warmup, slots, tasks, ours, profile, costs) && good;
+            good = roundTrip(*connection, warmup, roundTrips, ours, costs) && good;
         }
         kelo::uninitialize();
     } catch (const kelo::KeloException& e) {
@@ -388,7 +443,7 @@ int main(int argc, char** argv) {
     const std::string python = peerPython();
     const bool installed = !python.empty();
     Figures peer;
-    if (installed && !runPeer(python, tasks, peerRoundTrips, peer)) good = false;
+    if (installed && !runPeer(python, tasks, peerRoundTrips, slots, peer)) good = false;
 
     std::printf("\n%-26s %12s  %-36s %8s  %-14s %s\n", "measure", "ours", "Dask", "ours/Dask", "aim", "met");
     row("no-op tasks/s", ours.tasksPerSecond, peer, peer.tasksPerSecond, installed, ">= 30000",

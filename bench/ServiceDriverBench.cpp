@@ -84,7 +84,7 @@ public:
         bench::noDelay(socket_);
         si::CdrHeader header;
         ACE_Message_Block* body = nullptr;
-        if (si::readMessage(socket_, header, body) != si::ReadResult::OK) return;
+        if (si::readMessage(socket_, ahead_, header, body) != si::ReadResult::OK) return;
         body->release();
         ok = header.getOpCode() == si::OP_REGISTER;
     }
@@ -105,7 +105,7 @@ public:
         if (!si::sendMessage(socket_, request.marshal(header))) return -1;
         si::CdrHeader answerHeader;
         ACE_Message_Block* body = nullptr;
-        if (si::readMessage(socket_, answerHeader, body) != si::ReadResult::OK) return -1;
+        if (si::readMessage(socket_, ahead_, answerHeader, body) != si::ReadResult::OK) return -1;
         si::InvokeServiceResponse answer;
         const bool read = answer.unmarshal(body->rd_ptr(), body->length());
         body->release();
@@ -116,6 +116,7 @@ public:
 private:
     std::unique_ptr<testing_util::ChildProcess> process_;
     int socket_ = -1;
+    si::ReadAhead ahead_;
 };
 
 // The sample service behind the instance manager's endpoint.

@@ -13,7 +13,8 @@ namespace bench {
 
 const char* const SESSION_TYPE = "UnrecoverableNoHistoricalData";
 
-void Tally::add(int task) {
+void Tally::add(int task, int servicePid) {
+    services_.insert(servicePid);
     if (task < 1 || task >= static_cast<int>(seen_.size())) {
         ++outside_;
         return;
@@ -77,7 +78,7 @@ bool take(kelo::EnumItems& results, Tally& tally, int& taken) {
         }
         vorpingOutputMessage output;
         result->populateTaskOutput(&output);
-        tally.add(output.getTaskId());
+        tally.add(output.getTaskId(), output.getServicePid());
     }
     return allGood;
 }

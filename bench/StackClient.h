@@ -8,6 +8,7 @@
 #include "kelo.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -21,13 +22,17 @@ constexpr int PAYLOAD = 1024;
 class Tally {
 public:
     explicit Tally(int n) : seen_(n + 1, 0) {}
-    void add(int task);
+    // A result of that task number from the service process with that id.
+    void add(int task, int servicePid);
     // False, with what went wrong, unless each number came once.
     bool allOnce(std::string& problem) const;
+    // The service processes that answered.
+    int services() const { return static_cast<int>(services_.size()); }
 
 private:
     std::vector<int> seen_;
     int outside_ = 0;
+    std::set<int> services_;
 };
 
 // Lays the stack's folder out, runs prepare on it (when given), reads the

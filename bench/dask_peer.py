@@ -1,6 +1,7 @@
 """The peer of bench_endtoend: the same no-op task on a local Dask cluster of
-4 worker processes with one thread each, on loopback, without a dashboard.
-Usage: python3 dask_peer.py <tasks> <round trips>
+worker processes (one per slot of the stack) with one thread each, on
+loopback, without a dashboard.
+Usage: python3 dask_peer.py <tasks> <round trips> [<workers>, default 4]
 Prints "throughput <tasks/s>", "p50 <us>", "p99 <us>" and "all-once yes|no".
 """
 import sys
@@ -16,8 +17,9 @@ def noop(number, payload):
 def main():
     tasks = int(sys.argv[1])
     round_trips = int(sys.argv[2])
+    workers = int(sys.argv[3]) if len(sys.argv) > 3 else 4
     payload = bytes(1024)
-    with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
                       dashboard_address=None) as cluster, Client(cluster) as client:
         client.gather(client.map(noop, range(1, 201), [payload] * 200, pure=False))
         start = time.perf_counter()

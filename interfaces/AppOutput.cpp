@@ -20,6 +20,7 @@ bool operator<<(ACE_OutputCDR& out, const AppOutput& output) {
         out.write_string(pair.name);
         out.write_string(pair.value);
     }
+    if (output.lastErrorText.length() > 0) out.write_string(output.lastErrorText);
     return out.good_bit();
 }
 
@@ -41,15 +42,15 @@ bool operator>>(ACE_InputCDR& in, AppOutput*& output) {
     }
     ACE_CDR::Long count = 0;
     if (!in.read_long(count)) return false;
-    if (count <= 0) return in.good_bit();
-    if (!vor::fitsInStream(in, static_cast<uint64_t>(count), PAIR_MIN_BYTES)) return false;
+    if (count > 0 && !vor::fitsInStream(in, static_cast<uint64_t>(count), PAIR_MIN_BYTES)) return false;
     try {
-        output->pairs.reserve(static_cast<size_t>(count));
+        if (count > 0) output->pairs.reserve(static_cast<size_t>(count));
         for (ACE_CDR::Long i = 0; i < count; ++i) {
             AppOutput::Pair pair;
             if (!vor::readText(in, pair.name) || !vor::readText(in, pair.value)) return false;
             output->pairs.push_back(pair);
         }
+        if (in.length() > 0 && !vor::readText(in, output->lastErrorText)) return false;
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;

@@ -33,10 +33,16 @@ struct AppOutput {
     uint32_t counters[COUNTER_COUNT] = {};
     int32_t values[VALUE_COUNT] = {};
     std::vector<Pair> pairs;
+    // What the last error that the manager itself saw said (a service that
+    // could not start), when it is the error of LAST_TASK_ERROR_TIME; empty
+    // otherwise.
+    ACE_CString lastErrorText;
 };
 
-// The counters (ulong), the values (long), the pair count (long), then each
-// pair's name and value; returns the stream's good bit.
+// The counters (ulong), the values (long), the pair count (long), each
+// pair's name and value, then the last error's text when there is one (a
+// record that ends after the pairs has none, so either side may be older);
+// returns the stream's good bit.
 bool operator<<(ACE_OutputCDR& out, const AppOutput& output);
 // Reads into a new record stored in the target (null and errno ENOMEM when
 // it cannot be made). A failed read keeps what was read up to it in the

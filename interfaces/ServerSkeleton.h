@@ -1,12 +1,14 @@
 #ifndef INTERFACES_SERVERSKELETON_H
 #define INTERFACES_SERVERSKELETON_H
 
+#include "Channel.h"
 #include "Proxy.h"
 #include "Stub.h"
 
 #include <log4cxx/logger.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace corvCDRMarshal {
 
@@ -36,10 +38,34 @@ public:
     // The sender (null until setClient); no reference is taken for the caller.
     S* getClient() const { return sender_.load(); }
 
+    // A proxy loses its channel with any failed send, also one that failed
+    // while the channel stayed open (a send time-out): the sender's proxy
+    // gets the channel that the server still serves back, so the next send
+    // goes out. Nothing once the channel closed or the server ended.
+    void reattachSender() {
+        tranzo::Stub* stub = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(stubLock_);
+            stub = stub_.load();
+            if (stub) stub->reference();
+        }
+        if (!stub) return;
+        tranzo::Channel* channel = stub->referenceChannel();
+        stub->release();
+        S* sender = sender_.load();
+        tranzo::Proxy* proxy = sender ? sender->getProxy() : nullptr;
+        if (channel && proxy) proxy->connect_CB(0, nullptr, channel);
+        if (channel) channel->release();
+    }
+
     int destroy() override {
         if (destroyed_.exchange(true)) return 0;
         LOG4CXX_DEBUG(skeletonLogger_, name_ << "::destroy(): " << "Cleanup stub");
-        tranzo::Stub* stub = stub_.exchange(nullptr);
+        tranzo::Stub* stub = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(stubLock_);
+            stub = stub_.exchange(nullptr);
+        }
         if (stub) stub->destroy();
         return this->release();
     }
@@ -60,6 +86,8 @@ private:
     }
 
     std::atomic<tranzo::Stub*> stub_;
+    // Keeps the stub alive between reattachSender's load and its reference.
+    std::mutex stubLock_;
     std::atomic<S*> sender_;
     std::atomic<bool> destroyed_;
     const char* const name_;

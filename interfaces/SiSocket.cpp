@@ -13,28 +13,20 @@
 namespace si {
 
 namespace {
-bool sendAll(ACE_HANDLE socket, const char* data, size_t length, const ACE_Time_Value* timeout) {
-    while (length) {
-        const size_t slice = std::min(length, MAX_SLICE);
-        size_t sent = 0;
-        if (ACE::send_n(socket, data, slice, timeout, &sent) < 0 || sent != slice) return false;
-        data += slice;
-        length -= slice;
-    }
-    return true;
+// At most this many blocks per gathered write.
+constexpr int MAX_PIECES = 64;
+
+bool sendPieces(ACE_HANDLE socket, iovec* pieces, int count, size_t total, const ACE_Time_Value* timeout) {
+    size_t sent = 0;
+    return count == 0 || (ACE::sendv_n(socket, pieces, count, timeout, &sent) >= 0 && sent == total);
 }
 
 // 1 all read, 0 the peer closed or the time ran out, -1 a socket error.
-int receiveAll(ACE_HANDLE socket, char* data, size_t length, const ACE_Time_Value* timeout) {
-    while (length) {
-        const size_t slice = std::min(length, MAX_SLICE);
-        size_t received = 0;
-        const ssize_t result = ACE::recv_n(socket, data, slice, timeout, &received);
-        if (received != slice) return result < 0 && errno != ETIME ? -1 : 0;
-        data += slice;
-        length -= slice;
-    }
-    return 1;
+int receiveAll(ACE_HANDLE socket, ReadAhead& ahead, char* data, size_t length, const ACE_Time_Value* timeout) {
+    const int result = ahead.read(data, length, [&](char* buffer, size_t room) {
+        return ACE::recv(socket, buffer, room, timeout);
+    });
+    return result < 0 && errno == ETIME ? 0 : result;
 }
 
 ReadResult resultOf(int received) { return received == 0 ? ReadResult::CLOSED : ReadResult::FAILED; }
@@ -42,9 +34,29 @@ ReadResult resultOf(int received) { return received == 0 ? ReadResult::CLOSED : 
 
 bool sendMessage(ACE_HANDLE socket, const ACE_Message_Block* chain, const ACE_Time_Value* timeout) {
     if (!chain) return false;
-    for (const ACE_Message_Block* block = chain; block; block = block->cont())
-        if (!sendAll(socket, block->rd_ptr(), block->length(), timeout)) return false;
-    return true;
+    iovec pieces[MAX_PIECES];
+    int count = 0;
+    size_t total = 0;
+    for (const ACE_Message_Block* block = chain; block; block = block->cont()) {
+        const char* data = block->rd_ptr();
+        size_t length = block->length();
+        while (length) {
+            const size_t slice = std::min(length, MAX_SLICE - total);
+            if (slice == 0 || count == MAX_PIECES) {
+                if (!sendPieces(socket, pieces, count, total, timeout)) return false;
+                count = 0;
+                total = 0;
+                continue;
+            }
+            pieces[count].iov_base = const_cast<char*>(data);
+            pieces[count].iov_len = slice;
+            ++count;
+            total += slice;
+            data += slice;
+            length -= slice;
+        }
+    }
+    return sendPieces(socket, pieces, count, total, timeout);
 }
 
 ReadResult allocateBody(size_t length, ACE_Message_Block*& body) {
@@ -61,10 +73,11 @@ ReadResult allocateBody(size_t length, ACE_Message_Block*& body) {
     return ReadResult::OK;
 }
 
-ReadResult readMessage(ACE_HANDLE socket, CdrHeader& header, ACE_Message_Block*& body, const ACE_Time_Value* timeout) {
+ReadResult readMessage(ACE_HANDLE socket, ReadAhead& ahead, CdrHeader& header, ACE_Message_Block*& body,
+                       const ACE_Time_Value* timeout) {
     body = nullptr;
     char octets[20];
-    const int gotHeader = receiveAll(socket, octets, sizeof octets, timeout);
+    const int gotHeader = receiveAll(socket, ahead, octets, sizeof octets, timeout);
     if (gotHeader != 1) return resultOf(gotHeader);
     header.read(octets, sizeof octets);
     const size_t length = header.getLength();
@@ -74,7 +87,7 @@ ReadResult readMessage(ACE_HANDLE socket, CdrHeader& header, ACE_Message_Block*&
         if (allocated == ReadResult::REFUSED) ACE_OS::shutdown(socket, ACE_SHUTDOWN_BOTH);
         return allocated;
     }
-    const int gotBody = receiveAll(socket, block->wr_ptr(), length, timeout);
+    const int gotBody = receiveAll(socket, ahead, block->wr_ptr(), length, timeout);
     if (gotBody != 1) {
         block->release();
         return resultOf(gotBody);

@@ -94,6 +94,11 @@ int Stub::release() {
     return 0;
 }
 
+Channel* Stub::referenceChannel() {
+    Guard guard(lock_);
+    return channel_ ? channel_->reference() : nullptr;
+}
+
 int Stub::destroy() {
     STUB_TRACE("Stub::destroy(this=" << this << ") .");
     ACE_Unbounded_Queue<ACE_CString> keys;

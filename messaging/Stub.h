@@ -61,6 +61,9 @@ public:
     virtual int bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion);
 
     const ACE_CString& getName() const { return name_; }
+    // The channel the stub still serves, with a reference for the caller;
+    // null once the channel closed or the stub was destroyed.
+    Channel* referenceChannel();
 
 protected:
     ~Stub() override;

@@ -64,7 +64,9 @@ bool TestInstanceManager::read(Message& message, int timeoutMs) {
         message.headerOctets.assign(header, sizeof header);
     else
         message.headerOctets.clear();
-    if (si::readMessage(connection_, message.header, body, &limit) != si::ReadResult::OK) return false;
+    // Nothing is read ahead: the next read looks at the socket again.
+    si::ReadAhead exact(0);
+    if (si::readMessage(connection_, exact, message.header, body, &limit) != si::ReadResult::OK) return false;
     message.body.assign(body->rd_ptr(), body->length());
     body->release();
     return true;

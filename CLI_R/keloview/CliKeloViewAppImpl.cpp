@@ -135,7 +135,10 @@ void CliKeloViewAppImpl::printLong(const kelo__AppAttribute& record) const {
     CliUtil::printTime(50513, detail.lastSessionAbortTime);
     CliUtil::printNumber(running ? 50514 : 50515, detail.totalDoneTask);
     CliUtil::printNumber(running ? 50516 : 50517, detail.totalErrorTask);
-    CliUtil::printTime(50518, detail.lastTaskErrorTime);
+    // The time, then what the error said when the session manager knows it.
+    std::string lastError = CliUtil::formatTime(detail.lastTaskErrorTime);
+    if (detail.lastTaskErrorTime != 0 && detail.lastTaskError) lastError += detail.lastTaskError;
+    CliUtil::printMessage(50518, lastError.c_str());
     CliUtil::printMessage(50522, hostList(detail.hostPidPairs).c_str());
     std::cout.flush();
 }

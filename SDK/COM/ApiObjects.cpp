@@ -402,6 +402,16 @@ HRESULT CDefaultConnectionSecurityCallback::callMember(const MemberDesc& member,
     }
 }
 
+HRESULT CDefaultConnectionSecurityCallback::callSecondMember(const MemberDesc& member, DispArgs& args) {
+    switch (member.dispid) {
+    case 1: return OnGetUsername(args.outBstr(0));
+    case 2: return OnGetPassword(args.outBstr(0));
+    case 3: return OnGetAuthname(args.outBstr(0));
+    case 4: return OnGetTTL(args.outBstr(0));
+    default: return DISP_E_MEMBERNOTFOUND;
+    }
+}
+
 void* CDefaultConnectionSecurityCallback::extraInterface(REFIID riid) {
     const InterfaceDesc* callback = findInterface("IKeloConnectionSecurityCallback");
     return riid == callback->iid ? static_cast<IKeloConnectionSecurityCallback*>(this) : nullptr;

@@ -102,29 +102,20 @@ private:
     LONG flags_ = AliasSync;
 };
 
-// Answers IKeloConnectionSecurityCallback too; late binding reaches the
-// members of its default interface.
+// Answers IKeloConnectionSecurityCallback too, whose late binding reaches
+// its own members (through SecondDispatch), not Init of the default one.
 class CDefaultConnectionSecurityCallback final
     : public DispatchObject<CDefaultConnectionSecurityCallback, IDefaultConnectionSecurityCallback>,
-      public IKeloConnectionSecurityCallback {
+      public SecondDispatch<CDefaultConnectionSecurityCallback, IKeloConnectionSecurityCallback> {
     using Base = DispatchObject<CDefaultConnectionSecurityCallback, IDefaultConnectionSecurityCallback>;
 
 public:
     static constexpr const char* kCoclassName = "CDefaultConnectionSecurityCallback";
+    static constexpr const char* kSecondInterfaceName = "IKeloConnectionSecurityCallback";
+    // One identity for both interfaces; each keeps its own IDispatch.
     HRESULT QueryInterface(REFIID riid, void** object) override { return Base::QueryInterface(riid, object); }
     ULONG AddRef() override { return Base::AddRef(); }
     ULONG Release() override { return Base::Release(); }
-    HRESULT GetTypeInfoCount(UINT* count) override { return Base::GetTypeInfoCount(count); }
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override {
-        return Base::GetTypeInfo(index, lcid, typeInfo);
-    }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
-        return Base::GetIDsOfNames(riid, names, count, lcid, ids);
-    }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* exception, UINT* argError) override {
-        return Base::Invoke(id, riid, lcid, flags, params, result, exception, argError);
-    }
 
     HRESULT Init(BSTR username, BSTR password) override;
     HRESULT OnGetUsername(BSTR* username) override;
@@ -132,6 +123,7 @@ public:
     HRESULT OnGetAuthname(BSTR* authname) override;
     HRESULT OnGetTTL(BSTR* ttl) override;
     HRESULT callMember(const MemberDesc& member, DispArgs& args);
+    HRESULT callSecondMember(const MemberDesc& member, DispArgs& args);
     void* extraInterface(REFIID riid);
     ~CDefaultConnectionSecurityCallback() override;
 

@@ -102,6 +102,12 @@ HRESULT invokeMember(const InterfaceDesc& desc, DISPID id, WORD flags, DISPPARAM
     if (!params) return DISP_E_BADVARTYPE;
     const MemberDesc* member = findMember(desc, id);
     if (!member || !kindMatches(member->kind, flags)) return DISP_E_MEMBERNOTFOUND;
+    // The members take their arguments by position; the one name a caller
+    // may give is the value of a property put.
+    const bool propertyValue = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0 &&
+                               params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
+                               params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+    if (params->cNamedArgs != 0 && !propertyValue) return DISP_E_NONAMEDARGS;
     size_t expected = 0;
     const ParamDesc* retval = nullptr;
     for (const ParamDesc& param : member->params) {

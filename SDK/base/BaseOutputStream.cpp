@@ -1,5 +1,6 @@
 #include "BaseOutputStream.h"
 
+#include "ApiRaise.h"
 #include "ApiTraceScope.h"
 #include "InterfaceIds.h"
 #include "StreamItemTypes.h"
@@ -7,6 +8,7 @@
 
 #include <ace/CDR_Stream.h>
 
+#include <climits>
 #include <cstring>
 
 namespace kelo {
@@ -127,6 +129,14 @@ int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
     return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("BaseOutputStream::writeBytes", logger(), this);
         if (!data && size) raise(KELO_E_NULL_ARGUMENT, "data", UNIT, __LINE__);
+        // Readers take a byte item's length as a signed 32-bit count: a
+        // larger array is refused before anything is written.
+        if (size > static_cast<uint32_t>(INT32_MAX))
+            raise(KELO_E_OUT_OF_RANGE,
+                  catalogueText(messageIdOf(KELO_E_OUT_OF_RANGE), vor::ArgList{"writeBytes", "size"},
+                                "Parameter out of range")
+                      .c_str(),
+                  UNIT, __LINE__);
         writeHeader();
         check(writer_->write_octet(KELO_BYTES), "outputStream.writeBytes.type", __LINE__);
         check(writer_->write_ulong(size), "outputStream.writeBytes.length", __LINE__);

@@ -56,6 +56,7 @@ int TepHandler::connect(uint32_t port) {
     setOption(stream, IPPROTO_TCP, TCP_NODELAY, 1);
     std::lock_guard<std::mutex> guard(lock_);
     stream_.set_handle(stream.get_handle());
+    ahead_.clear();
     return 0;
 }
 
@@ -67,7 +68,7 @@ ACE_HANDLE TepHandler::handle() {
 int TepHandler::handleInput() {
     CdrHeader header;
     ACE_Message_Block* body = nullptr;
-    const ReadResult read = readMessage(handle(), header, body);
+    const ReadResult read = readMessage(handle(), ahead_, header, body);
     if (read == ReadResult::REFUSED) {
         LOG4CXX_ERROR(logger(), "TepHandler::handle_input: a frame of " << header.getLength()
                                     << " octets is above the frame maximum; the connection is closed");

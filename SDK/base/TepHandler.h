@@ -2,6 +2,7 @@
 #define SDK_BASE_TEPHANDLER_H
 
 #include "SiCdrHeader.h"
+#include "SiSocket.h"
 
 #include <ace/SOCK_Stream.h>
 
@@ -47,6 +48,7 @@ private:
 
     std::mutex lock_;
     ACE_SOCK_Stream stream_;
+    ReadAhead ahead_;  // the reader's alone
 };
 
 // Turns one frame into a request and hands it to the driver's

@@ -114,12 +114,20 @@ extern "C" GroupRecord* qrt_getgrnam(const char* name) {
     static const char fname[] = "getgrnam";
     if (!name) return nullptr;
     char user[40], domain[40];
-    if (getOSUserName_(name, user, sizeof(user), domain, sizeof(domain)) != 0) {
-        if (logclass & LC_AUTH)
-            logMessage_(LOG_DEBUG, "%s: %s(%s) failed. %s", fname, "getOSUserName_", name, "no such name");
-        return nullptr;
+    if (!std::strchr(name, '\\')) {
+        // A bare name is a group of this computer: the user names' domain
+        // search would take it for an account (and find none, or the
+        // domain of a user who happens to share the name).
+        if (std::strlen(name) >= sizeof(user)) return nullptr;
+        std::snprintf(user, sizeof(user), "%s", name);
+    } else {
+        if (getOSUserName_(name, user, sizeof(user), domain, sizeof(domain)) != 0) {
+            if (logclass & LC_AUTH)
+                logMessage_(LOG_DEBUG, "%s: %s(%s) failed. %s", fname, "getOSUserName_", name, "no such name");
+            return nullptr;
+        }
+        if (std::strcmp(domain, ".") != 0) return nullptr;  // only this computer has groups
     }
-    if (std::strcmp(domain, ".") != 0) return nullptr;  // only this computer has groups
     std::free(g_group.gr_name);
     if (g_group.gr_mem)
         for (char** member = g_group.gr_mem; *member; ++member) std::free(*member);

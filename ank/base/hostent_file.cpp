@@ -171,7 +171,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
 
 std::string hostConfDir_() {
     initenv_(nullptr, nullptr);
-    const char* dir = qrtParams[isAnkMode_() ? ANK_CONFDIR_ : QRT_CONFDIR_].paramValue;
+    const char* dir = hostsConfDir_();
     return dir ? dir : "";
 }
 

@@ -106,10 +106,10 @@ bool hasHostsFile(const char* directory) {
 }
 
 const char* hostsDirectory() {
-    if (!state.ankMode) return param(QRT_CONFDIR_);
-    if (hasHostsFile(param(ANK_CONFDIR_))) return param(ANK_CONFDIR_);
-    logMessage_(LOG_NOTICE, "initenv_: could not find a hosts file in ANK_CONFDIR, using QRT_CONFDIR.");
-    return param(QRT_CONFDIR_);
+    const char* directory = hostsConfDir_();
+    if (state.ankMode && directory != param(ANK_CONFDIR_))
+        logMessage_(LOG_NOTICE, "initenv_: could not find a hosts file in ANK_CONFDIR, using QRT_CONFDIR.");
+    return directory;
 }
 
 void logAsIs_(int level, const char* text) {
@@ -194,6 +194,11 @@ void handOverToNameService() {
 }
 
 }  // namespace
+
+extern "C" const char* hostsConfDir_(void) {
+    if (state.ankMode && hasHostsFile(param(ANK_CONFDIR_))) return param(ANK_CONFDIR_);
+    return param(QRT_CONFDIR_);
+}
 
 extern "C" int initenv_(struct config_param* table, const char* directory) {
     if (initWinEnv_() < 0) return -1;

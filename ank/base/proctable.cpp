@@ -177,12 +177,70 @@ void* manProcThrd(void*) {
 
 int makeEvent() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
-void initTable() {
+// The process whose manager thread runs: a child forked later has none
+// until it registers a child of its own.
+std::atomic<pid_t> managerProcess{0};
+
+void initLock() {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&table.lock, &attributes);
     pthread_mutexattr_destroy(&attributes);
+}
+
+// Starts the manager thread and waits for it to run: 0, or 48 when it did
+// not start within 15 s; a thread that cannot be made ends the process (86).
+int startManager() {
+    // The manager also serves the process pipe, whose requests format log
+    // lines: a few pages of stack are not enough on Linux.
+    intptr_t thread = startThread_(manProcThrd, 256 * 1024, nullptr);
+    if (thread == -1) _exit(86);
+    pthread_detach(static_cast<pthread_t>(thread));
+    pollfd ready{table.childStateEvent, POLLIN, 0};
+    int rc;
+    do {
+        rc = poll(&ready, 1, 15000);
+    } while (rc < 0 && errno == EINTR);
+    if (rc <= 0) return 48;
+    procResetEvent_(table.childStateEvent);
+    managerProcess = getpid();
+    return 0;
+}
+
+// In a forked child only the forking thread goes on: the table's lock may
+// be held by a thread that is gone, the records are the parent's children
+// and the events are shared with the parent. The child starts afresh.
+void afterForkInChild() {
+    initLock();
+    for (int i = 0; i < table.capacity; ++i) {
+        qrtProcess& r = table.records[i];
+        if (r.processHandle > 0) close(r.processHandle);
+        if ((r.state & PROC_STATE_JOB) && r.jobThread > 0) close(r.jobThread);
+        std::memset(&r, 0, sizeof r);
+    }
+    table.used = 0;
+    table.pendingCount = 0;
+    table.killed.clear();
+    for (int* event : {&table.registrationEvent, &table.childStateEvent, &table.jobStartedEvent}) {
+        if (*event >= 0) close(*event);
+        *event = makeEvent();
+    }
+    table.signalPipe = false;
+    table.managerTimeout = WAIT_INFINITE;
+}
+
+// A process forked after the table was made gets its manager with its
+// first child.
+void ensureManager() {
+    if (!table.records || managerProcess.load() == getpid()) return;
+    Lock guard;
+    if (managerProcess.load() == getpid()) return;
+    if (startManager() != 0) logMessage_(LOG_ERR, "%s: the child manager did not start.", "procRegister_");
+}
+
+void initTable() {
+    initLock();
     table.records = static_cast<qrtProcess*>(std::calloc(kGrowBy, sizeof(qrtProcess)));
     if (!table.records) {
         tableInitResult = 23;
@@ -197,21 +255,8 @@ void initTable() {
         return;
     }
     for (auto& handler : table.handlers) handler = PROC_SIG_DFL;
-    // The manager also serves the process pipe, whose requests format log
-    // lines: a few pages of stack are not enough on Linux.
-    intptr_t thread = startThread_(manProcThrd, 256 * 1024, nullptr);
-    if (thread == -1) _exit(86);
-    pthread_detach(static_cast<pthread_t>(thread));
-    pollfd ready{table.childStateEvent, POLLIN, 0};
-    int rc;
-    do {
-        rc = poll(&ready, 1, 15000);
-    } while (rc < 0 && errno == EINTR);
-    if (rc <= 0) {
-        tableInitResult = 48;
-        return;
-    }
-    procResetEvent_(table.childStateEvent);
+    pthread_atfork(nullptr, nullptr, afterForkInChild);
+    tableInitResult = startManager();
 }
 
 // Waits until event is set; false when the wait failed.
@@ -276,6 +321,7 @@ extern "C" int procTableInit_(void* argument) {
 
 extern "C" int procRegister_(const qrtProcess* record, int flags) {
     const int kind = (flags & PROC_JOB) ? 2 : 1;
+    ensureManager();
     for (;;) {
         pthread_mutex_lock(&table.lock);
         if (table.pendingCount < kPendingSlots) break;

@@ -94,7 +94,9 @@ enum {
 typedef void (*procSigHandler_t)(int signal);
 #define PROC_SIG_DFL ((procSigHandler_t)(intptr_t)-1)
 #define PROC_SIG_IGN ((procSigHandler_t)(intptr_t)1)
-#define PROC_SIG_ERR ((procSigHandler_t)(intptr_t)-1)
+// Neither mark nor a handler: a caller tells a failed install from a slot
+// that held the default mark.
+#define PROC_SIG_ERR ((procSigHandler_t)(intptr_t)-2)
 // The previous handler or mark; null for a number outside 0..31;
 // PROC_SIG_ERR when the process signal pipe cannot be created.
 procSigHandler_t procSignal_(int signal, procSigHandler_t handler);

@@ -192,6 +192,10 @@ int syncParamPair_(char** a, char** b);
 // 1 in orchestration (Ank) mode, the default: qrt.conf setting
 // QRT_ENABLE_ANK to "n" turns it off.
 int isAnkMode_(void);
+/* The folder of the cluster's hosts and host-map files, the one rule for
+ * every reader: in the ank mode ANK_CONFDIR when it holds a hosts file,
+ * else QRT_CONFDIR (null when that is not set). */
+const char* hostsConfDir_(void);
 // The orchestration daemon's own mark (never set by the console manager);
 // answered only in orchestration mode.
 int isAnkDaemon_(void);

@@ -34,6 +34,9 @@ struct kelo__AppAttrDetail {
     kelo__TaskID totalErrorTask 1;
     xsd__int lastTaskErrorTime 1;
     xsd__string hostPidPairs 0;
+    // What the last task error said, when known; after the older elements so
+    // that a reader that does not know it stops before it.
+    xsd__string lastTaskError 0;
 };
 
 struct kelo__AppAttribute {

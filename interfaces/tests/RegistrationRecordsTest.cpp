@@ -116,6 +116,43 @@ TEST(AppOutputTest, PairsTravelInTheReportersOrder) {
     delete read;
 }
 
+// The last error's text comes after the pairs, only when there is one: a
+// record without it is the older form, and either form reads on either side.
+// (Texts of three characters end on a word: the stream ends right after them.)
+TEST(AppOutputTest, TheLastErrorTextFollowsThePairsOnlyWhenThereIsOne) {
+    const std::string numbers(40, '\0');
+    AppOutput output;
+    output.pairs.push_back({"abc", "pid"});
+    output.lastErrorText = "why";
+    EXPECT_EQ(hexOf(numbers + word(1) + text("abc") + text("pid") + text("why")), hexOf(written(output)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* lastErrorText;
+        size_t pairs;
+    };
+    const Case cases[] = {
+        {"pairs and a text", numbers + word(1) + text("h") + text("pid") + text("why"), "why", 1},
+        {"a text without pairs", numbers + word(0) + text("why"), "why", 0},
+        {"the older form", numbers + word(1) + text("h") + text("pid"), "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOutput* read = nullptr;
+        EXPECT_TRUE(readFrom(c.bytes, read));
+        ASSERT_NE(nullptr, read);
+        EXPECT_STREQ(c.lastErrorText, read->lastErrorText.c_str());
+        EXPECT_EQ(c.pairs, read->pairs.size());
+        delete read;
+    }
+    // A cut text fails the read, keeping the pairs.
+    AppOutput* read = nullptr;
+    EXPECT_FALSE(readFrom(numbers + word(1) + text("h") + text("pid") + word(9) + "ab", read));
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(1u, read->pairs.size());
+    delete read;
+}
+
 TEST(AppOutputTest, ANegativePairCountReadsNoPairAndACutPairKeepsWhatWasRead) {
     const std::string numbers(40, '\0');
     AppOutput* read = nullptr;

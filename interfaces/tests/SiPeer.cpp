@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
     si::CdrHeader registerHeader(si::PROTOCOL_VERSION, si::OP_REGISTER);
     if (!si::sendMessage(stream.get_handle(), registration.marshal(registerHeader))) return fail("register not sent");
 
+    si::ReadAhead ahead;
     for (;;) {
         si::CdrHeader header;
         ACE_Message_Block* body = nullptr;
-        if (si::readMessage(stream.get_handle(), header, body) != si::ReadResult::OK) return fail("no request");
+        if (si::readMessage(stream.get_handle(), ahead, header, body) != si::ReadResult::OK) return fail("no request");
         std::unique_ptr<ACE_Message_Block, void (*)(ACE_Message_Block*)> held(
             body, [](ACE_Message_Block* b) { b->release(); });
         if (header.getOpCode() == si::OP_DEREGISTER) return 0;

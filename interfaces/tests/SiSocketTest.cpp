@@ -6,6 +6,7 @@
 #include "SiSocket.h"
 #include "SiTestBytes.h"
 
+#include <ace/CDR_Stream.h>
 #include <ace/INET_Addr.h>
 #include <ace/OS_NS_sys_socket.h>
 #include <ace/OS_NS_unistd.h>
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sys/socket.h>
 
 using namespace si;
@@ -36,6 +41,7 @@ struct SocketPair {
         ACE_OS::close(ends[1]);
     }
     int ends[2] = {-1, -1};
+    ReadAhead ahead;  // the reading end's
 };
 
 TEST(SiSocketTest, MessageCrossesASocketWhole) {
@@ -49,7 +55,7 @@ TEST(SiSocketTest, MessageCrossesASocketWhole) {
 
     CdrHeader received;
     ACE_Message_Block* body = nullptr;
-    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], received, body));
+    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body));
     HeldBlock held = hold(body);
     EXPECT_EQ(OP_INVOKE, received.getOpCode());
     EXPECT_EQ(21u, received.getLength());
@@ -68,7 +74,7 @@ TEST(SiSocketTest, LengthAboveTheFrameMaximumIsRefusedAndTheSocketShut) {
     ASSERT_EQ(20, ACE_OS::write(pair.ends[0], header.data(), header.size()));
     CdrHeader received;
     ACE_Message_Block* body = reinterpret_cast<ACE_Message_Block*>(1);
-    EXPECT_EQ(ReadResult::REFUSED, readMessage(pair.ends[1], received, body));
+    EXPECT_EQ(ReadResult::REFUSED, readMessage(pair.ends[1], pair.ahead, received, body));
     vor::setMaxFrameSize(previous);
     EXPECT_EQ(nullptr, body);
     EXPECT_EQ(1001u, received.getLength());
@@ -84,9 +90,9 @@ TEST(SiSocketTest, PeerClosingMidMessageEndsTheRead) {
     ACE_OS::shutdown(pair.ends[0], ACE_SHUTDOWN_WRITE);
     CdrHeader received;
     ACE_Message_Block* body = nullptr;
-    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], received, body));
+    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], pair.ahead, received, body));
     EXPECT_EQ(nullptr, body);
-    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], received, body));
+    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], pair.ahead, received, body));
 }
 
 TEST(SiSocketTest, EmptyBodyIsAMessage) {
@@ -95,9 +101,74 @@ TEST(SiSocketTest, EmptyBodyIsAMessage) {
     ASSERT_EQ(20, ACE_OS::write(pair.ends[0], header.data(), header.size()));
     CdrHeader received;
     ACE_Message_Block* body = nullptr;
-    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], received, body));
+    ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body));
     EXPECT_EQ(0u, body->length());
     body->release();
+}
+
+// A message as a chain: its header, then the body in blocks of `piece`
+// octets (the gathered write sends more blocks than one call takes).
+HeldBlock chainOf(uint16_t opCode, const std::string& bodyOctets, size_t piece) {
+    CdrHeader header(PROTOCOL_VERSION, opCode);
+    header.setLength(static_cast<uint32_t>(bodyOctets.size()));
+    ACE_OutputCDR out(static_cast<size_t>(0));
+    EXPECT_TRUE(header.write(out));
+    ACE_Message_Block* first = out.begin()->duplicate();
+    ACE_Message_Block* last = first;
+    while (last->cont()) last = last->cont();
+    for (size_t at = 0; at < bodyOctets.size(); at += piece) {
+        const size_t length = std::min(piece, bodyOctets.size() - at);
+        ACE_Message_Block* block = new ACE_Message_Block(length);
+        block->copy(bodyOctets.data() + at, length);
+        last->cont(block);
+        last = block;
+    }
+    return hold(first);
+}
+
+// Messages sent back to back reach the reader one by one, whatever their
+// sizes: the octets one receive brought beyond a message wait for the next.
+TEST(SiSocketTest, MessagesSentBackToBackAreReadOneByOne) {
+    struct Case {
+        uint16_t opCode;
+        size_t length;
+        size_t piece;
+    };
+    const Case cases[] = {
+        {OP_INVOKE, 5, 5},            // small: header and body in one receive
+        {OP_INVOKE_RESPONSE, 0, 1},   // header alone
+        {OP_REGISTER, 300, 1},        // 300 blocks of one octet: several gathered writes
+        {OP_INVOKE, 200000, 200000},  // above the read-ahead buffer: read straight into the body
+        {OP_DEREGISTER, 3, 3},
+    };
+    SocketPair pair;
+    std::vector<std::string> bodies;
+    for (const Case& c : cases) {
+        std::string octets(c.length, '\0');
+        for (size_t i = 0; i < c.length; ++i) octets[i] = static_cast<char>('a' + (i * 7 + c.length) % 26);
+        bodies.push_back(octets);
+    }
+    std::thread sender([&] {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            HeldBlock chain = chainOf(cases[i].opCode, bodies[i], cases[i].piece);
+            EXPECT_TRUE(sendMessage(pair.ends[0], chain.get()));
+        }
+    });
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(i);
+        CdrHeader received;
+        ACE_Message_Block* body = nullptr;
+        ASSERT_EQ(ReadResult::OK, readMessage(pair.ends[1], pair.ahead, received, body));
+        HeldBlock held = hold(body);
+        EXPECT_EQ(cases[i].opCode, received.getOpCode());
+        EXPECT_EQ(bodies[i], std::string(body->rd_ptr(), body->length()));
+    }
+    sender.join();
+    // Nothing is left over: the peer's end is the next thing read.
+    ACE_OS::shutdown(pair.ends[0], ACE_SHUTDOWN_WRITE);
+    CdrHeader received;
+    ACE_Message_Block* body = nullptr;
+    EXPECT_EQ(ReadResult::CLOSED, readMessage(pair.ends[1], pair.ahead, received, body));
 }
 
 // The manager's side here, a service process's side in si_test_peer: the
@@ -111,11 +182,12 @@ TEST(SiSocketTest, RoundTripWithAServiceProcess) {
     testing_util::ChildProcess peer({SI_TEST_PEER, std::to_string(bound.get_port_number())});
 
     ACE_SOCK_Stream stream;
+    ReadAhead ahead;
     ACE_Time_Value limit(30);
     ASSERT_EQ(0, acceptor.accept(stream, nullptr, &limit));
     CdrHeader header;
     ACE_Message_Block* body = nullptr;
-    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), header, body, &limit));
+    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), ahead, header, body, &limit));
     HeldBlock registration = hold(body);
     ASSERT_EQ(OP_REGISTER, header.getOpCode());
     RegisterSi registered;
@@ -128,7 +200,7 @@ TEST(SiSocketTest, RoundTripWithAServiceProcess) {
     InvokeServiceRequest request(7, 12, &input, 30);
     CdrHeader requestHeader(PROTOCOL_VERSION, OP_INVOKE);
     ASSERT_TRUE(sendMessage(stream.get_handle(), request.marshal(requestHeader), &limit));
-    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), header, body, &limit));
+    ASSERT_EQ(ReadResult::OK, readMessage(stream.get_handle(), ahead, header, body, &limit));
     HeldBlock answerBody = hold(body);
     ASSERT_EQ(OP_INVOKE_RESPONSE, header.getOpCode());
     InvokeServiceResponse answer;

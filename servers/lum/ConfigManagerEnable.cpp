@@ -11,6 +11,8 @@
 
 #include <strings.h>
 
+#include <memory>
+
 namespace {
 
 log4cxx::LoggerPtr logger() {
@@ -72,7 +74,17 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
     }
     const bool keptWorkload = status == "disabledsaveworkload";
     const ACE_CString newStatus = keptWorkload ? "enabledsaveworkload" : "enabled";
-    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) raiseLastError();
+    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) {
+        // The application stays disabled: its consumer is given up again
+        // rather than left registered behind a disabled application.
+        std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
+        if (orkManager()->unregisterConsumer(application) < 0) {
+            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            delete vor::takeLastError();
+        }
+        vor::setLastError(failure.release());
+        raiseLastError();
+    }
     application->setStatus(newStatus);
     if (keptWorkload && orkManager()->requestOrk(application, Ref<ISdkConnectionContext>()) < 0)
         delete vor::takeLastError();

@@ -27,6 +27,9 @@ public:
     // Makes the application's handle when it has none and registers its
     // consumer through it; the second argument is not used.
     virtual int32_t registerConsumer(Ref<IApplication> application, int32_t unused) = 0;
+    // Undoes registerConsumer: the consumer of the application's handle (when
+    // it has one) is given up.
+    virtual int32_t unregisterConsumer(Ref<IApplication> application) = 0;
     // Makes the handle when missing and hands it the client's context (null:
     // start the manager without a waiting client).
     virtual int32_t requestOrk(Ref<IApplication> application, Ref<ISdkConnectionContext> context) = 0;

@@ -71,6 +71,7 @@ int32_t LumAdminViewAppCommand::execute(const ACE_CString&) {
         }
         std::memset(m_appInfo, 0, sizeof m_appInfo);
         m_hostPidPairs.clear();
+        m_lastErrorText.clear();
         return 0;
     });
 }
@@ -98,6 +99,7 @@ int32_t LumAdminViewAppCommand::onOkResp(const ACE_CString&, const ACE_CString&,
     for (int i = 0; i < AppOutput::VALUE_COUNT; ++i)
         m_appInfo[AppOutput::COUNTER_COUNT + i] = static_cast<uint32_t>(output->values[i]);
     for (const AppOutput::Pair& pair : output->pairs) m_hostPidPairs.emplace_back(pair.name, pair.value);
+    m_lastErrorText = output->lastErrorText;
     return 0;
 }
 
@@ -143,6 +145,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
     detail.lastSessionAbortTime = static_cast<int32_t>(m_appInfo[LAST_ABORT]);
     detail.lastTaskErrorTime = static_cast<int32_t>(m_appInfo[LAST_ERROR]);
     if (!m_hostPidPairs.empty()) detail.hostPidPairs = soap_strdup(context, hostPidText(m_hostPidPairs).c_str());
+    if (m_lastErrorText.length() > 0) detail.lastTaskError = soap_strdup(context, m_lastErrorText.c_str());
 
     kelo__lumViewAppResponse response;
     soap_default_kelo__lumViewAppResponse(context, &response);

@@ -57,6 +57,8 @@ private:
     // and failed tasks; the last session abort and task error times.
     uint32_t m_appInfo[APP_INFO_COUNT] = {};
     std::vector<std::pair<ACE_CString, ACE_CString>> m_hostPidPairs;
+    // What the last task error said, when the session manager knows.
+    ACE_CString m_lastErrorText;
 };
 
 #endif

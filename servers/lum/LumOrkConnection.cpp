@@ -60,6 +60,7 @@ void OrkConnection::disconnect() {
 
 int32_t OrkConnection::ping() {
     return VOR_GUARDED([&]() -> int32_t {
+        if (server_) server_->reattachSender();
         if (!sender_ || sender_->ping() != 0) {
             LOG4CXX_WARN(logger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
             vor::throwError(lum::ORK_PING_FAILED, "", VOR_LOCATION, {toString(pid_), orkUrl_});
@@ -113,6 +114,9 @@ int32_t OrkConnection::request(const Request& r, const Send& send) {
             LOG4CXX_DEBUG(logger(), scope << ": " << unsentLine(r.unsent));
             return NOT_SENT;
         }
+        // An earlier failed send (refused, or failed after it went out)
+        // cost the proxy its channel, which the manager may still hold open.
+        if (server_) server_->reattachSender();
         if (send(*sender_) != 0 && !r.failure.empty()) {
             LOG4CXX_WARN(logger(), scope << ": " << r.failure);
             vor::throwError(lum::ORK_REQUEST_NOT_SENT, "", VOR_LOCATION);
@@ -150,8 +154,10 @@ int32_t OrkConnection::shutdownApp(IOrkCallBack*, const ACE_CString& clientId, c
 
 int32_t OrkConnection::propagateLogLevel(IOrkCallBack*, const ACE_CString& clientId, const ACE_CString& appName,
                                          const ACE_CString& loggerName, int32_t level) {
-    // The level goes out on a best-effort basis: a failed send is not an error.
-    return request({"OrkConnection::propagateLogLevel", clientId, ">", unsentFor(appName), "", nullptr},
+    // A level that did not go out is said to the administrator like any
+    // other failed request, not answered as set.
+    return request({"OrkConnection::propagateLogLevel", clientId, ">", unsentFor(appName),
+                    "cannot set the log level for client < " + text(clientId) + " >", nullptr},
                    [&](IOrkRegisterRespClient& sender) {
                        return sender.setLogLevel(&NO_CALLBACK, clientId, orkId_, &appName, &loggerName, level);
                    });

@@ -23,8 +23,9 @@
 // whose channel already ended only makes the sends fail. Without a sender a
 // request is logged at DEBUG and dropped with result NOT_SENT, and a ping fails
 // with 0xC80061CB (pid, URL). A send the messaging layer refuses gives
-// 0xC80062A7 (propagateLogLevel goes on with 0); since the proxy then has
-// given up its channel, every later request fails the same way.
+// 0xC80062A7. The proxy then gives up its channel; it gets the channel
+// back while the manager's registration channel is still open, so only the
+// failed request fails.
 // terminateTask needs interface version 3: below it the request is refused
 // with 0xC80062EA ("terminate task", the application's version text).
 class OrkConnection : public IOrkConnection {

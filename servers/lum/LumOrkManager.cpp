@@ -311,6 +311,14 @@ int32_t OrkManager::registerConsumer(Ref<IApplication> application, int32_t) {
     return result;
 }
 
+int32_t OrkManager::unregisterConsumer(Ref<IApplication> application) {
+    return VOR_GUARDED([&]() -> int32_t {
+        Ref<IOrk> ork = application ? application->getOrk() : Ref<IOrk>();
+        if (ork && ork->unregisterConsumer() < 0) vor::rethrowError(vor::takeLastError());
+        return 0;
+    });
+}
+
 void OrkManager::registerConsumers() {
     const char* scope = "OrkManager::registerConsumers";
     LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: ");

@@ -71,6 +71,7 @@ public:
     int32_t setManagers(ConfigManager* config, LumAdminManager* admin, KeloSecurityManager* security) override;
     int32_t unregisterApp(const ACE_CString& appName, const VorData& credential, bool keepHistory) override;
     int32_t registerConsumer(Ref<IApplication> application, int32_t unused) override;
+    int32_t unregisterConsumer(Ref<IApplication> application) override;
     int32_t requestOrk(Ref<IApplication> application, Ref<ISdkConnectionContext> context) override;
     Ref<IOrk> findOrk(const ACE_CString& orkId) override;
     int32_t removeAppPersist(Ref<IOrk> ork) override;

@@ -22,6 +22,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct ARMControlTrace {
 //
 // Locks: m_stateLock first (read for every operation, write for the two ways
 // out of service), then m_sessionLock or m_resLock; m_counterLock only
-// around m_peak and m_lastSessionAbortTime.
+// around m_peak, m_lastSessionAbortTime and the last start failure.
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
     // Raises 0x89007d04 for a null profile.
@@ -274,9 +275,15 @@ private:
     // instance manager did not register in time), and runs nowhere: the
     // sessions waiting for it count a retry, and end with the failure's text
     // once the retry limit of their type is reached (at once for a fail
-    // decision).
+    // decision, or when the failure blocks the host of blockingTep and no
+    // host is left to try).
     void onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
-                              const ACE_CString& failure);
+                              const ACE_CString& failure, const Ref<IVorTep>& blockingTep = Ref<IVorTep>());
+    // Notes the failed instance manager's host as blocked; then whether no
+    // other instance manager is starting or registered and the orchestration
+    // layer names no host of the application's resource group that a failed
+    // start has not blocked.
+    bool noHostLeftToTry(const Ref<IVorTep>& failedTep);
     // The failure's catalogue text, else its own message or name.
     static ACE_CString startFailureText(const IVorErrorInfo* error);
     // A registered instance manager has the service ready (any one, for an
@@ -329,6 +336,8 @@ private:
     std::map<uint32_t, Ref<ISSN>> m_sessions;
     StateLock m_sessionLock;
     std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
+    // Hosts that a failed service start blocked for the application (under m_resLock).
+    std::set<ACE_CString> m_startBlockedHosts;
     StateLock m_stateLock;
     int32_t m_state = 0;
     IPolicy* m_policy = nullptr;
@@ -344,6 +353,9 @@ private:
     std::atomic<int32_t> m_numDoneTasks{0};
     time_t m_peak = 0;
     time_t m_lastSessionAbortTime = 0;
+    // The text of the last failed service start and its time (under m_counterLock).
+    ACE_CString m_lastStartFailure;
+    time_t m_lastStartFailureTime = 0;
     std::atomic<int32_t> m_internalRefs{1};
     Ref<IPERequestAcceptor> m_taskPM;
     Ref<IPERequestAcceptor> m_commonDataPM;

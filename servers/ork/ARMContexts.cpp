@@ -28,11 +28,6 @@ void checkArguments(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
     }
 }
 
-ACE_CString hostOf(const Ref<IVorTep>& tep) {
-    const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
-    return resource ? resource->getName() : ACE_CString();
-}
-
 }  // namespace
 
 int32_t ARM::onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,

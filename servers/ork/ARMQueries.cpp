@@ -118,6 +118,9 @@ int32_t ARM::getAppInfo(AppOutput& info) {
             std::lock_guard<std::recursive_mutex> guard(m_counterLock);
             if (m_peak > lastErrorTime) lastErrorTime = m_peak;
             info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(m_lastSessionAbortTime);
+            // A later task error has a text only its session knew.
+            info.lastErrorText = m_lastStartFailureTime == lastErrorTime && lastErrorTime != 0 ? m_lastStartFailure
+                                                                                               : ACE_CString();
         }
         info.values[AppOutput::LAST_TASK_ERROR_TIME] = seconds32(lastErrorTime);
         info.counters[AppOutput::RUNNING_TASKS] = running;

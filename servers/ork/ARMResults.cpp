@@ -18,11 +18,6 @@ namespace {
 
 const char* const NO_SERVICE_PID = "none or not registered";
 
-ACE_CString hostOf(const Ref<IVorTep>& tep) {
-    const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
-    return resource ? resource->getName() : ACE_CString();
-}
-
 void checkTep(const Ref<IVorTep>& tep) {
     if (tep) return;
     ARM_ASSERT_FAILED("tep != 0");

@@ -18,11 +18,6 @@ const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);
 const size_t FAILURES_KEPT = 5;
 const int CLEANUP_CHECKS = 31;
 
-ACE_CString hostOf(const Ref<IVorTep>& tep) {
-    const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
-    return resource ? resource->getName() : ACE_CString();
-}
-
 void checkTep(const Ref<IVorTep>& tep) {
     if (tep) return;
     ARM_ASSERT_FAILED("tep != 0");
@@ -96,7 +91,8 @@ void ARM::onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serv
         }
         if (starting && code < 0) {
             std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
-            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()));
+            onServiceStartFailed(serviceName, actions, startFailureText(failure.get()),
+                                 action == SI_BLOCK_HOST ? tep : Ref<IVorTep>());
             // The failure stays the thread's error for the steps below.
             delete vor::takeLastError();
             vor::setLastError(failure.release());

@@ -26,6 +26,11 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
     return text;
 }
 
+ACE_CString hostOf(const Ref<IVorTep>& tep) {
+    const Ref<IXrmRes> resource = tep ? tep->getXrmRes() : Ref<IXrmRes>();
+    return resource ? resource->getName() : ACE_CString();
+}
+
 IVorErrorInfo* copyOf(const IVorErrorInfo& error) {
     VorErrorInfo* copy =
         new VorErrorInfo(error.getCode(), error.getLocation(), error.getDetail(), error.getName(), error.getArguments());

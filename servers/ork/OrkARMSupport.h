@@ -5,6 +5,7 @@
 // codes and locations, and the closing trace of its guarded operations.
 
 #include "ErrorLog.h"
+#include "IVorTep.h"
 #include "VorAssert.h"
 #include "VorException.h"
 #include "VorLog.h"
@@ -73,6 +74,9 @@ int32_t guardedKeepingReport(Body&& body) {
 
 // The catalogue text of a message, "ERROR" when the catalogue has none.
 ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments);
+
+// The host of the instance manager's slot; empty without one.
+ACE_CString hostOf(const Ref<IVorTep>& tep);
 
 // A new error with everything the given one holds (its data block copied).
 IVorErrorInfo* copyOf(const IVorErrorInfo& error);

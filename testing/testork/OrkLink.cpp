@@ -79,7 +79,8 @@ std::string field(const char* name, const std::string& value) {
 
 std::string text(const OrkLink::Text& value) { return value ? value->c_str() : ""; }
 
-// The getAppInfo answer of an "ok" script: up to ten numbers, then pairs.
+// The getAppInfo answer of an "ok" script: up to ten numbers, then pairs
+// and "error=<text>", the last error's text.
 AppOutput appOutputOf(const std::vector<std::string>& words) {
     AppOutput output;
     size_t at = 1;
@@ -92,6 +93,7 @@ AppOutput appOutputOf(const std::vector<std::string>& words) {
             output.values[i - AppOutput::COUNTER_COUNT] = static_cast<int32_t>(value);
     }
     for (; at < words.size(); ++at) {
+        if (words[at].rfind("error=", 0) == 0) output.lastErrorText = words[at].substr(6).c_str();
         const size_t bar = words[at].find('|');
         if (bar == std::string::npos) continue;
         output.pairs.push_back({words[at].substr(0, bar).c_str(), words[at].substr(bar + 1).c_str()});

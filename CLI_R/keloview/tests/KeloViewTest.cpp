@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -329,6 +330,35 @@ TEST_F(KeloViewTest, LongListingsMatchTheirGoldenFiles) {
         EXPECT_EQ(golden(c.golden, result.out), result.out);
     }
     EXPECT_EQ("true", xmlElementText(stub.requests().front().body, "detail"));
+}
+
+// The application's last error shows its time, then what it said when the
+// session manager knew; without a time there is no error to name.
+TEST_F(KeloViewTest, TheLastTaskErrorShowsItsTextAfterItsTime) {
+    auto answer = [](const std::string& time, const std::string& error) {
+        return "<kelo:lumViewAppResponse><appAttrVector><item><appName>calc</appName><state>enabled</state>"
+               "<orkPid>4321</orkPid><detail><lastTaskErrorTime>" + time + "</lastTaskErrorTime>" + error +
+               "</detail></item></appAttrVector></kelo:lumViewAppResponse>";
+    };
+    const std::string error = "<lastTaskError>ServiceStartFailed: the log-on was refused</lastTaskError>";
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a time and a text", answer("1700000500", error),
+         "Last task error: +[A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} ServiceStartFailed: the log-on was refused\n"},
+        {"a time alone", answer("1700000500", ""), "Last task error: +[A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} \n"},
+        {"no time", answer("0", error), "Last task error: +-\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub.answer(c.answer);
+        const ToolResult result = run({"app", "calc", "-l"});
+        EXPECT_EQ(0, result.status) << result.err;
+        EXPECT_TRUE(std::regex_search(result.out, std::regex(c.line))) << result.out;
+    }
 }
 
 TEST_F(KeloViewTest, ProfileListingDropsTheVersionSections) {

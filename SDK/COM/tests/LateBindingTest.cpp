@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Bstr.h"
 #include "ClassFactory.h"
 #include "KeloInterfaces.h"
 #include "ServerTestSupport.h"
@@ -47,7 +48,7 @@ TEST(ComLateBindingTest, NamesToNumbers) {
         std::u16string name = Utf8ToOle(c.name);
         LPOLESTR names[] = {name.data()};
         DISPID id = 12345;
-        EXPECT_EQ(c.hr, object->GetIDsOfNames(IID_IUnknown /* not read */, names, 1, 0, &id));
+        EXPECT_EQ(c.hr, object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id));
         EXPECT_EQ(c.id, id);
     }
 }
@@ -58,7 +59,7 @@ struct Call {
     HRESULT invoke(IDispatch* object, DISPID id, WORD flags = DISPATCH_METHOD, VARIANT* result = nullptr) {
         std::vector<VARIANT> reversed(args.rbegin(), args.rend());
         DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        return object->Invoke(id, IID_IUnknown, 0, flags, &params, result, nullptr, nullptr);
+        return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
     }
 };
 
@@ -89,7 +90,13 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     VARIANT shortInt = variantOf(VT_I2);
     shortInt.iVal = 3;
 
-    EXPECT_EQ(DISP_E_BADVARTYPE, api->Invoke(1, IID_IUnknown, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(DISP_E_BADVARTYPE, api->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr));
+    // The reserved riid must be IID_NULL, for the call and for the names.
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, api->Invoke(2, IID_IUnknown, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+    LPOLESTR anyName = nullptr;
+    DISPID anyId = 0;
+    EXPECT_EQ(DISP_E_UNKNOWNINTERFACE, api->GetIDsOfNames(IID_IUnknown, &anyName, 1, 0, &anyId));
 
     struct Case {
         const char* name;
@@ -129,7 +136,72 @@ TEST(ComLateBindingTest, InvokeChecksBeforeTheMember) {
     Held<IDispatch> attributes(createDispatch("CKeloSessionCreationAttributes"));
     EXPECT_EQ(DISP_E_MEMBERNOTFOUND, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_METHOD));
     EXPECT_EQ(S_OK, (Call{{text}}).invoke(attributes.get(), 5, DISPATCH_PROPERTYPUT));
+    // Named arguments: only the value of a property put may be named.
+    DISPID putName = DISPID_PROPERTYPUT;
+    DISPID otherName = 7;
+    VARIANT value = text;
+    DISPPARAMS namedPut{&value, &putName, 1, 1};
+    EXPECT_EQ(S_OK, attributes->Invoke(5, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &namedPut, nullptr, nullptr, nullptr));
+    DISPPARAMS otherNamed{&value, &otherName, 1, 1};
+    EXPECT_EQ(DISP_E_NONAMEDARGS,
+              attributes->Invoke(5, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &otherNamed, nullptr, nullptr, nullptr));
+    VARIANT shortValue = shortInt;
+    DISPPARAMS namedMethodArg{&shortValue, &otherName, 1, 1};
+    EXPECT_EQ(DISP_E_NONAMEDARGS,
+              session->Invoke(2, GUID_NULL, 0, DISPATCH_METHOD, &namedMethodArg, nullptr, nullptr, nullptr));
     SysFreeString(name);
+}
+
+// The default callback's second interface binds late to its own members:
+// its member 1 is OnGetUsername there, while member 1 of the default
+// interface is Init; each interface names its own members.
+TEST(ComLateBindingTest, TheCallbacksSecondInterfaceReachesItsOwnMembers) {
+    Held<IDispatch> callback(createDispatch("CDefaultConnectionSecurityCallback"));
+    BSTR user = Utf8ToBstr("alice");
+    BSTR password = Utf8ToBstr("secret");
+    VARIANT init[2];
+    VariantInit(&init[0]);
+    VariantInit(&init[1]);
+    init[0].vt = VT_BSTR;  // the last argument comes first
+    init[0].bstrVal = password;
+    init[1].vt = VT_BSTR;
+    init[1].bstrVal = user;
+    DISPPARAMS initParams{init, nullptr, 2, 0};
+    ASSERT_EQ(S_OK, callback->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &initParams, nullptr, nullptr, nullptr));
+
+    Held<IDispatch> second;
+    ASSERT_EQ(S_OK, callback->QueryInterface(iidOf("IKeloConnectionSecurityCallback"), second.out()));
+    struct Case {
+        DISPID id;
+        const char* name;
+        std::string expected;
+    };
+    for (const Case& c : {Case{1, "OnGetUsername", "alice"}, Case{2, "OnGetPassword", "secret"}}) {
+        SCOPED_TRACE(c.name);
+        BSTR answer = nullptr;
+        VARIANT out;
+        VariantInit(&out);
+        out.vt = VT_BYREF | VT_BSTR;
+        out.pbstrVal = &answer;
+        DISPPARAMS params{&out, nullptr, 1, 0};
+        EXPECT_EQ(S_OK, second->Invoke(c.id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
+        EXPECT_EQ(c.expected, BstrToUtf8(answer));
+        SysFreeString(answer);
+
+        LPOLESTR name = Utf8ToBstr(c.name);
+        DISPID id = 0;
+        EXPECT_EQ(S_OK, second->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id));
+        EXPECT_EQ(c.id, id);
+        EXPECT_EQ(DISP_E_UNKNOWNNAME, callback->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id));
+        SysFreeString(name);
+    }
+    // One identity: both interfaces answer the same IUnknown.
+    Held<IUnknown> fromDefault, fromSecond;
+    ASSERT_EQ(S_OK, callback->QueryInterface(IID_IUnknown, fromDefault.out()));
+    ASSERT_EQ(S_OK, second->QueryInterface(IID_IUnknown, fromSecond.out()));
+    EXPECT_EQ(fromDefault.get(), fromSecond.get());
+    SysFreeString(user);
+    SysFreeString(password);
 }
 
 TEST(ComLateBindingTest, ExceptionClassRefusesEverything) {

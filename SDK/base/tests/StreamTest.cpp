@@ -254,6 +254,17 @@ TEST_F(StreamTest, WriteFailuresKeepWhatWasAppended) {
     EXPECT_EQ("", hexOf(nulls.body()));
 }
 
+// A byte array beyond 2^31-1 bytes, which no reader takes, is refused with
+// the range error before anything is written (the size is checked before
+// the bytes are read, so one byte stands for them here).
+TEST_F(StreamTest, ByteArraysBeyondTwoGibibytesAreRefused) {
+    OutputStream out;
+    const char one = 'x';
+    EXPECT_EQ(KELO_E_OUT_OF_RANGE, out->writeBytes(&one, 0x80000000u, 0));
+    EXPECT_NE(std::string::npos, kelo_test::takeLastException().description.find("writeBytes"));
+    EXPECT_EQ("", hexOf(out.body()));
+}
+
 TEST_F(StreamTest, ResetStartsAnEqualBodyWithItsOwnFlag) {
     OutputStream out;
     // Leave octets that are not zero where the next body has padding.

@@ -97,7 +97,12 @@ TEST_F(FailureThroughStackTest, AServiceThatCannotStartEndsTheWaitingSessionWith
     EXPECT_EQ(0, view.wait(120000));
     const std::string shown = testing_util::readFile(stack.file("view.out"));
     EXPECT_TRUE(std::regex_search(shown, std::regex("Aborted sessions: +1\n"))) << shown;
-    EXPECT_TRUE(std::regex_search(shown, std::regex("Last task error: +[A-Z][a-z]{2} "))) << shown;
+    // Its time and what it said.
+    const size_t line = shown.find("Last task error:");
+    ASSERT_NE(std::string::npos, line) << shown;
+    const std::string lastError = shown.substr(line, shown.find('\n', line) - line);
+    EXPECT_TRUE(std::regex_search(lastError, std::regex("Last task error: +[A-Z][a-z]{2} .* ServiceStartFailed: "))) << shown;
+    EXPECT_NE(std::string::npos, lastError.find(missing + " could not be started")) << shown;
 }
 
 }  // namespace

@@ -141,6 +141,35 @@ TEST(Accounts, GroupRecordsAreReplacedByTheNextCall) {
     }
 }
 
+// A bare name is a group of this computer, also one that no user shares its
+// name with (the user names' domain search found no domain for it), and a
+// user's name that no group has answers nothing.
+TEST(Accounts, ABareGroupNameIsLookedUpAsAGroup) {
+    std::string groupOnly;
+    setgrent();
+    while (struct group* g = getgrent())
+        if (!getpwnam(g->gr_name) && std::strlen(g->gr_name) < 40) {
+            groupOnly = g->gr_name;
+            break;
+        }
+    endgrent();
+    if (groupOnly.empty()) GTEST_SKIP() << "every group here shares its name with a user";
+    GroupRecord* record = qrt_getgrnam(groupOnly.c_str());
+    ASSERT_NE(record, nullptr) << groupOnly;
+    EXPECT_EQ(record->gr_name, groupOnly);
+    EXPECT_EQ(record->gr_gid, static_cast<int>(getgrnam(groupOnly.c_str())->gr_gid));
+
+    std::string userOnly;
+    setpwent();
+    while (struct passwd* p = getpwent())
+        if (!getgrnam(p->pw_name)) {
+            userOnly = p->pw_name;
+            break;
+        }
+    endpwent();
+    if (!userOnly.empty()) EXPECT_EQ(qrt_getgrnam(userOnly.c_str()), nullptr) << userOnly;
+}
+
 time_t g_now = 1000000;
 time_t testClock() { return g_now; }
 int g_lookups = 0;

@@ -2,6 +2,7 @@
 #include "hostcache.h"
 #include "hostent_file.h"
 #include "nameservice.h"
+#include "qrt_env.h"
 #include "qrt_log.h"
 
 #include "Eventually.h"
@@ -77,6 +78,29 @@ const char* kHosts =
     "10.0.0.2 alpha a2\n"
     "10.0.0.3 beta a1   # a1 again\n"
     "10.0.0.4 node node[1-3]\n";
+
+// In the ank mode the hosts file is ANK_CONFDIR's when it has one, else
+// QRT_CONFDIR's: the host cache and the host map follow the rule the name
+// service gets (the cache read ANK_CONFDIR alone).
+TEST(HostsFileEntries, TheAnkModeFallsBackToTheHostsFileOfQrtConfdir) {
+    TempDir qrt;
+    TempDir ank;
+    testing_util::writeFile(qrt.file("hosts"), kHosts);
+    // The ank mode: qrt.conf leaves QRT_ENABLE_ANK alone.
+    testing_util::writeFile(qrt.file("qrt.conf"), "QRT_CONFDIR=" + qrt.path() + "\nQRT_SERVERDIR=" + qrt.path() + "\n");
+    runInChild([&] {
+        for (const char* name : {"QRT_HOST_CACHE_DISABLE", "ANK_HOST_CACHE_DISABLE"}) unsetenv(name);
+        setenv("QRT_ENVDIR", qrt.path().c_str(), 1);
+        setenv("ANK_CONFDIR", ank.path().c_str(), 1);
+        setenv("QRT_CONFDIR", qrt.path().c_str(), 1);
+        setenv("DISABLE_HNAME_SERVER", "1", 1);
+        ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+        ASSERT_EQ(1, isAnkMode_());
+        EXPECT_EQ(qrt.path(), hostConfDir_());
+        testing_util::writeFile(ank.file("hosts"), "10.0.0.9 gamma\n");
+        EXPECT_EQ(ank.path(), hostConfDir_());
+    });
+}
 
 TEST(HostsFileEntries, HashCacheJoinsLinesAndExpandsRanges) {
     TempDir dir;

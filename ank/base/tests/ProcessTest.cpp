@@ -242,6 +242,63 @@ TEST_F(ProcStart, SignalNumbersOutsideTheTableStoreNothing) {
     EXPECT_EQ(procSignal_(31, PROC_SIG_IGN), PROC_SIG_DFL);
 }
 
+// A failed install is told apart from the default mark: a user without an
+// account name (the signal pipe needs one) gets PROC_SIG_ERR, and the slot
+// keeps its default mark.
+TEST(ProcSignal, AFailedInstallIsNeitherTheDefaultMarkNorAHandler) {
+    EXPECT_NE(PROC_SIG_ERR, PROC_SIG_DFL);
+    EXPECT_NE(PROC_SIG_ERR, PROC_SIG_IGN);
+    if (getuid() != 0) GTEST_SKIP() << "needs root to become a user without an account";
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes name the step that went wrong.
+        if (setuid(54321) != 0) _exit(2);
+        if (procSignal_(QRT_SIGUSR2, otherHandler) != PROC_SIG_ERR) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// A process forked after the table was made has no manager thread of the
+// parent's: its first child starts its own, so that child's end is seen and
+// reaped, with its status; the parent's records are not the child's.
+TEST_F(ProcStart, AProcessForkedAfterTheTableWasMadeReapsItsOwnChildren) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the thread checker refuses threads started after a multi-threaded fork";
+#endif
+    const int parentsChild = start({"sleep", "5"});
+    ASSERT_GT(parentsChild, 0);
+    std::fflush(stdout);
+    const pid_t forked = fork();
+    ASSERT_GE(forked, 0);
+    if (forked == 0) {
+        // Exit codes name the step that went wrong.
+        if (procStateOf_(parentsChild) != -1) _exit(2);
+        qrtProcess child{};
+        Argv argv{"sh", "-c", "exit 7"};
+        if (procStart_(argv.get(), nullptr, 0, nullptr, &child) != 0) _exit(3);
+        int status = -5;
+        // Bounded: a child without a manager is never marked ended.
+        for (int i = 0; i < 1000; ++i) {
+            const int got = procWaitChld_(child.processId, &status, nullptr, PROC_WAIT_NOHANG);
+            if (got == child.processId) _exit(status == 7 << 8 ? 0 : 4);
+            usleep(10000);
+        }
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(forked, waitpid(forked, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(0, procTerminate_(parentsChild));
+    waitFor(parentsChild);
+}
+
 TEST_F(ProcStart, IgnoringChildSignalReapsNowAndLater) {
     int first = start({"true"});
     int second = start({"true"});

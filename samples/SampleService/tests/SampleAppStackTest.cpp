@@ -99,7 +99,9 @@ protected:
 
     // A client waits for its task while the deployment step fails: the
     // instance manager logs the step's failure with the command's reason,
-    // and nothing is installed.
+    // nothing is installed, and the client's session ends with that reason
+    // within the profile's start-up time-out, although the stack's one host
+    // is blocked before a second start could count a retry.
     void expectDeploymentFailure(const std::string& reason) {
         ChildProcess client({SAMPLE_APP_CLIENT, "Admin", password, "hello"}, {{"KELO_HOME", stack.path()}},
                             stack.path(), stack.file("client.out"));
@@ -107,6 +109,9 @@ protected:
                                 "\"Linux64\" -c \"/SampleApp\" failed with status 1: " + reason);
         EXPECT_TRUE(testing_util::eventually([&] { return std::regex_search(logs(), logged); }, 120000)) << logs();
         EXPECT_FALSE(testing_util::fileExists(stack.file("deploy/SampleApp/SampleServicePackage.v1/SampleService")));
+        EXPECT_EQ(1, client.wait(120000)) << readFile(stack.file("client.out"));
+        const std::string told = readFile(stack.file("client.out"));
+        EXPECT_TRUE(std::regex_search(told, std::regex("^failed .*ServiceStartFailed: .*" + reason))) << told;
     }
 
     testing_util::LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};

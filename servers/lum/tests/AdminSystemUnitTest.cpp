@@ -92,6 +92,7 @@ public:
     int32_t setManagers(ConfigManager*, LumAdminManager*, KeloSecurityManager*) override { return 0; }
     int32_t unregisterApp(const ACE_CString&, const VorData&, bool) override { return 0; }
     int32_t registerConsumer(Ref<IApplication>, int32_t) override { return 0; }
+    int32_t unregisterConsumer(Ref<IApplication>) override { return 0; }
     int32_t requestOrk(Ref<IApplication>, Ref<ISdkConnectionContext>) override { return 0; }
     Ref<IOrk> findOrk(const ACE_CString&) override { return Ref<IOrk>(); }
     int32_t removeAppPersist(Ref<IOrk>) override { return 0; }

@@ -75,6 +75,7 @@ TEST_F(ViewAppTest, TheListingByRequest) {
         for (const std::string& item : items(reply)) {
             EXPECT_EQ(ZERO_FIGURES, figuresOf(item));
             EXPECT_EQ(std::string::npos, item.find("hostPidPairs"));
+            EXPECT_EQ(std::string::npos, item.find("<lastTaskError>"));
             const std::string name = elementText(item, "appName");
             EXPECT_EQ(name == "d1" ? "disabled" : "enabled", elementText(item, "state"));
         }
@@ -83,17 +84,20 @@ TEST_F(ViewAppTest, TheListingByRequest) {
 }
 
 // With detail, the session manager's figures fill the detail fields by
-// their order, and its (host, pid) pairs come last pair first.
+// their order, its (host, pid) pairs come last pair first, and the text of
+// its last error follows them.
 TEST_F(ViewAppTest, TheSessionManagersFiguresAndPairs) {
     startDirector();
     std::unique_ptr<testing_util::TestOrkProcess> ork = runSessionManager("a1", "/X");
     ASSERT_TRUE(ork);
-    ASSERT_EQ(0, ork->command("script getAppInfo ok 1 2 3 4 5 6 7 8 9 10 a|1 b|2"));
+    ASSERT_EQ(0, ork->command("script getAppInfo ok 1 2 3 4 5 6 7 8 9 10 a|1 b|2 error=ServiceStartFailed:why"));
     const std::string answer = ask(viewAppBody("a1", "", "", true));
     ASSERT_EQ(1u, items(answer).size()) << answer << log();
     const std::string item = items(answer)[0];
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}), figuresOf(item));
     EXPECT_EQ("b|2;a|1;", elementText(item, "hostPidPairs"));
+    EXPECT_EQ("ServiceStartFailed:why", elementText(item, "lastTaskError"));
+    EXPECT_LT(item.find("</hostPidPairs>"), item.find("<lastTaskError>")) << item;
     EXPECT_EQ("a1", argsOf(*ork, "getAppInfo")["app"]);
     EXPECT_EQ(std::to_string(ork->pid()), elementText(item, "orkPid"));
     EXPECT_NE("0", elementText(item, "orkStartTime"));

@@ -110,10 +110,12 @@ TEST_F(EnableDisableTest, AFailedMoveOrConsumerRegistrationLeavesTheStatus) {
     target.lock();
     start(config);
     Ref<IApplication> application;
-    // The target folder cannot take the file (60002 or 25033, by who checks first).
+    // The target folder cannot take the file (60002 or 25033, by who checks
+    // first); the consumer registered for it is given up again.
     EXPECT_LT(raisedBy([&] { config.enableApp("a1", application); }).code, 0);
     EXPECT_EQ("disablednotsaveworkload", status(config, "a1"));
     EXPECT_TRUE(storedIn("disablednotsaveworkload", "a1"));
+    EXPECT_EQ((std::vector<std::string>{"registerConsumer a1", "unregisterConsumer a1"}), orkManager.calls());
 
     orkManager.failCode = static_cast<int32_t>(0xc80061cc);
     EXPECT_EQ(static_cast<int32_t>(0xc80061cc), raisedBy([&] { config.enableApp("a1", application); }).code);

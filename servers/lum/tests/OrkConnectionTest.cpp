@@ -285,24 +285,29 @@ TEST_F(OrkConnectionTest, WithoutASenderRequestsAreDroppedAndAPingFails) {
     senderless->destroy();
 }
 
-// A refused send costs the proxy its channel: that request and every later
-// one fail with 0xC80062A7 (a ping with 0xC80061CB), except the log level,
-// which is sent on a best-effort basis.
-TEST_F(OrkConnectionTest, AfterOneFailedSendEveryRequestFails) {
+// A refused send fails its request with 0xC80062A7 (a ping with
+// 0xC80061CB), the log level's too: a level that did not go out is not
+// answered as set. The proxy loses its channel with it, but gets the
+// manager's channel, still open, back: the next requests go out.
+TEST_F(OrkConnectionTest, AFailedSendFailsItsRequestAndTheNextOnesGoOut) {
     Ref<OrkConnection> connection = link();
     channel->sendResult = -1;
     EXPECT_EQ(lum::ORK_REQUEST_NOT_SENT, connection->getAppInfo(nullptr, "c1", app));
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->getArguments().empty());
-    channel->sendResult = 0;
     for (const auto& request : requests()) {
-        const int32_t expectedCode = request.first == "propagateLogLevel" ? 0 : lum::ORK_REQUEST_NOT_SENT;
-        EXPECT_EQ(expectedCode, request.second(*connection)) << request.first;
+        EXPECT_EQ(lum::ORK_REQUEST_NOT_SENT, request.second(*connection)) << request.first;
+        delete vor::takeLastError();
     }
     EXPECT_EQ(lum::ORK_PING_FAILED, connection->ping());
     EXPECT_EQ(lum::ORK_PING_FAILED, takeLastErrorCode());
     EXPECT_TRUE(takeSent().empty());
+
+    channel->sendResult = 0;
+    for (const auto& request : requests()) EXPECT_EQ(0, request.second(*connection)) << request.first;
+    EXPECT_EQ(0, connection->ping());
+    EXPECT_EQ(requests().size() + 1, takeSent().size());
 }
 
 // The levels are remembered per logger, the last one winning, and sent in

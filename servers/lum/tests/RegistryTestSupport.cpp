@@ -59,6 +59,14 @@ int32_t RecordingOrkManager::registerConsumer(Ref<IApplication> application, int
     return failCode;
 }
 
+int32_t RecordingOrkManager::unregisterConsumer(Ref<IApplication> application) {
+    ACE_CString name;
+    application->getName(name);
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back("unregisterConsumer " + std::string(name.c_str()));
+    return 0;
+}
+
 int32_t RecordingOrkManager::requestOrk(Ref<IApplication> application, Ref<ISdkConnectionContext> context) {
     ACE_CString name;
     application->getName(name);

@@ -50,6 +50,8 @@ public:
     int32_t unregisterApp(const ACE_CString&, const VorData&, bool) override { return 0; }
     // "registerConsumer <name>"; fails with failCode when it is set.
     int32_t registerConsumer(Ref<IApplication> application, int32_t) override;
+    // "unregisterConsumer <name>".
+    int32_t unregisterConsumer(Ref<IApplication> application) override;
     // "requestOrk <name> <with context|no context>".
     int32_t requestOrk(Ref<IApplication> application, Ref<ISdkConnectionContext> context) override;
     Ref<IOrk> findOrk(const ACE_CString&) override { return Ref<IOrk>(); }

@@ -113,43 +113,62 @@ TEST_F(ARMTepRegistrationTest, AReadyReportRegistersLeavesStartingFailsTheStartO
 }
 
 // A service that cannot start, and is ready on no other instance manager:
-// every session waiting for it (open, of that service) counts a retry; one whose count has reached its type's session
-// retry limit (6 for "Plain") ends with the failure's text, and a fail
-// decision ends it at once. The application's last error time is set.
+// every session waiting for it (open, of that service) counts a retry; one
+// whose count has reached its type's session retry limit (6 for "Plain") ends
+// with the failure's text, and a fail decision ends it at once. So does a
+// failure that blocks the last host to try: no other instance manager starts
+// or runs and every host the layer names for the group is blocked. The
+// application's last error time is set.
 TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnderTheRetryLimit) {
     const int32_t NOT_STARTED = static_cast<int32_t>(0xca009c43u);
     const vor::ArgList arguments{"/opt/app/bin/missing", "File not found"};
     const std::string ended = "session 1 kill ServiceStartFailed: " +
                               std::string(armsupport::catalogueText(40003, arguments).c_str());
+    const std::vector<std::string> counted{"session 1 incrementRetryCount"};
+    enum Elsewhere { NONE, RUNS, STARTS };
     struct Case {
         const char* name;
+        ActionOnSI action;
         ActionOnWorkload result;
         const char* service;
         int32_t state;
         int32_t retries;
-        bool runsElsewhere;
+        Elsewhere elsewhere;
+        std::vector<std::string> groupHosts;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a retry below the limit", WORKLOAD_RETRY, "svc", SessionOpen, 5, false, {"session 1 incrementRetryCount"}},
-        {"a retry at the limit", WORKLOAD_RETRY, "svc", SessionOpen, 6, false, {ended}},
-        {"a fail decision", WORKLOAD_FAIL, "svc", SessionOpen, 0, false, {ended}},
-        {"another service", WORKLOAD_FAIL, "other", SessionOpen, 6, false, {}},
-        {"a suspended session", WORKLOAD_FAIL, "svc", SessionSuspended, 6, false, {}},
-        {"the service ready on another instance manager", WORKLOAD_FAIL, "svc", SessionOpen, 6, true, {}},
+        {"a retry below the limit", SI_KEEP_ALIVE, WORKLOAD_RETRY, "svc", SessionOpen, 5, NONE, {}, counted},
+        {"a retry at the limit", SI_KEEP_ALIVE, WORKLOAD_RETRY, "svc", SessionOpen, 6, NONE, {}, {ended}},
+        {"a fail decision", SI_KEEP_ALIVE, WORKLOAD_FAIL, "svc", SessionOpen, 0, NONE, {}, {ended}},
+        {"another service", SI_KEEP_ALIVE, WORKLOAD_FAIL, "other", SessionOpen, 6, NONE, {}, {}},
+        {"a suspended session", SI_KEEP_ALIVE, WORKLOAD_FAIL, "svc", SessionSuspended, 6, NONE, {}, {}},
+        {"the service ready on another instance manager", SI_KEEP_ALIVE, WORKLOAD_FAIL, "svc", SessionOpen, 6, RUNS,
+         {}, {}},
+        {"a block of the one host the layer names", SI_BLOCK_HOST, WORKLOAD_UNKNOWN, "svc", SessionOpen, 0, NONE, {},
+         {ended}},
+        {"a block of the group's last host", SI_BLOCK_HOST, WORKLOAD_UNKNOWN, "svc", SessionOpen, 0, NONE, {"h1"},
+         {ended}},
+        {"a block with a host of the group left", SI_BLOCK_HOST, WORKLOAD_UNKNOWN, "svc", SessionOpen, 0, NONE,
+         {"h1", "h2"}, counted},
+        {"a block while another instance manager starts", SI_BLOCK_HOST, WORKLOAD_UNKNOWN, "svc", SessionOpen, 0,
+         STARTS, {}, counted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart("");
+        xrm.groupHosts = c.groupHosts;
         Ref<armtest::RecordingSession> session = recordingSession(1);
         session->state = c.state;
         session->retries = c.retries;
         ARMTestAccess::enter(*manager, Ref<ISSN>(session.get()));
-        Ref<armtest::ScriptedTep> other = c.runsElsewhere ? registered("t2", "h2") : Ref<armtest::ScriptedTep>();
+        Ref<armtest::ScriptedTep> other = c.elsewhere == RUNS ? registered("t2", "h2") : Ref<armtest::ScriptedTep>();
+        Ref<armtest::ScriptedTep> starting(new armtest::ScriptedTep("t3", "h3"));
+        if (c.elsewhere == STARTS) ARMTestAccess::addStarting(*manager, Ref<IVorTep>(starting.get()));
         Ref<armtest::ScriptedTep> tep(new armtest::ScriptedTep("t1", "h1"));
         ARMTestAccess::addStarting(*manager, Ref<IVorTep>(tep.get()));
         journal.clear();
-        VorActionsInfo decision = decisionOf(SI_KEEP_ALIVE, c.result, METHOD_CREATE_SERVICE);
+        VorActionsInfo decision = decisionOf(c.action, c.result, METHOD_CREATE_SERVICE);
         vor::setLastError(new VorErrorInfo(NOT_STARTED, "tep:1", "", "", arguments));
 
         manager->onReady(NOT_STARTED, Ref<IVorTep>(tep.get()), c.service, &decision);
@@ -163,6 +182,7 @@ TEST_F(ARMTepRegistrationTest, AFailedServiceStartEndsTheSessionsWaitingForItUnd
         EXPECT_NE(0, info.values[AppOutput::LAST_TASK_ERROR_TIME]);
         vor::setLastError(nullptr);
     }
+    xrm.groupHosts.clear();
 }
 
 TEST_F(ARMTepRegistrationTest, AVersionMismatchOnABlockingProfileBlocksTheHostWithTheMismatchInTheEvent) {

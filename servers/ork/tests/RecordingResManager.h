@@ -93,6 +93,12 @@ public:
         record("provisionAs(" + host(resource) + ")");
         return answer(provisionCode);
     }
+    // The hosts of groupHosts for any group.
+    int32_t getHostGroupInfo(const ACE_CString&, std::vector<ACE_CString>& hosts) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::string& host : groupHosts) hosts.push_back(host.c_str());
+        return 0;
+    }
     int32_t signalContainer(Ref<IXrmRes> resource, int32_t signal) override {
         record("signalContainer(" + host(resource) + ", " + std::to_string(signal) + ")");
         return 0;
@@ -158,6 +164,8 @@ public:
     // What getAllocactedList hands over.
     std::vector<Ref<IXrmRes>> held;
     bool hasAllocation = false;
+    // What getHostGroupInfo names.
+    std::vector<std::string> groupHosts;
     // What a replace tells its release callback.
     int32_t releaseStatus = 0;
 

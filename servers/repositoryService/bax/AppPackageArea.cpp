@@ -42,7 +42,8 @@ void checkPackageNames(const ACE_CString& name, const ACE_CString& type, const A
 void appendPackageList(AppDplList& list, const IndexFile& index, const ACE_CString& consumerId) {
     for (const ACE_CString& key : index.getPackageNameList()) {
         ACE_CString version, fileName, owner;
-        int32_t timeAdded = 0, size = 0, linkCount = 0;
+        int32_t timeAdded = 0, linkCount = 0;
+        int64_t size = 0;
         bool removed = false;
         std::vector<ACE_CString> links;
         if (index.getServiceEntryByName(key, version, fileName, timeAdded, owner, removed, size, linkCount, links) != 0)
@@ -53,7 +54,7 @@ void appendPackageList(AppDplList& list, const IndexFile& index, const ACE_CStri
         entry->consumerId = consumerId;
         entry->owner = owner;
         entry->fileName = fileName;
-        entry->size = static_cast<ACE_CDR::ULong>(size);
+        entry->size = bax::wireSize(size);
         entry->timeAdded = static_cast<ACE_CDR::ULong>(timeAdded);
         list.append(entry.release());
     }

@@ -32,7 +32,8 @@ enum : int32_t { KIND_ADD = 1, KIND_REMOVE = 2 };
 // The owner of the key's live entry; empty when there is none.
 ACE_CString liveOwner(const IndexFile& index, const ACE_CString& key) {
     ACE_CString version, fileName, owner;
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool removed = true;
     std::vector<ACE_CString> links;
     if (index.getServiceEntryByName(key, version, fileName, timeAdded, owner, removed, size, linkCount, links) != 0 ||
@@ -91,6 +92,7 @@ void AppAddModuleWork::store() {
     baxmanagerutils::assertPath(directory);
     if (baxmanagerutils::createFile(temporary, data_.get(), chunkFlag_ == FIRST_CHUNK ? O_TRUNC : O_APPEND) != 0)
         notWritten(temporary);
+    bax::checkUploadSize(temporary, fileName_);
     if (chunkFlag_ == LAST_CHUNK) commit(directory, temporary);
 }
 
@@ -99,7 +101,8 @@ void AppAddModuleWork::commit(const ACE_CString& directory, const ACE_CString& t
     VorFileCache::instance()->closeFile(finalPath);
     IndexFile index(bax::packageArea(service_->getStorageRoot()));
     ACE_CString version, previousFile, owner;
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool removed = true;
     std::vector<ACE_CString> links;
     const bool known =
@@ -117,9 +120,7 @@ void AppAddModuleWork::commit(const ACE_CString& directory, const ACE_CString& t
     }
     const long current = std::strtol(index.getVersionByName(key_).c_str(), nullptr, 10);
     const ACE_CString next = toString(static_cast<int32_t>(current < 0 || current >= INT32_MAX ? 0 : current) + 1);
-    const off_t stored = baxmanagerutils::fileSize(finalPath);
-    // The index keeps 32 bits.
-    const int32_t storedSize = stored > INT32_MAX ? INT32_MAX : static_cast<int32_t>(stored);
+    const int64_t storedSize = baxmanagerutils::fileSize(finalPath);
     if (index.addServiceEntry(key_, next, fileName_, static_cast<int32_t>(std::time(nullptr)), userName_, false,
                               storedSize, linkCount, &links) != 0 ||
         index.writeServiceFile() != 0)

@@ -56,6 +56,8 @@ constexpr int32_t DIRECTORY_NOT_DELETED = static_cast<int32_t>(0xd0014c14u);  //
 // A name that is not one plain path component, or a module directory that
 // holds a storage area.
 constexpr int32_t NAME_REFUSED = static_cast<int32_t>(0xd0014c4du);         // 85069: name
+// An upload larger than the package lists can carry.
+constexpr int32_t PACKAGE_TOO_LARGE = static_cast<int32_t>(0xd0014c4eu);    // 85070: file name, size, limit
 // Fetching and linking modules.
 constexpr int32_t VERSION_NOT_CURRENT = static_cast<int32_t>(0xd0014c19u);  // 85017: name, version
 constexpr int32_t MODULE_FILE_MISSING = static_cast<int32_t>(0xd0014c15u);  // 85013: directory

@@ -9,7 +9,18 @@
 
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace {
+
+// A size field: files beyond 2 GiB keep their size (64 bits); 0 when the
+// field holds no number.
+int64_t sizeOf(const ACE_CString& field) {
+    errno = 0;
+    const long long value = std::strtoll(field.c_str(), nullptr, 10);
+    return errno == ERANGE ? 0 : static_cast<int64_t>(value);
+}
 
 const log4cxx::LoggerPtr& logger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
@@ -114,7 +125,7 @@ ACE_CString IndexFile::getVersionByName(const ACE_CString& name) const {
 }
 
 int IndexFile::getServiceEntryByName(const ACE_CString& name, ACE_CString& version, ACE_CString& fileName,
-                                     int32_t& timeAdded, ACE_CString& owner, bool& deleted, int32_t& size,
+                                     int32_t& timeAdded, ACE_CString& owner, bool& deleted, int64_t& size,
                                      int32_t& linkCount, std::vector<ACE_CString>& links) const {
     VorTraceDebugger trace(logger(), "IndexFile::getServiceEntryByName()");
     const ACE_CString* entry = entryOf(name);
@@ -128,7 +139,7 @@ int IndexFile::getServiceEntryByName(const ACE_CString& name, ACE_CString& versi
     if (indexline::takeField(rest, field)) timeAdded = toLong(field);
     if (indexline::takeField(rest, field)) owner = field;
     if (indexline::takeField(rest, field)) deleted = toLong(field) != 0;
-    if (indexline::takeField(rest, field)) size = toLong(field);
+    if (indexline::takeField(rest, field)) size = sizeOf(field);
     bool more = indexline::takeField(rest, field);
     linkCount = toLong(more ? field : rest);
     // The links present, at most as many as the count says: a count larger
@@ -149,7 +160,7 @@ int32_t IndexFile::getLinkCountByName(const ACE_CString& name) const {
 }
 
 int IndexFile::addServiceEntry(const ACE_CString& name, const ACE_CString& version, const ACE_CString& fileName,
-                               int32_t timeAdded, const ACE_CString& owner, bool deleted, int32_t size,
+                               int32_t timeAdded, const ACE_CString& owner, bool deleted, int64_t size,
                                int32_t linkCount, const std::vector<ACE_CString>* links) {
     static const char* const scope = "IndexFile::addServiceEntry()";
     VorTraceDebugger trace(logger(), scope);
@@ -163,7 +174,7 @@ int IndexFile::addServiceEntry(const ACE_CString& name, const ACE_CString& versi
     }
 
     ACE_CString line = name + "|" + version + "|" + fileName + "|" + toString(timeAdded) + "|" + owner + "|" +
-                       (deleted ? "1" : "0") + "|" + toString(size) + "|" + toString(linkCount);
+                       (deleted ? "1" : "0") + "|" + toString(static_cast<long long>(size)) + "|" + toString(linkCount);
     if (links)
         for (const ACE_CString& link : *links) line += "|" + link;
     removeServiceEntryByName(name);
@@ -181,7 +192,8 @@ int IndexFile::removeServiceEntryByName(const ACE_CString& name) {
 int IndexFile::deleteServiceByName(const ACE_CString& name) {
     VorTraceDebugger trace(logger(), "IndexFile::deleteServiceByName()");
     ACE_CString version, fileName, owner;
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool deleted = false;
     std::vector<ACE_CString> links;
     if (getServiceEntryByName(name, version, fileName, timeAdded, owner, deleted, size, linkCount, links) != 0)

@@ -43,7 +43,7 @@ public:
     // 0 with the fields of the entry of the name (a field missing from a
     // short line leaves its out value alone); -1 and nothing filled when none.
     int getServiceEntryByName(const ACE_CString& name, ACE_CString& version, ACE_CString& fileName, int32_t& timeAdded,
-                              ACE_CString& owner, bool& deleted, int32_t& size, int32_t& linkCount,
+                              ACE_CString& owner, bool& deleted, int64_t& size, int32_t& linkCount,
                               std::vector<ACE_CString>& links) const;
     // The link count of the entry of the name; 0 when there is none.
     int32_t getLinkCountByName(const ACE_CString& name) const;
@@ -52,7 +52,7 @@ public:
     // 0; -1 and nothing changed when a field holds "|", CR, LF or NUL, which
     // would split the line.
     int addServiceEntry(const ACE_CString& name, const ACE_CString& version, const ACE_CString& fileName,
-                        int32_t timeAdded, const ACE_CString& owner, bool deleted, int32_t size, int32_t linkCount,
+                        int32_t timeAdded, const ACE_CString& owner, bool deleted, int64_t size, int32_t linkCount,
                         const std::vector<ACE_CString>* links = nullptr);
     // Drops the entry of the name if any; 0 (memory only).
     int removeServiceEntryByName(const ACE_CString& name);

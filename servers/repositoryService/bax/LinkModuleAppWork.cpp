@@ -37,7 +37,8 @@ void LinkModuleAppWork::link() {
         return;
     }
     ACE_CString version, fileName, owner;
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool removed = false;
     std::vector<ACE_CString> links;
     index.getServiceEntryByName(moduleName_, version, fileName, timeAdded, owner, removed, size, linkCount, links);

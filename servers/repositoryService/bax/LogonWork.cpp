@@ -24,6 +24,16 @@ void LogonWork::process() {
                 server_ = nullptr;
                 vor::throwError(bax::CONSUMER_UNKNOWN, "", VOR_LOCATION, {consumerId_});
             }
+            // A consumer on which the user has no right at all is refused
+            // here, so that a caller going through several consumers skips
+            // it; the whole tree ("/") checks each area it lists instead.
+            if (consumerId_.length() > 0 && consumerId_ != WHOLE_TREE) {
+                int32_t kind = KIND_LIST;
+                if (service_->checkPermission(userName, consumerId_, kind, "") < 0) {
+                    server_ = nullptr;
+                    vor::throwError(bax::NO_PERMISSION, "", VOR_LOCATION);
+                }
+            }
             if (server_) server_->setUserName(userName);
             server_ = nullptr;
         },

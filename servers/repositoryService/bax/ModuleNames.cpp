@@ -1,6 +1,8 @@
 #include "ModuleNames.h"
 
 #include "BaxErrors.h"
+#include "TextUtil.h"
+#include "baxmanagerutils.h"
 #include "VorException.h"
 
 #include <dirent.h>
@@ -28,6 +30,18 @@ ACE_CString pathIn(const ACE_CString& directory, const ACE_CString& name) { retu
 
 ACE_CString uploadPath(const ACE_CString& directory, const ACE_CString& fileName) {
     return pathIn(directory, "." + fileName + ".tmp");
+}
+
+uint32_t wireSize(int64_t size) {
+    return static_cast<uint32_t>(size < 0 ? 0 : size > WIRE_SIZE_LIMIT ? WIRE_SIZE_LIMIT : size);
+}
+
+void checkUploadSize(const ACE_CString& temporary, const ACE_CString& fileName) {
+    const int64_t size = baxmanagerutils::fileSize(temporary);
+    if (size <= WIRE_SIZE_LIMIT) return;
+    baxmanagerutils::deleteFile(temporary);
+    vor::throwError(PACKAGE_TOO_LARGE, "", VOR_LOCATION,
+                    {fileName, toString(static_cast<long long>(size)), toString(static_cast<long long>(WIRE_SIZE_LIMIT))});
 }
 
 bool isPlainName(const ACE_CString& name) {

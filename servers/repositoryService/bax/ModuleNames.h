@@ -3,6 +3,8 @@
 
 #include <ace/SString.h>
 
+#include <cstdint>
+
 // Where module requests touch the storage tree, and the rules that keep a
 // request inside its own area. Every check raises NAME_REFUSED (85069, the
 // name) through a VorException.
@@ -17,6 +19,15 @@ ACE_CString pathIn(const ACE_CString& directory, const ACE_CString& name);
 // beginning with "." that no stored file can have (see checkName), so that a
 // half-uploaded file is never taken for the stored one.
 ACE_CString uploadPath(const ACE_CString& directory, const ACE_CString& fileName);
+
+// The largest package file the package and module lists can carry: their
+// size fields are 32 bits wide. The index keeps sizes in 64 bits.
+constexpr int64_t WIRE_SIZE_LIMIT = 4294967295LL;
+// A stored size as the lists carry it (an older larger file shows the limit).
+uint32_t wireSize(int64_t size);
+// An upload that has grown past WIRE_SIZE_LIMIT is deleted and refused with
+// PACKAGE_TOO_LARGE (85070: file name, size, limit).
+void checkUploadSize(const ACE_CString& temporary, const ACE_CString& fileName);
 
 // Whether the name keeps the rule of checkName.
 bool isPlainName(const ACE_CString& name);

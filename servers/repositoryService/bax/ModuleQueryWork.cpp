@@ -20,8 +20,6 @@
 
 namespace {
 
-const int32_t KIND_LIST = 4;
-const char* const WHOLE_TREE = "/";
 
 log4cxx::LoggerPtr logger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
@@ -33,13 +31,14 @@ void appendEntries(RepositoryAppList& list, const ACE_CString& area, const ACE_C
     const IndexFile index(area);
     for (const ACE_CString& name : index.getPackageNameList()) {
         ACE_CString version, fileName, owner;
-        int32_t timeAdded = 0, size = 0, linkCount = 0;
+        int32_t timeAdded = 0, linkCount = 0;
+        int64_t size = 0;
         bool removed = false;
         std::vector<ACE_CString> links;
         if (index.getServiceEntryByName(name, version, fileName, timeAdded, owner, removed, size, linkCount, links) != 0)
             continue;
         if (liveOnly && removed) continue;
-        list.addEntry(version, name, links, consumerId, fileName, static_cast<uint32_t>(size), timeAdded, owner,
+        list.addEntry(version, name, links, consumerId, fileName, bax::wireSize(size), timeAdded, owner,
                       removed);
     }
 }

@@ -84,6 +84,7 @@ void AddModuleWork::storeChunk() {
     }
     if (baxmanagerutils::createFile(temporary, data_.get(), position_ == FIRST_CHUNK ? O_TRUNC : O_APPEND) != 0)
         notWritten(temporary);
+    bax::checkUploadSize(temporary, fileName_);
     if (position_ == LAST_CHUNK) commit(area, moduleDirectory, temporary);
 }
 
@@ -95,7 +96,8 @@ void AddModuleWork::commit(const ACE_CString& area, const ACE_CString& moduleDir
     const ACE_CString finalPath = bax::pathIn(moduleDirectory, fileName_);
     IndexFile index(area);
     ACE_CString version, previousFile, owner;
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool removed = true;
     std::vector<ACE_CString> links;
     if (index.getServiceEntryByName(moduleName_, version, previousFile, timeAdded, owner, removed, size, linkCount,
@@ -114,9 +116,7 @@ void AddModuleWork::commit(const ACE_CString& area, const ACE_CString& moduleDir
         links.clear();
     }
     version_ = nextVersion(index, moduleName_);
-    const off_t stored = baxmanagerutils::fileSize(finalPath);
-    // The index keeps 32 bits.
-    const int32_t storedSize = stored > INT32_MAX ? INT32_MAX : static_cast<int32_t>(stored);
+    const int64_t storedSize = baxmanagerutils::fileSize(finalPath);
     if (index.addServiceEntry(moduleName_, version_, fileName_, static_cast<int32_t>(std::time(nullptr)), userName_,
                               false, storedSize, linkCount, &links) != 0)
         notWritten(".index");

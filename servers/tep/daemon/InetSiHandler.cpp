@@ -173,6 +173,8 @@ int32_t InetSiHandler::registerSi(ServiceProperty& property, int32_t timeout) {
         std::lock_guard<std::mutex> guard(sendLock_);
         connection_ = accepted;
     }
+    // Emptied by the thread that reads, never under a read of another thread.
+    ahead_.clear();
     si::RegisterSi registration;
     receiveReply("InetSiHandler::registerSi", registration, si::OP_REGISTER, timeout, SI_REGISTER_NOT_READ,
                  vor::ArgList{property.getServiceName()});
@@ -216,29 +218,24 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
 }
 
 int InetSiHandler::readFully(char* data, size_t length, const struct timespec* deadline) {
-    while (length > 0) {
-        if (deadline) {
-            const int ready = waitReadable(connection_, *deadline);
-            if (ready <= 0) {
-                ioError_ = ready == 0 ? SYSTEM_ERROR_TIMED_OUT : errno;
-                return -1;
+    const int result = ahead_.read(data, length, [&](char* buffer, size_t room) -> ssize_t {
+        for (;;) {
+            if (deadline) {
+                const int ready = waitReadable(connection_, *deadline);
+                if (ready <= 0) {
+                    ioError_ = ready == 0 ? SYSTEM_ERROR_TIMED_OUT : errno;
+                    return -1;
+                }
             }
+            const ssize_t received = recv(connection_, buffer, room, 0);
+            if (received < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (received < 0) ioError_ = errno;
+            return received;
         }
-        const ssize_t received = recv(connection_, data, std::min(length, si::MAX_SLICE), 0);
-        if (received == 0) {
-            // The peer closed: a lost process, never mistaken for a time-out.
-            ioError_ = ECONNRESET;
-            return -1;
-        }
-        if (received < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            ioError_ = errno;
-            return -1;
-        }
-        data += received;
-        length -= static_cast<size_t>(received);
-    }
-    return 0;
+    });
+    // The peer closed: a lost process, never mistaken for a time-out.
+    if (result == 0) ioError_ = ECONNRESET;
+    return result == 1 ? 0 : -1;
 }
 
 int InetSiHandler::receiveResponseHeader(const char* trace, uint16_t expected, int32_t timeout,

@@ -2,6 +2,7 @@
 #define SERVERS_TEP_DAEMON_INETSIHANDLER_H
 
 #include "ISiHandler.h"
+#include "SiSocket.h"
 #include "VorErrorInfo.h"
 
 #include <ace/SString.h>
@@ -96,6 +97,7 @@ private:
 
     int listenHandle_ = -1;
     int connection_ = -1;
+    si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
     uint16_t port_ = 0;
     std::mutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the

@@ -1,8 +1,14 @@
 #include "IndexFile.h"
 
+#include "BaxErrors.h"
+#include "ModuleNames.h"
+#include "VorException.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <string>
 #include <sys/stat.h>
@@ -85,7 +91,8 @@ TEST_F(IndexFileTest, LinesAreWrittenFieldForField) {
         // Read back by a new object, as the next request does.
         IndexFile again(dir.path().c_str());
         ACE_CString version, fileName, owner = "stale";
-        int32_t timeAdded = 0, size = 0, linkCount = -1;
+        int32_t timeAdded = 0, linkCount = -1;
+        int64_t size = 0;
         bool deleted = true;
         std::vector<ACE_CString> links;
         ASSERT_EQ(0, again.getServiceEntryByName("calc", version, fileName, timeAdded, owner, deleted, size, linkCount,
@@ -182,7 +189,8 @@ TEST_F(IndexFileTest, ReadsLineFeedFilesAndShortLines) {
     EXPECT_EQ(1, index.doesEntryExist("calc"));
 
     ACE_CString version, fileName, owner = "untouched";
-    int32_t timeAdded = 0, size = 0, linkCount = 0;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
     bool deleted = false;
     std::vector<ACE_CString> links;
     ASSERT_EQ(
@@ -231,6 +239,58 @@ TEST_F(IndexFileTest, AnEmptyDirectoryTouchesNoFile) {
     add(index, "calc");
     EXPECT_EQ(-1, index.writeServiceFile());
     EXPECT_FALSE(testing_util::fileExists(".index"));
+}
+
+// Files beyond 2 GiB keep their size in the index (it was cut to
+// 2147483647); the lists carry 32 bits, so they show at most the limit, and an
+// upload that outgrows the limit is refused and deleted.
+TEST_F(IndexFileTest, SizesBeyondTwoGibibytesAreKeptInSixtyFourBitsAndTheWireLimitIsEnforced) {
+    const int64_t large = 5000000000LL;
+    IndexFile index(dir.path().c_str());
+    const std::vector<ACE_CString> none;
+    ASSERT_EQ(0, index.addServiceEntry("big", "1", "big.zip", 1000000000, "user1", false, large, 0, &none));
+    ASSERT_EQ(0, index.writeServiceFile());
+    EXPECT_EQ("big|1|big.zip|1000000000|user1|0|5000000000|0\r\n", indexText());
+    IndexFile reread(dir.path().c_str());
+    ASSERT_EQ(0, reread.readServiceFile());
+    ACE_CString version, fileName, owner;
+    int32_t timeAdded = 0, linkCount = 0;
+    int64_t size = 0;
+    bool deleted = true;
+    std::vector<ACE_CString> links;
+    ASSERT_EQ(0, reread.getServiceEntryByName("big", version, fileName, timeAdded, owner, deleted, size, linkCount,
+                                              links));
+    EXPECT_EQ(large, size);
+
+    struct Case {
+        int64_t size;
+        uint32_t onTheWire;
+    };
+    for (const Case& c : {Case{0, 0}, Case{3000000000LL, 3000000000u}, Case{bax::WIRE_SIZE_LIMIT, 4294967295u},
+                          Case{large, 4294967295u}, Case{-1, 0}})
+        EXPECT_EQ(c.onTheWire, bax::wireSize(c.size)) << c.size;
+
+    // Sparse files: the size without the disk space.
+    const std::string upload = dir.file(".big.zip.tmp");
+    auto sized = [&](int64_t bytes) {
+        const int fd = ::open(upload.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(0, ::ftruncate(fd, static_cast<off_t>(bytes)));
+        ::close(fd);
+    };
+    sized(bax::WIRE_SIZE_LIMIT);
+    auto checked = [&] {
+        return VOR_GUARDED([&] {
+            bax::checkUploadSize(upload.c_str(), "big.zip");
+            return 0;
+        });
+    };
+    EXPECT_EQ(0, checked());
+    EXPECT_TRUE(testing_util::fileExists(upload));
+    sized(bax::WIRE_SIZE_LIMIT + 1);
+    EXPECT_EQ(bax::PACKAGE_TOO_LARGE, checked());
+    delete vor::takeLastError();
+    EXPECT_FALSE(testing_util::fileExists(upload));
 }
 
 }  // namespace

@@ -282,7 +282,6 @@ TEST_F(RepositoryRoadTest, ListsAndFetchesFollowTheAreasAndTheRoles) {
     } lists[] = {
         {"admin", "", 0, {" r v1"}},
         {"alice", "/A", 0, {"/A a1 v2", "/A gone v1 removed"}},
-        {"bob", "/A", bax::NO_PERMISSION, {}},
         {"admin", "/", 0,
          {"/ r v1", "/.global pkg.type_linux v1", "/A a1 v2", "/A gone v1 removed", "/A/B b1 v1", "/B secret v1"}},
         {"alice", "/", 0, {}},
@@ -352,6 +351,32 @@ TEST_F(RepositoryRoadTest, LogOnsRecordTheConsumerAtOnceAndTheUserOnlyWhenAccept
     EXPECT_EQ(bax::LOGON_REFUSED, code(fresh->getModuleList(list, 0))) << "still not logged on";
     EXPECT_EQ(bax::LOGON_REFUSED, upload(*fresh, "m", "m.zip", "x"));
     EXPECT_FALSE(exists(store + "/Nowhere"));
+}
+
+// The log-on asks for the user's weakest right on the consumer: one without
+// it is refused (and a caller going through several consumers skips it),
+// while the whole tree and the root area leave the check to each request.
+TEST_F(RepositoryRoadTest, ALogOnToAConsumerWithoutAnyRightOfTheUserIsRefused) {
+    const struct {
+        const char* user;
+        const char* consumer;
+        int32_t code;
+    } cases[] = {
+        {"alice", "/B", bax::NO_PERMISSION},
+        {"alice", "/A", 0},
+        {"alice", "/A/B", 0},
+        {"alice", "/", 0},
+        {"alice", "", 0},
+        {"admin", "/B", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.consumer);
+        ClientPtr client = connected();
+        ACE_CString answerToken, answerUser;
+        EXPECT_EQ(c.code, code(client->logon(token(c.user).c_str(), c.consumer, answerToken, answerUser, 0)));
+        corvCDRMarshal::Owned<RepositoryAppList> list;
+        if (c.code != 0) EXPECT_EQ(bax::LOGON_REFUSED, code(client->getModuleList(list, 0))) << "not logged on";
+    }
 }
 
 TEST_F(RepositoryRoadTest, NamesThatWouldLeaveTheirAreaAreRefusedAndTheAreasStayWhole) {

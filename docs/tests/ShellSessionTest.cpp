@@ -128,6 +128,13 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
     std::ofstream(stack.conf(), std::ios::app)
         << "WEBGUI:" << testing_util::freeLoopbackPort() << ":localhost:startguiservice\n";
     auto run = stack.startRunCommand({"--serve"}, stack.file("serve.out"));
+    // Whatever a failed page left of the stack is ended with it.
+    struct EndLeftovers {
+        const testing_util::LocalStack& stack;
+        ~EndLeftovers() {
+            for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+        }
+    } endLeftovers{stack};
     ASSERT_TRUE(testing_util::eventually(
         [&] {
             return readFile(stack.file("serve.out")).find("run: the stack keeps running") != std::string::npos ||

@@ -282,6 +282,10 @@ void RUDResManager::cleanup() {
             m_houseKeepingTimerId = -1;
             registered = true;
         }
+        // Without its timer the period would hold releases for a pass that
+        // never comes, and keep a later consumer's longer period from
+        // starting one.
+        ResourceBalanceInterval = 0;
         if (m_refreshTimerId >= 0) {
             cancelTimer(m_refreshTimerId);
             m_refreshTimerId = -1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing, then configures and builds.
-# Usage: scripts/setup.sh [--fuzz] [build-dir]   (default: build)
+# Usage: scripts/setup.sh [--fuzz] [build-dir [cmake-option...]]   (default: build)
 #   --fuzz   the fuzz targets' build (scripts/fuzz.sh): clang and libFuzzer as well, the build
 #            configured with clang and KELO_FUZZ, and only the fuzz targets built
 set -euo pipefail
@@ -11,6 +11,7 @@ if [ "${1:-}" = --fuzz ]; then
   shift
 fi
 build=${1:-$here/build}
+shift $(($# > 0 ? 1 : 0))
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
@@ -68,6 +69,6 @@ if [ "$fuzz" = 1 ]; then
   targets=(--target fuzz_targets)
 fi
 echo "setup: configuring in $build"
-cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" "${options[@]}" >/dev/null
+cmake -S "$here" -B "$build" "${generator[@]}" "${launcher[@]}" "${options[@]}" "$@" >/dev/null
 echo "setup: building"
-cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build" -j "${BUILD_JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,10 +1,74 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, then each fuzz target briefly.
+# Installs what is missing, builds and runs the tests.
+# Usage: scripts/test.sh [--asan | --tsan | --shuffle]
+#   (none)     every test (build/), the check that the tests left nothing in their temporary
+#              folder, then each fuzz target briefly (scripts/fuzz.sh runs them longer)
+#   --asan     every test, built with the address and undefined-behaviour sanitizers (build-asan/)
+#   --tsan     the tests of the client library, the director, the session manager, the messaging
+#              layer and the instance manager, built with the thread sanitizer (build-tsan/)
+#   --shuffle  every test program whole, its cases shuffled, three times over (build/)
+# BUILD_DIR names another build folder; BUILD_JOBS and TEST_JOBS bound the parallel compiles
+# and tests (default: one per core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$here/build}
-"$here/scripts/setup.sh" "$build"
-cd "$build"
-ctest -j "$(nproc)" --output-on-failure --timeout 300
-# The fuzz targets, a few seconds each on their seed corpora (scripts/fuzz.sh runs them longer).
-FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$build-fuzz} "$here/scripts/fuzz.sh" --seconds "${FUZZ_SECONDS:-5}"
+mode=${1:-}
+jobs=${TEST_JOBS:-$(nproc)}
+ctest_options=(--output-on-failure --timeout 300)
+folders=(.)
+case "$mode" in
+  "") build=${BUILD_DIR:-$here/build}; cmake_options=() ;;
+  --asan) build=${BUILD_DIR:-$here/build-asan}; cmake_options=(-DKELO_SANITIZE=address) ;;
+  --tsan)
+    build=${BUILD_DIR:-$here/build-tsan}; cmake_options=(-DKELO_SANITIZE=thread)
+    folders=(SDK/base servers/lum servers/ork messaging servers/tep/daemon) ;;
+  --shuffle)
+    build=${BUILD_DIR:-$here/build}; cmake_options=()
+    # The shuffled runs are tests of their own that exist while this is set.
+    export KELO_SHUFFLED_RUNS=1
+    ctest_options=(--output-on-failure --timeout 1800 -L '^shuffled$') ;;
+  *) echo "usage: $0 [--asan | --tsan | --shuffle]" >&2; exit 2 ;;
+esac
+"$here/scripts/setup.sh" "$build" "${cmake_options[@]}"
+
+# Sanitizer reports of the tests and of every program they start land in one folder, so that
+# a report of a daemon that a test stopped with a signal is not lost with its standard error.
+reports=$build/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+supp=$here/scripts/sanitizers
+export ASAN_OPTIONS=detect_leaks=0:log_path=$reports/asan
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:suppressions=$supp/ubsan.supp
+export TSAN_OPTIONS=second_deadlock_stack=1:log_path=$reports/tsan:suppressions=$supp/tsan.supp
+
+# The tests' own temporary folder (mode 1777 as /tmp is; GoogleTest's TempDir() follows
+# TEST_TMPDIR): what remains in it afterwards was
+# left behind by a test.
+outer_tmpdir=${TMPDIR:-}
+temp=$(mktemp -d /tmp/kelo-suite.XXXXXX)
+chmod 1777 "$temp"
+trap 'rm -rf "$temp"' EXIT
+export TMPDIR=$temp TEST_TMPDIR=$temp
+
+failed=0
+for folder in "${folders[@]}"; do
+  (cd "$build/$folder" && ctest -j "$jobs" "${ctest_options[@]}") || failed=1
+done
+
+if [ -n "$(ls -A "$reports")" ]; then
+  echo "test: sanitizer reports (in $reports):" >&2
+  cat "$reports"/* >&2
+  failed=1
+fi
+leftovers=$(ls -A "$temp")
+if [ -n "$leftovers" ]; then
+  echo "test: the tests left these in their temporary folder:" >&2
+  echo "$leftovers" | sed 's/^/  /' >&2
+  failed=1
+fi
+
+if [ -z "$mode" ]; then
+  # The fuzz targets, a few seconds each on their seed corpora, in their own build folder.
+  TMPDIR=$outer_tmpdir TEST_TMPDIR= FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$build-fuzz} \
+    "$here/scripts/fuzz.sh" --seconds "${FUZZ_SECONDS:-5}" || failed=1
+fi
+exit "$failed"

@@ -57,11 +57,11 @@ bool bindable(int port) {
 // The next port of the band from a counter file that every test process of
 // this user advances under a lock: processes running side by side get
 // different ports, and a port comes round again only after the whole band.
+// The file lies in /tmp whatever TMPDIR says: tests and suites that give
+// their processes a TMPDIR of their own must still share one counter.
 // 0 when the file cannot be used.
 int nextSharedPort(const Band& band) {
-    const char* base = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(base && *base ? base : "/tmp") + "/kelo-test-ports." + std::to_string(getuid());
+    const std::string path = "/tmp/kelo-test-ports." + std::to_string(getuid());
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     if (flock(fd, LOCK_EX) != 0) {

@@ -26,6 +26,11 @@ LocalStack::LocalStack(const std::string& sourceDir, const std::string& buildDir
                        int instanceManagers)
     : sourceDir_(sourceDir), buildDir_(buildDir), localAgent_(localAgent) {
     ::mkdir(file("conf").c_str(), 0755);
+    // The stack's own temporary folder (open to all, as /tmp is), gone with
+    // the stack: what its processes leave there (the install command's log
+    // folder) is not left in the test's.
+    ::mkdir(file("tmp").c_str(), 0755);
+    ::chmod(file("tmp").c_str(), 01777);
     directorPort_ = freeLoopbackPort();
     adminPort_ = freeLoopbackPort();
     // The resource file on free ports; run.sh keeps a file that is there.
@@ -104,7 +109,7 @@ void LocalStack::launchAgent(bool withRepository) {
     argv.insert(argv.begin(), launcher_.begin(), launcher_.end());
     // An earlier agent's output would say at once that this one has started.
     ::unlink(file("agent.out").c_str());
-    agent_.reset(new ChildProcess(argv, {{"KELO_HOME", path()}}, path(), file("agent.out")));
+    agent_.reset(new ChildProcess(argv, environment(), path(), file("agent.out")));
 }
 
 bool LocalStack::startAgent(int timeoutMs, bool withRepository) {

@@ -43,6 +43,9 @@ public:
     const std::string& path() const { return folder_.path(); }
     std::string file(const std::string& name) const { return folder_.file(name); }
     std::string conf() const { return file("conf/rud_resource.conf"); }
+    // The environment of a program run on the stack: the folder as KELO_HOME
+    // and the stack's own temporary folder as TMPDIR.
+    std::map<std::string, std::string> environment() const { return {{"KELO_HOME", path()}, {"TMPDIR", file("tmp")}}; }
 
     // run.sh's set-up of the folder (RUN_LAYOUT_ONLY): its exit status, its output in the file.
     int layOut(const std::string& output);

@@ -20,6 +20,7 @@
 #include <ace/Log_Msg.h>
 #include <ace/UUID.h>
 
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -116,6 +117,28 @@ void KeloAPI::initialize() {
         api->aceFinalized_ = false;
     }
     ++api->initializationCount_;
+    // Registered after the loggers and the catalogue were made, so it runs
+    // before they are destroyed.
+    static const bool endsAtExit = std::atexit(endAtExit) == 0;
+    (void)endsAtExit;
+}
+
+// A client that ends without uninitialising the API: its messaging workers
+// and operation thread are stopped before the process's static objects
+// (loggers, the catalogue) are destroyed, as those threads still use them.
+// An exit from a callback cannot wait for its own thread and leaves them.
+void KeloAPI::endAtExit() {
+    if (OperationManager::onOperationThread()) return;
+    Guard entry(entryLock());
+    KeloAPI* api = published;
+    if (!api) return;
+    {
+        Guard guard(singletonLock());
+        if (api->initializationCount_ == 0) return;
+        api->initializationCount_ = 0;
+    }
+    api->shutdownInstance();
+    api->uninitializeInstance();
 }
 
 void KeloAPI::uninitialize() {

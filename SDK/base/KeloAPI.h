@@ -75,6 +75,7 @@ private:
     void uninitializeInstance();
     void requireInitialized();
     void uninitializeOnOperationThread();
+    static void endAtExit();
 
     ThreadSlot slot_;
     KeloI18n* catalogue_ = nullptr;

@@ -165,6 +165,9 @@ TEST(TraceTest, SoftAssertionLogsWhateverTheLevelAndGoesOn) {
 TEST(LogLevelTest, SetLogLevelByLoweredPrefix) {
     log4cxx::LoggerPtr a = log4cxx::Logger::getLogger("Ork.Front");
     log4cxx::LoggerPtr b = log4cxx::Logger::getLogger("lum.Registry");
+    // Levels are the process's: an earlier run of the case set them.
+    a->setLevel(nullptr);
+    b->setLevel(nullptr);
     vor::setLogLevel("ork", 5);
     EXPECT_EQ(log4cxx::Level::getDebug()->toInt(), a->getLevel()->toInt());
     EXPECT_EQ(nullptr, b->getLevel());

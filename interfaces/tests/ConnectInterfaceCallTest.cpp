@@ -248,6 +248,7 @@ TEST(ServerSkeletonTest, DestroyEndsTheServerOnceAndTheLastReferenceFreesTheSend
     EXPECT_EQ(server->getClient()->getProxy(), proxy);
     server->reference();  // a holder besides the channel, such as a manager's link
 
+    CountedServer::deleted = 0;
     server->destroy();
     server->destroy();
     EXPECT_EQ((Lines{"CountedServer::destroy(): Cleanup stub"}), log.messagesAt("DEBUG"));

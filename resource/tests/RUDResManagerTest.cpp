@@ -166,6 +166,13 @@ TEST_F(RUDResManagerTest, HousekeepingPeriodOnlyShrinks) {
                   "RUDResManager::registerConsumer() :  Change ResourceBalanceInterval from '0' to '30'.",
                   "RUDResManager::registerConsumer() :  Change ResourceBalanceInterval from '30' to '10'."}),
               changes);
+
+    // After a clean-up the period starts again from none.
+    manager.cleanup();
+    EXPECT_EQ(0u, manager.liveHousekeepingTimers());
+    EXPECT_EQ(0, registerConsumer(manager, "e", 60));
+    EXPECT_EQ((std::vector<uint32_t>{30, 10, 60}), manager.periods(true));
+    EXPECT_EQ(1u, manager.liveHousekeepingTimers());
 }
 
 // The first registration holds its timer registration open; the second,

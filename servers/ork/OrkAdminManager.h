@@ -86,6 +86,7 @@ public:
     static void formatTaskInfo(TaskInfoList& records, time_t now, ACE_CString& xml);
 
 private:
+    friend class OrkAdminManagerTestAccess;
     OrkAdminManager() = default;
 
     // Throws the shutting-down error while the flag is set.

@@ -1,9 +1,11 @@
 // Ports handed to test processes that run side by side.
 #include "FreePort.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
 #include <set>
@@ -31,9 +33,11 @@ int listenOn(int port) {
     return fd;
 }
 
+// Each with a TMPDIR of its own, as tests of programs that honour it give them.
 TEST(FreePortTest, ProcessesSideBySideAreGivenDifferentPorts) {
     const int processes = 4;
     const int portsEach = 100;
+    testing_util::TempDir folders[processes];
     int channel[2];
     ASSERT_EQ(0, pipe(channel));
     std::vector<pid_t> children;
@@ -42,6 +46,7 @@ TEST(FreePortTest, ProcessesSideBySideAreGivenDifferentPorts) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(channel[0]);
+            setenv("TMPDIR", folders[i].path().c_str(), 1);
             for (int n = 0; n < portsEach; ++n) {
                 const int port = freeLoopbackPort();
                 if (write(channel[1], &port, sizeof port) != sizeof port) _exit(1);

@@ -80,7 +80,11 @@ TEST_F(KeloControlStackTest, LogOnControlTheSampleLogOff) {
     ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
     password = found[1].str();
 
-    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()}, {{"KELO_HOME", stack.path()}},
+    // The stack's own temporary folder: the install command's log folder goes there.
+    ::mkdir(stack.file("tmp").c_str(), 0755);
+    ::chmod(stack.file("tmp").c_str(), 01777);
+    agent.reset(new testing_util::ChildProcess({LOCALAGENT, "-c", conf()},
+                                               {{"KELO_HOME", stack.path()}, {"TMPDIR", stack.file("tmp")}},
                                                stack.path(), stack.file("agent.out")));
     ASSERT_TRUE(testing_util::eventually(
         [&] { return readFile(stack.file("agent.out")).find("The local stack has started.") != std::string::npos; },

@@ -97,8 +97,11 @@ TEST(KeloDeployStackTest, InstallsFromTheStacksRepositoryAndStopsItInTheAgentsOr
         client->destroy();
     }
 
+    // Its install command's log folder goes in a temporary folder of the stack's.
+    ::mkdir(stack.file("tmp").c_str(), 0700);
     ChildProcess download({stack.file("bin/kelodeploy"), "download", "calc", "-v", "1", "-r", "all", "-c", "/A"},
-                          {{"KELO_HOME", home}, {"ANK_SERVICE_CREDENTIAL", token}}, home, stack.file("download.out"));
+                          {{"KELO_HOME", home}, {"ANK_SERVICE_CREDENTIAL", token}, {"TMPDIR", stack.file("tmp")}},
+                          home, stack.file("download.out"));
     ASSERT_EQ(0, download.wait(120000)) << readFile(stack.file("download.out"));
     EXPECT_EQ("ok\n", readFile(stack.file("deploy/A/calc.v1/done")));
 

@@ -1,3 +1,5 @@
+#include "OtherUserCopy.h"
+#include "TempDir.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,7 @@ void makeDirs(const std::string& path) {
 class KeloSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/keloswitch_XXXXXX";
-        root_ = ::mkdtemp(pattern);
+        root_ = dir_.path();
         ::chmod(root_.c_str(), 0755);
         store_ = root_ + "/etc";
         solo_ = root_ + "/solo";
@@ -44,10 +45,7 @@ protected:
         writeFile(base + "/lib/librud.so", "");
         writeFile(base + "/lib/KeloDefaultSecurity.so", "");
     }
-    void TearDown() override {
-        ::chmod(store_.c_str(), 0755);
-        std::system(("rm -rf '" + root_ + "'").c_str());
-    }
+    void TearDown() override { ::chmod(store_.c_str(), 0755); }
 
     ToolResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
         env.emplace("KELO_SYSCONF", store_);
@@ -64,6 +62,7 @@ protected:
     std::string lib() const { return solo_ + "/4.0/linux-x86_64/lib"; }
     std::string ankLib() const { return solo_ + "/4.0/linux-x86_64/ank_lib"; }
 
+    testing_util::TempDir dir_;
     std::string root_, store_, solo_;
 };
 
@@ -132,15 +131,18 @@ TEST_F(KeloSwitchTest, AStoreThatCannotBeReadOrWrittenIsLeftAlone) {
 
     // A user who may not write the store: the message, status 1, nothing written.
     if (::getuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    const std::string copies = root_ + "/copies";
+    makeDirs(copies);
+    const std::string keloswitch = testing_util::copyForOtherUsers(KELOSWITCH, copies);
     result = runTool("/usr/bin/setpriv",
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", KELOSWITCH, "vorsolo", solo_},
-                     {{"KELO_SYSCONF", store_}});
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", keloswitch, "vorsolo", solo_},
+                     {{"KELO_SYSCONF", store_}, {"LD_LIBRARY_PATH", copies}});
     EXPECT_EQ(1, result.status);
     EXPECT_NE(std::string::npos, result.err.find("administrator privileges")) << result.err;
     EXPECT_NE(0, ::access((store_ + "/environment.sh").c_str(), F_OK));
     // -h is still answered.
-    result = runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", KELOSWITCH, "vor", "-h"},
-                     {{"KELO_SYSCONF", store_}});
+    result = runTool("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", keloswitch, "vor", "-h"},
+                     {{"KELO_SYSCONF", store_}, {"LD_LIBRARY_PATH", copies}});
     EXPECT_EQ(0, result.status);
     EXPECT_NE(std::string::npos, result.out.find("Usage: keloswitch vor")) << result.out;
 }

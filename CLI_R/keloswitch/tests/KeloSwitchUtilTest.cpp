@@ -1,5 +1,6 @@
 #include "CliKeloSwitch.h"
 #include "CliKeloSwitchUtil.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string makeTempDir() {
-    char pattern[] = "/tmp/keloswitch_util_XXXXXX";
-    return ::mkdtemp(pattern);
-}
 
 struct MoveCase {
     const char* list;
@@ -45,7 +41,8 @@ TEST(KeloSwitchPathTest, MoveFirstPutsTheDirectoryAndWhatIsBelowItFirst) {
 }
 
 TEST(KeloSwitchPathTest, RemovingTheOrchestrationLibraryKeepsEveryOtherEntry) {
-    const std::string store = makeTempDir();
+    const testing_util::TempDir storeDir;
+    const std::string store = storeDir.path();
     ::setenv("KELO_SYSCONF", store.c_str(), 1);
     const struct {
         const char* before;
@@ -66,7 +63,8 @@ TEST(KeloSwitchPathTest, RemovingTheOrchestrationLibraryKeepsEveryOtherEntry) {
 }
 
 TEST(KeloSwitchStoreTest, ValuesSurviveQuotesAndOtherLinesAndModeIsKept) {
-    const std::string store = makeTempDir();
+    const testing_util::TempDir storeDir;
+    const std::string store = storeDir.path();
     ::setenv("KELO_SYSCONF", store.c_str(), 1);
     {
         std::ofstream file(store + "/environment.sh");
@@ -115,7 +113,8 @@ TEST(KeloSwitchVersionTest, OnlyASingleDirectoryNamedFromDigitToDigitIsTheVersio
         {{}, {}, true, ""},
     };
     for (const auto& c : cases) {
-        const std::string home = makeTempDir();
+        const testing_util::TempDir homeDir;
+        const std::string home = homeDir.path();
         for (const char* dir : c.dirs) ::mkdir((home + "/" + dir).c_str(), 0755);
         for (const char* file : c.files) std::ofstream(home + "/" + file) << "x";
         std::string version;

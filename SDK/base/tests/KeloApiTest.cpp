@@ -138,13 +138,16 @@ TEST(KeloApiTest, ShutdownTellsTheClientsFirst) {
         ids.push_back(kelo::KeloAPI::registerShutdownClient(probe));
         probe->Release();
     }
-    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), ids);
-    kelo::KeloAPI::unregisterShutdownClient(2);
+    // From 1 in a fresh process; an earlier case's ids are not given again.
+    const int32_t first = ids[0];
+    EXPECT_LE(1, first);
+    EXPECT_EQ((std::vector<int32_t>{first, first + 1, first + 2}), ids);
+    kelo::KeloAPI::unregisterShutdownClient(first + 1);
     EXPECT_EQ(1, probesGone);
     kelo::KeloAPI::unregisterShutdownClient(0);
-    kelo::KeloAPI::unregisterShutdownClient(2);
+    kelo::KeloAPI::unregisterShutdownClient(first + 1);
     ShutdownProbe* late = new ShutdownProbe("d");
-    EXPECT_EQ(4, kelo::KeloAPI::registerShutdownClient(late));
+    EXPECT_EQ(first + 3, kelo::KeloAPI::registerShutdownClient(late));
     late->Release();
 
     testing_util::LogCollector log("api.base");

@@ -6,6 +6,7 @@
 #include "FakeRud.h"
 #include "KeloSecurityWrapper.h"
 #include "LogCollector.h"
+#include "RunInChild.h"
 #include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -95,32 +96,36 @@ TEST_F(SecurityManagerTest, AnswersForItsComponentInterface) {
 // loads nothing. The configuration's text never reaches an error or a log
 // line, only whether there is one.
 TEST_F(SecurityManagerTest, OnlyBarePluginNamesAreLoadedAndTheConfigurationIsNeverShown) {
-    const struct {
-        const char* plugin;
-        const char* configuration;
-        int32_t expected;
-        const char* arguments;
-    } cases[] = {
-        {"../x", "secret", static_cast<int32_t>(0x91015F9D), "../x.so could not be initialised (params provided)"},
-        {"/usr/lib/x", "secret", static_cast<int32_t>(0x91015F9D),
-         "/usr/lib/x.so could not be initialised (params provided)"},
-        {"", "", static_cast<int32_t>(0x91015F9D), ".so could not be initialised (no params provided)"},
-        {"sec_kelo_default", "secret", 0, nullptr},
-        {"sec_ank_default", "", 0, nullptr},
-    };
-    for (const auto& c : cases) {
-        testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", c.plugin);
-        testing_util::ScopedEnv configuration("ANK_SEC_CONF", c.configuration);
-        testing_util::LogCollector everything(log4cxx::Logger::getRootLogger(), log4cxx::Level::getAll());
-        EXPECT_EQ(c.expected, kelo::KeloSecurityWrapper::init()) << c.plugin;
-        const kelo_test::ErrorView last = kelo_test::takeLastException();
-        if (c.arguments) {
-            EXPECT_NE(std::string::npos, last.description.find(c.arguments)) << last.description;
-            EXPECT_TRUE(everything.contains("ERROR", c.arguments)) << c.plugin;
+    // In a child, from a closed library: once loaded it stays the process's.
+    testing_util::runInChild([] {
+        kelo::KeloSecurityWrapper::fini();
+        const struct {
+            const char* plugin;
+            const char* configuration;
+            int32_t expected;
+            const char* arguments;
+        } cases[] = {
+            {"../x", "secret", static_cast<int32_t>(0x91015F9D), "../x.so could not be initialised (params provided)"},
+            {"/usr/lib/x", "secret", static_cast<int32_t>(0x91015F9D),
+             "/usr/lib/x.so could not be initialised (params provided)"},
+            {"", "", static_cast<int32_t>(0x91015F9D), ".so could not be initialised (no params provided)"},
+            {"sec_kelo_default", "secret", 0, nullptr},
+            {"sec_ank_default", "", 0, nullptr},
+        };
+        for (const auto& c : cases) {
+            testing_util::ScopedEnv plugin("ANK_SEC_PLUGIN", c.plugin);
+            testing_util::ScopedEnv configuration("ANK_SEC_CONF", c.configuration);
+            testing_util::LogCollector everything(log4cxx::Logger::getRootLogger(), log4cxx::Level::getAll());
+            EXPECT_EQ(c.expected, kelo::KeloSecurityWrapper::init()) << c.plugin;
+            const kelo_test::ErrorView last = kelo_test::takeLastException();
+            if (c.arguments) {
+                EXPECT_NE(std::string::npos, last.description.find(c.arguments)) << last.description;
+                EXPECT_TRUE(everything.contains("ERROR", c.arguments)) << c.plugin;
+            }
+            for (const auto& line : everything.lines())
+                EXPECT_EQ(std::string::npos, line.message.find("secret")) << line.message;
         }
-        for (const auto& line : everything.lines())
-            EXPECT_EQ(std::string::npos, line.message.find("secret")) << line.message;
-    }
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "InterfaceIds.h"
 #include "KeloEntryPoints.h"
 #include "KeloErrors.h"
+#include "RunInChild.h"
 #include "ScopedEnv.h"
 #include "ServiceDriver.h"
 #include "SiOpCodes.h"
@@ -100,77 +101,85 @@ void runOnce(TestInstanceManager& manager, RecordingContainer& container) {
 }
 
 LIFE_TEST(OneDriverFromStartToEnd) {
-    TestInstanceManager manager;
-    testing_util::ScopedEnv port("__TEP_LISTENPORT_", std::to_string(manager.port()).c_str());
-    // Before any container, stop changes nothing.
-    EXPECT_EQ(0, ServiceDriver::instance()->stop());
+    testing_util::runInChild([] {
+        TestInstanceManager manager;
+        testing_util::ScopedEnv port("__TEP_LISTENPORT_", std::to_string(manager.port()).c_str());
+        // Before any container, stop changes nothing.
+        EXPECT_EQ(0, ServiceDriver::instance()->stop());
 
-    // The entry point hands out the driver with its interfaces.
-    kelo::IObjectUnknown* unknown = nullptr;
-    ASSERT_EQ(0, keloGetServiceDriver(&unknown));
-    void* second = nullptr;
-    ASSERT_EQ(0, unknown->QueryInterface(kelo::IID_IServiceDriver2, &second));
-    EXPECT_EQ(static_cast<kelo::IServiceDriver2*>(ServiceDriver::instance()), second);
-    static_cast<kelo::IServiceDriver2*>(second)->Release();
-    void* other = nullptr;
-    EXPECT_EQ(kelo::KELO_E_NO_INTERFACE, unknown->QueryInterface(kelo::IID_ITaskContext, &other));
-    EXPECT_EQ(std::string("Interface not supported - ") + kelo::IID_ITaskContext, lastDescription());
-    unknown->Release();
+        // The entry point hands out the driver with its interfaces.
+        kelo::IObjectUnknown* unknown = nullptr;
+        ASSERT_EQ(0, keloGetServiceDriver(&unknown));
+        void* second = nullptr;
+        ASSERT_EQ(0, unknown->QueryInterface(kelo::IID_IServiceDriver2, &second));
+        EXPECT_EQ(static_cast<kelo::IServiceDriver2*>(ServiceDriver::instance()), second);
+        static_cast<kelo::IServiceDriver2*>(second)->Release();
+        void* other = nullptr;
+        EXPECT_EQ(kelo::KELO_E_NO_INTERFACE, unknown->QueryInterface(kelo::IID_ITaskContext, &other));
+        EXPECT_EQ(std::string("Interface not supported - ") + kelo::IID_ITaskContext, lastDescription());
+        unknown->Release();
 
-    RecordingContainer container;
-    runOnce(manager, container);
-    EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), container.calls());
+        RecordingContainer container;
+        runOnce(manager, container);
+        EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), container.calls());
 
-    // A second life of the same driver goes the same way.
-    RecordingContainer again;
-    runOnce(manager, again);
-    EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), again.calls());
+        // A second life of the same driver goes the same way.
+        RecordingContainer again;
+        runOnce(manager, again);
+        EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), again.calls());
+    });
 }
 
 // Run under AddressSanitizer too: a request the ended worker can no longer
 // take is freed once, by the decoder, and never by the reader.
 LIFE_TEST(FramesThatCannotBeQueuedAreFreedOnce) {
-    TestInstanceManager manager;
-    testing_util::ScopedEnv port("__TEP_LISTENPORT_", std::to_string(manager.port()).c_str());
-    RecordingContainer container;
-    runOnce(manager, container);
+    testing_util::runInChild([] {
+        TestInstanceManager manager;
+        testing_util::ScopedEnv port("__TEP_LISTENPORT_", std::to_string(manager.port()).c_str());
+        RecordingContainer container;
+        runOnce(manager, container);
 
-    si::TepHandler handler;
-    ASSERT_EQ(0, handler.connect(static_cast<uint32_t>(manager.port())));
-    ASSERT_TRUE(manager.accept());
-    ACE_Message_Block* input = new ACE_Message_Block(4096);
-    input->wr_ptr(4096);
-    si::InvokeServiceRequest invoke(7, 12, input, 30);
-    ASSERT_TRUE(manager.send(invoke, si::OP_INVOKE));
-    input->release();
-    EXPECT_EQ(-1, handler.handleInput());
-    si::BindServiceRequest bind(7, nullptr, 30);
-    ASSERT_TRUE(manager.send(bind, si::OP_BIND));
-    EXPECT_EQ(-1, handler.handleInput());
-    // The peer's end closes: the read ends the same way.
-    manager.closeConnection();
-    EXPECT_EQ(-1, handler.handleInput());
-    EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), container.calls());
+        si::TepHandler handler;
+        ASSERT_EQ(0, handler.connect(static_cast<uint32_t>(manager.port())));
+        ASSERT_TRUE(manager.accept());
+        ACE_Message_Block* input = new ACE_Message_Block(4096);
+        input->wr_ptr(4096);
+        si::InvokeServiceRequest invoke(7, 12, input, 30);
+        ASSERT_TRUE(manager.send(invoke, si::OP_INVOKE));
+        input->release();
+        EXPECT_EQ(-1, handler.handleInput());
+        si::BindServiceRequest bind(7, nullptr, 30);
+        ASSERT_TRUE(manager.send(bind, si::OP_BIND));
+        EXPECT_EQ(-1, handler.handleInput());
+        // The peer's end closes: the read ends the same way.
+        manager.closeConnection();
+        EXPECT_EQ(-1, handler.handleInput());
+        EXPECT_EQ((std::vector<std::string>{"initialize", "unloadService", "deregister"}), container.calls());
+    });
 }
 
 // The listener the instance manager once let its service processes inherit
 // is closed when the driver is made; any other descriptor the variable names
-// stays open. Each case makes the process's driver, so each runs alone.
+// stays open.
 LIFE_TEST(InheritedListenerIsClosedWhenTheDriverIsMade) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GT(listener, 2);
-    testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(listener).c_str());
-    ServiceDriver::instance();
-    EXPECT_EQ(-1, ::fcntl(listener, F_GETFD));
+    testing_util::runInChild([] {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GT(listener, 2);
+        testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(listener).c_str());
+        ServiceDriver::instance();
+        EXPECT_EQ(-1, ::fcntl(listener, F_GETFD));
+    });
 }
 
 LIFE_TEST(InheritedHandleThatIsNoSocketStaysOpen) {
-    FILE* file = std::tmpfile();
-    ASSERT_NE(nullptr, file);
-    testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(fileno(file)).c_str());
-    ServiceDriver::instance();
-    EXPECT_NE(-1, ::fcntl(fileno(file), F_GETFD));
-    std::fclose(file);
+    testing_util::runInChild([] {
+        FILE* file = std::tmpfile();
+        ASSERT_NE(nullptr, file);
+        testing_util::ScopedEnv handle("__TEP_LISTENPORT_HANDLE_", std::to_string(fileno(file)).c_str());
+        ServiceDriver::instance();
+        EXPECT_NE(-1, ::fcntl(fileno(file), F_GETFD));
+        std::fclose(file);
+    });
 }
 
 }  // namespace

@@ -49,19 +49,29 @@ private:
     std::string password_;
 };
 
-TEST(ClientThroughStackTest, SessionSendsMessagesAndFetchesTheirOutputs) {
+// A director and a session manager that echoes each task input as its
+// output (the cluster stand-ins), with the user alice.
+class ClientThroughStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
+        director.reset(new StandIn({"director", manager.address()}, {{"KELO_HOME", stack.path()}}));
+        manager.tell("echo-tasks");
+        ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+    }
+
     testing_util::TempDir stack;
-    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
-    StandIn manager({"manager"});
-    StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
-    manager.tell("echo-tasks");
-    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+    StandIn manager{{"manager"}};
+    std::unique_ptr<StandIn> director;
+};
+
+TEST_F(ClientThroughStackTest, SessionSendsMessagesAndFetchesTheirOutputs) {
 
     // The client's configuration names the director; the cluster URL stays empty.
     setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
     setenv("APIDEBUG_BYPASS_RUD", "true", 1);
     setenv("LUM_HOST", "127.0.0.1", 1);
-    setenv("LUM_PORT", std::to_string(director.port()).c_str(), 1);
+    setenv("LUM_PORT", std::to_string(director->port()).c_str(), 1);
     kelo::initialize();
     {
         Credentials alice("alice", "alice-pw");
@@ -132,25 +142,19 @@ private:
 
 // A client as the diagnostic tools are: the ready-made credential callback,
 // an asynchronous session (flags 9) whose results arrive in its callback.
-TEST(ClientThroughStackTest, AsynchronousSessionDeliversResultsToItsCallback) {
-    testing_util::TempDir stack;
-    ASSERT_TRUE(testing_util::addGuardUser(KELOGUARD, stack.path(), "alice", "alice-pw"));
-    StandIn manager({"manager"});
-    StandIn director({"director", manager.address()}, {{"KELO_HOME", stack.path()}});
-    manager.tell("echo-tasks");
-    ASSERT_NE("", manager.awaitLine("steered echo-tasks"));
+TEST_F(ClientThroughStackTest, AsynchronousSessionDeliversResultsToItsCallback) {
 
     setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
     setenv("APIDEBUG_BYPASS_RUD", "true", 1);
     setenv("LUM_HOST", "127.0.0.1", 1);
-    setenv("LUM_PORT", std::to_string(director.port()).c_str(), 1);
+    setenv("LUM_PORT", std::to_string(director->port()).c_str(), 1);
     kelo::initialize();
     {
         kelo::DefaultSecurityCallback alice("alice", "alice-pw");
         kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect(nullptr, "app1", &alice));
         // The director's security library found the user in the token
         // built from the callback's answers.
-        const std::string connect = director.awaitLine("connect ");
+        const std::string connect = director->awaitLine("connect ");
         EXPECT_NE(std::string::npos, connect.find(" app1 alice id=")) << connect;
 
         CollectingCallback results;
@@ -168,6 +172,23 @@ TEST(ClientThroughStackTest, AsynchronousSessionDeliversResultsToItsCallback) {
         EXPECT_EQ((std::vector<std::string>{"one", "three", "two"}), received);
     }
     kelo::uninitialize();
+}
+
+// A client that returns from main with its connection, its session and the
+// API still open, tasks on their way: the process ends on its own, without a
+// crash, every time.
+TEST_F(ClientThroughStackTest, AClientThatExitsWithoutUninitialisingEndsCleanly) {
+    for (int run = 0; run < 5; ++run) {
+        testing_util::TempDir dir;
+        testing_util::ChildProcess client({EXITING_CLIENT, "alice", "alice-pw", "20"},
+                                          {{"KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING},
+                                           {"APIDEBUG_BYPASS_RUD", "true"},
+                                           {"LUM_HOST", "127.0.0.1"},
+                                           {"LUM_PORT", std::to_string(director->port())}},
+                                          dir.path(), dir.file("out.txt"));
+        EXPECT_EQ(0, client.wait(60000)) << run << ": " << testing_util::readFile(dir.file("out.txt"));
+        EXPECT_NE(std::string::npos, testing_util::readFile(dir.file("out.txt")).find("sent\n")) << run;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ TEST(UsingNamespaceTest, KeloExceptionNamesTheCppApiClass) {
     EXPECT_TRUE((std::is_same<KeloException, kelo::cppapi::KeloException>::value));
     // The entry points still take the API's error object.
     IException* none = nullptr;
+    // What an earlier case of the thread left is taken first.
+    EXPECT_EQ(0, keloGetException(&none));
+    if (none) none->Release();
     EXPECT_EQ(0, keloGetException(&none));
     EXPECT_EQ(nullptr, none);
 }

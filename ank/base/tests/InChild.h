@@ -2,8 +2,9 @@
 #define ANK_BASE_TESTS_INCHILD_H
 
 // The base library keeps process-wide state that is set once (configuration,
-// caches, unit for limits): such cases run in a forked child, whose failed
-// expectations make it exit 1.
+// caches, unit for limits): such cases run in a forked child (runInChild).
+
+#include "RunInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,7 @@
 
 namespace ankbase_test {
 
-inline void runInChild(const std::function<void()>& body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see its output above)";
-}
+using testing_util::runInChild;
 
 // Standard error of the calling process goes to a file until the end of
 // the scope; text() reads what was written.
@@ -46,7 +33,10 @@ public:
         dup2(fd, 2);
         close(fd);
     }
-    ~StderrToFile() { restore(); }
+    ~StderrToFile() {
+        restore();
+        unlink(path_.c_str());
+    }
     std::string text() {
         std::fflush(stderr);
         std::ifstream in(path_);

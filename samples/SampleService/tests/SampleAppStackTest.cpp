@@ -59,7 +59,7 @@ protected:
         const std::string output = stack.file("run." + std::to_string(++runs) + ".out");
         std::vector<std::string> all = {"/bin/sh", "-c", "exec \"$@\" 2>&1 </dev/null", "sh"};
         all.insert(all.end(), argv.begin(), argv.end());
-        ChildProcess program(all, {{"KELO_HOME", stack.path()}}, stack.path(), output);
+        ChildProcess program(all, stack.environment(), stack.path(), output);
         const int status = program.wait(180000);
         return {status, readFile(output)};
     }

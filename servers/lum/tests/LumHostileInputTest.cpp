@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -54,6 +55,17 @@ std::string readToClose(int fd, int timeoutMs) {
         if (got <= 0) return answer.empty() ? std::string("closed") : answer;
         answer.append(chunk, static_cast<size_t>(got));
     }
+}
+
+// The process's open descriptors (-1 when it is gone).
+int openDescriptors(pid_t pid) {
+    DIR* folder = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!folder) return -1;
+    int count = 0;
+    while (dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(folder);
+    return count;
 }
 
 class LumHostileInputTest : public LumStackTest {
@@ -152,9 +164,18 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
     msToServeAGoodRequest();
     const uint64_t start = memory().resident;
     ASSERT_GT(start, 0u);
+    const int descriptors = openDescriptors(lum->pid());
+    // The director has closed the connections of the round before: a busy
+    // machine may have it still hold them as the next round comes, and the
+    // two together would pass the per-address limit.
+    auto closedTheRoundBefore = [&] {
+        return eventually([&] { return openDescriptors(lum->pid()) <= descriptors; }, 30000);
+    };
     const std::string half = adminPost({"<kelo:lumFoo/>"}).substr(0, 100);
     uint64_t peak = start;
     for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(closedTheRoundBefore()) << openDescriptors(lum->pid()) << " descriptors, " << descriptors
+                                            << " at the start";
         // Held open together (below the per-address limit), half of them
         // with half a request in the director's buffers.
         std::vector<std::unique_ptr<Socket>> flood;
@@ -165,6 +186,7 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
         EXPECT_LE(msToServeAGoodRequest(), 1000);
         peak = std::max(peak, memory().resident);
     }
+    ASSERT_TRUE(closedTheRoundBefore());
     EXPECT_LE(msToServeAGoodRequest(), 1000);
     EXPECT_TRUE(eventually([&] { return memory().resident < start + (8u << 20); }, 10000))
         << start << " then " << memory().resident << " (peak " << peak << ")";

@@ -4,6 +4,7 @@
 #include "HistoryErrors.h"
 #include "HistorySchema.h"
 #include "LogCollector.h"
+#include "RunInChild.h"
 #include "LumMsgConvertorFactory.h"
 #include "ErrorExpectations.h"
 
@@ -118,13 +119,16 @@ TEST(MsgConvertorTest, ConvertorsAreKeptPerTripleButNotForEqualVersionsOrUnknown
     EXPECT_FALSE(factory->getConvertor(7, 3, 1) == factory->getConvertor(7, 3, 1));
 }
 
+// In a child: the versions learned are the process's.
 TEST(MsgConvertorTest, AnUnknownRecordsVersionIsLoggedAtDebugOnlyWhenNeverLearned) {
-    testing_util::LogCollector log("lum.adminManager.LumMsgSchemaConvertor");
-    convert(SESSIONS, 2, 0, item(S1));
-    EXPECT_TRUE(log.contains("DEBUG", "[S80010]"));
-    EXPECT_TRUE(log.messagesAt("WARN").empty());
-    convert(SESSIONS, 2, 9, item(S1));
-    EXPECT_TRUE(log.contains("WARN", "[S80010]"));
+    testing_util::runInChild([] {
+        testing_util::LogCollector log("lum.adminManager.LumMsgSchemaConvertor");
+        convert(SESSIONS, 2, 0, item(S1));
+        EXPECT_TRUE(log.contains("DEBUG", "[S80010]"));
+        EXPECT_TRUE(log.messagesAt("WARN").empty());
+        convert(SESSIONS, 2, 9, item(S1));
+        EXPECT_TRUE(log.contains("WARN", "[S80010]"));
+    });
 }
 
 TEST(MsgConvertorTest, TheSchemaRefusesAnUnknownTableOrVersion) {

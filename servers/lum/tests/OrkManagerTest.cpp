@@ -11,6 +11,7 @@
 #include "LogCollector.h"
 #include "LumErrors.h"
 #include "LumSdkConnectionContext.h"
+#include "OrkRUDResManager.h"
 #include "ScopedEnv.h"
 #include "SecurityErrors.h"
 #include "GuardChecks.h"
@@ -57,6 +58,8 @@ protected:
     void TearDown() override {
         security.shutDown();
         manager->closeListeners();
+        // The process's resource manager keeps the registered applications otherwise.
+        RUDResManager::instance()->cleanup();
         tranzo::fini();
     }
 

@@ -82,6 +82,8 @@ TEST_F(BoundaryHelperTest, StartupRegistersTheProvidersWhoseMeasuredValuesTheEve
 
     helper->cleanup();
     EXPECT_EQ(0, manager->registerDataProvider(names[0], other.get(), handle));
+    // The manager is the process's: the element is left without a provider again.
+    EXPECT_EQ(0, manager->unregister(handle));
 }
 
 class ARMBoundaryTest : public ARMSessionFixture {};

@@ -4,6 +4,7 @@
 #include "LogCollector.h"
 #include "OrkAdminTask.h"
 #include "OrkLumConnector.h"
+#include "RunInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -122,23 +123,26 @@ TEST(ShutdownNegotiationTest, ALostDirectorChannelWakesTheMainThreadOnlyWhileShu
     EXPECT_TRUE(waitReturns(connector));
 }
 
+// In a child: the clean-up closes the process's connector queue for good.
 TEST(ShutdownNegotiationTest, AStopBlockOvertakesWaitingQueriesWhichAreNeverRun) {
-    OrkLumConnector* connector = OrkLumConnector::instance();
-    connector->notifyGetAppInfoQueue(new AdminTask());
-    connector->notifyGetSessionInfoQueue(new AdminTask());
-    ACE_Message_Block* stop = new ACE_Message_Block(size_t(0), ACE_Message_Block::MB_STOP);
-    stop->msg_priority(1);
-    ASSERT_NE(-1, connector->msg_queue()->enqueue_prio(stop));
-    LogCollector log("ork.OrkLumConnector");
-    ASSERT_EQ(0, connector->open());
-    connector->wait();
-    EXPECT_EQ(2u, connector->msg_queue()->message_count());
-    EXPECT_FALSE(log.contains("DEBUG", "KELO_GETAPPINFO processing"));
-    // The clean-up drops them and closes the queue: a later query is dropped too.
-    EXPECT_TRUE(connector->cleanupSvc());
-    EXPECT_EQ(0u, connector->msg_queue()->message_count());
-    connector->notifyGetTaskInfoQueue(new AdminTask());
-    EXPECT_EQ(0u, connector->msg_queue()->message_count());
+    testing_util::runInChild([] {
+        OrkLumConnector* connector = OrkLumConnector::instance();
+        connector->notifyGetAppInfoQueue(new AdminTask());
+        connector->notifyGetSessionInfoQueue(new AdminTask());
+        ACE_Message_Block* stop = new ACE_Message_Block(size_t(0), ACE_Message_Block::MB_STOP);
+        stop->msg_priority(1);
+        ASSERT_NE(-1, connector->msg_queue()->enqueue_prio(stop));
+        LogCollector log("ork.OrkLumConnector");
+        ASSERT_EQ(0, connector->open());
+        connector->wait();
+        EXPECT_EQ(2u, connector->msg_queue()->message_count());
+        EXPECT_FALSE(log.contains("DEBUG", "KELO_GETAPPINFO processing"));
+        // The clean-up drops them and closes the queue: a later query is dropped too.
+        EXPECT_TRUE(connector->cleanupSvc());
+        EXPECT_EQ(0u, connector->msg_queue()->message_count());
+        connector->notifyGetTaskInfoQueue(new AdminTask());
+        EXPECT_EQ(0u, connector->msg_queue()->message_count());
+    });
 }
 
 }  // namespace

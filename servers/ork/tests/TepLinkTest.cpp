@@ -25,6 +25,16 @@
 #include <memory>
 #include <sstream>
 
+// The levels the process remembers for its applications outlive a test.
+class OrkAdminManagerTestAccess {
+public:
+    static void forgetLevels() {
+        OrkAdminManager* admin = OrkAdminManager::instance();
+        std::lock_guard<std::recursive_mutex> guard(admin->m_lock);
+        admin->m_loggerLevels.clear();
+    }
+};
+
 namespace {
 
 using tepconntest::ArmEvent;
@@ -107,6 +117,7 @@ protected:
         ASSERT_EQ(0, manager->registerResource(Ref<IARM>(arm.get()), "tep-1", slot));
     }
     void TearDown() override {
+        OrkAdminManagerTestAccess::forgetLevels();
         peers.clear();
         for (const char* id : {"tep-1", "tep-x"}) manager->unRegisterResource(id);
         delete vor::takeLastError();

@@ -187,8 +187,10 @@ int RunTask::execBlock(ACE_CString commandLine, int timeoutSeconds, bool killChi
     if (!timedOut) return 0;
     displayMessage("Timed out");
     // The forced end: the descendants first, so none is left to a new parent.
+    // Those that the list missed, started while it was read, are still in the
+    // child's process group (the child leads its own): the group goes with it.
     if (killChildren) deployutils::killChildProcesses(processId_);
-    ::kill(processId_, SIGKILL);
+    ::kill(killChildren ? -processId_ : processId_, SIGKILL);
     int status;
     while (::waitpid(processId_, &status, 0) < 0 && errno == EINTR) {
     }

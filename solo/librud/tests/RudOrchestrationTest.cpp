@@ -314,8 +314,11 @@ TEST_F(RudOrchestrationTest, AnAgentThatIsDownDisablesItsHostUntilTheFileIsReadA
 }
 
 TEST_F(RudOrchestrationTest, AClosedHandleLeavesItsNameRegistered) {
+    // A name of this run's: the process keeps every name registered.
+    static int run = 0;
+    std::string name = "ORK_closed" + std::to_string(++run);
     rud_handle* first = rud_open(nullptr);
-    rud_registration registration = {const_cast<char*>("ORK_closed"), nullptr, &callbacks_, 4, 0};
+    rud_registration registration = {&name[0], nullptr, &callbacks_, 4, 0};
     ASSERT_EQ(0, rud_register(first, &registration, nullptr, nullptr));
     rud_close(first);
     rud_handle* second = rud_open(nullptr);

@@ -33,6 +33,10 @@ struct Seen {
         std::lock_guard<std::mutex> guard(mutex);
         return events;
     }
+    void clear() {
+        std::lock_guard<std::mutex> guard(mutex);
+        events.clear();
+    }
 };
 
 Seen& seen() {
@@ -104,7 +108,11 @@ int onFailed(char* name, int number) {
 
 class FakeRudTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(FakeRud::loaded()); }
+    void SetUp() override {
+        ASSERT_TRUE(FakeRud::loaded());
+        // The callbacks' record is the process's: a case sees only its own.
+        seen().clear();
+    }
 
     rud_handle* registerClient(const char* name, rud_allocreply_list* allocations = nullptr,
                                rud_container_reply* containers = nullptr, rud_reclaim_reply_list* reclaims = nullptr) {

@@ -1,3 +1,4 @@
+#include "TempDir.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,7 @@ const char SAMPLE[] =
 class SampleCfgTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/samplecfg_XXXXXX";
-        root_ = ::mkdtemp(pattern);
+        root_ = dir_.path();
         ::chmod(root_.c_str(), 0755);
         makeDirs(root_ + "/4.0/conf");
         writeFile(root_ + "/4.0/conf/a.xml", SAMPLE);
@@ -47,12 +47,14 @@ protected:
         // Header lines, a comment, a blank line, and a last line without line end.
         writeFile(list_, "#protocol=1\n#version=4.0\n// comment,1\n\nconf/a.xml,2\nb.txt,0");
     }
-    void TearDown() override { std::system(("chmod -R u+w '" + root_ + "'; rm -rf '" + root_ + "'").c_str()); }
+    // What a case made read-only can be removed with the folder.
+    void TearDown() override { std::system(("chmod -R u+w '" + root_ + "'").c_str()); }
 
     ToolResult run(const std::vector<std::string>& args, const std::string& workDir = "") {
         return runTool(SAMPLECFG, args, {{"KELO_HOME", cli_test::UNSET}}, "", workDir);
     }
 
+    testing_util::TempDir dir_;
     std::string root_, list_;
 };
 

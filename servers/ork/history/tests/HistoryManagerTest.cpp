@@ -196,10 +196,13 @@ protected:
         manager->init("app", settings, tables);
         manager->startup();
     }
-    Row* queue(const char* table, const std::string& id) {
+    // The gate and the failures are set before the row is queued: the worker
+    // may take it at once.
+    void queue(const char* table, const std::string& id, Gate* gate = nullptr, int failures = 0) {
         Row* row = new Row(table, id, &journal);
+        row->gate = gate;
+        row->failures = failures;
         EXPECT_EQ(0, manager->queueRequest(Ref<IHistoricable>(row), true));
-        return row;
     }
     void stop() {
         manager->cleanup();
@@ -268,9 +271,7 @@ TEST_F(HistoryManagerTest, RecordsReachTheRolledFileInQueueingOrder) {
 TEST_F(HistoryManagerTest, AFailedWriteIsRetriedAheadOfTheRest) {
     start(true);
     Gate gate;
-    Row* first = queue("task", "1");
-    first->gate = &gate;
-    first->failures = 3;
+    queue("task", "1", &gate, 3);
     ASSERT_TRUE(gate.waitEntered());
     queue("session", "2");
     queue("task", "3");
@@ -295,7 +296,7 @@ TEST_F(HistoryManagerTest, AFailedWriteIsRetriedAheadOfTheRest) {
 TEST_F(HistoryManagerTest, FlushesEvery500RecordsAndWhenTheQueueRunsDry) {
     start(true);
     Gate gate;
-    queue("task", "1")->gate = &gate;
+    queue("task", "1", &gate);
     ASSERT_TRUE(gate.waitEntered());
     for (int i = 2; i <= 1200; ++i) queue("task", std::to_string(i));
     gate.open();
@@ -319,7 +320,7 @@ TEST_F(HistoryManagerTest, FlushesEvery500RecordsAndWhenTheQueueRunsDry) {
 TEST_F(HistoryManagerTest, QueueingNeverBlocksWhileTheWorkerIsBusy) {
     start();
     Gate gate;
-    queue("task", "0")->gate = &gate;
+    queue("task", "0", &gate);
     ASSERT_TRUE(gate.waitEntered());
     Clock::duration slowest{};
     std::atomic<bool> produced{false};
@@ -348,7 +349,7 @@ TEST_F(HistoryManagerTest, AnItemWithoutTableIsDroppedAndDumpShowsTheShutdown) {
     broken->badTable = true;
     ASSERT_EQ(0, manager->queueRequest(Ref<IHistoricable>(broken), true));
     Gate gate;
-    queue("task", "2")->gate = &gate;
+    queue("task", "2", &gate);
     ASSERT_TRUE(gate.waitEntered());
     std::thread stopping([&] { manager->cleanup(); });
     ASSERT_TRUE(eventually([&] {
@@ -371,9 +372,7 @@ TEST_F(HistoryManagerTest, ARecordThatNeverSucceedsDoesNotHoldUpTheShutdown) {
     LogCollector log("DataHistory.HistoryLogger.HistoryManager", log4cxx::Level::getWarn());
     start();
     Gate gate;
-    Row* hopeless = queue("task", "1");
-    hopeless->failures = -1;
-    hopeless->gate = &gate;
+    queue("task", "1", &gate, -1);
     ASSERT_TRUE(gate.waitEntered());
     queue("task", "2");
     queue("task", "3");

@@ -5,6 +5,8 @@
 // default security plug-in, roles and consumers from the fake orchestration library.
 #include "BaxErrors.h"
 #include "BaxStack.h"
+#include "OtherUserCopy.h"
+#include "TempDir.h"
 #include "GuardChecks.h"
 #include "GuardUsers.h"
 #include "RepositoryServiceStub.h"
@@ -480,12 +482,17 @@ TEST_F(RepositoryRoadTest, ARequestOfAClosedConnectionStillRunsInItsTurn) {
     EXPECT_TRUE(eventually([&] { return readFile(store + "/A/late/late.zip") == "late bytes"; }));
 }
 
-// Runs the stop client as user nobody; its exit status.
+// Runs the stop client as user nobody (a copy it can reach, whatever folder
+// the build lies in); its exit status.
 int stopAsNobody(const std::string& url) {
+    testing_util::TempDir copies;
+    ::chmod(copies.path().c_str(), 0755);
+    const std::string client = testing_util::copyForOtherUsers(BAX_STOP_CLIENT, copies.path());
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
-        execl(BAX_STOP_CLIENT, BAX_STOP_CLIENT, url.c_str(), static_cast<char*>(nullptr));
+        setenv("LD_LIBRARY_PATH", copies.path().c_str(), 1);
+        execl(client.c_str(), client.c_str(), url.c_str(), static_cast<char*>(nullptr));
         _exit(5);
     }
     int status = -1;

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Runs the plain C caller (deploy_client.c) with the steps and returns the
-// lines it printed; KELO_HOME is a fresh folder so its log file stays there.
+// lines it printed; KELO_HOME, and TMPDIR unless the caller gives one, are a
+// fresh folder, so its log file and its install commands' log folder stay there.
 namespace deploy_test {
 
 inline std::vector<std::string> runClient(const std::vector<std::string>& steps,
@@ -20,6 +21,7 @@ inline std::vector<std::string> runClient(const std::vector<std::string>& steps,
     std::vector<std::string> argv = {DEPLOY_CLIENT_PROGRAM};
     argv.insert(argv.end(), steps.begin(), steps.end());
     env.emplace("KELO_HOME", folder.path());
+    env.emplace("TMPDIR", folder.path());
     testing_util::ChildProcess client(argv, env, folder.path(), folder.file("out"));
     const int status = client.wait(120000);
     std::vector<std::string> lines;

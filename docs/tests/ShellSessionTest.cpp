@@ -127,7 +127,10 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
     // stack is on free ports).
     std::ofstream(stack.conf(), std::ios::app)
         << "WEBGUI:" << testing_util::freeLoopbackPort() << ":localhost:startguiservice\n";
-    auto run = stack.startRunCommand({"--serve"}, stack.file("serve.out"));
+    // The stack's own temporary folder: the deployment step keeps a folder
+    // there, which goes with the stack's.
+    fs::create_directory(stack.file("tmp"));
+    auto run = stack.startRunCommand({"--serve"}, stack.file("serve.out"), {{"TMPDIR", stack.file("tmp")}});
     // Whatever a failed page left of the stack is ended with it.
     struct EndLeftovers {
         const testing_util::LocalStack& stack;
@@ -158,8 +161,11 @@ void runPage(const fs::path& page, const std::vector<Command>& commands) {
                                                           {"~/kelo-stack", stack.path()},
                                                           {"<password>", password},
                                                           {"<wrong password>", "not-" + password}};
+    // A temporary folder of the reader's own, which goes with the reader's folder.
+    fs::create_directory(reader.file("tmp"));
     const std::map<std::string, std::string> env{{"KELO_HOME", stack.path()},
-                                                 {"ANKCC_FILE", reader.file("credential-cache")}};
+                                                 {"ANKCC_FILE", reader.file("credential-cache")},
+                                                 {"TMPDIR", reader.file("tmp")}};
     int index = 0;
     for (const Command& command : commands) {
         const std::string where = fs::relative(page, kSource).string() + ":" + std::to_string(command.line);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-void* ZeroFilledAllocator::malloc(size_t bytes) { return ACE_New_Allocator::calloc(bytes, '\0'); }
+void* ZeroFilledAllocator::malloc(size_t bytes) { return RecyclingAllocator::calloc(bytes, '\0'); }
 
 ZeroFilledAllocator* ZeroFilledAllocator::instance() {
     // Never destroyed: streams may free their buffers during static tear-down.

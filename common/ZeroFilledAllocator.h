@@ -1,12 +1,13 @@
 #ifndef COMMON_ZEROFILLEDALLOCATOR_H
 #define COMMON_ZEROFILLEDALLOCATOR_H
 
-#include <ace/Malloc_Allocator.h>
+#include "RecyclingAllocator.h"
 
 // Buffer allocator for CDR output streams whose bytes go to a peer: CDR
 // skips bytes for alignment without writing them, and with this allocator
-// those bytes are zeros instead of leftover process memory.
-class ZeroFilledAllocator : public ACE_New_Allocator {
+// those bytes are zeros instead of leftover process memory. Its blocks are
+// recycled like RecyclingAllocator's.
+class ZeroFilledAllocator : public RecyclingAllocator {
 public:
     void* malloc(size_t bytes) override;
     // One process-wide instance, never deleted.

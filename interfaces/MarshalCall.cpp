@@ -1,5 +1,6 @@
 #include "MarshalCall.h"
 
+#include "RecyclingAllocator.h"
 #include "ZeroFilledAllocator.h"
 
 #include <cerrno>
@@ -23,8 +24,9 @@ bool MarshalCall::readHeader(ACE_InputCDR& in) {
 }
 
 bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint) {
-    output.emplace(sizeHint, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr, nullptr,
-                   MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
+    // A call's blocks come and go once per call: recycled, not the C heap's.
+    output.emplace(sizeHint, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+                   RecyclingAllocator::instance(), RecyclingAllocator::instance(), MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
     if (output->begin() == nullptr || !output->good_bit()) {
         output.reset();
         errno = ENOMEM;

@@ -3,6 +3,9 @@
 
 #include <ace/SString.h>
 
+#include <cstddef>
+#include <new>
+
 class ACE_Message_Block;
 
 namespace tranzo {
@@ -20,6 +23,14 @@ public:
     virtual ~Call();
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
+
+    // A call is made and freed once per message, often on two threads (the
+    // sender's and the worker that sees it written): its memory is
+    // recycled instead of going through the C heap's locks.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
     const ACE_CString& getName() const { return name_; }
 

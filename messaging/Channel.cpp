@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -83,7 +84,11 @@ struct Channel::SendContext final {
 Channel::Channel(const char* name, IODriver* io)
     : name_(name ? name : ""),
       driverChannel_(nullptr),
-      expectedLength_(0),
+      expectedLength_(Protocol::HEADER_SIZE),
+      pieceHave_(0),
+      inboxStart_(0),
+      inboxEnd_(0),
+      readIntoInbox_(false),
       readPending_(false),
       io_(io),
       references_(1),
@@ -321,7 +326,10 @@ void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driver
             Guard sending(sendLock_);
             driverChannel_ = driverChannel;
         }
-        result = startRead(Protocol::HEADER_SIZE);
+        expectedLength_ = Protocol::HEADER_SIZE;
+        pieceHave_ = 0;
+        inboxStart_ = inboxEnd_ = 0;
+        result = startNextRead();
     }
     if (result != 0) {
         close(result);
@@ -329,13 +337,79 @@ void Channel::attach(const char* where, int32_t code, tranzodrv::Channel* driver
     }
 }
 
-// Called with the receive lock held.
-int32_t Channel::startRead(uint32_t length) {
+// Under the receive lock: counts the bytes the read brought; false when
+// the driver reported more than was asked for.
+bool Channel::readArrived(size_t length) {
+    if (readIntoInbox_) {
+        if (length == 0 || length > INBOX_SIZE - inboxEnd_) return false;
+        inboxEnd_ += length;
+        return true;
+    }
+    if (length != expectedLength_ - pieceHave_) return false;
+    pieceHave_ = expectedLength_;
+    return true;
+}
+
+// Under the receive lock: the next whole frame of what was read (1, with
+// its type hash and body), 0 when more bytes are needed, -1 when a header
+// was refused (the stream cannot be resynchronised).
+int Channel::takeFrame(uint32_t& hash, ACE_Message_Block*& body) {
+    if (!reader_.valid()) return -1;
+    for (;;) {
+        if (pieceHave_ != expectedLength_) {
+            if (pieceHave_ != 0 || inboxEnd_ - inboxStart_ < expectedLength_) return 0;
+            std::memcpy(reader_.writePosition(), inbox_.get() + inboxStart_, expectedLength_);
+            inboxStart_ += expectedLength_;
+        }
+        pieceHave_ = 0;
+        // A peer that has not said who it is gets no more than a name's room.
+        reader_.limitBody(handshakePending_ ? handshakeFrameLimit() : 0);
+        const uint32_t next = reader_.onData(expectedLength_);
+        if (next > 0) {
+            expectedLength_ = next;
+            continue;
+        }
+        expectedLength_ = Protocol::HEADER_SIZE;
+        if (!reader_.valid()) return -1;
+        hash = reader_.typeHash();
+        body = reader_.takeMessage();
+        return body ? 1 : -1;
+    }
+}
+
+// Under the receive lock, when takeFrame needs more bytes: a read of what
+// the connection holds into the inbox, or, for a piece larger than the
+// inbox, what the inbox holds of it and an exact read of the rest straight
+// into the reader.
+int32_t Channel::startNextRead() {
     if (!reader_.valid()) return -ENOMEM;
-    // A peer that has not said who it is gets no more than a name's room.
-    reader_.limitBody(handshakePending_ ? handshakeFrameLimit() : 0);
-    expectedLength_ = length;
-    const int32_t result = driverChannel_->receive(reader_.writePosition(), length, this, readTimeLimit());
+    if (inboxStart_ == inboxEnd_) inboxStart_ = inboxEnd_ = 0;
+    const int32_t timeLimit = readTimeLimit();
+    if (expectedLength_ <= INBOX_SIZE) {
+        if (!inbox_) {
+            inbox_.reset(new (std::nothrow) char[INBOX_SIZE]);
+            if (!inbox_) return -ENOMEM;
+        }
+        if (inboxStart_ > 0) {  // the start of a frame moves to the front
+            std::memmove(inbox_.get(), inbox_.get() + inboxStart_, inboxEnd_ - inboxStart_);
+            inboxEnd_ -= inboxStart_;
+            inboxStart_ = 0;
+        }
+        readIntoInbox_ = true;
+        const int32_t result =
+            driverChannel_->receiveAvailable(inbox_.get() + inboxEnd_, INBOX_SIZE - inboxEnd_, this, timeLimit);
+        if (result == 0) readPending_ = true;
+        return result;
+    }
+    const size_t have = inboxEnd_ - inboxStart_;
+    if (have > 0) {
+        std::memcpy(reader_.writePosition(), inbox_.get() + inboxStart_, have);
+        inboxStart_ = inboxEnd_ = 0;
+    }
+    pieceHave_ = static_cast<uint32_t>(have);
+    readIntoInbox_ = false;
+    const int32_t result =
+        driverChannel_->receive(reader_.writePosition() + pieceHave_, expectedLength_ - pieceHave_, this, timeLimit);
     if (result == 0) readPending_ = true;
     return result;
 }
@@ -344,22 +418,14 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
     CHANNEL_TRACE("Channel::receive_CB(this=" << this << ", err=" << code << ", tranzodrv::Channel=" << driverChannel
                                               << ") .");
     int32_t closeCode = code;
-    uint32_t hash = 0;
-    ACE_Message_Block* body = nullptr;
+    bool closed = false;
     {
         Guard receiving(receiveLock_);
         readPending_ = false;
         if (code == 0 && driverChannel_ != nullptr && driverChannel_ == driverChannel) {
-            const uint32_t next = length == expectedLength_ ? reader_.onData(static_cast<uint32_t>(length)) : 0;
-            if (next > 0) {
-                if (startRead(next) == 0) return;
-                closeCode = -1;
-            } else if (length != expectedLength_ || !reader_.valid()) {
-                closeCode = -1;  // a refused header: the stream cannot be resynchronised
-            } else {
-                hash = reader_.typeHash();
-                body = reader_.takeMessage();
-            }
+            if (!readArrived(length)) closeCode = -1;
+        } else if (code == 0) {
+            closed = true;  // closed meanwhile
         }
     }
     if (code != 0) {
@@ -371,22 +437,33 @@ void Channel::receive_CB(int32_t code, char* buffer, size_t length, tranzodrv::C
         endReadLoop();
         return;
     }
-    if (body == nullptr) {  // closed meanwhile
-        endReadLoop();
-        return;
-    }
-
-    dispatch(hash, body);
-
-    int32_t result = -1;
-    {
-        Guard receiving(receiveLock_);
-        if (driverChannel_ != nullptr) {
-            result = startRead(Protocol::HEADER_SIZE);
-            if (result == 0) return;
+    // Every whole frame in order, each handed on outside the lock, then
+    // the next read.
+    while (!closed) {
+        uint32_t hash = 0;
+        ACE_Message_Block* body = nullptr;
+        int32_t result = 0;
+        {
+            Guard receiving(receiveLock_);
+            if (driverChannel_ == nullptr) {
+                closed = true;
+                continue;
+            }
+            const int taken = takeFrame(hash, body);
+            if (taken == 0) {
+                result = startNextRead();
+                if (result == 0) return;
+            } else if (taken < 0) {
+                result = -1;
+            }
         }
+        if (body) {
+            dispatch(hash, body);
+            continue;
+        }
+        close(result);
+        break;
     }
-    close(result);
     endReadLoop();
 }
 
@@ -409,7 +486,12 @@ void Channel::dispatch(uint32_t hash, ACE_Message_Block* body) {
 void Channel::endReadLoop() {
     {
         Guard receiving(receiveLock_);
-        if (!readPending_) reader_.reset();
+        if (!readPending_) {
+            reader_.reset();
+            expectedLength_ = Protocol::HEADER_SIZE;
+            pieceHave_ = 0;
+            inboxStart_ = inboxEnd_ = 0;
+        }
     }
     release();
 }

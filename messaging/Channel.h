@@ -22,8 +22,9 @@ class IODriver;
 
 // One logical connection to another process, on one driver channel: send
 // frames a message under the hash of its type name; the read loop reads
-// frame after frame and hands each body to the handler bound to its type
-// (unbound types are dropped). Made unconnected; connected when an acceptor
+// frame after frame (several per read when they came together) and hands
+// each body, in order, to the handler bound to its type (unbound types are
+// dropped). Made unconnected; connected when an acceptor
 // or connector attaches the driver channel after the name handshake was
 // sent; closed on a connection failure, a refused frame, destroy(), or when
 // only the read loop still holds it. On close every bound handler gets
@@ -91,7 +92,9 @@ private:
     struct SendContext;
 
     void attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel);
-    int32_t startRead(uint32_t length);
+    bool readArrived(size_t length);
+    int takeFrame(uint32_t& hash, ACE_Message_Block*& body);
+    int32_t startNextRead();
     int32_t readTimeLimit() const;
     void warnIfHandshakeExpired();
     void dispatch(uint32_t hash, ACE_Message_Block* body);
@@ -105,8 +108,18 @@ private:
     typedef std::map<uint32_t, std::shared_ptr<TypeBinding>> BindingTable;
     BindingTable bindings_;
     std::recursive_mutex bindingLock_;
+    // The read loop's state, under the receive lock. Reads take what the
+    // connection holds into the inbox, and every whole frame there is
+    // handed on before the next read; a piece larger than the inbox is read
+    // straight into the reader.
+    static const size_t INBOX_SIZE = 16 * 1024;
     Protocol reader_;
-    uint32_t expectedLength_;
+    uint32_t expectedLength_;  // the piece the reader asked for last
+    uint32_t pieceHave_;       // bytes of it already in the reader
+    std::unique_ptr<char[]> inbox_;
+    size_t inboxStart_;
+    size_t inboxEnd_;
+    bool readIntoInbox_;  // what the pending read fills
     bool readPending_;
     IODriver* io_;
     std::recursive_mutex receiveLock_;

@@ -2,6 +2,7 @@
 
 #include "MessagingErrors.h"
 #include "MessagingLimits.h"
+#include "RecyclingAllocator.h"
 #include "TextUtil.h"
 
 #include <ace/ACE.h>
@@ -24,11 +25,22 @@ const log4cxx::LoggerPtr& protocolLogger() {
 }
 
 // A block of at least size bytes whose positions start on an 8-byte
-// boundary, so that CDR reads of it align as on the sender's side.
+// boundary, so that CDR reads of it align as on the sender's side. A
+// frame's body comes and goes once per message: its blocks are recycled.
 ACE_Message_Block* alignedBlock(size_t size) {
-    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(size + ACE_CDR::MAX_ALIGNMENT);
-    if (block == nullptr || block->base() == nullptr) {
-        if (block) block->release();
+    // The block itself too: release() gives it back to the allocator it names.
+    RecyclingAllocator* recycled = RecyclingAllocator::instance();
+    void* memory = recycled->malloc(sizeof(ACE_Message_Block));
+    if (memory == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    ACE_Message_Block* block =
+        new (memory) ACE_Message_Block(size + ACE_CDR::MAX_ALIGNMENT, ACE_Message_Block::MB_DATA, nullptr, nullptr,
+                                       recycled, nullptr, ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
+                                       ACE_Time_Value::max_time, recycled, recycled);
+    if (block->base() == nullptr) {
+        block->release();
         errno = ENOMEM;
         return nullptr;
     }

@@ -35,7 +35,8 @@ public:
     // The connect of this channel succeeded (0) or failed.
     virtual void connect_CB(int32_t code, Channel* channel) = 0;
     // The buffer and length given to receive; code 0 only when the buffer is
-    // completely filled (the end of the stream is a failure code).
+    // completely filled (the end of the stream is a failure code). After
+    // receiveAvailable, code 0 with the bytes that came.
     virtual void receive_CB(int32_t code, char* buffer, size_t length, Channel* channel) = 0;
     // The act given to send; 0 when all bytes of that message were written.
     virtual void send_CB(void* act, int32_t code, Channel* channel) = 0;
@@ -74,6 +75,10 @@ public:
     // Reads exactly length bytes into buffer; one receive at a time.
     // 0: receive_CB comes once; any other result: it will not.
     virtual int32_t receive(char* buffer, size_t length, Handler* handler, int32_t timeoutMs) = 0;
+    // Reads what the connection holds now, at least one byte and at most
+    // length, into buffer; receive_CB reports the bytes read as its length.
+    // It is a receive: the one-at-a-time rule and cancelReceive hold for it.
+    virtual int32_t receiveAvailable(char* buffer, size_t length, Handler* handler, int32_t timeoutMs) = 0;
     // Cancels the pending receive (-9 when there is none).
     virtual int32_t cancelReceive() = 0;
     // The stored text of a named option, or null for an unknown name.

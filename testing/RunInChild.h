@@ -2,12 +2,13 @@
 #define TESTING_RUNINCHILD_H
 
 // For code that keeps process-wide state set once (a singleton made on
-// first use, configuration read once): the case runs in a forked child,
+// first use, configuration read once): the case runs in a child process,
 // whose failed expectations make it exit 1, so it passes alone and in any
 // order in one process.
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,36 @@
 
 namespace testing_util {
 
+// The threads of this process (1 when it has no other).
+inline int threadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
 inline void runInChild(const std::function<void()>& body) {
     std::fflush(stdout);
     std::fflush(stderr);
+    if (threadCount() > 1) {
+        // A fork while another thread holds a lock (the allocator's, the
+        // logging library's) leaves the child waiting on it for ever: the
+        // child is then the test program run again for this case alone, up
+        // to here (GoogleTest's "threadsafe" death-test style).
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                std::fflush(stdout);
+                _exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "the child's expectations failed (see its output above)";
+        return;
+    }
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {

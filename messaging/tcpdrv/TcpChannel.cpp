@@ -391,6 +391,15 @@ int32_t TcpChannel::cancelSend(void* act) {
 }
 
 int32_t TcpChannel::receive(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) {
+    return startReceive(buffer, length, true, handler, timeoutMs);
+}
+
+int32_t TcpChannel::receiveAvailable(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) {
+    return startReceive(buffer, length, false, handler, timeoutMs);
+}
+
+int32_t TcpChannel::startReceive(char* buffer, size_t length, bool exact, tranzodrv::Handler* handler,
+                                 int32_t timeoutMs) {
     if (!isOpen()) {
         TCPDRV_LOG("TcpChannel::receive() : debug - Channel already disconnected, return EBADF");
         return -tranzodrv::ERR_BADF;
@@ -409,6 +418,7 @@ int32_t TcpChannel::receive(char* buffer, size_t length, tranzodrv::Handler* han
             result = -tranzodrv::ERR_BADF;
         } else {
             currentRecv_ = node;
+            currentRecvExact_ = exact;
             int32_t r = startNodeTimer(node);
             if (r < 0) {
                 char text[256];
@@ -418,7 +428,7 @@ int32_t TcpChannel::receive(char* buffer, size_t length, tranzodrv::Handler* han
                 result = -1;
             } else {
                 aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
-                int e = s->read(buffer, length, true, this);
+                int e = s->read(buffer, length, exact, this);
                 if (e != 0) {
                     stopNodeTimer(node);
                     currentRecv_ = nullptr;
@@ -435,15 +445,17 @@ int32_t TcpChannel::receive(char* buffer, size_t length, tranzodrv::Handler* han
 
 void TcpChannel::readDone(aio::AsyncSocket*, int err, size_t bytes) {
     IoNode* node;
+    bool exact;
     {
         std::lock_guard<std::mutex> guard(recvLock_);
         node = currentRecv_;
         currentRecv_ = nullptr;
+        exact = currentRecvExact_;
     }
     if (!node) return;
     stopNodeTimer(node);
-    if (err == 0 && bytes == node->length) {
-        node->handler->receive_CB(0, node->buffer, node->length, this);
+    if (err == 0 && (exact ? bytes == node->length : bytes > 0 && bytes <= node->length)) {
+        node->handler->receive_CB(0, node->buffer, bytes, this);
     } else {
         int32_t code;
         if (err == aio::END_OF_STREAM || err == 0)

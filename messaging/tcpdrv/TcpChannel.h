@@ -15,8 +15,8 @@ namespace tranzoTcpDrv {
 class IoNode;
 class TcpDriver;
 
-// The TCP driver's channel on the completion engine: exact-length
-// reads, queued sends written as one gathered write per batch, send callbacks
+// The TCP driver's channel on the completion engine: exact-length reads
+// and reads of what is there, queued sends written as one gathered write per batch, send callbacks
 // in send order, time-outs per operation, options from TRANZODRV_TCP_*.
 // No callback ever runs while a lock of the channel is held.
 class TcpChannel : public tranzodrv::Channel, private aio::IoHandler, private aio::TimerHandler, private aio::Task {
@@ -29,6 +29,7 @@ public:
                  int32_t timeoutMs, void* act) override;
     int32_t cancelSend(void* act) override;
     int32_t receive(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) override;
+    int32_t receiveAvailable(char* buffer, size_t length, tranzodrv::Handler* handler, int32_t timeoutMs) override;
     int32_t cancelReceive() override;
     const char* getOption(const char* name) override;
     bool option(const char* name, const char* value) override;
@@ -75,6 +76,7 @@ private:
 
     bool isOpen() const;
     void storeOption(int index, const char* text);
+    int32_t startReceive(char* buffer, size_t length, bool exact, tranzodrv::Handler* handler, int32_t timeoutMs);
     int32_t sendCurrent(IoNode* batch);
     void afterBatch();
     void failList(IoNode* list, int32_t code);
@@ -102,9 +104,10 @@ private:
     IoNode* queueTail_ = nullptr;
     std::vector<iovec> batchIov_;  // used only by the one batch in flight
 
-    // Receive side.
+    // Receive side, under recvLock_.
     std::mutex recvLock_;
     IoNode* currentRecv_ = nullptr;
+    bool currentRecvExact_ = true;  // false: any count of bytes completes it
 
     // Option texts: TCP_SEND_BUFFER_SIZE, TCP_RECV_BUFFER_SIZE,
     // TCP_KEEP_ALIVE_TIME, TCP_NODELAY (fixed buffers: getOption's pointer

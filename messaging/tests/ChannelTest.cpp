@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 
@@ -92,6 +94,45 @@ TEST_F(ChannelTest, FramesArriveAtTheHandlerBoundToTheirType) {
     EXPECT_EQ(0, a[1].code);
     EXPECT_EQ(acceptedChannel(), a[0].channel);
     acceptedChannel()->destroy();
+}
+
+// The read loop reads what came and hands on every whole frame of it: frames
+// packed together, split anywhere (inside a header, inside a body), smaller
+// and larger than what one read takes, and one larger than a body piece;
+// a refused header behind good frames still closes after them.
+TEST_F(ChannelTest, FramesPackedOrSplitAnywhereArriveWholeAndInOrder) {
+    serveWithBindings({{"T::a", messages.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    const size_t sizes[] = {1, 3, 1000, 16 * 1024 - 16, 16 * 1024, 16 * 1024 + 5, 40000, 1, 1536 * 1024, 7, 2};
+    std::vector<std::string> bodies;
+    std::string stream;
+    for (size_t i = 0; i < 3 * (sizeof(sizes) / sizeof(sizes[0])); ++i) {
+        std::string body(sizes[i % (sizeof(sizes) / sizeof(sizes[0]))], ' ');
+        for (size_t j = 0; j < body.size(); ++j) body[j] = static_cast<char>('a' + (i * 7 + j) % 26);
+        bodies.push_back(body);
+        stream += frame(typeHash("T::a"), body);
+    }
+    stream += coretest::header(0, 0, typeHash("T::a"));  // refused: closes after the frames before it
+    // The first third in one write, the rest in pieces of changing sizes.
+    const size_t pieces[] = {1, 15, 17, 1000, 4096, 16385, 70000, 2, 300000};
+    size_t at = stream.size() / 3;
+    ASSERT_TRUE(coretest::writeAll(peer.fd, stream.substr(0, at)));
+    for (size_t k = 0; at < stream.size(); ++k) {
+        const size_t piece = std::min(pieces[k % (sizeof(pieces) / sizeof(pieces[0]))], stream.size() - at);
+        ASSERT_TRUE(coretest::writeAll(peer.fd, stream.substr(at, piece)));
+        at += piece;
+    }
+    ASSERT_TRUE(messages->waitFor(Event::RECEIVE, bodies.size() + 1));
+    const auto received = messages->events(Event::RECEIVE);
+    ASSERT_EQ(bodies.size() + 1, received.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_EQ(0, received[i].code) << i;
+        EXPECT_TRUE(received[i].body == bodies[i]) << "frame " << i << " of " << bodies[i].size() << " bytes";
+    }
+    EXPECT_EQ(-1, received.back().code);
+    EXPECT_FALSE(received.back().hasBody);
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+    acceptedChannel()->release();
 }
 
 TEST_F(ChannelTest, UnboundTypesAreDroppedAndTheConnectionGoesOn) {

@@ -29,16 +29,7 @@ namespace coretest {
 
 // A loopback connection the probe closes when it goes.
 struct ProbePeer {
-    explicit ProbePeer(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
+    explicit ProbePeer(int port) : fd(rawConnect(port)) {}
     ~ProbePeer() {
         if (fd >= 0) close(fd);
     }

@@ -533,3 +533,46 @@ TEST_F(TcpChannelTest, DestroyWithPendingOperationsCompletesThemAndFreesTheChann
     EXPECT_EQ(reinterpret_cast<void*>(2), handler.events(Event::SEND)[1].act);
     EXPECT_EQ(-995, handler.events(Event::SEND)[1].code);
 }
+
+TEST_F(TcpChannelTest, ReceiveAvailableTakesWhatCameAtMostItsLengthAndEndsWithThePeer) {
+    RecordingHandler& handler = handlers_[0];
+    ASSERT_NE(nullptr, driver());
+    int peer = -1;
+    tranzodrv::Channel* channel = rawPeer(peer);
+    ASSERT_NE(nullptr, channel);
+    char buffer[100];
+    ASSERT_EQ(0, channel->receiveAvailable(buffer, sizeof(buffer), &handler, 0));
+    EXPECT_EQ(-9, channel->receiveAvailable(buffer, sizeof(buffer), &handler, 0));  // one receive at a time
+    EXPECT_EQ(-9, channel->receive(buffer, sizeof(buffer), &handler, 0));
+    ASSERT_TRUE(rawWriteAll(peer, "12345", 5));
+    ASSERT_TRUE(handler.waitFor(Event::RECEIVE, 1));
+    EXPECT_EQ(0, handler.events(Event::RECEIVE)[0].code);
+    EXPECT_EQ(5u, handler.events(Event::RECEIVE)[0].length);
+    EXPECT_EQ("12345", handler.events(Event::RECEIVE)[0].data);
+
+    // More than the buffer holds: pieces of at most its length, in order,
+    // and an exact receive goes on where they ended.
+    std::string sent;
+    for (int i = 0; i < 250; ++i) sent += static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(rawWriteAll(peer, sent.data(), sent.size()));
+    std::string got;
+    size_t events = 1;
+    while (got.size() < 200) {
+        ASSERT_EQ(0, channel->receiveAvailable(buffer, sizeof(buffer), &handler, 0));
+        ASSERT_TRUE(handler.waitFor(Event::RECEIVE, ++events));
+        const Event piece = handler.events(Event::RECEIVE).back();
+        ASSERT_EQ(0, piece.code);
+        ASSERT_GE(100u, piece.length);
+        got += piece.data;
+    }
+    ASSERT_EQ(0, channel->receive(buffer, 250 - got.size(), &handler, 0));
+    ASSERT_TRUE(handler.waitFor(Event::RECEIVE, ++events));
+    got += handler.events(Event::RECEIVE).back().data;
+    EXPECT_EQ(sent, got);
+
+    ASSERT_EQ(0, channel->receiveAvailable(buffer, sizeof(buffer), &handler, 0));
+    ::shutdown(peer, SHUT_RDWR);
+    ASSERT_TRUE(handler.waitFor(Event::RECEIVE, ++events));
+    EXPECT_EQ(-10057, handler.events(Event::RECEIVE).back().code);
+    channel->destroy();
+}

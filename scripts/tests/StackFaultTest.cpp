@@ -54,6 +54,12 @@ std::string logs(const LocalStack& stack) {
     return all;
 }
 
+// A mount made by a case, taken away when the case ends however it ends.
+struct Mount {
+    std::string folder;
+    ~Mount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
+};
+
 class StackFaultTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -151,10 +157,7 @@ TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne)
     const std::string journals = stack.file("work/journaling");
     ::mkdir(journals.c_str(), 0700);
     ASSERT_EQ(0, ChildProcess({"/bin/mount", "--bind", journals, journals}, {}, "", stack.file("mount.out")).wait());
-    struct Unmount {
-        std::string folder;
-        ~Unmount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
-    } unmount{journals};
+    Mount unmount{journals};
     ASSERT_EQ(0, ChildProcess({"/bin/mount", "-o", "remount,bind,ro", journals}, {}, "", stack.file("mount.out")).wait())
         << readFile(stack.file("mount.out"));
 
@@ -167,6 +170,34 @@ TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne)
     EXPECT_TRUE(testing_util::eventually([&] { return logs(stack).find("exit status <1>") != std::string::npos; }, 30000));
     stack.stopAgent();
     stack.waitAgent(60000);
+}
+
+// A full disk under the session manager's journals refuses the client's session with the
+// reason instead of leaving it waiting; once space is freed the next client
+// is served. The folder is a small file system the case mounts, so it runs
+// as root only.
+TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) {
+    if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string journals = stack.file("work/journaling");
+    ::mkdir(journals.c_str(), 0700);
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals}, {}, "",
+                              stack.file("mount.out")).wait())
+        << readFile(stack.file("mount.out"));
+    Mount unmount{journals};
+
+    // Filled before the session manager makes its stores.
+    const std::string filler = journals + "/filler";
+    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
+    ASSERT_NE(std::string::npos, readFile(stack.file("dd.out")).find("No space left")) << readFile(stack.file("dd.out"));
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+
+    EXPECT_NE(0, runDiagnostic(stack.file("full.out"))) << readFile(stack.file("full.out"));
+    EXPECT_NE(std::string::npos, readFile(stack.file("full.out")).find("was written at position")) << readFile(stack.file("full.out")) << logs(stack);
+
+    ASSERT_EQ(0, ::unlink(filler.c_str()));
+    EXPECT_EQ(0, runDiagnostic(stack.file("freed.out"))) << readFile(stack.file("freed.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
 }
 
 }  // namespace

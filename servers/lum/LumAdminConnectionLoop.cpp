@@ -1,5 +1,6 @@
 #include "LumAdminConnectionLoop.h"
 
+#include "EpollWakeup.h"
 #include "LumAdminConnectionGate.h"
 #include "LumAdminSocketIo.h"
 #include "LumAdminTaskData.h"
@@ -12,14 +13,12 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -81,25 +80,10 @@ LumAdminConnectionLoop::LumAdminConnectionLoop(LumAdminTaskHandler* workers) : w
 LumAdminConnectionLoop::~LumAdminConnectionLoop() { stop(); }
 
 bool LumAdminConnectionLoop::start() {
-    epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    wakeup_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = wakeup_;
-    if (epoll_ < 0 || wakeup_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeup_, &event) != 0) {
-        const int error = errno;
-        if (epoll_ >= 0) ::close(epoll_);
-        if (wakeup_ >= 0) ::close(wakeup_);
-        epoll_ = wakeup_ = -1;
-        errno = error;
-        return false;
-    }
+    if (!lum::openEpollWithWakeup(epoll_, wakeup_)) return false;
     running_ = true;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error& failure) {
+    if (!lum::startLoopThread(thread_, [this] { run(); })) {
         running_ = false;
-        errno = failure.code().value();
         return false;
     }
     return true;
@@ -111,8 +95,7 @@ void LumAdminConnectionLoop::stop() {
         std::lock_guard<std::mutex> guard(newLock_);
         running_ = false;
     }
-    const uint64_t one = 1;
-    (void)!::write(wakeup_, &one, sizeof one);
+    lum::wake(wakeup_);
     thread_.join();
     takeNewConnections();
     flushAnswers();
@@ -128,8 +111,7 @@ void LumAdminConnectionLoop::add(int socket, Handoff handoff) {
         if (running_) {
             new_.emplace_back(socket, std::move(handoff));
             ++live_;
-            const uint64_t one = 1;
-            (void)!::write(wakeup_, &one, sizeof one);
+            lum::wake(wakeup_);
             return;
         }
     }

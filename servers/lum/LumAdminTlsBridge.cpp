@@ -1,5 +1,6 @@
 #include "LumAdminTlsBridge.h"
 
+#include "EpollWakeup.h"
 #include "LumAdminConnectionGate.h"
 
 #include <log4cxx/logger.h>
@@ -9,14 +10,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
 log4cxx::LoggerPtr logger() {
@@ -99,25 +98,10 @@ bool LumAdminTlsBridge::start() {
     // A peer that goes away mid-write must not end the director.
     struct sigaction current {};
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-    epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    wakeup_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = wakeup_;
-    if (epoll_ < 0 || wakeup_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, wakeup_, &event) != 0) {
-        const int error = errno;
-        if (epoll_ >= 0) ::close(epoll_);
-        if (wakeup_ >= 0) ::close(wakeup_);
-        epoll_ = wakeup_ = -1;
-        errno = error;
-        return false;
-    }
+    if (!lum::openEpollWithWakeup(epoll_, wakeup_)) return false;
     running_ = true;
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error& failure) {
+    if (!lum::startLoopThread(thread_, [this] { run(); })) {
         running_ = false;
-        errno = failure.code().value();
         return false;
     }
     g_active = this;
@@ -128,8 +112,7 @@ void LumAdminTlsBridge::stop() {
     if (!thread_.joinable()) return;
     g_active = nullptr;
     running_ = false;
-    const uint64_t one = 1;
-    (void)!::write(wakeup_, &one, sizeof one);
+    lum::wake(wakeup_);
     thread_.join();
     // Answers the loop wrote before its own stop still reach their peers,
     // within a short bound.
@@ -170,8 +153,7 @@ int LumAdminTlsBridge::wrap(int tlsSocket) {
         new_.push_back(std::move(link));
     }
     ++live_;
-    const uint64_t one = 1;
-    (void)!::write(wakeup_, &one, sizeof one);
+    lum::wake(wakeup_);
     return pair[1];
 }
 

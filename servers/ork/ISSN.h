@@ -146,6 +146,10 @@ public:
     // its tasks is to be warned of now: the first, then one a minute, as a
     // write retried on a full or read-only disk fails every second.
     virtual bool writeFailureWarningDue(int32_t eventId) = 0;
+    // The outcome of a journal or page write of the session or its tasks: a
+    // session whose last write failed refuses new tasks with the reason.
+    virtual void storeWriteFailed(const ACE_CString& reason) = 0;
+    virtual void storeWriteSucceeded() = 0;
 };
 
 #endif

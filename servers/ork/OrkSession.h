@@ -9,6 +9,7 @@
 #include "JournalRecoveryViews.h"
 #include "JournalRetryBackoff.h"
 #include "Queue.h"
+#include "StoreWriteHealth.h"
 #include "WarningPace.h"
 
 #include <ace/CDR_Stream.h>
@@ -177,6 +178,8 @@ public:
     bool isOpen() override;
     void changePagingMode(int32_t mode) override;
     bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
+    void storeWriteFailed(const ACE_CString& reason) override { storeWrites_.failed(reason); }
+    void storeWriteSucceeded() override { storeWrites_.succeeded(); }
 
 private:
     friend class SSNTestAccess;
@@ -192,6 +195,9 @@ private:
     // A numbered Pending task of this session from the submission; raises
     // 0x89007d11 when it has no input.
     void createTask(TaskSubmission* input, Ref<ITask>& task);
+    // Raises 0x89007d69 with the reason while the session's writes fail and
+    // its tasks need writing.
+    void refuseWhileStoreFails();
     void checkAndAddTask(const Ref<ITask>& task, bool addFront);
     // Queues the task and, while the session is Open, offers pending tasks to idle instances.
     void enqueuePendingTask(const Ref<ITask>& task, bool addFront);
@@ -267,6 +273,14 @@ private:
     // killing the session when that fails. Without a client side the
     // creation counts as reported only when markWithoutClient is set.
     void reportCreated(const char* operation, bool markWithoutClient);
+    // Ends the client's side of a session being created with the error's
+    // text, which it returns; called with the lock and a client side.
+    ACE_CString endClientSide(const IVorErrorInfo* error);
+    // A session whose creation is not yet reported and whose journal record
+    // or common data cannot be written is refused to its client with the reason and ended, rather
+    // than leaving the client waiting on a disk that may stay full. False
+    // when the creation was reported already.
+    bool refuseCreation(const IVorErrorInfo* error);
     // Logs a failed store write at WARN with the event (a full store only
     // while the counter is 0), sleeps the back-off, queues the request again
     // at the back and raises the write's error.
@@ -325,6 +339,7 @@ private:
     uint32_t m_id;
     std::recursive_mutex m_lock;
     WarningPaces writeWarnings_;
+    StoreWriteHealth storeWrites_;
     int32_t m_state;
     std::atomic<int32_t> taskIdCounter;
     ResAssociation m_resAssociation;

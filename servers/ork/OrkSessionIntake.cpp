@@ -44,6 +44,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             m_lastActivityTime = ACE_OS::time();
             if (isComplete())
                 vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
+            refuseWhileStoreFails();
             const bool addFront = input && isPriorityTask(input->attributes);
             Ref<ITask> task;
             createTask(input, task);
@@ -69,6 +70,14 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     if (logger()->isDebugEnabled()) dump();
     logFinished("SSN::addTask", m_id, result);
     return result;
+}
+
+void SSN::refuseWhileStoreFails() {
+    // A task that could not be written would be lost in a failure; the
+    // failing write is retried and, once it succeeds, tasks are taken again.
+    ACE_CString reason;
+    if (pagesTaskData() && storeWrites_.failing(reason))
+        vor::throwError(STORE_WRITE_FAILING, "", VOR_LOCATION, {toString(m_id), getApplicationName(), reason});
 }
 
 void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {

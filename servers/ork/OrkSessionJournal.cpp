@@ -114,6 +114,7 @@ void SSN::executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manag
                                 return manager ? manager->queueRequest(Ref<IJournalable>(this), true) : 0;
                             });
     task_store::advanceFullWarnings(ssn_store::journalFullWarnings);
+    storeWrites_.succeeded();
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_journalBackoff.succeeded();

@@ -115,6 +115,7 @@ void SSN::executeOnPage(ISwapImageManager* store) {
                                 return pager ? pager->requestWrite(Ref<IPagable>(this), requestId, true) : 0;
                             });
     task_store::advanceFullWarnings(ssn_store::commonDataPageFullWarnings);
+    storeWrites_.succeeded();
     bool withCommonData = false;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -150,9 +151,7 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
         }
         if (m_core2FEPtr->sessionCreated(Ref<ISSN>(this), attributes) < 0) {
             std::unique_ptr<IVorErrorInfo> error(takeErrorOf(vor::UNKNOWN_EXCEPTION, VOR_LOCATION));
-            reason = errorText(error.get());
-            if (m_core2FEPtr->terminate(reason, error.get()) < 0) delete vor::takeLastError();
-            m_core2FEPtr = nullptr;
+            reason = endClientSide(error.get());
             mustKill = true;
         } else {
             VOR_LOG_ALL(logger(), operation << " Session Created sent to SDK: Session Id: <" << m_id << ">");
@@ -160,6 +159,27 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
         m_sessionCreatedSent = true;
     }
     if (mustKill) killAndHandBack(reason);
+}
+
+ACE_CString SSN::endClientSide(const IVorErrorInfo* error) {
+    const ACE_CString reason = errorText(error);
+    if (m_core2FEPtr->terminate(reason, error) < 0) delete vor::takeLastError();
+    m_core2FEPtr = nullptr;
+    return reason;
+}
+
+bool SSN::refuseCreation(const IVorErrorInfo* error) {
+    ACE_CString reason;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (m_sessionCreatedSent || !m_core2FEPtr) return false;
+        reason = endClientSide(error);
+        m_sessionCreatedSent = true;
+    }
+    LOG4CXX_WARN(logger(), "SSN: session <" << m_id << "> of application <" << getApplicationName().c_str()
+                                            << "> is refused: its store cannot be written: " << reason.c_str());
+    killAndHandBack(reason);
+    return true;
 }
 
 void SSN::killAndHandBack(const ACE_CString& reason) {
@@ -180,8 +200,11 @@ void SSN::onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t
                               const std::function<int32_t()>& requestAgain) {
     std::unique_ptr<IVorErrorInfo> error(takeErrorOf(code, VOR_LOCATION));
     const bool full = vor::messageId(code) == STORE_FULL;
+    const ACE_CString text = errorText(error.get());
+    storeWrites_.failed(text);
+    // A client waiting for its session is told now rather than after the disk has room.
+    if (refuseCreation(error.get())) vor::rethrowError(error.release());
     if (full ? counter.fetch_add(0) == 0 : writeFailureWarningDue(eventId)) {
-        const ACE_CString text = errorText(error.get());
         const ACE_CString id = toString(m_id);
         const ACE_CString& application = getApplicationName();
         LOG4CXX_WARN(logger(), catalogueText(static_cast<uint32_t>(eventId), {id, application, text}).c_str());

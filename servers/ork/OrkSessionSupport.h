@@ -41,6 +41,8 @@ const int32_t TASK_KILLED = static_cast<int32_t>(0x89007d58);           // 32088
 const int32_t TASK_NOT_KILLABLE = static_cast<int32_t>(0x89007d5a);     // 32090
 // A session journal record that does not read back whole.
 const int32_t RECORD_INCOMPLETE = static_cast<int32_t>(0x89007d67);     // 32103
+// A task refused while the session's journal or page writes fail.
+const int32_t STORE_WRITE_FAILING = static_cast<int32_t>(0x89007d69);   // 32105
 
 // The texts of killTask's results (message ids).
 constexpr uint32_t TASK_KILL_ASKED = 32087;

@@ -188,6 +188,9 @@ private:
     // store's error.
     [[noreturn]] void onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
                                      const std::function<int32_t()>& requestAgain);
+    // After a write that succeeded: the full-store streak ends and the
+    // session takes tasks again.
+    void onWriteSucceeded(std::atomic<int32_t>& counter);
     // The journal record's view of the task, in the record's order; the
     // record is written from it and read back into it (OrkTaskJournal.cpp).
     void takeJournalImage(TaskJournalImage& image);

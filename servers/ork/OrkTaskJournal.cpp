@@ -275,7 +275,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
             onWriteFailure(written, JOURNAL_WRITE_FAILED, task_store::journalFullWarnings, [&] {
                 return manager ? manager->queueRequest(Ref<IJournalable>(this), false) : 0;
             });
-        task_store::advanceFullWarnings(task_store::journalFullWarnings);
+        onWriteSucceeded(task_store::journalFullWarnings);
         bool notified = true;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);

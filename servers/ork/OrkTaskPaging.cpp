@@ -161,7 +161,7 @@ void Task::pageOutInput(ISwapImageManager* inputStore) {
     if (result < 0)
         onWriteFailure(result, INPUT_WRITE_FAILED, task_store::inputPageFullWarnings,
                        [&] { return requestPaging(session, INPUT_STORE, WRITE, false); });
-    task_store::advanceFullWarnings(task_store::inputPageFullWarnings);
+    onWriteSucceeded(task_store::inputPageFullWarnings);
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_inputPageId = static_cast<int64_t>(pageId);
@@ -188,7 +188,7 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
     if (result < 0)
         onWriteFailure(result, OUTPUT_WRITE_FAILED, task_store::outputPageFullWarnings,
                        [&] { return requestPaging(session, OUTPUT_STORE, WRITE, false); });
-    task_store::advanceFullWarnings(task_store::outputPageFullWarnings);
+    onWriteSucceeded(task_store::outputPageFullWarnings);
     int64_t inputPageId = NO_PAGE;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -211,15 +211,15 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
 
 void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
                           const std::function<int32_t()>& requestAgain) {
+    Ref<ISSN> session = getSession();
     bool warn = true;
-    if (vor::messageId(code) == STORE_FULL) {
+    if (vor::messageId(code) == STORE_FULL)
         warn = counter.fetch_add(0) == 0;
-    } else {
-        Ref<ISSN> session = getSession();
+    else
         warn = !session || session->writeFailureWarningDue(eventId);
-    }
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, TASK_LOCATION, "", "", vor::ArgList()));
+    if (session) session->storeWriteFailed(errorText(error.get()));
     if (warn) {
         ACE_CString taskId, sessionId, appName;
         describe(taskId, sessionId, appName);
@@ -228,6 +228,12 @@ void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& c
     }
     if (requestAgain() < 0) logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
     vor::rethrowError(error.release());
+}
+
+void Task::onWriteSucceeded(std::atomic<int32_t>& counter) {
+    task_store::advanceFullWarnings(counter);
+    Ref<ISSN> session = getSession();
+    if (session) session->storeWriteSucceeded();
 }
 
 void Task::pageIn(Message which, ISwapImageManager* store) {

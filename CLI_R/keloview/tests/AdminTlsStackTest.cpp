@@ -3,13 +3,12 @@
 // key, and the tools reaching it with the CA, and refused with the reason
 // when they lack it, trust another CA or speak plain HTTP.
 #include "LocalStack.h"
+#include "StackTestHelpers.h"
 #include "ScopedEnv.h"
 #include "TestCertificates.h"
 #include "ToolRun.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <regex>
 
@@ -25,26 +24,11 @@ TEST(AdminTlsStackTest, ToolsReachTheDirectorOnlyOverTlsWithItsCa) {
     ASSERT_TRUE(std::regex_search(layout, found, std::regex("password: (\\S+)"))) << layout;
     const std::string password = found[1].str();
 
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    testing_util::CertificateAuthority ca("stack CA"), other("another CA");
-    ca.writeCertificate(stack.file("conf/ca.pem"));
-    other.writeCertificate(stack.file("conf/other-ca.pem"));
-    ca.issue("localhost", {"DNS:localhost", std::string("DNS:") + host, "IP:127.0.0.1"}, stack.file("conf/lum.pem"),
-             stack.file("conf/lum.key"));
-    const std::string serverSide =
-        "CERTIFICATE=" + stack.file("conf/lum.pem") + ",PRIVATE_KEY=" + stack.file("conf/lum.key") +
-        ",CAFILE=" + stack.file("conf/ca.pem");
+    const std::string serverSide = testing_util::writeAdminTlsFiles(stack);
+    testing_util::CertificateAuthority("another CA").writeCertificate(stack.file("conf/other-ca.pem"));
 
     // The agent's processes, and the stop's own keloclose, inherit the setting.
-    struct AgentStop {
-        testing_util::LocalStack& stack;
-        ~AgentStop() {
-            if (!stack.agentStarted()) return;
-            EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
-            EXPECT_EQ(0, stack.waitAgent()) << stack.agentOutput();
-        }
-    } stop{stack};
+    testing_util::AgentStopAtEnd stop{stack};
     {
         testing_util::ScopedEnv tls("KELO_ADMIN_TLS", serverSide.c_str());
         ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();

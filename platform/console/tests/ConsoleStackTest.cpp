@@ -7,6 +7,7 @@
 #include "Eventually.h"
 #include "FreePort.h"
 #include "LocalStack.h"
+#include "StackTestHelpers.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestCertificates.h"
@@ -314,23 +315,8 @@ TEST(ConsoleTlsTest, ReadsTheDirectorOverTls) {
     const int port = testing_util::freeLoopbackPort();
     std::ofstream(stack.conf(), std::ios::app) << "WEBGUI:" << port << ":localhost:startguiservice\n";
 
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    testing_util::CertificateAuthority ca("stack CA");
-    ca.writeCertificate(stack.file("conf/ca.pem"));
-    ca.issue("localhost", {"DNS:localhost", std::string("DNS:") + host, "IP:127.0.0.1"}, stack.file("conf/lum.pem"),
-             stack.file("conf/lum.key"));
-    const std::string setting = "CERTIFICATE=" + stack.file("conf/lum.pem") + ",PRIVATE_KEY=" +
-                                stack.file("conf/lum.key") + ",CAFILE=" + stack.file("conf/ca.pem");
-    struct AgentStop {
-        testing_util::LocalStack& stack;
-        ~AgentStop() {
-            if (!stack.agentStarted()) return;
-            EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
-            EXPECT_EQ(0, stack.waitAgent()) << stack.agentOutput();
-            for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
-        }
-    } stop{stack};
+    const std::string setting = testing_util::writeAdminTlsFiles(stack);
+    testing_util::AgentStopAtEnd stop{stack};
     {
         testing_util::ScopedEnv tls("KELO_ADMIN_TLS", setting.c_str());
         ASSERT_TRUE(stack.startAgent(60000)) << stack.agentOutput();

@@ -224,7 +224,7 @@ IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequ
         return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
     // The session's owner is the user the token named, not what the client says.
     setSubmissionUser(request.attributes);
-    session = Session::create(OrkFrontEnd::newGuid(), contextId);
+    session = Session::create(OrkFrontEnd::newGuid(), contextId, true);
     tranzo::Channel* channel = referenceChannel();
     const int32_t bound = session ? session->setComm(Ref<Connection>(this), channel) : -1;
     if (channel) channel->release();
@@ -286,6 +286,10 @@ int32_t Connection::sessionCreated(const ACE_CString& contextId, const Ref<ISSN>
     const int32_t found = findApplicationArm(profile_ ? profile_->getApplicationName() : ACE_CString(), arm);
     if (found < 0) return found;
     return setError(SESSION_ANSWER_NOT_SENT, VOR_LOCATION, {id_, toString(sent)});
+}
+
+void Connection::refuseCreation(const ACE_CString& contextId, const IVorErrorInfo* error) {
+    notifyClient("createSession", createSessionFailed(&contextId, error));
 }
 
 void Connection::getSessions() {

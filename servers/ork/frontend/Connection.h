@@ -74,6 +74,9 @@ public:
     // error as the thread's last error (the caller then drops the session).
     int32_t sessionCreated(const ACE_CString& contextId, const Ref<ISSN>& session, const ACE_CString& guid,
                            const AttributeList& attributes);
+    // Answers the client's creation of a session that ended before it was
+    // reported, with the error.
+    void refuseCreation(const ACE_CString& contextId, const IVorErrorInfo* error);
     // Takes the session of that id out of the session table; with expected,
     // only when the entry is that session.
     void removeSession(uint32_t sessionId, const Session* expected = nullptr);

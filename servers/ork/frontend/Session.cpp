@@ -45,15 +45,15 @@ void logFailure(const char* operation, const IVorErrorInfo& error) {
 
 }  // namespace
 
-Ref<Session> Session::create(const ACE_CString& guid, const ACE_CString& contextId) {
-    Ref<Session> session(new (std::nothrow) Session(guid, contextId));
+Ref<Session> Session::create(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation) {
+    Ref<Session> session(new (std::nothrow) Session(guid, contextId, awaitingCreation));
     if (session) session->destroy();  // the constructor's reference: the holder above stays
     return session;
 }
 
-Session::Session(const ACE_CString& guid, const ACE_CString& contextId)
+Session::Session(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation)
     : IVorORK2APISessionClient(nullptr), m_guid(guid), m_context(contextId), m_id(0), m_channel(nullptr),
-      m_proxi(nullptr), m_stub(nullptr), m_terminatePending(false) {}
+      m_proxi(nullptr), m_stub(nullptr), m_terminatePending(false), m_awaitingCreation(awaitingCreation) {}
 
 Session::~Session() {
     cleanComm();

@@ -34,8 +34,9 @@ class Session : public IVorAPI2ORKSession::CallCompletionImp,
                 public IVorORK2APISessionClient,
                 public IVorCore2FrontEndSession {
 public:
-    // A new session with no connection, held by the returned reference only.
-    static Ref<Session> create(const ACE_CString& guid, const ACE_CString& contextId);
+    // A new session with no connection, held by the returned reference only;
+    // awaitingCreation when its client waits for the session's creation.
+    static Ref<Session> create(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation = false);
 
     using IVorAPI2ORKSession::CallCompletionImp::destroy;
 
@@ -92,7 +93,7 @@ public:
     void resume() override;
 
 protected:
-    Session(const ACE_CString& guid, const ACE_CString& contextId);
+    Session(const ACE_CString& guid, const ACE_CString& contextId, bool awaitingCreation);
     ~Session() override;
 
 private:
@@ -114,6 +115,9 @@ private:
     tranzo::Stub* m_stub;
     bool m_terminatePending;
     ACE_CString m_terminateReason;
+    // Whether the client waits for the session's creation: an end is then
+    // answered as a failed creation.
+    bool m_awaitingCreation;
     std::recursive_mutex m_lock;
 };
 

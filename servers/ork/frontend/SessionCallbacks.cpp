@@ -26,7 +26,9 @@ int32_t Session::sessionCreated(const Ref<ISSN>& session, const AttributeList& a
         Guard guard(m_lock);
         if (!m_connection) vor::throwError(FRONT_END_LOCK, "", VOR_LOCATION);
         connected = true;
-        return m_connection->sessionCreated(m_context, session, m_guid, attributes);
+        const int32_t sent = m_connection->sessionCreated(m_context, session, m_guid, attributes);
+        if (sent >= 0) m_awaitingCreation = false;
+        return sent;
     });
     if (result < 0 && connected) {
         // Left after m_lock is released: the session table's lock is never
@@ -98,6 +100,12 @@ int32_t Session::terminate(const ACE_CString& reason, const IVorErrorInfo* error
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         const VorErrorInfo empty(0, "", "", "", vor::ArgList());
         Guard guard(m_lock);
+        if (m_awaitingCreation && m_connection) {
+            m_awaitingCreation = false;
+            m_connection->refuseCreation(m_context, error ? error : &empty);
+            releaseNow = true;
+            return 0;
+        }
         const bool proxied = m_proxi != nullptr;
         const int sent = proxied ? IVorORK2APISessionClient::terminate(&reason, error ? error : &empty) : -9;
         // Sent: the session is released once the message has been written.

@@ -387,6 +387,8 @@ public:
     }
     static ACE_Time_Value pendingTime(SSN& session) { return session.m_pendingTime; }
     static void setCommonDataCookie(SSN& session, int64_t cookie) { session.m_commonDataCookie = cookie; }
+    // As if the client had been told of the session: a failed write is then retried, not refused.
+    static void markAnnounced(SSN& session) { session.m_sessionCreatedSent = true; }
     static bool holdsCommonData(SSN& session) {
         std::lock_guard<std::recursive_mutex> guard(session.m_lock);
         return session.m_commonData != nullptr;

@@ -239,6 +239,7 @@ TEST_F(SessionJournalTest, AFullJournalIsWarnedAboutOnceAndTheWriteGoesBack) {
     ASSERT_TRUE(events.ok);
     LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
     Ref<SSN> session = durable();
+    SSNTestAccess::markAnnounced(*session);
     arm->journal->writes.clear();
     lookup.store->writeResult = code(0x890088bc);
     EXPECT_EQ(code(0x890088bc), session->onJournal(&lookup, arm->journal.get()));
@@ -254,6 +255,20 @@ TEST_F(SessionJournalTest, AFullJournalIsWarnedAboutOnceAndTheWriteGoesBack) {
     EXPECT_EQ(1, ssn_store::journalFullWarnings.load());
     EXPECT_EQ(0, ssn_store::commonDataPageFullWarnings.load()) << "paging counts on its own";
     EXPECT_TRUE(frontEnd->created.empty());
+}
+
+// A session its client still waits for is refused with the reason when its
+// journal record cannot be written, instead of being retried while the client waits.
+TEST_F(SessionJournalTest, AJournalThatCannotBeWrittenRefusesTheSessionBeingCreated) {
+    Ref<SSN> session = durable();
+    arm->journal->writes.clear();
+    lookup.store->writeResult = code(0x890088bc);
+    EXPECT_EQ(code(0x890088bc), session->onJournal(&lookup, arm->journal.get()));
+    EXPECT_EQ(SessionAborted, session->getState());
+    ASSERT_EQ(1u, frontEnd->terminated.size());
+    EXPECT_EQ(code(0x890088bc), frontEnd->terminated[0].code);
+    EXPECT_TRUE(frontEnd->created.empty());
+    EXPECT_TRUE(arm->journal->writes.empty()) << "not written again";
 }
 
 TEST_F(SessionJournalTest, ARemovedSessionIsNeverWrittenAgain) {

@@ -105,6 +105,7 @@ TEST_F(SessionPagingTest, AFullStoreIsWarnedAboutOnceAndTheWriteGoesBack) {
     LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
     lookup.store->writeResult = code(0x890088bc);
     Ref<SSN> session = withCommonData(1);
+    SSNTestAccess::markAnnounced(*session);
     EXPECT_EQ(code(0x890088bc), session->onPage(&lookup));
     EXPECT_EQ(code(0x890088bc), session->onPage(&lookup));
     EXPECT_EQ((std::vector<std::string>{"The common data of session 1 of application app1 could not be written: The "
@@ -128,7 +129,9 @@ TEST_F(SessionPagingTest, TheWarningsComeBackAfter999GoodWrites) {
     LogCollector log("ork.orkcore.SSN", log4cxx::Level::getWarn());
     auto pageOut = [this](bool full) {
         lookup.store->writeResult = full ? code(0x890088bc) : 0;
-        return withCommonData(1)->onPage(&lookup);
+        Ref<SSN> session = withCommonData(1);
+        SSNTestAccess::markAnnounced(*session);
+        return session->onPage(&lookup);
     };
     EXPECT_NE(0, pageOut(true));
     EXPECT_EQ(1, ssn_store::commonDataPageFullWarnings.load());

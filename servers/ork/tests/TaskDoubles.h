@@ -13,6 +13,7 @@
 #include "RecordingJournal.h"
 #include "RecordingPager.h"
 #include "VorException.h"
+#include "StoreWriteHealth.h"
 #include "WarningPace.h"
 
 #include <ace/Message_Block.h>
@@ -228,6 +229,9 @@ public:
     bool isOpen() override { return true; }
     void changePagingMode(int32_t) override {}
     bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
+    void storeWriteFailed(const ACE_CString& reason) override { storeWrites.failed(reason); }
+    void storeWriteSucceeded() override { storeWrites.succeeded(); }
+    StoreWriteHealth storeWrites;
 
 private:
     uint32_t id_;

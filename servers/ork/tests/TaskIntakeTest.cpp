@@ -80,19 +80,25 @@ TEST_F(TaskIntakeTest, ARefusedSubmissionIsNotAcknowledgedAndItsInputIsFreed) {
         const char* name;
         bool closed;
         bool withInput;
+        const char* storeFailure;  // the reason of a failing journal or page write
         int32_t code;
         std::vector<std::string> arguments;
     } cases[] = {
-        {"closed session", true, true, code(0x89007d15), {"7", "Closed"}},
-        {"no input", false, false, code(0x89007d11), {"7"}},
+        {"closed session", true, true, nullptr, code(0x89007d15), {"7", "Closed"}},
+        {"no input", false, false, nullptr, code(0x89007d11), {"7"}},
+        {"failing store", false, true, "No space left on device", code(0x89007d69),
+         {"7", "app1", "No space left on device"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        session = create(Request(), 7);
+        Request request;
+        request.pagingMode = c.storeFailure ? 1 : 0;
+        session = create(request, 7);
         frontEnd->calls.clear();
         if (c.closed) {
             ASSERT_EQ(0, session->setEndOfTask());
         }
+        if (c.storeFailure) session->storeWriteFailed(c.storeFailure);
         bool freed = false;
         TaskSubmission* input = new TaskSubmission();
         if (c.withInput) input->input = new WatchedBlock(freed);
@@ -103,6 +109,8 @@ TEST_F(TaskIntakeTest, ARefusedSubmissionIsNotAcknowledgedAndItsInputIsFreed) {
         EXPECT_EQ(c.arguments, error.arguments);
         EXPECT_EQ(c.withInput, freed);
         EXPECT_TRUE(frontEnd->calls.empty()) << "neither acknowledged nor scheduled";
+        // A write that succeeds again lets the session take tasks.
+        if (c.storeFailure) session->storeWriteSucceeded();
         EXPECT_EQ(c.closed ? 0u : 1u, submit(session.get())) << "a refusal uses no id";
     }
 }

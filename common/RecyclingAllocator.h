@@ -1,0 +1,29 @@
+#ifndef COMMON_RECYCLINGALLOCATOR_H
+#define COMMON_RECYCLINGALLOCATOR_H
+
+#include <ace/Malloc_Allocator.h>
+
+#include <cstddef>
+
+// An ACE allocator for the blocks made and freed once per message (CDR
+// buffers, data blocks, message blocks): small requests come from recycled
+// blocks of a few power-of-two sizes, so a burst of messages does not pay
+// the C heap per block, nor its locks when one thread allocates and another
+// frees. Larger requests go to the C heap. Every block carries a small
+// header saying where it goes back.
+class RecyclingAllocator : public ACE_New_Allocator {
+public:
+    // The largest request served from recycled blocks.
+    static const size_t LARGEST_RECYCLED = 16 * 1024 - 16;
+
+    void* malloc(size_t bytes) override;
+    void* calloc(size_t bytes, char fill = '\0') override;
+    void* calloc(size_t count, size_t elementSize, char fill = '\0') override;
+    void free(void* block) override;
+
+    // One process-wide instance, never deleted (blocks may come back during
+    // static tear-down).
+    static RecyclingAllocator* instance();
+};
+
+#endif

@@ -1,0 +1,99 @@
+#include "RecyclingAllocator.h"
+#include "ZeroFilledAllocator.h"
+
+#include <ace/CDR_Stream.h>
+#include <ace/Message_Block.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each size once, written to the last byte and freed: recycled sizes, the
+// edge between recycled and heap blocks, and large ones; every block 16-byte
+// aligned for CDR.
+TEST(RecyclingAllocatorTest, ServesEverySizeAligned) {
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    const size_t sizes[] = {1, 48, 49, 1048, 2032, 2033, RecyclingAllocator::LARGEST_RECYCLED,
+                            RecyclingAllocator::LARGEST_RECYCLED + 1, 1024 * 1024};
+    for (size_t bytes : sizes) {
+        for (int round = 0; round < 3; ++round) {
+            char* block = static_cast<char*>(allocator->malloc(bytes));
+            ASSERT_NE(nullptr, block) << bytes;
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % 16) << bytes;
+            std::memset(block, 0x5a, bytes);
+            allocator->free(block);
+        }
+    }
+}
+
+TEST(RecyclingAllocatorTest, ZeroBytesNullAndOverflow) {
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    EXPECT_EQ(nullptr, allocator->malloc(0));
+    EXPECT_EQ(nullptr, allocator->calloc(SIZE_MAX / 2, size_t(4)));
+    EXPECT_EQ(nullptr, allocator->malloc(SIZE_MAX - 4));
+    allocator->free(nullptr);
+}
+
+// A recycled block carries the bytes of its last user: the zero-filling
+// allocator must still hand out zeros, since its bytes go to peers.
+TEST(RecyclingAllocatorTest, ZeroFilledBlocksAreZeroAfterReuse) {
+    ZeroFilledAllocator* allocator = ZeroFilledAllocator::instance();
+    for (size_t bytes : {size_t(40), size_t(1000), size_t(100000)}) {
+        for (int round = 0; round < 70; ++round) {
+            unsigned char* block = static_cast<unsigned char*>(allocator->malloc(bytes));
+            ASSERT_NE(nullptr, block);
+            for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(0, block[i]) << bytes << " byte " << i;
+            std::memset(block, 0xab, bytes);
+            allocator->free(block);
+        }
+    }
+    char* filled = static_cast<char*>(allocator->calloc(size_t(10), size_t(3), '#'));
+    ASSERT_NE(nullptr, filled);
+    EXPECT_EQ(std::string(30, '#'), std::string(filled, 30));
+    allocator->free(filled);
+}
+
+// The pattern of a burst of calls: one thread makes the blocks (a CDR
+// stream's message block, data block and buffer), another frees them, and
+// both threads end while blocks wait in their caches.
+TEST(RecyclingAllocatorTest, BlocksMadeOnOneThreadAndFreedOnAnother) {
+    const int COUNT = 20000;
+    std::vector<ACE_Message_Block*> made(COUNT, nullptr);
+    std::thread maker([&] {
+        for (int i = 0; i < COUNT; ++i) {
+            ACE_OutputCDR out(size_t(64 + i % 3000), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN,
+                              ZeroFilledAllocator::instance(), RecyclingAllocator::instance(),
+                              RecyclingAllocator::instance());
+            out.write_long(i);
+            made[i] = out.begin()->duplicate();
+        }
+    });
+    maker.join();
+    int wrong = 0;
+    std::thread freer([&] {
+        for (int i = 0; i < COUNT; ++i) {
+            ACE_CDR::Long value = -1;
+            std::memcpy(&value, made[i]->rd_ptr(), sizeof(value));
+            if (value != i) ++wrong;
+            ACE_Message_Block::release(made[i]);
+        }
+    });
+    freer.join();
+    EXPECT_EQ(0, wrong);
+    for (int i = 0; i < COUNT; ++i) {
+        ACE_OutputCDR out(size_t(64 + i % 3000), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+                          RecyclingAllocator::instance(), RecyclingAllocator::instance());
+        out.write_long(i);
+        ACE_InputCDR in(out);
+        ACE_CDR::Long back = -1;
+        ASSERT_TRUE(in.read_long(back));
+        ASSERT_EQ(i, back);
+    }
+}
+
+}  // namespace

@@ -201,7 +201,8 @@ public:
     // A session is never a reconnect host: 0x86004E38.
     void registerForReconnect(IReconnectDescriptor* descriptor) override;
     // Moves to the descriptor's physical connection under the instance name
-    // "SINST", registers again, re-targets every pending action.
+    // "SINST", registers again, re-targets every pending action, then
+    // confirms the results taken meanwhile.
     void reconnectSuccessful(IReconnectHost* host, IReconnectDescriptor* descriptor) override;
     // The reconnection failed for good: the session ends with 0x86004E73,
     // its pending actions and waiting fetches fail (0x86004E70) and a

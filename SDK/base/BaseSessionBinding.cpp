@@ -86,6 +86,9 @@ void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* des
         }
     }
     setIsReconnecting(false);
+    // Results taken while disconnected were not confirmed (nothing could be
+    // sent): confirmed now, or the manager would hold and resend them.
+    if (!tasksToConfirm().empty()) triggerConfirmationOfTasks();
 }
 
 void BaseSession::detachFromConnection() {

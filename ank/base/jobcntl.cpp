@@ -27,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <strings.h>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,10 @@ struct Job {
     std::atomic<int> pipe{-1};
     std::vector<int> processes;
     double totals[4] = {0, 0, 0, 0};  // user, system, memory, swap
+    // The times last seen of each member whose parent is outside the job
+    // (reparented when its parent ended): it is reaped outside the job, so
+    // no member's times will hold it. Moved to the totals once, when it ends.
+    std::map<int, std::pair<double, double>> unreapedTimes;
 };
 
 Job job;
@@ -86,6 +92,28 @@ void reapRoot() {
                     job.rootPid, status);
 }
 
+// The root is left out: its wait gives its times.
+void rememberUnreapedTimes(const std::vector<int>& now) {
+    for (int pid : now) {
+        if (pid == job.rootPid) continue;
+        int parent = 0;
+        double user = 0, system = 0;
+        if (!getMemberTimes_(pid, &parent, &user, &system)) continue;
+        if (std::find(now.begin(), now.end(), parent) != now.end())
+            job.unreapedTimes.erase(pid);
+        else
+            job.unreapedTimes[pid] = {user, system};
+    }
+}
+
+void countUnreapedTimes(int pid) {
+    auto found = job.unreapedTimes.find(pid);
+    if (found == job.unreapedTimes.end()) return;
+    job.totals[0] += found->second.first;
+    job.totals[1] += found->second.second;
+    job.unreapedTimes.erase(found);
+}
+
 int jobProcCrtEvt(int pid, bool stopped) {
     job.processes.push_back(pid);
     if (tracing()) logMessage_(LOG_DEBUG3, "jobProcCrtEvt: A new process is created: pid=%d tid=%d", pid, pid);
@@ -110,14 +138,18 @@ int jobProcExtEvt(int pid) {
 bool jobPass() {
     reapRoot();
     const std::vector<int> now = members();
+    rememberUnreapedTimes(now);
     const bool stopped = job.state == JOB_STOPPED;
     for (int pid : now)
         if (std::find(job.processes.begin(), job.processes.end(), pid) == job.processes.end())
             jobProcCrtEvt(pid, stopped);
     bool finished = false;
     const std::vector<int> known = job.processes;
-    for (int pid : known)
-        if (std::find(now.begin(), now.end(), pid) == now.end() && jobProcExtEvt(pid) == 1) finished = true;
+    for (int pid : known) {
+        if (std::find(now.begin(), now.end(), pid) != now.end()) continue;
+        countUnreapedTimes(pid);
+        if (jobProcExtEvt(pid) == 1) finished = true;
+    }
     if (job.processes.empty() && job.rootReaped) finished = true;
     if (finished) job.state = JOB_FINISHED;
     return finished;
@@ -221,6 +253,7 @@ extern "C" void* jobCntlThrd(void* startRecord) {
     job.rootReaped = false;
     job.rootStatus = 0;
     job.processes.clear();
+    job.unreapedTimes.clear();
     std::fill(std::begin(job.totals), std::end(job.totals), 0.0);
     job.jobId = record->jobId;
     char account[512];

@@ -23,6 +23,7 @@ namespace {
 const char* const kModule = "jobobject";
 
 struct ProcStat {
+    int parent = 0;
     int session = -1;
     char state = 0;
     unsigned long long cpuUser = 0;   // own plus reaped children's, ticks
@@ -52,6 +53,7 @@ bool readStat(int pid, ProcStat& out) {
     if (std::sscanf(rest + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld %*d %*d %d", &state,
                     &ppid, &pgrp, &session, &ut, &st, &cut, &cst, &threads) != 9)
         return false;
+    out.parent = ppid;
     out.session = session;
     out.state = state;
     out.cpuUser = ut + static_cast<unsigned long long>(cut > 0 ? cut : 0);
@@ -165,6 +167,17 @@ extern "C" int getJobRusage_(qrtJobObject* job, struct rusage* usage) {
     usage->ru_stime.tv_sec = s.tv_sec;
     usage->ru_stime.tv_usec = s.tv_usec;
     usage->ru_maxrss = static_cast<long>(peakBytes);
+    return 1;
+}
+
+extern "C" int getMemberTimes_(int pid, int* parentPid, double* userSeconds, double* systemSeconds) {
+    ANK_ASSERT(parentPid && userSeconds && systemSeconds, kModule);
+    ProcStat stat;
+    if (!readStat(pid, stat)) return 0;
+    static const double perSecond = sysconf(_SC_CLK_TCK) > 0 ? static_cast<double>(sysconf(_SC_CLK_TCK)) : 100.0;
+    *parentPid = stat.parent;
+    *userSeconds = static_cast<double>(stat.cpuUser) / perSecond;
+    *systemSeconds = static_cast<double>(stat.cpuSystem) / perSecond;
     return 1;
 }
 

@@ -34,6 +34,10 @@ int getJRusageForJobObject_(int pid, qrtJobObject* job, JobRusage* usage);
 // Linux adaptation: the members' own times plus the times of the children
 // they reaped; maxrss is the sum of the members' peak resident sizes.
 int getJobRusage_(qrtJobObject* job, struct rusage* usage);
+// One process's times as the job's usage counts them (its own plus those of
+// the children it reaped, in seconds) and its parent's id; 1, or 0 when the
+// process is gone.
+int getMemberTimes_(int pid, int* parentPid, double* userSeconds, double* systemSeconds);
 // Whole seconds, one more when the microseconds reach 500000.
 int roundedSeconds_(const struct timeval* time);
 // {assigned, listed, ids...}; free with freePidList_. None on failure.

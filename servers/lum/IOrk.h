@@ -51,6 +51,9 @@ public:
     virtual int32_t recordLogLevel(const ACE_CString& loggerName, int32_t level) = 0;
     virtual bool isConsumerRegistered() = 0;
     virtual int32_t profileAccepted() = 0;
+    // The manager refused a disable or shut-down it was sent: it keeps
+    // serving, so the handle stops waiting for it to go.
+    virtual int32_t shutdownRefused() = 0;
     virtual bool isWorkloadPending() = 0;
 };
 

@@ -129,6 +129,12 @@ int32_t Ork::profileAccepted() {
     return state_.load()->profileAccepted(*this);
 }
 
+int32_t Ork::shutdownRefused() {
+    logEvent("Ork::shutdownRefused");
+    Guard guard(stateLock_);
+    return state_.load()->shutdownRefused(*this);
+}
+
 int32_t Ork::request(Ref<ISdkConnectionContext> context) {
     logEvent("Ork::request");
     Guard guard(stateLock_);

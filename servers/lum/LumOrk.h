@@ -82,6 +82,7 @@ public:
     int32_t recordLogLevel(const ACE_CString& loggerName, int32_t level) override;
     bool isConsumerRegistered() override;
     int32_t profileAccepted() override;
+    int32_t shutdownRefused() override;
     bool isWorkloadPending() override;
 
     // The cap on the shut-down time-out in seconds; -1 for none.

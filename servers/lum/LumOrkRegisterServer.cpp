@@ -179,6 +179,14 @@ void OrkRegisterServer::answer(const char* method, const ACE_CString& clientId, 
     if (manager_->adminAnswer(clientId, orkId, count, payload, error) < 0) delete vor::takeLastError();
 }
 
+void OrkRegisterServer::refusal(const char* method, const ACE_CString& clientId, const ACE_CString& orkId,
+                                const IVorErrorInfo* error) {
+    answer(method, clientId, orkId, 0, nullptr, error);
+    if (getState() != 0 || !manager_->isRegisteredOn(orkId, this)) return;
+    if (Ref<IOrk> ork = manager_->findOrk(orkId))
+        if (ork->shutdownRefused() < 0) delete vor::takeLastError();
+}
+
 void OrkRegisterServer::getAppInfoResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
                                        corvCDRMarshal::Owned<AppOutput> appOutput) {
     answer("getAppInfoResp", clientId, orkId, 0, appOutput.get(), nullptr);
@@ -270,7 +278,7 @@ void OrkRegisterServer::disableAppResp(Callback, const ACE_CString& clientId, co
 
 void OrkRegisterServer::disableAppRespFailed(Callback, const ACE_CString& clientId, const ACE_CString& orkId,
                                              Error errorInfo) {
-    answer("disableAppRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
+    refusal("disableAppRespFailed", clientId, orkId, errorInfo.get());
 }
 
 void OrkRegisterServer::shutdownAppResp(Callback, const ACE_CString& clientId, const ACE_CString& orkId) {
@@ -286,7 +294,7 @@ void OrkRegisterServer::shutdownAppRespFailed(Callback, const ACE_CString& clien
                                                                  << ", error: " << errorName(errorInfo.get()));
         return;
     }
-    answer("shutdownAppRespFailed", clientId, orkId, 0, nullptr, errorInfo.get());
+    refusal("shutdownAppRespFailed", clientId, orkId, errorInfo.get());
 }
 
 // ---- application answers ---------------------------------------------------

@@ -102,6 +102,9 @@ private:
     // Sends the profile of every application whose handle has the ork id.
     void sendProfiles(IOrkRegisterRespClient& sender, const ACE_CString& orkId);
     void sendCleanupList(IOrkRegisterRespClient& sender);
+    // A refused disable or shut-down: answer, then the handle is told its
+    // manager refused to go.
+    void refusal(const char* method, const ACE_CString& clientId, const ACE_CString& orkId, const IVorErrorInfo* error);
     // An administration answer: its DEBUG line, the channel check, then the
     // registry's adminAnswer.
     void answer(const char* method, const ACE_CString& clientId, const ACE_CString& orkId, int32_t count,

@@ -95,6 +95,8 @@ Ref<IOrkConnection> OrkState::getOrkConnection(Ork&) { return Ref<IOrkConnection
 
 int32_t OrkState::profileAccepted(Ork&) { return ignore("OrkState::profileAccepted()", "profileAccepted"); }
 
+int32_t OrkState::shutdownRefused(Ork&) { return ignore("OrkState::shutdownRefused()", "shutdownRefused"); }
+
 int32_t OrkState::timeOut(Ork&) { return ignore("Ork::timeOut()", "timeOut"); }
 
 int32_t OrkState::provision(Ork&) { return ignore("OrkState::provision()", "provision"); }

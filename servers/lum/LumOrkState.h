@@ -29,7 +29,7 @@ class Ork;
 // - getTimeout: 0 (no timer); getOrkConnection: null;
 // - allocate: the grant goes back to the orchestration layer at once;
 // - request: a client connect is held until the manager is up or failed;
-// - profileAccepted, timeOut, provision, run, restart, release, unregister:
+// - profileAccepted, shutdownRefused, timeOut, provision, run, restart, release, unregister:
 //   an "Ignoring ork <...> request on state: " line at DEBUG, nothing else.
 class OrkState {
 public:
@@ -40,6 +40,7 @@ public:
     virtual int32_t disableApp(Ork& ork, const ACE_CString& requesterId, const ACE_CString& appName,
                                bool& forwarded);
     virtual int32_t profileAccepted(Ork& ork);
+    virtual int32_t shutdownRefused(Ork& ork);
     virtual int32_t registerConsumer(Ork& ork);
     virtual int32_t realloc(Ork& ork, bool keepRunning);
     // Seconds of the state's timer; below 1 means none. Raises when the

@@ -2,6 +2,7 @@
 
 #include "LumOrk.h"
 #include "LumOrkStateResourceAllocated.h"
+#include "LumOrkStateRunning.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
 
@@ -66,6 +67,21 @@ int32_t OrkStateShuttingDown::realloc(Ork& ork, bool) {
     return VOR_GUARDED([&]() -> int32_t {
         ork.setResourceReusable(false);
         return OrkStateShuttingDown::restart(ork, true);
+    });
+}
+
+int32_t OrkStateShuttingDown::shutdownRefused(Ork& ork) {
+    return VOR_GUARDED([&]() -> int32_t {
+        if (!ork.isResourceReusable() || !ork.getConnection())
+            return waitForDisconnect(ork, "OrkState::shutdownRefused()", getName());
+        Ref<IApplication> application = ork.getApplication();
+        ork.setConsumerWanted(true);
+        ork.setPreStart(application && application->isPreStartApplication());
+        ork.setWorkloadPending(application && application->isSaveWorkload());
+        ork.changeState(OrkStateRunning::instance());
+        // Clients that came meanwhile are served by the manager that stayed.
+        ork.replyPendingConnects(nullptr);
+        return 0;
     });
 }
 

@@ -25,6 +25,10 @@ public:
     int32_t restart(Ork& ork, bool releaseFirst) override;
     // Logs that the handle waits for the manager to disconnect.
     int32_t release(Ork& ork) override;
+    // The manager refused to go: Running again, with the consumer and the
+    // application's flags taken back, and the clients held meanwhile get its
+    // URL; unless the slot was reclaimed (the reclaim's shut-down stands).
+    int32_t shutdownRefused(Ork& ork) override;
     int32_t unregister(Ork& ork) override;
     Ref<IOrkConnection> getOrkConnection(Ork& ork) override;
     const char* getName() const override { return "Shutting down"; }

@@ -327,6 +327,28 @@ TEST_F(SessionReconnectionTest, TheSameManagerBackKeepsTheSessionsItKnows) {
     EXPECT_EQ(2u, managerLinesAtLeast("session-init ", 2).size());
 }
 
+// A result taken while the manager was away cannot be confirmed then; the
+// confirmation goes to the manager as soon as the session is back, without
+// waiting for another fetch, and nothing is left to confirm.
+TEST_F(SessionReconnectionTest, AResultTakenWhileDisconnectedIsConfirmedOnceTheSessionIsBack) {
+    useLimits("3", "1");
+    steer("next-session 3");
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session, "s3"));
+    push(session, 60);
+    ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 1; }));
+    const int port = manager_->port();
+    stopManager();
+    ASSERT_TRUE(eventually([&] { return !session->getIsConnected(); }, 60000));
+    EXPECT_EQ(std::vector<std::string>{"60"}, fetch(session, 1, 0).ids);
+    EXPECT_EQ(std::vector<uint32_t>{60}, session->tasksToConfirm());
+
+    manager_.reset(new kelo_test::StandIn("manager", "", port, {{"STANDIN_SESSIONS", "3"}}));
+    ASSERT_TRUE(eventually([&] { return !session->getIsReconnecting() && session->getIsConnected(); }, 60000));
+    EXPECT_EQ(std::vector<std::string>{"60"}, awaitConfirmations(session, 1));
+    EXPECT_TRUE(eventually([&] { return session->tasksToConfirm().empty(); }));
+}
+
 // Nobody answers any more: a waiting request fails naming its action, a
 // callback session is told the client was disconnected, and the connection
 // stays, ready to try again.

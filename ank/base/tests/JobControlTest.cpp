@@ -128,6 +128,35 @@ TEST_F(JobControl, UsageOfThreeProcessesAnnounces104Bytes) {
     EXPECT_EQ(procGetRusage_(getpid(), &usage, 0), -1);
 }
 
+// A member whose parent left the job (here the subshell that started it and
+// ended at once) is reaped outside the job: the times it spent stay in the
+// job's usage after it ended, counted once.
+TEST_F(JobControl, AnEndedMemberThatNoMemberReapedKeepsItsTimesInTheUsage) {
+    start("(sh -c 'i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); done; exec sleep 30' &); exec sleep 30", 2);
+    const std::vector<int> now = members(root);
+    const int orphan = now[0] == root ? now[1] : now[0];
+    ASSERT_TRUE(eventually([&] { return processName(orphan) == "sleep"; }));
+    int parent = 0;
+    double user = 0, system = 0;
+    ASSERT_EQ(getMemberTimes_(orphan, &parent, &user, &system), 1);
+    ASSERT_EQ(std::count(now.begin(), now.end(), parent), 0);
+    ASSERT_GE(user, 1.0);
+    // The control thread looks at the members once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    ASSERT_EQ(kill(orphan, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return members(root).size() == 1; }));
+    const int spent = static_cast<int>(user);
+    JobRusage usage{};
+    EXPECT_TRUE(eventually([&] {
+        freeJobRusage_(&usage);
+        usage = JobRusage{};
+        return procGetRusage_(getpid(), &usage, SIGCNTL_JOB_PIPE) == 0 && usage.utime >= spent;
+    })) << usage.utime << " of " << user;
+    EXPECT_LE(usage.utime, spent + 1);
+    freeJobRusage_(&usage);
+}
+
 TEST_F(JobControl, ProcessCreatedWhileStoppedIsStopped) {
     start("while :; do sleep 2; done", 2);
     const std::vector<int> before = members(root);

@@ -21,6 +21,14 @@ inline char processState(int pid) {
     return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
+// The command name of /proc/<pid>/comm (empty when the process is gone).
+inline std::string processName(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 // Waits (up to a minute, for a loaded machine) until check() holds.
 template <typename Check>
 bool eventually(Check check) {

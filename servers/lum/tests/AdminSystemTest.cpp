@@ -99,7 +99,8 @@ TEST_F(SystemAdminTest, ShutDownOfApplicationsWithoutManagersEndsTheDirector) {
 
 // A running session manager is asked to shut its application down; its
 // failure is the fault, every application stays usable and the director
-// serves on; once it agrees the director ends.
+// serves on, the manager still its application's (a re-registration asks it
+// to disable first); once it agrees the director ends.
 TEST_F(SystemAdminTest, ShutDownWaitsForTheSessionManagers) {
     startDirector();
     auto ork = runSessionManager("a1", "/X");
@@ -108,7 +109,9 @@ TEST_F(SystemAdminTest, ShutDownWaitsForTheSessionManagers) {
     EXPECT_EQ("32009:" + text(25229) + " : " + text(32009, {"9"}), faultOf(ask(SHUT_DOWN)));
     EXPECT_EQ("a1", argsOf(*ork, "shutdownApp")["app"]);
     EXPECT_TRUE(serving());
+    ASSERT_EQ(0, ork->command("script disableApp ok"));
     EXPECT_TRUE(emptyAnswer(ask(reregisterBody({"a1"})), "lumReregisterAppResponse")) << log();
+    EXPECT_EQ("a1", argsOf(*ork, "disableApp")["app"]);
     ASSERT_EQ(0, ork->command("script shutdownApp ok"));
     EXPECT_NE(std::string::npos, ask(SHUT_DOWN).find("<kelo:lumShutDownResponse"));
     expectEnded(0);

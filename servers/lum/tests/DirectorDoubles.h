@@ -59,6 +59,7 @@ public:
     int32_t recordLogLevel(const ACE_CString&, int32_t) override { return 0; }
     bool isConsumerRegistered() override { return consumerRegistered_; }
     int32_t profileAccepted() override { return event("profileAccepted"); }
+    int32_t shutdownRefused() override { return event("shutdownRefused"); }
     bool isWorkloadPending() override { return false; }
 
     // The events in order ("request", "allocate", ...; "realloc:<keep>:<running>:<timeout>").

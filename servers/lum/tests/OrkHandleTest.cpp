@@ -500,6 +500,44 @@ TEST_F(OrkHandleTest, AClientWaitingWhileShuttingDownGetsANewManager) {
     EXPECT_EQ(1u, ork->pendingConnectCount());
 }
 
+// A manager that refuses the disable or shut-down it was sent keeps serving:
+// its handle is Running again, no timer stops its container, the client that
+// came meanwhile gets its URL, and a later disable is sent again. A refusal
+// after a reclaim changes nothing: the reclaimed slot must still be freed.
+TEST_F(OrkHandleTest, ARefusedShutDownLeavesTheHandleRunningNotShuttingDown) {
+    for (const bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disable" : "shutdown");
+        Ref<Ork> ork = handleIn(OrkStateRunning::instance(), withOrk("", "r"));
+        const ACE_CString app = appNameOf(*ork).c_str();
+        bool forwarded = false;
+        ASSERT_EQ(0, disable ? ork->disableApp("admin", app, forwarded) : ork->shutdownApp("admin", app, forwarded));
+        ASSERT_TRUE(forwarded);
+        ASSERT_STREQ("Shutting down", ork->getState()->getName());
+        Ref<RecordingContext> client(new RecordingContext);
+        EXPECT_EQ(0, ork->request(Ref<ISdkConnectionContext>(client.get())));
+
+        EXPECT_EQ(0, ork->shutdownRefused());
+        EXPECT_STREQ("Running", ork->getState()->getName());
+        EXPECT_TRUE(ork->isConsumerWanted());
+        EXPECT_EQ(-1, ork->getTimerId());
+        EXPECT_EQ(Texts{"url h1:5000"}, client->replies());
+        EXPECT_EQ(0u, ork->pendingConnectCount());
+        EXPECT_TRUE(linkCallsSince().empty());
+
+        forwarded = false;
+        ASSERT_EQ(0, ork->disableApp("admin", app, forwarded));
+        EXPECT_TRUE(forwarded);
+        EXPECT_STREQ("Shutting down", ork->getState()->getName());
+    }
+
+    Ref<Ork> reclaimed = handleIn(OrkStateRunning::instance(), withOrk("", "r"));
+    ASSERT_EQ(0, reclaimed->realloc(true, false, 30));
+    ASSERT_STREQ("Shutting down", reclaimed->getState()->getName());
+    EXPECT_EQ(0, reclaimed->shutdownRefused());
+    EXPECT_STREQ("Shutting down", reclaimed->getState()->getName());
+    EXPECT_GE(reclaimed->getTimerId(), 0);
+}
+
 // ---- flags and getters -------------------------------------------------------
 
 TEST_F(OrkHandleTest, ApplicationControlsClearForwardedFirst) {

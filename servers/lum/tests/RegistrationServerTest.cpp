@@ -239,6 +239,18 @@ TEST_F(RegistrationServerTest, AdministrationAnswersReachTheAdministrationServic
     EXPECT_TRUE(serverLog.contains("DEBUG", "stopSessionResp(): stopSessionResp Got parameters: c-stopSessionResp"));
 }
 
+// A refused disable or shut-down is told to the handle as well, so it stops
+// waiting for the manager to go; accepted ones and other refusals are not.
+TEST_F(RegistrationServerTest, ARefusedDisableOrShutDownReachesTheHandle) {
+    std::unique_ptr<TestOrkProcess> ork = registeredManager();
+    for (const char* method :
+         {"disableAppResp", "shutdownAppResp", "stopSessionRespFailed", "disableAppRespFailed", "shutdownAppRespFailed"})
+        ASSERT_EQ(0, ork->command(std::string("answer ") + method + " c-" + method + " ork-OnDemand")) << method;
+    EXPECT_TRUE(eventually([&] { return admin.calls().size() >= 5; }));
+    EXPECT_EQ((std::vector<std::string>{"run:" + ork->url(), "profileAccepted", "shutdownRefused", "shutdownRefused"}),
+              manager->handleOf("OnDemand")->events());
+}
+
 // An unknown ork id is only logged; the registered one is unregistered: the
 // handle hears of it, its record goes (file too), the administration
 // service forgets it, and the manager gets orkUnregistered.

@@ -86,21 +86,32 @@ int32_t BoundaryElement::getConfigString(const ACE_CString& key, ACE_CString* va
     });
 }
 
-void BoundaryElement::triggerSpecific(int32_t level, uint64_t handle, IBoundaryEventHandler* handler) {
+bool BoundaryElement::triggerSpecific(int32_t level, uint64_t handle, IBoundaryEventHandler* handler) {
     vor::setLastError(nullptr);
-    if (handler->onEventTriggered(level, this) >= 0) return;
+    if (handler->onEventTriggered(level, this) >= 0) return true;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     const ACE_CString detail = error ? vor::errorLogText(*error) : ACE_CString("no further details available");
     LOG4CXX_INFO(logger(), messageText(boundary_error::MSG_HANDLER_FAILED,
                                        vor::ArgList{name_, boundary_support::decimalText(handle), detail})
                                .c_str());
+    return false;
+}
+
+void BoundaryElement::tell(int32_t level,
+                           const std::vector<std::pair<uint64_t, Ref<IBoundaryEventHandler>>>& handlers) {
+    for (const auto& entry : handlers) {
+        const bool accepted = triggerSpecific(level, entry.first, entry.second.get());
+        auto still = handlers_.find(entry.first);
+        if (still != handlers_.end()) still->second.refused = !accepted;
+    }
 }
 
 void BoundaryElement::registerHandler(IBoundaryEventHandler* handler, uint64_t handle) {
     Trace trace(logger(), "BoundaryElement::registerHandler");
     LockHold hold(lock_, ELEMENT_LOCK);
-    handlers_[handle] = HandlerEntry{Ref<IBoundaryEventHandler>(handler), false};
-    if (active_) triggerSpecific(getCurrentEvent(), handle, handler);
+    Ref<IBoundaryEventHandler> held(handler);
+    handlers_[handle] = HandlerEntry{held, false, false};
+    if (active_) tell(getCurrentEvent(), {{handle, held}});
 }
 
 void BoundaryElement::unregisterHandler(uint64_t handle) {

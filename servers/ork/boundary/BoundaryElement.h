@@ -73,13 +73,20 @@ private:
     struct HandlerEntry {
         Ref<IBoundaryEventHandler> handler;
         bool signalled;
+        // The handler failed the last level it was given: an unchanged level
+        // does not reach it again by itself, so the next evaluation repeats it.
+        bool refused;
     };
 
     bool isValueInRange(double value, double a, double b) const;
     bool holds(const BoundaryRange& range, double mean) const;
     void recomputeActivity();
     void setAllSamples(double value);
-    void triggerSpecific(int32_t level, uint64_t handle, IBoundaryEventHandler* handler);
+    // False when the handler failed the level.
+    bool triggerSpecific(int32_t level, uint64_t handle, IBoundaryEventHandler* handler);
+    // Gives the level to each of the handlers (a copy: a handler may
+    // unregister itself or others while it is told) and keeps who refused it.
+    void tell(int32_t level, const std::vector<std::pair<uint64_t, Ref<IBoundaryEventHandler>>>& handlers);
     // Reads the sample count of "dampenningFactor" (a negative one counts as 0).
     uint64_t sampleCount(const TextMap& additional) const;
 

@@ -152,12 +152,17 @@ void BoundaryElement::triggerEvent() {
     LockHold hold(lock_, ELEMENT_LOCK);
     const int32_t level = getCurrentEvent();
     // Once halted, neither 4 nor 5 is reported again.
-    if (halted_ && (level == BEV_CRITICAL || level == BEV_HALT)) return;
-    if (level == lastLevel_) return;
-    // A handler may unregister itself or others while it is told.
+    const bool suppressed = halted_ && (level == BEV_CRITICAL || level == BEV_HALT);
     std::vector<std::pair<uint64_t, Ref<IBoundaryEventHandler>>> told;
+    if (suppressed || level == lastLevel_) {
+        // Only those that refused the element's level hear it again.
+        for (const auto& entry : handlers_)
+            if (entry.second.refused) told.emplace_back(entry.first, entry.second.handler);
+        tell(lastLevel_, told);
+        return;
+    }
     for (const auto& entry : handlers_) told.emplace_back(entry.first, entry.second.handler);
-    for (const auto& entry : told) triggerSpecific(level, entry.first, entry.second.get());
+    tell(level, told);
     LOG4CXX_DEBUG(logger(), "BoundaryElement::triggerEvent -> Boundary Event (" << levelName(level)
                                                                                << ") triggered for element "
                                                                                << name_.c_str());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using boundary_test::boundaryDefinition;
@@ -178,6 +180,45 @@ TEST_F(BoundaryElementTest, AHaltedElementReportsNeitherCriticalNorHaltUntilItFa
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(vor::formatMessage(20539, "E"), ACE_CString(lines[0].c_str()));
     EXPECT_EQ(vor::formatMessage(20545, "E"), ACE_CString(lines[1].c_str()));
+    manager.cleanup();
+}
+
+// A handler that fails a level is given it again at every evaluation until
+// it takes it, though the level did not change: the level told when it
+// registered on an element already at severe, a change, and a halt that the
+// hysteresis then keeps quiet. A handler that took its level hears nothing new.
+TEST_F(BoundaryElementTest, ALevelAHandlerRefusedIsGivenAgainUntilItIsTaken) {
+    BoundaryManager manager;
+    manager.init("T");
+    manager.startup();
+    LevelDriver driver(manager, {"E"});
+    driver.drive("E", 3);
+    Ref<RecordingHandler> refusing(new RecordingHandler()), steady(new RecordingHandler());
+    refusing->result = -1;
+    LogCollector info("kelo.common.BoundaryElement", log4cxx::Level::getInfo());
+    uint64_t handle = 0;
+    ASSERT_EQ(0, manager.registerEventHandler(steady.get(), {"E"}, handle));
+    ASSERT_EQ(0, manager.registerEventHandler(refusing.get(), {"E"}, handle));
+    // Unchanged at 3: refused again, then taken, then nothing more.
+    for (int32_t result : {-1, 0, 0}) {
+        refusing->result = result;
+        driver.drive("E", 3);
+    }
+    EXPECT_EQ((std::vector<int32_t>{3, 3, 3}), refusing->levels());
+    // The halt is refused; at 4 the hysteresis tells no one but the handler
+    // that still lacks the halt.
+    refusing->result = -1;
+    driver.drive("E", 5);
+    for (int32_t result : {-1, 0, 0}) {
+        refusing->result = result;
+        driver.drive("E", 4);
+    }
+    EXPECT_EQ((std::vector<int32_t>{3, 3, 3, 5, 5, 5}), refusing->levels());
+    EXPECT_EQ((std::vector<int32_t>{3, 5}), steady->levels());
+    const std::vector<std::string> lines = info.messagesAt("INFO");
+    EXPECT_EQ(4, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find("no further details available") != std::string::npos;
+              }));
     manager.cleanup();
 }
 

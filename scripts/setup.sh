@@ -20,6 +20,7 @@ packages=(
   libgtest-dev libgmock-dev
   libx11-dev xvfb x11-apps
   openjdk-17-jdk-headless
+  graphviz
   openssl
   iproute2 util-linux
   libpam0g-dev

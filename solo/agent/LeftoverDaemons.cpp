@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 
@@ -26,8 +27,14 @@ log4cxx::LoggerPtr logger() {
 // The first argument of the process, "" when it cannot be read (or it has ended).
 std::string programOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return line.substr(0, line.find('\0'));
+    try {
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return line.substr(0, line.find('\0'));
+    } catch (const std::ios_base::failure&) {
+        // A process that ends between the open and the read fails the read
+        // (ESRCH), which the stream buffer throws: it has ended.
+        return "";
+    }
 }
 
 bool isDaemonOf(const std::string& program, const std::string& bin) {

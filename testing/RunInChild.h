@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace testing_util {
 
@@ -36,7 +39,15 @@ inline void runInChild(const std::function<void()>& body) {
         // logging library's) leaves the child waiting on it for ever: the
         // child is then the test program run again for this case alone, up
         // to here (GoogleTest's "threadsafe" death-test style).
+        // The child makes again what the case made before this point and
+        // ends without its destructors: its temporary folders go under one
+        // that is removed here.
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        const char* outer = std::getenv("TMPDIR");
+        const std::string saved = outer ? outer : "";
+        std::string childTemp = (saved.empty() ? std::string("/tmp") : saved) + "/kelo-child-XXXXXX";
+        if (!mkdtemp(&childTemp[0])) childTemp.clear();
+        if (!childTemp.empty()) setenv("TMPDIR", childTemp.c_str(), 1);
         EXPECT_EXIT(
             {
                 body();
@@ -45,6 +56,12 @@ inline void runInChild(const std::function<void()>& body) {
             },
             ::testing::ExitedWithCode(0), "")
             << "the child's expectations failed (see its output above)";
+        if (saved.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", saved.c_str(), 1);
+        std::error_code ignored;
+        if (!childTemp.empty()) std::filesystem::remove_all(childTemp, ignored);
         return;
     }
     pid_t pid = fork();

@@ -94,9 +94,11 @@ protected:
         request->commonData.size(2);
         request->commonData.copy("cd", 2);
         request->sendAsap = true;
+        // Counted first: the bind may come before the tasks are all submitted.
+        const size_t bindsBefore = im->calls("BindService").size();
         if (manager->createSession(request, frontEnd.get(), session) != 0) return false;
         for (size_t n = 0; n < count; ++n) ids.push_back(sessiontest::submit(session));
-        if (!im->waitFor("BindService", im->calls("BindService").size() + 1, WAIT_MS)) return false;
+        if (!im->waitFor("BindService", bindsBefore + 1, WAIT_MS)) return false;
         const ACE_CString serviceId("s1");
         const VorActionsInfo bound(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_SESSION_ENTER, 0);
         return im->answers().BindServiceResult(&success, &serviceId, session->getId(), &bound) == 0;

@@ -67,16 +67,20 @@ TEST(RealAgentTest, AContainerStartedThroughTheAgentRunsItsStateIsKnownAndItsSig
     EXPECT_EQ(0, rud_containerstate(handle, containerId, &ended, &exitStatus));
     EXPECT_EQ(0, ended);
 
-    // A container whose program ends at once: its agent keeps the status.
+    // A container whose program ends on its own: its agent keeps the status. It waits for
+    // a file the test makes once the start is answered, since a program that has already
+    // ended when the agent looks right after the spawn is refused.
     const std::string exiting = home.file("exit3.sh");
-    writeFile(exiting, "#!/bin/sh\nexit 3\n");
+    const std::string release = home.file("release");
+    writeFile(exiting, "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.02; done\nexit 3\n");
     chmod(exiting.c_str(), 0755);
     rud_containerSpec* exitingSpec = rud_create_containerSpec();
-    exitingSpec->command = strdup(exiting.c_str());
+    exitingSpec->command = strdup((exiting + " " + release).c_str());
     rud_container_request startExiting = {allocId, const_cast<char*>("127.0.0.1"), const_cast<char*>("exiting"),
                                           exitingSpec, 0};
     char* exitingId = nullptr;
     ASSERT_EQ(0, rud_startcontainer(handle, &startExiting, &exitingId)) << rud_strerror(*__rud_errno_location());
+    writeFile(release, "");
     EXPECT_TRUE(eventually([&] { return rud_containerstate(handle, exitingId, &ended, &exitStatus) == 0 && ended; }));
     EXPECT_EQ(1, ended);
     EXPECT_EQ(3, exitStatus);

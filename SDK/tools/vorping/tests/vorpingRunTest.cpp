@@ -401,8 +401,8 @@ TEST_F(VorpingRunTest, SessionExceptionEndsTheTestRuns) {
     EXPECT_EQ(std::string::npos, out.find("sleep for 5 seconds")) << out;
 }
 
-// A session killed by the administrator while its run waits: the run ends
-// with the count it got, and the process says so and fails.
+// A session killed by the administrator mid-run: the run ends, the process
+// says why (the count it got, or the refused send) and fails.
 TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
     std::smatch found;
     const std::string layout = readFile(stack.file("layout.out"));
@@ -423,6 +423,11 @@ TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
     ASSERT_EQ(0, kill.wait(120000)) << readFile(dir + "/kill.out");
     EXPECT_EQ(1, vorping->wait(120000)) << readFile(dir + "/output");
     const std::string out = readFile(dir + "/output");
+    // A kill that lands while tasks are still being sent ends the run at the refused send,
+    // with the reason; one that lands while it waits ends it with the count.
+    if (out.find("\nvorping: Session " + found[1].str() + " is Aborted and takes no more changes.\n") !=
+        std::string::npos)
+        return;
     ASSERT_TRUE(std::regex_search(out, found, std::regex("\nvorping: test run 1: ([0-9]+) of 400 tasks completed.\n")))
         << out;
     EXPECT_LT(std::stoi(found[1].str()), 400) << out;

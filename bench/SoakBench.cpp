@@ -38,8 +38,7 @@ const char* const USAGE =
     "                          or process count grew after the warm-up\n"
     "  BENCH_SOAK_TASKS=<n>    tasks in all (default 1000000)\n"
     "  BENCH_SOAK_EVERY=<n>    tasks between two reports (default 100000); the warm-up lasts at least one\n"
-    "                          interval, and until the 4 instance managers run (at most 10 intervals,\n"
-    "                          and at most half of the run's)\n"
+    "                          interval, and until the 4 instance managers run (at most 10 intervals)\n"
     "  BENCH_SOAK_SESSIONS=<n> sessions of each client connection, run at the same time (default 4)\n"
     "  BENCH_SOAK_BATCH=<n>    tasks of each session (default 250)\n";
 
@@ -196,10 +195,6 @@ int main(int argc, char** argv) {
         print(0, "start", settledReading(stack));
         long long nextReport = every;
         int intervals = 0;
-        // On a busy machine a few instance managers may keep up with the no-op tasks, so that the
-        // scheduling never starts all four: half the run still leaves readings to compare.
-        const long long longestWarmUp =
-            std::min<long long>(LONGEST_WARM_UP, std::max<long long>(1, (total + every - 1) / every / 2));
         while (done < total && good) {
             good = runRound(user, password, sessions, batch);
             done += static_cast<long long>(sessions) * batch;
@@ -208,7 +203,7 @@ int main(int argc, char** argv) {
             ++intervals;
             last = settledReading(stack);
             const bool warmingUp = warm.empty();
-            if (warmingUp && (last["tep"].processes >= SLOTS || intervals >= longestWarmUp)) warm = last;
+            if (warmingUp && (last["tep"].processes >= SLOTS || intervals >= LONGEST_WARM_UP)) warm = last;
             print(done, done >= total ? "end" : warmingUp ? "warm-up" : "", last);
         }
         kelo::uninitialize();

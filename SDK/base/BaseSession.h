@@ -168,6 +168,9 @@ public:
     // Wakes every waiting fetch with the session's stored error; the queued
     // results stay.
     void terminateRequests();
+    // What a fetch delivery does on whichever thread runs it: stimulateDelivery
+    // while the session is valid, else terminateRequests.
+    void serveFetchRequests();
     // Forgets the receipt of a result dropped inside the API, so that the
     // manager's resend is taken.
     void rollbackTaskReceipt(uint32_t taskId);

@@ -5,6 +5,7 @@
 #include "BaseEnumItems.h"
 #include "BaseTaskOutputHandle.h"
 #include "ConfirmTaskResults.h"
+#include "DirectFetchDelivery.h"
 #include "ErrorBoundary.h"
 #include "ErrorLogForm.h"
 #include "InterfaceIds.h"
@@ -109,13 +110,23 @@ void BaseSession::depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& rec
         waiting = !m_fetchRequests.empty();
     }
     if (!waiting) return;
-    // The result is queued: a fetch operation that cannot be queued only
-    // leaves it for the next fetch, so the failure is logged, not raised.
+    // The result is queued: a delivery that fails only leaves it for the next
+    // fetch, so the failure is logged, not raised.
     try {
-        scheduleFetchDelivery("BaseSession::depositForSyncRetrieval.create.OperationServiceFetchRequest");
+        if (directFetchDelivery())
+            serveFetchRequests();
+        else
+            scheduleFetchDelivery("BaseSession::depositForSyncRetrieval.create.OperationServiceFetchRequest");
     } catch (InterfaceSmartPtr<IException>& failure) {
         if (failure) logException(sessionLogger(), failure.get());
     }
+}
+
+void BaseSession::serveFetchRequests() {
+    if (getIsValid())
+        stimulateDelivery();
+    else
+        terminateRequests();
 }
 
 void BaseSession::scheduleFetchDelivery(const char* createText) {
@@ -139,8 +150,13 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         m_fetchRequests.push_back(request);
     }
     try {
-        if (!getIsConnected()) beginReconnect();
-        scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
+        const bool connected = getIsConnected();
+        if (!connected) beginReconnect();
+        // Results already queued are taken by the fetching thread itself.
+        if (connected && directFetchDelivery())
+            serveFetchRequests();
+        else
+            scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {
         // Nothing would ever serve the request: it leaves the list again.
         RESULTS_GUARD;

@@ -6,8 +6,8 @@
 // on a local Dask cluster of as many single-thread workers when it is
 // installed.
 #include "BenchOptions.h"
-#include "ChildProcess.h"
 #include "HopTrace.h"
+#include "PerfChild.h"
 #include "KeloEntryPoints.h"
 #include "LocalStack.h"
 #include "StackClient.h"
@@ -122,16 +122,12 @@ public:
         if (folder_.empty()) return;
         std::string pids = std::to_string(::getpid());
         for (pid_t pid : stack_.processesInFolder()) pids += "," + std::to_string(pid);
-        recorder_.reset(new testing_util::ChildProcess(
-            {"/bin/sh", "-c", "exec perf record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'"}, {}, folder_,
-            folder_ + "/record.out"));
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // perf attaches before the phase starts
+        // perf attaches before the phase starts
+        recorder_.start("record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'", folder_,
+                        folder_ + "/record.out", 1000);
     }
     void stop() {
-        if (!recorder_) return;
-        ::kill(recorder_->pid(), SIGINT);
-        recorder_->wait(120000);
-        recorder_.reset();
+        if (!recorder_.stop()) return;
         const std::string report = "perf report --stdio --no-children --sort comm,dso,symbol -i " + folder_ +
                                    "/perf.data > " + folder_ + "/report.txt 2> " + folder_ + "/report.err";
         if (std::system(report.c_str()) == 0)
@@ -143,7 +139,7 @@ public:
 private:
     const testing_util::LocalStack& stack_;
     std::string folder_;
-    std::unique_ptr<testing_util::ChildProcess> recorder_;
+    bench::PerfChild recorder_;
 };
 
 // Where perf writes what it counted.

@@ -1,17 +1,13 @@
 #include "HopTrace.h"
 
-#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <dirent.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace bench {
 
@@ -130,32 +126,19 @@ std::vector<SocketCall> parseTrace(const std::string& text, const std::map<pid_t
 HopTrace::HopTrace(std::vector<std::pair<pid_t, Role>> processes, std::string folder)
     : processes_(std::move(processes)), folder_(std::move(folder)) {}
 
-HopTrace::~HopTrace() {
-    if (perf_) {
-        ::kill(perf_->pid(), SIGINT);
-        perf_->wait(30000);
-    }
-}
-
 void HopTrace::start() {
     std::string pids;
     for (const auto& [pid, role] : processes_) {
         pids += (pids.empty() ? "" : ",") + std::to_string(pid);
         for (pid_t tid : threadsOf(pid)) threads_[tid] = role;
     }
-    perf_.reset(new testing_util::ChildProcess(
-        {"/bin/sh", "-c",
-         std::string("exec perf trace -e ") + SOCKET_CALLS + " -p " + pids + " -o '" + folder_ + "/hops.trace'"},
-        {}, folder_, folder_ + "/hops.out"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // attached before the phase starts
+    perf_.start(std::string("trace -e ") + SOCKET_CALLS + " -p " + pids + " -o '" + folder_ + "/hops.trace'", folder_,
+                folder_ + "/hops.out", 500);
 }
 
 std::vector<Hop> HopTrace::stop(long minimumBytes, int& matched) {
     matched = 0;
-    if (!perf_) return {};
-    ::kill(perf_->pid(), SIGINT);
-    perf_->wait(30000);
-    perf_.reset();
+    if (!perf_.stop()) return {};
     const std::vector<SocketCall> calls = parseTrace(testing_util::readFile(folder_ + "/hops.trace"), threads_);
     if (calls.empty()) return {};
     return hopsOf(calls, minimumBytes, matched);

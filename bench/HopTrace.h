@@ -1,16 +1,13 @@
 #ifndef BENCH_HOPTRACE_H
 #define BENCH_HOPTRACE_H
 
+#include "PerfChild.h"
+
 #include <sys/types.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace testing_util {
-class ChildProcess;
-}
 
 // Where the time of a synchronous round trip goes, hop by hop: perf traces
 // the socket reads and writes of the client, the session manager, the
@@ -46,7 +43,6 @@ class HopTrace {
 public:
     // processes: each process's id and role; folder holds perf's output.
     HopTrace(std::vector<std::pair<pid_t, Role>> processes, std::string folder);
-    ~HopTrace();
     HopTrace(const HopTrace&) = delete;
     HopTrace& operator=(const HopTrace&) = delete;
 
@@ -58,7 +54,7 @@ private:
     std::vector<std::pair<pid_t, Role>> processes_;
     std::string folder_;
     std::map<pid_t, Role> threads_;
-    std::unique_ptr<testing_util::ChildProcess> perf_;
+    PerfChild perf_;
 };
 
 }  // namespace bench

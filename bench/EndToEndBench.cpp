@@ -7,9 +7,9 @@
 // installed.
 #include "BenchOptions.h"
 #include "HopTrace.h"
-#include "PerfChild.h"
 #include "KeloEntryPoints.h"
 #include "LocalStack.h"
+#include "PerfChild.h"
 #include "StackClient.h"
 #include "StackCounters.h"
 #include "TempDir.h"

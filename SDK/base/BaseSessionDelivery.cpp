@@ -139,7 +139,17 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         m_fetchRequests.push_back(request);
     }
     try {
-        if (!getIsConnected()) beginReconnect();
+        bool connected = false;
+        uint32_t loss = 0;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            connected = m_isConnected;
+            loss = m_connectionLosses;
+        }
+        if (!connected) {
+            boundFetchWait(request, loss);
+            beginReconnect();
+        }
         scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {
         // Nothing would ever serve the request: it leaves the list again.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -33,15 +34,17 @@ std::string leftOver(const LocalStack& stack) {
     return lines;
 }
 
-// The stack's running service processes.
-std::vector<pid_t> services(const LocalStack& stack) {
+// The stack's running processes of the program in its bin folder.
+std::vector<pid_t> processesOf(const LocalStack& stack, const std::string& program) {
     std::vector<pid_t> found;
     for (pid_t pid : stack.processesInFolder()) {
         const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (line.substr(0, line.find('\0')) == stack.file("bin/vorpingservice")) found.push_back(pid);
+        if (line.substr(0, line.find('\0')) == stack.file("bin/" + program)) found.push_back(pid);
     }
     return found;
 }
+
+std::vector<pid_t> services(const LocalStack& stack) { return processesOf(stack, "vorpingservice"); }
 
 // Every log file of the stack, one after the other.
 std::string logs(const LocalStack& stack) {
@@ -76,8 +79,39 @@ protected:
         return client.wait(120000);
     }
 
+    // The fault tests' client on the stack, as the diagnostic client's user:
+    // a session of the type with the tasks, riding out that many failed
+    // fetches; a lost connection holds a call 3 seconds at most, and the
+    // director is asked again every second for five minutes.
+    std::unique_ptr<ChildProcess> startClient(const std::string& sessionType, int tasks, int runMs,
+                                              const std::string& output) {
+        const std::string credential = readFile(stack.file("conf/vorping.credential"));
+        const size_t end = credential.find('\n');
+        const std::string user = credential.substr(0, end);
+        const std::string password = credential.substr(end + 1, credential.find('\n', end + 1) - end - 1);
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{FAULT_CLIENT, user, password, sessionType, std::to_string(tasks),
+                                     std::to_string(runMs), "100"},
+            std::map<std::string, std::string>{{"KELO_HOME", stack.path()},
+                                               {"KELO_RECONNECTION_WAIT_LIMIT", "3"},
+                                               {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "300"},
+                                               {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"}},
+            stack.file("work"), output);
+    }
+
     LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
+
+// How often the line occurs in the text.
+size_t occurrences(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+const char* const LOST_WAIT =
+    "error code=20080 text=Client disconnected from system: fetchTaskOutput (the connection has been lost for 3 "
+    "seconds, KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)";
 
 // An agent killed outright takes every daemon and service of its stack with
 // it, so that nothing keeps the stack's ports; a new agent on the folder then
@@ -196,6 +230,36 @@ TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) 
 
     ASSERT_EQ(0, ::unlink(filler.c_str()));
     EXPECT_EQ(0, runDiagnostic(stack.file("freed.out"))) << readFile(stack.file("freed.out"));
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// A killed director takes the host's stack down: the client's fetch that
+// waits on the lost session manager ends at the wait limit with the error,
+// long before the reconnection gives up; once the stack is started again
+// the recoverable session reopens from its journal and every task's result
+// reaches the client once.
+TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSessionReopensAfterARestart) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+    const std::vector<pid_t> director = processesOf(stack, "lum");
+    ASSERT_EQ(1u, director.size()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(director.front(), SIGKILL));
+    EXPECT_NE(0, stack.waitAgent(60000)) << stack.agentOutput();
+    // Well within the reconnection's five minutes.
+    EXPECT_TRUE(testing_util::eventually([&] { return readFile(output).find(LOST_WAIT) != std::string::npos; }, 60000))
+        << readFile(output);
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
+    const std::string told = readFile(output);
+    EXPECT_NE(std::string::npos, told.find("done 40 of 40, 0 repeated")) << told;
+    for (int task = 1; task <= 40; ++task)
+        EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
     EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
 }

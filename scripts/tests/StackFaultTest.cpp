@@ -264,4 +264,42 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
 }
 
+// A session manager killed while its disk is full is started again on the
+// full disk and reads the recoverable session back from its journal; once
+// space is freed the recovered tasks run, and every task's result reaches
+// the client once. The journals are on a small file system the case
+// mounts, so it runs as root only.
+TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) {
+    if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string journals = stack.file("work/journaling");
+    ::mkdir(journals.c_str(), 0700);
+    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals}, {}, "",
+                              stack.file("mount.out")).wait())
+        << readFile(stack.file("mount.out"));
+    Mount unmount{journals};
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    auto client = startClient("RecoverableNoHistoricalData", 40, 1000, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("sent 40") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+
+    const std::string filler = journals + "/filler";
+    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
+    const std::vector<pid_t> manager = processesOf(stack, "ork");
+    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
+    const std::string recovered = "Finished Recovery for application: <vorping4.0>";
+    EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
+        << logs(stack);
+
+    ASSERT_EQ(0, ::unlink(filler.c_str()));
+    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
+    const std::string told = readFile(output);
+    EXPECT_NE(std::string::npos, told.find("done 40 of 40, 0 repeated")) << told;
+    for (int task = 1; task <= 40; ++task)
+        EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
 }  // namespace

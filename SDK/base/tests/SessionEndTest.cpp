@@ -386,6 +386,35 @@ TEST_F(SessionReconnectionTest, AWaitOnALostConnectionEndsAtTheWaitLimitWhileThe
     EXPECT_EQ(std::vector<std::string>{"61"}, fetch(session, 1, -1).ids);
 }
 
+// The director takes the reconnection's connect and never answers, so the
+// attempt holds the process's timer thread: a waiting fetch still ends at
+// the wait limit.
+TEST_F(SessionReconnectionTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswer) {
+    kelo_test::SilentListener silentDirector;
+    configuration_.reset();
+    configuration_.reset(new kelo_test::ApiConfiguration({{"APIDEBUG_BYPASS_RUD", "true"},
+                                                          {"LUM_HOST", "127.0.0.1"},
+                                                          {"LUM_PORT", std::to_string(silentDirector.port())},
+                                                          {"KELO_RECONNECTION_RETRY_LIMIT", "1"},
+                                                          {"KELO_RECONNECTION_RETRY_INTERVAL", "1"},
+                                                          {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "600"},
+                                                          {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"},
+                                                          {"KELO_RECONNECTION_WAIT_LIMIT", "1"}}));
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session, "s1"));
+    std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 1, -1); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    stopManager();
+    ASSERT_TRUE(eventually([&] { return silentDirector.accepted() > 0; }, 60000));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, waiting.get().code);
+    // Begun while the attempt is held, and ended before it.
+    const int attempts = silentDirector.accepted();
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, fetch(session, 1, -1).code);
+    EXPECT_EQ(attempts, silentDirector.accepted());
+    EXPECT_TRUE(session->getIsValid());
+}
+
 // Nobody answers any more: a waiting request fails naming its action, a
 // callback session is told the client was disconnected, and the connection
 // stays, ready to try again.

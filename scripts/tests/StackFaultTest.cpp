@@ -302,4 +302,36 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
 }
 
+// A session manager killed while its director is stopped (it takes the
+// client's connect and does not answer): the client's waiting fetch ends at
+// the wait limit although its reconnection waits on the director; once the
+// director goes on it starts a new session manager, which reads the
+// recoverable session back, and every task's result reaches the client once.
+TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSessionComesBackAfterIt) {
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+    const std::vector<pid_t> director = processesOf(stack, "lum");
+    const std::vector<pid_t> manager = processesOf(stack, "ork");
+    ASSERT_EQ(1u, director.size()) << leftOver(stack);
+    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(director.front(), SIGSTOP));
+    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
+    const bool told =
+        testing_util::eventually([&] { return readFile(output).find(LOST_WAIT) != std::string::npos; }, 60000);
+    ASSERT_EQ(0, ::kill(director.front(), SIGCONT));
+    EXPECT_TRUE(told) << readFile(output);
+
+    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
+    const std::string results = readFile(output);
+    EXPECT_NE(std::string::npos, results.find("done 40 of 40, 0 repeated")) << results;
+    for (int task = 1; task <= 40; ++task)
+        EXPECT_EQ(1u, occurrences(results, "result " + std::to_string(task) + "\n")) << task << "\n" << results;
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
 }  // namespace

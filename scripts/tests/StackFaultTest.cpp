@@ -57,6 +57,13 @@ std::string logs(const LocalStack& stack) {
     return all;
 }
 
+// How often the line occurs in the text.
+size_t occurrences(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
 // A mount made by a case, taken away when the case ends however it ends.
 struct Mount {
     std::string folder;
@@ -99,15 +106,35 @@ protected:
             stack.file("work"), output);
     }
 
+    // The client ends well, every task's result came once, and the stack
+    // stops in order.
+    void expectEveryResultOnceAndAnOrderlyStop(ChildProcess& client, const std::string& output, int tasks) {
+        EXPECT_EQ(0, client.wait(240000)) << readFile(output) << logs(stack);
+        const std::string told = readFile(output);
+        EXPECT_NE(std::string::npos, told.find("done " + std::to_string(tasks) + " of " + std::to_string(tasks) +
+                                                ", 0 repeated"))
+            << told;
+        for (int task = 1; task <= tasks; ++task)
+            EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
+        EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+
+    // A 16 MB file system on the session manager's journal folder: true once mounted.
+    bool mountSmallJournalFolder() {
+        const std::string journals = stack.file("work/journaling");
+        ::mkdir(journals.c_str(), 0700);
+        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals},
+                                         {}, "", stack.file("mount.out"))
+                                .wait();
+        if (mounted == 0) unmount_.reset(new Mount{journals});
+        return mounted == 0;
+    }
+
+    // Taken away after the stack (declared before it): its processes hold the folder.
+    std::unique_ptr<Mount> unmount_;
     LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
-
-// How often the line occurs in the text.
-size_t occurrences(const std::string& text, const std::string& line) {
-    size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
-}
 
 const char* const LOST_WAIT =
     "error code=20080 text=Client disconnected from system: fetchTaskOutput (the connection has been lost for 3 "
@@ -212,12 +239,8 @@ TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne)
 // as root only.
 TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
     const std::string journals = stack.file("work/journaling");
-    ::mkdir(journals.c_str(), 0700);
-    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals}, {}, "",
-                              stack.file("mount.out")).wait())
-        << readFile(stack.file("mount.out"));
-    Mount unmount{journals};
 
     // Filled before the session manager makes its stores.
     const std::string filler = journals + "/filler";
@@ -255,13 +278,7 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
         << readFile(output);
 
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
-    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
-    const std::string told = readFile(output);
-    EXPECT_NE(std::string::npos, told.find("done 40 of 40, 0 repeated")) << told;
-    for (int task = 1; task <= 40; ++task)
-        EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
-    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
-    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
 // A session manager killed while its disk is full is started again on the
@@ -271,12 +288,8 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
 // mounts, so it runs as root only.
 TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
     const std::string journals = stack.file("work/journaling");
-    ::mkdir(journals.c_str(), 0700);
-    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals}, {}, "",
-                              stack.file("mount.out")).wait())
-        << readFile(stack.file("mount.out"));
-    Mount unmount{journals};
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     const std::string output = stack.file("client.out");
     auto client = startClient("RecoverableNoHistoricalData", 40, 1000, output);
@@ -293,13 +306,7 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
         << logs(stack);
 
     ASSERT_EQ(0, ::unlink(filler.c_str()));
-    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
-    const std::string told = readFile(output);
-    EXPECT_NE(std::string::npos, told.find("done 40 of 40, 0 repeated")) << told;
-    for (int task = 1; task <= 40; ++task)
-        EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
-    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
-    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
 // A session manager killed while its director is stopped (it takes the
@@ -325,13 +332,7 @@ TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSes
     ASSERT_EQ(0, ::kill(director.front(), SIGCONT));
     EXPECT_TRUE(told) << readFile(output);
 
-    EXPECT_EQ(0, client->wait(240000)) << readFile(output) << logs(stack);
-    const std::string results = readFile(output);
-    EXPECT_NE(std::string::npos, results.find("done 40 of 40, 0 repeated")) << results;
-    for (int task = 1; task <= 40; ++task)
-        EXPECT_EQ(1u, occurrences(results, "result " + std::to_string(task) + "\n")) << task << "\n" << results;
-    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
-    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
 }  // namespace

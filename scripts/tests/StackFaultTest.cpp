@@ -106,6 +106,22 @@ protected:
             stack.file("work"), output);
     }
 
+    // The stack, and a client of 40 tasks of 300 ms in a recoverable
+    // session, once its first result came; null (the failure reported)
+    // when that did not happen.
+    std::unique_ptr<ChildProcess> startStackAndClient(const std::string& output) {
+        if (!stack.startAgent()) {
+            ADD_FAILURE() << stack.agentOutput();
+            return nullptr;
+        }
+        auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
+        if (!testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000)) {
+            ADD_FAILURE() << readFile(output) << logs(stack);
+            return nullptr;
+        }
+        return client;
+    }
+
     // The client ends well, every task's result came once, and the stack
     // stops in order.
     void expectEveryResultOnceAndAnOrderlyStop(ChildProcess& client, const std::string& output, int tasks) {
@@ -263,11 +279,9 @@ TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) 
 // the recoverable session reopens from its journal and every task's result
 // reaches the client once.
 TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSessionReopensAfterARestart) {
-    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     const std::string output = stack.file("client.out");
-    auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
-    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000))
-        << readFile(output) << logs(stack);
+    auto client = startStackAndClient(output);
+    ASSERT_TRUE(client);
     const std::vector<pid_t> director = processesOf(stack, "lum");
     ASSERT_EQ(1u, director.size()) << leftOver(stack);
 
@@ -315,11 +329,9 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
 // director goes on it starts a new session manager, which reads the
 // recoverable session back, and every task's result reaches the client once.
 TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSessionComesBackAfterIt) {
-    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     const std::string output = stack.file("client.out");
-    auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
-    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000))
-        << readFile(output) << logs(stack);
+    auto client = startStackAndClient(output);
+    ASSERT_TRUE(client);
     const std::vector<pid_t> director = processesOf(stack, "lum");
     const std::vector<pid_t> manager = processesOf(stack, "ork");
     ASSERT_EQ(1u, director.size()) << leftOver(stack);

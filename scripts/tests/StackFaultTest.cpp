@@ -64,10 +64,11 @@ size_t occurrences(const std::string& text, const std::string& line) {
     return count;
 }
 
-// A mount made by a case, taken away when the case ends however it ends.
+// A mount made by a case, taken away when the case ends however it ends: detached at once
+// (lazily), so that a process still ending in it cannot keep the stack folder from its removal.
 struct Mount {
     std::string folder;
-    ~Mount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
+    ~Mount() { ChildProcess({"/bin/umount", "-l", folder}, {}, "", "/dev/null").wait(); }
 };
 
 class StackFaultTest : public testing::Test {
@@ -78,6 +79,8 @@ protected:
     void TearDown() override {
         // Whatever a failed case left: ended here so it does not outlive the test.
         for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+        // Before the stack folder is removed: a mounted folder in it could not be.
+        unmount_.reset();
     }
 
     // The diagnostic client, as run.sh runs it: its exit status.
@@ -147,7 +150,6 @@ protected:
         return mounted == 0;
     }
 
-    // Taken away after the stack (declared before it): its processes hold the folder.
     std::unique_ptr<Mount> unmount_;
     LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -243,7 +242,6 @@ void PagingManager::waitForRequests() {
     for (;;) {
         for (Queue* queue : passList_)
             if (!queue->isEmpty()) return;
-        returnFreedMemory();
         // The event stays signalled from a request until it is reset here, and
         // the queues are looked at again after every reset: nothing is missed.
         if (wakeUp_.wait() == -1) raiseEventFailure();
@@ -252,21 +250,12 @@ void PagingManager::waitForRequests() {
     }
 }
 
-void PagingManager::returnFreedMemory() {
-    // A backlog of this many writes held at least as many inputs in memory.
-    constexpr uint32_t BACKLOG_WORTH_RETURNING = 10000;
-    if (servedSinceTrim_ < BACKLOG_WORTH_RETURNING) return;
-    servedSinceTrim_ = 0;
-    malloc_trim(0);
-}
-
 bool PagingManager::removeNext(Queue& queue, Ref<IPagable>& item) {
     if (!queue.dequeue(item)) {
         LOG4CXX_TRACE(logger(), "PagingManager::removeNext - nothing was dequeued");
         return false;
     }
     queue.countServed();
-    ++servedSinceTrim_;
     return true;
 }
 

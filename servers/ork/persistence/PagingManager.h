@@ -73,11 +73,6 @@ private:
     static ACE_THR_FUNC_RETURN run(void* manager);
     void process();
     void waitForRequests();
-    // When the queues are empty and many requests were served since the
-    // last time: inputs that waited for their write have been freed, and
-    // their memory goes back to the system instead of staying in the
-    // process for good.
-    void returnFreedMemory();
     int32_t addRequest(Queue& queue, const Ref<IPagable>& item, int64_t& requestId, bool atBack);
     // Sets the shutdown flag and wakes the worker, once.
     int32_t shutdown();
@@ -112,8 +107,6 @@ private:
     // Used by the worker thread only.
     bool errorFlag_ = false;
     int32_t lastErrorCode_ = 0;
-    // Requests served since the worker last gave free heap back.
-    uint32_t servedSinceTrim_ = 0;
     // The failed request's ERROR line: a request retried on a full or read-only
     // disk fails every second.
     WarningPace failurePace_;

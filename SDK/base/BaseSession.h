@@ -146,6 +146,11 @@ public:
     // When the call being completed did not arrive whole: closes the session
     // at the manager, ends it with 0x86004E8A, logs and raises that error.
     void checkForMarshalError();
+    // A fetch that waits while the session is disconnected ends with
+    // 0x86004E70 when the same loss still holds it after the wait limit
+    // (DisconnectedWaitLimit); the session and its reconnection go on.
+    void boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
+    void fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
     // Registers the session with its connection for reconnection, once at
     // a time; an ended session only fails its pending actions. Failures
     // raise (and leave a later request free to register).
@@ -168,6 +173,11 @@ public:
     // Wakes every waiting fetch with the session's stored error; the queued
     // results stay.
     void terminateRequests();
+    // What a fetch delivery does on whichever thread runs it: stimulateDelivery
+    // while the session is valid, else terminateRequests.
+    void serveFetchRequests();
+    // serveFetchRequests on this thread (direct fetch delivery), its failure logged.
+    void serveFetchRequestsHere();
     // Forgets the receipt of a result dropped inside the API, so that the
     // manager's resend is taken.
     void rollbackTaskReceipt(uint32_t taskId);
@@ -357,6 +367,8 @@ private:
     bool m_isValid = false;
     InterfaceSmartPtr<IException> m_exception;
     bool m_isConnected = false;
+    // The losses of the session's connection so far.
+    uint32_t m_connectionLosses = 0;
     bool m_isReconnecting = false;
     bool m_isClosed = false;
     bool m_isSuspended = false;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,10 +245,11 @@ TEST(FileWriterTimerTest, ThePeriodicCheckRollsAFullFile) {
     writer.cleanup();
     const Files files = filesIn(dir.file("h"));
     EXPECT_EQ(HEADER, files.at(LIVE));
-    std::string rolledContent;
+    // The timer's roll-over and cleanup's; two rolls within one second are not named in order.
+    std::multiset<std::string> rolled;
     for (const auto& file : files)
-        if (file.first != LIVE) rolledContent += file.second;
-    EXPECT_EQ(HEADER + "a\n" + HEADER, rolledContent) << "the timer's roll-over, then cleanup's";
+        if (file.first != LIVE) rolled.insert(file.second);
+    EXPECT_EQ((std::multiset<std::string>{HEADER + "a\n", HEADER}), rolled);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #define ANK_BASE_TESTS_INCHILD_H
 
 // The base library keeps process-wide state that is set once (configuration,
-// caches, unit for limits): such cases run in a forked child (runInChild).
+// caches, unit for limits): such cases run in a forked child (runInChild),
+// or in a fresh one when what earlier cases set up must not be inherited
+// (runInFreshChild).
 
 #include "RunInChild.h"
 
@@ -21,6 +23,7 @@
 namespace ankbase_test {
 
 using testing_util::runInChild;
+using testing_util::runInFreshChild;
 
 // Standard error of the calling process goes to a file until the end of
 // the scope; text() reads what was written.

@@ -133,7 +133,10 @@ TEST_F(CallbackManagerTest, AWorkerBeyondTheSyncObjectsGetsAnError) {
 }
 
 TEST_F(CallbackManagerTest, ShutdownReleasesWaitingPostersAndWorkersAndRefusesNewPosts) {
-    KeloCallbackManager* manager = pool("shut", 1);
+    // A pool of a type name stays shut down: each run of the case has a type of its own.
+    static int runs = 0;
+    const std::string type = "shut-" + std::to_string(++runs);
+    KeloCallbackManager* manager = pool(type.c_str(), 1);
     jtest::Journal journal;
     jtest::Gate gate;
     ProbeEvent held("X", journal), waiting("waiting", journal), late("late", journal);
@@ -159,7 +162,7 @@ TEST_F(CallbackManagerTest, ShutdownReleasesWaitingPostersAndWorkersAndRefusesNe
     for (int i = 0; i < 3; ++i)
         jtest::callStaticVoid("com/corvane/voralis/kelo/KeloCallbackWorkerThread", "nativeWaitForCallbackEvent", "(J)V",
                               handle);
-    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V", jtest::javaString("shut"));
+    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V", jtest::javaString(type.c_str()));
     EXPECT_EQ(nullptr, jtest::takeException()) << "the pool's worker left";
     EXPECT_EQ("", uncaught());
 }

@@ -114,8 +114,10 @@ public:
         }
     }
 
-    jtest::FakeConnection connection;
-    jtest::FakeAttributes attributes;
+    // A Java object made over a fake may own a reference, which the collector
+    // gives back whenever it gets to it, after the case: the fakes are never freed.
+    jtest::FakeConnection& connection = *new jtest::FakeConnection();
+    jtest::FakeAttributes& attributes = *new jtest::FakeAttributes();
     jtest::LocalFrame frame{512};
 };
 

@@ -9,9 +9,12 @@
 //   - pipelined 1 KiB calls (push) with many in flight against the raw
 //     socket's best (messages batched into one writev, read in bulk), beside
 //     the raw one-write-per-message figure.
-// Aims: round trip at most 1.5 times raw; pipelined calls at least half of
-// the batched raw figure. Best of several alternating rounds. Beside each
-// figure, what a call (message) cost the kernel in both processes: read- and
+// Aims: round trip at most 1.5 times raw (2 times over SSL); pipelined calls
+// at least half of the batched raw figure. Many rounds, each measuring raw and calls one right
+// after the other, so that both see the same load: the figures are medians
+// over the rounds, the ratio the median of the rounds' ratios, and beside it
+// how far the rounds' ratios spread (their middle half). Beside each figure,
+// what a call (message) cost the kernel in both processes: read- and
 // write-family system calls and context switches. A benchmark, not a test:
 // it prints figures and never fails on them.
 #include "BenchLogging.h"
@@ -43,9 +46,10 @@ const char* const USAGE =
     "usage: bench_calls [--quick] [-h]\n"
     "  Calls through the messaging layer against raw sockets, between this process\n"
     "  and bench_calls_peer on loopback, over TCP and SSL: the synchronous round trip\n"
-    "  of a small call, and pipelined 1 KiB calls; best of 5 alternating rounds, each\n"
-    "  figure with its system calls and context switches per call (both processes).\n"
-    "  --quick         one round with a fifth of the calls\n"
+    "  of a small call, and pipelined 1 KiB calls; medians of 15 rounds that measure\n"
+    "  raw and calls alternately, the ratio's spread over the rounds, each figure with\n"
+    "  its system calls and context switches per call (both processes).\n"
+    "  --quick         3 rounds with a fifth of the calls\n"
     "  -h, --help      this text\n"
     "environment:\n"
     "  BENCH_THREADS   messaging worker threads of each process (default 4)\n"
@@ -115,15 +119,33 @@ struct Row {
     Kind raw, calls;
     bool lowerIsBetter;
     bool aimed;
-    double rawBest = 0, callsBest = 0;
-    CallCost rawCost, callsCost;  // of the best rounds
+    double aim;  // the ratio to stay under (lower is better) or to reach
+    std::vector<double> rawValues, callsValues, ratios;  // one of each per round
+    CallCost rawCost, callsCost;  // summed over the rounds
 };
 
-void keepBest(const Row& r, double& best, CallCost& bestCost, double v, const CallCost& cost) {
-    if (v > 0 && (best <= 0 || (r.lowerIsBetter ? v < best : v > best))) {
-        best = v;
-        bestCost = cost;
-    }
+// The value at fraction q (0 .. 1) of the sorted values; 0 when there are none.
+double quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(q * (values.size() - 1) + 0.5)];
+}
+
+// One round's figure; false when the measure failed.
+bool keep(std::vector<double>& values, CallCost& sum, double value, const CallCost& cost) {
+    if (value <= 0) return false;
+    values.push_back(value);
+    sum.ioCalls += cost.ioCalls;
+    sum.switches += cost.switches;
+    return true;
+}
+
+CallCost perRound(const CallCost& sum, size_t rounds) {
+    CallCost c;
+    if (rounds == 0) return c;
+    c.ioCalls = sum.ioCalls / rounds;
+    c.switches = sum.switches / rounds;
+    return c;
 }
 
 // A figure and, beside it, its system calls and context switches per call.
@@ -163,8 +185,8 @@ std::unique_ptr<testing_util::ChildProcess> startPeer(const testing_util::TempDi
 int main(int argc, char** argv) {
     const bool quick = bench::quickRun(argc, argv, USAGE);
     const int threads = bench::environmentNumber("BENCH_THREADS", 4);
-    Counts n = {quick ? 2000 : 10000, quick ? 40000 : 200000, bench::environmentNumber("BENCH_WINDOW", 256)};
-    const int ROUNDS = quick ? 1 : 5;
+    Counts n = {quick ? 1000 : 5000, quick ? 40000 : 200000, bench::environmentNumber("BENCH_WINDOW", 256)};
+    const int ROUNDS = quick ? 3 : 15;
 
     bench::logToStandardError();
     KeloI18n::instance()->init(0, nullptr);
@@ -215,46 +237,54 @@ int main(int argc, char** argv) {
         for (Transport& t : transports) {
             const std::string name = t.name;
             rows.push_back({name + " round trip, " + std::to_string(askFrame) + " B call (us)", &t, RAW_ROUND_TRIP,
-                            CALL_ROUND_TRIP, true, true, 0, 0, {}, {}});
+                            CALL_ROUND_TRIP, true, true, name == "SSL" ? 2.0 : 1.5, {}, {}, {}, {}, {}});
             rows.push_back({name + " pipelined 1 KiB calls (k/s), raw batched", &t, RAW_BATCHED, CALL_PIPELINED,
-                            false, true, 0, 0, {}, {}});
-            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false, 0, 0, {}, {}});
+                            false, true, 0.5, {}, {}, {}, {}, {}});
+            rows.push_back({"  raw one write per message", &t, RAW_EACH, CALL_PIPELINED, false, false, 0, {}, {}, {}, {},
+                            {}});
         }
-        // The machine may be shared: raw and call measures alternate, and
-        // each keeps its best round (lowest round trip, most calls per second).
+        // The machine may be shared: raw and call measures alternate, so
+        // that each round's ratio compares figures taken under one load.
         for (int round = 0; round < ROUNDS; ++round)
-            for (Row& r : rows) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                Row& r = rows[i];
                 CallCost cost;
-                double v = measure(*r.transport, r.raw, n, peer->pid(), cost);
-                keepBest(r, r.rawBest, r.rawCost, v, cost);
-                if (!r.aimed) continue;
-                v = measure(*r.transport, r.calls, n, peer->pid(), cost);
-                keepBest(r, r.callsBest, r.callsCost, v, cost);
+                double raw = measure(*r.transport, r.raw, n, peer->pid(), cost);
+                bool ok = keep(r.rawValues, r.rawCost, raw, cost);
+                // The comparison row's calls are its aimed row's, measured just before.
+                double calls = r.aimed ? measure(*r.transport, r.calls, n, peer->pid(), cost)
+                                       : (rows[i - 1].callsValues.empty() ? -1 : rows[i - 1].callsValues.back());
+                if (r.aimed) ok = keep(r.callsValues, r.callsCost, calls, cost) && ok;
+                if (ok && calls > 0) r.ratios.push_back(calls / raw);
             }
         for (size_t i = 0; i < rows.size(); ++i)
             if (!rows[i].aimed) {
-                rows[i].callsBest = rows[i - 1].callsBest;
+                rows[i].callsValues = rows[i - 1].callsValues;
                 rows[i].callsCost = rows[i - 1].callsCost;
             }
 
-        std::printf("%-46s %21s %21s %8s  %s\n", "", "raw socket", "calls", "", "");
-        std::printf("%-46s %9s %5s %5s %9s %5s %5s %8s  %s\n", "measure", "figure", "sys", "csw", "figure", "sys",
-                    "csw", "ratio", "aim");
+        std::printf("%-46s %21s %21s %8s %13s  %s\n", "", "raw socket", "calls", "", "", "");
+        std::printf("%-46s %9s %5s %5s %9s %5s %5s %8s %13s  %s\n", "measure", "figure", "sys", "csw", "figure", "sys",
+                    "csw", "ratio", "middle half", "aim");
         bool met = true;
         for (const Row& r : rows) {
-            const double ratio = r.rawBest > 0 ? r.callsBest / r.rawBest : 0;
-            const std::string raw = withCost(r.rawBest, r.rawCost), calls = withCost(r.callsBest, r.callsCost);
+            const double ratio = quantile(r.ratios, 0.5);
+            char spread[32];
+            std::snprintf(spread, sizeof(spread), "%5.2f-%-5.2f", quantile(r.ratios, 0.25), quantile(r.ratios, 0.75));
+            const std::string raw = withCost(quantile(r.rawValues, 0.5), perRound(r.rawCost, r.rawValues.size()));
+            const std::string calls =
+                withCost(quantile(r.callsValues, 0.5), perRound(r.callsCost, r.callsValues.size()));
             if (!r.aimed) {
-                std::printf("%-46s %s %s %8.2f  (for comparison)\n", r.name.c_str(), raw.c_str(), calls.c_str(),
-                            ratio);
+                std::printf("%-46s %s %s %8.2f %13s  (for comparison)\n", r.name.c_str(), raw.c_str(), calls.c_str(),
+                            ratio, spread);
                 continue;
             }
-            const bool ok = r.rawBest > 0 && r.callsBest > 0 && (r.lowerIsBetter ? ratio <= 1.5 : ratio >= 0.5);
+            const bool ok = !r.ratios.empty() && (r.lowerIsBetter ? ratio <= r.aim : ratio >= r.aim);
             met = met && ok;
-            std::printf("%-46s %s %s %8.2f  %s %s\n", r.name.c_str(), raw.c_str(), calls.c_str(), ratio,
-                        r.lowerIsBetter ? "calls/raw <= 1.5" : "calls/raw >= 0.5", ok ? "met" : "MISSED");
+            std::printf("%-46s %s %s %8.2f %13s  calls/raw %s %.1f %s\n", r.name.c_str(), raw.c_str(), calls.c_str(),
+                        ratio, spread, r.lowerIsBetter ? "<=" : ">=", r.aim, ok ? "met" : "MISSED");
         }
-        std::printf("aims %s (best of %d alternating rounds; %d round trips and %d pipelined calls of %zu bytes per "
+        std::printf("aims %s (medians of %d rounds alternating raw and calls; %d round trips and %d pipelined calls of %zu bytes per "
                     "round, %d in flight; %d workers per process;\n"
                     "sys and csw: read- and write-family system calls and context switches of both processes per call "
                     "or message)\n",

@@ -6,9 +6,10 @@
 // on a local Dask cluster of as many single-thread workers when it is
 // installed.
 #include "BenchOptions.h"
-#include "ChildProcess.h"
+#include "HopTrace.h"
 #include "KeloEntryPoints.h"
 #include "LocalStack.h"
+#include "PerfChild.h"
 #include "StackClient.h"
 #include "StackCounters.h"
 #include "TempDir.h"
@@ -35,8 +36,8 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--syscalls] [--perf <folder>]\n"
-    "                      [--scale] [-h]\n"
+    "Usage: bench_endtoend [--quick] [--slots <n>] [--pipe-depth <n>] [--linger <ms>] [--direct-fetch] [--syscalls]\n"
+    "                      [--hops] [--perf <folder>] [--scale] [-h]\n"
     "  Starts its own single-host stack in a temporary folder and measures no-op tasks of \"vorping4.0\"\n"
     "  through it, beside a local Dask cluster when python3-distributed is installed. Each phase starts once\n"
     "  every slot has a service leased, and prints what the stack and this client spent per task (CPU time and\n"
@@ -47,8 +48,13 @@ const char* const USAGE =
     "                          1 to 4 (default 1)\n"
     "  --linger <ms>           the session manager's ORK_IDLE_LINGER: how long an idle instance manager stays\n"
     "                          with its session (default 0)\n"
+    "  --direct-fetch          this client's KELO_DIRECT_FETCH_DELIVERY on: results reach a waiting fetch without\n"
+    "                          the operation thread\n"
     "  --syscalls              also counts the system calls per task (perf traces every call, which slows\n"
     "                          the stack: the other figures of such a run are not comparable)\n"
+    "  --hops                  then BENCH_HOP_ROUND_TRIPS more round trips (default 300) with perf tracing the\n"
+    "                          socket calls, and the median time of each hop of a round trip (traced, so\n"
+    "                          slower than the untraced figures)\n"
     "  --perf <folder>         records a profile (perf) of this client and every stack process during the\n"
     "                          throughput phase; perf.data and report.txt go to the folder\n"
     "  --scale                 instead: a host without instance-manager slots keeps every task queued;\n"
@@ -116,16 +122,12 @@ public:
         if (folder_.empty()) return;
         std::string pids = std::to_string(::getpid());
         for (pid_t pid : stack_.processesInFolder()) pids += "," + std::to_string(pid);
-        recorder_.reset(new testing_util::ChildProcess(
-            {"/bin/sh", "-c", "exec perf record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'"}, {}, folder_,
-            folder_ + "/record.out"));
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // perf attaches before the phase starts
+        // perf attaches before the phase starts
+        recorder_.start("record -g -F 999 -p " + pids + " -o '" + folder_ + "/perf.data'", folder_,
+                        folder_ + "/record.out", 1000);
     }
     void stop() {
-        if (!recorder_) return;
-        ::kill(recorder_->pid(), SIGINT);
-        recorder_->wait(120000);
-        recorder_.reset();
+        if (!recorder_.stop()) return;
         const std::string report = "perf report --stdio --no-children --sort comm,dso,symbol -i " + folder_ +
                                    "/perf.data > " + folder_ + "/report.txt 2> " + folder_ + "/report.err";
         if (std::system(report.c_str()) == 0)
@@ -137,7 +139,7 @@ public:
 private:
     const testing_util::LocalStack& stack_;
     std::string folder_;
-    std::unique_ptr<testing_util::ChildProcess> recorder_;
+    bench::PerfChild recorder_;
 };
 
 // Where perf writes what it counted.
@@ -197,7 +199,22 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
-bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures, const Costs& costs) {
+// The stack's processes on the task road and this client, each with its role.
+std::vector<std::pair<pid_t, bench::Role>> roadProcesses(const testing_util::LocalStack& stack) {
+    std::vector<std::pair<pid_t, bench::Role>> processes{{::getpid(), bench::Role::CLIENT}};
+    for (pid_t pid : stack.processesInFolder()) {
+        const std::string program = bench::programOf(pid);
+        if (program == stack.file("bin/ork")) processes.push_back({pid, bench::Role::SESSION_MANAGER});
+        if (program == stack.file("bin/tep")) processes.push_back({pid, bench::Role::INSTANCE_MANAGER});
+        if (program.size() >= 14 && program.compare(program.size() - 14, 14, "vorpingservice") == 0)
+            processes.push_back({pid, bench::Role::SERVICE});
+    }
+    return processes;
+}
+
+// hops: traced from the first measured round trip on, when given.
+bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures, const Costs& costs,
+               bench::HopTrace* hops = nullptr) {
     kelo::KeloSmartPtr<kelo::Session> session(openSession(connection, 0x105));
     Tally tally(warmup + n);
     std::vector<double> micros;
@@ -205,7 +222,10 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     bool failed = false;
     bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
     for (int task = 1; task <= warmup + n; ++task) {
-        if (task == warmup + 1) counters.start();
+        if (task == warmup + 1) {
+            if (hops) hops->start();
+            counters.start();
+        }
         const Clock::time_point start = Clock::now();
         send(*session, task);
         kelo::KeloSmartPtr<kelo::EnumItems> results(session->fetchTaskOutput(1, __constTimeoutInfinite()));
@@ -223,6 +243,25 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     std::printf("round trip: %d tasks after %d warm-up; every task back once: %s (%s)\n", n, warmup,
                 good ? "yes" : "no", problem.c_str());
     std::printf("per task (round trip): %s\n", bench::perTask(spent, n).c_str());
+    return good;
+}
+
+// Round trips with their socket calls traced, and the time of each hop.
+bool hopBreakdown(kelo::Connection& connection, const testing_util::LocalStack& stack, int warmup, int n,
+                  const Costs& costs) {
+    bench::HopTrace hops(roadProcesses(stack), stack.path());
+    Figures traced;
+    const bool good = roundTrip(connection, warmup, n, traced, costs, &hops);
+    int matched = 0;
+    const std::vector<bench::Hop> breakdown = hops.stop(PAYLOAD, matched);
+    std::printf("hops of a round trip (traced; p50 %.1f us): %d of %d round trips seen whole\n", traced.p50Us, matched,
+                n);
+    double sum = 0;
+    for (const bench::Hop& hop : breakdown) {
+        std::printf("  %-46s %8.1f us\n", hop.name.c_str(), hop.medianUs);
+        sum += hop.medianUs;
+    }
+    if (!breakdown.empty()) std::printf("  %-46s %8.1f us\n", "sum of the medians", sum);
     return good;
 }
 
@@ -390,9 +429,11 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool scale = false;
     bool systemCalls = false;
+    bool hopsWanted = false;
     int slots = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     std::string perfFolder;
-    // The session manager's task-road settings, handed on through the agent and the director.
+    // The task-road settings: the session manager's, handed on through the agent and the director, and
+    // this client's own.
     std::vector<std::pair<const char*, std::string>> taskRoad;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -405,6 +446,10 @@ int main(int argc, char** argv) {
             taskRoad.push_back({"ORK_PIPE_DEPTH", argv[++i]});
         } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
             taskRoad.push_back({"ORK_IDLE_LINGER", argv[++i]});
+        } else if (std::strcmp(argv[i], "--direct-fetch") == 0) {
+            taskRoad.push_back({"KELO_DIRECT_FETCH_DELIVERY", "1"});
+        } else if (std::strcmp(argv[i], "--hops") == 0) {
+            hopsWanted = true;
         } else if (std::strcmp(argv[i], "--syscalls") == 0) {
             systemCalls = true;
         } else if (std::strcmp(argv[i], "--perf") == 0 && i + 1 < argc) {
@@ -415,13 +460,11 @@ int main(int argc, char** argv) {
             return help ? 0 : 2;
         }
     }
-    if (!perfFolder.empty()) {
-        if (std::system("command -v perf > /dev/null") != 0) {
-            std::fprintf(stderr, "--perf: the perf program is not installed (Debian package linux-perf)\n");
-            return 2;
-        }
-        std::system(("mkdir -p '" + perfFolder + "'").c_str());
+    if ((!perfFolder.empty() || hopsWanted) && std::system("command -v perf > /dev/null") != 0) {
+        std::fprintf(stderr, "--perf, --hops: the perf program is not installed (Debian package linux-perf)\n");
+        return 2;
     }
+    if (!perfFolder.empty()) std::system(("mkdir -p '" + perfFolder + "'").c_str());
     if (scale) return scaleCheck(quick);
     const int tasks = bench::environmentNumber("BENCH_TASKS", quick ? 200 : 100000);
     const int roundTrips = bench::environmentNumber("BENCH_ROUND_TRIPS", quick ? 200 : 2000);
@@ -450,6 +493,10 @@ int main(int argc, char** argv) {
             const Costs costs{stack, stack.path(), systemCalls};
             good = throughput(*connection, warmup, slots, tasks, ours, profile, costs) && good;
             good = roundTrip(*connection, warmup, roundTrips, ours, costs) && good;
+            if (hopsWanted)
+                good = hopBreakdown(*connection, stack, warmup, bench::environmentNumber("BENCH_HOP_ROUND_TRIPS", 300),
+                                    {stack, stack.path(), false}) &&
+                       good;
         }
         kelo::uninitialize();
     } catch (const kelo::KeloException& e) {

@@ -1,17 +1,13 @@
 #include "StackCounters.h"
 
-#include "ChildProcess.h"
 #include "ProcessCounters.h"
 #include "TempDir.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 namespace bench {
 
@@ -40,13 +36,6 @@ bool perfTraces() {
 StackCounters::StackCounters(std::vector<pid_t> pids, std::string folder, bool systemCalls)
     : pids_(std::move(pids)), folder_(std::move(folder)), systemCalls_(systemCalls) {}
 
-StackCounters::~StackCounters() {
-    if (perf_) {
-        ::kill(perf_->pid(), SIGINT);
-        perf_->wait(30000);
-    }
-}
-
 PhaseCosts StackCounters::sample() const {
     PhaseCosts costs;
     const double tickUs = 1e6 / static_cast<double>(::sysconf(_SC_CLK_TCK));
@@ -61,11 +50,8 @@ void StackCounters::start() {
     if (systemCalls_ && perfTraces()) {
         std::string pids;
         for (pid_t pid : pids_) pids += (pids.empty() ? "" : ",") + std::to_string(pid);
-        perf_.reset(new testing_util::ChildProcess(
-            {"/bin/sh", "-c", "exec perf stat -x, -e raw_syscalls:sys_enter -p " + pids + " -o '" + folder_ +
-                                  "/syscalls.csv'"},
-            {}, folder_, folder_ + "/perf.out"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // attached before the phase starts
+        perf_.start("stat -x, -e raw_syscalls:sys_enter -p " + pids + " -o '" + folder_ + "/syscalls.csv'", folder_,
+                    folder_ + "/perf.out", 500);  // attached before the phase starts
     }
     before_ = sample();
 }
@@ -74,10 +60,7 @@ PhaseCosts StackCounters::stop() {
     PhaseCosts after = sample();
     after.cpuUs -= before_.cpuUs;
     after.contextSwitches -= before_.contextSwitches;
-    if (perf_) {
-        ::kill(perf_->pid(), SIGINT);
-        perf_->wait(30000);
-        perf_.reset();
+    if (perf_.stop()) {
         std::istringstream lines(testing_util::readFile(folder_ + "/syscalls.csv"));
         for (std::string line; std::getline(lines, line);)
             if (line.find("raw_syscalls:sys_enter") != std::string::npos) after.systemCalls = std::atof(line.c_str());

@@ -1,15 +1,12 @@
 #ifndef BENCH_STACKCOUNTERS_H
 #define BENCH_STACKCOUNTERS_H
 
+#include "PerfChild.h"
+
 #include <sys/types.h>
 
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace testing_util {
-class ChildProcess;
-}
 
 // What a set of processes spent over one phase of a benchmark: CPU time and
 // context switches from /proc (every thread of every process), and, when
@@ -26,7 +23,6 @@ class StackCounters {
 public:
     // The processes to watch; folder holds perf's output.
     StackCounters(std::vector<pid_t> pids, std::string folder, bool systemCalls);
-    ~StackCounters();
     StackCounters(const StackCounters&) = delete;
     StackCounters& operator=(const StackCounters&) = delete;
 
@@ -41,7 +37,7 @@ private:
     std::string folder_;
     bool systemCalls_;
     PhaseCosts before_;
-    std::unique_ptr<testing_util::ChildProcess> perf_;
+    PerfChild perf_;
 };
 
 // "per task: <cpu> us CPU, <n> context switches, <n> system calls" for the

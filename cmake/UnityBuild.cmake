@@ -25,7 +25,7 @@ set(KELO_UNITY_SKIP
   ankrud_client_asan_tests ankrud_client_tests ankrud_client_tsan_tests ankrud_tests
   ankwinsys_tests bax_core bax_core_tests bench_support cli_common clientif_tests common
   common_base common_tests huxcore jnative_lookup_failure_tests jnative_pool_shutdown_tests
-  jnative_tests jnativekeloapi_objects kelo_testing_tep kelobase_objects kelobase_service_tests
+  jnative_tests jnativekeloapi_objects kelo_testing_tep kelobase_direct_fetch_tests kelobase_objects kelobase_service_tests
   kelobase_session_tests kelocontrol kelocpp_objects kelocpp_tests kelodeploy_objects
   kelodeploy_utils_tests kelomod keloswitch_core kelotray_core keloview localagent_objects
   lumdirector ork_arm_tep_tests ork_arm_tests ork_persistence ork_policy_tests ork_process_tests

@@ -8,6 +8,7 @@
 #include "ObjectLock.h"
 #include "Proxy.h"
 #include "ReceiverNames.h"
+#include "ReconnectDescriptor.h"
 
 #include <ace/UUID.h>
 
@@ -251,7 +252,13 @@ void BaseAction::suspend() { LOG4CXX_TRACE(logger_, "suspend(" << name_ << ")");
 
 void BaseAction::resume() { LOG4CXX_TRACE(logger_, "resume(" << name_ << ")"); }
 
-void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor*) {
+void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descriptor) {
+    // Credentials refused on the way back are the reason the user can act on.
+    if (InterfaceSmartPtr<IException> refusal = credentialRefusalOf(descriptor)) {
+        setLastException(refusal.get());
+        completeWith(ACTION_FAILED, true);
+        return;
+    }
     fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", UNIT, __LINE__, name_);
 }
 

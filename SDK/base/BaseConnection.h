@@ -260,7 +260,10 @@ private:
     // A session whose reconnection could not be completed: logged at WARN,
     // and the session is told that its reconnection failed.
     void reportSyncFailure(IReconnectDescriptor* descriptor);
-    void giveUpReconnection();
+    // The queued sessions fail and the pending actions fail with the lost
+    // connection's error, or with the refusal of the client's credentials
+    // that ended the connection's reconnection.
+    void giveUpReconnection(IReconnectDescriptor* descriptor);
     // The session's sync told of the outcome; a success carries the
     // instance name and the physical connection.
     void answerSession(IReconnectDescriptor* descriptor, bool successful, const std::string& instanceName);

@@ -337,10 +337,11 @@ void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*
             // A host that refuses the second run ends the reconnection here.
         }
     }
-    giveUpReconnection();
+    giveUpReconnection(descriptor);
 }
 
-void BaseConnection::giveUpReconnection() {
+void BaseConnection::giveUpReconnection(IReconnectDescriptor* descriptor) {
+    const InterfaceSmartPtr<IException> refusal = credentialRefusalOf(descriptor);
     for (;;) {
         InterfaceSmartPtr<IReconnectDescriptor> head;
         {
@@ -350,16 +351,21 @@ void BaseConnection::giveUpReconnection() {
             pendingReconnects_.pop_front();
         }
         try {
+            if (refusal) head->setLastException(refusal.get());
             syncOf(head.get())->reconnectFailed(static_cast<IReconnectHost*>(this), head.get());
         } catch (...) {
         }
     }
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
-        const std::string description =
-            catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED), vor::ArgList{ACE_CString(action->getName().c_str())},
-                          "Client disconnected from system");
-        action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, UNIT, __LINE__).get());
+        if (refusal) {
+            action->setLastException(refusal.get());
+        } else {
+            const std::string description = catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED),
+                                                          vor::ArgList{ACE_CString(action->getName().c_str())},
+                                                          "Client disconnected from system");
+            action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, UNIT, __LINE__).get());
+        }
         action->setState(ACTION_FAILED);
         if (IWaitHandle* waitHandle = action->getWaitHandle()) waitHandle->signal();
     }

@@ -168,6 +168,11 @@ public:
     // Wakes every waiting fetch with the session's stored error; the queued
     // results stay.
     void terminateRequests();
+    // What a fetch delivery does on whichever thread runs it: stimulateDelivery
+    // while the session is valid, else terminateRequests.
+    void serveFetchRequests();
+    // serveFetchRequests on this thread (direct fetch delivery), its failure logged.
+    void serveFetchRequestsHere();
     // Forgets the receipt of a result dropped inside the API, so that the
     // manager's resend is taken.
     void rollbackTaskReceipt(uint32_t taskId);

@@ -5,6 +5,7 @@
 #include "BaseEnumItems.h"
 #include "BaseTaskOutputHandle.h"
 #include "ConfirmTaskResults.h"
+#include "DirectFetchDelivery.h"
 #include "ErrorBoundary.h"
 #include "ErrorLogForm.h"
 #include "InterfaceIds.h"
@@ -109,10 +110,31 @@ void BaseSession::depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& rec
         waiting = !m_fetchRequests.empty();
     }
     if (!waiting) return;
+    if (directFetchDelivery()) {
+        serveFetchRequestsHere();
+        return;
+    }
     // The result is queued: a fetch operation that cannot be queued only
     // leaves it for the next fetch, so the failure is logged, not raised.
     try {
         scheduleFetchDelivery("BaseSession::depositForSyncRetrieval.create.OperationServiceFetchRequest");
+    } catch (InterfaceSmartPtr<IException>& failure) {
+        if (failure) logException(sessionLogger(), failure.get());
+    }
+}
+
+void BaseSession::serveFetchRequests() {
+    if (getIsValid())
+        stimulateDelivery();
+    else
+        terminateRequests();
+}
+
+// A failure leaves the queued results for the next delivery, and the waiting
+// fetches waiting: it is logged, not raised.
+void BaseSession::serveFetchRequestsHere() {
+    try {
+        serveFetchRequests();
     } catch (InterfaceSmartPtr<IException>& failure) {
         if (failure) logException(sessionLogger(), failure.get());
     }
@@ -138,15 +160,20 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         RESULTS_GUARD;
         m_fetchRequests.push_back(request);
     }
+    bool here = false;
     try {
-        if (!getIsConnected()) beginReconnect();
-        scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
+        const bool connected = getIsConnected();
+        if (!connected) beginReconnect();
+        here = connected && directFetchDelivery();
+        if (!here) scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {
         // Nothing would ever serve the request: it leaves the list again.
         RESULTS_GUARD;
         m_fetchRequests.remove_if([&](const InterfaceSmartPtr<IFetchRequest>& held) { return held.get() == request.get(); });
         throw;
     }
+    // Results already queued are taken by the fetching thread itself.
+    if (here) serveFetchRequestsHere();
     return request;
 }
 

@@ -287,8 +287,11 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
         ~EndOfReconnection() { reconnecting = false; }
     } ended{m_isReconnecting};
     checkInitialized();
-    m_exception = endError(KELO_E_SESSION_INVALID, "The client has been diconnected from the middleware.",
-                           "session no longer valid", __LINE__);
+    // Credentials refused on the way back are the reason the user can act on.
+    m_exception = credentialRefusalOf(descriptor);
+    if (!m_exception)
+        m_exception = endError(KELO_E_SESSION_INVALID, "The client has been diconnected from the middleware.",
+                               "session no longer valid", __LINE__);
     m_isValid = false;
     IReconnectHost* self = static_cast<IReconnectHost*>(this);
     std::map<std::string, InterfaceSmartPtr<IAction>> failing;

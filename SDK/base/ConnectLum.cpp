@@ -3,6 +3,7 @@
 #include "BaseConnection.h"
 #include "IPhysicalConnection.h"
 #include "ObjectLock.h"
+#include "TokenLoan.h"
 
 #include <new>
 
@@ -46,45 +47,14 @@ void ConnectLum::releaseMessagingReference() {
 
 void ConnectLum::bindSender(tranzo::Proxy* proxy) { IVorAPIConnectClient::setProxy(proxy); }
 
-namespace {
-// Gives the token back to its security context when the scope ends, on
-// every way out.
-class TokenLoan {
-public:
-    explicit TokenLoan(IClientSecurityContext* context) : context_(context) {
-        if (context_) context_->getToken(&token_, &length_);
-    }
-    ~TokenLoan() {
-        try {
-            if (context_) context_->freeToken(&token_, length_);
-        } catch (...) {
-            // Runs while a failure may be leaving execute.
-        }
-    }
-    TokenLoan(const TokenLoan&) = delete;
-    TokenLoan& operator=(const TokenLoan&) = delete;
-    const char* bytes() const { return static_cast<const char*>(token_); }
-    size_t size() const { return token_ && length_ > 0 ? static_cast<size_t>(length_) : 0; }
-
-private:
-    IClientSecurityContext* context_;
-    void* token_ = nullptr;
-    int32_t length_ = 0;
-};
-}  // namespace
-
 void ConnectLum::execute() {
     TokenLoan token(securityContext_.get());
-    // Wraps the token's bytes, which stay the security context's; the call
-    // copies them when it marshals.
-    ACE_Message_Block block(token.bytes(), token.size());
-    block.wr_ptr(token.size());
     BaseAction::setState(ACTION_EXECUTING);
     const std::string connectionId = getConnectionId();
     const ACE_CString application(applicationName_.c_str());
     const int result = connectionId.empty()
-                           ? IVorAPIConnectClient::connect(ACE_CString(getContext().c_str()), application, &block)
-                           : IVorAPIConnectClient::reconnect(ACE_CString(connectionId.c_str()), application, &block);
+                           ? IVorAPIConnectClient::connect(ACE_CString(getContext().c_str()), application, token.block())
+                           : IVorAPIConnectClient::reconnect(ACE_CString(connectionId.c_str()), application, token.block());
     setLastCommError(result);
     validateConnection();
 }

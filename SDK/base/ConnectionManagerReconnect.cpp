@@ -8,6 +8,7 @@
 #include "KeloInternalUtils.h"
 #include "ObjectLock.h"
 #include "PeriodicManager.h"
+#include "ReconnectDescriptor.h"
 #include "TextUtil.h"
 
 #include <new>
@@ -238,7 +239,11 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     const char* limitKey = sameManager ? "KELO_RECONNECTION_RETRY_LIMIT" : "KELO_RELOCATED_RECONNECTION_RETRY_LIMIT";
     const char* intervalKey =
         sameManager ? "KELO_RECONNECTION_RETRY_INTERVAL" : "KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL";
-    if (attempts >= limit || shutdownHasStarted()) {
+    // Credentials refused end the reconnection at once: the owner takes a
+    // failure of the second kind as final and hands the refusal on.
+    const bool refused = credentialRefusalOf(descriptor.get()).get() != nullptr;
+    if (refused) descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
+    if (attempts >= limit || shutdownHasStarted() || refused) {
         LOG4CXX_INFO(logger(), catalogueText(MSG_RECONNECT_STAT1,
                                              vor::ArgList{limitKey, text(limit), intervalKey, text(interval),
                                                           text(attempts)},
@@ -284,7 +289,8 @@ void ConnectionManager::reconnectToORK(BaseConnection* connection) {
         raise(KELO_E_CREATE_QUERY, "ConnectionManager::reconnectToORK - physical connection missing", UNIT, __LINE__);
     }
     refreshPhysicalConnection(physical.get());
-    CreateConnection* made = new (std::nothrow) CreateConnection(connection->getConnectionId(), physical.get());
+    CreateConnection* made = new (std::nothrow)
+        CreateConnection(connection->getConnectionId(), physical.get(), connection->getSecurityContext());
     if (!made)
         raise(KELO_E_ALLOCATION, "ConnectionManager::reconnectToORK.create CreateConnectionAction[reconnect]", UNIT,
               __LINE__);

@@ -2,6 +2,7 @@
 
 #include "IPhysicalConnection.h"
 #include "ObjectLock.h"
+#include "TokenLoan.h"
 #include "VorVersion.h"
 
 #include <new>
@@ -32,16 +33,16 @@ CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalCon
     makeProxy(physicalConnection);
 }
 
-CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection)
+CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
+                                   IClientSecurityContext* securityContext)
     : BaseAction("CreateConnection", physicalConnection, ""),
       IVorAPI2ORKConnectionManagerClient(nullptr),
       connectionId_(connectionId),
-      reconnect_(true) {
+      reconnect_(true),
+      securityContext_(securityContext) {
     IVorORK2APIConnectionManager::CallCompletionImp::reference();
     reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection[reconnect]]",
                     UNIT, __LINE__);
-    token_ = new (std::nothrow) ACE_Message_Block(size_t(0));
-    if (!token_) raise(KELO_E_ALLOCATION, "CreateConnection.CreateConnection[reconnec].createTokenBlock", UNIT, __LINE__);
     makeProxy(physicalConnection);
 }
 
@@ -75,7 +76,8 @@ void CreateConnection::execute() {
     const ACE_CString connectionId(connectionId_.c_str());
     int result;
     if (reconnect_) {
-        result = IVorAPI2ORKConnectionManagerClient::reconnect(&connectionId, token_);
+        TokenLoan token(securityContext_.get());
+        result = IVorAPI2ORKConnectionManagerClient::reconnect(&connectionId, token.block());
     } else {
         const ACE_CString application(applicationName_.c_str());
         result = IVorAPI2ORKConnectionManagerClient::connect(&connectionId, token_, &application, appProfile_,

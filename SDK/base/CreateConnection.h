@@ -2,6 +2,7 @@
 #define SDK_BASE_CREATECONNECTION_H
 
 #include "BaseAction.h"
+#include "IClientSecurityContext.h"
 #include "IVorAPI2ORKConnectionManager.h"
 #include "IVorORK2APIConnectionManager.h"
 
@@ -14,7 +15,9 @@ namespace kelo {
 // The session-manager connect action: sends
 // IVorAPI2ORKConnectionManager::connect (connection id, token, application,
 // profile, this build's version) or, in its reconnect form, reconnect
-// (connection id, an empty token), through a proxy of its own on the
+// (connection id, a fresh token of the connection's security context: the
+// manager checks it as it checks a connect's, and the token of the connect
+// may have aged past its window), through a proxy of its own on the
 // physical connection's channel. The answers carry the connection id, not
 // the action's own (fresh) context: getContext gives that id, under which
 // the manager files the action. Its wait is the API call time-out.
@@ -27,8 +30,10 @@ public:
     // physical connection has no channel.
     CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
                      const std::string& applicationName, ACE_Message_Block* appProfile, ACE_Message_Block* token);
-    // The reconnect form.
-    CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection);
+    // The reconnect form: the token is asked of the security context (none
+    // gives an empty token) each time the request is sent.
+    CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
+                     IClientSecurityContext* securityContext);
 
     void execute() override;
     std::string getContext() override { return connectionId_; }
@@ -59,6 +64,7 @@ private:
     const bool reconnect_;
     ACE_Message_Block* appProfile_ = nullptr;
     ACE_Message_Block* token_ = nullptr;
+    InterfaceSmartPtr<IClientSecurityContext> securityContext_;
     bool isConnected_ = false;
     std::string interfaceId_;
 };

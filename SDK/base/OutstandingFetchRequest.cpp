@@ -8,6 +8,7 @@
 #include "InterfaceIds.h"
 #include "KeloErrors.h"
 #include "ObjectLock.h"
+#include "ReconnectDescriptor.h"
 
 #include <new>
 
@@ -140,10 +141,16 @@ void OutstandingFetchRequest::setLastException(IException* exception) {
 
 void OutstandingFetchRequest::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {}
 
-void OutstandingFetchRequest::reconnectFailed(IReconnectHost*, IReconnectDescriptor*) {
+void OutstandingFetchRequest::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descriptor) {
     {
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         checkInitialized();
+    }
+    // Credentials refused on the way back are the reason the user can act on.
+    if (InterfaceSmartPtr<IException> refusal = credentialRefusalOf(descriptor)) {
+        setLastException(refusal.get());
+        signal();
+        return;
     }
     const std::string text = catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED),
                                            vor::ArgList{ACE_CString("fetchTaskOutput")}, "client disconnected");

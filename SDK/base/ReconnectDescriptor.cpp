@@ -1,6 +1,7 @@
 #include "ReconnectDescriptor.h"
 
 #include "InterfaceIds.h"
+#include "KeloErrors.h"
 #include "ObjectLock.h"
 
 #include <new>
@@ -82,6 +83,14 @@ void ReconnectDescriptor::setLastException(IException* exception) {
 void ReconnectDescriptor::getLastException(IException** out) {
     ObjectLock lock(objectLock(), UNIT, __LINE__);
     handOut(lastException_, out);
+}
+
+InterfaceSmartPtr<IException> credentialRefusalOf(IReconnectDescriptor* descriptor) {
+    InterfaceSmartPtr<IException> last;
+    if (descriptor) descriptor->getLastException(&last);
+    int32_t code = 0;
+    if (last) last->getCode(&code);
+    return isCredentialRefusal(code) ? last : InterfaceSmartPtr<IException>();
 }
 
 int32_t ReconnectDescriptor::getPeriodicID() {

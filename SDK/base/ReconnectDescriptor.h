@@ -52,6 +52,10 @@ private:
     InterfaceSmartPtr<IWaitHandle> completion_;
 };
 
+// The descriptor's last error when it is a peer's refusal of the client's
+// credentials (isCredentialRefusal), else null.
+InterfaceSmartPtr<IException> credentialRefusalOf(IReconnectDescriptor* descriptor);
+
 }  // namespace kelo
 
 #endif

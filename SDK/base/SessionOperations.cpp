@@ -115,10 +115,7 @@ void OperationServiceFetchRequest::run() {
     runBoundary(UNIT, __LINE__, [&]() -> int32_t {
         reportAssertion(session_.get() != nullptr, "m_session != KELO_NULL_PTR [OperationServiceFetchRequest::run]",
                         UNIT, __LINE__);
-        if (session_->getIsValid())
-            session_->stimulateDelivery();
-        else
-            session_->terminateRequests();
+        session_->serveFetchRequests();
         return 0;
     });
 }

@@ -233,6 +233,57 @@ TEST_F(TcpChannelTest, SendsOfABurstKeepTheirOrderAndCallbacksAlsoWhenTheChannel
     }
 }
 
+// Senders on several threads at once, some becoming the send side's owner
+// while others queue behind it: every message goes out once, each sender's in
+// its order, and every callback comes, each sender's in its order.
+TEST_F(TcpChannelTest, SendersOnSeveralThreadsAtOnceLoseNoMessageAndKeepEachOnesOrder) {
+    RecordingHandler &handler = handlers_[0];
+    ASSERT_NE(nullptr, driver());
+    int peer = -1;
+    tranzodrv::Channel* channel = rawPeer(peer);
+    ASSERT_NE(nullptr, channel);
+
+    const int SENDERS = 4, EACH = 5000;
+    std::vector<std::vector<std::string>> texts(SENDERS);
+    size_t bytes = 0;
+    for (int t = 0; t < SENDERS; ++t)
+        for (int i = 0; i < EACH; ++i) {
+            texts[t].push_back(std::to_string(t) + ":" + std::to_string(i) + ";");
+            bytes += texts[t].back().size();
+        }
+    auto act = [](int t, int i) { return reinterpret_cast<void*>(static_cast<intptr_t>(t * EACH + i + 1)); };
+    std::vector<std::future<int>> senders;
+    for (int t = 0; t < SENDERS; ++t)
+        senders.push_back(std::async(std::launch::async, [&, t] {
+            for (int i = 0; i < EACH; ++i)
+                if (sendText(channel, texts[t][i].c_str(), &handler, act(t, i)) != 0) return i;
+            return EACH;
+        }));
+    std::vector<char> got(bytes);
+    ASSERT_TRUE(rawReadAll(peer, got.data(), got.size()));
+    for (auto& sender : senders) EXPECT_EQ(EACH, sender.get());
+
+    std::vector<int> next(SENDERS, 0);
+    std::string all(got.begin(), got.end());
+    for (size_t at = 0; at < all.size();) {
+        size_t colon = all.find(':', at), end = all.find(';', at);
+        ASSERT_TRUE(colon != std::string::npos && end != std::string::npos) << "at " << at;
+        int t = std::atoi(all.c_str() + at), i = std::atoi(all.c_str() + colon + 1);
+        ASSERT_TRUE(t >= 0 && t < SENDERS) << "at " << at;
+        ASSERT_EQ(next[t]++, i) << "sender " << t;
+        at = end + 1;
+    }
+    ASSERT_TRUE(handler.waitFor(Event::SEND, SENDERS * EACH));
+    std::vector<int> called(SENDERS, 0);
+    for (const Event& e : handler.events(Event::SEND)) {
+        EXPECT_EQ(0, e.code);
+        intptr_t n = reinterpret_cast<intptr_t>(e.act) - 1;
+        int t = static_cast<int>(n / EACH);
+        ASSERT_EQ(act(t, called[t]++), e.act) << "sender " << t;
+    }
+    channel->destroy();
+}
+
 TEST_F(TcpChannelTest, ArgumentAndStateEdgeCases) {
     RecordingHandler &handler = handlers_[0];
     ASSERT_NE(nullptr, driver());

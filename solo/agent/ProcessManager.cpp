@@ -164,8 +164,10 @@ int ProcessManager::terminateTree(pid_t pid) {
     // The descendants first, while the child still holds them in its tree;
     // once it ends they belong to init and only the group still finds them.
     if (running) killChildProcesses(pid);
+    // One SIGTERM each: a second one reaches a process that handles the first
+    // (a shell's trap runs its stop steps twice).
     if (ownGroup) kill(-pid, SIGTERM);
-    if (running) kill(pid, SIGTERM);
+    if (running && !ownGroup) kill(pid, SIGTERM);
 
     auto ended = [&] { return !isRunning(pid) && (!ownGroup || !groupHasLiveMembers(pid)); };
     auto deadline = std::chrono::steady_clock::now() + TERMINATE_GRACE;

@@ -196,7 +196,8 @@ TEST_F(ConnectActionsTest, NoTokenSendsAnEmptyCredential) {
 
 // CreateConnection's context is the connection id, and so is the name of
 // its wait handle; the answer sets the connected flag and the interface id.
-// The reconnect form sends reconnect with an empty token and no profile.
+// The reconnect form sends reconnect with a token made for it from the
+// connection's callback, which is asked again, and no profile.
 TEST_F(ConnectActionsTest, CreateConnectionFormsAndContext) {
     kelo::IPhysicalConnection* physical = connection_->getPhysicalConnection();
     const std::string id = "c0ffee00-0000-4000-8000-000000000001";
@@ -221,15 +222,20 @@ TEST_F(ConnectActionsTest, CreateConnectionFormsAndContext) {
     EXPECT_EQ(1u, managerLines("connect " + id + " app1 profile=10 ").size());
 
     const std::string lost = "c0ffee00-0000-4000-8000-000000000002";
-    auto* again = new kelo::CreateConnection(lost, physical);
+    auto* again = new kelo::CreateConnection(lost, physical, connection_->getSecurityContext());
     InterfaceSmartPtr<IAction> reconnect;
     *&reconnect = again;
     EXPECT_EQ(lost, reconnect->getContext());
+    const size_t askedBefore = alice_.asked().size();
     runOnManager(reconnect.get());
     ASSERT_EQ(kelo::ACTION_SUCCEEDED, reconnect->getState());
     EXPECT_TRUE(again->getIsConnected());
-    EXPECT_EQ((std::vector<std::string>{"registration reconnect " + lost + " token="}),
-              managerLines("registration reconnect " + lost));
+    EXPECT_GT(alice_.asked().size(), askedBefore);
+    const std::vector<std::string> reconnects = managerLines("registration reconnect " + lost + " token=");
+    ASSERT_EQ(1u, reconnects.size());
+    const std::string sent = octetsOf(reconnects[0].substr(reconnects[0].find("token=") + 6));
+    EXPECT_NE(std::string::npos, sent.find("<Username>alice</Username>")) << sent;
+    EXPECT_EQ(std::string::npos, sent.find("alice-pw")) << "the password itself never travels";
     EXPECT_EQ(1u, managerLines("reconnect " + lost + " channel=").size());
     EXPECT_TRUE(managerLines("connect " + lost).empty()) << "no profile goes with a reconnection";
 }

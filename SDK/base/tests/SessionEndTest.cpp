@@ -185,6 +185,8 @@ TEST_F(SessionEndTest, TerminateCarryingAnException) {
     ASSERT_EQ(0, create(0x8, &callback, &session, "ended"));
     for (uint32_t id : {1u, 2u, 3u}) push(session, id);
     ASSERT_TRUE(eventually([&] { return session->__counters_getTasksReceived() == 3; }, 60000));
+    // The first result is in the callback, held there, before the session ends.
+    ASSERT_TRUE(eventually([&] { return callback.events().size() == 1; }, 60000));
 
     kelo::InterfaceSmartPtr<kelo::IException> inner =
         kelo::createError(static_cast<int32_t>(0x88001234), "inner failure", "manager", 7);

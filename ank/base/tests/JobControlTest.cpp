@@ -135,7 +135,8 @@ TEST_F(JobControl, AnEndedMemberThatNoMemberReapedKeepsItsTimesInTheUsage) {
     start("(sh -c 'i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); done; exec sleep 30' &); exec sleep 30", 2);
     const std::vector<int> now = members(root);
     const int orphan = now[0] == root ? now[1] : now[0];
-    ASSERT_TRUE(eventually([&] { return processName(orphan) == "sleep"; }));
+    // Its second of CPU can take much longer on a loaded machine.
+    ASSERT_TRUE(eventually([&] { return processName(orphan) == "sleep"; }, 150000));
     int parent = 0;
     double user = 0, system = 0;
     ASSERT_EQ(getMemberTimes_(orphan, &parent, &user, &system), 1);

@@ -29,10 +29,10 @@ inline std::string processName(int pid) {
     return name;
 }
 
-// Waits (up to a minute, for a loaded machine) until check() holds.
+// Waits (up to a minute unless told, for a loaded machine) until check() holds.
 template <typename Check>
-bool eventually(Check check) {
-    for (int i = 0; i < 6000; ++i) {
+bool eventually(Check check, int limitMs = 60000) {
+    for (int i = 0; i < limitMs / 10; ++i) {
         if (check()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

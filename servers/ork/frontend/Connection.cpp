@@ -119,10 +119,13 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     }
     displaced.release();
     if (result != 0) return result;
-    // Only sessions that hold no connection take the channel; the others
+    // The connection's own sessions move with it (a session left on the old
+    // channel could never be reached again); sessions that hold no
+    // connection take the channel as well, and those of another connection
     // keep what they had.
     Guard sessions(sessionsLock_);
-    for (auto& entry : sessions_) entry.second->setComm(Ref<Connection>(this), channel);
+    for (auto& entry : sessions_)
+        if (entry.second->moveToChannel(this, channel) != 0) entry.second->setComm(Ref<Connection>(this), channel);
     return 0;
 }
 

@@ -51,9 +51,9 @@ public:
     // Moves the connection onto the channel: a running broken delay is
     // cancelled (-1 when its expiry is already under way), the old channel,
     // stub and proxy go, the receiver is bound under the guid (a new guid
-    // when the channel already holds that name), the channel is offered to
-    // the sessions that hold no connection, and the client gets no answers
-    // until its next init. 0, -1 without a channel or memory, or the bind's
+    // when the channel already holds that name), the connection's own
+    // sessions move onto the channel and those that hold no connection are
+    // offered it, and the client gets no answers until its next init. 0, -1 without a channel or memory, or the bind's
     // failure (the connection then has the channel but no receiver).
     int32_t setComm(tranzo::Channel* channel);
     // Lets go of the stub, the proxy and the channel.

@@ -85,17 +85,29 @@ int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* cha
     Guard guard(m_lock);
     // A session that still holds a connection is not rebound.
     if (m_connection || channel == nullptr) return -1;
+    const int32_t result = bindTo(channel);
+    if (result != 0) return result;
+    if (connection) {
+        m_connection = connection;
+        Ref<IApplicationProfile> profile = connection->getProfile();
+        if (profile) m_appName = profile->getApplicationName();
+    }
+    return 0;
+}
+
+int32_t Session::moveToChannel(const Connection* connection, tranzo::Channel* channel) {
+    Guard guard(m_lock);
+    if (m_connection.get() != connection || connection == nullptr || channel == nullptr) return -1;
+    return bindTo(channel);
+}
+
+int32_t Session::bindTo(tranzo::Channel* channel) {
     cleanComm();
     m_channel = channel->reference();
     tranzo::Stub* stub = nullptr;
     const int32_t result = bindChannelReceiver<IVorAPI2ORKSession>(m_channel, this, m_guid, stub);
     if (result != 0) return result;
     m_stub = stub;
-    if (connection) {
-        m_connection = connection;
-        Ref<IApplicationProfile> profile = connection->getProfile();
-        if (profile) m_appName = profile->getApplicationName();
-    }
     return 0;
 }
 

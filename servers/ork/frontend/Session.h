@@ -53,6 +53,11 @@ public:
     // channel, or without memory; otherwise the bind's failure (the session
     // then holds no connection).
     int32_t setComm(const Ref<Connection>& connection, tranzo::Channel* channel);
+    // The session's own connection was reconnected on another channel: the
+    // receiver moves there (its proxy comes with the client's next init).
+    // 0; -1 when the session holds another connection or none, or without a
+    // channel; otherwise the bind's failure.
+    int32_t moveToChannel(const Connection* connection, tranzo::Channel* channel);
     // Lets go of the stub, the proxy and the channel; the connection stays.
     void cleanComm();
     // cleanComm, then leaves the connection and its session table; with
@@ -99,6 +104,8 @@ protected:
 private:
     // Takes the stub, proxy and channel out (under m_lock).
     ChannelParts detach();
+    // Takes the channel and binds the receiver on it (the caller holds the lock).
+    int32_t bindTo(tranzo::Channel* channel);
     // Logs a send to the client that failed; the send's result is returned.
     int logSend(const char* operation, int sent);
     // The session's "<id>, <guid>" arguments of its errors.

@@ -141,7 +141,7 @@ TEST_F(ShutdownTest, ServesRequestsWhileAContainerEnds) {
     ASSERT_EQ(1u, second.size());
     recordedPid(manager);
     EXPECT_EQ("Y", request(port, "kill:C1:"));
-    EXPECT_EQ("Y", readFile(manager + ".answer"));
+    EXPECT_EQ("Y", readFile(manager + ".answer")) << log();
     EXPECT_FALSE(processRuns(second[0]));
     EXPECT_EQ("", request(port, "Internal_ShutDown"));
     EXPECT_EQ(0, agent->wait(60000));

@@ -51,8 +51,11 @@ TEST_F(TwoAgentsTest, SecondAgentOnTheFolderIsRefusedAndTouchesNothing) {
     const pid_t firstDirector = recordedPid(lum);
     const std::string lockBefore = readFile(home.file("work/stack.lock"));
     EXPECT_EQ(std::to_string(agent->pid()) + "\n", lockBefore);
+    // The port takes connections before the agent's start-up lines are all written.
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return log().find("listens on port " + std::to_string(port) + ".\n") != std::string::npos; }))
+        << log();
     const std::string logBefore = log();
-    ASSERT_NE("", logBefore);
 
     // The second agent, on another port so that only the folder stands in its way.
     const int otherPort = testing_util::freeLoopbackPort();

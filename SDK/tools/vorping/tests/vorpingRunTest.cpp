@@ -423,10 +423,11 @@ TEST_F(VorpingRunTest, SessionKilledMidRunFails) {
     ASSERT_EQ(0, kill.wait(120000)) << readFile(dir + "/kill.out");
     EXPECT_EQ(1, vorping->wait(120000)) << readFile(dir + "/output");
     const std::string out = readFile(dir + "/output");
-    // A kill that lands while tasks are still being sent ends the run at the refused send,
-    // with the reason; one that lands while it waits ends it with the count.
-    if (out.find("\nvorping: Session " + found[1].str() + " is Aborted and takes no more changes.\n") !=
-        std::string::npos)
+    // A kill that lands while tasks are still being sent ends the run at the refused call with
+    // the session's end ("Aborted", "Terminated by user Admin"); one that lands while it waits
+    // ends it with the count.
+    if (std::regex_search(out, std::regex("\nvorping: (Session [0-9]+ is Aborted and takes no more changes|"
+                                          "session invalid: Terminated by user Admin: )\n")))
         return;
     ASSERT_TRUE(std::regex_search(out, found, std::regex("\nvorping: test run 1: ([0-9]+) of 400 tasks completed.\n")))
         << out;

@@ -195,6 +195,26 @@ TEST_F(ClientSessionTest, AClosedConnectionAndItsSessionsLetGoOfEachOther) {
     EXPECT_TRUE(testing_util::eventually([&] { return !server->getConnection(); }, 10000));
 }
 
+// A reconnect on another channel takes the connection's own sessions along:
+// the client's init of a session it had reaches the session there, and the
+// session takes tasks again.
+TEST_F(ClientSessionTest, AReconnectedConnectionTakesItsSessionsToTheNewChannel) {
+    ClientConnection& owner = connection("c1");
+    uint32_t id = 0;
+    created(owner, false, id);
+    const std::string guid = owner.getSessions().names.at(0);
+
+    TestClient& again = client("again");
+    ASSERT_EQ("connectionEstablished", again.reconnect("c1", "key-u1").method);
+    sessions.emplace_back(new ClientSession(again, guid));
+    ClientSession& moved = *sessions.back();
+    ASSERT_TRUE(moved.init());
+    EXPECT_EQ("initFinished", moved.log().nextOf("initFinished").method);
+    registeredInstance();
+    ASSERT_TRUE(moved.submitTask("t"));
+    EXPECT_EQ("taskSubmitted", moved.log().nextOf("taskSubmitted").method);
+}
+
 TEST_F(ClientSessionTest, ATerminateIsSentKeptForInitOrLetGo) {
     ClientConnection& owner = connection("c1");
 

@@ -67,7 +67,8 @@ TEST_F(TaskControlTest, AServiceThatIgnoresAKillTaskIsTerminatedAndRestarted) {
     EXPECT_EQ(0u, instance.state->count("killTask"));
     EXPECT_EQ(std::vector<int32_t>{1}, instance.adaptor.interrupts());
     EXPECT_TRUE(eventually([&] { return instance.broker->getControlState().getTaskState() == ControlState::Idle; }));
-    EXPECT_EQ(0u, manager().getEventHandler().pendingTimers());
+    // A timer being dispatched leaves the table once its expiry has run.
+    EXPECT_TRUE(eventually([&] { return manager().getEventHandler().pendingTimers() == 0; }));
 }
 
 TEST_F(TaskControlTest, AServiceThatAnswersAKillTaskInTimeKeepsRunning) {

@@ -121,11 +121,14 @@ TEST_F(CallbackManagerTest, AJavaExceptionLeftPendingIsClearedAndTheNextEventRun
 }
 
 TEST_F(CallbackManagerTest, AWorkerBeyondTheSyncObjectsGetsAnError) {
-    KeloCallbackManager* manager = KeloCallbackManager::getInstance("four");
+    // A manager of a type name makes its sync objects once: each run of the case has a type of its own.
+    static int runs = 0;
+    const std::string type = "four-" + std::to_string(++runs);
+    KeloCallbackManager* manager = KeloCallbackManager::getInstance(type.c_str());
     manager->create(3);
     for (int i = 0; i < 3; ++i) EXPECT_NE(nullptr, manager->getNextSyncObj());
     const jlong fourth = jtest::callStaticLong("com/corvane/voralis/kelo/KeloCallbackThreadPool", "nativeGetNextSyncObj",
-                                               "(Ljava/lang/String;)J", jtest::javaString("four"));
+                                               "(Ljava/lang/String;)J", jtest::javaString(type.c_str()));
     EXPECT_EQ(0, fourth);
     jthrowable thrown = jtest::takeException();
     ASSERT_NE(nullptr, thrown);

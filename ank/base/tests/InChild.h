@@ -7,11 +7,13 @@
 // (runInFreshChild).
 
 #include "RunInChild.h"
+#include "rud_log.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +23,11 @@
 #include <string>
 
 namespace ankbase_test {
+
+// The base library's log writes a line that repeats its last one only as a
+// count: a line of the case's own first, so that the case's next line is
+// written whatever an earlier case (or run of it) wrote last.
+inline void startLogAfresh(const char* caseName) { rud_logMessage(LOG_ERR, "%s: starts", caseName); }
 
 using testing_util::runInChild;
 using testing_util::runInFreshChild;

@@ -6,7 +6,6 @@
 #include "FreePort.h"
 #include "InChild.h"
 #include "TempDir.h"
-#include "rud_log.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,9 +103,7 @@ TEST(IocpListener, StaysReadyUntilTheLastConnectionIsTaken) {
     EXPECT_EQ(listener.channel->events & CHAN_EV_READY, 0);
     {
         StderrToFile log(dir.file("log"));
-        // A line that repeats the log's last one is only counted: one of its
-        // own first, whatever an earlier case wrote last.
-        rud_logMessage(LOG_ERR, "%s", "IocpListener: taking from an empty queue");
+        ankbase_test::startLogAfresh("IocpListener");
         EXPECT_EQ(_chanAccept_(listener.channel), nullptr);
         EXPECT_NE(log.text().find("_chanAccept_(): chanDequeue failed."), std::string::npos);
     }

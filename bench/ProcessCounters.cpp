@@ -29,6 +29,7 @@ long long sumFields(const std::string& path, const char* const names[], int coun
 ProcessCounters& ProcessCounters::operator+=(const ProcessCounters& other) {
     ioCalls += other.ioCalls;
     switches += other.switches;
+    bytesWritten += other.bytesWritten;
     return *this;
 }
 
@@ -36,15 +37,18 @@ ProcessCounters operator-(const ProcessCounters& later, const ProcessCounters& e
     ProcessCounters d;
     d.ioCalls = later.ioCalls - earlier.ioCalls;
     d.switches = later.switches - earlier.switches;
+    d.bytesWritten = later.bytesWritten - earlier.bytesWritten;
     return d;
 }
 
 ProcessCounters readProcessCounters(pid_t pid) {
     static const char* const IO_CALLS[] = {"syscr", "syscw"};
+    static const char* const WRITTEN[] = {"wchar"};
     static const char* const SWITCHES[] = {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"};
     const std::string base = pid > 0 ? "/proc/" + std::to_string(pid) : std::string("/proc/self");
     ProcessCounters c;
     c.ioCalls = sumFields(base + "/io", IO_CALLS, 2);
+    c.bytesWritten = sumFields(base + "/io", WRITTEN, 1);
     // Per thread: a process's own status counts its main thread only.
     if (DIR* tasks = ::opendir((base + "/task").c_str())) {
         while (dirent* entry = ::readdir(tasks))

@@ -4,7 +4,8 @@
 // What a process has cost the kernel so far, read from /proc: its read- and
 // write-family system calls (read, readv, write, writev and their socket
 // forms; epoll and futex waits are not counted by the kernel there) and the
-// context switches of its threads (voluntary and forced).
+// context switches of its threads (voluntary and forced), and the bytes its
+// write-family calls handed to the kernel.
 
 #include <sys/types.h>
 
@@ -13,6 +14,7 @@ namespace bench {
 struct ProcessCounters {
     long long ioCalls = 0;
     long long switches = 0;
+    long long bytesWritten = 0;
 
     ProcessCounters& operator+=(const ProcessCounters& other);
 };

@@ -20,7 +20,7 @@ set(KELO_UNITY_SKIP
   adminsoap
   # Their sources hold file-local names (loggers, helpers, constants) that other sources of the
   # same target define too; batched, they clash.
-  ankbase ankbase_tests ankchan_tests ankcontainers_tsan_tests ankiocp_asan_tests ankiocp_tests
+  ankbase ankbase_tests ankchan_tests ankcontainers_tsan_tests ankdefault_plugin ankiocp_asan_tests ankiocp_tests
   ankmox_tests ankproc_address_tests ankproc_tests ankproc_thread_tests ankrud ankrud_asan_tests
   ankrud_client_asan_tests ankrud_client_tests ankrud_client_tsan_tests ankrud_tests
   ankwinsys_tests bax_core bax_core_tests bench_support cli_common clientif_tests common

@@ -1,5 +1,6 @@
 #include "BaseAction.h"
 
+#include "DisconnectedWaitLimit.h"
 #include "ErrorLogForm.h"
 #include "ExceptionTranslation.h"
 #include "InterfaceIds.h"
@@ -233,13 +234,40 @@ bool BaseAction::getShouldFailOnAnyError() {
 }
 
 void BaseAction::disconnectSensed() {
+    uint32_t loss = 0;
     {
         // A completed or failed action stays as it ended.
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         if (state_ == ACTION_SUCCEEDED || state_ == ACTION_FAILED) return;
+        if (state_ != ACTION_DISCONNECTED) ++losses_;
         state_ = ACTION_DISCONNECTED;
+        loss = losses_;
     }
-    if (getShouldFailOnAnyError()) reconnectFailed(nullptr, nullptr);
+    if (getShouldFailOnAnyError()) {
+        reconnectFailed(nullptr, nullptr);
+        return;
+    }
+    InterfaceSmartPtr<IAction> self(static_cast<IAction*>(this));
+    DisconnectedWaitLimit::instance().watch([self, loss] {
+        if (BaseAction* action = dynamic_cast<BaseAction*>(self.get())) action->waitedTooLong(loss);
+    });
+}
+
+void BaseAction::waitedTooLong(uint32_t loss) {
+    {
+        // Taken as failed under the lock, so that a reconnection that
+        // succeeds at this moment does not send it again.
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (state_ != ACTION_DISCONNECTED || losses_ != loss) return;
+        state_ = ACTION_FAILED;
+    }
+    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", UNIT, __LINE__,
+               lostConnectionText(name_));
+}
+
+std::string lostConnectionText(const std::string& request) {
+    return request + " (the connection has been lost for " + std::to_string(DisconnectedWaitLimit::instance().seconds()) +
+           " seconds, KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)";
 }
 
 void BaseAction::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {

@@ -31,6 +31,10 @@ int32_t apiCallTimeout();
 // initialised there is no configuration, and no limit.
 int32_t apiActionTimeout();
 
+// The argument of message 20080 for a request or fetch that a lost
+// connection held longer than the wait limit.
+std::string lostConnectionText(const std::string& request);
+
 // Waits on the action's wait handle for the action's time-out. A wait that
 // runs out raises 0x86004E7C with the catalogue text of message 20092 naming
 // the action (the request the peer did not answer), logged at ERROR.
@@ -71,8 +75,10 @@ public:
     void setShouldFailOnAnyError(bool fail) override;
     bool getShouldFailOnAnyError() override;
     // State 8 (disconnected); with the fail-fast flag the action fails at
-    // once. A succeeded or failed action stays as it ended: its submitter
-    // may not have cancelled it yet, and it must not be sent again.
+    // once, otherwise when it is still disconnected after the wait limit
+    // (DisconnectedWaitLimit). A succeeded or failed action stays as it
+    // ended: its submitter may not have cancelled it yet, and it must not be
+    // sent again.
     void disconnectSensed() override;
 
     // Sends the request again when the action was disconnected (never one
@@ -154,6 +160,10 @@ protected:
     const log4cxx::LoggerPtr& actionLogger() const { return logger_; }
 
 private:
+    // The wait limit ran out: an action still disconnected by the same
+    // loss fails with 0x86004E70 and the limit named, and its waiter wakes.
+    void waitedTooLong(uint32_t loss);
+
     const std::string name_;
     std::string context_;
     log4cxx::LoggerPtr logger_;
@@ -162,6 +172,8 @@ private:
     int32_t state_ = ACTION_CREATED;
     int32_t timeoutInSeconds_ = TIMEOUT_INFINITE;
     int32_t lastCommError_ = 0;
+    // The losses of the connection this action has seen.
+    uint32_t losses_ = 0;
     InterfaceSmartPtr<IPhysicalConnection> connection_;
     bool shouldFailOnAnyError_ = false;
     InterfaceSmartPtr<IException> lastException_;

@@ -146,6 +146,11 @@ public:
     // When the call being completed did not arrive whole: closes the session
     // at the manager, ends it with 0x86004E8A, logs and raises that error.
     void checkForMarshalError();
+    // A fetch that waits while the session is disconnected ends with
+    // 0x86004E70 when the same loss still holds it after the wait limit
+    // (DisconnectedWaitLimit); the session and its reconnection go on.
+    void boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
+    void fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss);
     // Registers the session with its connection for reconnection, once at
     // a time; an ended session only fails its pending actions. Failures
     // raise (and leave a later request free to register).
@@ -364,6 +369,8 @@ private:
     bool m_isValid = false;
     InterfaceSmartPtr<IException> m_exception;
     bool m_isConnected = false;
+    // The losses of the session's connection so far.
+    uint32_t m_connectionLosses = 0;
     bool m_isReconnecting = false;
     bool m_isClosed = false;
     bool m_isSuspended = false;

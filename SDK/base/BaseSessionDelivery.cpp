@@ -162,8 +162,17 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
     }
     bool here = false;
     try {
-        const bool connected = getIsConnected();
-        if (!connected) beginReconnect();
+        bool connected = false;
+        uint32_t loss = 0;
+        {
+            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            connected = m_isConnected;
+            loss = m_connectionLosses;
+        }
+        if (!connected) {
+            boundFetchWait(request, loss);
+            beginReconnect();
+        }
         here = connected && directFetchDelivery();
         if (!here) scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {

@@ -1,7 +1,9 @@
 #include "BaseSession.h"
 
 #include "ApiTraceScope.h"
+#include "BaseAction.h"
 #include "BaseConnection.h"
+#include "DisconnectedWaitLimit.h"
 #include "ErrorBoundary.h"
 #include "ErrorLogForm.h"
 #include "ExceptionMarshal.h"
@@ -224,9 +226,12 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
         IVorORK2APISession::CallCompletionImp::complete(error, call);
         if (error == 0) return;
         std::string address;
+        uint32_t loss = 0;
         {
             ObjectLock lock(objectLock(), UNIT, __LINE__);
+            if (m_isConnected) ++m_connectionLosses;
             m_isConnected = false;
+            loss = m_connectionLosses;
             if (m_physicalConnection) address = m_physicalConnection->getAddress();
             // A copy: an action that fails on any error leaves the table.
             std::vector<InterfaceSmartPtr<IAction>> actions;
@@ -234,9 +239,40 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
             for (const InterfaceSmartPtr<IAction>& action : actions) action->disconnectSensed();
         }
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "disconnect detected from " << address);
+        std::vector<InterfaceSmartPtr<IFetchRequest>> waiting;
+        {
+            RESULTS_GUARD;
+            waiting.assign(m_fetchRequests.begin(), m_fetchRequests.end());
+        }
+        for (const InterfaceSmartPtr<IFetchRequest>& request : waiting) boundFetchWait(request, loss);
         beginReconnect();
     } catch (...) {
     }
+}
+
+void BaseSession::boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss) {
+    InterfaceSmartPtr<ISession> self(static_cast<ISession*>(this));
+    DisconnectedWaitLimit::instance().watch([self, request, loss] {
+        if (BaseSession* session = dynamic_cast<BaseSession*>(self.get())) session->fetchWaitedTooLong(request, loss);
+    });
+}
+
+void BaseSession::fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss) {
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        if (m_isConnected || m_connectionLosses != loss) return;
+    }
+    {
+        RESULTS_GUARD;
+        const size_t before = m_fetchRequests.size();
+        m_fetchRequests.remove_if([&](const InterfaceSmartPtr<IFetchRequest>& held) { return held.get() == request.get(); });
+        if (m_fetchRequests.size() == before) return;
+    }
+    const std::string text =
+        catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED), vor::ArgList{ACE_CString(lostConnectionText("fetchTaskOutput").c_str())},
+                      "Client disconnected from system");
+    request->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, text, UNIT, __LINE__).get());
+    request->signal();
 }
 
 void BaseSession::beginReconnect() {

@@ -3,6 +3,7 @@
 #include "ApiLogging.h"
 #include "ApiRaise.h"
 #include "ConnectionManager.h"
+#include "DisconnectedWaitLimit.h"
 #include "ErrorLogForm.h"
 #include "IODriver.h"
 #include "InterfaceIds.h"
@@ -193,6 +194,8 @@ void KeloAPI::shutdownInstance() {
         Guard guard(singletonLock());
         components = Components{operationHolder_, connectionHolder_, securityHolder_, configHolder_};
     }
+    // No bound on a lost connection's wait runs beside the shutdown.
+    DisconnectedWaitLimit::instance().stop();
     if (components.operations) components.operations->shutdownComponent();
     if (components.connections) components.connections->shutdownComponent();
     if (components.security) components.security->shutdownComponent();

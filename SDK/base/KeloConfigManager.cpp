@@ -2,6 +2,7 @@
 
 #include "Ank.h"
 #include "ApiTraceScope.h"
+#include "DisconnectedWaitLimit.h"
 #include "ErrorLogForm.h"
 #include "ExceptionTranslation.h"
 #include "InterfaceIds.h"
@@ -27,6 +28,8 @@ const char RECONNECTION_RETRY_LIMIT[] = "KELO_RECONNECTION_RETRY_LIMIT";
 const char RECONNECTION_RETRY_INTERVAL[] = "KELO_RECONNECTION_RETRY_INTERVAL";
 const char RELOCATED_RECONNECTION_RETRY_LIMIT[] = "KELO_RELOCATED_RECONNECTION_RETRY_LIMIT";
 const char RELOCATED_RECONNECTION_RETRY_INTERVAL[] = "KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL";
+const char RECONNECTION_WAIT_LIMIT[] = "KELO_RECONNECTION_WAIT_LIMIT";
+const char WAIT_LIMIT_DEFAULT[] = "30";
 const char LEGACY_RETRY_LIMIT[] = "CONNECTION_RETRY_LIMIT";
 const char LEGACY_RETRY_INTERVAL[] = "CONNECTION_RETRY_INTERVAL";
 
@@ -38,6 +41,7 @@ const char* const DEFAULTS[][2] = {
     {RECONNECTION_RETRY_INTERVAL, "1"},
     {RELOCATED_RECONNECTION_RETRY_LIMIT, "60"},
     {RELOCATED_RECONNECTION_RETRY_INTERVAL, "5"},
+    {RECONNECTION_WAIT_LIMIT, WAIT_LIMIT_DEFAULT},
     {"LUM_HOST", "localhost"},
     {"LUM_PORT", "21110"},
     {"ORK_HOST", "localhost"},
@@ -97,6 +101,9 @@ int32_t KeloConfigManager::initializeComponent(int32_t) {
         applyOverrides();
         validateAllValues();
         logAllValues();
+        // Read where a lost connection is sensed, under session locks that
+        // must not wait for the API's own.
+        DisconnectedWaitLimit::instance().setSeconds(getParamAsULong(RECONNECTION_WAIT_LIMIT));
         setInitialized(true);
         return 0;
     });
@@ -112,6 +119,7 @@ int32_t KeloConfigManager::uninitializeComponent() {
         ApiTraceScope trace("ConfigManager::uninitializeComponent", logger(), this);
         ObjectLock lock(objectLock(), UNIT, __LINE__);
         params_.clear();
+        DisconnectedWaitLimit::instance().setSeconds(0);
         setInitialized(false);
         return 0;
     });
@@ -173,6 +181,7 @@ void KeloConfigManager::validateAllValues() {
     verifyParamAsULong(RECONNECTION_RETRY_INTERVAL, "1");
     verifyParamAsULong(RELOCATED_RECONNECTION_RETRY_LIMIT, "60");
     verifyParamAsULong(RELOCATED_RECONNECTION_RETRY_INTERVAL, "5");
+    verifyParamAsULong(RECONNECTION_WAIT_LIMIT, WAIT_LIMIT_DEFAULT);
 }
 
 void KeloConfigManager::logAllValues() {

@@ -13,7 +13,7 @@
 
 namespace kelo {
 
-// The API's configuration: 18 named text parameters with built-in defaults,
+// The API's configuration: 19 named text parameters with built-in defaults,
 // overridden by environment variables of the same names (an empty value
 // never overrides; CONNECTION_RETRY_LIMIT and CONNECTION_RETRY_INTERVAL set
 // the reconnection pairs when no KELO_ reconnection variable is set) and

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -33,15 +34,17 @@ std::string leftOver(const LocalStack& stack) {
     return lines;
 }
 
-// The stack's running service processes.
-std::vector<pid_t> services(const LocalStack& stack) {
+// The stack's running processes of the program in its bin folder.
+std::vector<pid_t> processesOf(const LocalStack& stack, const std::string& program) {
     std::vector<pid_t> found;
     for (pid_t pid : stack.processesInFolder()) {
         const std::string line = readFile("/proc/" + std::to_string(pid) + "/cmdline");
-        if (line.substr(0, line.find('\0')) == stack.file("bin/vorpingservice")) found.push_back(pid);
+        if (line.substr(0, line.find('\0')) == stack.file("bin/" + program)) found.push_back(pid);
     }
     return found;
 }
+
+std::vector<pid_t> services(const LocalStack& stack) { return processesOf(stack, "vorpingservice"); }
 
 // Every log file of the stack, one after the other.
 std::string logs(const LocalStack& stack) {
@@ -54,10 +57,18 @@ std::string logs(const LocalStack& stack) {
     return all;
 }
 
-// A mount made by a case, taken away when the case ends however it ends.
+// How often the line occurs in the text.
+size_t occurrences(const std::string& text, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+// A mount made by a case, taken away when the case ends however it ends: detached at once
+// (lazily), so that a process still ending in it cannot keep the stack folder from its removal.
 struct Mount {
     std::string folder;
-    ~Mount() { ChildProcess({"/bin/umount", folder}, {}, "", "/dev/null").wait(); }
+    ~Mount() { ChildProcess({"/bin/umount", "-l", folder}, {}, "", "/dev/null").wait(); }
 };
 
 class StackFaultTest : public testing::Test {
@@ -68,6 +79,8 @@ protected:
     void TearDown() override {
         // Whatever a failed case left: ended here so it does not outlive the test.
         for (pid_t pid : stack.processesInFolder()) ::kill(pid, SIGKILL);
+        // Before the stack folder is removed: a mounted folder in it could not be.
+        unmount_.reset();
     }
 
     // The diagnostic client, as run.sh runs it: its exit status.
@@ -76,8 +89,74 @@ protected:
         return client.wait(120000);
     }
 
+    // The fault tests' client on the stack, as the diagnostic client's user:
+    // a session of the type with the tasks, riding out that many failed
+    // fetches; a lost connection holds a call 3 seconds at most, and the
+    // director is asked again every second for five minutes.
+    std::unique_ptr<ChildProcess> startClient(const std::string& sessionType, int tasks, int runMs,
+                                              const std::string& output) {
+        const std::string credential = readFile(stack.file("conf/vorping.credential"));
+        const size_t end = credential.find('\n');
+        const std::string user = credential.substr(0, end);
+        const std::string password = credential.substr(end + 1, credential.find('\n', end + 1) - end - 1);
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{FAULT_CLIENT, user, password, sessionType, std::to_string(tasks),
+                                     std::to_string(runMs), "100"},
+            std::map<std::string, std::string>{{"KELO_HOME", stack.path()},
+                                               {"KELO_RECONNECTION_WAIT_LIMIT", "3"},
+                                               {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "300"},
+                                               {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"}},
+            stack.file("work"), output);
+    }
+
+    // The stack, and a client of 40 tasks of 300 ms in a recoverable
+    // session, once its first result came; null (the failure reported)
+    // when that did not happen.
+    std::unique_ptr<ChildProcess> startStackAndClient(const std::string& output) {
+        if (!stack.startAgent()) {
+            ADD_FAILURE() << stack.agentOutput();
+            return nullptr;
+        }
+        auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
+        if (!testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000)) {
+            ADD_FAILURE() << readFile(output) << logs(stack);
+            return nullptr;
+        }
+        return client;
+    }
+
+    // The client ends well, every task's result came once, and the stack
+    // stops in order.
+    void expectEveryResultOnceAndAnOrderlyStop(ChildProcess& client, const std::string& output, int tasks) {
+        EXPECT_EQ(0, client.wait(240000)) << readFile(output) << logs(stack);
+        const std::string told = readFile(output);
+        EXPECT_NE(std::string::npos, told.find("done " + std::to_string(tasks) + " of " + std::to_string(tasks) +
+                                                ", 0 repeated"))
+            << told;
+        for (int task = 1; task <= tasks; ++task)
+            EXPECT_EQ(1u, occurrences(told, "result " + std::to_string(task) + "\n")) << task << "\n" << told;
+        EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+        EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+
+    // A 16 MB file system on the session manager's journal folder: true once mounted.
+    bool mountSmallJournalFolder() {
+        const std::string journals = stack.file("work/journaling");
+        ::mkdir(journals.c_str(), 0700);
+        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals},
+                                         {}, "", stack.file("mount.out"))
+                                .wait();
+        if (mounted == 0) unmount_.reset(new Mount{journals});
+        return mounted == 0;
+    }
+
+    std::unique_ptr<Mount> unmount_;
     LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
+
+const char* const LOST_WAIT =
+    "error code=20080 text=Client disconnected from system: fetchTaskOutput (the connection has been lost for 3 "
+    "seconds, KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)";
 
 // An agent killed outright takes every daemon and service of its stack with
 // it, so that nothing keeps the stack's ports; a new agent on the folder then
@@ -178,12 +257,8 @@ TEST_F(StackFaultTest, ASessionManagerThatCannotWriteItsFolderEndsWithStatusOne)
 // as root only.
 TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
     const std::string journals = stack.file("work/journaling");
-    ::mkdir(journals.c_str(), 0700);
-    ASSERT_EQ(0, ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals}, {}, "",
-                              stack.file("mount.out")).wait())
-        << readFile(stack.file("mount.out"));
-    Mount unmount{journals};
 
     // Filled before the session manager makes its stores.
     const std::string filler = journals + "/filler";
@@ -198,6 +273,80 @@ TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) 
     EXPECT_EQ(0, runDiagnostic(stack.file("freed.out"))) << readFile(stack.file("freed.out"));
     EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
     EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+// A killed director takes the host's stack down: the client's fetch that
+// waits on the lost session manager ends at the wait limit with the error,
+// long before the reconnection gives up; once the stack is started again
+// the recoverable session reopens from its journal and every task's result
+// reaches the client once.
+TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSessionReopensAfterARestart) {
+    const std::string output = stack.file("client.out");
+    auto client = startStackAndClient(output);
+    ASSERT_TRUE(client);
+    const std::vector<pid_t> director = processesOf(stack, "lum");
+    ASSERT_EQ(1u, director.size()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(director.front(), SIGKILL));
+    EXPECT_NE(0, stack.waitAgent(60000)) << stack.agentOutput();
+    // Well within the reconnection's five minutes.
+    EXPECT_TRUE(testing_util::eventually([&] { return readFile(output).find(LOST_WAIT) != std::string::npos; }, 60000))
+        << readFile(output);
+
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
+}
+
+// A session manager killed while its disk is full is started again on the
+// full disk and reads the recoverable session back from its journal; once
+// space is freed the recovered tasks run, and every task's result reaches
+// the client once. The journals are on a small file system the case
+// mounts, so it runs as root only.
+TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) {
+    if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
+    const std::string journals = stack.file("work/journaling");
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    auto client = startClient("RecoverableNoHistoricalData", 40, 1000, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("sent 40") != std::string::npos; }, 120000))
+        << readFile(output) << logs(stack);
+
+    const std::string filler = journals + "/filler";
+    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
+    const std::vector<pid_t> manager = processesOf(stack, "ork");
+    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
+    const std::string recovered = "Finished Recovery for application: <vorping4.0>";
+    EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
+        << logs(stack);
+
+    ASSERT_EQ(0, ::unlink(filler.c_str()));
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
+}
+
+// A session manager killed while its director is stopped (it takes the
+// client's connect and does not answer): the client's waiting fetch ends at
+// the wait limit although its reconnection waits on the director; once the
+// director goes on it starts a new session manager, which reads the
+// recoverable session back, and every task's result reaches the client once.
+TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSessionComesBackAfterIt) {
+    const std::string output = stack.file("client.out");
+    auto client = startStackAndClient(output);
+    ASSERT_TRUE(client);
+    const std::vector<pid_t> director = processesOf(stack, "lum");
+    const std::vector<pid_t> manager = processesOf(stack, "ork");
+    ASSERT_EQ(1u, director.size()) << leftOver(stack);
+    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+
+    ASSERT_EQ(0, ::kill(director.front(), SIGSTOP));
+    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
+    const bool told =
+        testing_util::eventually([&] { return readFile(output).find(LOST_WAIT) != std::string::npos; }, 60000);
+    ASSERT_EQ(0, ::kill(director.front(), SIGCONT));
+    EXPECT_TRUE(told) << readFile(output);
+
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
 }  // namespace

@@ -274,9 +274,13 @@ private:
     // killing the session when that fails. Without a client side the
     // creation counts as reported only when markWithoutClient is set.
     void reportCreated(const char* operation, bool markWithoutClient);
-    // Ends the client's side of a session being created with the error's
-    // text, which it returns; called with the lock and a client side.
-    ACE_CString endClientSide(const IVorErrorInfo* error);
+    // Takes the client's side out of the session, under the lock; the side
+    // is told of the end (endClientSide, which returns the error's text)
+    // after the lock is released: the front end's end of a session takes its
+    // channel's lock, which a messaging thread may hold while it waits for
+    // this session's lock (a creation still under way).
+    Ref<IVorCore2FrontEndSession> takeClientSide();
+    static ACE_CString endClientSide(const Ref<IVorCore2FrontEndSession>& side, const IVorErrorInfo* error);
     // A session whose creation is not yet reported and whose journal record
     // or common data cannot be written is refused to its client with the reason and ended, rather
     // than leaving the client waiting on a disk that may stay full. False

@@ -138,8 +138,8 @@ void SSN::executeOnPage(ISwapImageManager* store) {
 void SSN::reportCreated(const char* operation, bool markWithoutClient) {
     AttributeList attributes;
     getAttributes(attributes);
-    ACE_CString reason;
-    bool mustKill = false;
+    std::unique_ptr<IVorErrorInfo> error;
+    Ref<IVorCore2FrontEndSession> refused;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_sessionCreatedSent) return;
@@ -150,32 +150,37 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
             return;
         }
         if (m_core2FEPtr->sessionCreated(Ref<ISSN>(this), attributes) < 0) {
-            std::unique_ptr<IVorErrorInfo> error(takeErrorOf(vor::UNKNOWN_EXCEPTION, VOR_LOCATION));
-            reason = endClientSide(error.get());
-            mustKill = true;
+            error.reset(takeErrorOf(vor::UNKNOWN_EXCEPTION, VOR_LOCATION));
+            refused = takeClientSide();
         } else {
             VOR_LOG_ALL(logger(), operation << " Session Created sent to SDK: Session Id: <" << m_id << ">");
         }
         m_sessionCreatedSent = true;
     }
-    if (mustKill) killAndHandBack(reason);
+    if (refused) killAndHandBack(endClientSide(refused, error.get()));
 }
 
-ACE_CString SSN::endClientSide(const IVorErrorInfo* error) {
-    const ACE_CString reason = errorText(error);
-    if (m_core2FEPtr->terminate(reason, error) < 0) delete vor::takeLastError();
+Ref<IVorCore2FrontEndSession> SSN::takeClientSide() {
+    Ref<IVorCore2FrontEndSession> side = m_core2FEPtr;
     m_core2FEPtr = nullptr;
+    return side;
+}
+
+ACE_CString SSN::endClientSide(const Ref<IVorCore2FrontEndSession>& side, const IVorErrorInfo* error) {
+    const ACE_CString reason = errorText(error);
+    if (side->terminate(reason, error) < 0) delete vor::takeLastError();
     return reason;
 }
 
 bool SSN::refuseCreation(const IVorErrorInfo* error) {
-    ACE_CString reason;
+    Ref<IVorCore2FrontEndSession> side;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_sessionCreatedSent || !m_core2FEPtr) return false;
-        reason = endClientSide(error);
+        side = takeClientSide();
         m_sessionCreatedSent = true;
     }
+    const ACE_CString reason = endClientSide(side, error);
     LOG4CXX_WARN(logger(), "SSN: session <" << m_id << "> of application <" << getApplicationName().c_str()
                                             << "> is refused: its store cannot be written: " << reason.c_str());
     killAndHandBack(reason);

@@ -6,6 +6,7 @@
 #include "ErrorLog.h"
 #include "ISSN.h"
 #include "OrkTaskSupport.h"
+#include "TaskSlots.h"
 #include "TextUtil.h"
 #include "VorLog.h"
 
@@ -68,43 +69,17 @@ TaskState stringToTaskState(const ACE_CString& name) {
     return TaskCanceled;
 }
 
-Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t)
-    : m_inputPageId(NO_PAGE),
-      m_outputPageId(NO_PAGE),
-      m_journalId(NO_PAGE),
-      m_rerunCount(0),
-      m_taskId(0),
-      m_sessionId(0),
-      m_siPid(-1),
-      m_inputMsgSize(-1),
-      m_outputMsgSize(-1),
-      m_submitTime(ACE_OS::gettimeofday()),
-      m_startTime(ACE_Time_Value::zero),
-      m_endTime(ACE_Time_Value::zero),
-      m_started(false),
-      m_rerunPending(false),
-      m_state(TaskPending),
-      m_pagingMode(pagingMode),
-      m_input(nullptr),
-      m_output(nullptr),
-      m_session(session),
-      m_resultConfirmed(false),
-      m_inputRetrievePending(false),
-      m_outputRetrievePending(false),
-      m_inputPinned(false),
-      m_persistNotified(false),
-      m_retrieveFailed(false),
-      m_removed(false),
-      m_retrievesStarted(0),
-      m_retrievesFinished(0) {
+Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t) : Task(NO_PAGE) {
     VOR_LOG_ALL(logger(), "Task::Task Entered ...");
+    m_pagingMode = storedPagingMode(pagingMode);
+    m_session = session;
     if (input) {
         m_input = input->input;
         input->input = nullptr;
         const AttributeList& attributes = input->attributes;
         for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
             if (attributes.names[i] == attributeNames::taskTag) {
-                m_taskTag = attributes.values[i];
+                details().taskTag = attributes.values[i];
                 break;
             }
     }
@@ -114,33 +89,29 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
 }
 
 Task::Task(int64_t journalId, int32_t)
-    : m_inputPageId(NO_PAGE),
-      m_outputPageId(NO_PAGE),
-      m_journalId(journalId),
-      m_rerunCount(0),
+    : m_input(nullptr),
+      m_inputPageId(NO_PAGE),
+      m_submitTime(microsecondsOf(ACE_OS::gettimeofday())),
+      m_endTime(0),
       m_taskId(0),
       m_sessionId(0),
-      m_siPid(-1),
       m_inputMsgSize(-1),
-      m_outputMsgSize(-1),
-      m_submitTime(ACE_OS::gettimeofday()),
-      m_startTime(ACE_Time_Value::zero),
-      m_endTime(ACE_Time_Value::zero),
-      m_started(false),
-      m_rerunPending(false),
       m_state(TaskPending),
       m_pagingMode(0),
-      m_input(nullptr),
-      m_output(nullptr),
-      m_resultConfirmed(false),
+      m_started(false),
       m_inputRetrievePending(false),
-      m_outputRetrievePending(false),
+      m_rerunPending(false),
+      m_resultConfirmed(false),
       m_inputPinned(false),
       m_persistNotified(false),
       m_retrieveFailed(false),
-      m_removed(false),
-      m_retrievesStarted(0),
-      m_retrievesFinished(0) {}
+      m_removed(false) {
+    if (journalId != NO_PAGE) details().journalId = journalId;
+}
+
+void* Task::operator new(std::size_t size) { return task_slots::allocate(size, sizeof(Task)); }
+
+void Task::operator delete(void* memory, std::size_t size) { task_slots::release(memory, size, sizeof(Task)); }
 
 Task::~Task() {
     VOR_LOG_ALL(logger(), "Task::~Task Entered ...");
@@ -158,47 +129,49 @@ void Task::acceptText(const ACE_CString&) { std::lock_guard<std::recursive_mutex
 
 void Task::setStartTime(const ACE_Time_Value& time) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_startTime = time;
+    details().startTime = time;
     m_started = true;
 }
 
 void Task::setEndTime(const ACE_Time_Value& time) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_endTime = time;
+    m_endTime = microsecondsOf(time);
 }
 
 void Task::addRunHost(const ACE_CString& host) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (host.length() == 0) {
-        m_runHost = "";
+        if (m_details) m_details->runHost = "";
         return;
     }
-    m_runHost = m_runHost.length() == 0 ? host : host + ";" + m_runHost;
+    ACE_CString& runHost = details().runHost;
+    runHost = runHost.length() == 0 ? host : host + ";" + runHost;
     // Reruns after failures always drop the oldest host. Dispatches after a
     // suspension or a take-back do not count as reruns, so the list is also
     // held to six names: the whole list goes into the journal record, which
     // must fit one store block.
-    if (m_rerunCount > RERUNS_WITH_ALL_HOSTS || countHosts(m_runHost) > MAX_RUN_HOSTS) {
-        const ACE_CString::size_type last = m_runHost.rfind(';');
-        if (last != ACE_CString::npos) m_runHost = m_runHost.substring(0, last);
+    if (m_details->rerunCount > RERUNS_WITH_ALL_HOSTS || countHosts(runHost) > MAX_RUN_HOSTS) {
+        const ACE_CString::size_type last = runHost.rfind(';');
+        if (last != ACE_CString::npos) runHost = runHost.substring(0, last);
     }
 }
 
 void Task::setComment(const ACE_CString& comment) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_comment = comment;
+    details().comment = comment;
 }
 
 void Task::setSiPid(int32_t pid) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_siPid = pid;
+    details().siPid = pid;
 }
 
 void Task::setOutput(ACE_Message_Block* output) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     releaseOutput();
-    m_output = output;
-    m_outputMsgSize = output ? static_cast<int32_t>(output->total_length()) : 0;
+    Details& run = details();
+    run.output = output;
+    run.outputMsgSize = output ? static_cast<int32_t>(output->total_length()) : 0;
     // The input has served its purpose once the result is in; a page of it stays.
     releaseInput();
 }
@@ -219,7 +192,7 @@ void Task::changeState(TaskState state) {
 
 void Task::incrementRerunCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    ++m_rerunCount;
+    ++details().rerunCount;
 }
 
 void Task::confirmResult() {
@@ -236,12 +209,12 @@ void Task::setSession(const Ref<ISSN>& session) {
 
 void Task::setSdkContext(const ACE_CString& context) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_sdkContext = context;
+    if (m_details || context.length() > 0) details().sdkContext = context;
 }
 
 void Task::setLastFailureReason(const ACE_CString& reason) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_lastFailureReason = reason;
+    if (m_details || reason.length() > 0) details().lastFailureReason = reason;
 }
 
 void Task::setRerunPending(bool pending) {
@@ -251,12 +224,12 @@ void Task::setRerunPending(bool pending) {
 
 TaskState Task::getState() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_state;
+    return state();
 }
 
 uint32_t Task::getRerunCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_rerunCount;
+    return detailsView().rerunCount;
 }
 
 VorTaskId Task::getId() {
@@ -305,12 +278,12 @@ bool Task::isDone() {
 
 bool Task::isPaged() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_inputPageId != NO_PAGE || m_outputPageId != NO_PAGE;
+    return m_inputPageId != NO_PAGE || detailsView().outputPageId != NO_PAGE;
 }
 
 bool Task::isJournaled() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_journalId != NO_PAGE;
+    return detailsView().journalId != NO_PAGE;
 }
 
 bool Task::isRemoved() {
@@ -320,9 +293,11 @@ bool Task::isRemoved() {
 
 void Task::resetForRerun() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_startTime = ACE_Time_Value::zero;
-    m_endTime = ACE_Time_Value::zero;
-    m_siPid = -1;
+    m_endTime = 0;
+    if (m_details) {
+        m_details->startTime = ACE_Time_Value::zero;
+        m_details->siPid = -1;
+    }
     m_state = TaskPending;
 }
 
@@ -344,20 +319,23 @@ void Task::releaseInput() {
 }
 
 void Task::releaseOutput() {
-    if (m_output) m_output->release();
-    m_output = nullptr;
+    if (!m_details) return;
+    if (m_details->output) m_details->output->release();
+    m_details->output = nullptr;
 }
 
 bool Task::canPage() const {
     if (m_removed || m_resultConfirmed) return false;
-    if (m_inputPageId != NO_PAGE && m_outputPageId != NO_PAGE) return false;
-    return m_input || m_output;
+    const Details& run = detailsView();
+    if (m_inputPageId != NO_PAGE && run.outputPageId != NO_PAGE) return false;
+    return m_input || run.output;
 }
 
 bool Task::canRetrieve() const {
     if (m_removed || m_resultConfirmed) return false;
-    if (m_inputPageId == NO_PAGE && m_outputPageId == NO_PAGE) return false;
-    return !(m_input && m_output);
+    const Details& run = detailsView();
+    if (m_inputPageId == NO_PAGE && run.outputPageId == NO_PAGE) return false;
+    return !(m_input && run.output);
 }
 
 int64_t Task::getInputPageId() {
@@ -367,7 +345,7 @@ int64_t Task::getInputPageId() {
 
 int64_t Task::getOutputPageId() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_outputPageId;
+    return detailsView().outputPageId;
 }
 
 uint64_t Task::getInputHandle() { return static_cast<uint64_t>(getInputPageId()); }
@@ -381,32 +359,32 @@ bool Task::isPersistNotified() {
 
 ACE_CString Task::getSdkContext() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_sdkContext;
+    return detailsView().sdkContext;
 }
 
 ACE_CString Task::getTaskTag() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_taskTag;
+    return detailsView().taskTag;
 }
 
 ACE_CString Task::getLastFailureReason() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_lastFailureReason;
+    return detailsView().lastFailureReason;
 }
 
 ACE_Time_Value Task::getStartTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_startTime;
+    return detailsView().startTime;
 }
 
 ACE_Time_Value Task::getEndTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_endTime;
+    return timeOf(m_endTime);
 }
 
 ACE_Time_Value Task::getSubmitTime() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_submitTime;
+    return timeOf(m_submitTime);
 }
 
 bool Task::hasStarted() { return m_started; }
@@ -414,4 +392,23 @@ bool Task::hasStarted() { return m_started; }
 bool Task::isRerunPending() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_rerunPending;
+}
+
+Task::Details& Task::details() {
+    if (!m_details) m_details.reset(new Details);
+    return *m_details;
+}
+
+const Task::Details& Task::detailsView() const {
+    static const Details defaults;
+    return m_details ? *m_details : defaults;
+}
+
+ACE_Time_Value Task::timeOf(int64_t microseconds) {
+    // Both parts take the sign of the whole, as ACE keeps them.
+    return ACE_Time_Value(static_cast<time_t>(microseconds / 1000000), static_cast<suseconds_t>(microseconds % 1000000));
+}
+
+int64_t Task::microsecondsOf(const ACE_Time_Value& time) {
+    return static_cast<int64_t>(time.sec()) * 1000000 + time.usec();
 }

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class ISSN;
@@ -52,6 +54,9 @@ public:
     ~Task() override;
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
+    // Tasks live in slots of their own (TaskSlots.h).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     // Writes the input of a task that is not complete, or the output of a
     // complete one, when the session's paging asks for it. 0 when a store
@@ -161,6 +166,8 @@ private:
     // in the guard, which it releases while it waits.
     void readBack(Message which, std::unique_lock<std::recursive_mutex>& guard);
     [[noreturn]] void raiseNotRetrieved();
+    // Wakes every reader waiting for a page-in (OrkTaskMessages.cpp).
+    static void notifyRetrieveDone();
 
     // Looks both task stores up; a failed lookup is logged and leaves its store missing.
     Stores lookupStores(ISwimLookupService* lookup, const char* operation);
@@ -206,43 +213,62 @@ private:
     // The session's id and application name, for messages.
     void describe(ACE_CString& taskId, ACE_CString& sessionId, ACE_CString& appName);
 
-    ACE_CString m_runHost;
+    // What a task needs once it has run, has an output, is journaled or
+    // carries texts: made on the first write, so a task that waits in the
+    // queue with nothing but its input costs little memory. Readers of a
+    // task without one see these defaults.
+    struct Details {
+        ACE_CString runHost;
+        ACE_CString sdkContext;
+        ACE_CString taskTag;
+        ACE_CString lastFailureReason;
+        ACE_CString comment;
+        ACE_Time_Value startTime = ACE_Time_Value::zero;
+        ACE_Message_Block* output = nullptr;
+        int64_t outputPageId = -1;
+        int64_t journalId = -1;
+        int32_t siPid = -1;
+        int32_t outputMsgSize = -1;
+        uint32_t rerunCount = 0;
+        // The counts tell a reader of a paged-out message whether a page-in
+        // began after its request.
+        uint64_t retrievesStarted = 0;
+        uint64_t retrievesFinished = 0;
+        bool outputRetrievePending = false;
+    };
+    // Called with m_lock held: the details, made when missing.
+    Details& details();
+    // Called with m_lock held: the details, or the defaults when there are none.
+    const Details& detailsView() const;
+    TaskState state() const { return static_cast<TaskState>(m_state); }
+    static ACE_Time_Value timeOf(int64_t microseconds);
+    static int64_t microsecondsOf(const ACE_Time_Value& time);
+
+    // The fields every task has, packed: a million queued tasks hold a
+    // million of these. The end time is here because closing a session
+    // sets it on every task still queued. The bit fields change only under
+    // m_lock.
+    std::recursive_mutex m_lock;
+    Ref<ISSN> m_session;
+    ACE_Message_Block* m_input;
     int64_t m_inputPageId;
-    int64_t m_outputPageId;
-    int64_t m_journalId;
-    uint32_t m_rerunCount;
+    int64_t m_submitTime;  // microseconds since the epoch, as the end time
+    int64_t m_endTime;
+    std::unique_ptr<Details> m_details;
     VorTaskId m_taskId;
     uint32_t m_sessionId;
-    int32_t m_siPid;
     int32_t m_inputMsgSize;
-    int32_t m_outputMsgSize;
-    ACE_Time_Value m_submitTime;
-    ACE_Time_Value m_startTime;
-    ACE_Time_Value m_endTime;
+    uint8_t m_state : 3;
+    // 0, 1 or 2 (any other mode is kept as 0, which it means).
+    uint8_t m_pagingMode : 2;
     std::atomic<bool> m_started;
-    bool m_rerunPending;
-    TaskState m_state;
-    int32_t m_pagingMode;
-    ACE_Message_Block* m_input;
-    ACE_Message_Block* m_output;
-    Ref<ISSN> m_session;
-    bool m_resultConfirmed;
     bool m_inputRetrievePending;
-    bool m_outputRetrievePending;
-    bool m_inputPinned;
-    bool m_persistNotified;
-    bool m_retrieveFailed;
-    bool m_removed;
-    // Readers of a paged-out message wait here; every page-in wakes them
-    // all. The counts tell a reader whether a page-in began after its request.
-    std::condition_variable_any m_retrieveDone;
-    uint64_t m_retrievesStarted;
-    uint64_t m_retrievesFinished;
-    ACE_CString m_sdkContext;
-    ACE_CString m_taskTag;
-    ACE_CString m_lastFailureReason;
-    std::recursive_mutex m_lock;
-    ACE_CString m_comment;
+    bool m_rerunPending : 1;
+    bool m_resultConfirmed : 1;
+    bool m_inputPinned : 1;
+    bool m_persistNotified : 1;
+    bool m_retrieveFailed : 1;
+    bool m_removed : 1;
 };
 
 #endif

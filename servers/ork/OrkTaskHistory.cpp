@@ -27,25 +27,28 @@ int32_t Task::onLogHistory(const Ref<IHistoryLogger>& logger) {
                                                                                       << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
+        const Details& run = detailsView();
+        const ACE_Time_Value submitTime = timeOf(m_submitTime);
+        const ACE_Time_Value endTime = timeOf(m_endTime);
         HistoryRecord record;
         record["taskId"] = toString(static_cast<unsigned long long>(m_taskId));
         record["sessionId"] = toString(static_cast<unsigned long long>(m_sessionId));
         record["appName"] = m_session ? m_session->getApplicationName() : ACE_CString();
         record["state"] = taskStateToString(m_state);
-        record["submitTime"] = signedText(m_submitTime.sec());
-        record["submitTimeUsec"] = signedText(m_submitTime.usec());
-        record["startTime"] = signedText(m_startTime.sec());
-        record["startTimeUsec"] = signedText(m_startTime.usec());
-        record["endTime"] = signedText(m_endTime.sec());
-        record["endTimeUsec"] = signedText(m_endTime.usec());
-        record["runHost"] = m_runHost;
+        record["submitTime"] = signedText(submitTime.sec());
+        record["submitTimeUsec"] = signedText(submitTime.usec());
+        record["startTime"] = signedText(run.startTime.sec());
+        record["startTimeUsec"] = signedText(run.startTime.usec());
+        record["endTime"] = signedText(endTime.sec());
+        record["endTimeUsec"] = signedText(endTime.usec());
+        record["runHost"] = run.runHost;
         record["inputMsgSize"] = signedText(m_inputMsgSize);
-        record["outputMsgSize"] = signedText(m_outputMsgSize);
-        record["siPid"] = signedText(m_siPid);
-        record["rerunCount"] = signedText(m_rerunCount);
-        record["taskTag"] = m_taskTag;
-        record["lastFailureReason"] = m_lastFailureReason;
-        record["comment"] = m_comment;
+        record["outputMsgSize"] = signedText(run.outputMsgSize);
+        record["siPid"] = signedText(run.siPid);
+        record["rerunCount"] = signedText(run.rerunCount);
+        record["taskTag"] = run.taskTag;
+        record["lastFailureReason"] = run.lastFailureReason;
+        record["comment"] = run.comment;
         if (!logger) vor::throwError(vor::STD_EXCEPTION, "no history logger", TASK_LOCATION);
         return logger->log(record);
     });
@@ -63,12 +66,15 @@ int32_t Task::getHistoryTableName(ACE_CString& tableName) {
 
 void Task::getTaskInfo(IVorFilter* filter, TaskInfoList& records) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const Details& run = detailsView();
+    const ACE_Time_Value submitTime = timeOf(m_submitTime);
+    const ACE_Time_Value endTime = timeOf(m_endTime);
     if (filter) {
         filter->setString("appName", m_session ? m_session->getApplicationName().c_str() : "");
         filter->setString("sessionId", toString(static_cast<unsigned long long>(m_sessionId)).c_str());
         filter->setString("taskId", toString(static_cast<unsigned long long>(m_taskId)).c_str());
         filter->setString("state", taskStateToString(m_state));
-        filter->setString("taskTag", m_taskTag.c_str());
+        filter->setString("taskTag", run.taskTag.c_str());
         // A task tag is compared with its case.
         filter->setNumber("taskTag", 0);
         if (!filter->evaluate()) return;
@@ -76,19 +82,19 @@ void Task::getTaskInfo(IVorFilter* filter, TaskInfoList& records) {
     TaskInfo record;
     record.taskId = m_taskId;
     record.state = taskStateToString(m_state);
-    record.submitTime = seconds32(m_submitTime);
-    record.submitTimeUsec = static_cast<int32_t>(m_submitTime.usec());
-    record.startTime = seconds32(m_startTime);
-    record.startTimeUsec = static_cast<int32_t>(m_startTime.usec());
-    record.endTime = seconds32(m_endTime);
-    record.endTimeUsec = static_cast<int32_t>(m_endTime.usec());
-    record.runHost = m_runHost;
-    record.siPid = m_siPid;
+    record.submitTime = seconds32(submitTime);
+    record.submitTimeUsec = static_cast<int32_t>(submitTime.usec());
+    record.startTime = seconds32(run.startTime);
+    record.startTimeUsec = static_cast<int32_t>(run.startTime.usec());
+    record.endTime = seconds32(endTime);
+    record.endTimeUsec = static_cast<int32_t>(endTime.usec());
+    record.runHost = run.runHost;
+    record.siPid = run.siPid;
     record.inputMsgSize = m_inputMsgSize;
-    record.outputMsgSize = m_outputMsgSize;
-    record.rerunCount = static_cast<int32_t>(m_rerunCount);
-    record.taskTag = m_taskTag;
-    record.lastFailureReason = m_lastFailureReason;
-    record.comment = m_comment;
+    record.outputMsgSize = run.outputMsgSize;
+    record.rerunCount = static_cast<int32_t>(run.rerunCount);
+    record.taskTag = run.taskTag;
+    record.lastFailureReason = run.lastFailureReason;
+    record.comment = run.comment;
     records.push_back(record);
 }

@@ -189,46 +189,48 @@ private:
 }  // namespace
 
 void Task::takeJournalImage(TaskJournalImage& image) {
+    const Details& run = detailsView();
     image.taskId = m_taskId;
     image.sessionId = m_sessionId;
     image.state = m_state;
-    image.submitTime = m_submitTime;
-    image.startTime = m_startTime;
-    image.endTime = m_endTime;
+    image.submitTime = timeOf(m_submitTime);
+    image.startTime = run.startTime;
+    image.endTime = timeOf(m_endTime);
     image.started = m_started;
-    image.siPid = m_siPid;
-    image.runHost = m_runHost;
+    image.siPid = run.siPid;
+    image.runHost = run.runHost;
     image.inputPageId = m_inputPageId;
-    image.outputPageId = m_outputPageId;
+    image.outputPageId = run.outputPageId;
     image.inputMsgSize = m_inputMsgSize;
-    image.outputMsgSize = m_outputMsgSize;
-    image.rerunCount = m_rerunCount;
+    image.outputMsgSize = run.outputMsgSize;
+    image.rerunCount = run.rerunCount;
     image.persistNotified = m_persistNotified;
-    image.sdkContext = m_sdkContext;
-    image.taskTag = m_taskTag;
-    image.comment = m_comment;
+    image.sdkContext = run.sdkContext;
+    image.taskTag = run.taskTag;
+    image.comment = run.comment;
     image.rerunPending = m_rerunPending;
 }
 
 void Task::applyJournalImage(const TaskJournalImage& image) {
+    Details& run = details();
     m_taskId = image.taskId;
     m_sessionId = image.sessionId;
     m_state = static_cast<TaskState>(image.state);
-    m_submitTime = image.submitTime;
-    m_startTime = image.startTime;
-    m_endTime = image.endTime;
+    m_submitTime = microsecondsOf(image.submitTime);
+    run.startTime = image.startTime;
+    m_endTime = microsecondsOf(image.endTime);
     m_started = image.started;
-    m_siPid = image.siPid;
-    m_runHost = image.runHost;
+    run.siPid = image.siPid;
+    run.runHost = image.runHost;
     m_inputPageId = image.inputPageId;
-    m_outputPageId = image.outputPageId;
+    run.outputPageId = image.outputPageId;
     m_inputMsgSize = image.inputMsgSize;
-    m_outputMsgSize = image.outputMsgSize;
-    m_rerunCount = image.rerunCount;
+    run.outputMsgSize = image.outputMsgSize;
+    run.rerunCount = image.rerunCount;
     m_persistNotified = image.persistNotified;
-    m_sdkContext = image.sdkContext;
-    m_taskTag = image.taskTag;
-    m_comment = image.comment;
+    run.sdkContext = image.sdkContext;
+    run.taskTag = image.taskTag;
+    run.comment = image.comment;
     m_rerunPending = image.rerunPending;
 }
 
@@ -249,7 +251,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
         const PagingAttributes attributes(session->isRecoverable());
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
-            journalId = m_journalId;
+            journalId = detailsView().journalId;
         }
         TaskJournalCounters counters{};
         session->getJournalCounters(taskId, journalId == NO_PAGE, counters);
@@ -279,7 +281,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
         bool notified = true;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
-            m_journalId = static_cast<int64_t>(cookie);
+            details().journalId = static_cast<int64_t>(cookie);
             notified = m_persistNotified;
         }
         // The session hears once per task that its record exists.
@@ -302,8 +304,8 @@ int32_t Task::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* ma
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         LOG4CXX_DEBUG(logger(), "Task::onRemoveJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
                                                                                   << m_taskId << ">");
-        if (m_journalId == NO_PAGE) return 0;
-        journalId = m_journalId;
+        journalId = detailsView().journalId;
+        if (journalId == NO_PAGE) return 0;
         session = m_session;
     }
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
@@ -337,7 +339,7 @@ void Task::removeJournalRecord(ISwimLookupService* lookup, IJERequestAcceptor* m
     }
     if (store->remove(static_cast<uint64_t>(journalId)) < 0) onRemovalFailure(manager);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_journalId = NO_PAGE;
+    details().journalId = NO_PAGE;
 }
 
 void Task::onRemovalFailure(IJERequestAcceptor* manager) {
@@ -365,7 +367,7 @@ int32_t Task::deserialize(const ACE_Message_Block* record, TaskJournalCounters& 
         TaskJournalCounters read = counters;
         if (!record || !readRecord(in, image, read))
             vor::throwError(JOURNAL_RECORD_DAMAGED, "the record ends early or is damaged", TASK_LOCATION,
-                            vor::ArgList{toString(static_cast<long long>(m_journalId))});
+                            vor::ArgList{toString(static_cast<long long>(detailsView().journalId))});
         applyJournalImage(image);
         counters = read;
         return 0;

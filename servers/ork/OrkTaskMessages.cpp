@@ -7,7 +7,24 @@
 #include "OrkTaskSupport.h"
 #include "TextUtil.h"
 
+#include <condition_variable>
+
 using namespace task_support;
+
+namespace {
+
+// Readers of a paged-out message, of every task, wait here; each page-in
+// wakes them all and each looks at its own task's counts. Page-ins are
+// rare next to the tasks that wait in a queue, which need no waiting place
+// of their own.
+std::condition_variable_any& retrieveDone() {
+    static std::condition_variable_any readers;
+    return readers;
+}
+
+}  // namespace
+
+void Task::notifyRetrieveDone() { retrieveDone().notify_all(); }
 
 int32_t Task::getInput(ACE_Message_Block*& input) {
     const VorTaskId taskId = getId();
@@ -33,31 +50,32 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
 
 ACE_Message_Block* Task::getOutput() {
     std::unique_lock<std::recursive_mutex> guard(m_lock);
-    while (!m_output && m_outputPageId != NO_PAGE) {
+    while (!detailsView().output && detailsView().outputPageId != NO_PAGE) {
         readBack(OUTPUT, guard);
         // A task without output answers null; one whose output could not be read says so.
         if (m_retrieveFailed) raiseNotRetrieved();
-        if (!m_output && m_outputRetrievePending) break;
+        if (!detailsView().output && detailsView().outputRetrievePending) break;
     }
     return takeMessage(OUTPUT);
 }
 
 ACE_Message_Block* Task::takeMessage(Message which) {
-    ACE_Message_Block*& message = which == INPUT ? m_input : m_output;
+    ACE_Message_Block* message = which == INPUT ? m_input : detailsView().output;
     if (!message) return nullptr;
     ACE_Message_Block* copy = message->duplicate();
     if (which == INPUT) m_inputPinned = false;
-    const int64_t pageId = which == INPUT ? m_inputPageId : m_outputPageId;
+    const int64_t pageId = which == INPUT ? m_inputPageId : detailsView().outputPageId;
     if (m_pagingMode == 2 && pageId != NO_PAGE) which == INPUT ? releaseInput() : releaseOutput();
     return copy;
 }
 
 void Task::readBack(Message which, std::unique_lock<std::recursive_mutex>& guard) {
-    bool& pending = which == INPUT ? m_inputRetrievePending : m_outputRetrievePending;
+    Details& run = details();
+    bool& pending = which == INPUT ? m_inputRetrievePending : run.outputRetrievePending;
     // The flag tells of this read-back only, not of an earlier one.
     m_retrieveFailed = false;
     pending = true;
-    const uint64_t startedBefore = m_retrievesStarted;
+    const uint64_t startedBefore = run.retrievesStarted;
     const Ref<ISSN> session = m_session;
     guard.unlock();
     const int32_t requested = requestPaging(session, which == INPUT ? INPUT_STORE : OUTPUT_STORE, READ, true);
@@ -69,7 +87,7 @@ void Task::readBack(Message which, std::unique_lock<std::recursive_mutex>& guard
     }
     // Either the page-in served this message, or one that began after the
     // request has run and left it (no store, no page).
-    m_retrieveDone.wait(guard, [&] { return !pending || m_retrievesFinished > startedBefore; });
+    retrieveDone().wait(guard, [&] { return !pending || run.retrievesFinished > startedBefore; });
 }
 
 void Task::raiseNotRetrieved() {
@@ -78,7 +96,7 @@ void Task::raiseNotRetrieved() {
 
 void Task::setPagingMode(int32_t mode) {
     std::unique_lock<std::recursive_mutex> guard(m_lock);
-    m_pagingMode = mode;
+    m_pagingMode = storedPagingMode(mode);
     if (mode == 1)
         pageOutIfNeeded(guard);
     else if (mode == 2)
@@ -87,8 +105,9 @@ void Task::setPagingMode(int32_t mode) {
 
 void Task::pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard) {
     const bool inputUnpaged = m_input && m_inputPageId == NO_PAGE;
-    const bool outputUnpaged = m_output && m_outputPageId == NO_PAGE;
-    const bool nothingPaged = m_inputPageId == NO_PAGE && m_outputPageId == NO_PAGE;
+    const Details& run = detailsView();
+    const bool outputUnpaged = run.output && run.outputPageId == NO_PAGE;
+    const bool nothingPaged = m_inputPageId == NO_PAGE && run.outputPageId == NO_PAGE;
     if (!nothingPaged && !inputUnpaged && !outputUnpaged) return;
     const Ref<ISSN> session = m_session;
     guard.unlock();
@@ -101,7 +120,7 @@ void Task::pageOutIfNeeded(std::unique_lock<std::recursive_mutex>& guard) {
 void Task::dropPagedMessages(std::unique_lock<std::recursive_mutex>& guard) {
     if (m_inputPinned) return;
     if (m_inputPageId != NO_PAGE) releaseInput();
-    if (m_outputPageId != NO_PAGE) releaseOutput();
+    if (detailsView().outputPageId != NO_PAGE) releaseOutput();
     const Ref<ISSN> session = m_session;
     guard.unlock();
     const bool recoverable = session && session->isRecoverable();

@@ -96,7 +96,7 @@ int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
                                                                               << getId() << ">");
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        ++m_retrievesStarted;
+        ++details().retrievesStarted;
     }
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         Stores stores = lookupStores(lookup, "Task::onRetrievePage");
@@ -108,9 +108,9 @@ int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
     // Whatever happened, the readers waiting now learn of it.
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        ++m_retrievesFinished;
+        ++details().retrievesFinished;
     }
-    m_retrieveDone.notify_all();
+    notifyRetrieveDone();
     logFinished("Task::onRetrievePage", result);
     return result;
 }
@@ -175,9 +175,10 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
     ACE_Message_Block* copy = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        if (!canPage() || !isCompleteLocked() || m_outputPageId != NO_PAGE || !m_output) return;
-        if (m_output->total_length() == 0) return;
-        copy = m_output->duplicate();
+        const Details& run = detailsView();
+        if (!canPage() || !isCompleteLocked() || run.outputPageId != NO_PAGE || !run.output) return;
+        if (run.output->total_length() == 0) return;
+        copy = run.output->duplicate();
         session = m_session;
     }
     HeldBlock held(copy);
@@ -192,9 +193,10 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
     int64_t inputPageId = NO_PAGE;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_outputPageId = static_cast<int64_t>(pageId);
-        if (m_outputPageId != NO_PAGE) releaseInput();
-        if (m_pagingMode == 2 && m_outputPageId != NO_PAGE) releaseOutput();
+        Details& run = details();
+        run.outputPageId = static_cast<int64_t>(pageId);
+        if (run.outputPageId != NO_PAGE) releaseInput();
+        if (m_pagingMode == 2 && run.outputPageId != NO_PAGE) releaseOutput();
         inputPageId = m_inputPageId;
     }
     // Only a recoverable session needs the input of a complete task again.
@@ -237,20 +239,21 @@ void Task::onWriteSucceeded(std::atomic<int32_t>& counter) {
 }
 
 void Task::pageIn(Message which, ISwapImageManager* store) {
-    bool& pending = which == INPUT ? m_inputRetrievePending : m_outputRetrievePending;
     int64_t pageId = NO_PAGE;
+    bool* pendingFlag = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        if (!canRetrieve() || !pending) return;
+        pendingFlag = which == INPUT ? &m_inputRetrievePending : &details().outputRetrievePending;
+        if (!canRetrieve() || !*pendingFlag) return;
         // Nothing to read: the reader is woken and finds no message.
-        pageId = which == INPUT ? m_inputPageId : m_outputPageId;
+        pageId = which == INPUT ? m_inputPageId : m_details->outputPageId;
         if (pageId == NO_PAGE) return;
     }
     ACE_Message_Block* block = nullptr;
     const int32_t result = store->read(static_cast<uint64_t>(pageId), &block, "sync");
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        pending = false;
+        *pendingFlag = false;
         if (result < 0) {
             // Set with the pending flag, so a reader never sees the one without the other.
             m_retrieveFailed = true;
@@ -259,7 +262,7 @@ void Task::pageIn(Message which, ISwapImageManager* store) {
             m_input = block;
         } else {
             releaseOutput();
-            m_output = block;
+            m_details->output = block;
         }
     }
     if (result < 0) {
@@ -282,12 +285,11 @@ void Task::removePages(ISwapImageManager* inputStore, ISwapImageManager* outputS
 }
 
 void Task::removePage(Message which, ISwapImageManager* store) {
-    int64_t& pageId = which == INPUT ? m_inputPageId : m_outputPageId;
     int64_t page = NO_PAGE;
     Ref<ISSN> session;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        page = pageId;
+        page = which == INPUT ? m_inputPageId : detailsView().outputPageId;
         session = m_session;
     }
     if (page == NO_PAGE) return;
@@ -300,8 +302,13 @@ void Task::removePage(Message which, ISwapImageManager* store) {
         vor::rethrowError(error.release());
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    pageId = NO_PAGE;
-    (which == INPUT ? m_inputRetrievePending : m_outputRetrievePending) = false;
+    if (which == INPUT) {
+        m_inputPageId = NO_PAGE;
+        m_inputRetrievePending = false;
+    } else {
+        details().outputPageId = NO_PAGE;
+        m_details->outputRetrievePending = false;
+    }
 }
 
 int32_t Task::requestPaging(const Ref<ISSN>& session, const char* storeName, PagingRequest kind, bool atBack) {

@@ -33,6 +33,9 @@ constexpr uint32_t STORE_FULL = 35004;
 // A page location of -1: the message is not stored.
 constexpr int64_t NO_PAGE = -1;
 
+// The paging mode a task keeps: any mode but 1 and 2 keeps the messages in memory, as 0 does.
+inline int8_t storedPagingMode(int32_t mode) { return mode == 1 || mode == 2 ? static_cast<int8_t>(mode) : 0; }
+
 const char* const INPUT_STORE = "PagingTasksInput";
 const char* const OUTPUT_STORE = "PagingTasksOutput";
 const char* const JOURNAL_STORE = "JournalingTasks";

@@ -2,31 +2,40 @@
 
 #include <mutex>
 
-// The list's nodes are made and freed outside the lock: an entry is built in
-// a list of its own and spliced in, and an entry leaves by being spliced out.
-// So no allocation runs under the lock, and a task freed with its entry is
-// never destroyed inside it.
+// An entry takes its reference under the lock (a count, no allocation but
+// the queue's own block of entries now and then), and drops it after the
+// lock: a task freed with its entry is never destroyed inside it.
+
+Queue::~Queue() { clear(); }
+
+void Queue::release(ITask* task) {
+    if (task && static_cast<Referable*>(task)->decRef() == 0) delete static_cast<Referable*>(task);
+}
 
 void Queue::pushBack(const Ref<ITask>& task) {
-    std::list<Ref<ITask>> entry(1, task);
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_tasks.splice(m_tasks.end(), entry);
+    m_tasks.push_back(task.get());
+    if (task) static_cast<Referable*>(task.get())->incRef();
     ++m_count;
 }
 
 void Queue::pushFront(const Ref<ITask>& task) {
-    std::list<Ref<ITask>> entry(1, task);
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_tasks.splice(m_tasks.begin(), entry);
+    m_tasks.push_front(task.get());
+    if (task) static_cast<Referable*>(task.get())->incRef();
     ++m_count;
 }
 
 void Queue::dropFront() {
-    std::list<Ref<ITask>> dropped;
-    std::unique_lock<std::shared_mutex> guard(m_lock);
-    if (m_tasks.empty()) return;
-    dropped.splice(dropped.end(), m_tasks, m_tasks.begin());
-    --m_count;
+    ITask* dropped = nullptr;
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        if (m_tasks.empty()) return;
+        dropped = m_tasks.front();
+        m_tasks.pop_front();
+        --m_count;
+    }
+    release(dropped);
 }
 
 int32_t Queue::size() {
@@ -35,14 +44,17 @@ int32_t Queue::size() {
 }
 
 bool Queue::takeFront(Ref<ITask>& task) {
-    std::list<Ref<ITask>> taken;
+    ITask* taken = nullptr;
     {
         std::unique_lock<std::shared_mutex> guard(m_lock);
         if (m_tasks.empty()) return false;
-        taken.splice(taken.end(), m_tasks, m_tasks.begin());
+        taken = m_tasks.front();
+        m_tasks.pop_front();
         --m_count;
     }
-    task = taken.front();
+    // The entry's reference passes to the out value.
+    task = taken;
+    release(taken);
     return true;
 }
 
@@ -68,7 +80,7 @@ bool Queue::findById(VorTaskId id, Ref<ITask>& task) {
     Ref<ITask> found;
     {
         std::shared_lock<std::shared_mutex> guard(m_lock);
-        for (const Ref<ITask>& queued : m_tasks)
+        for (ITask* queued : m_tasks)
             if (queued->getId() == id) {
                 found = queued;
                 break;
@@ -80,10 +92,13 @@ bool Queue::findById(VorTaskId id, Ref<ITask>& task) {
 }
 
 void Queue::clear() {
-    std::list<Ref<ITask>> dropped;
-    std::unique_lock<std::shared_mutex> guard(m_lock);
-    dropped.swap(m_tasks);
-    m_count = 0;
+    Entries dropped;
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        dropped.swap(m_tasks);
+        m_count = 0;
+    }
+    for (ITask* task : dropped) release(task);
 }
 
 void Queue::copyAll(std::vector<Ref<ITask>>& tasks) {
@@ -92,12 +107,16 @@ void Queue::copyAll(std::vector<Ref<ITask>>& tasks) {
 }
 
 void Queue::removeById(VorTaskId id) {
-    std::list<Ref<ITask>> dropped;
-    std::unique_lock<std::shared_mutex> guard(m_lock);
-    for (auto entry = m_tasks.begin(); entry != m_tasks.end(); ++entry)
-        if ((*entry)->getId() == id) {
-            dropped.splice(dropped.end(), m_tasks, entry);
-            --m_count;
-            return;
-        }
+    ITask* dropped = nullptr;
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        for (auto entry = m_tasks.begin(); entry != m_tasks.end(); ++entry)
+            if ((*entry)->getId() == id) {
+                dropped = *entry;
+                m_tasks.erase(entry);
+                --m_count;
+                break;
+            }
+    }
+    release(dropped);
 }

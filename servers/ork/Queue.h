@@ -4,7 +4,7 @@
 #include "ITask.h"
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <shared_mutex>
 #include <vector>
 
@@ -38,7 +38,6 @@ public:
 class Queue : public IQueue {
 public:
     Queue() = default;
-    ~Queue() override = default;
     Queue(const Queue&) = delete;
     Queue& operator=(const Queue&) = delete;
 
@@ -54,9 +53,17 @@ public:
     void copyAll(std::vector<Ref<ITask>>& tasks) override;
     void removeById(VorTaskId id) override;
 
+    ~Queue() override;
+
 private:
-    std::list<Ref<ITask>> m_tasks;
-    // Always the list's length.
+    // Each entry holds one counted reference to its task: a bare pointer
+    // costs a queued task 8 bytes, where a list node cost it 48.
+    typedef std::deque<ITask*> Entries;
+    // Drops the references of entries taken out, outside the lock.
+    static void release(ITask* task);
+
+    Entries m_tasks;
+    // Always the queue's length.
     int32_t m_count = 0;
     std::shared_mutex m_lock;
 };

@@ -144,6 +144,8 @@ bool UID::deserialize(const ACE_Message_Block* record) {
     size_t length = 0;
     for (const ACE_Message_Block* block = record; block && length < RECORD_LENGTH; block = block->cont()) {
         size_t take = std::min(block->length(), RECORD_LENGTH - length);
+        // A block without bytes may have no buffer at all.
+        if (take == 0) continue;
         std::memcpy(octets + length, block->rd_ptr(), take);
         length += take;
     }

@@ -49,6 +49,7 @@ TEST_F(ConfigManagerTest, DefaultsAreLoggedInNameOrder) {
         "using ConfigValue(\"API_LIMIT_SESSION_NAME\",\"256\")",
         "using ConfigValue(\"KELO_RECONNECTION_RETRY_INTERVAL\",\"1\")",
         "using ConfigValue(\"KELO_RECONNECTION_RETRY_LIMIT\",\"15\")",
+        "using ConfigValue(\"KELO_RECONNECTION_WAIT_LIMIT\",\"30\")",
         "using ConfigValue(\"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL\",\"5\")",
         "using ConfigValue(\"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT\",\"60\")",
         "using ConfigValue(\"LUM_HOST\",\"localhost\")",
@@ -75,7 +76,7 @@ TEST_F(ConfigManagerTest, LegacyLimitAloneSetsBothPairs) {
     ASSERT_EQ(0, config->initializeComponent(0));
     EXPECT_TRUE(log.contains("DEBUG", "applying ENV override for ConfigValue(\"CONNECTION_RETRY_LIMIT\")"));
     const std::vector<std::string> lines = usingLines(log);
-    ASSERT_EQ(18u, lines.size());
+    ASSERT_EQ(19u, lines.size());
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     for (const char* expected : {"using ConfigValue(\"KELO_RECONNECTION_RETRY_LIMIT\",\"7\")",
                                  "using ConfigValue(\"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT\",\"7\")",
@@ -118,6 +119,9 @@ TEST_F(ConfigManagerTest, EnvironmentTable) {
          "", 0},
         {"action time-out not a number", {{"API_ACTION_TIMEOUT", "soon"}}, {{"API_ACTION_TIMEOUT", "300"}}, {},
          "invalid config param", 1},
+        {"wait limit", {{"KELO_RECONNECTION_WAIT_LIMIT", "5"}}, {}, {{"KELO_RECONNECTION_WAIT_LIMIT", 5u}}, "", 0},
+        {"wait limit not a number", {{"KELO_RECONNECTION_WAIT_LIMIT", "-3"}}, {{"KELO_RECONNECTION_WAIT_LIMIT", "30"}},
+         {}, "invalid config param", 1},
         {"unchecked parameter", {{"MAXSIZE_COMMON_DATA", "abc"}}, {{"MAXSIZE_COMMON_DATA", "abc"}}, {}, "", 0},
         {"empty value", {{"LUM_HOST", ""}, {"ORK_PORT", "1"}}, {{"LUM_HOST", "localhost"}, {"ORK_PORT", "1"}}, {},
          "", 0},

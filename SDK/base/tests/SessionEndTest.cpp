@@ -269,7 +269,7 @@ TEST_F(SessionEndTest, ShutdownTellsTheCallbackOnceOnTheShuttingDownThread) {
 // comes back on its port (or not), with short limits and intervals.
 class SessionReconnectionTest : public SessionEndTest {
 protected:
-    void useLimits(const char* limit, const char* relocatedLimit) {
+    void useLimits(const char* limit, const char* relocatedLimit, const char* waitLimit = "30") {
         configuration_.reset();
         configuration_.reset(new kelo_test::ApiConfiguration({{"APIDEBUG_BYPASS_RUD", "true"},
                                                               {"LUM_HOST", "127.0.0.1"},
@@ -277,7 +277,8 @@ protected:
                                                               {"KELO_RECONNECTION_RETRY_LIMIT", limit},
                                                               {"KELO_RECONNECTION_RETRY_INTERVAL", "1"},
                                                               {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", relocatedLimit},
-                                                              {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"}}));
+                                                              {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"},
+                                                              {"KELO_RECONNECTION_WAIT_LIMIT", waitLimit}}));
     }
     void stopManager() {
         manager_->stop();
@@ -349,6 +350,71 @@ TEST_F(SessionReconnectionTest, AResultTakenWhileDisconnectedIsConfirmedOnceTheS
     ASSERT_TRUE(eventually([&] { return !session->getIsReconnecting() && session->getIsConnected(); }, 60000));
     EXPECT_EQ(std::vector<std::string>{"60"}, awaitConfirmations(session, 1));
     EXPECT_TRUE(eventually([&] { return session->tasksToConfirm().empty(); }));
+}
+
+// The session manager is gone and the reconnection has hundreds of
+// attempts left: a waiting fetch and a request made meanwhile end at the
+// wait limit with the limit named, the session stays valid and reconnecting,
+// and once the manager is back it serves results again.
+TEST_F(SessionReconnectionTest, AWaitOnALostConnectionEndsAtTheWaitLimitWhileTheReconnectionGoesOn) {
+    useLimits("1", "600", "1");
+    steer("next-session 3");
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session, "s3"));
+    std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 1, -1); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    const int port = manager_->port();
+    stopManager();
+
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    const Fetched ended = waiting.get();
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, ended.code);
+    EXPECT_EQ("Client disconnected from system: fetchTaskOutput (the connection has been lost for 1 seconds, "
+              "KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)",
+              ended.error.description);
+    EXPECT_EQ(0u, session->waitingFetches());
+    EXPECT_TRUE(session->getIsValid());
+    EXPECT_TRUE(session->getIsReconnecting());
+    // A fetch and a request begun while the connection is lost wait no longer.
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, fetch(session, 1, -1).code);
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, create(0, nullptr, nullptr, "meanwhile"));
+    EXPECT_EQ(0u, kelo_test::takeLastException().description.find("Client disconnected from system: CreateSession (the "
+                                                                   "connection has been lost for 1 seconds"));
+
+    manager_.reset(new kelo_test::StandIn("manager", "", port, {{"STANDIN_SESSIONS", "3"}}));
+    ASSERT_TRUE(eventually([&] { return !session->getIsReconnecting() && session->getIsConnected(); }, 60000));
+    EXPECT_TRUE(session->getIsValid());
+    push(session, 61);
+    EXPECT_EQ(std::vector<std::string>{"61"}, fetch(session, 1, -1).ids);
+}
+
+// The director takes the reconnection's connect and never answers, so the
+// attempt holds the process's timer thread: a waiting fetch still ends at
+// the wait limit.
+TEST_F(SessionReconnectionTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswer) {
+    kelo_test::SilentListener silentDirector;
+    configuration_.reset();
+    configuration_.reset(new kelo_test::ApiConfiguration({{"APIDEBUG_BYPASS_RUD", "true"},
+                                                          {"LUM_HOST", "127.0.0.1"},
+                                                          {"LUM_PORT", std::to_string(silentDirector.port())},
+                                                          {"KELO_RECONNECTION_RETRY_LIMIT", "1"},
+                                                          {"KELO_RECONNECTION_RETRY_INTERVAL", "1"},
+                                                          {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "600"},
+                                                          {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"},
+                                                          {"KELO_RECONNECTION_WAIT_LIMIT", "1"}}));
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session, "s1"));
+    std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 1, -1); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    stopManager();
+    ASSERT_TRUE(eventually([&] { return silentDirector.accepted() > 0; }, 60000));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, waiting.get().code);
+    // Begun while the attempt is held, and ended before it.
+    const int attempts = silentDirector.accepted();
+    EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, fetch(session, 1, -1).code);
+    EXPECT_EQ(attempts, silentDirector.accepted());
+    EXPECT_TRUE(session->getIsValid());
 }
 
 // Nobody answers any more: a waiting request fails naming its action, a

@@ -71,6 +71,7 @@ public:
         if (error)
             for (const ACE_CString& argument : error->getArguments()) record.arguments.push_back(argument.c_str());
         terminated.push_back(record);
+        if (onTerminate) onTerminate();
         return 0;
     }
     int32_t sessionSyncUpDone() override {
@@ -113,6 +114,8 @@ public:
     std::vector<Result> results;
     int32_t createdResult = 0;
     int32_t acceptedResult = 0;
+    // Run inside terminate, after it is recorded.
+    std::function<void()> onTerminate;
 
 private:
     void record(const TaskOutput& output) {

@@ -10,6 +10,8 @@
 
 #include <ace/CDR_Stream.h>
 
+#include <chrono>
+#include <future>
 #include <sstream>
 
 namespace {
@@ -269,6 +271,36 @@ TEST_F(SessionJournalTest, AJournalThatCannotBeWrittenRefusesTheSessionBeingCrea
     EXPECT_EQ(code(0x890088bc), frontEnd->terminated[0].code);
     EXPECT_TRUE(frontEnd->created.empty());
     EXPECT_TRUE(arm->journal->writes.empty()) << "not written again";
+}
+
+// The client's side is told that its session is refused without the
+// session's lock held: the front end's end of a session takes its channel's
+// lock, which a messaging thread may hold while it creates this very session
+// and waits for the session's lock.
+TEST_F(SessionJournalTest, TheClientIsToldOfARefusedCreationWithoutTheSessionsLock) {
+    const struct {
+        const char* name;
+        int32_t writeResult;
+        int32_t createdResult;
+    } cases[] = {{"the journal record cannot be written", code(0x890088bc), 0},
+                 {"the client cannot be told of the creation", 0, code(0x89007919)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lookup.store->writeResult = c.writeResult;
+        frontEnd->createdResult = c.createdResult;
+        Ref<SSN> session = durable();
+        std::future<int32_t> reader;
+        bool lockFree = false;
+        frontEnd->onTerminate = [&] {
+            reader = std::async(std::launch::async, [&] { return session->getPriority(); });
+            lockFree = reader.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        };
+        session->onJournal(&lookup, arm->journal.get());
+        frontEnd->onTerminate = nullptr;
+        EXPECT_EQ(SessionAborted, session->getState());
+        EXPECT_TRUE(lockFree);
+        if (reader.valid()) reader.wait();
+    }
 }
 
 TEST_F(SessionJournalTest, ARemovedSessionIsNeverWrittenAgain) {

@@ -268,25 +268,27 @@ class TaskTestAccess {
 
 public:
     static bool inputInMemory(Task& task) { return locked(task, [&] { return task.m_input != nullptr; }); }
-    static bool outputInMemory(Task& task) { return locked(task, [&] { return task.m_output != nullptr; }); }
+    static bool outputInMemory(Task& task) { return locked(task, [&] { return task.detailsView().output != nullptr; }); }
     static bool inputRetrievePending(Task& task) { return locked(task, [&] { return task.m_inputRetrievePending; }); }
     static bool outputRetrievePending(Task& task) {
-        return locked(task, [&] { return task.m_outputRetrievePending; });
+        return locked(task, [&] { return task.detailsView().outputRetrievePending; });
     }
     static bool retrieveFailed(Task& task) { return locked(task, [&] { return task.m_retrieveFailed; }); }
-    static int32_t pagingMode(Task& task) { return locked(task, [&] { return task.m_pagingMode; }); }
-    static std::string runHosts(Task& task) { return locked(task, [&] { return std::string(task.m_runHost.c_str()); }); }
+    static int32_t pagingMode(Task& task) { return locked(task, [&] { return int32_t{task.m_pagingMode}; }); }
+    static std::string runHosts(Task& task) { return locked(task, [&] { return std::string(task.detailsView().runHost.c_str()); }); }
     static bool inputPinned(Task& task) { return locked(task, [&] { return task.m_inputPinned; }); }
     static void setSubmitTime(Task& task, const ACE_Time_Value& time) {
-        locked(task, [&] { task.m_submitTime = time; });
+        locked(task, [&] { task.m_submitTime = Task::microsecondsOf(time); });
     }
     static void setPageIds(Task& task, int64_t input, int64_t output) {
         locked(task, [&] {
             task.m_inputPageId = input;
-            task.m_outputPageId = output;
+            task.details().outputPageId = output;
         });
     }
-    static int32_t siPid(Task& task) { return locked(task, [&] { return task.m_siPid; }); }
+    // Whether the task has made its details (what a queued task does without).
+    static bool hasDetails(Task& task) { return locked(task, [&] { return task.m_details != nullptr; }); }
+    static int32_t siPid(Task& task) { return locked(task, [&] { return task.detailsView().siPid; }); }
     // Whether the input lies in a paging store and is no longer in memory.
     static bool inputPagedOnly(Task& task) {
         return locked(task, [&] { return task.m_inputPageId != -1 && task.m_input == nullptr; });

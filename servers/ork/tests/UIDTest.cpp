@@ -250,3 +250,31 @@ TEST_F(UIDTest, ThreadsNeverShareAnId) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record read back in pieces, empty pieces without a buffer among them (as
+// a store may hand back a record of no bytes), reads as the whole; no bytes
+// at all read as no record.
+TEST(UIDRecordTest, ARecordInPiecesAndEmptyPiecesReadsAsTheWhole) {
+    const std::string record = fromHex(recordHex(4242));
+    ACE_Message_Block empty(size_t(0)), head(5), tail(record.size() - 5), alsoEmpty(size_t(0));
+    ASSERT_EQ(nullptr, empty.rd_ptr());
+    head.copy(record.data(), 5);
+    tail.copy(record.data() + 5, record.size() - 5);
+    empty.cont(&head);
+    head.cont(&alsoEmpty);
+    alsoEmpty.cont(&tail);
+    Ref<UID> uid(new UID(15));
+    EXPECT_TRUE(uid->deserialize(&empty));
+    EXPECT_STREQ("UID<4242>", uid->toString().c_str());
+    empty.cont(nullptr);
+    head.cont(nullptr);
+    alsoEmpty.cont(nullptr);
+
+    ACE_Message_Block nothing(size_t(0));
+    Ref<UID> fresh(new UID(15));
+    EXPECT_FALSE(fresh->deserialize(&nothing));
+}
+
+}  // namespace

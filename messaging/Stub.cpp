@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tranzo {
@@ -101,20 +102,25 @@ Channel* Stub::referenceChannel() {
 
 int Stub::destroy() {
     STUB_TRACE("Stub::destroy(this=" << this << ") .");
-    ACE_Unbounded_Queue<ACE_CString> keys;
-    {
-        Guard table(tableLock_);
-        for (const auto& entry : methods_) keys.enqueue_tail(entry.first);
-    }
+    Channel* channel = nullptr;
     {
         Guard guard(lock_);
-        if (channel_) {
-            ACE_CString* key = nullptr;
-            for (ACE_Unbounded_Queue_Iterator<ACE_CString> it(keys); it.next(key); it.advance())
-                channel_->cancelReceive(key->c_str());
-            channel_->release();
-            channel_ = nullptr;
+        channel = std::exchange(channel_, nullptr);
+    }
+    // The bindings are cancelled outside the stub's lock: the channel hands
+    // messages on under its binding lock, and a handler may bind a stub
+    // (taking that stub's lock) from inside. A bind after the exchange finds
+    // no channel; one before it has put all its keys in the table.
+    if (channel) {
+        ACE_Unbounded_Queue<ACE_CString> keys;
+        {
+            Guard table(tableLock_);
+            for (const auto& entry : methods_) keys.enqueue_tail(entry.first);
         }
+        ACE_CString* key = nullptr;
+        for (ACE_Unbounded_Queue_Iterator<ACE_CString> it(keys); it.next(key); it.advance())
+            channel->cancelReceive(key->c_str());
+        channel->release();
     }
     return release();
 }

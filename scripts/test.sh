@@ -39,9 +39,11 @@ reports=$build/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
 supp=$here/scripts/sanitizers
-export ASAN_OPTIONS=detect_leaks=0:log_path=$reports/asan
+# An allocation the sanitizer's allocator cannot serve gives null, as malloc does: tests check
+# that the product refuses a request too large to be had.
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:log_path=$reports/asan
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:suppressions=$supp/ubsan.supp
-export TSAN_OPTIONS=second_deadlock_stack=1:log_path=$reports/tsan:suppressions=$supp/tsan.supp
+export TSAN_OPTIONS=second_deadlock_stack=1:allocator_may_return_null=1:log_path=$reports/tsan:suppressions=$supp/tsan.supp
 
 # The tests' own temporary folder (mode 1777 as /tmp is; GoogleTest's TempDir() follows
 # TEST_TMPDIR): what remains in it afterwards was

@@ -31,37 +31,45 @@ inline int threadCount() {
     return count;
 }
 
+// The case in a child that is the test program run again for this case
+// alone, up to here (GoogleTest's "threadsafe" death-test style): it holds
+// nothing that earlier cases of this process set up (a library loaded once,
+// a table filled on first use), which a forked child would inherit.
+// The child makes again what the case made before this point and ends
+// without its destructors: its temporary folders go under one that is
+// removed here.
+inline void runInFreshChild(const std::function<void()>& body) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* outer = std::getenv("TMPDIR");
+    const std::string saved = outer ? outer : "";
+    std::string childTemp = (saved.empty() ? std::string("/tmp") : saved) + "/kelo-child-XXXXXX";
+    if (!mkdtemp(&childTemp[0])) childTemp.clear();
+    if (!childTemp.empty()) setenv("TMPDIR", childTemp.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            body();
+            std::fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the child's expectations failed (see its output above)";
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    std::error_code ignored;
+    if (!childTemp.empty()) std::filesystem::remove_all(childTemp, ignored);
+}
+
 inline void runInChild(const std::function<void()>& body) {
     std::fflush(stdout);
     std::fflush(stderr);
     if (threadCount() > 1) {
         // A fork while another thread holds a lock (the allocator's, the
-        // logging library's) leaves the child waiting on it for ever: the
-        // child is then the test program run again for this case alone, up
-        // to here (GoogleTest's "threadsafe" death-test style).
-        // The child makes again what the case made before this point and
-        // ends without its destructors: its temporary folders go under one
-        // that is removed here.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        const char* outer = std::getenv("TMPDIR");
-        const std::string saved = outer ? outer : "";
-        std::string childTemp = (saved.empty() ? std::string("/tmp") : saved) + "/kelo-child-XXXXXX";
-        if (!mkdtemp(&childTemp[0])) childTemp.clear();
-        if (!childTemp.empty()) setenv("TMPDIR", childTemp.c_str(), 1);
-        EXPECT_EXIT(
-            {
-                body();
-                std::fflush(stdout);
-                _exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << "the child's expectations failed (see its output above)";
-        if (saved.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", saved.c_str(), 1);
-        std::error_code ignored;
-        if (!childTemp.empty()) std::filesystem::remove_all(childTemp, ignored);
+        // logging library's) leaves the child waiting on it for ever.
+        runInFreshChild(body);
         return;
     }
     pid_t pid = fork();

@@ -149,15 +149,22 @@ void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> con
 
 void AskTaskResults::disconnectSensed() {
     ApiTraceScope trace("AskTaskResults::disconnectSensed", actionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    BaseAction::disconnectSensed();
-    // A finished fetch keeps its handles: its submitter is reading them.
-    if (BaseAction::getState() != ACTION_DISCONNECTED) return;
-    if (session_)
-        for (uint32_t id : ids_) session_->rollbackTaskReceipt(id);
-    ids_.clear();
-    outputs_.clear();
-    received_ = 0;
+    std::vector<uint32_t> taken;
+    InterfaceSmartPtr<BaseSession> session;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        BaseAction::disconnectSensed();
+        // A finished fetch keeps its handles: its submitter is reading them.
+        if (BaseAction::getState() != ACTION_DISCONNECTED) return;
+        taken.swap(ids_);
+        outputs_.clear();
+        received_ = 0;
+        session = session_;
+    }
+    // Outside the action's lock: the session takes its own lock first and
+    // an action's under it (it submits and re-targets them so).
+    if (session)
+        for (uint32_t id : taken) session->rollbackTaskReceipt(id);
 }
 
 std::vector<InterfaceSmartPtr<IObjectUnknown>> AskTaskResults::getListOfUnknowns() {

@@ -13,12 +13,14 @@
 #include "PendingActions.h"
 #include "ReceiverNames.h"
 #include "ReconnectDescriptor.h"
+#include "TransportBinding.h"
 #include "WaitHandle.h"
 
 #include "Proxy.h"
 #include "Stub.h"
 
 #include <new>
+#include <utility>
 
 namespace kelo {
 
@@ -189,8 +191,8 @@ void BaseConnection::enable(IPhysicalConnection* connection, bool sendInit) {
         checkInitialized();
         physicalConnection_ = connection;
         stubName_ = remoteConnectionName_;
-        allocProxyAndStub(connection ? connection->getChannel() : nullptr);
     }
+    allocProxyAndStub(connection ? connection->getChannel() : nullptr);
     if (!sendInit) return;
     InitConnection* made = new (std::nothrow) InitConnection(this);
     if (!made) raise(KELO_E_ALLOCATION, "connection::enable.create.ActionInitConnection", UNIT, __LINE__);
@@ -213,20 +215,29 @@ void BaseConnection::runAction(IAction* action, const char* missingHandleText) {
 void BaseConnection::allocProxyAndStub(tranzo::Channel* channel) {
     ApiTraceScope trace("BaseConnection::allocProxyAndStub", logger(), this);
     freeProxyAndStub();
-    proxy_ = channel ? new (std::nothrow) tranzo::Proxy(remoteConnectionName_.c_str(), channel, ACE_Time_Value::zero)
-                     : nullptr;
-    if (!proxy_) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
-    // A name another stub holds on the channel is replaced by a fresh UUID
-    // text until one binds.
-    ACE_CString name(stubName_.c_str());
-    const int32_t bound = corvCDRMarshal::bindReceiver<IVorORK2APIConnection>(channel, this, name, stub_);
-    if (name != stubName_.c_str()) {
-        stubName_.assign(name.c_str(), name.length());
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "retrying registration with Interface ID: " << stubName_);
+    std::string peerName;
+    std::string stubName;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        peerName = remoteConnectionName_;
+        stubName = stubName_;
     }
-    if (bound == -1 && !stub_)
+    TransportBinding made = bindTransport<IVorORK2APIConnection>(channel, peerName, this, stubName);
+    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    if (made.stubName != stubName)
+        LOG4CXX_DEBUG(logger(), trace.prefix() << "retrying registration with Interface ID: " << made.stubName);
+    const bool stubBound = made.stub != nullptr;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        std::swap(proxy_, made.proxy);
+        std::swap(stub_, made.stub);
+        stubName_ = made.stubName;
+    }
+    // What another binding made meanwhile.
+    destroyTransport(made.proxy, made.stub);
+    if (made.bound == -1 && !stubBound)
         raise(KELO_E_ALLOCATION, "BaseConnection::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
-    if (bound != 0)
+    if (made.bound != 0)
         raise(KELO_E_CREATE_QUERY,
               "BaseConnection::allocProxyAndStub.registerCalls[unable to register calls on stub]", UNIT, __LINE__);
 }
@@ -240,8 +251,7 @@ void BaseConnection::freeProxyAndStub() {
         proxy = std::exchange(proxy_, nullptr);
         stub = std::exchange(stub_, nullptr);
     }
-    if (proxy) proxy->destroy();
-    if (stub) stub->destroy();
+    destroyTransport(proxy, stub);
 }
 
 void BaseConnection::terminate(IException* reason) {
@@ -269,8 +279,9 @@ void BaseConnection::terminate(IException* reason) {
 void BaseConnection::signalForShutdown() {
     ApiTraceScope trace("BaseConnection::signalForShutdown", logger(), this);
     try {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        // Outside the lock: unbinding the stub waits for the channel's binding lock.
         freeProxyAndStub();
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
         physicalConnection_.release();
         for (auto& entry : pendingActions_) {
             IAction* action = entry.second.get();

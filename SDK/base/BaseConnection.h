@@ -39,7 +39,8 @@ class BaseSession;
 // Internal operations raise their failures; the user-facing ones return
 // codes. Every accessor runs under the object lock (0x86004E37 "Unexpected
 // Sync Error in object {0}"). The lock is never held while the connection
-// waits for an action or calls the API singleton or the connection manager.
+// waits for an action, calls the API singleton or the connection manager, or
+// binds or unbinds its stub (the channel's calls come under its binding lock).
 //
 // Two counts: the API's (AddRef, Release) and the messaging layer's (its
 // stub holds the receiving side while bound). The end of the API count
@@ -119,7 +120,8 @@ public:
     // Tells the manager that the connection ends (CloseConnection) when it
     // is connected and valid; never fails.
     void terminate(IException* reason);
-    // Called with the object lock held: the proxy and stub on the channel.
+    // The proxy and stub on the channel, in place of any before. Both are
+    // called without the object lock: they take it only around the fields.
     void allocProxyAndStub(tranzo::Channel* channel);
     void freeProxyAndStub();
 

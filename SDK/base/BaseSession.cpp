@@ -208,9 +208,9 @@ void BaseSession::enable(IPhysicalConnection* connection, bool sendInit) {
         checkInitialized();
         m_physicalConnection = connection;
         m_stubName = m_remoteSessionName;
-        allocProxyAndStub(connection ? connection->getChannel() : nullptr);
-        m_isConnected = true;
     }
+    allocProxyAndStub(connection ? connection->getChannel() : nullptr);
+    setIsConnected(true);
     if (!sendInit) return;
     InitSession* made = new (std::nothrow) InitSession(this);
     if (!made) raise(KELO_E_ALLOCATION, "session::enable.create.ActionInitSession", UNIT, __LINE__);

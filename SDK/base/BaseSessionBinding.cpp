@@ -5,15 +5,12 @@
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
 #include "ObjectLock.h"
-#include "ReceiverNames.h"
 #include "SessionLogger.h"
-
-#include "Proxy.h"
-#include "Stub.h"
+#include "TransportBinding.h"
 
 #include <ace/Message_Block.h>
 
-#include <new>
+#include <string>
 #include <utility>
 
 // The session's transport (its proxy and stub), its moves to a new physical
@@ -27,22 +24,30 @@ const char SESSION_INSTANCE[] = "SINST";
 
 void BaseSession::allocProxyAndStub(tranzo::Channel* channel) {
     ApiTraceScope trace("BaseSession::allocProxyAndStub", sessionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
     freeProxyAndStub();
-    m_proxy = channel ? new (std::nothrow) tranzo::Proxy(m_remoteSessionName.c_str(), channel, ACE_Time_Value::zero)
-                      : nullptr;
-    if (!m_proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
-    // A name another stub holds on the channel is replaced by a fresh UUID
-    // text until one binds.
-    ACE_CString name(m_stubName.c_str());
-    const int32_t bound = corvCDRMarshal::bindReceiver<IVorORK2APISession>(channel, this, name, m_stub);
-    if (name != m_stubName.c_str()) {
-        m_stubName.assign(name.c_str(), name.length());
-        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "retrying registration with Interface ID: " << m_stubName);
+    std::string peerName;
+    std::string stubName;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        peerName = m_remoteSessionName;
+        stubName = m_stubName;
     }
-    if (bound == -1 && !m_stub)
+    TransportBinding made = bindTransport<IVorORK2APISession>(channel, peerName, this, stubName);
+    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    if (made.stubName != stubName)
+        LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "retrying registration with Interface ID: " << made.stubName);
+    const bool stubBound = made.stub != nullptr;
+    {
+        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        std::swap(m_proxy, made.proxy);
+        std::swap(m_stub, made.stub);
+        m_stubName = made.stubName;
+    }
+    // What another binding made meanwhile.
+    destroyTransport(made.proxy, made.stub);
+    if (made.bound == -1 && !stubBound)
         raise(KELO_E_ALLOCATION, "BaseSession::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
-    if (bound != 0)
+    if (made.bound != 0)
         raise(KELO_E_CREATE_QUERY, "BaseSession::allocProxyAndStub.registerCalls[unable to register calls on stub]",
               UNIT, __LINE__);
 }
@@ -56,8 +61,7 @@ void BaseSession::freeProxyAndStub() {
         proxy = std::exchange(m_proxy, nullptr);
         stub = std::exchange(m_stub, nullptr);
     }
-    if (proxy) proxy->destroy();
-    if (stub) stub->destroy();
+    destroyTransport(proxy, stub);
 }
 
 void BaseSession::registerForReconnect(IReconnectDescriptor*) {

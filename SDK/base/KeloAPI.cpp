@@ -168,25 +168,30 @@ void KeloAPI::uninitializeOnOperationThread() {
     if (initializationCount_ > 1) --initializationCount_;
 }
 
-// Components are called without the singleton lock, so they may reach the API again.
+// Clients and components are called without the singleton lock, so they may
+// reach the API again: a connection told takes its own lock, which a thread
+// making a connection holds while it asks the API for its security manager.
 void KeloAPI::shutdownInstance() {
     Components components;
+    // A client may leave the map while it is told.
+    std::vector<InterfaceSmartPtr<IApiShutdownClient>> clients;
     {
         Guard guard(singletonLock());
-        // A client may leave the map while it is told.
-        std::vector<InterfaceSmartPtr<IApiShutdownClient>> clients;
         for (const auto& entry : shutdownClients_) clients.push_back(entry.second);
-        for (const InterfaceSmartPtr<IApiShutdownClient>& client : clients) {
-            const int32_t told = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-                client->signalForShutdown();
-                return 0;
-            });
-            if (told < 0) {
-                InterfaceSmartPtr<IException> failure;
-                keloGetException(&failure);
-                logException(logger_, failure.get());
-            }
+    }
+    for (const InterfaceSmartPtr<IApiShutdownClient>& client : clients) {
+        const int32_t told = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+            client->signalForShutdown();
+            return 0;
+        });
+        if (told < 0) {
+            InterfaceSmartPtr<IException> failure;
+            keloGetException(&failure);
+            logException(logger_, failure.get());
         }
+    }
+    {
+        Guard guard(singletonLock());
         components = Components{operationHolder_, connectionHolder_, securityHolder_, configHolder_};
     }
     // No bound on a lost connection's wait runs beside the shutdown.
@@ -210,9 +215,17 @@ void KeloAPI::uninitializeInstance() {
     if (components.connections) components.connections->uninitializeComponent();
     if (components.config) components.config->uninitializeComponent();
     if (components.security) components.security->uninitializeComponent();
+    // The clients' last references go outside the lock, before the
+    // components: an object's end unbinds its security context, which asks
+    // the API again.
+    std::map<int32_t, InterfaceSmartPtr<IApiShutdownClient>> clients;
     {
         Guard guard(singletonLock());
-        shutdownClients_.clear();
+        clients.swap(shutdownClients_);
+    }
+    clients.clear();
+    {
+        Guard guard(singletonLock());
         operationHolder_.release();
         operationManager_ = nullptr;
         connectionHolder_.release();

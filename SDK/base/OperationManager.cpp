@@ -48,8 +48,13 @@ OperationManager::OperationManager() {
 
 OperationManager::~OperationManager() {
     ApiTraceScope trace("OperationManager::~OperationManager", logger(), this);
-    // The thread must not outlive the object it runs on.
-    if (thr_count() > 0 && !onOperationThread()) shutdownComponent();
+    // The thread must not outlive the object it runs on: one still running
+    // is stopped, and one that ended by itself (its queue failed) is joined
+    // too, as it may still be on its way out.
+    if (!onOperationThread()) {
+        if (thr_count() > 0) shutdownComponent();
+        if (joinPending_.exchange(false)) wait();
+    }
     // What is left is released unrun, from a queue that failed too.
     msg_queue()->activate();
     ACE_Message_Block* block = nullptr;
@@ -82,7 +87,9 @@ int32_t OperationManager::initializeComponent(int32_t) {
 
 int OperationManager::open(void*) {
     ApiTraceScope trace("OperationManager::open", logger(), this);
-    return activate(THR_NEW_LWP | THR_JOINABLE, 1, 0, ACE_DEFAULT_THREAD_PRIORITY, -1, nullptr);
+    const int started = activate(THR_NEW_LWP | THR_JOINABLE, 1, 0, ACE_DEFAULT_THREAD_PRIORITY, -1, nullptr);
+    if (started == 0) joinPending_ = true;
+    return started;
 }
 
 int OperationManager::close(u_long) {
@@ -185,6 +192,7 @@ int32_t OperationManager::shutdownComponent() {
         if (queried < 0) raiseLastOr(queried, "QI.IOperation", UNIT, __LINE__);
         addOperation(terminate.get(), true);
         if (wait() < 0) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+        joinPending_ = false;
         return 0;
     });
 }

@@ -8,6 +8,7 @@
 #include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>
 
+#include <atomic>
 #include <string>
 
 namespace kelo {
@@ -69,6 +70,8 @@ private:
     void purge(const std::string& prefix);
 
     OperationQueue* queue_ = nullptr;
+    // The thread was started and has not been joined yet.
+    std::atomic<bool> joinPending_{false};
 };
 
 }  // namespace kelo

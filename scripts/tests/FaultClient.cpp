@@ -1,63 +1,193 @@
-// The client of the fault tests: a session of the diagnostic application
-// that rides out a lost director or session manager. It opens a session of
-// the given type, sends the tasks (numbered from 1, each running the given
-// milliseconds), says "sent <n>", then fetches until every task came back,
-// taking each failed fetch as a pause of the stack: it says
-// "error code=<message id> text=<text>" and fetches again, at most the given
-// number of times. One line per result, "result <task>", and at the end
-// "done <distinct> of <n>, <repeated> repeated".
-// Usage: stack_fault_client <user> <password> <session type> <tasks> <run ms> <failed fetches allowed>
+// The client of the fault tests: sessions of the diagnostic application that
+// ride out a lost director or session manager. One line per result,
+// "result <task>". Three ways to run it:
+//   fetch <session type> <tasks> <run ms> <failed fetches allowed>
+//     opens a session of the type, sends the tasks (numbered from 1, each
+//     running the given milliseconds), says "sent <n>", then fetches until
+//     every task came back, taking each failed fetch as a pause of the stack:
+//     it says "error code=<message id> text=<text>" and fetches again, at
+//     most the given number of times; at the end it says
+//     "done <distinct> of <n>, <repeated> repeated".
+//   hold <session type> <tasks> <run ms> <results taken>
+//     the same session with its results given to a callback; says
+//     "session <id>" and "sent <n>". A result's confirmation leaves when its
+//     callback returns, so each callback first says "confirmed <task>" of
+//     the result before. The callback of the last result taken says
+//     "holding <task>" and never returns: that result is received and not
+//     confirmed, as by a client that fails while it handles it. The client
+//     then waits to be killed.
+//   attach <session id> <tasks> <confirmed tasks: comma separated, or ->
+//     opens that session of an earlier client and fetches, as fetch does,
+//     until every task the earlier client had not confirmed came; then
+//     takes what else is there at once, and says
+//     "done <distinct> of <expected>, <repeated> repeated".
+// Usage: stack_fault_client <user> <password> <way> <arguments of the way>
 #include "kelo.h"
 #include "vorpingMessages.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace {
 
-int runSession(kelo::Connection& connection, const char* type, int tasks, int runMs, int failuresAllowed) {
-    kelo::SessionCreationAttributes attributes;
-    attributes.setSessionName("fault test");
-    attributes.setSessionType(type);
-    attributes.setSessionFlags(0x105);
-    kelo::KeloSmartPtr<kelo::Session> session(connection.createSession(attributes));
+const int SEND_WAITS_AND_QUEUED_FETCH = 0x105;
+const int SEND_WAITS_AND_CALLBACK = 0x9;
+// How many failed fetches an attaching client rides out, as many as fetch is given by the tests.
+const int ATTACH_FAILURES_ALLOWED = 100;
+
+void say(const char* format, int value) {
+    std::printf(format, value);
+    std::fflush(stdout);
+}
+
+void sayError(const kelo::KeloException& e) {
+    std::printf("error code=%d text=%s\n", e.getErrorCode(), e.what() ? e.what() : "-");
+    std::fflush(stdout);
+}
+
+int taskOf(kelo::KeloSmartPtr<kelo::TaskOutputHandle>& result) {
+    vorpingOutputMessage output;
+    if (result->isSuccessful()) result->populateTaskOutput(&output);
+    return output.getTaskId();
+}
+
+void sendTasks(kelo::Session& session, int tasks, int runMs) {
     for (int task = 1; task <= tasks; ++task) {
         vorpingInputMessage input(task, 64, 64, runMs, false, false, 0);
-        kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session->sendTaskInput(&input));
+        kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
     }
-    std::printf("sent %d\n", tasks);
-    std::fflush(stdout);
+    say("sent %d\n", tasks);
+}
+
+// The results of one fetch, each said and counted; false when the fetch failed once too often.
+bool fetchOnce(kelo::Session& session, unsigned int count, int timeout, std::set<int>& seen, int& repeated,
+               int& failures, int failuresAllowed) {
+    try {
+        kelo::KeloSmartPtr<kelo::EnumItems> results(session.fetchTaskOutput(count, timeout));
+        kelo::KeloSmartPtr<kelo::TaskOutputHandle> result;
+        while (results->getNext(result)) {
+            const int task = taskOf(result);
+            if (!seen.insert(task).second) ++repeated;
+            say("result %d\n", task);
+        }
+    } catch (const kelo::KeloException& e) {
+        sayError(e);
+        if (++failures > failuresAllowed) return false;
+    }
+    return true;
+}
+
+// Fetches until every wanted task came, then takes what else is queued at once.
+int fetchUntilEveryWantedCame(kelo::Session& session, const std::set<int>& wanted, int failuresAllowed) {
     std::set<int> seen;
     int repeated = 0;
     int failures = 0;
-    while (static_cast<int>(seen.size()) < tasks) {
-        try {
-            kelo::KeloSmartPtr<kelo::EnumItems> results(session->fetchTaskOutput(1, -1));
-            kelo::KeloSmartPtr<kelo::TaskOutputHandle> result;
-            while (results->getNext(result)) {
-                vorpingOutputMessage output;
-                if (result->isSuccessful()) result->populateTaskOutput(&output);
-                if (!seen.insert(output.getTaskId()).second) ++repeated;
-                std::printf("result %d\n", output.getTaskId());
-            }
-        } catch (const kelo::KeloException& e) {
-            std::printf("error code=%d text=%s\n", e.getErrorCode(), e.what() ? e.what() : "-");
-            if (++failures > failuresAllowed) return 1;
-        }
-        std::fflush(stdout);
-    }
-    std::printf("done %zu of %d, %d repeated\n", seen.size(), tasks, repeated);
-    session->close(1);
+    auto missing = [&] {
+        for (int task : wanted)
+            if (!seen.count(task)) return true;
+        return false;
+    };
+    while (missing())
+        if (!fetchOnce(session, 1, -1, seen, repeated, failures, failuresAllowed)) return 1;
+    if (!fetchOnce(session, static_cast<unsigned int>(wanted.size()) + 1, 0, seen, repeated, failures, failuresAllowed))
+        return 1;
+    std::printf("done %zu of %zu, %d repeated\n", seen.size(), wanted.size(), repeated);
+    session.close(1);
     return 0;
+}
+
+std::set<int> everyTask(int tasks) {
+    std::set<int> all;
+    for (int task = 1; task <= tasks; ++task) all.insert(task);
+    return all;
+}
+
+kelo::Session* createSession(kelo::Connection& connection, const char* type, int flags,
+                             kelo::ISessionCallback* callback) {
+    kelo::SessionCreationAttributes attributes;
+    attributes.setSessionName("fault test");
+    attributes.setSessionType(type);
+    attributes.setSessionFlags(flags);
+    attributes.setSessionCallback(callback);
+    return connection.createSession(attributes);
+}
+
+int runFetch(kelo::Connection& connection, const char* type, int tasks, int runMs, int failuresAllowed) {
+    kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_QUEUED_FETCH, nullptr));
+    sendTasks(*session, tasks, runMs);
+    return fetchUntilEveryWantedCame(*session, everyTask(tasks), failuresAllowed);
+}
+
+// Says each result; the one at the given count is held for good.
+class HoldingCallback : public kelo::SessionCallback {
+public:
+    explicit HoldingCallback(int taken) : taken_(taken) {}
+
+    void onResponse(kelo::KeloSmartPtr<kelo::TaskOutputHandle>& output) override {
+        if (previous_ != 0) say("confirmed %d\n", previous_);
+        previous_ = taskOf(output);
+        say("result %d\n", previous_);
+        if (++received_ < taken_) return;
+        say("holding %d\n", previous_);
+        for (;;) ::pause();
+    }
+    void onException(kelo::KeloException& exception) override { sayError(exception); }
+
+private:
+    const int taken_;
+    int received_ = 0;
+    int previous_ = 0;
+};
+
+int runHold(kelo::Connection& connection, const char* type, int tasks, int runMs, int taken) {
+    HoldingCallback callback(taken);
+    kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_CALLBACK, &callback));
+    std::printf("session %s\n", session->getId().c_str());
+    sendTasks(*session, tasks, runMs);
+    for (;;) ::pause();
+}
+
+int runAttach(kelo::Connection& connection, const char* sessionId, int tasks, const char* confirmedList) {
+    std::set<int> wanted = everyTask(tasks);
+    if (std::strcmp(confirmedList, "-") != 0) {
+        std::istringstream confirmed(confirmedList);
+        for (std::string task; std::getline(confirmed, task, ',');) wanted.erase(std::atoi(task.c_str()));
+    }
+    kelo::SessionOpenAttributes attributes;
+    attributes.setSessionId(sessionId);
+    attributes.setSessionFlags(SEND_WAITS_AND_QUEUED_FETCH);
+    kelo::KeloSmartPtr<kelo::Session> session(connection.openSession(attributes));
+    return fetchUntilEveryWantedCame(*session, wanted, ATTACH_FAILURES_ALLOWED);
+}
+
+bool usable(int argc, char** argv) {
+    if (argc < 4) return false;
+    const std::string way = argv[3];
+    return ((way == "fetch" || way == "hold") && argc == 8) || (way == "attach" && argc == 7);
+}
+
+int runWay(kelo::Connection& connection, char** argv) {
+    const std::string way = argv[3];
+    if (way == "fetch") return runFetch(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+    if (way == "hold") return runHold(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+    return runAttach(connection, argv[4], std::atoi(argv[5]), argv[6]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s <user> <password> <session type> <tasks> <run ms> <failed fetches allowed>\n",
-                     argv[0]);
+    if (!usable(argc, argv)) {
+        std::fprintf(stderr,
+                     "usage: %s <user> <password> fetch <session type> <tasks> <run ms> <failed fetches allowed>\n"
+                     "       %s <user> <password> hold <session type> <tasks> <run ms> <results taken>\n"
+                     "       %s <user> <password> attach <session id> <tasks> <confirmed tasks, comma separated, or ->\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     int status = 1;
@@ -66,10 +196,10 @@ int main(int argc, char** argv) {
         {
             kelo::DefaultSecurityCallback credential(argv[1], argv[2]);
             kelo::KeloSmartPtr<kelo::Connection> connection(kelo::connect("vorping4.0", &credential));
-            status = runSession(*connection, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+            status = runWay(*connection, argv);
         }
     } catch (const kelo::KeloException& e) {
-        std::printf("error code=%d text=%s\n", e.getErrorCode(), e.what() ? e.what() : "-");
+        sayError(e);
     }
     try {
         kelo::uninitialize();

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -64,6 +66,23 @@ size_t occurrences(const std::string& text, const std::string& line) {
     return count;
 }
 
+// The numbers of the lines that begin with the prefix, in their order.
+std::vector<int> numbersOfLines(const std::string& text, const std::string& prefix) {
+    std::vector<int> numbers;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (text.compare(at, prefix.size(), prefix) == 0) numbers.push_back(std::atoi(text.c_str() + at + prefix.size()));
+        at = end + 1;
+    }
+    return numbers;
+}
+
+std::string commaSeparated(const std::set<int>& numbers) {
+    std::string list;
+    for (int number : numbers) list += (list.empty() ? "" : ",") + std::to_string(number);
+    return list.empty() ? "-" : list;
+}
+
 // A mount made by a case, taken away when the case ends however it ends: detached at once
 // (lazily), so that a process still ending in it cannot keep the stack folder from its removal.
 struct Mount {
@@ -89,24 +108,30 @@ protected:
         return client.wait(120000);
     }
 
-    // The fault tests' client on the stack, as the diagnostic client's user:
-    // a session of the type with the tasks, riding out that many failed
-    // fetches; a lost connection holds a call 3 seconds at most, and the
-    // director is asked again every second for five minutes.
-    std::unique_ptr<ChildProcess> startClient(const std::string& sessionType, int tasks, int runMs,
-                                              const std::string& output) {
+    // The fault tests' client on the stack, as the diagnostic client's user,
+    // run the given way (see FaultClient.cpp); a lost connection holds a call
+    // 3 seconds at most, and the director is asked again every second for
+    // five minutes.
+    std::unique_ptr<ChildProcess> startClient(const std::vector<std::string>& way, const std::string& output) {
         const std::string credential = readFile(stack.file("conf/vorping.credential"));
         const size_t end = credential.find('\n');
         const std::string user = credential.substr(0, end);
         const std::string password = credential.substr(end + 1, credential.find('\n', end + 1) - end - 1);
+        std::vector<std::string> argv{FAULT_CLIENT, user, password};
+        argv.insert(argv.end(), way.begin(), way.end());
         return std::make_unique<ChildProcess>(
-            std::vector<std::string>{FAULT_CLIENT, user, password, sessionType, std::to_string(tasks),
-                                     std::to_string(runMs), "100"},
+            argv,
             std::map<std::string, std::string>{{"KELO_HOME", stack.path()},
                                                {"KELO_RECONNECTION_WAIT_LIMIT", "3"},
                                                {"KELO_RELOCATED_RECONNECTION_RETRY_LIMIT", "300"},
                                                {"KELO_RELOCATED_RECONNECTION_RETRY_INTERVAL", "1"}},
             stack.file("work"), output);
+    }
+
+    // A client that sends the tasks in a recoverable session and fetches every result, riding out 100 failed fetches.
+    std::unique_ptr<ChildProcess> startFetchingClient(int tasks, int runMs, const std::string& output) {
+        return startClient({"fetch", "RecoverableNoHistoricalData", std::to_string(tasks), std::to_string(runMs), "100"},
+                           output);
     }
 
     // The stack, and a client of 40 tasks of 300 ms in a recoverable
@@ -117,7 +142,7 @@ protected:
             ADD_FAILURE() << stack.agentOutput();
             return nullptr;
         }
-        auto client = startClient("RecoverableNoHistoricalData", 40, 300, output);
+        auto client = startFetchingClient(40, 300, output);
         if (!testing_util::eventually([&] { return readFile(output).find("result ") != std::string::npos; }, 120000)) {
             ADD_FAILURE() << readFile(output) << logs(stack);
             return nullptr;
@@ -308,7 +333,7 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
     const std::string journals = stack.file("work/journaling");
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     const std::string output = stack.file("client.out");
-    auto client = startClient("RecoverableNoHistoricalData", 40, 1000, output);
+    auto client = startFetchingClient(40, 1000, output);
     ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("sent 40") != std::string::npos; }, 120000))
         << readFile(output) << logs(stack);
 
@@ -348,5 +373,88 @@ TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSes
 
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
+
+// What fails while a client holds a result it received and has not
+// confirmed: its director (the stack goes down and is started again) or the
+// client itself (the session manager goes on).
+struct Failure {
+    const char* name;
+    bool director;
+};
+
+// Named in the test list by its name (not by its bytes).
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+
+class UnconfirmedResultsTest : public StackFaultTest, public testing::WithParamInterface<Failure> {};
+
+// A first client takes 10 results by callback and fails in the handling of
+// the tenth; a second client process then attaches to the recoverable
+// session. Every result the first client had not confirmed reaches the
+// second, so every task's result arrives over the two; the results delivered
+// twice are at most the ones received and not confirmed (the held tenth),
+// none of the nine confirmed. The client API has no mark of a redelivered
+// result, so the count is the clients' own.
+TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
+    const int tasks = 40;
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string firstOutput = stack.file("first.out");
+    auto first = startClient({"hold", "RecoverableNoHistoricalData", std::to_string(tasks), "200", "10"}, firstOutput);
+    ASSERT_TRUE(testing_util::eventually(
+        [&] { return readFile(firstOutput).find("holding ") != std::string::npos; }, 120000))
+        << readFile(firstOutput) << logs(stack);
+
+    if (GetParam().director) {
+        const std::vector<pid_t> director = processesOf(stack, "lum");
+        ASSERT_EQ(1u, director.size()) << leftOver(stack);
+        ASSERT_EQ(0, ::kill(director.front(), SIGKILL));
+        EXPECT_NE(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+    ASSERT_EQ(0, ::kill(first->pid(), SIGKILL));
+    EXPECT_EQ(128 + SIGKILL, first->wait(10000));
+    if (GetParam().director) {
+        ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    }
+
+    const std::string told = readFile(firstOutput);
+    const std::vector<int> sessionId = numbersOfLines(told, "session ");
+    ASSERT_EQ(1u, sessionId.size()) << told;
+    const std::vector<int> receivedLines = numbersOfLines(told, "result ");
+    const std::vector<int> confirmedLines = numbersOfLines(told, "confirmed ");
+    const std::set<int> received(receivedLines.begin(), receivedLines.end());
+    const std::set<int> confirmed(confirmedLines.begin(), confirmedLines.end());
+    ASSERT_EQ(10u, received.size()) << told;
+    ASSERT_EQ(9u, confirmed.size()) << told;
+
+    const std::string secondOutput = stack.file("second.out");
+    auto second = startClient({"attach", std::to_string(sessionId.front()), std::to_string(tasks), commaSeparated(confirmed)},
+                              secondOutput);
+    EXPECT_EQ(0, second->wait(60000)) << readFile(secondOutput) << logs(stack);
+    const std::string secondTold = readFile(secondOutput);
+    const std::vector<int> secondLines = numbersOfLines(secondTold, "result ");
+    const std::set<int> again(secondLines.begin(), secondLines.end());
+
+    std::set<int> repeated;
+    for (int task = 1; task <= tasks; ++task) {
+        EXPECT_TRUE(received.count(task) || again.count(task)) << "task " << task << " lost\n" << told << secondTold;
+        if (!confirmed.count(task)) {
+            EXPECT_TRUE(again.count(task)) << "task " << task << " not redelivered\n" << secondTold;
+        }
+        if (received.count(task) && again.count(task)) repeated.insert(task);
+    }
+    for (int task : repeated) {
+        EXPECT_FALSE(confirmed.count(task)) << "confirmed task " << task << " redelivered\n" << told << secondTold;
+    }
+    EXPECT_LE(repeated.size(), received.size() - confirmed.size());
+    EXPECT_EQ(secondLines.size(), again.size()) << secondTold;
+    std::printf("%s: %zu received, %zu confirmed by the first client; %zu delivered again\n", GetParam().name,
+                received.size(), confirmed.size(), repeated.size());
+
+    EXPECT_EQ(0, stack.stopAgent()) << readFile(stack.file("stop.out"));
+    EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UnconfirmedResultsTest,
+                         testing::Values(Failure{"KilledDirector", true}, Failure{"KilledClient", false}),
+                         [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }  // namespace

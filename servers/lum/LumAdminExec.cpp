@@ -112,15 +112,17 @@ int32_t LumAdminExec::addTaskDataToWaitQueue(LumAdminTaskData* item) {
 
 void LumAdminExec::addTask(LumAdminTaskData* item) {
     const char* scope = "LumAdminExec::addTask()";
+    // Once queued the item is the worker's, which may answer and delete it at once.
+    const ACE_CString clientId = item->clientId;
     ACE_Message_Block* block = item->toBlock();
     if (!workers_ || workers_->putq(block) == -1) {
         block->release();
         LOG4CXX_WARN(logger(), scope << ": " << "Internal error: Failed to put into the processing queue from clientId "
-                                     << item->clientId.c_str());
-        vor::throwError(lum::ADMIN_QUEUE_FAILED, "", VOR_LOCATION, {item->clientId});
+                                     << clientId.c_str());
+        vor::throwError(lum::ADMIN_QUEUE_FAILED, "", VOR_LOCATION, {clientId});
     }
     LOG4CXX_LOG(logger(), log4cxx::Level::getAll(), scope << ": " << "add a ready task into queue from client "
-                                                          << item->clientId.c_str());
+                                                          << clientId.c_str());
 }
 
 void LumAdminExec::removeFromWaitQueue(const ACE_CString& clientId) {

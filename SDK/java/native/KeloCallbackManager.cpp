@@ -10,14 +10,16 @@ namespace {
 
 const char MODULE[] = "KeloCallbackManager";
 
+// Both outlive the process's static destructors: Java's worker threads are daemons that
+// may still ask for their manager while the process exits.
 std::recursive_mutex& registryLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 std::map<std::string, KeloCallbackManager*>& registry() {
-    static std::map<std::string, KeloCallbackManager*> managers;
-    return managers;
+    static auto* managers = new std::map<std::string, KeloCallbackManager*>;
+    return *managers;
 }
 
 [[noreturn]] void raiseSynchronization(const std::string& what, int line) {

@@ -167,13 +167,17 @@ TEST(ValueList, EndsSortedInsertionRemovalAndIteration) {
 }
 
 TEST(ValueList, PoolIsFilledInThousandsAndNodesComeBack) {
-    ListNode* first = listNodeAlloc_();
-    ASSERT_NE(first, nullptr);
-    const int waiting = listPoolCount_();
-    EXPECT_GE(waiting, 0);
-    EXPECT_LT(waiting, 1024);
-    listNodeFree_(first);
-    EXPECT_EQ(listPoolCount_(), waiting + 1);
+    // What earlier cases gave back is taken first, so that the next node needs a fill.
+    std::vector<ListNode*> taken;
+    for (int waiting = listPoolCount_(); waiting > 0; --waiting) taken.push_back(listNodeAlloc_());
+    ASSERT_EQ(listPoolCount_(), 0);
+    ListNode* filled = listNodeAlloc_();
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(listPoolCount_(), 1023);
+    listNodeFree_(filled);
+    EXPECT_EQ(listPoolCount_(), 1024);
+    for (ListNode* node : taken) listNodeFree_(node);
+    EXPECT_EQ(listPoolCount_(), 1024 + static_cast<int>(taken.size()));
 }
 
 // Two threads take and return nodes at once: the pool must hand each node

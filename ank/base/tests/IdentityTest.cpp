@@ -26,8 +26,10 @@ std::string myAccount() { return getpwuid(geteuid())->pw_name; }
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ankid.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        // Under TMPDIR: a fresh child's own folder goes with the one its parent removes.
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/ankid.XXXXXX";
+        ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
@@ -175,7 +177,7 @@ TEST_F(TempDir, RefusedLibrariesFailEveryDispatch) {
         // As a plain user the file is the test user's own: refused as well.
         if (c.foreignOwner || geteuid() == 0) {
             const std::string dir = dir_;
-            ankbase_test::runInChild([&] {
+            ankbase_test::runInFreshChild([&] {
                 ASSERT_EQ(initenv_(nullptr, nullptr), 0);
                 qrtParams[QRT_SERVERDIR_].paramValue = strdup(dir.c_str());
                 expectEveryDispatchRefused();
@@ -188,7 +190,7 @@ TEST_F(TempDir, TrustedLibraryAnswersThroughItsExports) {
     if (geteuid() != 0) GTEST_SKIP() << "the library must be owned by root";
     copyLibrary(dir_, 0755);
     const std::string dir = dir_;
-    ankbase_test::runInChild([&] {
+    ankbase_test::runInFreshChild([&] {
         ASSERT_EQ(initenv_(nullptr, nullptr), 0);
         qrtParams[QRT_SERVERDIR_].paramValue = strdup(dir.c_str());
         char buffer[64];
@@ -207,7 +209,7 @@ TEST_F(TempDir, TrustedLibraryAnswersThroughItsExports) {
 
 TEST_F(TempDir, NoLibraryInstallsTheDefaults) {
     const std::string dir = dir_;
-    ankbase_test::runInChild([&] {
+    ankbase_test::runInFreshChild([&] {
         setUserDomains(".");
         qrtParams[QRT_SERVERDIR_].paramValue = strdup(dir.c_str());
         char buffer[64];

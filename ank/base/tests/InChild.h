@@ -2,14 +2,18 @@
 #define ANK_BASE_TESTS_INCHILD_H
 
 // The base library keeps process-wide state that is set once (configuration,
-// caches, unit for limits): such cases run in a forked child (runInChild).
+// caches, unit for limits): such cases run in a forked child (runInChild),
+// or in a fresh one when what earlier cases set up must not be inherited
+// (runInFreshChild).
 
 #include "RunInChild.h"
+#include "rud_log.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +24,13 @@
 
 namespace ankbase_test {
 
+// The base library's log writes a line that repeats its last one only as a
+// count: a line of the case's own first, so that the case's next line is
+// written whatever an earlier case (or run of it) wrote last.
+inline void startLogAfresh(const char* caseName) { rud_logMessage(LOG_ERR, "%s: starts", caseName); }
+
 using testing_util::runInChild;
+using testing_util::runInFreshChild;
 
 // Standard error of the calling process goes to a file until the end of
 // the scope; text() reads what was written.

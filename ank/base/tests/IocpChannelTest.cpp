@@ -103,6 +103,7 @@ TEST(IocpListener, StaysReadyUntilTheLastConnectionIsTaken) {
     EXPECT_EQ(listener.channel->events & CHAN_EV_READY, 0);
     {
         StderrToFile log(dir.file("log"));
+        ankbase_test::startLogAfresh("IocpListener");
         EXPECT_EQ(_chanAccept_(listener.channel), nullptr);
         EXPECT_NE(log.text().find("_chanAccept_(): chanDequeue failed."), std::string::npos);
     }

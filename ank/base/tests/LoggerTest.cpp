@@ -69,6 +69,7 @@ struct LogFixture {
 };
 
 TEST(Logger, LineFormatAndRepeatSuppression) {
+    g_fakeNow = 1700000000;  // as an earlier run of the case left it otherwise
     LogFixture f;
     openLog_("prog", f.dir.path().c_str(), 0, "LOG_INFO");
     ASSERT_EQ(getLogState_(), 1);
@@ -174,40 +175,48 @@ TEST(Logger, OnlyTheFirstErrorTokenIsReplacedAndItsTextNeverFormats) {
 }
 
 TEST(Logger, UnusableFolderFallsBackToTheTemporaryFolder) {
-    LogFixture f;
-    openLog_("prog", "/nonexistent-log-folder/below", 0, "LOG_INFO");
-    EXPECT_EQ(getLogState_(), 1);
-    EXPECT_EQ(getLogFileName_(), f.file(f.tmp.path())) << "the fallback keeps \".txt\"";
-    logMessage_(LOG_ERR, "fallback line");
-    EXPECT_EQ(linesOf(f.file(f.tmp.path())).size(), 1u);
+    // The fallback folder is TMPDIR as the process first read it: a fresh
+    // process, so that it is this case's.
+    ankbase_test::runInFreshChild([] {
+        LogFixture f;
+        openLog_("prog", "/nonexistent-log-folder/below", 0, "LOG_INFO");
+        EXPECT_EQ(getLogState_(), 1);
+        EXPECT_EQ(getLogFileName_(), f.file(f.tmp.path())) << "the fallback keeps \".txt\"";
+        logMessage_(LOG_ERR, "fallback line");
+        EXPECT_EQ(linesOf(f.file(f.tmp.path())).size(), 1u);
+    });
 }
 
 TEST(Logger, LinksAreNeverFollowed) {
-    LogFixture f;
-    const std::string target = f.dir.file("target");
-    testing_util::writeFile(target, "untouched\n");
+    // The fallback folder is TMPDIR as the process first read it: a fresh
+    // process, so that it is this case's.
+    ankbase_test::runInFreshChild([] {
+        LogFixture f;
+        const std::string target = f.dir.file("target");
+        testing_util::writeFile(target, "untouched\n");
 
-    // Planted before opening: the fallback file without ".txt" is used.
-    ASSERT_EQ(symlink(target.c_str(), f.file(f.dir.path()).c_str()), 0);
-    openLog_("prog", f.dir.path().c_str(), 0, "LOG_INFO");
-    EXPECT_EQ(getLogFileName_(), f.tmp.path() + "/prog.log.testhost.7");
-    ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
+        // Planted before opening: the fallback file without ".txt" is used.
+        ASSERT_EQ(symlink(target.c_str(), f.file(f.dir.path()).c_str()), 0);
+        openLog_("prog", f.dir.path().c_str(), 0, "LOG_INFO");
+        EXPECT_EQ(getLogFileName_(), f.tmp.path() + "/prog.log.testhost.7");
+        ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
 
-    // Planted between messages: the logger moves to the system log.
-    openLog_("prog", f.dir.path().c_str(), 0, "LOG_INFO");
-    ASSERT_EQ(getLogFileName_(), f.file(f.dir.path()));
-    logMessage_(LOG_ERR, "into the file");
-    ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
-    ASSERT_EQ(symlink(target.c_str(), f.file(f.dir.path()).c_str()), 0);
-    logMessage_(LOG_ERR, "never through the link");
-    EXPECT_EQ(testing_util::readFile(target), "untouched\n");
-    EXPECT_EQ(getLogState_(), 0);
+        // Planted between messages: the logger moves to the system log.
+        openLog_("prog", f.dir.path().c_str(), 0, "LOG_INFO");
+        ASSERT_EQ(getLogFileName_(), f.file(f.dir.path()));
+        logMessage_(LOG_ERR, "into the file");
+        ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
+        ASSERT_EQ(symlink(target.c_str(), f.file(f.dir.path()).c_str()), 0);
+        logMessage_(LOG_ERR, "never through the link");
+        EXPECT_EQ(testing_util::readFile(target), "untouched\n");
+        EXPECT_EQ(getLogState_(), 0);
 
-    // A second hard link is refused as well.
-    ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
-    ASSERT_EQ(link(target.c_str(), f.file(f.dir.path()).c_str()), 0);
-    logMessage_(LOG_ERR, "never into a linked file");
-    EXPECT_EQ(testing_util::readFile(target), "untouched\n");
+        // A second hard link is refused as well.
+        ASSERT_EQ(unlink(f.file(f.dir.path()).c_str()), 0);
+        ASSERT_EQ(link(target.c_str(), f.file(f.dir.path()).c_str()), 0);
+        logMessage_(LOG_ERR, "never into a linked file");
+        EXPECT_EQ(testing_util::readFile(target), "untouched\n");
+    });
 }
 
 TEST(Logger, NewFilesAre0644AndExistingModesStay) {

@@ -298,6 +298,7 @@ TEST(ChanConnectSocket, TimeOutAndRefusalLeaveTheSocketBlocking) {
 TEST(MemAlloc, ImpossibleSizeIsLoggedWithTheCaller) {
     const std::string path = "/tmp/ankstream_mem_" + std::to_string(getpid());
     StderrToFile capture(path);
+    ankbase_test::startLogAfresh("MemAlloc");
     void* block = memCalloc_(SIZE_MAX / 2, 4, "streamTest");
     const std::string log = capture.text();
     capture.restore();

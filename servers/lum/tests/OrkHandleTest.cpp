@@ -222,7 +222,8 @@ TEST_F(OrkHandleTest, EventsAndStateChangesAreLogged) {
 // The registered timer holds its handle: dropped by everyone else, the
 // handle still runs its time-out, and goes once the timer has run.
 TEST_F(OrkHandleTest, ATimerKeepsItsHandleUntilItHasRun) {
-    static std::atomic<bool> linkGone{false};
+    static std::atomic<bool> linkGone;
+    linkGone = false;  // as an earlier run of the case left it otherwise
     struct WatchedConnection : RecordingConnection {
         WatchedConnection() : RecordingConnection(1, "h9:1") {}
         ~WatchedConnection() override { linkGone = true; }

@@ -150,6 +150,10 @@ TEST_F(AgentLibraryTest, StatusAndStopReachTheAgentRunByStartKelo) {
     const std::string self = hostName();
     EXPECT_EQ(-1, library().getStatus(self.c_str())) << "no agent yet";
 
+    {
+        std::lock_guard<std::mutex> guard(outputLock);
+        outputLines.clear();  // what an earlier run of the case collected
+    }
     int32_t result = 99;
     std::thread agent([&] { result = library().startKelo(0, "local", collectOutput); });
     ASSERT_TRUE(agent_test::waitForListener(port, getpid()));

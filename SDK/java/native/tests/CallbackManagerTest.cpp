@@ -121,11 +121,14 @@ TEST_F(CallbackManagerTest, AJavaExceptionLeftPendingIsClearedAndTheNextEventRun
 }
 
 TEST_F(CallbackManagerTest, AWorkerBeyondTheSyncObjectsGetsAnError) {
-    KeloCallbackManager* manager = KeloCallbackManager::getInstance("four");
+    // A manager of a type name makes its sync objects once: each run of the case has a type of its own.
+    static int runs = 0;
+    const std::string type = "four-" + std::to_string(++runs);
+    KeloCallbackManager* manager = KeloCallbackManager::getInstance(type.c_str());
     manager->create(3);
     for (int i = 0; i < 3; ++i) EXPECT_NE(nullptr, manager->getNextSyncObj());
     const jlong fourth = jtest::callStaticLong("com/corvane/voralis/kelo/KeloCallbackThreadPool", "nativeGetNextSyncObj",
-                                               "(Ljava/lang/String;)J", jtest::javaString("four"));
+                                               "(Ljava/lang/String;)J", jtest::javaString(type.c_str()));
     EXPECT_EQ(0, fourth);
     jthrowable thrown = jtest::takeException();
     ASSERT_NE(nullptr, thrown);
@@ -133,7 +136,10 @@ TEST_F(CallbackManagerTest, AWorkerBeyondTheSyncObjectsGetsAnError) {
 }
 
 TEST_F(CallbackManagerTest, ShutdownReleasesWaitingPostersAndWorkersAndRefusesNewPosts) {
-    KeloCallbackManager* manager = pool("shut", 1);
+    // A pool of a type name stays shut down: each run of the case has a type of its own.
+    static int runs = 0;
+    const std::string type = "shut-" + std::to_string(++runs);
+    KeloCallbackManager* manager = pool(type.c_str(), 1);
     jtest::Journal journal;
     jtest::Gate gate;
     ProbeEvent held("X", journal), waiting("waiting", journal), late("late", journal);
@@ -159,7 +165,7 @@ TEST_F(CallbackManagerTest, ShutdownReleasesWaitingPostersAndWorkersAndRefusesNe
     for (int i = 0; i < 3; ++i)
         jtest::callStaticVoid("com/corvane/voralis/kelo/KeloCallbackWorkerThread", "nativeWaitForCallbackEvent", "(J)V",
                               handle);
-    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V", jtest::javaString("shut"));
+    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V", jtest::javaString(type.c_str()));
     EXPECT_EQ(nullptr, jtest::takeException()) << "the pool's worker left";
     EXPECT_EQ("", uncaught());
 }

@@ -8,6 +8,8 @@
 #include "KelobaseInternals.h"
 #include "TestJvm.h"
 
+#include "RunInChild.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -161,38 +163,46 @@ TEST_F(CallbackProxyTest, CredentialItemsComeFromTheJavaMethodsAsUtf8) {
 }
 
 TEST_F(CallbackProxyTest, EachAskingThreadGetsItsOwnAnswer) {
-    // Two workers; the user name is answered only after the password, so
-    // the two requests are in flight together and finish out of order.
-    useSecurityCallback("first", "second", "", "", true);
-    for (int round = 0; round < 1000; ++round) {
-        Answer user, password;
-        std::thread a([&] { user = ask(1); });
-        std::thread b([&] { password = ask(3); });
-        a.join();
-        b.join();
-        ASSERT_EQ("first", user.bytes) << "round " << round;
-        ASSERT_EQ("second", password.bytes) << "round " << round;
-    }
+    // The pool is the process's, its size fixed when it is first made: a
+    // fresh process, so that it is made here with two workers.
+    testing_util::runInFreshChild([&] {
+        // Two workers; the user name is answered only after the password, so
+        // the two requests are in flight together and finish out of order.
+        useSecurityCallback("first", "second", "", "", true);
+        for (int round = 0; round < 1000; ++round) {
+            Answer user, password;
+            std::thread a([&] { user = ask(1); });
+            std::thread b([&] { password = ask(3); });
+            a.join();
+            b.join();
+            ASSERT_EQ("first", user.bytes) << "round " << round;
+            ASSERT_EQ("second", password.bytes) << "round " << round;
+        }
+    });
 }
 
 // Shutdown is final for the process: this case comes last.
 TEST_F(CallbackProxyTest, AfterShutdownNothingIsDeliveredAndNoCredentialIsMade) {
-    useSecurityCallback("user", "pw", "", "");
-    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V",
-                          jtest::javaString("SessionCallbackType"));
-    jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V",
-                          jtest::javaString("SecurityConnectionCallbackType"));
-    ASSERT_EQ(nullptr, jtest::takeException());
+    // The callback pools are the process's and stay shut down: in a child, so
+    // that later cases of the program still have them.
+    testing_util::runInChild([&] {
+        useSecurityCallback("user", "pw", "", "");
+        jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V",
+                              jtest::javaString("SessionCallbackType"));
+        jtest::callStaticVoid("kelotest/Probe", "shutdownPool", "(Ljava/lang/String;)V",
+                              jtest::javaString("SecurityConnectionCallbackType"));
+        ASSERT_EQ(nullptr, jtest::takeException());
 
-    kelo::ITaskOutputHandle* output = jtest::newTaskOutputHandle();
-    EXPECT_EQ(0, handleEvent(1, output));
-    EXPECT_EQ("", delivered());
-    output->Release();
+        kelo::ITaskOutputHandle* output = jtest::newTaskOutputHandle();
+        EXPECT_EQ(0, handleEvent(1, output));
+        EXPECT_EQ("", delivered());
+        output->Release();
 
-    const Answer answer = ask(1);
-    EXPECT_EQ(static_cast<int32_t>(0x86005119u), answer.result);
-    EXPECT_TRUE(answer.bufferNull);
-    EXPECT_EQ(0, answer.length);
+        const Answer answer = ask(1);
+        EXPECT_EQ(static_cast<int32_t>(0x86005119u), answer.result);
+        EXPECT_TRUE(answer.bufferNull);
+        EXPECT_EQ(0, answer.length);
+    });
 }
 
 }  // namespace

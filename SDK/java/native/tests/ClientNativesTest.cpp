@@ -114,8 +114,10 @@ public:
         }
     }
 
-    jtest::FakeConnection connection;
-    jtest::FakeAttributes attributes;
+    // A Java object made over a fake may own a reference, which the collector
+    // gives back whenever it gets to it, after the case: the fakes are never freed.
+    jtest::FakeConnection& connection = *new jtest::FakeConnection();
+    jtest::FakeAttributes& attributes = *new jtest::FakeAttributes();
     jtest::LocalFrame frame{512};
 };
 
@@ -302,7 +304,9 @@ TEST_F(ClientNativesTest, HandlesAndEnumeratorFollowTheirStateRules) {
     jtest::FakeEnumItems many;
     many.count = 3000000000u;
     jtest::FakeEnumItems one;
-    one.items.push_back(&succeeded);
+    // getNext gives its Java object a counted reference, which the collector
+    // gives back whenever it gets to it, after this case: that fake is never freed.
+    one.items.push_back(new jtest::FakeTaskOutputHandle(body(3, "")));
     const uint64_t buffersBefore = kelojni::CppAutoByteArray::madeCount();
 
     auto wait = [](jobject handle, jint timeout, bool throwOnFailure) {

@@ -24,10 +24,15 @@ void createVm() {
     setenv("KELOAPI_LOG_CONFIG_FILENAME", TEST_LOGGING, 1);
     if (keloInitialize() < 0) throw std::runtime_error("keloInitialize failed");
     std::string classPath = std::string("-Djava.class.path=") + TEST_CLASSPATH;
-    std::vector<JavaVMOption> options(3);
+    // A crash report lands in the tests' temporary folder, whose check after the suite
+    // fails on it: a crash while the process exits does not change its exit status.
+    const char* temp = std::getenv("TMPDIR");
+    std::string errorFile = std::string("-XX:ErrorFile=") + (temp && *temp ? temp : "/tmp") + "/hs_err_pid%p.log";
+    std::vector<JavaVMOption> options(4);
     options[0].optionString = const_cast<char*>("-Xcheck:jni");
     options[1].optionString = const_cast<char*>("-ea");
     options[2].optionString = const_cast<char*>(classPath.c_str());
+    options[3].optionString = const_cast<char*>(errorFile.c_str());
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
     args.nOptions = static_cast<jint>(options.size());

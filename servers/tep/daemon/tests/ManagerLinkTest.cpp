@@ -9,6 +9,7 @@
 #include "ITepRespClient.h"
 #include "ITepSessionServer.h"
 #include "LogCollector.h"
+#include "RunInChild.h"
 #include "OrkHandler.h"
 #include "Proxy.h"
 #include "ServiceManager.h"
@@ -453,30 +454,34 @@ TEST(ManagerLinkConnectTest, AConnectThatIsRefusedFailsInitWithTheConnectResult)
 // The two completion handlers end the instance manager when a call fails;
 // a receiving failure once it is shutting down is not logged again.
 TEST(ManagerLinkCompletionTest, AFailedSendOrReceiveShutsTheInstanceManagerDown) {
-    tep::ServiceManager* manager = tep::ServiceManager::instance();
-    ASSERT_FALSE(manager->isShuttingDown());
-    {
-        LogCollector errors("tep.frontend.ITepSessionServer", log4cxx::Level::getError());
-        tep::ITepSessionServer* server = new tep::ITepSessionServer(nullptr);
-        server->complete(-3, nullptr);
+    // The instance manager is a process-wide singleton that stays shutting
+    // down: in a child, so that the program's later cases find it running.
+    testing_util::runInChild([] {
+        tep::ServiceManager* manager = tep::ServiceManager::instance();
+        ASSERT_FALSE(manager->isShuttingDown());
+        {
+            LogCollector errors("tep.frontend.ITepSessionServer", log4cxx::Level::getError());
+            tep::ITepSessionServer* server = new tep::ITepSessionServer(nullptr);
+            server->complete(-3, nullptr);
+            ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
+            EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40068]: "));
+            EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("(call , result -3)"));
+            EXPECT_TRUE(manager->isShuttingDown());
+            server->complete(-4, nullptr);
+            EXPECT_EQ(1u, errors.messagesAt("ERROR").size());
+            server->destroy();
+        }
+        LogCollector errors("tep.frontend.ITepRespClient", log4cxx::Level::getError());
+        tep::ITepRespClient* client = new tep::ITepRespClient(nullptr);
+        client->notify(nullptr, -7);
         ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
-        EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40068]: "));
-        EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("(call , result -3)"));
-        EXPECT_TRUE(manager->isShuttingDown());
-        server->complete(-4, nullptr);
+        EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40067]: "));
+        EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("The call null to the session manager failed "
+                                                                         "with result -7"));
+        client->notify(new ITepSessionResp::Register_Call(), 0);
         EXPECT_EQ(1u, errors.messagesAt("ERROR").size());
-        server->destroy();
-    }
-    LogCollector errors("tep.frontend.ITepRespClient", log4cxx::Level::getError());
-    tep::ITepRespClient* client = new tep::ITepRespClient(nullptr);
-    client->notify(nullptr, -7);
-    ASSERT_EQ(1u, errors.messagesAt("ERROR").size());
-    EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("Code[S40067]: "));
-    EXPECT_NE(std::string::npos, errors.messagesAt("ERROR")[0].find("The call null to the session manager failed "
-                                                                     "with result -7"));
-    client->notify(new ITepSessionResp::Register_Call(), 0);
-    EXPECT_EQ(1u, errors.messagesAt("ERROR").size());
-    client->destroy();
+        client->destroy();
+    });
 }
 
 }  // namespace

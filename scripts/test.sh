@@ -8,11 +8,14 @@
 #              layer and the instance manager, built with the thread sanitizer (build-tsan/)
 #   --shuffle  every test program whole, its cases shuffled, three times over (build/)
 # BUILD_DIR names another build folder; BUILD_JOBS and TEST_JOBS bound the parallel compiles
-# and tests (default: one per core).
+# (default: one per core) and tests (default: one per core, at least 6).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-}
-jobs=${TEST_JOBS:-$(nproc)}
+# Most tests wait on processes they start: on a small machine six at a time still leave
+# cores idle, and two at a time would take three times as long.
+cores=$(nproc)
+jobs=${TEST_JOBS:-$((cores > 6 ? cores : 6))}
 ctest_options=(--output-on-failure --timeout 300)
 folders=(.)
 case "$mode" in

@@ -413,9 +413,10 @@ TEST_F(ClientReconnectionTest, ASessionManagerRestartedElsewhereIsRejoinedAtTheF
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());
     manager_.stop();
     ASSERT_TRUE(log.waitFor("INFO", "disconnect sensed: " + manager_.address()));
+    // Waited for by its line: right after the loss is sensed the reconnection may not have begun.
+    ASSERT_TRUE(log.waitFor("INFO", "re-connect sucessful: " + moved.address(), nullptr, 10000));
     ASSERT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 10000));
     EXPECT_EQ((std::vector<std::string>{"re-connect sucessful"}), texts(outcomes(log)));
-    EXPECT_TRUE(log.contains("INFO", "re-connect sucessful: " + moved.address()));
     EXPECT_NE("", director.awaitLine("connect "));
     EXPECT_TRUE(testing_util::eventually([&] { return pending->executed.load() == 2; }));
     EXPECT_FALSE(pending.failed());

@@ -30,19 +30,25 @@ namespace {
 
 const char* const USAGE =
     "Usage: bench_soak [--quick] [-h]\n"
-    "  Starts its own single-host stack (4 instance-manager slots) in a temporary folder and runs\n"
-    "  no-op tasks of \"vorping4.0\" through it in rounds: each round a new client connection opens\n"
-    "  sessions, runs a batch of tasks in each, closes them and leaves. Prints each daemon's resident\n"
-    "  memory and open descriptors at the start, every BENCH_SOAK_EVERY tasks and at the end.\n"
+    "  Starts its own single-host stack (4 instance-manager slots, 1 with --quick) in a temporary\n"
+    "  folder and runs no-op tasks of \"vorping4.0\" through it in rounds: each round a new client\n"
+    "  connection opens sessions, runs a batch of tasks in each, closes them and leaves. Prints each\n"
+    "  daemon's resident memory and open descriptors at the start, every BENCH_SOAK_EVERY tasks and\n"
+    "  at the end.\n"
     "  --quick                 small counts (8000 tasks, a report every 1000); fails when a descriptor\n"
     "                          or process count grew after the warm-up\n"
     "  BENCH_SOAK_TASKS=<n>    tasks in all (default 1000000)\n"
     "  BENCH_SOAK_EVERY=<n>    tasks between two reports (default 100000); the warm-up lasts at least one\n"
-    "                          interval, and until the 4 instance managers run (at most 10 intervals)\n"
+    "                          interval, and until every slot's instance manager runs (at most 10\n"
+    "                          intervals)\n"
     "  BENCH_SOAK_SESSIONS=<n> sessions of each client connection, run at the same time (default 4)\n"
     "  BENCH_SOAK_BATCH=<n>    tasks of each session (default 250)\n";
 
+// The quick run has one slot: its no-op tasks are few and fast enough that a busy
+// stack may never start a second instance manager, so a warm-up waiting for four
+// would not end within the run.
 constexpr int SLOTS = 4;
+constexpr int QUICK_SLOTS = 1;
 constexpr int LONGEST_WARM_UP = 10;  // intervals
 
 // The stack's processes of one program, added up.
@@ -180,11 +186,12 @@ int main(int argc, char** argv) {
     const int sessions = bench::environmentNumber("BENCH_SOAK_SESSIONS", 4);
     const int batch = bench::environmentNumber("BENCH_SOAK_BATCH", 250);
 
-    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, SLOTS);
+    const int slots = quick ? QUICK_SLOTS : SLOTS;
+    testing_util::LocalStack stack(KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT, slots);
     std::string user, password;
     if (!bench::startStack(stack, user, password)) return 1;
     std::printf("stack folder %s; %d instance-manager slots; %lld tasks, %d sessions of %d tasks a client\n",
-                stack.path().c_str(), SLOTS, total, sessions, batch);
+                stack.path().c_str(), slots, total, sessions, batch);
 
     bool good = true;
     Reading warm, last;
@@ -203,7 +210,7 @@ int main(int argc, char** argv) {
             ++intervals;
             last = settledReading(stack);
             const bool warmingUp = warm.empty();
-            if (warmingUp && (last["tep"].processes >= SLOTS || intervals >= LONGEST_WARM_UP)) warm = last;
+            if (warmingUp && (last["tep"].processes >= slots || intervals >= LONGEST_WARM_UP)) warm = last;
             print(done, done >= total ? "end" : warmingUp ? "warm-up" : "", last);
         }
         kelo::uninitialize();

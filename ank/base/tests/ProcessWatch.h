@@ -2,12 +2,12 @@
 #define ANK_BASE_TESTS_PROCESSWATCH_H
 
 // Watching real child processes in the process-layer and job tests.
+#include "Eventually.h"
 #include "jobobject.h"
 
-#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace process_watch {
@@ -30,13 +30,8 @@ inline std::string processName(int pid) {
 }
 
 // Waits (up to a minute unless told, for a loaded machine) until check() holds.
-template <typename Check>
-bool eventually(Check check, int limitMs = 60000) {
-    for (int i = 0; i < limitMs / 10; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+inline bool eventually(const std::function<bool()>& check, int limitMs = 60000) {
+    return testing_util::eventually(check, limitMs);
 }
 
 // The process ids of the job whose root is root.

@@ -109,7 +109,7 @@ void AsyncSocket::deliver(const Completion& completion) {
 
 void AsyncSocket::deliverFinished(const Completion& completion) {
     incRef();
-    if (completion.err == 0 && CallerCompletions::keep(completion)) return;
+    if (completion.kind == Completion::WRITE && completion.err == 0 && CallerCompletions::keep(completion)) return;
     engine_->post(completion);
 }
 
@@ -347,7 +347,7 @@ int AsyncSocket::read(char* buffer, size_t length, bool exact, IoHandler* handle
             return 0;
         }
     }
-    deliverFinished(c);
+    deliver(c);
     return 0;
 }
 
@@ -361,7 +361,7 @@ int AsyncSocket::accept(IoHandler* handler) {
         rd_.handler = handler;
         if (!progressRead(c)) return 0;
     }
-    deliverFinished(c);
+    deliver(c);
     return 0;
 }
 

@@ -157,24 +157,24 @@ private:
     int64_t armedDeadline_ = INT64_MAX;
 };
 
-// A scope on a thread that is none of the engines' workers. An operation
-// started in it that finishes at once and without error keeps its completion
-// here, instead of handing it to a worker (an eventfd write and a worker's
-// wake-up each); the completions run on this thread, in order, when the
-// outermost scope ends, and so do the ones they finish at once in turn, up to
-// a bound beyond which the rest go to the workers. A write's completion then
-// costs no wake-up, and a thread that waits for it after the scope finds it
-// done.
+// A scope on a thread that is none of the engines' workers. A write started
+// in it that finishes at once and without error keeps its completion here,
+// instead of handing it to a worker (an eventfd write and a worker's wake-up
+// each); the completions run on this thread, in order, when the outermost
+// scope ends, and so do those of the writes they finish at once in turn, up
+// to a bound beyond which the rest go to the workers. A write's completion
+// then costs no wake-up, and a thread that waits for it after the scope
+// finds it done.
 //
 // Open one only where its end is a point at which the thread holds no lock a
 // completion handler may take (running them inside the call that started the
-// operation would deadlock on the caller's own locks), and never around code
+// write would deadlock on the caller's own locks), and never around code
 // that waits for such a completion: a kept completion runs at the scope's end,
 // not before. Keep it short, too: until then a kept write's socket counts as
 // busy, and other threads' sends on its channel queue behind it. Aborts,
-// failures and operations that had to wait still complete on the workers. On
-// a worker thread a scope does nothing: there completions already run right
-// after the current callback.
+// failures, reads and writes that had to wait still complete on the workers.
+// On a worker thread a scope does nothing: there completions already run
+// right after the current callback.
 class CallerCompletions {
 public:
     CallerCompletions();
@@ -182,8 +182,8 @@ public:
     CallerCompletions(const CallerCompletions&) = delete;
     CallerCompletions& operator=(const CallerCompletions&) = delete;
 
-    // True when the completion (of an I/O operation: it holds a socket) was
-    // kept by this thread's open scope.
+    // True when the completion (of a socket's write) was kept by this
+    // thread's open scope.
     static bool keep(const Completion& completion);
 
 private:

@@ -72,7 +72,9 @@ TEST_F(CallerCompletionsTest, ASendThatFinishesAtOnceCallsBackWhereTheScopeSays)
     const struct {
         Scopes scopes;
         bool onCaller;
-    } cases[] = {{NONE, false}, {ONE, true}, {NESTED, true}};
+    } cases[] = {{ONE, true}, {NESTED, true}, {NONE, false}};
+    // The case without a scope comes last: a worker may still hold the
+    // channel's send side for a moment after its callback was seen.
     intptr_t sent = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scopes);
@@ -158,10 +160,10 @@ TEST_F(CallerCompletionsTest, SendsThatWaitOrAreCancelledCallBackInsideTheScope)
 // workers, so that the sender gets its thread back; no message is lost.
 TEST_F(CallerCompletionsTest, AnEndlessChainOfCallbacksDoesNotHoldTheSender) {
     std::atomic<bool> stop{false};
-    std::atomic<int> onCaller{0};
+    std::atomic<int> onCaller{0}, onWorkers{0};
     const std::thread::id caller = std::this_thread::get_id();
     handler_.onSend = [&](void*, int32_t code, tranzodrv::Channel* channel) {
-        if (std::this_thread::get_id() == caller) ++onCaller;
+        ++(std::this_thread::get_id() == caller ? onCaller : onWorkers);
         if (code == 0 && !stop) sendText(channel, "c", &handler_, act(3));
     };
     {
@@ -171,9 +173,8 @@ TEST_F(CallerCompletionsTest, AnEndlessChainOfCallbacksDoesNotHoldTheSender) {
     }
     stop = true;
     EXPECT_GT(onCaller.load(), 1) << "the chain did not run on the sender";
-    const size_t atEnd = handler_.count(Event::SEND);
-    ASSERT_TRUE(handler_.waitFor(Event::SEND, atEnd + 1)) << "the workers did not take the chain over";
-    // Every callback so far told of a sent message.
+    ASSERT_TRUE(eventually([&] { return onWorkers.load() > 0; })) << "the workers did not take the chain over";
+    // Once the chain has stopped, every callback told of a sent message.
     ASSERT_TRUE(eventually([&] {
         const size_t n = handler_.count(Event::SEND);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

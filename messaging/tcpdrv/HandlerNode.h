@@ -60,7 +60,7 @@ public:
     TcpChannel* channel;
     void* act;
     Timer* timer;  // null without a time-out
-    uint64_t seq;  // identifies the node to its timer
+    uint64_t seq;  // identifies the node to its timer (0 without one: no shared counter per message)
     char* buffer;  // receive
     size_t length;
     IoNode* next;  // the next node of the same queue or write batch

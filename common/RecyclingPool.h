@@ -61,9 +61,23 @@ private:
         return cache;
     }
 
+    // The shared list is held for a few pointer moves only: a thread that
+    // finds it taken spins a moment before it sleeps, so that a sender and
+    // the worker that frees its blocks do not meet in futex calls.
+    void lockShared() {
+        for (int spin = 0; spin < 100; ++spin) {
+            if (lock_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lock_.lock();
+    }
+
     // Up to BATCH blocks of the shared list into the thread's cache.
     void refill(Cache& cache) {
-        std::lock_guard<std::mutex> guard(lock_);
+        lockShared();
+        std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
         while (free_ && cache.count < BATCH) {
             Free* block = free_;
             free_ = block->next;
@@ -91,7 +105,8 @@ private:
         cache.count -= moved;
         if (!chain) return;
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            lockShared();
+            std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
             if (count_ + moved <= CAPACITY) {
                 last->next = free_;
                 free_ = chain;

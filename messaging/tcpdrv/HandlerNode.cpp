@@ -44,8 +44,7 @@ IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, char* buffer_
 IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, int32_t count, const char* const buffers[],
                const size_t lengths[], int32_t timeoutMs, void* act_)
     : handler(handler_), channel(channel_), act(act_), timer(nullptr), seq(0),
-      buffer(nullptr), length(0), next(nullptr), count_(count) {
-    channel->reference();
+      buffer(nullptr), length(0), next(nullptr), holdsChannel_(false), count_(count) {
     if (timeoutMs > 0) {
         seq = g_nextSeq.fetch_add(1);
         timer = new (std::nothrow) Timer(timeoutMs);
@@ -66,7 +65,7 @@ IoNode::~IoNode() {
         delete timer;
     }
     if (iov_ && iov_ != inline_) delete[] iov_;
-    channel->release();
+    if (holdsChannel_) channel->release();
 }
 
 void IoNode::deleteList(IoNode* head) {

@@ -234,6 +234,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
                 if (!deferred) return 0;
             }
             sendBusy_ = true;
+            reference();  // the busy send side's, for all its messages (afterBatch gives it back)
             if (!deferred) {
                 current_ = node;
                 mine = node;
@@ -330,6 +331,7 @@ void TcpChannel::afterBatch() {
         IoNode* batch = nullptr;
         int32_t code = 0;
         bool cancel = false;
+        bool idle = false;
         {
             std::lock_guard<std::mutex> guard(sendLock_);
             current_ = nullptr;
@@ -338,6 +340,7 @@ void TcpChannel::afterBatch() {
                 fail = queueHead_;
                 queueHead_ = queueTail_ = nullptr;
                 sendBusy_ = false;
+                idle = true;
                 cancelRequested_ = false;
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
@@ -357,10 +360,13 @@ void TcpChannel::afterBatch() {
                 streaming_ = last != batch;
             } else {
                 sendBusy_ = false;
+                idle = true;
             }
         }
         if (cancel) closeChannel(tranzodrv::ERR_ABORTED);
         if (fail) failList(fail, -code);
+        // The caller (a completion or a task) holds a reference of its own.
+        if (idle) release();
         if (!batch) return;
         int32_t r = sendCurrent(batch);
         if (r == 0) return;

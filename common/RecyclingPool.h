@@ -1,6 +1,8 @@
 #ifndef COMMON_RECYCLINGPOOL_H
 #define COMMON_RECYCLINGPOOL_H
 
+#include "BriefSpinMutex.h"
+
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -61,23 +63,9 @@ private:
         return cache;
     }
 
-    // The shared list is held for a few pointer moves only: a thread that
-    // finds it taken spins a moment before it sleeps, so that a sender and
-    // the worker that frees its blocks do not meet in futex calls.
-    void lockShared() {
-        for (int spin = 0; spin < 100; ++spin) {
-            if (lock_.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        lock_.lock();
-    }
-
     // Up to BATCH blocks of the shared list into the thread's cache.
     void refill(Cache& cache) {
-        lockShared();
-        std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
+        std::lock_guard<BriefSpinMutex> guard(lock_);
         while (free_ && cache.count < BATCH) {
             Free* block = free_;
             free_ = block->next;
@@ -105,8 +93,7 @@ private:
         cache.count -= moved;
         if (!chain) return;
         {
-            lockShared();
-            std::lock_guard<std::mutex> guard(lock_, std::adopt_lock);
+            std::lock_guard<BriefSpinMutex> guard(lock_);
             if (count_ + moved <= CAPACITY) {
                 last->next = free_;
                 free_ = chain;
@@ -127,7 +114,9 @@ private:
         return *pool;
     }
 
-    std::mutex lock_;
+    // Held for a few pointer moves, by a thread that takes blocks and one
+    // that frees them: spun on before sleeping.
+    BriefSpinMutex lock_;
     Free* free_ = nullptr;
     std::size_t count_ = 0;
 };

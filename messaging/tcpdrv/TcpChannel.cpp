@@ -154,7 +154,7 @@ void TcpChannel::closeChannel(int32_t err) {
     IoNode* orphans = nullptr;
     int32_t code;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendClosed_) {
             sendClosed_ = true;
             closeCode_ = (err == 0 || err == -1) ? tranzodrv::ERR_ABORTED : (err < 0 ? -err : err);
@@ -218,7 +218,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
     IoNode* mine = nullptr;
     bool deferred = false;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendClosed_) {
             // While a burst goes on, a caller outside the engine leaves the
             // write to a worker and goes on making messages, which queue
@@ -255,7 +255,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
     int32_t r = sendCurrent(mine);
     if (r == 0) return 0;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         current_ = nullptr;
     }
     delete mine;
@@ -303,7 +303,7 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
     reference();  // keeps the channel while the batch's nodes go
     IoNode* batch;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         batch = current_;
         current_ = nullptr;  // still busy: the callbacks are being delivered
     }
@@ -333,7 +333,7 @@ void TcpChannel::afterBatch() {
         bool cancel = false;
         bool idle = false;
         {
-            std::lock_guard<std::mutex> guard(sendLock_);
+            std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
             if (cancelRequested_ && !sendClosed_) cancel = true;
             if (sendClosed_ || cancelRequested_ || !isOpen()) {
@@ -371,7 +371,7 @@ void TcpChannel::afterBatch() {
         int32_t r = sendCurrent(batch);
         if (r == 0) return;
         {
-            std::lock_guard<std::mutex> guard(sendLock_);
+            std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
         }
         failList(batch, r < 0 ? r : -tranzodrv::ERR_ABORTED);
@@ -385,13 +385,13 @@ int32_t TcpChannel::cancelSend(void* act) {
         return -tranzodrv::ERR_BADF;
     }
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendBusy_) return 1;  // nothing pending
     }
     aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
     if (s && s->cancelWrite()) return 0;
     // Between two batches: the queue is failed when the current step ends.
-    std::lock_guard<std::mutex> guard(sendLock_);
+    std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
     if (sendBusy_) cancelRequested_ = true;
     return 0;
 }
@@ -504,7 +504,7 @@ void TcpChannel::timerExpired(long, const void* act) {
         current = currentRecv_ && currentRecv_->seq == seq;
     }
     if (!current) {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         current = current_ && current_->seq == seq;
     }
     if (current) {

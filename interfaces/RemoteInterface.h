@@ -24,7 +24,7 @@
 // (MethodCall.h, Receiver.h, Client.h); these macros only give them names.
 
 #include "ArgumentKinds.h"
-#include "Client.h"
+#include "MarshalClient.h"
 #include "InterfaceProxy.h"
 #include "MethodCall.h"
 #include "Receiver.h"

@@ -21,7 +21,7 @@
 //   IExampleClient                 the typed sender: one method per
 //                                  interface method (Client, Sender)
 // The marshalling, reading, dispatching and sending are the templates'
-// (MethodCall.h, Receiver.h, Client.h); these macros only give them names.
+// (MethodCall.h, Receiver.h, MarshalClient.h); these macros only give them names.
 
 #include "ArgumentKinds.h"
 #include "MarshalClient.h"

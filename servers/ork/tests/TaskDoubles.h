@@ -21,12 +21,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace tasktest {
+
+// The bytes malloc has handed out, in its arenas and mapped on their own.
+inline size_t heapInUse() {
+    const struct mallinfo2 figures = mallinfo2();
+    return figures.uordblks + figures.hblkhd;
+}
 
 // A message block holding the text.
 inline ACE_Message_Block* blockOf(const std::string& text) {
@@ -267,6 +274,7 @@ class TaskTestAccess {
     }
 
 public:
+    static SlotPool& slots() { return Task::slots(); }
     static bool inputInMemory(Task& task) { return locked(task, [&] { return task.m_input != nullptr; }); }
     static bool outputInMemory(Task& task) { return locked(task, [&] { return task.detailsView().output != nullptr; }); }
     static bool inputRetrievePending(Task& task) { return locked(task, [&] { return task.m_inputRetrievePending; }); }

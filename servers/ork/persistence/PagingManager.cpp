@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -242,6 +243,7 @@ void PagingManager::waitForRequests() {
     for (;;) {
         for (Queue* queue : passList_)
             if (!queue->isEmpty()) return;
+        returnFreedMemory();
         // The event stays signalled from a request until it is reset here, and
         // the queues are looked at again after every reset: nothing is missed.
         if (wakeUp_.wait() == -1) raiseEventFailure();
@@ -250,12 +252,21 @@ void PagingManager::waitForRequests() {
     }
 }
 
+void PagingManager::returnFreedMemory() {
+    // So many writes freed at least as many inputs: worth a walk of the heap.
+    constexpr uint32_t SERVED_WORTH_RETURNING = 10000;
+    if (servedSinceTrim_ < SERVED_WORTH_RETURNING) return;
+    servedSinceTrim_ = 0;
+    malloc_trim(0);
+}
+
 bool PagingManager::removeNext(Queue& queue, Ref<IPagable>& item) {
     if (!queue.dequeue(item)) {
         LOG4CXX_TRACE(logger(), "PagingManager::removeNext - nothing was dequeued");
         return false;
     }
     queue.countServed();
+    ++servedSinceTrim_;
     return true;
 }
 

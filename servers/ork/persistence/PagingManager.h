@@ -73,6 +73,12 @@ private:
     static ACE_THR_FUNC_RETURN run(void* manager);
     void process();
     void waitForRequests();
+    // Once the queues are empty after many requests: the messages that
+    // waited for their write have been freed, and the heap's free pages go
+    // back to the system. The heap keeps them otherwise, and a worker that
+    // fell behind the intake again and again would leave the process as large
+    // as all its backlogs together.
+    void returnFreedMemory();
     int32_t addRequest(Queue& queue, const Ref<IPagable>& item, int64_t& requestId, bool atBack);
     // Sets the shutdown flag and wakes the worker, once.
     int32_t shutdown();
@@ -107,6 +113,8 @@ private:
     // Used by the worker thread only.
     bool errorFlag_ = false;
     int32_t lastErrorCode_ = 0;
+    // Requests taken since the worker last gave free heap back.
+    uint32_t servedSinceTrim_ = 0;
     // The failed request's ERROR line: a request retried on a full or read-only
     // disk fails every second.
     WarningPace failurePace_;

@@ -2,6 +2,7 @@
 // it holds.
 #include "Queue.h"
 
+#include "ProcessMemory.h"
 #include "TaskDoubles.h"
 
 #include <gtest/gtest.h>
@@ -148,11 +149,11 @@ TEST_F(QueueTest, EntriesLiveOutsideTheHeap) {
     const Ref<ITask> a = task(1);
     const size_t blocksBefore = queue_entries::blocksHeld();
     constexpr int ENTRIES = 100000;
-    const size_t heapBefore = heapInUse();
+    const size_t heapBefore = testing_util::heapBytesInUse();
     for (int i = 0; i < ENTRIES; ++i) queue->pushBack(a);
     EXPECT_GT(queue_entries::blocksHeld(), blocksBefore);
     // 800 kB of entries; their index is 25 kB.
-    EXPECT_LT(heapInUse(), heapBefore + 128 * 1024);
+    EXPECT_LT(testing_util::heapBytesInUse(), heapBefore + 128 * 1024);
     for (int i = 0; i < ENTRIES / 2; ++i) queue->dropFront();
     for (int i = 0; i < ENTRIES / 2; ++i) queue->removeById(1);
     EXPECT_TRUE(queue->isEmpty());

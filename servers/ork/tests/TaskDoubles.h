@@ -21,19 +21,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace tasktest {
-
-// The bytes malloc has handed out, in its arenas and mapped on their own.
-inline size_t heapInUse() {
-    const struct mallinfo2 figures = mallinfo2();
-    return figures.uordblks + figures.hblkhd;
-}
 
 // A message block holding the text.
 inline ACE_Message_Block* blockOf(const std::string& text) {

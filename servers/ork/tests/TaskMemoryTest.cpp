@@ -1,6 +1,7 @@
 // What a task costs while it waits in a queue: no details until it runs or
 // carries texts, times kept exactly in their packed form, and the slots the
 // task objects live in.
+#include "ProcessMemory.h"
 #include "TaskDoubles.h"
 
 #include "KeloI18n.h"
@@ -147,10 +148,10 @@ TEST(SlotPoolTest, SlotsTakeNothingFromTheHeap) {
     SlotPool pool(SLOT);
     std::vector<void*> slots;
     slots.reserve(10000);
-    const size_t before = heapInUse();
+    const size_t before = testing_util::heapBytesInUse();
     for (int i = 0; i < 10000; ++i) slots.push_back(pool.allocate(SLOT));
     // 1.6 MB of slots; a little slack for whatever else the process does meanwhile.
-    EXPECT_LT(heapInUse(), before + 64 * 1024);
+    EXPECT_LT(testing_util::heapBytesInUse(), before + 64 * 1024);
     for (void* slot : slots) pool.release(slot, SLOT);
 }
 

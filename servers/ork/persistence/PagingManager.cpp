@@ -243,19 +243,24 @@ void PagingManager::waitForRequests() {
     for (;;) {
         for (Queue* queue : passList_)
             if (!queue->isEmpty()) return;
-        returnFreedMemory();
         // The event stays signalled from a request until it is reset here, and
         // the queues are looked at again after every reset: nothing is missed.
-        if (wakeUp_.wait() == -1) raiseEventFailure();
+        if (servedSinceTrim_ >= SERVED_WORTH_RETURNING) {
+            const ACE_Time_Value quiet(1);
+            if (wakeUp_.wait(&quiet, 0) == -1) {
+                if (errno != ETIME) raiseEventFailure();
+                returnFreedMemory();
+                continue;
+            }
+        } else if (wakeUp_.wait() == -1) {
+            raiseEventFailure();
+        }
         if (wakeUp_.reset() == -1) raiseEventFailure();
         if (shutdown_) return;
     }
 }
 
 void PagingManager::returnFreedMemory() {
-    // So many writes freed at least as many inputs: worth a walk of the heap.
-    constexpr uint32_t SERVED_WORTH_RETURNING = 10000;
-    if (servedSinceTrim_ < SERVED_WORTH_RETURNING) return;
     servedSinceTrim_ = 0;
     malloc_trim(0);
 }
@@ -392,3 +397,4 @@ Ref<IPERequestAcceptor> createPagingManager(const std::vector<ACE_CString>& stor
                                             const Ref<IApplicationProfile>& profile) {
     return new PagingManager(storeNames, profile);
 }
+

@@ -73,11 +73,12 @@ private:
     static ACE_THR_FUNC_RETURN run(void* manager);
     void process();
     void waitForRequests();
-    // Once the queues are empty after many requests: the messages that
-    // waited for their write have been freed, and the heap's free pages go
-    // back to the system. The heap keeps them otherwise, and a worker that
-    // fell behind the intake again and again would leave the process as large
-    // as all its backlogs together.
+    // After a second without requests that followed many: the intake has
+    // quieted, the messages that waited for their write or for the session
+    // have been freed, and the heap's free pages go back to the system. The
+    // heap keeps them otherwise, and a burst of submissions would leave the
+    // process as large as at its peak.
+    static constexpr uint32_t SERVED_WORTH_RETURNING = 10000;
     void returnFreedMemory();
     int32_t addRequest(Queue& queue, const Ref<IPagable>& item, int64_t& requestId, bool atBack);
     // Sets the shutdown flag and wakes the worker, once.

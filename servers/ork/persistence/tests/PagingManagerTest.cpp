@@ -285,7 +285,7 @@ TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
 }
 
 // Writes that waited in a backlog held their messages in memory: once the
-// worker has caught up, the heap's free pages go back to the system even
+// requests have stopped, the heap's free pages go back to the system even
 // where small blocks that stay sit between them.
 TEST_F(PagingManagerTest, TheFreedHeapGoesBackOnceABacklogIsWritten) {
     constexpr int WRITES = 10000;

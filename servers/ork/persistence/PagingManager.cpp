@@ -246,7 +246,11 @@ void PagingManager::waitForRequests() {
         // The event stays signalled from a request until it is reset here, and
         // the queues are looked at again after every reset: nothing is missed.
         if (servedSinceTrim_ >= SERVED_WORTH_RETURNING) {
-            const ACE_Time_Value quiet(1);
+            servedSinceTrim_ = 0;
+            quietBeforeReturn_ = 1;
+        }
+        if (quietBeforeReturn_ > 0) {
+            const ACE_Time_Value quiet(quietBeforeReturn_);
             if (wakeUp_.wait(&quiet, 0) == -1) {
                 if (errno != ETIME) raiseEventFailure();
                 returnFreedMemory();
@@ -261,7 +265,10 @@ void PagingManager::waitForRequests() {
 }
 
 void PagingManager::returnFreedMemory() {
-    servedSinceTrim_ = 0;
+    // Replies and messages of the burst may still be on their way out: the
+    // heap is handed back again after longer quiets, up to 21 s after the
+    // last request.
+    quietBeforeReturn_ = quietBeforeReturn_ < 16 ? quietBeforeReturn_ * 4 : 0;
     malloc_trim(0);
 }
 

@@ -285,11 +285,6 @@ public:
 
     Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
     const ACE_CString& getApplicationName() override { return profile_->getApplicationName(); }
-    int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
-    int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
-    int32_t closeSession(uint32_t) override { return -1; }
-    void connectionBroken(uint32_t) override {}
-    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override {
         askedStores.push_back(storeName.c_str());
         if (storeName == "PagingCommonData") return Ref<IPERequestAcceptor>(pager.get());
@@ -309,24 +304,6 @@ public:
     void addErrorTasks(int32_t count) override { errorTasks += count; }
     void addDoneTasks(int32_t count) override { doneTasks += count; }
     void raisePeak(time_t lastErrorTime) override { peaks.push_back(lastErrorTime); }
-    int32_t getServiceInfo(const ACE_CString&, TextList&) override { return 0; }
-    int32_t getServiceVersionList(TextPairVector&) override { return 0; }
-    void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
-    int32_t OnServiceIdChange(int32_t, const Ref<IVorTep>&) override { return 0; }
-    void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
-    void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
-    void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
-    void adjustResourceRequest(uint32_t, int32_t) override {}
-    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
-    int32_t onResult(int32_t, const Ref<IVorTep>&, uint32_t, IOutput*, VorActionsInfo*) override { return 0; }
-    int32_t onSetContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, VorActionsInfo*) override { return 0; }
-    int32_t onRemoveContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&,
-                            VorActionsInfo*) override {
-        return 0;
-    }
-    int32_t onSessionUpdate(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, uint32_t) override { return 0; }
-    int32_t OnCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override { return 0; }
-    int32_t OnSuspendTask(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, const Ref<ITask>&) override { return 0; }
 
     Ref<RecordingPager> pager{new RecordingPager()};
     Ref<RecordingPager> taskPager{new RecordingPager()};

@@ -122,10 +122,16 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     // The connection's own sessions move with it (a session left on the old
     // channel could never be reached again); sessions that hold no
     // connection take the channel as well, and those of another connection
-    // keep what they had.
-    Guard sessions(sessionsLock_);
-    for (auto& entry : sessions_)
-        if (entry.second->moveToChannel(this, channel) != 0) entry.second->setComm(Ref<Connection>(this), channel);
+    // keep what they had. They move outside the table lock: a session lets
+    // go of its old channel's stub under that channel's lock, and a call on
+    // that channel may be the one that reaches this table.
+    std::vector<Ref<Session>> moving;
+    {
+        Guard sessions(sessionsLock_);
+        for (auto& entry : sessions_) moving.push_back(entry.second);
+    }
+    for (const Ref<Session>& session : moving)
+        if (session->moveToChannel(this, channel) != 0) session->setComm(Ref<Connection>(this), channel);
     return 0;
 }
 

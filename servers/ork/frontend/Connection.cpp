@@ -105,19 +105,8 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     if (!cancelBrokenDelay()) return -1;
     cleanComm();
     if (channel == nullptr) return -1;
-    ACE_CString name = getGuid();
-    tranzo::Stub* stub = nullptr;
-    const int32_t result = bindChannelReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
-    ChannelParts displaced;
-    {
-        Guard guard(lock_);
-        // A switch that ran at the same time loses what it stored.
-        displaced = detach();
-        channel_ = channel->reference();
-        guid_ = name;
-        stub_ = stub;
-    }
-    displaced.release();
+    const int32_t result = moveChannelReceiver<IVorAPI2ORKConnection>(channel, this, lock_, guid_, channel_, stub_,
+                                                                      [this] { return detach(); });
     if (result != 0) return result;
     // The connection's own sessions move with it (a session left on the old
     // channel could never be reached again); sessions that hold no

@@ -111,25 +111,12 @@ int32_t Session::moveToChannel(const Connection* connection, tranzo::Channel* ch
     return bindTo(channel);
 }
 
-// Channels call in with their own locks held and their calls take the
-// session's lock, so the old stub goes and the new one is bound outside it;
-// the lock guards only the fields.
+// The old stub goes and the new one is bound outside the lock, which
+// guards only the fields.
 int32_t Session::bindTo(tranzo::Channel* channel) {
     cleanComm();
-    ACE_CString name = getGuid();
-    tranzo::Stub* stub = nullptr;
-    const int32_t result = bindChannelReceiver<IVorAPI2ORKSession>(channel, this, name, stub);
-    ChannelParts displaced;
-    {
-        Guard guard(m_lock);
-        // A switch that ran at the same time loses what it stored.
-        displaced = detach();
-        m_channel = channel->reference();
-        m_guid = name;
-        m_stub = stub;
-    }
-    displaced.release();
-    return result;
+    return moveChannelReceiver<IVorAPI2ORKSession>(channel, this, m_lock, m_guid, m_channel, m_stub,
+                                                   [this] { return detach(); });
 }
 
 ChannelParts Session::detach() {

@@ -188,6 +188,7 @@ public:
     }
     int32_t getContextSeqNum() override { return contextSeqNum; }
     int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (const Ref<ITask>& held : tasks)
             if (held && held->getId() == taskId) {
                 task = held;
@@ -197,8 +198,12 @@ public:
         return static_cast<int32_t>(0x890084e2);
     }
     Ref<IXrmRes> getXrmRes() override { return lease_; }
-    void getTaskList(std::vector<Ref<ITask>>& list) override { list.insert(list.end(), tasks.begin(), tasks.end()); }
+    void getTaskList(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
+        list.insert(list.end(), tasks.begin(), tasks.end());
+    }
     void dequeueTasks(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         list.insert(list.end(), tasks.begin(), tasks.end());
         tasks.clear();
     }
@@ -215,6 +220,7 @@ public:
     int32_t cleanUp() override { return 0; }
     int32_t setLogLevel(const ACE_CString&, int32_t) override { return 0; }
     int32_t setReclaim(int32_t, bool* taskRunning) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         if (taskRunning) *taskRunning = !tasks.empty();
         return 0;
     }
@@ -235,6 +241,7 @@ public:
 
     // Takes the task off the instance, as the connection does when its result arrives.
     void forget(const Ref<ITask>& task) {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)
             if (it->get() == task.get()) {
                 tasks.erase(it);

@@ -164,15 +164,36 @@ protected:
         EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
     }
 
-    // A 16 MB file system on the session manager's journal folder: true once mounted.
-    bool mountSmallJournalFolder() {
-        const std::string journals = stack.file("work/journaling");
-        ::mkdir(journals.c_str(), 0700);
-        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals},
+    // A 16 MB file system on the folder: true once mounted.
+    bool mountSmallFileSystem(const std::string& folder) {
+        ::mkdir(folder.c_str(), 0700);
+        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", folder},
                                          {}, "", stack.file("mount.out"))
                                 .wait();
-        if (mounted == 0) unmount_.reset(new Mount{journals});
+        if (mounted == 0) unmount_.reset(new Mount{folder});
         return mounted == 0;
+    }
+
+    // The small file system on the session manager's journal folder.
+    bool mountSmallJournalFolder() { return mountSmallFileSystem(stack.file("work/journaling")); }
+
+    // The small file system holding both the journal and the paging
+    // folders, as one disk: true once mounted and linked.
+    bool mountSmallStoreDisk() {
+        if (!mountSmallFileSystem(stack.file("disk"))) return false;
+        for (const char* store : {"journaling", "paging"}) {
+            const std::string folder = stack.file("disk/") + store;
+            if (::mkdir(folder.c_str(), 0700) != 0 || ::symlink(folder.c_str(), stack.file(std::string("work/") + store).c_str()) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Fills the file system the file is on: true once it said it is full.
+    bool fill(const std::string& filler) {
+        const int status =
+            ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait();
+        return status != 0 && readFile(stack.file("dd.out")).find("No space left") != std::string::npos;
     }
 
     std::unique_ptr<Mount> unmount_;
@@ -287,8 +308,7 @@ TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) 
 
     // Filled before the session manager makes its stores.
     const std::string filler = journals + "/filler";
-    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
-    ASSERT_NE(std::string::npos, readFile(stack.file("dd.out")).find("No space left")) << readFile(stack.file("dd.out"));
+    ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
 
     EXPECT_NE(0, runDiagnostic(stack.file("full.out"))) << readFile(stack.file("full.out"));
@@ -322,6 +342,37 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
+// A disk that fills while a client sends the tasks of a recoverable
+// session, after its first 10 tasks came back and while nothing else is
+// being written: a task whose input or journal record cannot be written is
+// refused with the reason instead of leaving the client waiting, the
+// session stays usable, and once space is freed the client's same session
+// takes the tasks it sends again and every task's result reaches it once.
+// The stores are on a small file system the case mounts, so it runs as root
+// only.
+TEST_F(StackFaultTest, ADiskThatFillsDuringARunRefusesTasksWithTheReasonUntilSpaceIsFreed) {
+    if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_TRUE(mountSmallStoreDisk()) << readFile(stack.file("mount.out"));
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    const std::string go = stack.file("go");
+    auto client = startClient({"submit", "RecoverableNoHistoricalData", "60", "100", "10", go}, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("paused after 10") != std::string::npos; },
+                                         120000))
+        << readFile(output) << logs(stack);
+
+    const std::string filler = stack.file("disk/filler");
+    ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
+    testing_util::writeFile(go, "");
+    const std::string refused = "takes no tasks while its journal or paging store cannot be written";
+    EXPECT_TRUE(testing_util::eventually([&] { return readFile(output).find(refused) != std::string::npos; }, 60000))
+        << readFile(output) << logs(stack);
+
+    ASSERT_EQ(0, ::unlink(filler.c_str()));
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 60);
+    std::printf("%zu submissions refused while the disk was full\n", occurrences(readFile(output), refused));
+}
+
 // A session manager killed while its disk is full is started again on the
 // full disk and reads the recoverable session back from its journal; once
 // space is freed the recovered tasks run, and every task's result reaches
@@ -338,7 +389,7 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
         << readFile(output) << logs(stack);
 
     const std::string filler = journals + "/filler";
-    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
+    EXPECT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
     const std::vector<pid_t> manager = processesOf(stack, "ork");
     ASSERT_EQ(1u, manager.size()) << leftOver(stack);
     ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));

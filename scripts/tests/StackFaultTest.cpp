@@ -344,15 +344,32 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
 
 // A disk that fills while a client sends the tasks of a recoverable
 // session, after its first 10 tasks came back and while nothing else is
-// being written: a task whose input or journal record cannot be written is
-// refused with the reason instead of leaving the client waiting, the
-// session stays usable, and once space is freed the client's same session
-// takes the tasks it sends again and every task's result reaches it once.
-// The stores are on a small file system the case mounts, so it runs as root
-// only.
-TEST_F(StackFaultTest, ADiskThatFillsDuringARunRefusesTasksWithTheReasonUntilSpaceIsFreed) {
+// being written: the disk under both stores, or under the journal alone; and
+// the session manager killed outright on the full disk, or not.
+struct FullDuringARun {
+    const char* name;
+    bool journalOnly;
+    bool killManager;
+};
+
+void PrintTo(const FullDuringARun& run, std::ostream* out) { *out << run.name; }
+
+class DiskFullDuringARunTest : public StackFaultTest, public testing::WithParamInterface<FullDuringARun> {};
+
+// A task whose input or journal record cannot be written is refused with the
+// reason instead of leaving the client waiting, and the session stays
+// usable; a session manager killed meanwhile is started again and reads the
+// session back (the tasks refused were not counted as kept). Once space is
+// freed the client's same session takes the tasks it sends again and every
+// task's result reaches it once. The stores are on a small file system the
+// case mounts, so it runs as root only.
+TEST_P(DiskFullDuringARunTest, RefusesTasksWithTheReasonUntilSpaceIsFreedAndEveryTaskRunsOnce) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    ASSERT_TRUE(mountSmallStoreDisk()) << readFile(stack.file("mount.out"));
+    if (GetParam().journalOnly) {
+        ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
+    } else {
+        ASSERT_TRUE(mountSmallStoreDisk()) << readFile(stack.file("mount.out"));
+    }
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
     const std::string output = stack.file("client.out");
     const std::string go = stack.file("go");
@@ -361,17 +378,37 @@ TEST_F(StackFaultTest, ADiskThatFillsDuringARunRefusesTasksWithTheReasonUntilSpa
                                          120000))
         << readFile(output) << logs(stack);
 
-    const std::string filler = stack.file("disk/filler");
+    const std::string filler = GetParam().journalOnly ? stack.file("work/journaling/filler") : stack.file("disk/filler");
     ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
     testing_util::writeFile(go, "");
-    const std::string refused = "takes no tasks while its journal or paging store cannot be written";
+    // With the store's reason.
+    const std::string refused = "takes no tasks while its journal or paging store cannot be written: Only part of";
     EXPECT_TRUE(testing_util::eventually([&] { return readFile(output).find(refused) != std::string::npos; }, 60000))
         << readFile(output) << logs(stack);
 
+    if (GetParam().killManager) {
+        // A second refusal, a second later: the tasks in flight at the first ended, and their
+        // records and the session's were rewritten where they are, which a full disk allows.
+        EXPECT_TRUE(testing_util::eventually([&] { return occurrences(readFile(output), refused) >= 2; }, 60000))
+            << readFile(output);
+        const std::vector<pid_t> manager = processesOf(stack, "ork");
+        ASSERT_EQ(1u, manager.size()) << leftOver(stack);
+        ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
+        const std::string recovered = "Finished Recovery for application: <vorping4.0>";
+        EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
+            << logs(stack);
+    }
     ASSERT_EQ(0, ::unlink(filler.c_str()));
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 60);
-    std::printf("%zu submissions refused while the disk was full\n", occurrences(readFile(output), refused));
+    std::printf("%s: %zu submissions refused while the disk was full\n", GetParam().name,
+                occurrences(readFile(output), refused));
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, DiskFullDuringARunTest,
+                         testing::Values(FullDuringARun{"BothStores", false, false},
+                                         FullDuringARun{"JournalOnly", true, false},
+                                         FullDuringARun{"JournalOnlyAndTheManagerKilled", true, true}),
+                         [](const testing::TestParamInfo<FullDuringARun>& info) { return std::string(info.param.name); });
 
 // A session manager killed while its disk is full is started again on the
 // full disk and reads the recoverable session back from its journal; once

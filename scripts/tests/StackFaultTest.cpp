@@ -196,6 +196,21 @@ protected:
         return status != 0 && readFile(stack.file("dd.out")).find("No space left") != std::string::npos;
     }
 
+    // Kills the stack's one session manager outright and waits until the one
+    // the director starts next has read the journal back; false (the failure
+    // reported) when that did not happen.
+    bool killSessionManagerAndAwaitTheNext() {
+        const std::vector<pid_t> manager = processesOf(stack, "ork");
+        if (manager.size() != 1u || ::kill(manager.front(), SIGKILL) != 0) {
+            ADD_FAILURE() << leftOver(stack);
+            return false;
+        }
+        const std::string recovered = "Finished Recovery for application: <vorping4.0>";
+        if (testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000)) return true;
+        ADD_FAILURE() << logs(stack);
+        return false;
+    }
+
     std::unique_ptr<Mount> unmount_;
     LocalStack stack{KELO_SOURCE_DIR, KELO_BUILD_DIR, LOCALAGENT};
 };
@@ -391,12 +406,7 @@ TEST_P(DiskFullDuringARunTest, RefusesTasksWithTheReasonUntilSpaceIsFreedAndEver
         // records and the session's were rewritten where they are, which a full disk allows.
         EXPECT_TRUE(testing_util::eventually([&] { return occurrences(readFile(output), refused) >= 2; }, 60000))
             << readFile(output);
-        const std::vector<pid_t> manager = processesOf(stack, "ork");
-        ASSERT_EQ(1u, manager.size()) << leftOver(stack);
-        ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
-        const std::string recovered = "Finished Recovery for application: <vorping4.0>";
-        EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
-            << logs(stack);
+        ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
     }
     ASSERT_EQ(0, ::unlink(filler.c_str()));
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 60);
@@ -427,12 +437,7 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
 
     const std::string filler = journals + "/filler";
     EXPECT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
-    const std::vector<pid_t> manager = processesOf(stack, "ork");
-    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
-    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
-    const std::string recovered = "Finished Recovery for application: <vorping4.0>";
-    EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
-        << logs(stack);
+    ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
 
     ASSERT_EQ(0, ::unlink(filler.c_str()));
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);

@@ -94,6 +94,13 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
         task->setState(TaskCanceled);
         task->setComment(reason);
         task->discard();
+        // An input written before the journal record failed would stay in its store for good.
+        if (task->getInputPageId() != NO_COOKIE) {
+            Ref<IPERequestAcceptor> pager = getPagingManager(INPUT_STORE);
+            int64_t requestId = 0;
+            if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0)
+                logAndDropLastError(log4cxx::Level::getError());
+        }
         taskId = task->getId();
         context = task->getSdkContext();
         client = m_core2FEPtr;

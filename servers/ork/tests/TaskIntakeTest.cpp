@@ -356,6 +356,24 @@ TEST_F(SessionFixture, ATaskNotYetKeptIsWithdrawnWhereverItIsAndItsSubmissionRef
     }
 }
 
+// A task not yet kept whose input is in its store (the journal record is
+// what failed): withdrawn, and its input's page is removed.
+TEST_F(SessionFixture, AWithdrawnTaskWithItsInputWrittenHasThePageRemoved) {
+    class WrittenInput : public Task {
+    public:
+        explicit WrittenInput(const Ref<ISSN>& session) : Task(sessiontest::submission(), session, 0, 1) { setId(1); }
+        int64_t getInputPageId() override { return 42; }
+    };
+    Request request;
+    request.type = "Durable";
+    Ref<SSN> session = create(request, 7);
+    Ref<ITask> task(new WrittenInput(session.get()));
+    SSNTestAccess::queue(*session, task);
+    EXPECT_TRUE(session->withdrawUnkeptTask(task, "No space left on device"));
+    EXPECT_EQ(std::vector<std::string>{"delete at back"}, arm->taskPager->requests);
+    EXPECT_EQ(static_cast<IPagable*>(task.get()), arm->taskPager->items.at(0).get());
+}
+
 // A task that is kept (its journal record exists) or is not of a
 // recoverable session stays: its write is retried and the client hears
 // nothing.

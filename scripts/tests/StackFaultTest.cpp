@@ -468,11 +468,13 @@ TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSes
 }
 
 // What fails while a client holds a result it received and has not
-// confirmed: its director (the stack goes down and is started again) or the
-// client itself (the session manager goes on).
+// confirmed: its director (the stack goes down in order and is started
+// again), its session manager (killed outright, started again by the
+// director) or the client itself (the session manager goes on).
 struct Failure {
     const char* name;
     bool director;
+    bool sessionManager;
 };
 
 // Named in the test list by its name (not by its bytes).
@@ -485,8 +487,10 @@ class UnconfirmedResultsTest : public StackFaultTest, public testing::WithParamI
 // session. Every result the first client had not confirmed reaches the
 // second, so every task's result arrives over the two; the results delivered
 // twice are at most the ones received and not confirmed (the held tenth),
-// none of the nine confirmed. The client API has no mark of a redelivered
-// result, so the count is the clients' own.
+// none of the nine confirmed. A session manager killed outright may not yet
+// have journaled the last confirmations it had: those results may come
+// again too, at most the ten received. The client API has no mark of a
+// redelivered result, so the count is the clients' own.
 TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
     const int tasks = 40;
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
@@ -501,6 +505,9 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
         ASSERT_EQ(1u, director.size()) << leftOver(stack);
         ASSERT_EQ(0, ::kill(director.front(), SIGKILL));
         EXPECT_NE(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+    if (GetParam().sessionManager) {
+        ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
     }
     ASSERT_EQ(0, ::kill(first->pid(), SIGKILL));
     EXPECT_EQ(128 + SIGKILL, first->wait(10000));
@@ -534,10 +541,12 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
         }
         if (received.count(task) && again.count(task)) repeated.insert(task);
     }
+    const bool confirmationsJournaled = !GetParam().sessionManager;
     for (int task : repeated) {
-        EXPECT_FALSE(confirmed.count(task)) << "confirmed task " << task << " redelivered\n" << told << secondTold;
+        EXPECT_TRUE(!confirmationsJournaled || !confirmed.count(task))
+            << "confirmed task " << task << " redelivered\n" << told << secondTold;
     }
-    EXPECT_LE(repeated.size(), received.size() - confirmed.size());
+    EXPECT_LE(repeated.size(), confirmationsJournaled ? received.size() - confirmed.size() : received.size());
     EXPECT_EQ(secondLines.size(), again.size()) << secondTold;
     std::printf("%s: %zu received, %zu confirmed by the first client; %zu delivered again\n", GetParam().name,
                 received.size(), confirmed.size(), repeated.size());
@@ -547,7 +556,9 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, UnconfirmedResultsTest,
-                         testing::Values(Failure{"KilledDirector", true}, Failure{"KilledClient", false}),
+                         testing::Values(Failure{"KilledDirector", true, false},
+                                         Failure{"KilledSessionManager", false, true},
+                                         Failure{"KilledClient", false, false}),
                          [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }  // namespace

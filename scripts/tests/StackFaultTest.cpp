@@ -183,8 +183,8 @@ protected:
         if (!mountSmallFileSystem(stack.file("disk"))) return false;
         for (const char* store : {"journaling", "paging"}) {
             const std::string folder = stack.file("disk/") + store;
-            if (::mkdir(folder.c_str(), 0700) != 0 || ::symlink(folder.c_str(), stack.file(std::string("work/") + store).c_str()) != 0)
-                return false;
+            const std::string link = stack.file(std::string("work/") + store);
+            if (::mkdir(folder.c_str(), 0700) != 0 || ::symlink(folder.c_str(), link.c_str()) != 0) return false;
         }
         return true;
     }
@@ -393,7 +393,8 @@ TEST_P(DiskFullDuringARunTest, RefusesTasksWithTheReasonUntilSpaceIsFreedAndEver
                                          120000))
         << readFile(output) << logs(stack);
 
-    const std::string filler = GetParam().journalOnly ? stack.file("work/journaling/filler") : stack.file("disk/filler");
+    const std::string filler =
+        GetParam().journalOnly ? stack.file("work/journaling/filler") : stack.file("disk/filler");
     ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
     testing_util::writeFile(go, "");
     // With the store's reason.

@@ -109,7 +109,8 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
                                          << getApplicationName().c_str()
                                          << "> is withdrawn and its submission refused: it could not be written: "
                                          << reason.c_str());
-    const VorErrorInfo refusal(STORE_WRITE_FAILING, VOR_LOCATION, "", "", {toString(m_id), getApplicationName(), reason});
+    const VorErrorInfo refusal(STORE_WRITE_FAILING, VOR_LOCATION, "", "",
+                               {toString(m_id), getApplicationName(), reason});
     if (client && client->taskRefused(context, refusal) < 0) logAndDropLastError(log4cxx::Level::getInfo());
     return true;
 }
@@ -125,7 +126,8 @@ void SSN::takeOutWithdrawnTask(const Ref<ITask>& task) {
         Ref<ITask> found;
         Ref<IVorTep> tep;
         findTask(id, found, &tep);
-        if (tep && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0) logAndDropLastError(log4cxx::Level::getWarn());
+        if (tep && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0)
+            logAndDropLastError(log4cxx::Level::getWarn());
         --m_numRunning;
         break;
     }

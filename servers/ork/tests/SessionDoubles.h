@@ -98,7 +98,8 @@ public:
         return acceptedResult;
     }
     int32_t taskRefused(const ACE_CString& context, const IVorErrorInfo& error) override {
-        calls.push_back("refused " + std::string(context.c_str()) + " " + std::to_string(vor::messageId(error.getCode())));
+        calls.push_back("refused " + std::string(context.c_str()) + " " +
+                        std::to_string(vor::messageId(error.getCode())));
         return 0;
     }
     int32_t sessionUpdateResult(const ACE_CString& context, const SessionUpdateResult& result) override {

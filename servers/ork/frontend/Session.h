@@ -93,6 +93,7 @@ public:
     int32_t returnTaskResult(const std::vector<TaskOutput*>& outputs) override;
     int32_t terminate(const ACE_CString& reason, const IVorErrorInfo* error) override;
     int32_t taskAccepted(const ACE_CString& contextId, uint32_t taskId) override;
+    int32_t taskRefused(const ACE_CString& contextId, const IVorErrorInfo& error) override;
     int32_t sessionUpdateResult(const ACE_CString& contextId, const SessionUpdateResult& result) override;
     void suspend() override;
     void resume() override;

@@ -98,6 +98,11 @@ public:
             vor::setLastError(new VorErrorInfo(acceptedResult, "Session:2", "", "", vor::ArgList{"c1"}));
         return acceptedResult;
     }
+    int32_t taskRefused(const ACE_CString& context, const IVorErrorInfo& error) override {
+        calls.push_back("refused " + std::string(context.c_str()) + " " +
+                        std::to_string(vor::messageId(error.getCode())));
+        return 0;
+    }
     int32_t sessionUpdateResult(const ACE_CString& context, const SessionUpdateResult& result) override {
         calls.push_back("updated " + std::string(context.c_str()) + (result.error ? " with error" : ""));
         return 0;
@@ -108,7 +113,8 @@ public:
     std::vector<Pairs> created;
     std::vector<uint32_t> createdIds;
     std::vector<Terminated> terminated;
-    // "accepted <context> <id>", "persisted <context> <id>", "syncUpDone",
+    // "accepted <context> <id>", "persisted <context> <id>",
+    // "refused <context> <message id>", "syncUpDone",
     // "updated <context>" (" with error"),
     // "results <n>", "result <id>"; the resource manager adds "moreWork".
     std::vector<std::string> calls;

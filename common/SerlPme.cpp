@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serlPmeLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SerlPme");
     return instance;
 }
@@ -24,8 +24,8 @@ log4cxx::LoggerPtr logger() {
 // "<name> enter" and "<name> exit" at the lowest trace level.
 class Trace {
 public:
-    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(logger(), name_ << " enter"); }
-    ~Trace() { VOR_LOG_ALL(logger(), name_ << " exit"); }
+    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(serlPmeLogger(), name_ << " enter"); }
+    ~Trace() { VOR_LOG_ALL(serlPmeLogger(), name_ << " exit"); }
 
 private:
     const char* name_;
@@ -62,7 +62,7 @@ void SerlPme::init(const ACE_CString& name, int writeThrough, int position) {
     });
     // The caller learns of it when its reads and writes fail.
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (opened < 0 && error && logger()->isWarnEnabled()) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (opened < 0 && error && serlPmeLogger()->isWarnEnabled()) vor::logError(serlPmeLogger(), log4cxx::Level::getWarn(), *error);
 }
 
 void SerlPme::open() { file_.open(path_, writeThrough_); }
@@ -78,12 +78,12 @@ void SerlPme::seek(int64_t offset, int whence) {
 }
 
 void SerlPme::seekTo(int64_t position) {
-    VOR_LOG_ALL(logger(), "SerlPme::seek(offset) enter");
+    VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) enter");
     if (!file_.seekTo(static_cast<uint64_t>(position))) {
-        VOR_LOG_ALL(logger(), "SerlPme::seek(offset) exit - no seek required");
+        VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) exit - no seek required");
         return;
     }
-    VOR_LOG_ALL(logger(), "SerlPme::seek(offset) exit");
+    VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) exit");
 }
 
 int32_t SerlPme::read(int64_t offset, uint32_t size, ACE_Message_Block*& msg, const ACE_CString& allocatorKind) {

@@ -46,7 +46,7 @@ Lines prototypeNames() {
     return names;
 }
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* connectInterfaceCallTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -78,7 +78,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
     VorStringVector attributes;
     attributes.push_back("u");
     attributes.push_back("n");
-    const Block token(blockOf("t")), profile(blockOf(std::string("<a/>") + '\0')), credential(blockOf("k"));
+    const Block token(connectInterfaceCallTestBlockOf("t")), profile(connectInterfaceCallTestBlockOf(std::string("<a/>") + '\0')), credential(connectInterfaceCallTestBlockOf("k"));
     VorErrorInfo error(-2, "", "", "", {});
     const struct {
         const char* what;
@@ -106,7 +106,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
 TEST(ConnectInterfaceBodyTest, ReceiversGetEmptyBlocksNoListsNoErrorsAndCutCalls) {
     DirectorConnectRecorder* director = new DirectorConnectRecorder();
     DirectorAnswerRecorder* client = new DirectorAnswerRecorder();
-    const Block empty(blockOf("")), credential(blockOf("key")), token(blockOf("t")), profile(blockOf("p"));
+    const Block empty(connectInterfaceCallTestBlockOf("")), credential(connectInterfaceCallTestBlockOf("key")), token(connectInterfaceCallTestBlockOf("t")), profile(connectInterfaceCallTestBlockOf("p"));
     VorStringVector none, attributes;
     attributes.push_back("h1:5000");
     attributes.push_back("u1");
@@ -151,7 +151,7 @@ protected:
     IVorAPIConnectRespProxy* proxy = new IVorAPIConnectRespProxy("IVorAPIConnectResp", channel);
     IVorAPIConnectRespClient* sender = new IVorAPIConnectRespClient(proxy);
     VorStringVector attributes;
-    const Block token{blockOf("t")}, profile{blockOf("p")};
+    const Block token{connectInterfaceCallTestBlockOf("t")}, profile{connectInterfaceCallTestBlockOf("p")};
     VorErrorInfo error{-5, "", "", "", {}};
 };
 

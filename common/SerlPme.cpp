@@ -31,7 +31,7 @@ private:
     const char* name_;
 };
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString serlPmeDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 }  // namespace
 
@@ -103,7 +103,7 @@ int32_t SerlPme::read(int64_t offset, uint32_t size, ACE_Message_Block*& msg, co
         const uint64_t fileSize = file_.sizeNow();
         if (at + size > fileSize)
             vor::throwError(persist_error::READ_PAST_END, "", VOR_LOCATION,
-                            vor::ArgList{decimal(fileSize), decimal(at), path_});
+                            vor::ArgList{serlPmeDecimal(fileSize), serlPmeDecimal(at), path_});
         file_.read(PersistFile::CURRENT_POSITION, size, msg, allocatorKind);
         return 0;
     });
@@ -116,9 +116,9 @@ int32_t SerlPme::write(int64_t offset, uint32_t size, const ACE_Message_Block* c
         const size_t total = chain ? chain->total_length() : 0;
         if (total < size)
             vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                            vor::ArgList{decimal(size), decimal(total)});
+                            vor::ArgList{serlPmeDecimal(size), serlPmeDecimal(total)});
         if (!file_.isOpen())
-            vor::throwError(persist_error::SHORT_WRITE, "", VOR_LOCATION, vor::ArgList{decimal(size), "0", path_});
+            vor::throwError(persist_error::SHORT_WRITE, "", VOR_LOCATION, vor::ArgList{serlPmeDecimal(size), "0", path_});
         if (offset != CURRENT_POSITION) seekTo(offset);
         file_.write(PersistFile::CURRENT_POSITION, size, chain);
         return 0;

@@ -25,7 +25,6 @@ using coretest::LogCollector;
 using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
 using interfacetest::hexOf;
-using interfacetest::matchesPattern;
 
 typedef std::vector<std::string> Lines;
 
@@ -96,7 +95,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
          "01??????" "03000000" "6b3900" "??" "feffffff"},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
+        EXPECT_TRUE(interfacetest::matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
     EXPECT_EQ(57u, cases[0].body.size());
 }
 

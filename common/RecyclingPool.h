@@ -1,6 +1,8 @@
 #ifndef COMMON_RECYCLINGPOOL_H
 #define COMMON_RECYCLINGPOOL_H
 
+#include "BriefSpinMutex.h"
+
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -63,7 +65,7 @@ private:
 
     // Up to BATCH blocks of the shared list into the thread's cache.
     void refill(Cache& cache) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<BriefSpinMutex> guard(lock_);
         while (free_ && cache.count < BATCH) {
             Free* block = free_;
             free_ = block->next;
@@ -91,7 +93,7 @@ private:
         cache.count -= moved;
         if (!chain) return;
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<BriefSpinMutex> guard(lock_);
             if (count_ + moved <= CAPACITY) {
                 last->next = free_;
                 free_ = chain;
@@ -112,7 +114,9 @@ private:
         return *pool;
     }
 
-    std::mutex lock_;
+    // Held for a few pointer moves, by a thread that takes blocks and one
+    // that frees them: spun on before sleeping.
+    BriefSpinMutex lock_;
     Free* free_ = nullptr;
     std::size_t count_ = 0;
 };

@@ -18,7 +18,9 @@
 
 // The kinds of remote-method arguments. A kind says how an argument is held
 // in a call (Member), how a sender passes it (Param), how the receiving
-// method gets it (Received), and how it is written and read. Arguments held
+// method gets it (Received), how it is written and read, and whether its
+// writer leaves no byte unwritten (gapFree: it pads with zeros where CDR
+// alignment would skip bytes, so its body needs no zero-filled buffer). Arguments held
 // by pointer reach the receiving method as Owned<T>: the method owns them,
 // and whatever it does not keep is freed when it returns, also on the paths
 // where it stops early because the call did not arrive whole.
@@ -52,6 +54,7 @@ using Owned = std::unique_ptr<T, Free<T>>;
 // empty text).
 template <>
 struct WireRecord<ACE_CString> {
+    static const bool gapFree = true;
     static bool write(ACE_OutputCDR& out, const ACE_CString* text) { return writeOptionalText(out, text); }
     static bool read(ACE_InputCDR& in, ACE_CString*& text) { return readOptionalText(in, text); }
     static void destroy(ACE_CString* text) { delete text; }
@@ -62,6 +65,7 @@ struct WireRecord<ACE_CString> {
 // itself with: template <> struct WireRecord<H> : CallbackHandleRecord<H> {};
 template <class H>
 struct CallbackHandleRecord {
+    static const bool gapFree = true;  // writes nothing
     static bool write(ACE_OutputCDR& out, const H*) { return out.good_bit(); }
     static bool read(ACE_InputCDR& in, H*& handle) {
         handle = new (std::nothrow) H();
@@ -85,7 +89,11 @@ struct Number {
     typedef T Received;
     static const bool asserted = false;
 
-    static bool write(ACE_OutputCDR& out, T value) { return (out << value) && out.good_bit(); }
+    static const bool gapFree = true;
+
+    static bool write(ACE_OutputCDR& out, T value) {
+        return padWithZeros(out, sizeof(T)) && (out << value) && out.good_bit();
+    }
     static ReadResult read(ACE_InputCDR& in, T& member) {
         T value = 0;
         if (!(in >> value)) return ReadResult::Failed;
@@ -105,7 +113,9 @@ struct TextValue {
     typedef const ACE_CString& Received;
     static const bool asserted = false;
 
-    static bool write(ACE_OutputCDR& out, const ACE_CString& text) { return out.write_string(text) && out.good_bit(); }
+    static const bool gapFree = true;
+
+    static bool write(ACE_OutputCDR& out, const ACE_CString& text) { return writeText(out, text); }
     static ReadResult read(ACE_InputCDR& in, ACE_CString& member) {
         return vor::readText(in, member) ? ReadResult::Ok : ReadResult::Failed;
     }
@@ -126,6 +136,13 @@ size_t recordSizeHint(const T*) {
 inline size_t recordSizeHint(const ACE_Message_Block* block) { return 8 + (block ? block->total_length() : 0); }
 inline size_t recordSizeHint(const ACE_CString* text) { return 8 + (text ? text->length() + 1 : 1); }
 
+// Whether a record's writer leaves no byte unwritten (WireRecord<T>::gapFree,
+// false when the record does not say).
+template <class T, class = void>
+struct RecordGapFree : std::false_type {};
+template <class T>
+struct RecordGapFree<T, std::enable_if_t<WireRecord<T>::gapFree>> : std::true_type {};
+
 // A record, list, data block, error object or handle held by pointer.
 template <class T>
 struct RecordPointer {
@@ -133,6 +150,7 @@ struct RecordPointer {
     typedef const T* Param;
     typedef Owned<T> Received;
     static const bool asserted = false;
+    static const bool gapFree = RecordGapFree<T>::value;
 
     static bool write(ACE_OutputCDR& out, const T* record) { return WireRecord<T>::write(out, record); }
     static ReadResult read(ACE_InputCDR& in, Member& member) {
@@ -173,6 +191,7 @@ struct RecordByValue {
     typedef const T& Param;
     typedef T& Received;
     static const bool asserted = false;
+    static const bool gapFree = false;  // a record's own writer may skip bytes for alignment
 
     static bool write(ACE_OutputCDR& out, const T& record) { return WireValue<T>::write(out, record); }
     static ReadResult read(ACE_InputCDR& in, T& member) {

@@ -26,16 +26,17 @@ tranzo::Proxy* Client::getProxy() {
 }
 
 int Client::hand(std::unique_ptr<tranzo::Call> call) {
-    tranzo::Proxy* current = nullptr;
+    // The lock keeps the proxy while it takes the call, so a send costs no
+    // reference on it (a setProxy meanwhile waits). The lock is recursive:
+    // a proxy that completes at once may reach this client again.
+    std::unique_lock<std::recursive_mutex> guard(lock, std::defer_lock);
     try {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        current = proxy ? proxy->reference() : nullptr;
+        guard.lock();
     } catch (const std::system_error&) {
         return -1;
     }
-    if (current == nullptr) return -9;
-    const int result = current->send(call.get(), this);
-    current->release();
+    if (proxy == nullptr) return -9;
+    const int result = proxy->send(call.get(), this);
     if (result == 0) call.release();  // notify deletes it
     return result;
 }

@@ -1,7 +1,9 @@
 #include "MarshalCall.h"
 
+#include "CombinedDataBlock.h"
 #include "RecyclingAllocator.h"
-#include "ZeroFilledAllocator.h"
+
+#include <ace/Message_Block.h>
 
 #include <cerrno>
 #include <new>
@@ -23,16 +25,29 @@ bool MarshalCall::readHeader(ACE_InputCDR& in) {
     return in.good_bit();
 }
 
-bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint) {
+MarshalCall::~MarshalCall() {
+    // The derived call's stream is gone already; it never releases a data
+    // block it was given.
+    if (firstBlock_) firstBlock_->release();
+}
+
+bool MarshalCall::openOutput(std::optional<ACE_OutputCDR>& output, size_t sizeHint, bool gapFree) {
+    output.reset();
+    if (firstBlock_) firstBlock_->release();
     // A call's blocks come and go once per call: recycled, not the C heap's.
-    output.emplace(sizeHint, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
-                   RecyclingAllocator::instance(), RecyclingAllocator::instance(), MEMCPY_TRADEOFF, CDR_MAJOR, CDR_MINOR);
-    if (output->begin() == nullptr || !output->good_bit()) {
+    // Room for the stream's own alignment of its start, as it keeps itself.
+    const size_t capacity = (sizeHint ? sizeHint : ACE_CDR::DEFAULT_BUFSIZE) + ACE_CDR::MAX_ALIGNMENT;
+    firstBlock_ = newCombinedDataBlock(capacity, !gapFree);
+    if (firstBlock_ != nullptr) {
+        output.emplace(firstBlock_, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, RecyclingAllocator::instance(), MEMCPY_TRADEOFF,
+                       CDR_MAJOR, CDR_MINOR);
+        if (output->begin() != nullptr && output->good_bit()) return true;
         output.reset();
-        errno = ENOMEM;
-        return false;
+        firstBlock_->release();
+        firstBlock_ = nullptr;
     }
-    return true;
+    errno = ENOMEM;
+    return false;
 }
 
 }  // namespace corvCDRMarshal

@@ -68,7 +68,8 @@ public:
     // write stops it. isMarshalled() tells whether the whole body exists.
     void marshal(typename Kinds::Param... arguments) {
         marshalled_ = false;
-        if (!output_ && !openOutput(output_, 1 + (Kinds::sizeHint(arguments) + ... + 0))) return;
+        if (!output_ && !openOutput(output_, 1 + (Kinds::sizeHint(arguments) + ... + 0), (Kinds::gapFree && ... && true)))
+            return;
         writeHeader(*output_);
         bool good = output_->good_bit();
         ((good = good && Kinds::write(*output_, arguments)), ...);

@@ -36,7 +36,9 @@ template <>
 struct WireRecord<IVorErrorInfo> : StreamedRecord<IVorErrorInfo> {};
 // A data block arrives in a new plain message block.
 template <>
-struct WireRecord<ACE_Message_Block> : ReferencedRecord<ACE_Message_Block, releaseBlock> {};
+struct WireRecord<ACE_Message_Block> : ReferencedRecord<ACE_Message_Block, releaseBlock> {
+    static const bool gapFree = true;
+};
 template <>
 struct WireRecord<VorVersion> : ReferencedRecord<VorVersion> {};
 template <>

@@ -42,9 +42,20 @@ void logAllocationFailure(ACE_CDR::ULong length, const ACE_CString& where) {
 
 }  // namespace
 
-bool writeOptionalText(ACE_OutputCDR& out, const ACE_CString* text) {
-    out.write_string(text ? *text : ACE_CString());
+bool padWithZeros(ACE_OutputCDR& out, size_t alignment) {
+    static const ACE_CDR::Octet ZEROS[ACE_CDR::MAX_ALIGNMENT] = {};
+    const size_t at = out.current_alignment();
+    const size_t gap = ACE_align_binary(at, alignment) - at;
+    if (gap > 0) out.write_octet_array(ZEROS, static_cast<ACE_CDR::ULong>(gap));
     return out.good_bit();
+}
+
+bool writeText(ACE_OutputCDR& out, const ACE_CString& text) {
+    return padWithZeros(out, ACE_CDR::LONG_SIZE) && out.write_string(text) && out.good_bit();
+}
+
+bool writeOptionalText(ACE_OutputCDR& out, const ACE_CString* text) {
+    return text ? writeText(out, *text) : writeText(out, ACE_CString());
 }
 
 bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text) {
@@ -67,7 +78,7 @@ bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text) {
 
 bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block) {
     const size_t total = block.total_length();
-    if (total > std::numeric_limits<ACE_CDR::ULong>::max()) return false;
+    if (total > std::numeric_limits<ACE_CDR::ULong>::max() || !padWithZeros(out, ACE_CDR::LONG_SIZE)) return false;
     out.write_ulong(static_cast<ACE_CDR::ULong>(total));
     for (const ACE_Message_Block* part = &block; part && out.good_bit(); part = part->cont())
         if (part->length() > 0)

@@ -17,14 +17,23 @@
 // vor::readText (CdrInput.h): ACE's own string reader trusts the peer's
 // terminating zero.
 
-// A null pointer is written as the empty text.
+// Writes zero octets up to the stream's next multiple of alignment (at most
+// ACE_CDR::MAX_ALIGNMENT), so that the aligned write that follows skips no
+// byte: a stream whose writers all pad so needs no zero-filled buffer. The
+// bytes on the wire are the same. False when the stream failed.
+bool padWithZeros(ACE_OutputCDR& out, size_t alignment);
+
+// A text, padded first (the length's alignment).
+bool writeText(ACE_OutputCDR& out, const ACE_CString& text);
+// A null pointer is written as the empty text; padded like writeText.
 bool writeOptionalText(ACE_OutputCDR& out, const ACE_CString* text);
 // Creates the text when the destination is null; a created text that cannot
 // be read is deleted again and the destination set to null.
 bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text);
 
 // A data block: ulong N, the total length of the block and its continuations,
-// then their N bytes in order. Fails for a chain longer than a ulong can say.
+// then their N bytes in order, padded first (the length's alignment). Fails
+// for a chain longer than a ulong can say.
 bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block);
 // Reads into a new plain message block; N = 0 gives an empty block, not null.
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block);

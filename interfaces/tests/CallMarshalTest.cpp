@@ -1,10 +1,13 @@
 // Bodies of calls as they travel, and how received bodies are read.
 #include "CallTestUtil.h"
+#include "RecyclingAllocator.h"
 #include "TestInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,65 @@ TEST(CallMarshalTest, RemarshalFillsTheSameCallAgain) {
     ITestEcho::say_Call call("ab", 7);
     call.remarshal("xyz", 1);
     EXPECT_EQ("01000000" "04000000" "78797a00" "01000000", hexOf(bodyOf(call)));
+}
+
+// Leaves this thread's recycled blocks of every size full of 0xaa, so that
+// the buffer a call takes next shows any byte its writers skipped.
+void dirtyRecycledBlocks() {
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    for (size_t block = 64; block <= RecyclingAllocator::LARGEST_RECYCLED + 16; block *= 2) {
+        std::vector<void*> taken;
+        for (int i = 0; i < 4; ++i) {
+            taken.push_back(allocator->malloc(block - 16));
+            std::memset(taken.back(), 0xaa, block - 16);
+        }
+        for (void* memory : taken) allocator->free(memory);
+    }
+}
+
+// Calls whose writers pad with zeros themselves (their first buffer is not
+// zero-filled), calls with a record's own writer (it is), and a body that
+// grew past its first buffer: no byte of old memory in any gap.
+TEST(CallMarshalTest, AlignmentGapsAreZerosWhateverTheRecycledMemoryHeld) {
+    const TestPoint point{4, "p"};
+    const TestPoint longPoint{4, ACE_CString(std::string(198, 'q').c_str())};
+    const uint32_t sequence = 5;
+    const std::string longLabel = hexOf(std::string(198, 'q'));
+    struct Case {
+        const char* name;
+        std::string (*body)(const TestPoint&, const TestPoint&, const uint32_t&);
+        std::string hex;
+    };
+    const Case cases[] = {
+        {"text and number", [](const TestPoint&, const TestPoint&, const uint32_t&) {
+             return bodyOf(ITestEcho::say_Call("ab", 7));
+         },
+         "01000000" "03000000" "616200" "00" "07000000"},
+        {"record by value", [](const TestPoint& p, const TestPoint&, const uint32_t& n) {
+             return bodyOf(ITestEcho::measure_Call(int16_t(-3), uint16_t(9), uint32_t(70000), p, &n));
+         },
+         "01" "00" "fdff" "0900" "0000" "70110100" "04000000" "02000000" "7000" "0000" "05000000"},
+        {"grown past the first buffer", [](const TestPoint&, const TestPoint& p, const uint32_t& n) {
+             return bodyOf(ITestEcho::measure_Call(int16_t(-3), uint16_t(9), uint32_t(70000), p, &n));
+         },
+         "01" "00" "fdff" "0900" "0000" "70110100" "04000000" "c7000000" + longLabel + "00" "00" "05000000"},
+    };
+    for (const Case& c : cases) {
+        dirtyRecycledBlocks();
+        EXPECT_EQ(c.hex, hexOf(c.body(point, longPoint, sequence))) << c.name;
+    }
+}
+
+TEST(CallMarshalTest, TheBodyOutlivesItsCallWhileASenderHoldsIt) {
+    auto* call = new ITestEcho::say_Call("ab", 7);
+    ASSERT_TRUE(call->isMarshalled());
+    ACE_Data_Block* held = call->getMessageBlock()->data_block()->duplicate();
+    const std::string body = bodyOf(*call);
+    delete call;
+    // The call let go of its own reference, and of nothing more.
+    EXPECT_EQ(1, held->reference_count());
+    EXPECT_EQ(body, std::string(held->base(), body.size()));
+    held->release();
 }
 
 TEST(CallMarshalTest, ReadingStopsAtTheFirstArgumentThatIsNotThere) {

@@ -31,10 +31,11 @@ bool Timer::stop(aio::CompletionEngine* engine) {
 }
 
 IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, char* buffer_, size_t length_, int32_t timeoutMs)
-    : handler(handler_), channel(channel_), act(nullptr), timer(nullptr), seq(g_nextSeq.fetch_add(1)),
+    : handler(handler_), channel(channel_), act(nullptr), timer(nullptr), seq(0),
       buffer(buffer_), length(length_), next(nullptr) {
     channel->reference();
     if (timeoutMs > 0) {
+        seq = g_nextSeq.fetch_add(1);
         timer = new (std::nothrow) Timer(timeoutMs);
         if (!timer) TCPDRV_LOG(" HandlerNode::HandlerNode() : Timer() errno - #%d", ENOMEM);
     }
@@ -42,10 +43,10 @@ IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, char* buffer_
 
 IoNode::IoNode(TcpChannel* channel_, tranzodrv::Handler* handler_, int32_t count, const char* const buffers[],
                const size_t lengths[], int32_t timeoutMs, void* act_)
-    : handler(handler_), channel(channel_), act(act_), timer(nullptr), seq(g_nextSeq.fetch_add(1)),
-      buffer(nullptr), length(0), next(nullptr), count_(count) {
-    channel->reference();
+    : handler(handler_), channel(channel_), act(act_), timer(nullptr), seq(0),
+      buffer(nullptr), length(0), next(nullptr), holdsChannel_(false), count_(count) {
     if (timeoutMs > 0) {
+        seq = g_nextSeq.fetch_add(1);
         timer = new (std::nothrow) Timer(timeoutMs);
         if (!timer) TCPDRV_LOG(" HandlerNode::HandlerNode() : Timer() errno - #%d", ENOMEM);
     }
@@ -64,7 +65,7 @@ IoNode::~IoNode() {
         delete timer;
     }
     if (iov_ && iov_ != inline_) delete[] iov_;
-    channel->release();
+    if (holdsChannel_) channel->release();
 }
 
 void IoNode::deleteList(IoNode* head) {

@@ -33,10 +33,13 @@ private:
     long id_ = -1;
 };
 
-// One send message or one receive (an "I/O node"). The node holds one
-// reference on its channel; deleting it stops its timer without callbacks and
-// releases that reference. deleteList deletes a node and every node chained
-// behind it through next.
+// One send message or one receive (an "I/O node"). A receive holds one
+// reference on its channel, which deleting it releases; a send message needs
+// none, as the channel's busy send side holds one for all its messages (two
+// atomic operations per message fewer, on a count that the sending thread
+// and the worker that completes the write would pass between them).
+// Deleting a node stops its timer without callbacks. deleteList deletes a
+// node and every node chained behind it through next.
 class IoNode final {
 public:
     RECYCLED_ALLOCATION(IoNode)
@@ -60,7 +63,7 @@ public:
     TcpChannel* channel;
     void* act;
     Timer* timer;  // null without a time-out
-    uint64_t seq;  // identifies the node to its timer
+    uint64_t seq;  // identifies the node to its timer (0 without one: no shared counter per message)
     char* buffer;  // receive
     size_t length;
     IoNode* next;  // the next node of the same queue or write batch
@@ -70,6 +73,7 @@ public:
     size_t total() const { return total_; }
 
 private:
+    bool holdsChannel_ = true;
     int32_t count_ = 0;
     iovec* iov_ = nullptr;
     iovec inline_[4];

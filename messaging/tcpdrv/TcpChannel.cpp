@@ -154,7 +154,7 @@ void TcpChannel::closeChannel(int32_t err) {
     IoNode* orphans = nullptr;
     int32_t code;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendClosed_) {
             sendClosed_ = true;
             closeCode_ = (err == 0 || err == -1) ? tranzodrv::ERR_ABORTED : (err < 0 ? -err : err);
@@ -218,7 +218,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
     IoNode* mine = nullptr;
     bool deferred = false;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendClosed_) {
             // While a burst goes on, a caller outside the engine leaves the
             // write to a worker and goes on making messages, which queue
@@ -234,6 +234,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
                 if (!deferred) return 0;
             }
             sendBusy_ = true;
+            reference();  // the busy send side's, for all its messages (afterBatch gives it back)
             if (!deferred) {
                 current_ = node;
                 mine = node;
@@ -254,7 +255,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
     int32_t r = sendCurrent(mine);
     if (r == 0) return 0;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         current_ = nullptr;
     }
     delete mine;
@@ -302,7 +303,7 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
     reference();  // keeps the channel while the batch's nodes go
     IoNode* batch;
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         batch = current_;
         current_ = nullptr;  // still busy: the callbacks are being delivered
     }
@@ -330,14 +331,16 @@ void TcpChannel::afterBatch() {
         IoNode* batch = nullptr;
         int32_t code = 0;
         bool cancel = false;
+        bool idle = false;
         {
-            std::lock_guard<std::mutex> guard(sendLock_);
+            std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
             if (cancelRequested_ && !sendClosed_) cancel = true;
             if (sendClosed_ || cancelRequested_ || !isOpen()) {
                 fail = queueHead_;
                 queueHead_ = queueTail_ = nullptr;
                 sendBusy_ = false;
+                idle = true;
                 cancelRequested_ = false;
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
@@ -357,15 +360,18 @@ void TcpChannel::afterBatch() {
                 streaming_ = last != batch;
             } else {
                 sendBusy_ = false;
+                idle = true;
             }
         }
         if (cancel) closeChannel(tranzodrv::ERR_ABORTED);
         if (fail) failList(fail, -code);
+        // The caller (a completion or a task) holds a reference of its own.
+        if (idle) release();
         if (!batch) return;
         int32_t r = sendCurrent(batch);
         if (r == 0) return;
         {
-            std::lock_guard<std::mutex> guard(sendLock_);
+            std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
         }
         failList(batch, r < 0 ? r : -tranzodrv::ERR_ABORTED);
@@ -379,13 +385,13 @@ int32_t TcpChannel::cancelSend(void* act) {
         return -tranzodrv::ERR_BADF;
     }
     {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendBusy_) return 1;  // nothing pending
     }
     aio::AsyncSocket* s = socket_.load(std::memory_order_acquire);
     if (s && s->cancelWrite()) return 0;
     // Between two batches: the queue is failed when the current step ends.
-    std::lock_guard<std::mutex> guard(sendLock_);
+    std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
     if (sendBusy_) cancelRequested_ = true;
     return 0;
 }
@@ -498,7 +504,7 @@ void TcpChannel::timerExpired(long, const void* act) {
         current = currentRecv_ && currentRecv_->seq == seq;
     }
     if (!current) {
-        std::lock_guard<std::mutex> guard(sendLock_);
+        std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         current = current_ && current_->seq == seq;
     }
     if (current) {

@@ -1,6 +1,7 @@
 #ifndef MESSAGING_TCPDRV_TCPCHANNEL_H
 #define MESSAGING_TCPDRV_TCPCHANNEL_H
 
+#include "BriefSpinMutex.h"
 #include "aio/AsyncSocket.h"
 #include "tranzodrv.h"
 
@@ -93,7 +94,9 @@ private:
 
     // Send side, under sendLock_. busy: a batch is being written or its
     // callbacks are being delivered; queued nodes exist only while busy.
-    std::mutex sendLock_;
+    // Held for a few instructions by the senders and the worker that
+    // completes the batch: spun on before sleeping.
+    tranzo::BriefSpinMutex sendLock_;
     bool sendBusy_ = false;
     bool sendClosed_ = false;
     bool cancelRequested_ = false;

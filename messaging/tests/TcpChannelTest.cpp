@@ -231,6 +231,9 @@ TEST_F(TcpChannelTest, SendsOfABurstKeepTheirOrderAndCallbacksAlsoWhenTheChannel
         if (failed) EXPECT_EQ(-995, sends[i].code) << "callback " << i;
         failed = failed || sends[i].code != 0;
     }
+    // The messages' busy send side held the channel; with the last callback
+    // it let go, and the channel is freed.
+    EXPECT_TRUE(eventually([&] { return !logger_.linesContaining("TcpChannel::~TcpChannel()").empty(); }));
 }
 
 // Senders on several threads at once, some becoming the send side's owner

@@ -1,0 +1,29 @@
+#include "CombinedDataBlock.h"
+
+#include "RecyclingAllocator.h"
+#include "ZeroFilledAllocator.h"
+
+#include <ace/Message_Block.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+// The buffer starts 16-byte aligned right behind the data block.
+const size_t BUFFER_OFFSET = (sizeof(ACE_Data_Block) + 15) & ~static_cast<size_t>(15);
+}  // namespace
+
+ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
+    if (capacity > std::numeric_limits<size_t>::max() - BUFFER_OFFSET) return nullptr;
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    void* memory = allocator->malloc(BUFFER_OFFSET + capacity);
+    if (!memory) return nullptr;
+    char* buffer = static_cast<char*>(memory) + BUFFER_OFFSET;
+    if (zeroFill) std::memset(buffer, 0, capacity);
+    // The buffer is not the data block's to free (DONT_DELETE): the last
+    // release destroys the block and gives the whole allocation back through
+    // the data block allocator.
+    return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
+                                       nullptr, ACE_Message_Block::DONT_DELETE, allocator);
+}

@@ -21,10 +21,10 @@
 //   IExampleClient                 the typed sender: one method per
 //                                  interface method (Client, Sender)
 // The marshalling, reading, dispatching and sending are the templates'
-// (MethodCall.h, Receiver.h, Client.h); these macros only give them names.
+// (MethodCall.h, Receiver.h, MarshalClient.h); these macros only give them names.
 
 #include "ArgumentKinds.h"
-#include "Client.h"
+#include "MarshalClient.h"
 #include "InterfaceProxy.h"
 #include "MethodCall.h"
 #include "Receiver.h"

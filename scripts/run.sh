@@ -81,7 +81,7 @@ link_program procancestors "$build/procancestors/procancestors"
 # The other programs the README has a user run: the agent, the users tool,
 # the code generator, the sample-file tool and the COM server registration.
 link_program localagent "$build/solo/agent/localagent"
-link_program keloguard "$build/platform/guard/keloguard"
+link_program keloguard "$build/ank/kernel/modules/security/plugins/ankdefault/keloguard"
 link_program vorgen "$build/SDK/tools/vorgen/vorgen"
 link_program samplecfg "$build/SDK/tools/samplecfg/samplecfg"
 link_program comreg "$build/platform/com/comreg"
@@ -200,7 +200,7 @@ fi
 # key conf/users.key) and the roles into conf/kelo_users.conf. The
 # administrator's password is printed here, on standard output only, and
 # kept nowhere in the clear.
-keloguard=$build/platform/guard/keloguard
+keloguard=$build/ank/kernel/modules/security/plugins/ankdefault/keloguard
 users_file=$home/conf/kelo_users.conf
 credential=$home/conf/vorping.credential
 service_credential=$home/conf/service.credential

@@ -14,7 +14,7 @@ build=${1:-$here/build}
 shift $(($# > 0 ? 1 : 0))
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config mold
+  g++ cmake ninja-build ccache pkg-config mold python3
   libace-dev libace-ssl-dev libssl-dev liblog4cxx-dev libxerces-c-dev
   libicu-dev icu-devtools gsoap libgsoap-dev libxml2-dev zlib1g-dev
   libgtest-dev libgmock-dev

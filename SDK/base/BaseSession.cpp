@@ -14,6 +14,7 @@
 #include "SessionLogger.h"
 #include "SubmitTask.h"
 #include "WaitHandle.h"
+#include "aio/CompletionEngine.h"
 
 #include <ace/Message_Block.h>
 
@@ -241,6 +242,11 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
     const std::string context = action->getContext();
     {
+        // A request sent at once completes on this thread as soon as the
+        // lock below is released (declared after the scope, it goes first),
+        // not on a messaging thread woken for it: a caller that waits for
+        // the action next finds its send done.
+        aio::CallerCompletions sendCompletions;
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();

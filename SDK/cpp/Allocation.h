@@ -5,7 +5,7 @@
 // the API holds them by; failures throw KeloException from the source.
 #include "IDataStreams.h"
 #include "INamedAttributes.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
 #include "CallbackBoundary.h"
 
 #include "ApiErrors.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -2,7 +2,7 @@
 #define SDK_CPP_KELOEXCEPTION_H
 
 #include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "KeloReferable.h"
 #include "KeloSmartPtr.h"
 

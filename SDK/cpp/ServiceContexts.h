@@ -4,7 +4,7 @@
 #include "IServiceContext.h"
 #include "ISessionContext.h"
 #include "ITaskContext.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "KeloReferable.h"
 #include "Message.h"
 

@@ -4,7 +4,7 @@
 #include "IDataStreams.h"
 #include "INamedAttributes.h"
 #include "ISession.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "Message.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #define SDK_CPP_STREAMS_H
 
 #include "IDataStreams.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "KeloReferable.h"
 #include "KeloSmartPtr.h"
 

@@ -9,7 +9,7 @@
 #include "Callbacks.h"
 #include "Client.h"
 #include "DefaultMessages.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "KeloAssert.h"
 #include "KeloException.h"
 #include "KeloReferable.h"

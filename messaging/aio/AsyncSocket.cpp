@@ -107,6 +107,12 @@ void AsyncSocket::deliver(const Completion& completion) {
     engine_->post(completion);
 }
 
+void AsyncSocket::deliverFinished(const Completion& completion) {
+    incRef();
+    if (completion.kind == Completion::WRITE && completion.err == 0 && CallerCompletions::keep(completion)) return;
+    engine_->post(completion);
+}
+
 Completion AsyncSocket::takeRead(int err, intptr_t value) {
     Completion c;
     c.socket = this;
@@ -373,7 +379,7 @@ int AsyncSocket::write(iovec* iov, int count, IoHandler* handler) {
         wr_.done = 0;
         if (!wr_.ready || !progressWrite(c)) return 0;
     }
-    deliver(c);
+    deliverFinished(c);
     return 0;
 }
 

@@ -16,7 +16,8 @@
 // epoll). At most one read-side operation (read or accept) and one write-side
 // operation (gathered write or connect) are pending at a time. An operation
 // that can finish at once is still reported through a completion on a worker
-// thread, never from inside the call that started it. close() aborts the
+// thread (a write's at the end of the caller's CallerCompletions scope, when
+// one is open), never from inside the call that started it. close() aborts the
 // pending operations (they complete with ECANCELED) and closes the descriptor;
 // every system call on the descriptor runs under the socket's locks, so a
 // closed descriptor number is never used again by this object.
@@ -148,6 +149,10 @@ private:
     Completion takeRead(int err, intptr_t value);
     Completion takeWrite(int err, intptr_t value);
     void deliver(const Completion& completion);
+    // The completion of a write that finished inside the call that started
+    // it: kept by the caller's CallerCompletions scope when it succeeded and
+    // one is open, else delivered.
+    void deliverFinished(const Completion& completion);
 
     CompletionEngine* engine_;
     int fd_;  // guarded by both locks: read under either, changed under both

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -23,6 +24,10 @@ const uint64_t TAG_TIMER = 0xffffffff00000000ull | 3u;
 const int MAX_EVENTS = 64;
 
 thread_local CompletionEngine* tl_engine = nullptr;
+// The outermost CallerCompletions scope open on this thread, and what it
+// keeps (the list keeps its room from one scope to the next).
+thread_local CallerCompletions* tl_caller = nullptr;
+thread_local std::vector<Completion> tl_kept;
 
 }  // namespace
 
@@ -350,6 +355,43 @@ void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {
     }
     // The caller holds its own reference, so this never deletes it.
     if (socket) socket->decRef();
+}
+
+namespace {
+
+// Completions a scope runs on its thread; the rest of a longer chain goes to
+// the workers, so that a chain that never ends cannot hold the thread.
+const size_t CALLER_BUDGET = 64;
+
+}  // namespace
+
+CallerCompletions::CallerCompletions() {
+    if (tl_caller || tl_engine) return;
+    outermost_ = true;
+    tl_caller = this;
+}
+
+CallerCompletions::~CallerCompletions() {
+    if (!outermost_) return;
+    std::vector<Completion>& kept = tl_kept;
+    size_t next = 0;
+    while (next < kept.size() && next < CALLER_BUDGET) {
+        Completion c = kept[next++];  // a copy: the completion may keep more
+        CompletionEngine::dispatch(c);
+    }
+    tl_caller = nullptr;
+    for (; next < kept.size(); ++next) kept[next].socket->engine()->post(kept[next]);
+    kept.clear();
+}
+
+bool CallerCompletions::keep(const Completion& completion) {
+    if (!tl_caller || !completion.socket) return false;
+    try {
+        tl_kept.push_back(completion);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 long CompletionEngine::scheduleTimer(TimerHandler* handler, const void* act, int64_t delayMs) {

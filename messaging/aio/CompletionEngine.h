@@ -17,7 +17,8 @@
 // that deliver completions (accept, connect, read exactly n bytes, gathered
 // write), timers, and cancellation reported as aborted (ECANCELED, which the
 // drivers turn into -995). Every completion and every timer expiry runs on a
-// worker thread, never while the engine holds a lock of its own.
+// worker thread, never while the engine holds a lock of its own, except the
+// completions a thread keeps in a CallerCompletions scope.
 //
 // Engine results are 0 or a positive Linux errno; a read that met the end of
 // the stream completes with END_OF_STREAM.
@@ -108,6 +109,8 @@ public:
     void unregisterSocket(int fd, uint32_t generation);
 
 private:
+    friend class CallerCompletions;
+
     struct RegEntry {
         uint32_t generation = 0;
         AsyncSocket* socket = nullptr;  // one reference
@@ -119,7 +122,7 @@ private:
     };
 
     void workerMain();
-    void dispatch(const Completion& completion);
+    static void dispatch(const Completion& completion);
     void runLocal(size_t budget);
     void shareSurplus();
     void drainQueue();
@@ -152,6 +155,39 @@ private:
     std::set<std::pair<int64_t, long>> timerQueue_;
     long nextTimerId_ = 1;
     int64_t armedDeadline_ = INT64_MAX;
+};
+
+// A scope on a thread that is none of the engines' workers. A write started
+// in it that finishes at once and without error keeps its completion here,
+// instead of handing it to a worker (an eventfd write and a worker's wake-up
+// each); the completions run on this thread, in order, when the outermost
+// scope ends, and so do those of the writes they finish at once in turn, up
+// to a bound beyond which the rest go to the workers. A write's completion
+// then costs no wake-up, and a thread that waits for it after the scope
+// finds it done.
+//
+// Open one only where its end is a point at which the thread holds no lock a
+// completion handler may take (running them inside the call that started the
+// write would deadlock on the caller's own locks), and never around code
+// that waits for such a completion: a kept completion runs at the scope's end,
+// not before. Keep it short, too: until then a kept write's socket counts as
+// busy, and other threads' sends on its channel queue behind it. Aborts,
+// failures, reads and writes that had to wait still complete on the workers.
+// On a worker thread a scope does nothing: there completions already run
+// right after the current callback.
+class CallerCompletions {
+public:
+    CallerCompletions();
+    ~CallerCompletions();
+    CallerCompletions(const CallerCompletions&) = delete;
+    CallerCompletions& operator=(const CallerCompletions&) = delete;
+
+    // True when the completion (of a socket's write) was kept by this
+    // thread's open scope.
+    static bool keep(const Completion& completion);
+
+private:
+    bool outermost_ = false;
 };
 
 // Monotonic clock in nanoseconds.

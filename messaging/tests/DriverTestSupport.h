@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -29,6 +31,16 @@
 namespace drvtest {
 
 using Clock = std::chrono::steady_clock;
+
+const size_t BIG = 16u << 20;  // more than any socket buffers hold: stays in flight
+
+inline int32_t sendText(tranzodrv::Channel* channel, const char* text, tranzodrv::Handler* handler, void* act,
+                 int32_t timeoutMs = 0) {
+    const char* buffers[] = {text};
+    size_t lengths[] = {std::strlen(text)};
+    return channel->send(1, buffers, lengths, handler, timeoutMs, act);
+}
+
 
 struct Event {
     enum Kind { ACCEPT, CONNECT, RECEIVE, SEND } kind;
@@ -210,6 +222,35 @@ inline tranzodrv::Channel* connectToRawPeer(tranzodrv::Driver* driver, int& peer
     connector->destroy();
     return channel;
 }
+
+// Aborts the test process when a step does not finish: a deadlock would
+// otherwise hang it.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds, const char* what) {
+        thread_ = std::thread([this, seconds, what] {
+            std::unique_lock<std::mutex> guard(lock_);
+            if (!cond_.wait_for(guard, std::chrono::seconds(seconds), [this] { return done_; })) {
+                std::fprintf(stderr, "watchdog: %s did not finish (deadlock)\n", what);
+                std::abort();
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_ = true;
+        }
+        cond_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable cond_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // Waits for a condition with a time limit.
 inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000) {

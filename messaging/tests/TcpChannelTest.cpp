@@ -14,7 +14,6 @@ using namespace drvtest;
 
 namespace {
 
-const size_t BIG = 16u << 20;  // more than any socket buffers hold: stays in flight
 
 int intOption(int fd, int level, int name) {
     int value = -1;
@@ -23,12 +22,6 @@ int intOption(int fd, int level, int name) {
     return value;
 }
 
-int32_t sendText(tranzodrv::Channel* channel, const char* text, tranzodrv::Handler* handler, void* act,
-                 int32_t timeoutMs = 0) {
-    const char* buffers[] = {text};
-    size_t lengths[] = {std::strlen(text)};
-    return channel->send(1, buffers, lengths, handler, timeoutMs, act);
-}
 
 int32_t sendBuffer(tranzodrv::Channel* channel, const std::vector<char>& data, tranzodrv::Handler* handler,
                    void* act, int32_t timeoutMs = 0) {
@@ -36,35 +29,6 @@ int32_t sendBuffer(tranzodrv::Channel* channel, const std::vector<char>& data, t
     size_t lengths[] = {data.size()};
     return channel->send(1, buffers, lengths, handler, timeoutMs, act);
 }
-
-// Aborts the test process when a step does not finish: a deadlock would
-// otherwise hang it.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds, const char* what) {
-        thread_ = std::thread([this, seconds, what] {
-            std::unique_lock<std::mutex> guard(lock_);
-            if (!cond_.wait_for(guard, std::chrono::seconds(seconds), [this] { return done_; })) {
-                std::fprintf(stderr, "watchdog: %s did not finish (deadlock)\n", what);
-                std::abort();
-            }
-        });
-    }
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            done_ = true;
-        }
-        cond_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable cond_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 class TcpChannelTest : public ::testing::Test {
 protected:

@@ -118,7 +118,7 @@ TEST_F(RunCommandTest, LayoutLinksEveryUserProgramIntoBin) {
         {"localagent", "solo/agent/localagent"},
         {"lum", "servers/lum/lum"},
         {"bax", "servers/repositoryService/bax/bax"},
-        {"keloguard", "platform/guard/keloguard"},
+        {"keloguard", "ank/kernel/modules/security/plugins/ankdefault/keloguard"},
         {"ankdefault_passwd", "ank/kernel/modules/security/plugins/ankdefault/ankdefault_passwd"},
         {"vorping", "SDK/tools/vorping/vorping"},
         {"vorgen", "SDK/tools/vorgen/vorgen"},

@@ -8,6 +8,7 @@
 #include "PolicyOrders.h"
 #include "VorAssert.h"
 #include "VorException.h"
+#include "aio/CompletionEngine.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ void R_MinServices::schedulingThread() {
         LOG4CXX_DEBUG(logger(), "R_MinServices::schedulingThread Min Services Scheduling ...");
         for (;;) {
             try {
+                // What a pass sends goes out at once and completes here when
+                // the pass ends, holding no lock, not on a messaging thread
+                // woken for each send (a second message to the same instance
+                // manager would wait for that thread).
+                aio::CallerCompletions sendCompletions;
                 pass();
             } catch (...) {
                 LOG4CXX_DEBUG(logger(), "R_MinServices::schedulingThread catch exception ...");

@@ -5,6 +5,7 @@
 #include "ErrorLog.h"
 #include "VorAssert.h"
 #include "VorException.h"
+#include "aio/CompletionEngine.h"
 
 #include <memory>
 #include <system_error>
@@ -80,6 +81,11 @@ void R_Proportion::schedulingThread() {
         LOG4CXX_DEBUG(logger(), "R_Proportion::schedulingThread Proportional Share Scheduling ...");
         for (;;) {
             try {
+                // What a pass sends goes out at once and completes here when
+                // the pass ends, holding no lock, not on a messaging thread
+                // woken for each send (a second message to the same instance
+                // manager would wait for that thread).
+                aio::CallerCompletions sendCompletions;
                 pass();
             } catch (...) {
                 LOG4CXX_DEBUG(logger(), "R_Proportion::schedulingThread catch exception ...");

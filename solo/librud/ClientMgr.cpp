@@ -9,7 +9,7 @@
 #include "RudMemory.h"
 #include "RudMessages.h"
 #include "ResourceFile.h"
-#include "ServiceInfo.h"
+#include "RudServiceInfo.h"
 #include "VorAssert.h"
 
 #include <ace/OS_NS_unistd.h>

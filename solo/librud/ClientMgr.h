@@ -2,7 +2,7 @@
 #define SOLO_LIBRUD_CLIENTMGR_H
 
 #include "AllocReplyMessage.h"
-#include "Client.h"
+#include "RudClient.h"
 #include "Referable.h"
 #include "rud.h"
 

@@ -5,7 +5,7 @@
 // texts they hand to Java, the byte-array message body, and the calls of a
 // Java Message's serialize and deserialize.
 #include "IDataStreams.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "JavaErrors.h"
 
 #include <jni.h>

@@ -2,7 +2,7 @@
 #define SDK_JAVA_NATIVE_JAVAERRORS_H
 
 #include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 
 #include <jni.h>
 

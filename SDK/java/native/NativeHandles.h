@@ -3,7 +3,7 @@
 
 // The handles the Java objects keep: the address of a kelobase interface in
 // a Java long, standing for one counted reference the Java object owns.
-#include "InterfaceSmartPtr.h"
+#include "KeloInterfaceSmartPtr.h"
 #include "JavaErrors.h"
 
 #include <jni.h>

@@ -1,7 +1,7 @@
 #ifndef VORGEN_TYPETABLE_H
 #define VORGEN_TYPETABLE_H
 
-#include "TypeInfo.h"
+#include "VorgenTypeInfo.h"
 
 #include <ace/SString.h>
 

@@ -133,13 +133,19 @@ TEST_F(JobControl, UsageOfThreeProcessesAnnounces104Bytes) {
 // job's usage after it ended, counted once.
 TEST_F(JobControl, AnEndedMemberThatNoMemberReapedKeepsItsTimesInTheUsage) {
     start("(sh -c 'i=0; while [ $i -lt 2000000 ]; do i=$((i+1)); done; exec sleep 30' &); exec sleep 30", 2);
-    const std::vector<int> now = members(root);
-    const int orphan = now[0] == root ? now[1] : now[0];
-    // Its second of CPU can take much longer on a loaded machine.
-    ASSERT_TRUE(eventually([&] { return processName(orphan) == "sleep"; }, 150000));
+    // The subshell may still be a member at first: the orphan is the member
+    // that ends its loop as a sleep. Its second of CPU can take much longer
+    // on a loaded machine (the test's own time-out is 120 s).
+    int orphan = 0;
+    ASSERT_TRUE(eventually([&] {
+        for (int pid : members(root))
+            if (pid != root && processName(pid) == "sleep") orphan = pid;
+        return orphan != 0;
+    }, 100000));
     int parent = 0;
     double user = 0, system = 0;
     ASSERT_EQ(getMemberTimes_(orphan, &parent, &user, &system), 1);
+    const std::vector<int> now = members(root);
     ASSERT_EQ(std::count(now.begin(), now.end(), parent), 0);
     ASSERT_GE(user, 1.0);
     // The control thread looks at the members once a second.

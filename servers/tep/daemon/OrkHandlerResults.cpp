@@ -8,6 +8,7 @@
 #include "TepRaise.h"
 #include "TextUtil.h"
 #include "VorTraceDebugger.h"
+#include "aio/CompletionEngine.h"
 
 #include <ace/Guard_T.h>
 
@@ -197,7 +198,14 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
             return -1;
         }
     };
-    int32_t sent = send();
+    int32_t sent;
+    {
+        // The result's send completes on this thread as soon as the call
+        // returns, not on a messaging thread woken for it. Its completion
+        // only frees the sent call: it takes none of the locks held here.
+        aio::CallerCompletions sendCompletion;
+        sent = send();
+    }
     if (sent < 0 && length > LARGEST_OUTPUT_KEPT_ON_FAILURE) {
         std::unique_ptr<VorErrorInfo> tooLarge(new VorErrorInfo(
             TASK_OUTPUT_NOT_SENT, "EnqueueTask", "", "",

@@ -1,5 +1,5 @@
 // The panel's host rules: the same-host rule and the host list's rows.
-#include "HostNames.h"
+#include "TrayHostNames.h"
 #include "HostLogin.h"
 #include "HostRows.h"
 

@@ -10,7 +10,7 @@
 #include "AgentLibrary.h"
 #include "HostLogin.h"
 #include "HostRows.h"
-#include "HostNames.h"
+#include "TrayHostNames.h"
 #include "desktop.h"
 
 #include <atomic>

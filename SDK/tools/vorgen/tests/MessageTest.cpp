@@ -1,6 +1,6 @@
 #include "KeloI18n.h"
 #include "Languages.h"
-#include "Message.h"
+#include "VorgenMessage.h"
 #include "TypeTable.h"
 #include "VorFormattedStringBuilder.h"
 

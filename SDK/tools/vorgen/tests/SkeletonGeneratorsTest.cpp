@@ -1,4 +1,4 @@
-#include "Client.h"
+#include "VorgenClient.h"
 #include "KeloI18n.h"
 #include "Languages.h"
 #include "RunScript.h"

@@ -277,15 +277,15 @@ TEST_F(VorpingServiceProcessTest, LimitsAreRefusedBeforeAnythingIsAllocated) {
 }
 
 TEST_F(VorpingServiceProcessTest, TheRunTimeIsSpentOnTheCpuOnlyWhenAsked) {
-    // A busy loop of one second gets far more than a fifth of a CPU even on a
-    // crowded machine; a sleeping task costs next to nothing (the clock
-    // counts in ticks of 10 ms).
+    // A busy loop of one second gets several ticks of CPU even on a machine
+    // crowded four to a core (seen: 60 ms at a load of 50 on 13 cores); a
+    // sleeping task costs next to nothing (the clock counts in ticks of 10 ms).
     struct Case {
         bool consumeCpu;
         long atLeastMs;
         long belowMs;
     } cases[] = {
-        {true, 200, LONG_MAX},
+        {true, 30, LONG_MAX},
         {false, 0, 50},
     };
     uint32_t task = 50;

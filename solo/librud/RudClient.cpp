@@ -1,4 +1,4 @@
-#include "Client.h"
+#include "RudClient.h"
 
 #include "RudErrno.h"
 #include "RudLog.h"

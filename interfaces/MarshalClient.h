@@ -1,5 +1,5 @@
-#ifndef INTERFACES_CLIENT_H
-#define INTERFACES_CLIENT_H
+#ifndef INTERFACES_MARSHALCLIENT_H
+#define INTERFACES_MARSHALCLIENT_H
 
 #include "CallCompletion.h"
 #include "Counted.h"

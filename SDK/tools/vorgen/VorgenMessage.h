@@ -1,5 +1,5 @@
-#ifndef VORGEN_MESSAGE_H
-#define VORGEN_MESSAGE_H
+#ifndef VORGEN_VORGENMESSAGE_H
+#define VORGEN_VORGENMESSAGE_H
 
 #include "BaseObject.h"
 #include "IGeneratable.h"

@@ -1,5 +1,5 @@
-#ifndef SOLO_WINGUI_TRAYICON_HOSTNAMES_H
-#define SOLO_WINGUI_TRAYICON_HOSTNAMES_H
+#ifndef SOLO_WINGUI_TRAYICON_TRAYHOSTNAMES_H
+#define SOLO_WINGUI_TRAYICON_TRAYHOSTNAMES_H
 
 /* Host-list entries and the same-host rule of the panel. */
 

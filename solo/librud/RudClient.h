@@ -1,5 +1,5 @@
-#ifndef SOLO_LIBRUD_CLIENT_H
-#define SOLO_LIBRUD_CLIENT_H
+#ifndef SOLO_LIBRUD_RUDCLIENT_H
+#define SOLO_LIBRUD_RUDCLIENT_H
 
 #include "Consumer.h"
 #include "Referable.h"

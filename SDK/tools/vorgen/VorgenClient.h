@@ -1,5 +1,5 @@
-#ifndef VORGEN_CLIENT_H
-#define VORGEN_CLIENT_H
+#ifndef VORGEN_VORGENCLIENT_H
+#define VORGEN_VORGENCLIENT_H
 
 #include "BaseObject.h"
 #include "IGeneratable.h"

@@ -1,4 +1,4 @@
-#include "Message.h"
+#include "VorgenMessage.h"
 
 #include "BuildInfo.h"
 #include "KeloI18n.h"

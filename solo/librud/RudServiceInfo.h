@@ -1,5 +1,5 @@
-#ifndef SOLO_LIBRUD_SERVICEINFO_H
-#define SOLO_LIBRUD_SERVICEINFO_H
+#ifndef SOLO_LIBRUD_RUDSERVICEINFO_H
+#define SOLO_LIBRUD_RUDSERVICEINFO_H
 
 #include <shared_mutex>
 #include <string>

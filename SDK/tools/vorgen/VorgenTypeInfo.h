@@ -1,5 +1,5 @@
-#ifndef VORGEN_TYPEINFO_H
-#define VORGEN_TYPEINFO_H
+#ifndef VORGEN_VORGENTYPEINFO_H
+#define VORGEN_VORGENTYPEINFO_H
 
 #include <ace/SString.h>
 

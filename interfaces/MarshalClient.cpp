@@ -1,4 +1,4 @@
-#include "Client.h"
+#include "MarshalClient.h"
 
 #include "VorAssert.h"
 

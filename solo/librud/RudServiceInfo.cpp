@@ -1,4 +1,4 @@
-#include "ServiceInfo.h"
+#include "RudServiceInfo.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "HostNames.h"
+#include "TrayHostNames.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -336,11 +336,22 @@ long long bytesOnDisk(const std::string& folder) {
     return std::atoll(testing_util::readFile(folder + ".du").c_str()) * 1024;
 }
 
+// The store's size for every input of the check, with room to spare: its
+// files and bitmaps take some of it, and a page needs a block per block's
+// payload. A full store would keep the inputs that did not fit in memory
+// and its worker retrying them.
+long long scaleStoreBytes(int tasks, int inputSize) {
+    constexpr long long BLOCK = 2048, FOOTER_ROOM = 128, LEAST = 2048000000;
+    const long long blocksPerInput = inputSize / (BLOCK - FOOTER_ROOM) + 1;
+    return std::max(LEAST, tasks * blocksPerInput * BLOCK / 10 * 11);
+}
+
 // Paging of task inputs into a store in the stack folder, and memory
 // boundaries whose severe range holds every reading above 1 % available
 // (paging mode 2 from the start) while the critical one, where the front end
 // takes no new work, starts below 1 %.
-bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::string& pagingFolder) {
+bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::string& pagingFolder,
+                         long long storeBytes) {
     const std::string path = stack.file("profiles/enabled/vorping4.0.xml");
     std::string text = testing_util::readFile(path);
     const size_t ork = text.find("<ORK resourceGroupName=\"ManagementHosts\"/>");
@@ -351,7 +362,7 @@ bool prepareScaleProfile(const testing_util::LocalStack& stack, const std::strin
                  "<event name=\"BEV_SEVERE\" value=\"100\"/><event name=\"BEV_CRITICAL\" value=\"1\"/>"
                  "<event name=\"BEV_HALT\" value=\"0\"/></boundary></boundaries></boundaryManagerConfig></ORK>\n"
                  "    <PagingTasksInput path=\"" + pagingFolder +
-                     "\" blockSize=\"2048\" diskSpace=\"2048000000\"/>");
+                     "\" blockSize=\"2048\" diskSpace=\"" + std::to_string(storeBytes) + "\"/>");
     testing_util::writeFile(path, text);
     return true;
 }
@@ -381,7 +392,7 @@ int scaleCheck(bool quick) {
     std::string user, password;
     const bool started = bench::startStack(stack, user, password, [&] {
         std::system(("mkdir -p '" + paging + "'").c_str());
-        if (prepareScaleProfile(stack, paging)) return true;
+        if (prepareScaleProfile(stack, paging, scaleStoreBytes(tasks, inputSize))) return true;
         std::fprintf(stderr, "the profile has no ORK element to change\n");
         return false;
     });

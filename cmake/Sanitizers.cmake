@@ -19,7 +19,36 @@ function(kelo_sanitize_everything)
   endif()
   # Frames stay in the reports' stacks.
   add_compile_options(${flags} -fno-omit-frame-pointer)
-  add_link_options(${flags})
+  # The compiler links only the libraries a program uses except under a sanitizer: the
+  # sanitized programs are linked as the plain ones are.
+  add_link_options(${flags} -Wl,--as-needed)
+  # For programs the tests compile themselves against the build's libraries.
+  set(KELO_SANITIZE_FLAGS ${flags} PARENT_SCOPE)
+endfunction()
+
+# The Java runtime the tests start (in out): the system's, or in the address-sanitizer build a
+# script that starts it with the sanitizer's runtime loaded first, which the build's native
+# libraries need and a program not built with the sanitizer does not load by itself. The C++
+# library comes with it, so that the runtime finds the exception calls it wraps; the Java
+# runtime's own memory faults, which it takes on purpose, stay its own.
+function(kelo_test_java out)
+  if(NOT KELO_SANITIZE STREQUAL "address")
+    set(${out} ${Java_JAVA_EXECUTABLE} PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so OUTPUT_VARIABLE cxx
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # Named java, in a folder of its own, for the scripts that find java on the PATH.
+  set(script ${CMAKE_BINARY_DIR}/sanitized-java/java)
+  file(WRITE ${script}
+       "#!/bin/sh\n"
+       "LD_PRELOAD=\"${asan} ${cxx}\${LD_PRELOAD:+ \$LD_PRELOAD}\" "
+       "ASAN_OPTIONS=\"\${ASAN_OPTIONS:+\$ASAN_OPTIONS:}handle_segv=0\" exec ${Java_JAVA_EXECUTABLE} \"\$@\"\n")
+  file(CHMOD ${script} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+       WORLD_EXECUTE)
+  set(${out} ${script} PARENT_SCOPE)
 endfunction()
 
 # The few test programs built with a sanitizer of their own in every build lose it in a build

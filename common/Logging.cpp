@@ -12,6 +12,7 @@
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/propertyconfigurator.h>
 #include "OwnerOnlyRollingFileAppender.h"
+#include "RollingPolicies.h"
 #include <log4cxx/xml/domconfigurator.h>
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ void configureFrom(const ACE_CString& file) {
         log4cxx::xml::DOMConfigurator::configure(file.c_str());
     else
         log4cxx::PropertyConfigurator::configure(file.c_str());
+    vor::keepConfiguredRollingPoliciesToTheEnd();
 }
 
 // Re-applies a per-process override file whenever it appears or changes.
@@ -145,6 +147,7 @@ void initLogging(const ACE_CString& configFile, const ACE_CString& component, co
         log4cxx::PropertyConfigurator::configure(config.c_str());
     else
         configureDefault(logFile);
+    vor::keepConfiguredRollingPoliciesToTheEnd();
 
     try {
         watchLoggingConfiguration(confDir + "//log4j.properties." + pid, WATCH_DELAY_MS);

@@ -9,6 +9,9 @@ namespace vor {
 // is for its owner only (0600), whatever the process umask: logs name users,
 // hosts and what they did, like the stack's other files.
 class OwnerOnlyRollingFileAppender : public log4cxx::rolling::RollingFileAppender {
+public:
+    void activateOptions(log4cxx::helpers::Pool& pool) override;
+
 protected:
     log4cxx::helpers::WriterPtr createWriter(log4cxx::helpers::OutputStreamPtr& os) override;
 };

@@ -40,8 +40,8 @@ rm -rf "$reports"
 mkdir -p "$reports"
 supp=$here/scripts/sanitizers
 # An allocation the sanitizer's allocator cannot serve gives null, as malloc does: tests check
-# that the product refuses a request too large to be had.
-export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:log_path=$reports/asan
+# that the product refuses a request too large to be had. Each report's file names its program.
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:log_path=$reports/asan:log_exe_name=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:suppressions=$supp/ubsan.supp
 export TSAN_OPTIONS=second_deadlock_stack=1:allocator_may_return_null=1:log_path=$reports/tsan:suppressions=$supp/tsan.supp
 

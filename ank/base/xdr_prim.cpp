@@ -45,10 +45,13 @@ uint64_t padded(uint32_t length) { return (static_cast<uint64_t>(length) + kUnit
 
 // A decoder checks a peer's length against the bytes still in the stream
 // before it allocates for it. When they are not there, the stream is left
-// failed as by a failed get (which fails before it copies anything).
+// failed as by a failed get of the padded item, which fails before it copies
+// anything (a get of the bare length could succeed when only the padding is
+// missing, and copy the peer's bytes over the scratch word).
 bool bytesPresent(XDR* xdrs, uint32_t length) {
-    if (xdrs->x_handy >= 0 && padded(length) <= static_cast<uint64_t>(xdrs->x_handy)) return true;
-    xdrs->x_ops->x_getbytes(xdrs, g_scratch, length);
+    const uint64_t needed = padded(length);
+    if (xdrs->x_handy >= 0 && needed <= static_cast<uint64_t>(xdrs->x_handy)) return true;
+    xdrs->x_ops->x_getbytes(xdrs, g_scratch, needed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(needed));
     return false;
 }
 

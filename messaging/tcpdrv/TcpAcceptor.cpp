@@ -139,8 +139,10 @@ void TcpAcceptor::acceptDone(aio::AsyncSocket*, int err, int newFd) {
         if (final) {
             reissue_ = false;
             if (listener_) listener_->close();  // accepting ended: stop listening
+            endDue_ = true;
         }
         handler = handler_;
+        ++callbacksRunning_;
     }
     if (timerRemoved) release();
     int32_t code = err == 0 ? 0 : (err == ECANCELED ? tranzodrv::ERR_ABORTED : tranzodrv::systemError(err));
@@ -153,7 +155,16 @@ void TcpAcceptor::acceptDone(aio::AsyncSocket*, int err, int newFd) {
     } else if (err != ECANCELED) {
         handler->accept_CB(-code, nullptr);
     }
-    if (final) {
+    // The accept issued again before the callbacks above may already have
+    // completed on another worker and found accepting ended: the end is told
+    // by whichever completion leaves last, as the handler may go with it.
+    bool tellEnd;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        tellEnd = --callbacksRunning_ == 0 && endDue_;
+        if (tellEnd) endDue_ = false;
+    }
+    if (tellEnd) {
         // A fixed positive code (not a clock reading): accepting ended.
         handler->accept_CB(ACCEPT_ENDED, nullptr);
         release();  // the accept's reference

@@ -16,7 +16,8 @@ class TcpDriver;
 // Listens on one local address and makes a TcpChannel (accepted 1) for every
 // connection. One accept is outstanding at a time and is issued
 // again after each completion until accepting ends; the end is reported once
-// with accept_CB(ACCEPT_ENDED, null). accept_CB runs without the lock.
+// with accept_CB(ACCEPT_ENDED, null), after every other accept_CB has
+// returned. accept_CB runs without the lock.
 class TcpAcceptor : public tranzodrv::Acceptor, private aio::IoHandler, private aio::TimerHandler {
 public:
     // Parses the address; a wrong address surfaces at accept.
@@ -53,6 +54,8 @@ private:
     bool stopped_ = false;  // stopAccept was called
     bool reissue_ = true;
     tranzodrv::Handler* handler_ = nullptr;
+    int callbacksRunning_ = 0;  // completions between taking the handler and their last callback
+    bool endDue_ = false;       // accepting ended; the end is still to be told
     long timerId_ = -1;
     aio::AsyncSocket* listener_ = nullptr;  // one reference
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 
 using namespace drvtest;
 
@@ -263,4 +264,54 @@ TEST_F(AcceptorConnectorTest, DestroyingAConnectorWithAPendingConnectStillReport
     channel->destroy();
     acceptor->destroy();
     destroyDriverThenAccepted(server);
+}
+
+// The end of accepting is told after the callback of a connection accepted
+// just before it has returned: the handler may go with the end. The accept
+// issued again completes, aborted by the stop, on another worker while the
+// connection's callback is held.
+TEST_F(AcceptorConnectorTest, TheEndIsToldOnlyAfterTheCallbackOfTheLastConnectionReturned) {
+    class HeldHandler : public tranzodrv::Handler {
+    public:
+        void accept_CB(int32_t code, tranzodrv::Channel* channel) override {
+            if (code != 0) {
+                endedWhileHeld = inside.load();
+                ended.set_value();
+                return;
+            }
+            inside = true;
+            accepted = channel;
+            entered.set_value();
+            leave.get_future().wait();
+            inside = false;
+        }
+        void connect_CB(int32_t, tranzodrv::Channel*) override {}
+        void receive_CB(int32_t, char*, size_t, tranzodrv::Channel*) override {}
+        void send_CB(void*, int32_t, tranzodrv::Channel*) override {}
+
+        std::atomic<bool> inside{false};
+        std::atomic<bool> endedWhileHeld{false};
+        tranzodrv::Channel* accepted = nullptr;
+        std::promise<void> entered, leave, ended;
+    };
+    auto* handler = new HeldHandler;  // kept for the driver's last callbacks unless the end was told
+    std::future<void> entered = handler->entered.get_future();
+    std::future<void> ended = handler->ended.get_future();
+    const int port = testing_util::freeLoopbackPort();
+    tranzodrv::Acceptor* acceptor = driver_->createAcceptor(loopback(port).c_str());
+    ASSERT_EQ(0, acceptor->accept(handler, 0));
+    const int peer = rawConnect(port);
+    EXPECT_GE(peer, 0);
+    EXPECT_EQ(std::future_status::ready, entered.wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(0, acceptor->stopAccept());
+    // Time for the aborted accept to complete on another worker.
+    ended.wait_for(std::chrono::milliseconds(300));
+    handler->leave.set_value();
+    const bool endTold = ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(endTold);
+    EXPECT_FALSE(handler->endedWhileHeld) << "the end came while a connection's callback still ran";
+    acceptor->destroy();
+    if (handler->accepted) handler->accepted->destroy();
+    if (peer >= 0) ::close(peer);
+    if (endTold) delete handler;
 }

@@ -6,7 +6,7 @@
 #include "ErrorLog.h"
 #include "ISSN.h"
 #include "OrkTaskSupport.h"
-#include "TaskSlots.h"
+#include "SlotPool.h"
 #include "TextUtil.h"
 #include "VorLog.h"
 
@@ -109,9 +109,15 @@ Task::Task(int64_t journalId, int32_t)
     if (journalId != NO_PAGE) details().journalId = journalId;
 }
 
-void* Task::operator new(std::size_t size) { return task_slots::allocate(size, sizeof(Task)); }
+SlotPool& Task::slots() {
+    // Never destroyed: a task may outlive the other statics.
+    static SlotPool* const pool = new SlotPool(sizeof(Task));
+    return *pool;
+}
 
-void Task::operator delete(void* memory, std::size_t size) { task_slots::release(memory, size, sizeof(Task)); }
+void* Task::operator new(std::size_t size) { return slots().allocate(size); }
+
+void Task::operator delete(void* memory, std::size_t size) { slots().release(memory, size); }
 
 Task::~Task() {
     VOR_LOG_ALL(task_support::logger(), "Task::~Task Entered ...");

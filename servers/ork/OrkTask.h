@@ -16,6 +16,7 @@
 #include <mutex>
 
 class ISSN;
+class SlotPool;
 // The journal record's view of a task (OrkTaskJournal.cpp).
 struct TaskJournalImage;
 
@@ -54,7 +55,7 @@ public:
     ~Task() override;
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
-    // Tasks live in slots of their own (TaskSlots.h).
+    // Tasks live in slots of their own (SlotPool.h); a derived class's objects on the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
 
@@ -137,6 +138,8 @@ public:
 
 private:
     friend class TaskTestAccess;
+
+    static SlotPool& slots();
 
     // One of the two messages and what belongs to it.
     enum Message { INPUT, OUTPUT };

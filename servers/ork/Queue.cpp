@@ -1,6 +1,32 @@
 #include "Queue.h"
 
+#include "SlotPool.h"
+
 #include <mutex>
+
+namespace queue_entries {
+
+namespace {
+
+// The block of entries the standard library's queue allocates, 512 bytes
+// for pointers; were it another size, the blocks would come from the heap.
+constexpr std::size_t ENTRY_BLOCK = 512;
+
+SlotPool& slots() {
+    // Never destroyed: a queue may outlive the other statics.
+    static SlotPool* const pool = new SlotPool(ENTRY_BLOCK);
+    return *pool;
+}
+
+}  // namespace
+
+void* allocate(std::size_t bytes) { return slots().allocate(bytes); }
+
+void release(void* memory, std::size_t bytes) { slots().release(memory, bytes); }
+
+std::size_t blocksHeld() { return slots().blocksHeld(); }
+
+}  // namespace queue_entries
 
 // An entry takes its reference under the lock (a count, no allocation but
 // the queue's own block of entries now and then), and drops it after the

@@ -3,6 +3,7 @@
 
 #include "ITask.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <shared_mutex>
@@ -35,6 +36,36 @@ public:
     virtual void removeById(VorTaskId id) = 0;
 };
 
+// The entries of every session's queue are kept in blocks of one size;
+// those come from slots outside the heap (SlotPool.h), as the tasks do.
+// Any other request (the index of the blocks) goes to the heap.
+namespace queue_entries {
+
+void* allocate(std::size_t bytes);
+void release(void* memory, std::size_t bytes);
+// Slot blocks held now, for tests.
+std::size_t blocksHeld();
+
+template <class T>
+struct Allocator {
+    typedef T value_type;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) {}
+    T* allocate(std::size_t count) { return static_cast<T*>(queue_entries::allocate(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t count) { queue_entries::release(memory, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const Allocator<U>&) const {
+        return false;
+    }
+};
+
+}  // namespace queue_entries
+
 class Queue : public IQueue {
 public:
     Queue() = default;
@@ -58,7 +89,7 @@ public:
 private:
     // Each entry holds one counted reference to its task: a bare pointer
     // costs a queued task 8 bytes, where a list node cost it 48.
-    typedef std::deque<ITask*> Entries;
+    typedef std::deque<ITask*, queue_entries::Allocator<ITask*>> Entries;
     // Drops the references of entries taken out, outside the lock.
     static void release(ITask* task);
 

@@ -10,6 +10,19 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The desktop tools unload the library build while the logging library, which
+// stays loaded, still holds the appenders made here: at the host's exit the
+// logging library's own end would call into code that is gone. So what was
+// set up here is taken down when this code's objects go (at unloading, or at
+// exit before the logging library's objects, which were made first).
+struct LoggingTakenDown {
+    ~LoggingTakenDown() { log4cxx::LogManager::resetConfiguration(); }
+};
+
+}  // namespace
+
 const char* agentHome() {
     const char* home = std::getenv("KELO_HOME");
     return home ? home : "";
@@ -31,6 +44,7 @@ void initAgentLogging() {
     configuredBefore = true;
     // Sets log4cxx_pid and log4cxx_hostname for the property file, then configures.
     initLogging(propertyFile, "agent", "");
+    static const LoggingTakenDown takenDown;
     KeloI18n::instance()->init(0, nullptr);
     state.loggingInitialised = true;
 }

@@ -39,7 +39,7 @@ TEST_F(ComConnectionTest, CreateSessionPassesTheAttributes) {
     Held<IKeloSession> session;
     ASSERT_EQ(S_OK, connection->CreateSession(attributes.get(), reinterpret_cast<IKeloSession**>(session.out())));
     ASSERT_EQ(1u, fake->created.size());
-    const CreateSessionCall& fresh = fake->created[0];
+    const CreateSessionCall fresh = fake->created[0];  // a copy: the next call may move the recorded ones
     EXPECT_EQ("", fresh.name);
     EXPECT_EQ("", fresh.type);
     EXPECT_EQ(5u, fresh.flags);

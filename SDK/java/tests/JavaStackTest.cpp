@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +122,8 @@ TEST_F(JavaStackTest, AJavaClientAndAJavaServiceExchangeFiveTasksThroughTheStack
     ASSERT_EQ(1u, services.size());
     std::ostringstream words;
     for (const std::string& word : services[0]) words << (words.tellp() > 0 ? " " : "") << word;
-    EXPECT_EQ(javaServiceCommand(), words.str());
+    // The program is the Java runtime itself, also where the build starts it through a script.
+    EXPECT_EQ(JAVA_RUNTIME + javaServiceCommand().substr(std::strlen(JAVA_PROGRAM)), words.str());
 }
 
 // A Java client of a C++ service that refuses the task with its own

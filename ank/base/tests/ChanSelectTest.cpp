@@ -224,7 +224,7 @@ TEST(ChanSelect, PeerClosingPutsTheChannelInTheExceptionSet) {
 
 TEST(ChanSelect, HugeAnnouncedLengthIsRefusedWithoutAllocating) {
     runInChild([] {
-#ifndef ANKBASE_UNDER_ASAN
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer maps its shadow memory beyond any such limit
         // Under the limit a 4 GiB allocation could not succeed anyway; the
         // point is that none is tried and the process goes on.
         rlimit limit = {256u << 20, 256u << 20};

@@ -63,7 +63,7 @@ TEST(HeaderMend, HugeBodyLengthIsRefusedBeforeAllocation) {
     ankbase_test::runInChild([] {
         unsetenv("QRT_STRICT_CHECKING");
         unsetenv("QRT_SECURE_COMM");
-#ifndef ANKBASE_UNDER_ASAN
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer maps its shadow memory beyond any such limit
         struct rlimit limit = {256u << 20, 256u << 20};
         ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 #endif

@@ -50,7 +50,7 @@ char* iocpFramingTestCopyOf(const std::string& bytes) {
 }  // namespace
 
 TEST(IocpFraming, ClientBytesBecomeWholeMessagesOrAnError) {
-#ifndef ANKBASE_UNDER_ASAN
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer maps its shadow memory beyond any such limit
     // A peer's length must not be able to make the layer allocate more
     // than this process may map.
     struct rlimit limit = {256u << 20, 256u << 20};

@@ -16,16 +16,19 @@
 #include <string>
 #include <vector>
 
-// Every calloc of this program is seen here, so a decoder that sizes an
-// allocation from a peer's count before checking it is caught.
-extern "C" void* __libc_calloc(size_t count, size_t size);
+// Every calloc of the base library is seen here (the link wraps it), so a
+// decoder that sizes an allocation from a peer's count before checking it is
+// caught. The real calloc is whichever the program has, the sanitizer's in a
+// sanitizer build: a block from any other allocator would be freed by one
+// that does not own it.
+extern "C" void* __real_calloc(size_t count, size_t size);
 static std::atomic<size_t> g_largestCalloc{0};
-extern "C" void* calloc(size_t count, size_t size) {
+extern "C" void* __wrap_calloc(size_t count, size_t size) {
     const size_t bytes = count * size;
     size_t seen = g_largestCalloc.load();
     while (bytes > seen && !g_largestCalloc.compare_exchange_weak(seen, bytes)) {
     }
-    return __libc_calloc(count, size);
+    return __real_calloc(count, size);
 }
 
 namespace {

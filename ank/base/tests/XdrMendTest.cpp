@@ -27,7 +27,7 @@ char* peerBuffer() {
 }
 
 void decodeHugeLengths() {
-#ifndef ANKBASE_UNDER_ASAN
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer maps its shadow memory beyond any such limit
     struct rlimit limit = {kLimit, kLimit};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
 #endif

@@ -190,6 +190,33 @@ TEST(Xdr, ACountOverItsMaximumFailsBeforeAnythingIsAllocated) {
     }
 }
 
+// An item whose bytes are there but not all of its padding fails as a get
+// beyond the end does: nothing copied anywhere, the stream left failed.
+TEST(Xdr, AnItemWithoutAllItsPaddingFailsAndLeavesTheStreamFailed) {
+    const struct {
+        const char* name;
+        std::string wire;
+    } cases[] = {
+        {"five bytes, no padding", std::string("\x00\x00\x00\x05hello", 9)},
+        {"five bytes, two of three padding bytes", std::string("\x00\x00\x00\x05hello\x00\x00", 11)},
+        {"a hundred and one bytes, no padding", std::string("\x00\x00\x00\x65", 4) + std::string(101, 'h')},
+        {"a hundred bytes said, ninety-nine there", std::string("\x00\x00\x00\x64", 4) + std::string(99, 'h')},
+    };
+    for (const auto& c : cases) {
+        for (int coder = 0; coder < 2; ++coder) {
+            std::vector<char> wire(c.wire.begin(), c.wire.end());
+            XDR x;
+            xdrmem_create(&x, wire.data(), static_cast<uint32_t>(wire.size()), XDR_DECODE);
+            char* out = nullptr;
+            uint32_t n = 0;
+            const int rc = coder == 0 ? xdr_bytes(&x, &out, &n, UINT32_MAX) : xdr_string(&x, &out, UINT32_MAX);
+            EXPECT_EQ(rc, 0) << c.name << ", coder " << coder;
+            EXPECT_EQ(out, nullptr) << c.name << ", coder " << coder;
+            EXPECT_LT(x.x_handy, 0) << c.name << ", coder " << coder << ": the stream is left failed";
+        }
+    }
+}
+
 TEST(Xdr, FreeingToleratesNullAndNullsWhatItFrees) {
     XDR x;
     xdrmem_create(&x, nullptr, 0, XDR_FREE);

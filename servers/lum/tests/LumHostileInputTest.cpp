@@ -29,6 +29,14 @@ namespace {
 using namespace lum_test;
 using Clock = std::chrono::steady_clock;
 
+// A good request's answer while the attacks go on. A sanitized director runs
+// several times slower (the build gives its tests four times the time).
+#ifdef __SANITIZE_ADDRESS__
+const int64_t kServedWithinMs = 4000;
+#else
+const int64_t kServedWithinMs = 1000;
+#endif
+
 int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
@@ -122,7 +130,7 @@ TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinAS
             ASSERT_TRUE(coretest::writeAll(attackers.back()->fd, attack.first));
         }
         for (int round = 0; round < 3; ++round) {
-            EXPECT_LE(msToServeAGoodRequest(), 1000) << "round " << round;
+            EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs) << "round " << round;
             for (auto& attacker : attackers) coretest::writeAll(attacker->fd, attack.eachRound);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -183,13 +191,15 @@ TEST_F(LumHostileInputTest, AFloodOfConnectionsLeavesTheDirectorsMemoryNearItsSt
             flood.emplace_back(new Socket(connectTo(adminPort)));
             if (i % 2) coretest::writeAll(flood.back()->fd, half);
         }
-        EXPECT_LE(msToServeAGoodRequest(), 1000);
+        EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
         peak = std::max(peak, memory().resident);
     }
     ASSERT_TRUE(closedTheRoundBefore());
-    EXPECT_LE(msToServeAGoodRequest(), 1000);
+    EXPECT_LE(msToServeAGoodRequest(), kServedWithinMs);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer holds freed memory back from reuse for a while
     EXPECT_TRUE(eventually([&] { return memory().resident < start + (8u << 20); }, 10000))
         << start << " then " << memory().resident << " (peak " << peak << ")";
+#endif
 }
 
 // Before the name handshake a frame may hold a name and no more; after it a

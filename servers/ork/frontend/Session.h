@@ -104,7 +104,9 @@ protected:
 private:
     // Takes the stub, proxy and channel out (under m_lock).
     ChannelParts detach();
-    // Takes the channel and binds the receiver on it (the caller holds the lock).
+    // The application of the connection the session was bound with.
+    ACE_CString getAppName();
+    // Takes the channel and binds the receiver on it (the caller holds no lock).
     int32_t bindTo(tranzo::Channel* channel);
     // Logs a send to the client that failed; the send's result is returned.
     int logSend(const char* operation, int sent);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -244,10 +245,31 @@ void PagingManager::waitForRequests() {
             if (!queue->isEmpty()) return;
         // The event stays signalled from a request until it is reset here, and
         // the queues are looked at again after every reset: nothing is missed.
-        if (wakeUp_.wait() == -1) raiseEventFailure();
+        if (servedSinceTrim_ >= SERVED_WORTH_RETURNING) {
+            servedSinceTrim_ = 0;
+            quietBeforeReturn_ = 1;
+        }
+        if (quietBeforeReturn_ > 0) {
+            const ACE_Time_Value quiet(quietBeforeReturn_);
+            if (wakeUp_.wait(&quiet, 0) == -1) {
+                if (errno != ETIME) raiseEventFailure();
+                returnFreedMemory();
+                continue;
+            }
+        } else if (wakeUp_.wait() == -1) {
+            raiseEventFailure();
+        }
         if (wakeUp_.reset() == -1) raiseEventFailure();
         if (shutdown_) return;
     }
+}
+
+void PagingManager::returnFreedMemory() {
+    // Replies and messages of the burst may still be on their way out: the
+    // heap is handed back again after longer quiets, up to 21 s after the
+    // last request.
+    quietBeforeReturn_ = quietBeforeReturn_ < 16 ? quietBeforeReturn_ * 4 : 0;
+    malloc_trim(0);
 }
 
 bool PagingManager::removeNext(Queue& queue, Ref<IPagable>& item) {
@@ -256,6 +278,7 @@ bool PagingManager::removeNext(Queue& queue, Ref<IPagable>& item) {
         return false;
     }
     queue.countServed();
+    ++servedSinceTrim_;
     return true;
 }
 
@@ -381,3 +404,4 @@ Ref<IPERequestAcceptor> createPagingManager(const std::vector<ACE_CString>& stor
                                             const Ref<IApplicationProfile>& profile) {
     return new PagingManager(storeNames, profile);
 }
+

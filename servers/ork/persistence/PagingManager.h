@@ -73,6 +73,13 @@ private:
     static ACE_THR_FUNC_RETURN run(void* manager);
     void process();
     void waitForRequests();
+    // After a second without requests that followed many: the intake has
+    // quieted, the messages that waited for their write have been freed,
+    // and the heap's free pages go back to the system; again after 4 and 16
+    // more quiet seconds. The heap keeps them otherwise, and a burst of
+    // submissions would leave the process as large as at its peak.
+    static constexpr uint32_t SERVED_WORTH_RETURNING = 10000;
+    void returnFreedMemory();
     int32_t addRequest(Queue& queue, const Ref<IPagable>& item, int64_t& requestId, bool atBack);
     // Sets the shutdown flag and wakes the worker, once.
     int32_t shutdown();
@@ -107,6 +114,10 @@ private:
     // Used by the worker thread only.
     bool errorFlag_ = false;
     int32_t lastErrorCode_ = 0;
+    // Requests taken since the last burst began to be handed back.
+    uint32_t servedSinceTrim_ = 0;
+    // Seconds of quiet before the free heap is handed back next; 0: not due.
+    int32_t quietBeforeReturn_ = 0;
     // The failed request's ERROR line: a request retried on a full or read-only
     // disk fails every second.
     WarningPace failurePace_;

@@ -2,6 +2,7 @@
 // it holds.
 #include "Queue.h"
 
+#include "ProcessMemory.h"
 #include "TaskDoubles.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,28 @@ TEST_F(QueueTest, ConcurrentUseKeepsTheCount) {
     EXPECT_EQ(4000, queue->size());
     EXPECT_EQ(4001, referencesOf(a.get()));
     contents();  // the list agrees with the count
+}
+
+// A long queue keeps its entries outside the heap (only the index of their
+// blocks is on it), and gives the blocks back once it is empty again, from
+// either end.
+TEST_F(QueueTest, EntriesLiveOutsideTheHeap) {
+    const Ref<ITask> a = task(1);
+    const size_t blocksBefore = queue_entries::blocksHeld();
+    constexpr int ENTRIES = 100000;
+    const size_t heapBefore = testing_util::heapBytesInUse();
+    for (int i = 0; i < ENTRIES; ++i) queue->pushBack(a);
+    EXPECT_GT(queue_entries::blocksHeld(), blocksBefore);
+    // 800 kB of entries; their index is 25 kB.
+    EXPECT_LT(testing_util::heapBytesInUse(), heapBefore + 128 * 1024);
+    for (int i = 0; i < ENTRIES / 2; ++i) queue->dropFront();
+    for (int i = 0; i < ENTRIES / 2; ++i) queue->removeById(1);
+    EXPECT_TRUE(queue->isEmpty());
+    EXPECT_LE(queue_entries::blocksHeld(), blocksBefore + 1);
+    for (int i = 0; i < ENTRIES; ++i) queue->pushFront(a);
+    queue->clear();
+    EXPECT_LE(queue_entries::blocksHeld(), blocksBefore + 1);
+    EXPECT_EQ(1, referencesOf(a.get()));
 }
 
 }  // namespace

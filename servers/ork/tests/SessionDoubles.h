@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <future>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,14 +118,23 @@ public:
     // Run inside terminate, after it is recorded.
     std::function<void()> onTerminate;
 
+    // The results so far, for tests whose results come on channel threads.
+    std::vector<Result> resultsSoFar() {
+        std::lock_guard<std::mutex> guard(resultsLock_);
+        return results;
+    }
+
 private:
     void record(const TaskOutput& output) {
-        calls.push_back("result " + std::to_string(output.taskId));
         std::string bytes;
         for (const ACE_Message_Block* block = output.output; block; block = block->cont())
             bytes.append(block->rd_ptr(), block->length());
+        std::lock_guard<std::mutex> guard(resultsLock_);
+        calls.push_back("result " + std::to_string(output.taskId));
         results.push_back(Result{output.taskId, output.failed, bytes});
     }
+
+    std::mutex resultsLock_;
 };
 
 // An instance manager on a host, running the session's service with a
@@ -136,15 +146,24 @@ public:
         : id_(id), lease_(new XrmResource(host, 1.0f, "Linux", "a1", "/c1")), servicePid_(servicePid) {}
 
     int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override {
-        sent.emplace_back(sessionId, task->getId());
+        {
+            std::lock_guard<std::mutex> guard(tasksLock_);
+            sent.emplace_back(sessionId, task->getId());
+        }
         if (onEnqueue) return onEnqueue(task);
         if (enqueueThrows < 0) vor::throwError(enqueueThrows, "", "FakeTep:1", vor::ArgList{"thrown"});
         if (enqueueResult < 0) {
             vor::setLastError(new VorErrorInfo(enqueueResult, "FakeTep:2", "", "", vor::ArgList{"refused"}));
             return enqueueResult;
         }
+        std::lock_guard<std::mutex> guard(tasksLock_);
         tasks.push_back(task);
         return 0;
+    }
+    // The tasks held so far, for tests whose tasks come on scheduler threads.
+    std::vector<Ref<ITask>> tasksSoFar() {
+        std::lock_guard<std::mutex> guard(tasksLock_);
+        return tasks;
     }
     int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override {
         suspends.emplace_back(sessionId, gracePeriod);
@@ -169,6 +188,7 @@ public:
     }
     int32_t getContextSeqNum() override { return contextSeqNum; }
     int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (const Ref<ITask>& held : tasks)
             if (held && held->getId() == taskId) {
                 task = held;
@@ -178,8 +198,12 @@ public:
         return static_cast<int32_t>(0x890084e2);
     }
     Ref<IXrmRes> getXrmRes() override { return lease_; }
-    void getTaskList(std::vector<Ref<ITask>>& list) override { list.insert(list.end(), tasks.begin(), tasks.end()); }
+    void getTaskList(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
+        list.insert(list.end(), tasks.begin(), tasks.end());
+    }
     void dequeueTasks(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         list.insert(list.end(), tasks.begin(), tasks.end());
         tasks.clear();
     }
@@ -196,6 +220,7 @@ public:
     int32_t cleanUp() override { return 0; }
     int32_t setLogLevel(const ACE_CString&, int32_t) override { return 0; }
     int32_t setReclaim(int32_t, bool* taskRunning) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         if (taskRunning) *taskRunning = !tasks.empty();
         return 0;
     }
@@ -216,6 +241,7 @@ public:
 
     // Takes the task off the instance, as the connection does when its result arrives.
     void forget(const Ref<ITask>& task) {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)
             if (it->get() == task.get()) {
                 tasks.erase(it);
@@ -249,6 +275,7 @@ private:
     ACE_CString id_;
     Ref<IXrmRes> lease_;
     int32_t servicePid_;
+    std::mutex tasksLock_;
 };
 
 // A history table's writer that keeps the rows it is given.
@@ -285,11 +312,6 @@ public:
 
     Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
     const ACE_CString& getApplicationName() override { return profile_->getApplicationName(); }
-    int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
-    int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
-    int32_t closeSession(uint32_t) override { return -1; }
-    void connectionBroken(uint32_t) override {}
-    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
     Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override {
         askedStores.push_back(storeName.c_str());
         if (storeName == "PagingCommonData") return Ref<IPERequestAcceptor>(pager.get());
@@ -309,24 +331,6 @@ public:
     void addErrorTasks(int32_t count) override { errorTasks += count; }
     void addDoneTasks(int32_t count) override { doneTasks += count; }
     void raisePeak(time_t lastErrorTime) override { peaks.push_back(lastErrorTime); }
-    int32_t getServiceInfo(const ACE_CString&, TextList&) override { return 0; }
-    int32_t getServiceVersionList(TextPairVector&) override { return 0; }
-    void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
-    int32_t OnServiceIdChange(int32_t, const Ref<IVorTep>&) override { return 0; }
-    void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
-    void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
-    void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
-    void adjustResourceRequest(uint32_t, int32_t) override {}
-    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
-    int32_t onResult(int32_t, const Ref<IVorTep>&, uint32_t, IOutput*, VorActionsInfo*) override { return 0; }
-    int32_t onSetContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, VorActionsInfo*) override { return 0; }
-    int32_t onRemoveContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&,
-                            VorActionsInfo*) override {
-        return 0;
-    }
-    int32_t onSessionUpdate(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, uint32_t) override { return 0; }
-    int32_t OnCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override { return 0; }
-    int32_t OnSuspendTask(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, const Ref<ITask>&) override { return 0; }
 
     Ref<RecordingPager> pager{new RecordingPager()};
     Ref<RecordingPager> taskPager{new RecordingPager()};

@@ -267,6 +267,7 @@ class TaskTestAccess {
     }
 
 public:
+    static SlotPool& slots() { return Task::slots(); }
     static bool inputInMemory(Task& task) { return locked(task, [&] { return task.m_input != nullptr; }); }
     static bool outputInMemory(Task& task) { return locked(task, [&] { return task.detailsView().output != nullptr; }); }
     static bool inputRetrievePending(Task& task) { return locked(task, [&] { return task.m_inputRetrievePending; }); }

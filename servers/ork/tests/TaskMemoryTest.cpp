@@ -1,13 +1,15 @@
 // What a task costs while it waits in a queue: no details until it runs or
 // carries texts, times kept exactly in their packed form, and the slots the
 // task objects live in.
+#include "ProcessMemory.h"
 #include "TaskDoubles.h"
 
 #include "KeloI18n.h"
-#include "TaskSlots.h"
+#include "SlotPool.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -109,41 +111,62 @@ TEST_F(TaskMemoryTest, TimesReadBackExactly) {
 // Slots are handed out once each, freed slots are used again, a block whose
 // slots are all free goes back but for the last one, and any other size
 // goes to the heap.
-TEST(TaskSlotsTest, SlotsAreReusedAndEmptyBlocksGoBack) {
+TEST(SlotPoolTest, SlotsAreReusedAndEmptyBlocksGoBack) {
     constexpr size_t SLOT = 168;
-    const size_t heldBefore = task_slots::blocksHeld();
+    SlotPool pool(SLOT);
     std::vector<void*> slots;
     // Enough for several 64 KiB blocks.
-    for (int i = 0; i < 2000; ++i) slots.push_back(task_slots::allocate(SLOT, SLOT));
+    for (int i = 0; i < 2000; ++i) slots.push_back(pool.allocate(SLOT));
     EXPECT_EQ(slots.size(), std::set<void*>(slots.begin(), slots.end()).size()) << "no slot is handed out twice";
-    for (void* slot : slots) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(slot) % alignof(Task));
-    EXPECT_GE(task_slots::blocksHeld(), heldBefore + 5);
+    for (void* slot : slots) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(slot) % alignof(std::max_align_t));
+    EXPECT_GE(pool.blocksHeld(), 5u);
+    // Every byte of every slot can be written: a slot that overlapped its
+    // neighbour or its block's header would show here.
+    for (size_t i = 0; i < slots.size(); ++i) std::memset(slots[i], int(i & 0xff), SLOT);
+    for (size_t i = 0; i < slots.size(); ++i)
+        ASSERT_EQ(int(i & 0xff), static_cast<unsigned char*>(slots[i])[SLOT - 1]) << "slot " << i;
 
     void* freed = slots[1000];
-    task_slots::release(freed, SLOT, SLOT);
-    slots[1000] = task_slots::allocate(SLOT, SLOT);
+    pool.release(freed, SLOT);
+    slots[1000] = pool.allocate(SLOT);
     EXPECT_EQ(freed, slots[1000]) << "the free slot of a block is used before a new block is made";
 
-    for (void* slot : slots) task_slots::release(slot, SLOT, SLOT);
-    EXPECT_LE(task_slots::blocksHeld(), heldBefore + 1);
+    for (void* slot : slots) pool.release(slot, SLOT);
+    EXPECT_EQ(1u, pool.blocksHeld());
 
-    void* other = task_slots::allocate(SLOT + 8, SLOT);
+    void* other = pool.allocate(SLOT + 8);
     ASSERT_NE(nullptr, other);
-    EXPECT_LE(task_slots::blocksHeld(), heldBefore + 1);
-    task_slots::release(other, SLOT + 8, SLOT);
+    EXPECT_EQ(1u, pool.blocksHeld());
+    pool.release(other, SLOT + 8);
+}
+
+// The slots are no part of the heap: what stays for hours never pins the
+// heap's pages between inputs that come and go, so those pages can go back
+// to the system once the inputs are freed.
+TEST(SlotPoolTest, SlotsTakeNothingFromTheHeap) {
+    constexpr size_t SLOT = 160;
+    SlotPool pool(SLOT);
+    std::vector<void*> slots;
+    slots.reserve(10000);
+    const size_t before = testing_util::heapBytesInUse();
+    for (int i = 0; i < 10000; ++i) slots.push_back(pool.allocate(SLOT));
+    // 1.6 MB of slots; a little slack for whatever else the process does meanwhile.
+    EXPECT_LT(testing_util::heapBytesInUse(), before + 64 * 1024);
+    for (void* slot : slots) pool.release(slot, SLOT);
 }
 
 // Tasks made and dropped in numbers give their blocks back.
-TEST(TaskSlotsTest, TasksLiveInSlots) {
-    const size_t heldBefore = task_slots::blocksHeld();
+TEST(SlotPoolTest, TasksLiveInSlots) {
+    SlotPool& pool = TaskTestAccess::slots();
+    const size_t heldBefore = pool.blocksHeld();
     {
         Ref<FakeSession> session(new FakeSession(5, false));
         std::vector<Ref<Task>> tasks;
         for (VorTaskId id = 1; id <= 3000; ++id) tasks.push_back(submitTask(session.get(), id, "x"));
-        EXPECT_GT(task_slots::blocksHeld(), heldBefore);
+        EXPECT_GT(pool.blocksHeld(), heldBefore);
         for (VorTaskId id = 1; id <= 3000; ++id) EXPECT_EQ(id, tasks[id - 1]->getId());
     }
-    EXPECT_LE(task_slots::blocksHeld(), heldBefore + 1);
+    EXPECT_LE(pool.blocksHeld(), heldBefore + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "FreePort.h"
+#include "RunInChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,32 @@ TEST_F(AgentLibraryTest, ClosedLoggingStaysClosedUntilItIsReset) {
     library().finiLogging(true);
     EXPECT_EQ(-1, library().getStatus(self.c_str()));
     EXPECT_GT(readFile(logFile).size(), logged.size()) << "the property file was read again";
+}
+
+// A host that unloads the library and then ends: the logging the library set
+// up (its own rolling file, without a property file) goes with the library,
+// not at the host's exit through code that is no longer there.
+TEST(AgentLibraryUnloadTest, AHostThatUnloadedTheLibraryEndsCleanly) {
+    testing_util::runInFreshChild([] {
+        TempDir home;
+        setenv("KELO_HOME", home.path().c_str(), 1);
+        mkdir(home.file("logs").c_str(), 0755);
+        void* handle = dlopen(LOCALAGENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, handle) << dlerror();
+        auto getKELOString = reinterpret_cast<decltype(&::getKELOString)>(dlsym(handle, "getKELOString"));
+        ASSERT_NE(nullptr, getKELOString);
+        // On a thread that ends before the unloading, as the service calls it: what the
+        // library keeps per thread would otherwise keep it loaded.
+        char text[64];
+        int32_t result = -1;
+        std::thread([&] { result = getKELOString(70094, text, sizeof text); }).join();
+        EXPECT_EQ(0, result);
+        EXPECT_TRUE(fileExists(home.file("logs/agent." + hostName() + ".log"))) << "the default rolling file";
+        EXPECT_EQ(0, dlclose(handle));
+        EXPECT_EQ(std::string::npos, readFile("/proc/self/maps").find(LOCALAGENT_LIBRARY)) << "unloaded";
+        // The exit handlers run, the logging library's own end among them.
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    });
 }
 
 }  // namespace

@@ -76,10 +76,13 @@ protected:
     // user builds one: the stack's include/ and lib/, no other folder of the SDK.
     Ran buildCpp(const std::string& program) const {
         const std::string home = stack.path();
-        return run({CXX_COMPILER, "-std=c++17", "-Wall", "-Wextra", "-Werror", "-I" + home + "/include", "-Icpp",
-                    std::string("-I") + SDK_FIXTURES, std::string(SDK_FIXTURES) + "/" + program + ".cpp", "-o",
-                    program, "-L" + home + "/lib", "-lkelocpp", "-Wl,-rpath," + home + "/lib"},
-                   program + ".build.out");
+        std::vector<std::string> argv{CXX_COMPILER, "-std=c++17", "-Wall", "-Wextra", "-Werror", "-I" + home + "/include",
+                                      "-Icpp", std::string("-I") + SDK_FIXTURES,
+                                      std::string(SDK_FIXTURES) + "/" + program + ".cpp", "-o", program,
+                                      "-L" + home + "/lib", "-lkelocpp", "-Wl,-rpath," + home + "/lib"};
+        // A sanitized build's libraries need their sanitizer in the program.
+        if (*CXX_SANITIZE_FLAGS) argv.push_back(CXX_SANITIZE_FLAGS);
+        return run(argv, program + ".build.out");
     }
 
     // Every generated Java source and the fixture's client, against the stack's kelo.jar only.
@@ -181,7 +184,7 @@ TEST_F(GeneratedCodeTest, TheGeneratedJavaClientsAndServiceExchangeThroughTheSta
         testing_util::writeClientCredential(stack.file(std::string("conf/") + application + ".credential"), USER,
                                             PASSWORD);
     const std::map<std::string, std::string> env{{"KELO_HOME", stack.path()},
-                                                 {"PATH", JAVA_BIN_DIR ":/usr/bin:/bin"}};
+                                                 {"PATH", std::string(JAVA_BIN_DIR) + ":/usr/bin:/bin"}};
 
     // The generated clients as generated, started by their run scripts: each
     // argument one task, whose output (the generated service gives the input

@@ -6,6 +6,7 @@
 #include "Eventually.h"
 #include "KeloI18n.h"
 #include "LogCollector.h"
+#include "ProcessMemory.h"
 #include "PersistenceDoubles.h"
 #include "StoreProfile.h"
 #include "TempDir.h"
@@ -13,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -278,6 +282,32 @@ TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
     levels->drive("AvailableMemory", 1);
     EXPECT_FALSE(heard(log, "AvailableMemory", 1));
     manager = nullptr;
+}
+
+// Writes that waited in a backlog held their messages in memory: once the
+// requests have stopped, the heap's free pages go back to the system even
+// where small blocks that stay sit between them.
+TEST_F(PagingManagerTest, TheFreedHeapGoesBackOnceABacklogIsWritten) {
+    constexpr int WRITES = 10000;
+    constexpr size_t MESSAGE = 8192;
+    std::vector<std::unique_ptr<char[]>> staying;
+    for (int i = 0; i < WRITES; ++i) {
+        std::shared_ptr<char> message(new char[MESSAGE], std::default_delete<char[]>());
+        std::memset(message.get(), 1, MESSAGE);
+        staying.emplace_back(new char[32]);
+        Ref<RecordingPagable> item(new RecordingPagable(calls, "W"));
+        item->during = [message]() mutable { message.reset(); };
+        int64_t id = 0;
+        ASSERT_EQ(0, manager->requestWrite(item.get(), id, true));
+    }
+    const uint64_t filled = testing_util::processMemory(getpid()).resident;
+    ASSERT_EQ(0, manager->startup());
+    ASSERT_TRUE(testing_util::eventually([&] { return calls.size() == size_t(WRITES); }));
+    // At least a page of each freed message lies clear of its neighbours.
+    const uint64_t given = WRITES * 4096 / 2;
+    EXPECT_TRUE(testing_util::eventually(
+        [&] { return testing_util::processMemory(getpid()).resident + given < filled; }))
+        << "resident " << testing_util::processMemory(getpid()).resident << " bytes, " << filled << " when filled";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ bool readCommand(RawStream& stream, Command& command) {
     return command.size > 0 && command.size <= (64u << 20);
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double rawPeerSeconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ double rawRoundTrip(RawStream& stream, size_t size, int iterations) {
         if (i == warm) start = std::chrono::steady_clock::now();
         if (!stream.writeAll(out.data(), size) || !stream.readAll(in.data(), size)) return -1;
     }
-    return seconds(std::chrono::steady_clock::now() - start) * 1e6 / (iterations - warm);
+    return rawPeerSeconds(std::chrono::steady_clock::now() - start) * 1e6 / (iterations - warm);
 }
 
 double rawPipelined(RawStream& stream, size_t size, int count, bool batched) {
@@ -79,7 +79,7 @@ double rawPipelined(RawStream& stream, size_t size, int count, bool batched) {
     const auto start = std::chrono::steady_clock::now();
     char done;
     if (!sendMessages(stream, size, count, batched ? RAW_BATCH : 1) || !stream.readAll(&done, 1)) return -1;
-    return seconds(std::chrono::steady_clock::now() - start);
+    return rawPeerSeconds(std::chrono::steady_clock::now() - start);
 }
 
 }  // namespace bench

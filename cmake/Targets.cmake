@@ -35,3 +35,20 @@ function(kelo_compiled_targets result)
   endforeach()
   set(${result} ${compiled} PARENT_SCOPE)
 endfunction()
+
+# Whether the target is test-only code: a test program (it links GoogleTest), a target of a
+# tests/ folder or of testing/ (the peers, fakes, probes and helper libraries that tests start
+# or link), or a precompiled header made for them (KELO_TEST_ONLY).
+function(kelo_test_only target result)
+  get_target_property(type ${target} TYPE)
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  get_target_property(marked ${target} KELO_TEST_ONLY)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source_dir})
+  if(marked OR (type STREQUAL "EXECUTABLE" AND "GTest::gtest" IN_LIST libraries)
+     OR relative MATCHES "(^|/)tests(/|$)" OR relative MATCHES "^testing(/|$)")
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()

@@ -18,21 +18,9 @@ set(KELO_UNITY_SKIP
   # with the answer writers it brings in the SOAP runtime, whose serializer callbacks a program
   # without the generated serializers lacks.
   adminsoap
-  # Their sources hold file-local names (loggers, helpers, constants) that other sources of the
-  # same target define too; batched, they clash.
-  ankbase ankbase_tests ankchan_tests ankcontainers_tsan_tests ankdefault_plugin ankiocp_asan_tests ankiocp_tests
-  ankmox_tests ankproc_address_tests ankproc_tests ankproc_thread_tests ankrud ankrud_asan_tests
-  ankrud_client_asan_tests ankrud_client_tests ankrud_client_tsan_tests ankrud_tests
-  ankwinsys_tests bax_core bax_core_tests bench_support cli_common clientif_tests common
-  common_base common_tests huxcore jnative_lookup_failure_tests jnative_pool_shutdown_tests
-  jnative_tests jnativekeloapi_objects kelo_testing_tep kelobase_direct_fetch_tests kelobase_objects kelobase_service_tests
-  kelobase_session_tests kelocontrol kelocpp_objects kelocpp_tests kelodeploy_objects
-  kelodeploy_utils_tests kelomod keloswitch_core kelotray_core keloview localagent_objects
-  lumdirector ork_arm_tep_tests ork_arm_tests ork_persistence ork_policy_tests ork_process_tests
-  orkboundary orkcore orkfrontend orkhistory persist_file_tests persistence_manager_tests profile
-  profile_config_tests resource rud sec_ank_default security si_protocol_tests ssl_driver_tests
-  tep_broker_tests tep_si_tests tepcore tepcore_tests vorexec vorgen_core vorgen_tests
-  vorping_client
+  # Their sources include both smart-pointer templates of the API (the base library's and the
+  # C++ API's inline namespace), which cannot meet in one compile.
+  jnativekeloapi_objects jnative_tests jnative_lookup_failure_tests jnative_pool_shutdown_tests
 )
 
 # Whether the source can share a compile: plain C++ from the source tree, without settings
@@ -57,23 +45,39 @@ function(kelo_unity_batchable target source result)
   set(${result} TRUE PARENT_SCOPE)
 endfunction()
 
-function(kelo_unity_target target)
+# The target's sources by absolute path (generator expressions as written).
+function(kelo_unity_sources target result)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
+  set(paths)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "[$]<")
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+    endif()
+    list(APPEND paths ${source})
+  endforeach()
+  set(${result} ${paths} PARENT_SCOPE)
+endfunction()
+
+# shared: the sources that more than one target compiles. Each of those compiles on its own: a
+# test program that compiles a library's source itself (with checks of its own) and links the
+# library would otherwise get it twice, once more in the library's batch that it pulls in for
+# the rest.
+function(kelo_unity_target target shared)
+  kelo_unity_sources(${target} sources)
   get_target_property(binary_dir ${target} BINARY_DIR)
   set(batchable)
   set(others)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "[$]<")
-      list(APPEND others ${source})
+  foreach(path IN LISTS sources)
+    if(path MATCHES "[$]<")
+      list(APPEND others ${path})
       continue()
     endif()
-    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
     kelo_unity_batchable(${target} ${path} ok)
-    if(ok)
+    if(ok AND NOT path IN_LIST shared)
       list(APPEND batchable ${path})
     else()
-      list(APPEND others ${source})
+      list(APPEND others ${path})
     endif()
   endforeach()
   list(LENGTH batchable count)
@@ -107,9 +111,22 @@ function(kelo_unity_build)
     return()
   endif()
   kelo_compiled_targets(targets)
+  set(seen)
+  set(shared)
+  foreach(target IN LISTS targets)
+    kelo_unity_sources(${target} sources)
+    list(REMOVE_DUPLICATES sources)
+    foreach(path IN LISTS sources)
+      if(path IN_LIST seen)
+        list(APPEND shared ${path})
+      else()
+        list(APPEND seen ${path})
+      endif()
+    endforeach()
+  endforeach()
   foreach(target IN LISTS targets)
     if(NOT target IN_LIST KELO_UNITY_SKIP)
-      kelo_unity_target(${target})
+      kelo_unity_target(${target} "${shared}")
     endif()
   endforeach()
 endfunction()

@@ -27,7 +27,7 @@ ACE_CString systemErrorText(int error) {
     return ACE_CString(strerror_r(error, buffer, sizeof(buffer)));
 }
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString persistFileDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 // Opens an existing file, or creates it when there is none; created tells which.
 int openOrCreate(const char* name, int flags, bool& created) {
@@ -143,7 +143,7 @@ bool PersistFile::seekTo(uint64_t offset) {
     off_t current = ::lseek(fd_, 0, SEEK_CUR);
     if (current < 0)
         vor::throwError(persist_error::SEEK_FAILED, "", VOR_LOCATION,
-                        vor::ArgList{decimal(offset), name_, systemErrorText(errno)});
+                        vor::ArgList{persistFileDecimal(offset), name_, systemErrorText(errno)});
     const uint64_t at = static_cast<uint64_t>(current);
     if (at == offset) return false;
     const uint64_t moved = offset < at ? offset : offset - at;
@@ -153,7 +153,7 @@ bool PersistFile::seekTo(uint64_t offset) {
         result = ::lseek(fd_, static_cast<off_t>(moved), offset < at ? SEEK_SET : SEEK_CUR);
     if (result < 0)
         vor::throwError(persist_error::SEEK_FAILED, "", VOR_LOCATION,
-                        vor::ArgList{decimal(moved), name_, systemErrorText(errno)});
+                        vor::ArgList{persistFileDecimal(moved), name_, systemErrorText(errno)});
     return true;
 }
 
@@ -199,18 +199,18 @@ void PersistFile::read(uint64_t offset, uint32_t length, ACE_Message_Block*& blo
     const uint64_t at = position();
     if (start + length > size_)
         vor::throwError(persist_error::READ_PAST_END, "", VOR_LOCATION,
-                        vor::ArgList{decimal(size_), decimal(at), name_});
-    vor::throwError(persist_error::SHORT_READ, "", VOR_LOCATION, vor::ArgList{decimal(length), decimal(at), name_});
+                        vor::ArgList{persistFileDecimal(size_), persistFileDecimal(at), name_});
+    vor::throwError(persist_error::SHORT_READ, "", VOR_LOCATION, vor::ArgList{persistFileDecimal(length), persistFileDecimal(at), name_});
 }
 
 void PersistFile::write(uint64_t offset, uint32_t length, const ACE_Message_Block* chain) {
     const size_t total = chain ? chain->total_length() : 0;
     if (total < length)
         vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                        vor::ArgList{decimal(length), decimal(total)});
+                        vor::ArgList{persistFileDecimal(length), persistFileDecimal(total)});
     if (offset != CURRENT_POSITION) seekTo(offset);
     std::vector<iovec> pieces = piecesOf(chain, length);
     if (writeAll(fd_, pieces) != length)
         vor::throwError(persist_error::SHORT_WRITE, "", VOR_LOCATION,
-                        vor::ArgList{decimal(length), decimal(position()), name_});
+                        vor::ArgList{persistFileDecimal(length), persistFileDecimal(position()), name_});
 }

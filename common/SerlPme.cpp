@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serlPmeLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SerlPme");
     return instance;
 }
@@ -24,14 +24,14 @@ log4cxx::LoggerPtr logger() {
 // "<name> enter" and "<name> exit" at the lowest trace level.
 class Trace {
 public:
-    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(logger(), name_ << " enter"); }
-    ~Trace() { VOR_LOG_ALL(logger(), name_ << " exit"); }
+    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(serlPmeLogger(), name_ << " enter"); }
+    ~Trace() { VOR_LOG_ALL(serlPmeLogger(), name_ << " exit"); }
 
 private:
     const char* name_;
 };
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString serlPmeDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void SerlPme::init(const ACE_CString& name, int writeThrough, int position) {
     });
     // The caller learns of it when its reads and writes fail.
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (opened < 0 && error && logger()->isWarnEnabled()) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (opened < 0 && error && serlPmeLogger()->isWarnEnabled()) vor::logError(serlPmeLogger(), log4cxx::Level::getWarn(), *error);
 }
 
 void SerlPme::open() { file_.open(path_, writeThrough_); }
@@ -78,12 +78,12 @@ void SerlPme::seek(int64_t offset, int whence) {
 }
 
 void SerlPme::seekTo(int64_t position) {
-    VOR_LOG_ALL(logger(), "SerlPme::seek(offset) enter");
+    VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) enter");
     if (!file_.seekTo(static_cast<uint64_t>(position))) {
-        VOR_LOG_ALL(logger(), "SerlPme::seek(offset) exit - no seek required");
+        VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) exit - no seek required");
         return;
     }
-    VOR_LOG_ALL(logger(), "SerlPme::seek(offset) exit");
+    VOR_LOG_ALL(serlPmeLogger(), "SerlPme::seek(offset) exit");
 }
 
 int32_t SerlPme::read(int64_t offset, uint32_t size, ACE_Message_Block*& msg, const ACE_CString& allocatorKind) {
@@ -103,7 +103,7 @@ int32_t SerlPme::read(int64_t offset, uint32_t size, ACE_Message_Block*& msg, co
         const uint64_t fileSize = file_.sizeNow();
         if (at + size > fileSize)
             vor::throwError(persist_error::READ_PAST_END, "", VOR_LOCATION,
-                            vor::ArgList{decimal(fileSize), decimal(at), path_});
+                            vor::ArgList{serlPmeDecimal(fileSize), serlPmeDecimal(at), path_});
         file_.read(PersistFile::CURRENT_POSITION, size, msg, allocatorKind);
         return 0;
     });
@@ -116,9 +116,9 @@ int32_t SerlPme::write(int64_t offset, uint32_t size, const ACE_Message_Block* c
         const size_t total = chain ? chain->total_length() : 0;
         if (total < size)
             vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                            vor::ArgList{decimal(size), decimal(total)});
+                            vor::ArgList{serlPmeDecimal(size), serlPmeDecimal(total)});
         if (!file_.isOpen())
-            vor::throwError(persist_error::SHORT_WRITE, "", VOR_LOCATION, vor::ArgList{decimal(size), "0", path_});
+            vor::throwError(persist_error::SHORT_WRITE, "", VOR_LOCATION, vor::ArgList{serlPmeDecimal(size), "0", path_});
         if (offset != CURRENT_POSITION) seekTo(offset);
         file_.write(PersistFile::CURRENT_POSITION, size, chain);
         return 0;

@@ -5,7 +5,7 @@
 namespace {
 const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x8d00ea6a);
 
-ACE_CString text(const std::string& value) { return ACE_CString(value.c_str(), value.size()); }
+ACE_CString vorIntegerValidatorText(const std::string& value) { return ACE_CString(value.c_str(), value.size()); }
 }  // namespace
 
 int32_t VorIntegerValidator::validate(const void* value) {
@@ -14,9 +14,9 @@ int32_t VorIntegerValidator::validate(const void* value) {
         const int64_t number = *static_cast<const int64_t*>(value);
         if ((hasMinimum_ && number < minimum_) || (hasMaximum_ && number > maximum_))
             vor::throwError(OUT_OF_RANGE, "", VOR_LOCATION,
-                            vor::ArgList{text(std::to_string(number)), text(name_),
-                                         text(hasMinimum_ ? std::to_string(minimum_) : "negative infinity"),
-                                         text(hasMaximum_ ? std::to_string(maximum_) : "positive infinity")});
+                            vor::ArgList{vorIntegerValidatorText(std::to_string(number)), vorIntegerValidatorText(name_),
+                                         vorIntegerValidatorText(hasMinimum_ ? std::to_string(minimum_) : "negative infinity"),
+                                         vorIntegerValidatorText(hasMaximum_ ? std::to_string(maximum_) : "positive infinity")});
         return 0;
     });
 }

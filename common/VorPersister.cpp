@@ -29,7 +29,7 @@ constexpr int32_t NO_DATA_FILE = static_cast<int32_t>(0x8d00f623);
 // A record holds state, so its file is never readable by others.
 constexpr mode_t RECORD_FILE_MODE = 0600;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr vorPersisterLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.persist.VorPersister");
     return instance;
 }
@@ -97,15 +97,15 @@ int syncDirectory(const ACE_CString& directory) {
 }  // namespace
 
 VorPersister::VorPersister() : fileMode_(RECORD_FILE_MODE) {
-    LOG4CXX_DEBUG(logger(), "VorPersister::VorPersister enter");
-    LOG4CXX_DEBUG(logger(), "VorPersister::VorPersister exit");
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::VorPersister enter");
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::VorPersister exit");
 }
 
 VorPersister::~VorPersister() = default;
 
 int32_t VorPersister::init(const ACE_CString& name, const ACE_CString& directory, mode_t fileMode,
                            mode_t directoryMode) {
-    LOG4CXX_DEBUG(logger(), "VorPersister::init enter");
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::init enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         directory_ = directory;
         dataPath_ = directory + "/" + name;
@@ -113,13 +113,13 @@ int32_t VorPersister::init(const ACE_CString& name, const ACE_CString& directory
         fileMode_ = fileMode & RECORD_FILE_MODE;
         return VorDirectoryCreator::createDirectories(directory, directoryMode);
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
-    LOG4CXX_DEBUG(logger(), "VorPersister::init exit");
+    if (result < 0) vor::logLastError(vorPersisterLogger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::init exit");
     return result;
 }
 
 int32_t VorPersister::recover(ACE_Message_Block*& record) {
-    LOG4CXX_DEBUG(logger(), "VorPersister::recover enter");
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::recover enter");
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
     if (!guard.locked()) return 1;
     bool nothingRecorded = false;
@@ -158,16 +158,16 @@ int32_t VorPersister::recover(ACE_Message_Block*& record) {
         return 0;
     });
     // A first start has no data file yet; that is no reason to warn.
-    if (result < 0 && result != NO_DATA_FILE) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0 && result != NO_DATA_FILE) vor::logLastError(vorPersisterLogger(), log4cxx::Level::getWarn());
     if (nothingRecorded)
-        LOG4CXX_DEBUG(logger(), "VorPersister::recover exit - no recovery");
+        LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::recover exit - no recovery");
     else
-        LOG4CXX_DEBUG(logger(), "VorPersister::recover exit");
+        LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::recover exit");
     return result;
 }
 
 int32_t VorPersister::persist(const ACE_Message_Block* record) {
-    LOG4CXX_DEBUG(logger(), "VorPersister::persist enter");
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::persist enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         OpenFile file(::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, RECORD_FILE_MODE));
         if (file.fd() < 0)
@@ -194,7 +194,7 @@ int32_t VorPersister::persist(const ACE_Message_Block* record) {
                             vor::ArgList{temporaryPath_, dataPath_, systemErrorText()});
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
-    LOG4CXX_DEBUG(logger(), "VorPersister::persist exit");
+    if (result < 0) vor::logLastError(vorPersisterLogger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(vorPersisterLogger(), "VorPersister::persist exit");
     return result;
 }

@@ -11,7 +11,7 @@ const int32_t TOO_LONG = static_cast<int32_t>(0x8d00ea65);
 const int32_t NOT_ALLOWED = static_cast<int32_t>(0x8d00ea66);
 const int32_t FORBIDDEN_FIRST = static_cast<int32_t>(0x8d00ea68);
 
-ACE_CString text(const std::string& value) { return ACE_CString(value.c_str(), value.size()); }
+ACE_CString vorStringValidatorText(const std::string& value) { return ACE_CString(value.c_str(), value.size()); }
 
 std::string quoted(char c) { return std::string("'") + c + "'"; }
 }  // namespace
@@ -55,19 +55,19 @@ int32_t VorStringValidator::validate(const void* value) {
         const std::string length = std::to_string(given.size());
         if (hasMinLength_ && given.size() < minLength_)
             vor::throwError(TOO_SHORT, "", VOR_LOCATION,
-                            vor::ArgList{text(given), text(name_), text(std::to_string(minLength_)), text(length)});
+                            vor::ArgList{vorStringValidatorText(given), vorStringValidatorText(name_), vorStringValidatorText(std::to_string(minLength_)), vorStringValidatorText(length)});
         if (hasMaxLength_ && given.size() > maxLength_)
             vor::throwError(TOO_LONG, "", VOR_LOCATION,
-                            vor::ArgList{text(given), text(name_), text(std::to_string(maxLength_)), text(length)});
+                            vor::ArgList{vorStringValidatorText(given), vorStringValidatorText(name_), vorStringValidatorText(std::to_string(maxLength_)), vorStringValidatorText(length)});
         if (hasAllowed_)
             for (char c : given)
                 if (!isAllowed(static_cast<unsigned char>(c)))
                     vor::throwError(NOT_ALLOWED, "", VOR_LOCATION,
-                                    vor::ArgList{text(given), text(name_), text(classDescription_),
-                                                 text(extraDescription_)});
+                                    vor::ArgList{vorStringValidatorText(given), vorStringValidatorText(name_), vorStringValidatorText(classDescription_),
+                                                 vorStringValidatorText(extraDescription_)});
         if (hasForbidden_ && !given.empty() && forbidden_.find(given[0]) != std::string::npos)
             vor::throwError(FORBIDDEN_FIRST, "", VOR_LOCATION,
-                            vor::ArgList{text(given), text(name_), text(forbiddenDescription_)});
+                            vor::ArgList{vorStringValidatorText(given), vorStringValidatorText(name_), vorStringValidatorText(forbiddenDescription_)});
         return 0;
     });
 }

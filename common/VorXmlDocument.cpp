@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t XML_FAILED = static_cast<int32_t>(0xcd00ea61);
 constexpr XMLSize_t INITIAL_OUTPUT_CAPACITY = 1023;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr vorXmlDocumentLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("utils.VorXmlUtil");
     return instance;
 }
@@ -107,14 +107,14 @@ void VorXmlUtil::initialize() {
     try {
         xercesc::XMLPlatformUtils::Initialize();
     } catch (const xercesc::XMLException& e) {
-        LOG4CXX_ERROR(logger(), "Error during Xerces-c Initialization. Exception message:" << transcode(e.getMessage()));
+        LOG4CXX_ERROR(vorXmlDocumentLogger(), "Error during Xerces-c Initialization. Exception message:" << transcode(e.getMessage()));
     }
 }
 
 xercesc::DOMDocument* VorXmlUtil::parse(XercesDOMParser& parser, const xercesc::InputSource& source) {
     ACE_CString errorText;
     if (runParser(parser, source, errorText, "An error occurred during parsing ")) return parser.getDocument();
-    LOG4CXX_DEBUG(logger(), "VorXmlUtil::parse(): " << errorText);
+    LOG4CXX_DEBUG(vorXmlDocumentLogger(), "VorXmlUtil::parse(): " << errorText);
     return nullptr;
 }
 
@@ -123,7 +123,7 @@ void VorXmlUtil::copyXml(const xercesc::InputSource& source, xercesc::XMLFormatT
     XercesDOMParser parser;
     ACE_CString errorText;
     if (!parseReportingErrors(parser, source, schemaLocation, errorText)) {
-        LOG4CXX_ERROR(logger(), "VorXmlUtil::copyXml(): " << errorText);
+        LOG4CXX_ERROR(vorXmlDocumentLogger(), "VorXmlUtil::copyXml(): " << errorText);
         return;
     }
     if (xercesc::DOMDocument* document = parser.getDocument()) serialize(document, target);

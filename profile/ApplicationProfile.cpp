@@ -25,7 +25,7 @@ namespace {
 const char* const STORE_NAMES[] = {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData",
                                    "JournalingSessions", "JournalingTasks",   "JournalingSessionTagConfig"};
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr applicationProfileLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.ApplicationProfile");
     return instance;
 }
@@ -75,14 +75,14 @@ ApplicationProfile::~ApplicationProfile() {
 }
 
 int32_t ApplicationProfile::init(const ACE_Message_Block* profileText) {
-    LOG4CXX_DEBUG(logger(), "ApplicationProfile::init Entered");
+    LOG4CXX_DEBUG(applicationProfileLogger(), "ApplicationProfile::init Entered");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!profileText || !profileText->data_block() || profileText->size() == 0)
             vor::throwError(NO_PROFILE_TEXT, "", VOR_LOCATION);
         parse(profileTextOf(profileText));
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "ApplicationProfile::init Exiting with result " << result);
+    LOG4CXX_DEBUG(applicationProfileLogger(), "ApplicationProfile::init Exiting with result " << result);
     return result;
 }
 
@@ -98,11 +98,11 @@ void ApplicationProfile::parse(const ACE_CString& profileText) {
     try {
         parser.parse(*source);
     } catch (const xercesc::XMLException& e) {
-        LOG4CXX_DEBUG(logger(), "ApplicationProfile::parse " << VorXmlUtil::transcode(e.getMessage()).c_str());
+        LOG4CXX_DEBUG(applicationProfileLogger(), "ApplicationProfile::parse " << VorXmlUtil::transcode(e.getMessage()).c_str());
         vor::throwError(XML_ERROR, "", VOR_LOCATION);
     }
     if (reporter.hadErrors()) {
-        LOG4CXX_DEBUG(logger(), "ApplicationProfile::parse " << reporter.getMessage().c_str());
+        LOG4CXX_DEBUG(applicationProfileLogger(), "ApplicationProfile::parse " << reporter.getMessage().c_str());
         vor::throwError(XML_ERROR, "", VOR_LOCATION);
     }
     xercesc::DOMDocument* document = parser.getDocument();

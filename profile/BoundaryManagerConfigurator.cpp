@@ -16,7 +16,7 @@ namespace {
 
 const int32_t NO_BOUNDARY_MANAGER = profile_error::NO_BOUNDARY_MANAGER;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr boundaryManagerConfiguratorLogger() {
     static log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("servers.common.utils.BoundaryManagerConfigurator");
     return instance;
@@ -25,8 +25,8 @@ log4cxx::LoggerPtr logger() {
 // " ... Entered" and " ... Exiting" after the operation's name, at DEBUG.
 class OperationTrace {
 public:
-    explicit OperationTrace(const char* name) : name_(name) { LOG4CXX_DEBUG(logger(), name_ << " ... Entered"); }
-    ~OperationTrace() { LOG4CXX_DEBUG(logger(), name_ << " ... Exiting"); }
+    explicit OperationTrace(const char* name) : name_(name) { LOG4CXX_DEBUG(boundaryManagerConfiguratorLogger(), name_ << " ... Entered"); }
+    ~OperationTrace() { LOG4CXX_DEBUG(boundaryManagerConfiguratorLogger(), name_ << " ... Exiting"); }
 
 private:
     const char* name_;
@@ -136,7 +136,7 @@ void BoundaryManagerConfigurator::parseGlobalConfig(const xercesc::DOMNode* elem
 int32_t BoundaryManagerConfigurator::configure(IBoundaryManagerConfig* config) {
     OperationTrace trace("BoundaryManagerConfigurator::configure");
     if (!config) {
-        LOG4CXX_ERROR(logger(), "BoundaryManagerConfigurator::configure invalid pointer encountered "
+        LOG4CXX_ERROR(boundaryManagerConfiguratorLogger(), "BoundaryManagerConfigurator::configure invalid pointer encountered "
                                 "[BoundaryManagerConfigurator::configure.bmConfig]");
         vor::setLastError(new VorErrorInfo(NO_BOUNDARY_MANAGER, VOR_LOCATION, "", "", vor::ArgList()));
         return NO_BOUNDARY_MANAGER;
@@ -150,7 +150,7 @@ int32_t BoundaryManagerConfigurator::configure(IBoundaryManagerConfig* config) {
     if (result >= 0)
         vor::setLastError(earlier.release());
     else
-        vor::logLastError(logger(), log4cxx::Level::getWarn());
+        vor::logLastError(boundaryManagerConfiguratorLogger(), log4cxx::Level::getWarn());
     return result;
 }
 

@@ -22,7 +22,7 @@ const char* const MODE_NAMES[PagingConfiguration::MODES] = {"normal", "fast", "f
 const char* const OPERATION_NAMES[PagingConfiguration::OPERATIONS] = {"readPriority", "writePriority",
                                                                       "removePriority"};
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr pagingConfigurationLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.PagingConfiguration");
     return instance;
 }
@@ -44,7 +44,7 @@ void runLogged(const char* file, long line, Body body) {
     });
     if (result >= 0) return;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+    if (error) vor::logError(pagingConfigurationLogger(), log4cxx::Level::getError(), *error);
 }
 
 int32_t indexOf(const char* const names[], int32_t count, const ACE_CString& name) {

@@ -27,7 +27,7 @@ const int32_t JOURNALING_FAILED = 75038;
 const int32_t ENTRY_TOO_LONG = profile_error::JOURNAL_ENTRY_TOO_LONG;
 const int32_t ENTRY_INCOMPLETE = profile_error::JOURNAL_ENTRY_INCOMPLETE;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr sessionMetadataConfigLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.SessionMetadataConfig");
     return instance;
 }
@@ -125,7 +125,7 @@ int32_t SessionMetadataConfig::onRemoveJournal(ISwimLookupService* lookup, IJERe
         }
         delay = backoff_.failed();
     }
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::logLastError(sessionMetadataConfigLogger(), log4cxx::Level::getWarn());
     if (manager)
         retryLater(delay, [&](const Ref<IJournalable>& self) { return manager->requestDelete(self, false); });
     return result;
@@ -180,7 +180,7 @@ void SessionMetadataConfig::reportJournalFailure() {
     ACE_CString errorText = catalogueText(error.get());
     ACE_CString message = vor::formatMessage(JOURNALING_FAILED, sessionTag_, errorText);
     if (message.length() == 0) message = "ERROR";
-    LOG4CXX_WARN(logger(), message.c_str());
+    LOG4CXX_WARN(sessionMetadataConfigLogger(), message.c_str());
     vor::EventNotificationSingleton::instance()->triggerEventInterface(
         vor::EventInfo(JOURNALING_FAILED, sessionTag_, errorText));
     vor::setLastError(error.release());
@@ -191,6 +191,6 @@ void SessionMetadataConfig::retryLater(std::chrono::milliseconds delay, Queue qu
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     std::this_thread::sleep_for(delay);
     Ref<IJournalable> self(this);
-    if (queue(self) < 0) vor::logLastError(logger(), log4cxx::Level::getError());
+    if (queue(self) < 0) vor::logLastError(sessionMetadataConfigLogger(), log4cxx::Level::getError());
     vor::setLastError(error.release());
 }

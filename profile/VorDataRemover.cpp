@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr vorDataRemoverLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.VorDataRemover");
     return instance;
 }
@@ -55,7 +55,7 @@ bool removeFile(const ACE_CString& path) {
 }  // namespace
 
 int32_t VorDataRemover::removeData(const Ref<IApplicationProfile>& profile, bool& allRemoved) {
-    LOG4CXX_DEBUG(logger(), "VorDataRemover::removeData enter");
+    LOG4CXX_DEBUG(vorDataRemoverLogger(), "VorDataRemover::removeData enter");
     allRemoved = true;
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!profile) throw std::invalid_argument("VorDataRemover::removeData: no application profile");
@@ -68,20 +68,20 @@ int32_t VorDataRemover::removeData(const Ref<IApplicationProfile>& profile, bool
             const ACE_CString& directory = settings.getPath();
 
             if (!isDirectory(directory)) {
-                LOG4CXX_DEBUG(logger(), "VorDataRemover::removeData Trying to clean up " << kind
+                LOG4CXX_DEBUG(vorDataRemoverLogger(), "VorDataRemover::removeData Trying to clean up " << kind
                                             << " files, but directory " << directory << " does not exist");
                 allRemoved = false;
                 continue;
             }
             for (const ACE_CString& path : filesOfStem(directory, stem)) {
                 if (removeFile(path)) continue;
-                LOG4CXX_DEBUG(logger(), "VorDataRemover::removeData Failed to delete file : " << path);
+                LOG4CXX_DEBUG(vorDataRemoverLogger(), "VorDataRemover::removeData Failed to delete file : " << path);
                 allRemoved = false;
             }
         }
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
-    LOG4CXX_DEBUG(logger(), "VorDataRemover::removeData exit");
+    if (result < 0) vor::logLastError(vorDataRemoverLogger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(vorDataRemoverLogger(), "VorDataRemover::removeData exit");
     return result;
 }

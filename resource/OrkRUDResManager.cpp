@@ -22,11 +22,11 @@ namespace {
 
 using resmngr::raise;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerLogger() { return resmngr::managerLogger(); }
 
 // The end of the exit traces of registerConsumer and unregisterConsumer.
 void traceExit(const char* operation, const ACE_CString& consumerId, int32_t result) {
-    VOR_LOG_ALL(logger(), "Exit " << operation << " with parameters consumerId='" << consumerId << "' hr='" << result
+    VOR_LOG_ALL(orkRUDResManagerLogger(), "Exit " << operation << " with parameters consumerId='" << consumerId << "' hr='" << result
                                   << "' severity='" << (result < 0 ? 1 : 0) << "' code='" << (result & 0xFFFFFF)
                                   << "'.");
 }
@@ -63,9 +63,9 @@ void RUDResManager::init(const ACE_CString& clientName, bool refreshCredentials,
     VOR_ASSERT(clientName.length() != 0);
     if (clientName.length() == 0) raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, resmngr::emptyTextArguments("clientName", operation));
     m_clientName = clientName;
-    LOG4CXX_DEBUG(logger(), operation << " ResourceBalanceInterval=" << ResourceBalanceInterval << ".");
+    LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " ResourceBalanceInterval=" << ResourceBalanceInterval << ".");
     setCredential(resmngr::getEnvironment("ANK_SERVICE_CREDENTIAL"));
-    LOG4CXX_DEBUG(logger(), operation << " REFRESH_CREDENTIAL_INTERVAL=" << REFRESH_CREDENTIAL_INTERVAL << " seconds .");
+    LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " REFRESH_CREDENTIAL_INTERVAL=" << REFRESH_CREDENTIAL_INTERVAL << " seconds .");
     if (!refreshCredentials) return;
     if (keepAlive) {
         m_keepAliveConsumer = new (std::nothrow) DummyResConsumer();
@@ -79,7 +79,7 @@ int32_t RUDResManager::registerConsumer(Ref<IResourceConsumer> resConsumer, cons
                                         const ACE_CString& description, uint32_t scheduleInterval, int32_t value,
                                         bool useValue) {
     const char* operation = "RUDResManager::registerConsumer() : ";
-    VOR_LOG_ALL(logger(), "Enter RUDResManager::registerConsumer with parameters consumerId='"
+    VOR_LOG_ALL(orkRUDResManagerLogger(), "Enter RUDResManager::registerConsumer with parameters consumerId='"
                               << consumerId << "' description='" << description << "' scheduleInterval='"
                               << scheduleInterval << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
@@ -103,13 +103,13 @@ int32_t RUDResManager::registerConsumer(Ref<IResourceConsumer> resConsumer, cons
                 const int32_t error = resmngr::rudErrno();
                 const ACE_CString errorText = resmngr::rudErrorText(error);
                 if (error == resmngr::RUD_DAEMON_DOWN) {
-                    LOG4CXX_WARN(logger(), operation << " Consumer Id='" << consumerId
+                    LOG4CXX_WARN(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                                      << "' can not be registered. call_rud_register failed with ruderrno="
                                                      << error << ", the error message returned from RUD is: "
                                                      << errorText << "exiting now.");
                     resmngr::exitProcess();
                 }
-                LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId
+                LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                                   << "' can not be registered. call_rud_register failed with ruderrno="
                                                   << error << ", the error message returned from RUD is: " << errorText);
                 if (outcome == -1) raise(resmngr::RES_NO_HANDLE, VOR_LOCATION, vor::ArgList{consumerId});
@@ -119,7 +119,7 @@ int32_t RUDResManager::registerConsumer(Ref<IResourceConsumer> resConsumer, cons
                     raise(resmngr::RES_REGISTER_REFUSED, VOR_LOCATION,
                           vor::ArgList{m_clientName, consumerId, description, "", errorText});
                 }
-                LOG4CXX_WARN(logger(), m_clientName << " failed to logon to ANK. Please check if ANK is available and "
+                LOG4CXX_WARN(orkRUDResManagerLogger(), m_clientName << " failed to logon to ANK. Please check if ANK is available and "
                                                        "consumer is valid: consumer "
                                                     << consumerId << ", description (" << description
                                                     << "), reason : " << errorText << ". Exiting now.");
@@ -140,19 +140,19 @@ void RUDResManager::lowerHousekeepingInterval(uint32_t scheduleInterval) {
     const char* operation = "RUDResManager::registerConsumer() : ";
     std::lock_guard<std::mutex> guard(m_timerLock);
     if (scheduleInterval == 0 || (ResourceBalanceInterval != 0 && scheduleInterval >= ResourceBalanceInterval)) return;
-    LOG4CXX_DEBUG(logger(), operation << " Change ResourceBalanceInterval from '" << ResourceBalanceInterval
+    LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Change ResourceBalanceInterval from '" << ResourceBalanceInterval
                                       << "' to '" << scheduleInterval << "'.");
     if (m_houseKeepingTimerId >= 0) cancelTimer(m_houseKeepingTimerId);
     ResourceBalanceInterval = scheduleInterval;
     m_houseKeepingTimerId = scheduleTimer(&RUDResManager::houseKeeping, scheduleInterval);
     if (m_houseKeepingTimerId < 0)
-        LOG4CXX_DEBUG(logger(), operation << " Failed to register housekeeping method to periodic manager with id -"
+        LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Failed to register housekeeping method to periodic manager with id -"
                                           << m_houseKeepingTimerId);
 }
 
 int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
     const char* operation = "RUDResManager::unregisterConsumer";
-    VOR_LOG_ALL(logger(), "Enter " << operation << " with parameters consumerId='" << consumerId << "'.");
+    VOR_LOG_ALL(orkRUDResManagerLogger(), "Enter " << operation << " with parameters consumerId='" << consumerId << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(consumerId.length() != 0);
         if (consumerId.length() == 0)
@@ -166,27 +166,27 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
             if (found) consumer = entry->second;
         }
         if (!found) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId
+            LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                               << "' is not registered. Can not find it in a m_rudConsumerMap. ");
             const vor::ArgList arguments{consumerId, operation, consumerId};
-            resmngr::logMessage(logger(), log4cxx::Level::getDebug(), resmngr::MSG_CONSUMER_UNKNOWN, arguments);
+            resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getDebug(), resmngr::MSG_CONSUMER_UNKNOWN, arguments);
             raise(resmngr::RES_CONSUMER_UNKNOWN, VOR_LOCATION, arguments);
         }
         if (!consumer) raise(resmngr::RES_NO_CONSUMER_OBJECT, VOR_LOCATION, vor::ArgList{"RUDConsumerPtr", operation});
         if (call_rud_unregister(consumer) != 0) {
             const int32_t error = resmngr::rudErrno();
             const ACE_CString errorText = resmngr::rudErrorText(error);
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId
+            LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                               << "' can not be unregistered. call_rud_register failed with ruderrno="
                                               << error << ", the error message returned from RUD is: " << errorText);
             const vor::ArgList arguments{consumerId, errorText};
-            resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_UNREGISTER_FAILED, arguments);
+            resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getWarn(), resmngr::MSG_UNREGISTER_FAILED, arguments);
             raise(resmngr::RES_UNREGISTER_FAILED, VOR_LOCATION, arguments);
         }
         std::unique_lock<std::shared_mutex> guard(m_lock);
         auto entry = m_rudConsumerMap.find(consumerId);
         if (entry == m_rudConsumerMap.end()) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId
+            LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                               << "' can not be removed from m_rudConsumerMap. Can not find the "
                                                  "consumer in a resource m_rudConsumerMap.");
             return 0;
@@ -202,7 +202,7 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
 rud_handle* RUDResManager::findRudHandle(const ACE_CString& consumerId) {
     auto entry = m_rudConsumerMap.find(consumerId);
     if (entry == m_rudConsumerMap.end()) {
-        LOG4CXX_DEBUG(logger(), "RUDResManager::getRudHandle() : " << "Consumer Id='" << consumerId
+        LOG4CXX_DEBUG(orkRUDResManagerLogger(), "RUDResManager::getRudHandle() : " << "Consumer Id='" << consumerId
                                                                    << "' is not in the map m_rudConsumerMap. Can not "
                                                                       "find the RUD handle. Exit from function.");
         return nullptr;
@@ -245,7 +245,7 @@ int32_t RUDResManager::getResConsumer(const ACE_CString& consumerId, Ref<RUDCons
         std::shared_lock<std::shared_mutex> guard(m_lock);
         auto entry = m_rudConsumerMap.find(consumerId);
         if (entry == m_rudConsumerMap.end()) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId << "' is not found in a m_rudConsumerMap.");
+            LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId << "' is not found in a m_rudConsumerMap.");
             raise(resmngr::RES_CONSUMER_UNKNOWN, VOR_LOCATION, vor::ArgList{consumerId, operation, consumerId});
         }
         consumerState = entry->second;
@@ -261,7 +261,7 @@ int32_t RUDResManager::notifyAboutShutdown(bool& ready) {
 int32_t RUDResManager::shutdownRollBack() { return 0; }
 
 void RUDResManager::cleanup() {
-    VOR_LOG_ALL(logger(), "Enter RUDResManager::cleanup");
+    VOR_LOG_ALL(orkRUDResManagerLogger(), "Enter RUDResManager::cleanup");
     vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         std::vector<ACE_CString> ids;
         {
@@ -295,7 +295,7 @@ void RUDResManager::cleanup() {
     // Outside the timer lock: a refresh pass waiting for it would keep the
     // timer thread from ending.
     if (registered) stopTimers();
-    VOR_LOG_ALL(logger(), "Exit RUDResManager::cleanup");
+    VOR_LOG_ALL(orkRUDResManagerLogger(), "Exit RUDResManager::cleanup");
 }
 
 const char* RUDResManager::hostStateName(int32_t state) {
@@ -305,20 +305,20 @@ const char* RUDResManager::hostStateName(int32_t state) {
 
 int RUDResManager::connectionLost(char* clientName) {
     if (clientName)
-        resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_CONNECTION_LOST, vor::ArgList{clientName});
+        resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getWarn(), resmngr::MSG_CONNECTION_LOST, vor::ArgList{clientName});
     return 0;
 }
 
 int RUDResManager::connectionOk(char* clientName) {
     if (clientName)
-        resmngr::logMessage(logger(), log4cxx::Level::getInfo(), resmngr::MSG_CONNECTION_OK, vor::ArgList{clientName});
+        resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getInfo(), resmngr::MSG_CONNECTION_OK, vor::ArgList{clientName});
     instance()->checkAllocations();
     return 0;
 }
 
 // The process ends here, so it says why even without a client name.
 int RUDResManager::connectionFailed(char* clientName, int number) {
-    resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_CONNECTION_FAILED,
+    resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getWarn(), resmngr::MSG_CONNECTION_FAILED,
                         vor::ArgList{clientName ? clientName : "", toString(number)});
     resmngr::exitProcess();
 }

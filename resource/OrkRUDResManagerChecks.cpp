@@ -20,7 +20,7 @@ namespace {
 using resmngr::raise;
 using resmngr::shown;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerChecksLogger() { return resmngr::managerLogger(); }
 
 ACE_CString lastRudErrorText() { return resmngr::rudErrorText(resmngr::rudErrno()); }
 
@@ -80,7 +80,7 @@ bool roleAllows(int32_t level, const ACE_CString& roleConsumer, const ACE_CStrin
 int32_t RUDResManager::checkUserRole(const ACE_CString& userName, const ACE_CString& consumerId, int requiredLevel,
                                      const ACE_CString& owner) {
     const char* operation = "RUDResManager::checkUserRole() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "Consumer Id='" << consumerId << "'." << "userName='" << userName
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation << "Consumer Id='" << consumerId << "'." << "userName='" << userName
                                    << "'.");
     const int32_t result = withOwnHandle(
         [&](rud_handle* handle) -> int32_t {
@@ -95,8 +95,8 @@ int32_t RUDResManager::checkUserRole(const ACE_CString& userName, const ACE_CStr
         },
         [&](const ACE_CString& errorText) { raiseRoleQueryOpen(userName, errorText); });
     if (result == 0) return 0;
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
-    VOR_LOG_ALL(logger(), "Exit " << operation << "Consumer Id='" << consumerId << "'." << "userName='" << userName
+    vor::logLastError(orkRUDResManagerChecksLogger(), log4cxx::Level::getWarn());
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit " << operation << "Consumer Id='" << consumerId << "'." << "userName='" << userName
                                   << "'.");
     return result;
 }
@@ -104,7 +104,7 @@ int32_t RUDResManager::checkUserRole(const ACE_CString& userName, const ACE_CStr
 int32_t RUDResManager::checkUserRole(std::vector<ACE_CString>& consumers, const ACE_CString& userName,
                                      int highestLevel) {
     const char* operation = "RUDResManager::checkUserRole() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "userName='" << userName << "'.");
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation << "userName='" << userName << "'.");
     const int32_t result = withOwnHandle(
         [&](rud_handle* handle) -> int32_t {
             Roles roles(handle, userName);
@@ -115,14 +115,14 @@ int32_t RUDResManager::checkUserRole(std::vector<ACE_CString>& consumers, const 
         },
         [&](const ACE_CString& errorText) { raiseRoleQueryOpen(userName, errorText); });
     if (result == 0) return 0;
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
-    VOR_LOG_ALL(logger(), "Exit " << operation << "userName='" << userName << "'.");
+    vor::logLastError(orkRUDResManagerChecksLogger(), log4cxx::Level::getWarn());
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit " << operation << "userName='" << userName << "'.");
     return result;
 }
 
 int32_t RUDResManager::checkConsumer(const ACE_CString& consumer, const ACE_CString& resourceGroup) {
     const char* operation = "RUDResManager::checkConsumer() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "consumer='" << consumer << "'." << " resource group = "
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation << "consumer='" << consumer << "'." << " resource group = "
                                    << resourceGroup);
     auto refused = [&](const ACE_CString& errorText) {
         raise(resmngr::RES_CONSUMER_REFUSED, VOR_LOCATION, vor::ArgList{consumer, resourceGroup, errorText});
@@ -134,13 +134,13 @@ int32_t RUDResManager::checkConsumer(const ACE_CString& consumer, const ACE_CStr
             return 0;
         },
         refused);
-    VOR_LOG_ALL(logger(), "Exit " << operation << "consumer='" << consumer << "'.");
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit " << operation << "consumer='" << consumer << "'.");
     return result;
 }
 
 int32_t RUDResManager::checkResReq(const ACE_CString& resReq) {
     const char* operation = "RUDResManager::checkResReq() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "res req='" << resReq);
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation << "res req='" << resReq);
     if (resReq.length() == 0 || resReq == "any") return 0;
     auto refused = [&](const ACE_CString& errorText) {
         raise(resmngr::RES_REQUIREMENT_REFUSED, VOR_LOCATION, vor::ArgList{resReq, errorText});
@@ -151,13 +151,13 @@ int32_t RUDResManager::checkResReq(const ACE_CString& resReq) {
             return 0;
         },
         refused);
-    VOR_LOG_ALL(logger(), "Exit " << operation << "res req='" << resReq);
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit " << operation << "res req='" << resReq);
     return result;
 }
 
 int32_t RUDResManager::getHostGroupInfo(const ACE_CString& hostGroup, std::vector<ACE_CString>& hosts) {
     const char* operation = "RUDResManager::getHostGroupInfo";
-    VOR_LOG_ALL(logger(), "Enter " << operation);
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation);
     const int32_t result = withOwnHandle(
         [&](rud_handle* handle) -> int32_t {
             char* groups[] = {const_cast<char*>(hostGroup.c_str()), nullptr};
@@ -178,13 +178,13 @@ int32_t RUDResManager::getHostGroupInfo(const ACE_CString& hostGroup, std::vecto
         [&](const ACE_CString& errorText) {
             raise(resmngr::RES_REQUIREMENT_REFUSED, VOR_LOCATION, vor::ArgList{hostGroup, errorText});
         });
-    VOR_LOG_ALL(logger(), "Exit " << operation);
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit " << operation);
     return result;
 }
 
 int32_t RUDResManager::registerURL(const std::vector<ACE_CString>& clientNames, const std::vector<ACE_CString>& urls) {
     const char* operation = "RUDResManager::registerURL() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation);
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Enter " << operation);
     const int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         for (size_t i = 0; i < clientNames.size() && i < urls.size(); ++i) {
             rud_allocreply_list allocReplyList = {};
@@ -204,7 +204,7 @@ int32_t RUDResManager::registerURL(const std::vector<ACE_CString>& clientNames, 
             const ACE_CString errorText = resmngr::rudErrorText(error);
             // A refused registration keeps nothing open.
             if (handle) call_rud_close(handle);
-            LOG4CXX_DEBUG(logger(), operation << "clientName='" << clientNames[i]
+            LOG4CXX_DEBUG(orkRUDResManagerChecksLogger(), operation << "clientName='" << clientNames[i]
                                               << "' is not registered. call_rud_register failed with ruderrno="
                                               << error << ", the error message returned from RUD is: " << errorText);
             raise(resmngr::RES_REGISTER_REFUSED, VOR_LOCATION,
@@ -212,7 +212,7 @@ int32_t RUDResManager::registerURL(const std::vector<ACE_CString>& clientNames, 
         }
         return 0;
     });
-    VOR_LOG_ALL(logger(), "Exit hr='" << result << "' severity='" << (result < 0 ? 1 : 0) << "' code='"
+    VOR_LOG_ALL(orkRUDResManagerChecksLogger(), "Exit hr='" << result << "' severity='" << (result < 0 ? 1 : 0) << "' code='"
                                       << (result & 0xFFFFFF) << "'.");
     return result;
 }

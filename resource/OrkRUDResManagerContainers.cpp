@@ -14,7 +14,7 @@ namespace {
 
 using resmngr::raise;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerContainersLogger() { return resmngr::managerLogger(); }
 
 vor::ArgList nullResource(const char* operation) { return resmngr::nullObjectArguments("xrmRes", operation); }
 
@@ -38,7 +38,7 @@ ACE_CString environmentText(const std::vector<ACE_CString>& environment) {
 int32_t RUDResManager::provisionAs(const ACE_CString& rudCmd, const std::vector<ACE_CString>& environment,
                                    const ACE_CString& runAs, const ACE_CString& workDir, Ref<IXrmRes> xrmRes) {
     const char* operation = "RUDResManager::provisionAs";
-    VOR_LOG_ALL(logger(), "Enter " << operation);
+    VOR_LOG_ALL(orkRUDResManagerContainersLogger(), "Enter " << operation);
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(xrmRes != 0);
         if (!xrmRes) raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, nullResource(operation));
@@ -47,12 +47,12 @@ int32_t RUDResManager::provisionAs(const ACE_CString& rudCmd, const std::vector<
             raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION,
                   resmngr::emptyTextArguments("rudCmd", operation));
         const ACE_CString host = xrmRes->getName();
-        LOG4CXX_DEBUG(logger(), "In " << operation << "  Cmd='" << rudCmd << "' runAs='" << runAs << "' workDir='"
+        LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), "In " << operation << "  Cmd='" << rudCmd << "' runAs='" << runAs << "' workDir='"
                                       << workDir << "' on host= '" << host << "'");
         const ACE_CString consumerId = xrmRes->getConsumerId();
         rud_handle* handle = getRudHandle(consumerId);
         if (!handle) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
+            LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
             raise(resmngr::RES_CONSUMER_UNKNOWN, VOR_LOCATION, vor::ArgList{consumerId, operation, consumerId});
         }
         if (startContainer(handle, rudCmd, environment, runAs, workDir, xrmRes) == 0) return 0;
@@ -61,10 +61,10 @@ int32_t RUDResManager::provisionAs(const ACE_CString& rudCmd, const std::vector<
         const int32_t code = hostNotUsable ? resmngr::RES_HOST_NOT_USABLE : resmngr::RES_CONTAINER_NOT_STARTED;
         const vor::ArgList arguments{resmngr::rudErrorText(error), consumerId, rudCmd, workDir,
                                      environmentText(environment), host};
-        LOG4CXX_DEBUG(logger(), resmngr::catalogueText(vor::messageId(code), arguments));
+        LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), resmngr::catalogueText(vor::messageId(code), arguments));
         raise(code, VOR_LOCATION, arguments);
     });
-    VOR_LOG_ALL(logger(), "Exit " << operation << ", with parameters rudCmd='" << rudCmd << "', runAs='" << runAs << "'");
+    VOR_LOG_ALL(orkRUDResManagerContainersLogger(), "Exit " << operation << ", with parameters rudCmd='" << rudCmd << "', runAs='" << runAs << "'");
     return result;
 }
 
@@ -78,27 +78,27 @@ int32_t RUDResManager::signalContainer(Ref<IXrmRes> xrmRes, int32_t signal) {
         VOR_ASSERT(xrmRes != 0);
         if (!xrmRes) raise(resmngr::RES_INVALID_ARGUMENT, VOR_LOCATION, nullResource(operation));
         const ACE_CString host = xrmRes->getName();
-        LOG4CXX_DEBUG(logger(), "Enter " << operation << " with Host Name = '" << host << "', signal='" << signal
+        LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), "Enter " << operation << " with Host Name = '" << host << "', signal='" << signal
                                          << "'.");
         const ACE_CString consumerId = xrmRes->getConsumerId();
         rud_handle* handle = getRudHandle(consumerId);
         if (!handle) {
-            LOG4CXX_WARN(logger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
+            LOG4CXX_WARN(orkRUDResManagerContainersLogger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
             raise(resmngr::RES_CONSUMER_UNKNOWN, VOR_LOCATION, vor::ArgList{consumerId, operation, consumerId});
         }
         if (call_rud_signalContainer(handle, xrmRes, signal) != 0) {
             const int32_t error = resmngr::rudErrno();
             const ACE_CString errorText = resmngr::rudErrorText(error);
-            LOG4CXX_DEBUG(logger(), operation << " Host Name='" << host
+            LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), operation << " Host Name='" << host
                                               << "' call_rud_signalContainer failed with ruderrno=" << error
                                               << ", the error message returned from RUD is: " << errorText);
             raise(resmngr::RES_SIGNAL_FAILED, VOR_LOCATION, vor::ArgList{host, errorText});
         }
-        LOG4CXX_INFO(logger(), operation << " Signal container <" << xrmRes->getContainerId() << "> with signum <"
+        LOG4CXX_INFO(orkRUDResManagerContainersLogger(), operation << " Signal container <" << xrmRes->getContainerId() << "> with signum <"
                                          << signal << ">");
         return 0;
     });
-    VOR_LOG_ALL(logger(), "Exit " << operation << ", with parameters signal='" << signal << "'.");
+    VOR_LOG_ALL(orkRUDResManagerContainersLogger(), "Exit " << operation << ", with parameters signal='" << signal << "'.");
     return result;
 }
 
@@ -109,7 +109,7 @@ int32_t RUDResManager::containerEnded(const Ref<IXrmRes>& xrmRes, int32_t& exitS
         int32_t ended = 0;
         if (!handle) return -1;
         if (call_rud_containerState(handle, xrmRes, ended, exitStatus) != 0) {
-            LOG4CXX_DEBUG(logger(), "RUDResManager::containerEnded() : the state of container <"
+            LOG4CXX_DEBUG(orkRUDResManagerContainersLogger(), "RUDResManager::containerEnded() : the state of container <"
                                         << xrmRes->getContainerId() << "> is not known: "
                                         << resmngr::rudErrorText(resmngr::rudErrno()));
             return -1;

@@ -14,7 +14,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerCredentialLogger() { return resmngr::managerLogger(); }
 }  // namespace
 
 ACE_CString RUDResManager::credential() {
@@ -45,7 +45,7 @@ int32_t RUDResManager::refreshCredentialHeld(const ACE_CString& consumerId, ACE_
         if (rud_refreshcredential(handle, &renewed) != 0) {
             const int32_t error = resmngr::rudErrno();
             const ACE_CString errorText = resmngr::rudErrorText(error);
-            LOG4CXX_DEBUG(logger(), operation << " consumer ='" << consumerId
+            LOG4CXX_DEBUG(orkRUDResManagerCredentialLogger(), operation << " consumer ='" << consumerId
                                               << "' call rud_refreshcredential failed with ruderrno=" << error
                                               << ", the error message returned from RUD is: " << errorText);
             vor::throwError(resmngr::RES_REFRESH_FAILED, ACE_CString(), VOR_LOCATION,
@@ -68,7 +68,7 @@ void RUDResManager::renewCredentials(bool firstOnly) {
     ACE_CString renewed = credential();
     for (const auto& entry : m_rudConsumerMap) {
         refreshCredentialHeld(entry.first, renewed);
-        LOG4CXX_DEBUG(logger(), "RUDResManager::refreshCredentials consumer ='" << entry.first
+        LOG4CXX_DEBUG(orkRUDResManagerCredentialLogger(), "RUDResManager::refreshCredentials consumer ='" << entry.first
                                                                               << "' credential renewed.");
         if (firstOnly) break;
     }
@@ -80,7 +80,7 @@ ACE_CString RUDResManager::getCredential() {
         std::shared_lock<std::shared_mutex> guard(m_lock);
         renewCredentials(true);
     }
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::logLastError(orkRUDResManagerCredentialLogger(), log4cxx::Level::getWarn());
     return credential();
 }
 
@@ -110,10 +110,10 @@ void RUDResManager::refreshCredentials() {
         rud_handle* handle = nullptr;
         raised = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
             if (call_rud_open(handle) != 0) {
-                LOG4CXX_WARN(logger(), operation << ": Can not open commuication handle to ANK when refreshing "
+                LOG4CXX_WARN(orkRUDResManagerCredentialLogger(), operation << ": Can not open commuication handle to ANK when refreshing "
                                                     "credentilals(call rud_open failed).");
             } else if (call_rud_logon(handle) != 0) {
-                LOG4CXX_WARN(logger(), operation << ": Can not logon to ANK when refreshing credentilals(call "
+                LOG4CXX_WARN(orkRUDResManagerCredentialLogger(), operation << ": Can not logon to ANK when refreshing credentilals(call "
                                                     "rud_logon failed).");
             } else {
                 setRefreshRetrying(false);
@@ -128,6 +128,6 @@ void RUDResManager::refreshCredentials() {
     }
     if (raised == 0) return;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(orkRUDResManagerCredentialLogger(), log4cxx::Level::getWarn(), *error);
     resmngr::exitProcess();
 }

@@ -21,7 +21,7 @@ namespace {
 using resmngr::raise;
 using resmngr::shown;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerEventsLogger() { return resmngr::managerLogger(); }
 
 const char* containerStateName(int32_t state) {
     static const char* const names[] = {"CONTAINER_NULL",   "CONTAINER_START",   "CONTAINER_RUN",   "CONTAINER_SUSPEND",
@@ -30,7 +30,7 @@ const char* containerStateName(int32_t state) {
 }
 
 int missingRecord(const char* recordType) {
-    resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_RECORD_MISSING, vor::ArgList{recordType});
+    resmngr::logMessage(orkRUDResManagerEventsLogger(), log4cxx::Level::getError(), resmngr::MSG_RECORD_MISSING, vor::ArgList{recordType});
     return -1;
 }
 
@@ -38,7 +38,7 @@ int missingRecord(const char* recordType) {
 
 int RUDResManager::addResource(rud_allocreply* reply) {
     const char* operation = "RUDResManager::addResource() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation);
+    VOR_LOG_ALL(orkRUDResManagerEventsLogger(), "Enter " << operation);
     const rud_allocreply* rudReplay = reply;
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(rudReplay != 0);
@@ -48,24 +48,24 @@ int RUDResManager::addResource(rud_allocreply* reply) {
         Ref<RUDConsumer> conPtr;
         instance()->getResConsumer(consumerId, conPtr);
         if (!conPtr) raise(resmngr::RES_NO_CONSUMER_OBJECT, VOR_LOCATION, vor::ArgList{"RUDConsumerPtr", operation});
-        LOG4CXX_DEBUG(logger(), "In " << operation << " RUD replys with consumerId='" << consumerId
+        LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), "In " << operation << " RUD replys with consumerId='" << consumerId
                                       << "', number of host='" << reply->nhosts << "'");
         for (int32_t host = 0; reply->hosts && host < reply->nhosts; ++host) {
             const rud_host_slots& slots = reply->hosts[host];
-            LOG4CXX_DEBUG(logger(), "In " << operation << " host '" << shown(slots.host)
+            LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), "In " << operation << " host '" << shown(slots.host)
                                           << "' with number of slots ='" << slots.slots << "'");
             for (int32_t slot = 0; slot < slots.slots; ++slot) {
                 Ref<IXrmRes> resource;
                 createXrmResource(resource, host, reply);
-                LOG4CXX_DEBUG(logger(), "In " << operation << " hostType =" << resource->getOsType());
+                LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), "In " << operation << " hostType =" << resource->getOsType());
                 Ref<IResourceConsumer> consumer = conPtr->getResConsumer();
                 // One slot the consumer could not take does not keep the others from it.
-                if (consumer && consumer->onResource(resource) < 0) resmngr::logAndDropLastError(logger());
+                if (consumer && consumer->onResource(resource) < 0) resmngr::logAndDropLastError(orkRUDResManagerEventsLogger());
             }
         }
         return 0;
     });
-    VOR_LOG_ALL(logger(), "Exit " << operation << " hr='" << result << "'.");
+    VOR_LOG_ALL(orkRUDResManagerEventsLogger(), "Exit " << operation << " hr='" << result << "'.");
     return result;
 }
 
@@ -77,7 +77,7 @@ int RUDResManager::reclaimForce(rud_allocreclaim* reclaim) {
             const rud_reclaim_entry& entry = reclaim->entries[index];
             for (int32_t host = 0; entry.hosts && host < entry.nhosts; ++host) {
                 const rud_host_slots& slots = entry.hosts[host];
-                VOR_LOG_ALL(logger(), operation << "  host[" << host << "] hostname ='" << shown(slots.host)
+                VOR_LOG_ALL(orkRUDResManagerEventsLogger(), operation << "  host[" << host << "] hostname ='" << shown(slots.host)
                                                 << "' # of slots ='" << slots.slots
                                                 << " allocID =" << shown(entry.allocId) << "' reclaimTimeout='"
                                                 << reclaim->timeout << "'");
@@ -98,10 +98,10 @@ int RUDResManager::hostStateChange(rud_hoststatechange_t* change) {
                << "' allocId ='" << shown(change->allocId) << "' newState='" << hostStateName(change->state)
                << "' clientName='" << shown(change->clientName) << "'";
         if (change->state != 1) {
-            LOG4CXX_DEBUG(logger(), "Enter " << operation << "  hostname ='" << fields.str());
+            LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), "Enter " << operation << "  hostname ='" << fields.str());
             return 0;
         }
-        LOG4CXX_DEBUG(logger(), operation << "  host state is changed. hostname ='" << fields.str());
+        LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), operation << "  host state is changed. hostname ='" << fields.str());
         return instance()->OnReclaimResource(shown(change->consumer), shown(change->host), change->slots, 0, true, 1);
     });
 }
@@ -112,11 +112,11 @@ int RUDResManager::containerStateChg(rud_containerstatechg_t* change) {
     return vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         if (change->state == RUD_CONTAINER_FINISH && change->exitReason != 0) {
             const char* reason = rud_strexitreason(change->exitReason);
-            resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_CONTAINER_ENDED,
+            resmngr::logMessage(orkRUDResManagerEventsLogger(), log4cxx::Level::getError(), resmngr::MSG_CONTAINER_ENDED,
                                 vor::ArgList{shown(change->containerId), shown(reason), toString(change->exitStatus)});
             return 0;
         }
-        LOG4CXX_DEBUG(logger(), "Enter " << operation << "  containerID ='" << shown(change->containerId)
+        LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), "Enter " << operation << "  containerID ='" << shown(change->containerId)
                                          << "' allocId ='" << shown(change->allocId) << "' newState='"
                                          << containerStateName(change->state) << "' clientName='"
                                          << shown(change->clientName) << "'");
@@ -143,7 +143,7 @@ int32_t RUDResManager::OnReclaimResource(const ACE_CString& consumerId, const AC
         Ref<RUDConsumer> conPtr;
         if (getResConsumer(consumerId, conPtr) != 0 || !conPtr) {
             delete vor::takeLastError();
-            LOG4CXX_DEBUG(logger(), operation << "can not get conPtr for consumer " << consumerId);
+            LOG4CXX_DEBUG(orkRUDResManagerEventsLogger(), operation << "can not get conPtr for consumer " << consumerId);
             return 0;
         }
         Ref<IResourceConsumer> consumer = conPtr->getResConsumer();
@@ -151,10 +151,10 @@ int32_t RUDResManager::OnReclaimResource(const ACE_CString& consumerId, const AC
         // A count the library got wrong (negative) reclaims nothing.
         const std::vector<ACE_CString> hosts(static_cast<size_t>(std::max(slots, 0)), hostName);
         if (keepRunning)
-            resmngr::logMessage(logger(), log4cxx::Level::getInfo(), resmngr::MSG_RECLAIM_KEEP_RUNNING,
+            resmngr::logMessage(orkRUDResManagerEventsLogger(), log4cxx::Level::getInfo(), resmngr::MSG_RECLAIM_KEEP_RUNNING,
                                 vor::ArgList{hostName, toString(slots), consumerId});
         else
-            resmngr::logMessage(logger(), log4cxx::Level::getInfo(), resmngr::MSG_RECLAIM,
+            resmngr::logMessage(orkRUDResManagerEventsLogger(), log4cxx::Level::getInfo(), resmngr::MSG_RECLAIM,
                                 vor::ArgList{hostName, toString(slots), consumerId, toString(gracePeriod)});
         consumer->onReclaimResource(hosts, gracePeriod, keepRunning, releaseOnReclam);
         return 0;

@@ -17,7 +17,7 @@ namespace {
 
 using resmngr::raise;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerHousekeepingLogger() { return resmngr::managerLogger(); }
 
 const char* const RELEASE_SCOPE = "RUDResManager::rudReleaseInHouseKeeping";
 
@@ -34,7 +34,7 @@ bool hostGivenUp(int32_t error) {
 
 void RUDResManager::houseKeeping() {
     const char* operation = "RUDResManager::houseKeeping";
-    VOR_LOG_ALL(logger(), "Enter " << operation);
+    VOR_LOG_ALL(orkRUDResManagerHousekeepingLogger(), "Enter " << operation);
     {
         std::shared_lock<std::shared_mutex> guard(m_lock);
         RUDConsumer::HostMap hostMap;
@@ -65,14 +65,14 @@ void RUDResManager::houseKeeping() {
             const int32_t count = conPtr->takeReallocReq();
             if (count == 0 && released) continue;
             if (modifyInHouseKeeping(handle, allocId, static_cast<uint32_t>(count)) != 0) {
-                LOG4CXX_DEBUG(logger(), operation << " reallocation failed due to RUDE_RUDKD_DOWN, retry it later, "
+                LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), operation << " reallocation failed due to RUDE_RUDKD_DOWN, retry it later, "
                                                      "allocId='"
                                                   << allocId << "' maxRes='" << count << "'.");
                 conPtr->setHasReallocReq(true);
             }
         }
     }
-    VOR_LOG_ALL(logger(), "Exit " << operation);
+    VOR_LOG_ALL(orkRUDResManagerHousekeepingLogger(), "Exit " << operation);
 }
 
 int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE_CString& allocId,
@@ -80,10 +80,10 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
                                                 int32_t releaseKind) {
     if (hostMap.empty()) return 0;
     return vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
-        VOR_LOG_ALL(logger(), RELEASE_SCOPE << " Enter release hosts (" << hostMap.size() << ")");
-        LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << ": allocation ID '" << allocId << "'");
+        VOR_LOG_ALL(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << " Enter release hosts (" << hostMap.size() << ")");
+        LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << ": allocation ID '" << allocId << "'");
         for (const auto& host : hostMap)
-            LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << " releasing '" << host.second << "' from hosts '" << host.first
+            LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << " releasing '" << host.second << "' from hosts '" << host.first
                                                   << " hostname ='" << host.first << " slots='" << host.second << "'");
         const ACE_CString kindText = toString(releaseKind);
 
@@ -92,11 +92,11 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
             return 0;
         }
         int32_t error = resmngr::rudErrno();
-        resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_RELEASE_FAILED,
+        resmngr::logMessage(orkRUDResManagerHousekeepingLogger(), log4cxx::Level::getWarn(), resmngr::MSG_RELEASE_FAILED,
                             vor::ArgList{allocId, kindText, resmngr::rudErrorText(error)});
         if (error == resmngr::RUD_DAEMON_DOWN) return 1;
         if (error == resmngr::RUD_ALLOCATION_UNUSABLE) {
-            LOG4CXX_DEBUG(logger(),
+            LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(),
                           RELEASE_SCOPE << ": Allocation <" << allocId << "> no longer exists. Exiting process.");
             resmngr::exitProcess();
         }
@@ -106,7 +106,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
             const ACE_CString name = host->first;
             const int32_t slots = host->second;
             std::vector<Ref<IResReleaseCallback>>& callbacks = callbackMap[name];
-            LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << " retry to release per host allocId ='" << allocId
+            LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << " retry to release per host allocId ='" << allocId
                                                   << "' hostname ='" << name << "' slots='" << slots << "'.");
             if (call_rud_release(rudHandle, allocId, RUDConsumer::HostMap{{name, slots}}, releaseKind) == 0) {
                 tell(callbacks, 0);
@@ -116,7 +116,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
             }
             error = resmngr::rudErrno();
             ACE_CString errorText = resmngr::rudErrorText(error);
-            resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_HOST_RELEASE_FAILED,
+            resmngr::logMessage(orkRUDResManagerHousekeepingLogger(), log4cxx::Level::getWarn(), resmngr::MSG_HOST_RELEASE_FAILED,
                                 vor::ArgList{name, toString(slots), allocId, kindText, errorText});
             if (hostGivenUp(error)) {
                 tell(callbacks, 2);
@@ -146,7 +146,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
             if (stopped) {
                 error = resmngr::rudErrno();
                 errorText = resmngr::rudErrorText(error);
-                resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_SLOT_RELEASE_STOPPED,
+                resmngr::logMessage(orkRUDResManagerHousekeepingLogger(), log4cxx::Level::getWarn(), resmngr::MSG_SLOT_RELEASE_STOPPED,
                                     vor::ArgList{name, toString(slots), allocId, kindText, errorText});
                 if (hostGivenUp(error)) {
                     tell(callbacks, 2);
@@ -154,7 +154,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
                 }
             }
             if (remaining > 0) {
-                LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << " Failed to release slot. Remaining slots: <" << remaining
+                LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << " Failed to release slot. Remaining slots: <" << remaining
                                                       << "> total slots: <" << slots << "> host: <" << name
                                                       << "> error: <" << errorText << ">. Will be retried later.");
                 host->second = remaining;
@@ -162,7 +162,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
                 ++host;
                 continue;
             }
-            LOG4CXX_DEBUG(logger(), RELEASE_SCOPE << " Finished releasing slots. Released slots: <" << slots
+            LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), RELEASE_SCOPE << " Finished releasing slots. Released slots: <" << slots
                                                   << "> total slots: <" << slots << "> host: <" << name
                                                   << "> ruderr: <" << error << ">");
             callbackMap.erase(name);
@@ -174,7 +174,7 @@ int32_t RUDResManager::rudReleaseInHouseKeeping(rud_handle* rudHandle, const ACE
 
 void RUDResManager::checkAllocations() {
     const char* operation = "RUDResManager::checkAllocations() : ";
-    LOG4CXX_DEBUG(logger(), "Enter " << operation);
+    LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), "Enter " << operation);
     const int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         std::unique_lock<std::shared_mutex> guard(m_lock);
         for (const auto& entry : m_rudConsumerMap) {
@@ -191,7 +191,7 @@ void RUDResManager::checkAllocations() {
             const int32_t count = consumer->takeReallocReq();
             if (call_rud_realloc(handle, allocId, count) == 0) continue;
             if (resmngr::rudErrno() == resmngr::RUD_ALLOCATION_UNUSABLE) {
-                LOG4CXX_DEBUG(logger(), "Exit " << operation << "Allocation <" << allocId
+                LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), "Exit " << operation << "Allocation <" << allocId
                                                 << "> no longer exists. Exiting process.");
                 resmngr::exitProcess();
             }
@@ -199,25 +199,25 @@ void RUDResManager::checkAllocations() {
         }
         return 0;
     });
-    if (result == 0) LOG4CXX_DEBUG(logger(), "Exit " << operation << "Allocations are still in tact.");
+    if (result == 0) LOG4CXX_DEBUG(orkRUDResManagerHousekeepingLogger(), "Exit " << operation << "Allocations are still in tact.");
 }
 
 void RUDResManager::dump(int level) {
     const log4cxx::LevelPtr at = resmngr::dumpLevel(level);
-    LOG4CXX_LOG(logger(), at, "Enter RUDResManager::dump");
+    LOG4CXX_LOG(orkRUDResManagerHousekeepingLogger(), at, "Enter RUDResManager::dump");
     {
         std::shared_lock<std::shared_mutex> guard(m_lock);
-        if (m_rudConsumerMap.empty()) LOG4CXX_LOG(logger(), at, "Consumer list is empty");
+        if (m_rudConsumerMap.empty()) LOG4CXX_LOG(orkRUDResManagerHousekeepingLogger(), at, "Consumer list is empty");
         for (const auto& entry : m_rudConsumerMap) {
             const Ref<RUDConsumer>& consumer = entry.second;
             const void* handle = consumer ? static_cast<const void*>(consumer->getRUDHandle()) : nullptr;
             const ACE_CString allocId = consumer ? consumer->getAllocationId() : ACE_CString();
-            LOG4CXX_LOG(logger(), at, "Consumer begin: Consumer= <" << entry.first << ">rudHandle = <" << handle
+            LOG4CXX_LOG(orkRUDResManagerHousekeepingLogger(), at, "Consumer begin: Consumer= <" << entry.first << ">rudHandle = <" << handle
                                                                     << ">allocationID = <" << allocId << ">");
             if (consumer) consumer->dump(level);
-            LOG4CXX_LOG(logger(), at, "Consumer begin: Consumer= <" << entry.first << ">rudHandle = <" << handle
+            LOG4CXX_LOG(orkRUDResManagerHousekeepingLogger(), at, "Consumer begin: Consumer= <" << entry.first << ">rudHandle = <" << handle
                                                                     << ">allocationID = <" << allocId << ">");
         }
     }
-    LOG4CXX_LOG(logger(), at, "Exit RUDResManager::dump");
+    LOG4CXX_LOG(orkRUDResManagerHousekeepingLogger(), at, "Exit RUDResManager::dump");
 }

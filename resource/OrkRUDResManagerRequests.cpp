@@ -19,7 +19,7 @@ namespace {
 
 using resmngr::raise;
 
-log4cxx::LoggerPtr logger() { return resmngr::managerLogger(); }
+log4cxx::LoggerPtr orkRUDResManagerRequestsLogger() { return resmngr::managerLogger(); }
 
 typedef std::map<ACE_CString, Ref<RUDConsumer>> ConsumerMap;
 
@@ -49,7 +49,7 @@ void testResource(const Ref<IXrmRes>& xrmRes, const char* operation) {
 Ref<RUDConsumer> findConsumer(const ConsumerMap& consumers, const ACE_CString& consumerId, const char* operation) {
     auto entry = consumers.find(consumerId);
     if (entry == consumers.end()) {
-        LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId << "' is not found in a m_rudConsumerMap. ");
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumerId << "' is not found in a m_rudConsumerMap. ");
         raiseUnknown(consumerId, operation);
     }
     const Ref<RUDConsumer>& conPtr = entry->second;
@@ -61,7 +61,7 @@ Ref<RUDConsumer> findConsumer(const ConsumerMap& consumers, const ACE_CString& c
 // The DEBUG line of a failed release of one slot; release's own text has no comma after the slot.
 void logReleaseFailure(const char* operation, const ACE_CString& host, const char* slotText, int32_t flag,
                        int32_t error, const ACE_CString& errorText) {
-    LOG4CXX_DEBUG(logger(), operation << " Host Name='" << host << slotText << flag
+    LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Host Name='" << host << slotText << flag
                                       << "' rud_release failed with ruderrno=" << error
                                       << ", the error message returned from RUD is: " << errorText);
 }
@@ -69,7 +69,7 @@ void logReleaseFailure(const char* operation, const ACE_CString& host, const cha
 // The DEBUG line of a release the layer answered with a slot that is no longer ours.
 void logSlotTakenBack(const char* operation, const ACE_CString& host, int32_t flag, int32_t error,
                       const ACE_CString& errorText) {
-    LOG4CXX_DEBUG(logger(), operation << " Host Name='" << host << "' slot='1' flag='" << flag
+    LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Host Name='" << host << "' slot='1' flag='" << flag
                                       << "' rud_release failed."
                                       << " ANK says we no longer own this resource. Getting rid of this "
                                          "resource. "
@@ -79,12 +79,12 @@ void logSlotTakenBack(const char* operation, const ACE_CString& host, int32_t fl
 
 [[noreturn]] void raiseReleaseFailed(const ACE_CString& allocId, const ACE_CString& errorText) {
     const vor::ArgList arguments{allocId, errorText};
-    resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_RELEASE_FAILED, arguments);
+    resmngr::logMessage(orkRUDResManagerRequestsLogger(), log4cxx::Level::getWarn(), resmngr::MSG_RELEASE_FAILED, arguments);
     raise(resmngr::RES_RELEASE_FAILED, VOR_LOCATION, arguments);
 }
 
 void traceExit(const char* operation, int32_t result) {
-    VOR_LOG_ALL(logger(), "Exit " << operation << " hr='" << result << "'.");
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Exit " << operation << " hr='" << result << "'.");
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ int32_t RUDResManager::getResources(const ACE_CString& consumer, uint32_t minRes
                                     const ACE_CString& resReq, const ACE_CString& resGrp, const ACE_CString& resType,
                                     int32_t allocOption) {
     const char* operation = "RUDResManager::getResources() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters consumer='" << consumer << "' minRes='" << minRes
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumer='" << consumer << "' minRes='" << minRes
                                    << "' maxRes='" << maxRes << "' resReq='" << resReq << "' resGrp='" << resGrp
                                    << "' resType='" << resType << "' allocOption='" << allocOption << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
@@ -112,7 +112,7 @@ int32_t RUDResManager::getResources(const ACE_CString& consumer, uint32_t minRes
 
         rud_handle* handle = getRudHandle(consumer);
         if (!handle) {
-            LOG4CXX_WARN(logger(), operation << " Consumer Id='" << consumer
+            LOG4CXX_WARN(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumer
                                              << "' call getRudHandle() failed. It returned rudHandle = NULL.");
             raiseUnknown(consumer, operation);
         }
@@ -121,7 +121,7 @@ int32_t RUDResManager::getResources(const ACE_CString& consumer, uint32_t minRes
                            static_cast<int32_t>(maxRes), resReq, resGrp, allocOption) != 0) {
             const int32_t error = resmngr::rudErrno();
             const ACE_CString errorText = resmngr::rudErrorText(error);
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumer << "', minRes='" << minRes
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumer << "', minRes='" << minRes
                                               << "', maxRes='" << maxRes << "', resReq='" << resReq << "', resType='"
                                               << resType << "', resGrp='" << resGrp
                                               << "' call_rud_alloc failed with ruderrno=" << error
@@ -129,7 +129,7 @@ int32_t RUDResManager::getResources(const ACE_CString& consumer, uint32_t minRes
             raise(resmngr::RES_ALLOC_FAILED, VOR_LOCATION,
                   vor::ArgList{consumer, toString(minRes), toString(maxRes), resReq, resGrp, errorText});
         }
-        LOG4CXX_DEBUG(logger(), "assign allocId='" << allocId << "' to Consumer='" << consumer << "'.");
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "assign allocId='" << allocId << "' to Consumer='" << consumer << "'.");
         setAllocId(consumer, allocId);
         return 0;
     });
@@ -140,7 +140,7 @@ int32_t RUDResManager::getResources(const ACE_CString& consumer, uint32_t minRes
 int32_t RUDResManager::getOneResource(const ACE_CString& consumer, const ACE_CString& resReq,
                                       const ACE_CString& resGrp, const ACE_CString& resType) {
     const char* operation = "RUDResManager::getOneResource() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters consumer='" << consumer << "' resReq='" << resReq
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumer='" << consumer << "' resReq='" << resReq
                                    << "' resGrp='" << resGrp << "' resType='" << resType << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         testConsumerId(consumer, operation);
@@ -150,14 +150,14 @@ int32_t RUDResManager::getOneResource(const ACE_CString& consumer, const ACE_CSt
             Ref<RUDConsumer> conPtr = findConsumer(m_rudConsumerMap, consumer, operation);
             allocId = conPtr->getAllocationId();
             if (allocId.length() != 0) {
-                LOG4CXX_DEBUG(logger(), "In " << operation << " allocId='" << allocId << "' for consumer='"
+                LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "In " << operation << " allocId='" << allocId << "' for consumer='"
                                               << consumer << "'.");
                 conPtr->setReallocReq(1);
                 if (balanceInterval() != 0) return 0;
                 return modifyInHouseKeeping(conPtr->getRUDHandle(), allocId, 1);
             }
         }
-        LOG4CXX_DEBUG(logger(), "In " << operation << " allocId is empty (='" << allocId << "') for consumer='"
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "In " << operation << " allocId is empty (='" << allocId << "') for consumer='"
                                       << consumer << "'.");
         return getResources(consumer, 1, 1, resReq, resGrp, resType, 0);
     });
@@ -167,7 +167,7 @@ int32_t RUDResManager::getOneResource(const ACE_CString& consumer, const ACE_CSt
 
 int32_t RUDResManager::modify(const ACE_CString& consumerId, uint32_t maxRes) {
     const char* operation = "RUDResManager::modify() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "' maxRes='"
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "' maxRes='"
                                    << maxRes << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         testConsumerIdArgument(consumerId, operation);
@@ -181,21 +181,21 @@ int32_t RUDResManager::modify(const ACE_CString& consumerId, uint32_t maxRes) {
 
 int32_t RUDResManager::modifyInHouseKeeping(rud_handle* rudHandle, const ACE_CString& allocId, uint32_t maxRes) {
     const char* operation = "RUDResManager::modifyInHouseKeeping() : ";
-    LOG4CXX_DEBUG(logger(), "Enter " << operation << "with parameters allocId='" << allocId << "' maxRes='" << maxRes
+    LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters allocId='" << allocId << "' maxRes='" << maxRes
                                      << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         VOR_ASSERT(rudHandle != 0);
         if (!rudHandle) raise(resmngr::RES_NO_RUD_HANDLE, VOR_LOCATION, vor::ArgList{operation});
         if (call_rud_realloc(rudHandle, allocId, static_cast<int32_t>(maxRes)) == 0) {
-            LOG4CXX_DEBUG(logger(), operation << " allocation ='" << allocId << "' maxRes='" << maxRes << "' done.");
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " allocation ='" << allocId << "' maxRes='" << maxRes << "' done.");
             return 0;
         }
         const int32_t error = resmngr::rudErrno();
-        resmngr::logMessage(logger(), log4cxx::Level::getDebug(), resmngr::MSG_REALLOC_FAILED,
+        resmngr::logMessage(orkRUDResManagerRequestsLogger(), log4cxx::Level::getDebug(), resmngr::MSG_REALLOC_FAILED,
                             vor::ArgList{allocId, toString(maxRes), resmngr::rudErrorText(error)});
         if (error == resmngr::RUD_DAEMON_DOWN) return 1;
         if (error == resmngr::RUD_ALLOCATION_UNUSABLE) {
-            LOG4CXX_DEBUG(logger(), operation << "Allocation <" << allocId << "> no longer exists. Exiting process.");
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << "Allocation <" << allocId << "> no longer exists. Exiting process.");
             resmngr::exitProcess();
         }
         return 0;
@@ -206,13 +206,13 @@ int32_t RUDResManager::modifyInHouseKeeping(rud_handle* rudHandle, const ACE_CSt
 
 int32_t RUDResManager::setAllocId(const ACE_CString& consumerId, const ACE_CString& allocId) {
     const char* operation = "RUDResManager::setAllocId() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "' allocId='"
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "' allocId='"
                                    << allocId << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         std::unique_lock<std::shared_mutex> guard(m_lock);
         auto entry = m_rudConsumerMap.find(consumerId);
         if (entry == m_rudConsumerMap.end()) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumerId
                                               << "' is not registered. Can not find it in a m_resConsumerMap. ");
             raiseUnknown(consumerId, operation);
         }
@@ -228,7 +228,7 @@ int32_t RUDResManager::setAllocId(const ACE_CString& consumerId, const ACE_CStri
 
 int32_t RUDResManager::cancel(const ACE_CString& consumerId) {
     const char* operation = "RUDResManager::cancel() : ";
-    LOG4CXX_DEBUG(logger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "'.");
+    LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumerId='" << consumerId << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         testConsumerIdArgument(consumerId, operation);
         rud_handle* handle = nullptr;
@@ -253,7 +253,7 @@ int32_t RUDResManager::cancel(const ACE_CString& consumerId, rud_handle* rudHand
         if (call_rud_allocfree(rudHandle, allocId) == 0) return 0;
         const int32_t error = resmngr::rudErrno();
         const ACE_CString errorText = resmngr::rudErrorText(error);
-        LOG4CXX_DEBUG(logger(), operation << " Allocation Id='" << allocId
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Allocation Id='" << allocId
                                           << "' call_rud_allocfree failed with ruderrno=" << error
                                           << ", the error message returned from RUD is: " << errorText);
         raise(resmngr::RES_ALLOCFREE_FAILED, VOR_LOCATION, vor::ArgList{consumerId, allocId, errorText});
@@ -262,17 +262,17 @@ int32_t RUDResManager::cancel(const ACE_CString& consumerId, rud_handle* rudHand
 
 int32_t RUDResManager::replace(Ref<IXrmRes> xrmRes, bool blackList, Ref<IResReleaseCallback> callback) {
     const char* operation = "RUDResManager::replace() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters blackList='" << blackList << "'.");
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters blackList='" << blackList << "'.");
     bool recorded = false;
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         testResource(xrmRes, operation);
         const ACE_CString host = xrmRes->getName();
-        LOG4CXX_DEBUG(logger(), "In " << operation << " with xrmRes->getName() = '" << host << "'"
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "In " << operation << " with xrmRes->getName() = '" << host << "'"
                                       << " with blackList = '" << blackList << "'");
         const ACE_CString consumerId = xrmRes->getConsumerId();
         const ACE_CString allocId = xrmRes->getAllocationId();
         if (blackList)
-            resmngr::logMessage(logger(), log4cxx::Level::getWarn(), resmngr::MSG_HOST_BLOCKED,
+            resmngr::logMessage(orkRUDResManagerRequestsLogger(), log4cxx::Level::getWarn(), resmngr::MSG_HOST_BLOCKED,
                                 vor::ArgList{host, allocId, consumerId});
         rud_handle* handle = getRudHandle(consumerId);
         const int32_t kind = blackList ? RUDConsumer::REPLACE_AND_BLOCK : RUDConsumer::REPLACE_WITHOUT_BLOCK;
@@ -283,7 +283,7 @@ int32_t RUDResManager::replace(Ref<IXrmRes> xrmRes, bool blackList, Ref<IResRele
             return 0;
         }
         if (!handle) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
             raiseUnknown(consumerId, operation);
         }
         if (call_rud_release(handle, allocId, RUDConsumer::HostMap{{host, 1}}, kind) != 0) {
@@ -318,11 +318,11 @@ int32_t RUDResManager::replace(Ref<IXrmRes> xrmRes, bool blackList, Ref<IResRele
 
 int32_t RUDResManager::release(Ref<IXrmRes> xrmRes) {
     const char* operation = "RUDResManager::release() : ";
-    LOG4CXX_DEBUG(logger(), "Enter " << operation);
+    LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "Enter " << operation);
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         testResource(xrmRes, operation);
         const ACE_CString host = xrmRes->getName();
-        LOG4CXX_DEBUG(logger(), "In " << operation << " with hostname '" << host << "'");
+        LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), "In " << operation << " with hostname '" << host << "'");
         const ACE_CString consumerId = xrmRes->getConsumerId();
         rud_handle* handle = getRudHandle(consumerId);
         if (balanceInterval() != 0) {
@@ -334,7 +334,7 @@ int32_t RUDResManager::release(Ref<IXrmRes> xrmRes) {
             return 0;
         }
         if (!handle) {
-            LOG4CXX_DEBUG(logger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << " Consumer Id='" << consumerId << "' call getRudHandle() failed.");
             raiseUnknown(consumerId, operation);
         }
         const ACE_CString allocId = xrmRes->getAllocationId();
@@ -356,14 +356,14 @@ int32_t RUDResManager::release(Ref<IXrmRes> xrmRes) {
 int32_t RUDResManager::getAllocactedList(const ACE_CString& consumerId, std::vector<Ref<IXrmRes>>& resources,
                                          bool& terminateOldContainers, bool terminateNow) {
     const char* operation = "RUDResManager::getAllocactedList() : ";
-    VOR_LOG_ALL(logger(), "Enter " << operation << "with parameters consumerId='" << consumerId
+    VOR_LOG_ALL(orkRUDResManagerRequestsLogger(), "Enter " << operation << "with parameters consumerId='" << consumerId
                                    << "' terminateNow='" << terminateNow << "'.");
     int32_t result = vor::runGuarded(__FILE__, __LINE__, [&]() -> int32_t {
         Ref<RUDConsumer> conPtr;
         if (getResConsumer(consumerId, conPtr) != 0 || !conPtr) {
             // Not an error of this operation: nothing was kept for the consumer.
             delete vor::takeLastError();
-            LOG4CXX_DEBUG(logger(), operation << "conPtr is null for consumer " << consumerId);
+            LOG4CXX_DEBUG(orkRUDResManagerRequestsLogger(), operation << "conPtr is null for consumer " << consumerId);
             terminateOldContainers = false;
             return 0;
         }

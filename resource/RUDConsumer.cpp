@@ -6,7 +6,7 @@
 #include <mutex>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr rudConsumerLogger() {
     static log4cxx::LoggerPtr instance = resmngr::logger("RUDConsumer");
     return instance;
 }
@@ -26,7 +26,7 @@ ACE_CString RUDConsumer::getAllocationId() {
 }
 
 void RUDConsumer::setAllocationId(const ACE_CString& allocationId) {
-    LOG4CXX_DEBUG(logger(), "RUDConsumer::setAllocationId allocId='" << allocationId << "'.");
+    LOG4CXX_DEBUG(rudConsumerLogger(), "RUDConsumer::setAllocationId allocId='" << allocationId << "'.");
     std::unique_lock<std::shared_mutex> guard(m_lock);
     m_allocationId = allocationId;
 }
@@ -34,12 +34,12 @@ void RUDConsumer::setAllocationId(const ACE_CString& allocationId) {
 void RUDConsumer::setReallocReq(int32_t count) {
     const char* scope = "RUDConsumer::setReallocReq(): ";
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    LOG4CXX_DEBUG(logger(), "enter " << scope << " set reallocReq='" << count << "' m_reallocReq='" << m_reallocReq.load()
+    LOG4CXX_DEBUG(rudConsumerLogger(), "enter " << scope << " set reallocReq='" << count << "' m_reallocReq='" << m_reallocReq.load()
                                       << "' m_hasReallocReq='" << (m_hasReallocReq ? 1 : 0) << "'.");
     if (count == m_reallocReq) return;
     m_hasReallocReq = true;
     m_reallocReq = count;
-    LOG4CXX_DEBUG(logger(), "exit " << scope << " set reallocReq='" << count << "' m_reallocReq='" << m_reallocReq.load()
+    LOG4CXX_DEBUG(rudConsumerLogger(), "exit " << scope << " set reallocReq='" << count << "' m_reallocReq='" << m_reallocReq.load()
                                      << "' m_hasReallocReq='" << (m_hasReallocReq ? 1 : 0) << "'.");
 }
 
@@ -80,20 +80,20 @@ void RUDConsumer::addReleaseReq(const Ref<IXrmRes>& resource, int32_t releaseKin
                                 const Ref<IResReleaseCallback>& callback) {
     if (!resource) return;
     const ACE_CString hostName = resource->getName();
-    LOG4CXX_DEBUG(logger(), "RUDConsumer::addReleaseReq hostname='" << hostName << "' Flag='" << releaseKind << "'");
+    LOG4CXX_DEBUG(rudConsumerLogger(), "RUDConsumer::addReleaseReq hostname='" << hostName << "' Flag='" << releaseKind << "'");
     std::unique_lock<std::shared_mutex> guard(m_lock);
     auto kind = m_releaseReqs.find(releaseKind);
     if (kind == m_releaseReqs.end()) {
         m_releaseReqs[releaseKind][hostName] = 1;
-        VOR_LOG_ALL(logger(), "RUDConsumer::addReleaseReq m_releaseReqs[flag] = newHost ");
+        VOR_LOG_ALL(rudConsumerLogger(), "RUDConsumer::addReleaseReq m_releaseReqs[flag] = newHost ");
     } else {
         auto host = kind->second.find(hostName);
         if (host == kind->second.end()) {
             kind->second[hostName] = 1;
-            VOR_LOG_ALL(logger(), "RUDConsumer::addReleaseReq hostMap[hostName] = 1 ");
+            VOR_LOG_ALL(rudConsumerLogger(), "RUDConsumer::addReleaseReq hostMap[hostName] = 1 ");
         } else {
             ++host->second;
-            VOR_LOG_ALL(logger(), "RUDConsumer::addReleaseReq after change slots='" << host->second << "'");
+            VOR_LOG_ALL(rudConsumerLogger(), "RUDConsumer::addReleaseReq after change slots='" << host->second << "'");
         }
     }
     m_releaseCallbacks[releaseKind][hostName].push_back(callback);
@@ -106,7 +106,7 @@ bool RUDConsumer::getReleaseReq(int32_t releaseKind, HostMap& hosts, CallbackMap
     hosts = kind->second;
     m_releaseReqs.erase(kind);
     for (const auto& host : hosts)
-        VOR_LOG_ALL(logger(), "RUDConsumer::getReleaseReq hostname='" << host.first << "' slots='" << host.second << "'");
+        VOR_LOG_ALL(rudConsumerLogger(), "RUDConsumer::getReleaseReq hostname='" << host.first << "' slots='" << host.second << "'");
     auto kindCallbacks = m_releaseCallbacks.find(releaseKind);
     if (kindCallbacks == m_releaseCallbacks.end()) {
         callbacks.clear();
@@ -135,14 +135,14 @@ void RUDConsumer::mergeReleaseReqs(const HostMap& hosts, const CallbackMap& call
 
 void RUDConsumer::dump(int level) {
     const log4cxx::LevelPtr at = resmngr::dumpLevel(level);
-    LOG4CXX_LOG(logger(), at, "Enter RUDConsumer::dump");
+    LOG4CXX_LOG(rudConsumerLogger(), at, "Enter RUDConsumer::dump");
     std::unique_lock<std::shared_mutex> guard(m_lock);
     if (m_recoveredResources.empty()) {
-        LOG4CXX_LOG(logger(), at, "numberOfRecoveredResources = <0>");
+        LOG4CXX_LOG(rudConsumerLogger(), at, "numberOfRecoveredResources = <0>");
     } else {
         for (const Ref<IXrmRes>& resource : m_recoveredResources) resource->dump(level);
     }
-    LOG4CXX_LOG(logger(), at,
+    LOG4CXX_LOG(rudConsumerLogger(), at,
                 "Re-allocation request(s): numberOfPendingResourceRequests = <"
                     << m_reallocReq.load() << "> hasPendingResourceRequests = <" << (m_hasReallocReq ? 1 : 0)
                     << "> shouldTernimateOldContainersOnRecovery = <" << (m_terminateOldContainers ? 1 : 0) << ">");
@@ -159,20 +159,20 @@ void RUDConsumer::dump(int level) {
     for (const KindText& text : kinds) {
         auto kind = m_releaseReqs.find(text.kind);
         if (kind == m_releaseReqs.end()) {
-            LOG4CXX_LOG(logger(), at, text.none << 0 << ">");
+            LOG4CXX_LOG(rudConsumerLogger(), at, text.none << 0 << ">");
             continue;
         }
-        LOG4CXX_LOG(logger(), at, text.heading);
+        LOG4CXX_LOG(rudConsumerLogger(), at, text.heading);
         for (const auto& host : kind->second)
-            LOG4CXX_LOG(logger(), at, "hostname=<" << host.first << "> slots=<" << host.second << ">");
+            LOG4CXX_LOG(rudConsumerLogger(), at, "hostname=<" << host.first << "> slots=<" << host.second << ">");
     }
     auto total = [this](int32_t kind) {
         auto found = m_releaseReqs.find(kind);
         return found == m_releaseReqs.end() ? 0 : totalSlots(found->second);
     };
-    LOG4CXX_LOG(logger(), at,
+    LOG4CXX_LOG(rudConsumerLogger(), at,
                 "Summary: releaseRequest = <" << total(RELEASE) << "> replaceBlockReq = <" << total(REPLACE_AND_BLOCK)
                                               << "> replaceWithoutBlockReq = <" << total(REPLACE_WITHOUT_BLOCK)
                                               << ">");
-    LOG4CXX_LOG(logger(), at, "Exit RUDConsumer::dump");
+    LOG4CXX_LOG(rudConsumerLogger(), at, "Exit RUDConsumer::dump");
 }

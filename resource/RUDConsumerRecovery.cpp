@@ -12,7 +12,7 @@
 #include <ace/OS_NS_strings.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr rudConsumerRecoveryLogger() {
     static log4cxx::LoggerPtr instance = resmngr::logger("RUDConsumer");
     return instance;
 }
@@ -36,7 +36,7 @@ RUDConsumer::RUDConsumer(const Ref<IResourceConsumer>& resConsumer, rud_handle* 
       m_hasReallocReq(false) {
     const int32_t allocations = allocReplyList && allocReplyList->allocations ? allocReplyList->nallocation : 0;
     if (allocations <= 0) {
-        LOG4CXX_DEBUG(logger(), "create RUDConsumer from scratch since allocReplyList->nallocation  == 0");
+        LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), "create RUDConsumer from scratch since allocReplyList->nallocation  == 0");
         return;
     }
     // Further allocations of the list are not recovered.
@@ -55,14 +55,14 @@ void RUDConsumer::recover(const rud_allocreply& allocation, int32_t allocationCo
 
     const int32_t reclaims = reclaimReplyList && reclaimReplyList->reclaims ? reclaimReplyList->nreclaim : 0;
     if (!reclaimReplyList) {
-        resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_RECORD_MISSING,
+        resmngr::logMessage(rudConsumerRecoveryLogger(), log4cxx::Level::getError(), resmngr::MSG_RECORD_MISSING,
                             vor::ArgList{"The reclaimReplyList is null."});
     } else if (reclaims == 1) {
         consolidateAllocationAndReclaim(allocation, allocationCount, reclaims, reclaimReplyList->reclaims[0], slots);
     } else if (reclaims > 1) {
-        resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_SEVERAL_RECLAIMS, vor::ArgList());
+        resmngr::logMessage(rudConsumerRecoveryLogger(), log4cxx::Level::getError(), resmngr::MSG_SEVERAL_RECLAIMS, vor::ArgList());
     } else {
-        LOG4CXX_DEBUG(logger(), P << " Recover Consumer with consumer Id= <" << consumerId << "> allocation= <"
+        LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << " Recover Consumer with consumer Id= <" << consumerId << "> allocation= <"
                                   << allocationCount << "> allocId= <" << m_allocationId << "> hostnum= <" << hostCount
                                   << ">" << "> numberOfReclaims= <" << 0 << ">");
     }
@@ -72,7 +72,7 @@ void RUDConsumer::recover(const rud_allocreply& allocation, int32_t allocationCo
     float cpuFactor = 0.0f;
     for (int32_t h = 0; h < hostCount; ++h) {
         const ACE_CString hostName = text(allocation.hosts[h].host);
-        LOG4CXX_DEBUG(logger(), P << "Recover Consumer with consumer Id='" << consumerId << "' hostname='" << hostName
+        LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << "Recover Consumer with consumer Id='" << consumerId << "' hostname='" << hostName
                                   << "' slots=" << slots[h] << "'");
         if (allocation.attributes) readHostAttributes(allocation.attributes[h], osType, cpuFactor);
         recoverHost(consumerId, hostName, slots[h], osType, cpuFactor, containerReply);
@@ -87,16 +87,16 @@ void RUDConsumer::recoverHost(const ACE_CString& consumerId, const ACE_CString& 
         if (ACE_OS::strcasecmp(text(container.host).c_str(), hostName.c_str()) == 0) containers.push_back(&container);
     }
     const int32_t found = static_cast<int32_t>(containers.size());
-    LOG4CXX_DEBUG(logger(), P << "There are <" << found << "> containers " << "of which <" << slots
+    LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << "There are <" << found << "> containers " << "of which <" << slots
                               << "> belong to allocated slots and <" << found - slots << "> belong to other slots.");
     int32_t adopted = 0;
     for (int32_t i = 0; i < found; ++i) {
         const ACE_CString id = text(containers[i]->id);
         const int32_t state = containers[i]->state;
-        LOG4CXX_DEBUG(logger(), P << "containerReply->container[" << i << "].id = <" << id << ">" << "with state <"
+        LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << "containerReply->container[" << i << "].id = <" << id << ">" << "with state <"
                                   << state << ">");
         if (!isLive(state)) {
-            LOG4CXX_DEBUG(logger(), P << "ANK responsible containers: containerReply->container[" << i << "].id = <"
+            LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << "ANK responsible containers: containerReply->container[" << i << "].id = <"
                                       << id << ">" << "with status <" << state << ">");
         } else if (adopted < slots) {
             Ref<IXrmRes> resource = new XrmResource(hostName, cpuFactor, osType, m_allocationId, consumerId);
@@ -104,7 +104,7 @@ void RUDConsumer::recoverHost(const ACE_CString& consumerId, const ACE_CString& 
             m_recoveredResources.push_back(resource);
             ++adopted;
         } else {
-            LOG4CXX_DEBUG(logger(), P << "Killing " << "containerReply->container[" << i << "].id = <" << id << ">"
+            LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), P << "Killing " << "containerReply->container[" << i << "].id = <" << id << ">"
                                       << "with state <" << state << ">");
             // Whether it went is not looked at: it is not adopted either way.
             call_rud_signalContainer(m_rudHandle, id.c_str(), resmngr::SIGNAL_KILL);
@@ -121,14 +121,14 @@ int RUDConsumer::consolidateAllocationAndReclaim(const rud_allocreply& allocatio
     const ACE_CString consumerId = text(allocation.consumer);
     const ACE_CString reclaimAllocId = text(reclaim.allocId);
     const int32_t reclaimedHosts = reclaim.hosts && reclaim.nhosts > 0 ? reclaim.nhosts : 0;
-    LOG4CXX_DEBUG(logger(), "Enter RUDConsumer::consolidateAllocationAndReclaim");
-    LOG4CXX_DEBUG(logger(), scope << " Recover Consumer with consumer Id= <" << consumerId << "> allocations= <"
+    LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), "Enter RUDConsumer::consolidateAllocationAndReclaim");
+    LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), scope << " Recover Consumer with consumer Id= <" << consumerId << "> allocations= <"
                                   << allocationCount << "> allocId of allocation= <" << m_allocationId
                                   << "> NumberOfAllocatedHosts= <" << slots.size() << "> reclaims= <" << reclaimCount
                                   << "> allocId of reclaim= <" << reclaimAllocId << "> NumberOfReclaimedHosts= <"
                                   << reclaimedHosts << ">");
     if (ACE_OS::strcasecmp(m_allocationId.c_str(), reclaimAllocId.c_str()) != 0) {
-        resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_RECLAIM_OF_OTHER_ALLOCATION,
+        resmngr::logMessage(rudConsumerRecoveryLogger(), log4cxx::Level::getError(), resmngr::MSG_RECLAIM_OF_OTHER_ALLOCATION,
                             vor::ArgList{m_allocationId, reclaimAllocId});
         return -1;
     }
@@ -142,10 +142,10 @@ int RUDConsumer::consolidateAllocationAndReclaim(const rud_allocreply& allocatio
             if (allocated - reclaimed < 0) {
                 hostMap[host] = allocated;
                 slots[a] = 0;
-                resmngr::logMessage(logger(), log4cxx::Level::getError(), resmngr::MSG_RECLAIM_ABOVE_ALLOCATION,
+                resmngr::logMessage(rudConsumerRecoveryLogger(), log4cxx::Level::getError(), resmngr::MSG_RECLAIM_ABOVE_ALLOCATION,
                                     vor::ArgList{host, toString(allocated), toString(reclaimed)});
             } else {
-                LOG4CXX_DEBUG(logger(), "Consolidating allocations and reclaims for consumer with consumer Id= <"
+                LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), "Consolidating allocations and reclaims for consumer with consumer Id= <"
                                             << consumerId << "> hostname= <" << host << "> allocated slots = "
                                             << allocated << "> reclaimed slots = " << reclaimed << ">");
                 slots[a] = allocated - reclaimed;
@@ -154,6 +154,6 @@ int RUDConsumer::consolidateAllocationAndReclaim(const rud_allocreply& allocatio
         }
     }
     mergeReleaseReqs(hostMap, CallbackMap(), RELEASE);
-    LOG4CXX_DEBUG(logger(), "Exit RUDConsumer::consolidateAllocationAndReclaim");
+    LOG4CXX_DEBUG(rudConsumerRecoveryLogger(), "Exit RUDConsumer::consolidateAllocationAndReclaim");
     return 0;
 }

@@ -18,7 +18,7 @@ namespace {
 
 const char* const INTERNAL_GROUP = "InternalResourceGroup";
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr stackHostsLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("resource.StackHosts");
     return instance;
 }
@@ -61,7 +61,7 @@ void takeStackHosts() {
     peercred::setStackHosts(addresses);
     std::string text;
     for (uint32_t address : addresses) text += (text.empty() ? "" : " ") + addressText(address);
-    LOG4CXX_DEBUG(logger(), "The internal listeners take from other hosts: " << (text.empty() ? "none" : text));
+    LOG4CXX_DEBUG(stackHostsLogger(), "The internal listeners take from other hosts: " << (text.empty() ? "none" : text));
 }
 
 }  // namespace resmngr

@@ -3,7 +3,7 @@
 #include "ResLog.h"
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr xrmResourceLogger() {
     static log4cxx::LoggerPtr instance = resmngr::logger("XrmResource");
     return instance;
 }
@@ -20,11 +20,11 @@ XrmResource::XrmResource(const ACE_CString& name, float cpuFactor, const ACE_CSt
 
 void XrmResource::dump(int level) {
     const log4cxx::LevelPtr at = resmngr::dumpLevel(level);
-    LOG4CXX_LOG(logger(), at, "Enter XrmResource::dump");
-    LOG4CXX_LOG(logger(), at,
+    LOG4CXX_LOG(xrmResourceLogger(), at, "Enter XrmResource::dump");
+    LOG4CXX_LOG(xrmResourceLogger(), at,
                 "XrmResource name = <" << m_name << "> osType = <" << m_osType << "> containerId = <" << m_containerId
                                        << "> consumerId = <" << m_consumerId << "> allocationId = <" << m_allocationId
                                        << "> cpuFactor = <" << m_cpuFactor << "> releaseFlag = <" << m_releaseFlag
                                        << ">");
-    LOG4CXX_LOG(logger(), at, "Exit XrmResource::dump");
+    LOG4CXX_LOG(xrmResourceLogger(), at, "Exit XrmResource::dump");
 }

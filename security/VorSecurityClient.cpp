@@ -10,16 +10,16 @@
 #include <string>
 
 namespace {
-const char UNIT[] = "VorSecurityClient";
+const char VOR_SECURITY_CLIENT_UNIT[] = "VorSecurityClient";
 }
 
 VorSecurityClient::~VorSecurityClient() = default;
 
 int32_t VorSecurityClient::getUserName(std::string& name) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         char* text = nullptr;
         if (sec_local_username(handle, &text) != 0 || !text)
-            vor_security::raise(vor_security::NO_USER_NAME, UNIT, __LINE__);
+            vor_security::raise(vor_security::NO_USER_NAME, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         name = text;
         return 0;
     });
@@ -32,7 +32,7 @@ int32_t VorSecurityClient::initialize() {
 int32_t VorSecurityClient::initialize(bool useCachedCredential) { return initialize(useCachedCredential, VorData()); }
 
 int32_t VorSecurityClient::initialize(bool useCachedCredential, const VorData& credential) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         vor_security::passOn(VorSecurity::initialize());
         const sec_callback_entry callbacks[] = {{SEC_CREDENTIAL_USER, securityCallback, this},
                                                 {SEC_CREDENTIAL_PASSWORD, securityCallback, this},
@@ -40,7 +40,7 @@ int32_t VorSecurityClient::initialize(bool useCachedCredential, const VorData& c
                                                 {SEC_CREDENTIAL_LIFETIME, securityCallback, this},
                                                 {0, nullptr, nullptr}};
         if (sec_client_initialize(&handle, callbacks) != 0)
-            vor_security::raise(vor_security::CLIENT_INITIALIZE_FAILED, UNIT, __LINE__);
+            vor_security::raise(vor_security::CLIENT_INITIALIZE_FAILED, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         // Neither result fails the initialisation: a missing cached credential
         // is the normal case of a first log-on.
         if (credential.length() >= 1)
@@ -52,7 +52,7 @@ int32_t VorSecurityClient::initialize(bool useCachedCredential, const VorData& c
 }
 
 int32_t VorSecurityClient::finalize() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         sec_client_finalize(&handle);
         vor_security::passOn(VorSecurity::finalize());
         return 0;
@@ -60,12 +60,12 @@ int32_t VorSecurityClient::finalize() {
 }
 
 int32_t VorSecurityClient::start(std::string& token) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         char* text = nullptr;
         int32_t length = 0;
         const int result = sec_client_start(handle, &text, &length);
         if (result == SEC_NO_CREDENTIAL || result == SEC_REFUSED)
-            vor_security::raise(vor_security::TOKEN_REFUSED, UNIT, __LINE__);
+            vor_security::raise(vor_security::TOKEN_REFUSED, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         token = text ? text : "";
         return 0;
     });
@@ -124,16 +124,16 @@ int VorSecurityClient::securityCallback(int32_t id, void* context, void** data, 
 }
 
 int32_t VorSecurityClient::logon(const VorData& credential) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         vor_security::passOn(takeCredential(credential));
         if (credential.length() > 1 && sec_save_cred(handle) != 0)
-            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+            vor_security::raise(vor_security::CREDENTIAL_FAILED, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t VorSecurityClient::takeCredential(const VorData& credential) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         char* next = nullptr;
         int32_t nextLength = 0;
         if (sec_client_step(handle, credential.data(), static_cast<int32_t>(credential.length()), &next,
@@ -143,15 +143,15 @@ int32_t VorSecurityClient::takeCredential(const VorData& credential) {
             vor_security::raise(reason == 2   ? vor_security::LOGON_REASON_2
                                 : reason == 3 ? vor_security::LOGON_REASON_3
                                               : vor_security::TOKEN_REFUSED,
-                                UNIT, __LINE__);
+                                VOR_SECURITY_CLIENT_UNIT, __LINE__);
         }
         return 0;
     });
 }
 
 int32_t VorSecurityClient::loadCredential() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
-        if (sec_read_cred(handle) != 0) vor_security::raise(vor_security::NO_SAVED_CREDENTIAL, UNIT, __LINE__);
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
+        if (sec_read_cred(handle) != 0) vor_security::raise(vor_security::NO_SAVED_CREDENTIAL, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         char* next = nullptr;
         int32_t nextLength = 0;
         sec_client_step(handle, "O", 1, &next, &nextLength);
@@ -160,37 +160,37 @@ int32_t VorSecurityClient::loadCredential() {
 }
 
 int32_t VorSecurityClient::removeCredential() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         // A credential left behind would keep logging later runs on. The
         // plug-in also answers a failure when there was nothing to remove:
         // that is a success as long as no saved credential can be read.
         if (sec_remove_cred(handle) != 0 && sec_read_cred(handle) == 0)
-            vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+            vor_security::raise(vor_security::CREDENTIAL_FAILED, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t VorSecurityClient::setCredential(const VorData& credential) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         if (credential.length() <= 1) return 0;
         // The library reads the credential up to its zero byte.
         std::string text(credential.data(), credential.length());
         const int result = sec_set_cred(handle, text.c_str(), static_cast<int32_t>(text.size() + 1));
         OPENSSL_cleanse(&text[0], text.size());
-        if (result != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, UNIT, __LINE__);
+        if (result != 0) vor_security::raise(vor_security::CREDENTIAL_FAILED, VOR_SECURITY_CLIENT_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t VorSecurityClient::finalizeClient() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         sec_client_finalize(&handle);
         return 0;
     });
 }
 
 int32_t VorSecurityClient::generateToken(const VorData& credential, std::string& token) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_CLIENT_UNIT, __LINE__, [&]() -> int32_t {
         VorSecurityClient client;
         // Called directly, not through the table: a subclass cannot step in.
         client.VorSecurityClient::initialize(false, credential);

@@ -5,30 +5,30 @@
 #include "guard.h"
 
 namespace {
-const char UNIT[] = "VorSecurityServer";
+const char VOR_SECURITY_SERVER_UNIT[] = "VorSecurityServer";
 }
 
 int32_t VorSecurityServer::getUserName(std::string& name) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_SERVER_UNIT, __LINE__, [&]() -> int32_t {
         char* text = nullptr;
         if (sec_remote_username(handle, &text) != 0 || !text)
-            vor_security::raise(vor_security::NO_USER_NAME, UNIT, __LINE__);
+            vor_security::raise(vor_security::NO_USER_NAME, VOR_SECURITY_SERVER_UNIT, __LINE__);
         name = text;
         return 0;
     });
 }
 
 int32_t VorSecurityServer::initialize() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_SERVER_UNIT, __LINE__, [&]() -> int32_t {
         vor_security::passOn(VorSecurity::initialize());
         if (sec_server_initialize(&handle, 0) != 0)
-            vor_security::raise(vor_security::SERVER_INITIALIZE_FAILED, UNIT, __LINE__);
+            vor_security::raise(vor_security::SERVER_INITIALIZE_FAILED, VOR_SECURITY_SERVER_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t VorSecurityServer::finalize() {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_SERVER_UNIT, __LINE__, [&]() -> int32_t {
         sec_server_finalize(&handle);
         vor_security::passOn(VorSecurity::finalize());
         return 0;
@@ -36,7 +36,7 @@ int32_t VorSecurityServer::finalize() {
 }
 
 int32_t VorSecurityServer::start(const VorData& token, VorData& reply, std::string& userName) {
-    return vor_security::guarded(UNIT, __LINE__, [&]() -> int32_t {
+    return vor_security::guarded(VOR_SECURITY_SERVER_UNIT, __LINE__, [&]() -> int32_t {
         char* answer = nullptr;
         int32_t answerLength = 0;
         const int result =
@@ -45,6 +45,6 @@ int32_t VorSecurityServer::start(const VorData& token, VorData& reply, std::stri
         getUserName(userName);  // a failure stays the last error; the name stays as it was
         if (result == SEC_DONE) return 0;
         vor_security::raise(result == SEC_REFUSED ? vor_security::TOKEN_REFUSED : vor_security::TOKEN_NOT_ACCEPTED,
-                            UNIT, __LINE__);
+                            VOR_SECURITY_SERVER_UNIT, __LINE__);
     });
 }

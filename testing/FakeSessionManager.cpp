@@ -18,13 +18,13 @@ namespace {
 template <class T>
 using Owned = corvCDRMarshal::Owned<T>;
 
-std::string text(const ACE_CString& value) {
+std::string fakeSessionManagerText(const ACE_CString& value) {
     return std::string(value.c_str(), value.length());
 }
 
 template <class Holder>
 std::string textOf(const Holder& value) {
-    return value ? text(*value) : "";
+    return value ? fakeSessionManagerText(*value) : "";
 }
 
 std::string bytesOf(const ACE_Message_Block* block) {
@@ -36,15 +36,15 @@ std::string bytesOf(const ACE_Message_Block* block) {
 std::vector<std::string> argumentsOf(const IVorErrorInfo* error) {
     std::vector<std::string> arguments;
     if (error)
-        for (const ACE_CString& argument : error->getArguments()) arguments.push_back(text(argument));
+        for (const ACE_CString& argument : error->getArguments()) arguments.push_back(fakeSessionManagerText(argument));
     return arguments;
 }
 
 void noteError(TepAnswer& answer, const Owned<IVorErrorInfo>& error) {
     if (!error) return;
     answer.errorCode = error->getCode();
-    answer.errorLocation = text(error->getLocation());
-    answer.errorName = text(error->getName());
+    answer.errorLocation = fakeSessionManagerText(error->getLocation());
+    answer.errorName = fakeSessionManagerText(error->getName());
     answer.errorArguments = argumentsOf(error.get());
 }
 
@@ -167,7 +167,7 @@ public:
             for (const TaskOutputItem* item : *taskOutputs) {
                 TepAnswer::Output output;
                 output.taskId = item->taskId;
-                output.runtime = text(item->runtime);
+                output.runtime = fakeSessionManagerText(item->runtime);
                 output.data = bytesOf(item->data);
                 output.errorCode = item->error ? item->error->getCode() : 0;
                 output.errorArguments = argumentsOf(item->error);
@@ -306,7 +306,7 @@ int FakeSessionManager::sendCut(const tranzo::Call& call, size_t keep) {
     const std::string cut = bytesOf(body).substr(0, keep);
     ACE_Message_Block* block = new ACE_Message_Block(cut.size() + 1);
     block->copy(cut.data(), cut.size());
-    const std::string type = std::string(ITepSession::InterfaceNameTable[0]) + "::" + text(call.getName());
+    const std::string type = std::string(ITepSession::InterfaceNameTable[0]) + "::" + fakeSessionManagerText(call.getName());
     const int sent = channel->send(type.c_str(), block, acceptor_, nullptr, 0);
     block->release();
     channel->release();

@@ -20,7 +20,7 @@ bool waitUntil(std::mutex& lock, std::condition_variable& changed, int timeoutMs
     return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done);
 }
 
-std::string text(const ACE_CString& value) {
+std::string tepDoublesText(const ACE_CString& value) {
     return std::string(value.c_str(), value.length());
 }
 
@@ -342,8 +342,8 @@ int32_t LinkDouble::handleSiResponse(tep::CommandResp& result, IVorErrorInfo* er
     LinkResult seen;
     seen.kind = result.kind;
     seen.errorCode = error ? error->getCode() : 0;
-    seen.serviceId = text(result.serviceId);
-    seen.instanceInfo = text(result.instanceInfo);
+    seen.serviceId = tepDoublesText(result.serviceId);
+    seen.instanceInfo = tepDoublesText(result.instanceInfo);
     seen.sessionId = result.sessionId;
     if (result.task) seen.taskId = result.task->taskId;
     if (result.notRunTasks) seen.notRunTasks.assign(result.notRunTasks->begin(), result.notRunTasks->end());
@@ -354,7 +354,7 @@ int32_t LinkDouble::handleSiResponse(tep::CommandResp& result, IVorErrorInfo* er
     seen.action = result.action;
     seen.workload = result.result;
     if (error)
-        for (const ACE_CString& argument : error->getArguments()) seen.errorArguments.push_back(text(argument));
+        for (const ACE_CString& argument : error->getArguments()) seen.errorArguments.push_back(tepDoublesText(argument));
     std::lock_guard<std::mutex> guard(lock_);
     results_.push_back(seen);
     changed_.notify_all();
@@ -367,8 +367,8 @@ int32_t LinkDouble::GroupAllocateServiceResult(IVorErrorInfo* error, const tep::
     group.errorCode = error ? error->getCode() : 0;
     if (list)
         for (const tep::GroupResult* entry : *list)
-            group.entries.push_back({entry->serviceId ? text(*entry->serviceId) : "",
-                                     entry->info ? text(*entry->info) : "",
+            group.entries.push_back({entry->serviceId ? tepDoublesText(*entry->serviceId) : "",
+                                     entry->info ? tepDoublesText(*entry->info) : "",
                                      entry->error ? entry->error->getCode() : 0});
     std::lock_guard<std::mutex> guard(lock_);
     groups_.push_back(group);
@@ -387,9 +387,9 @@ BrokerDouble::BrokerDouble(const ACE_CString& key, uint32_t brokerCount)
 int32_t BrokerDouble::handleOrkRequest(tep::Command* command) {
     if (command && command->type == tep::Command::EnqueueTask && command->task && command->task->data) {
         const ACE_Message_Block* input = command->task->data;
-        const std::string text(input->rd_ptr(), input->length());
-        if (text == "refuse") return -1;
-        if (text == "fail bare") vor::rethrowError(nullptr);
+        const std::string tepDoublesText(input->rd_ptr(), input->length());
+        if (tepDoublesText == "refuse") return -1;
+        if (tepDoublesText == "fail bare") vor::rethrowError(nullptr);
     }
     if (command && command->type == tep::Command::GroupAllocateService && command->serviceProfile &&
         command->serviceProfile->find("refuse") != ACE_CString::npos)

@@ -21,12 +21,12 @@
 
 namespace {
 
-const char UNIT[] = "CliBase.cpp";
+const char CLI_BASE_UNIT[] = "CliBase.cpp";
 const long WATCH_INTERVAL_MS = 10000;
 const int32_t STANDARD_EXCEPTION = static_cast<int32_t>(0x81000001u);
 const int32_t UNKNOWN_EXCEPTION = static_cast<int32_t>(0xc0000000u);
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliBase"); }
+log4cxx::LoggerPtr cliBaseLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliBase"); }
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -57,7 +57,7 @@ int CliBase::run(bool useSavedCredential) {
     parse();
     if (CliLoginManager::instance()->initialize(useSavedCredential) < 0) {
         IVorErrorInfo* error = vor::takeLastError();
-        if (error && logger()->isWarnEnabled()) LOG4CXX_WARN(logger(), errorLine(*error));
+        if (error && cliBaseLogger()->isWarnEnabled()) LOG4CXX_WARN(cliBaseLogger(), errorLine(*error));
         vor::rethrowError(error);
     }
     CliConnectManager::instance()->init(CliConnectManager::instance()->endpoint());
@@ -66,8 +66,8 @@ int CliBase::run(bool useSavedCredential) {
 }
 
 void CliBase::parse() {
-    LOG4CXX_DEBUG(logger(), "CliBase::parse Entered.");
-    const int32_t code = vor::runGuarded(UNIT, __LINE__, [&]() -> int32_t {
+    LOG4CXX_DEBUG(cliBaseLogger(), "CliBase::parse Entered.");
+    const int32_t code = vor::runGuarded(CLI_BASE_UNIT, __LINE__, [&]() -> int32_t {
         cmdLine_.parse(argc_, argv_, usageSpec_);
         initLogging();
         cmdLine_.dumpParseResult();
@@ -76,7 +76,7 @@ void CliBase::parse() {
         cmdLine_.sanityCheck(usageSpec_);
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "CliBase::parse hr: <" << code << "> sev: <" << (code < 0 ? 1 : 0) << "> code: <"
+    LOG4CXX_DEBUG(cliBaseLogger(), "CliBase::parse hr: <" << code << "> sev: <" << (code < 0 ? 1 : 0) << "> code: <"
                                                    << (code & 0xffffff) << ">");
     if (code < 0) reportParseFailure();
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-const char UNIT[] = "CliCmdLine.cpp";
+const char CLI_CMD_LINE_UNIT[] = "CliCmdLine.cpp";
 // The option whose value is a password: never written to the log.
 const char PASSWORD_LETTER = 'x';
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliCmdLine"); }
+log4cxx::LoggerPtr cliCmdLineLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliCmdLine"); }
 
 std::string letterText(signed char letter) { return std::string(1, static_cast<char>(letter)); }
 
@@ -44,7 +44,7 @@ bool CliCmdLine::contains(const std::string& letters, char letter) {
 }
 
 void CliCmdLine::parse(int argc, char** argv, const CliUsageSpec& usage) {
-    LOG4CXX_DEBUG(logger(), "CliCmdLine::parse Entered...");
+    LOG4CXX_DEBUG(cliCmdLineLogger(), "CliCmdLine::parse Entered...");
     bool optionsAllowed = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -62,7 +62,7 @@ void CliCmdLine::parse(int argc, char** argv, const CliUsageSpec& usage) {
             for (size_t k = 1; k < argument.size(); ++k) {
                 const char letter = argument[k];
                 if (options_.count(static_cast<signed char>(letter)))
-                    cli::raiseUsage(cli::DUPLICATE_OPTION, UNIT, __LINE__, {letterText(letter).c_str()}, usage);
+                    cli::raiseUsage(cli::DUPLICATE_OPTION, CLI_CMD_LINE_UNIT, __LINE__, {letterText(letter).c_str()}, usage);
                 if (isOptionOrEmpty(next))
                     setFlag(letter);
                 else
@@ -76,23 +76,23 @@ void CliCmdLine::parse(int argc, char** argv, const CliUsageSpec& usage) {
 }
 
 void CliCmdLine::sanityCheck(const CliUsageSpec& usage) {
-    LOG4CXX_DEBUG(logger(), "Entered...");
+    LOG4CXX_DEBUG(cliCmdLineLogger(), "Entered...");
     for (const auto& option : options_) {
         const char letter = static_cast<char>(option.first);
-        LOG4CXX_LOG(logger(), log4cxx::Level::getAll(), "for option " << letter << ":");
+        LOG4CXX_LOG(cliCmdLineLogger(), log4cxx::Level::getAll(), "for option " << letter << ":");
         const vor::ArgList arguments{letterText(option.first).c_str()};
         if (!option.second.empty()) {
             if (contains(usage.valueLetters, letter)) continue;
-            cli::raiseUsage(contains(usage.flagLetters, letter) ? cli::VALUE_NOT_ALLOWED : cli::UNKNOWN_OPTION, UNIT,
+            cli::raiseUsage(contains(usage.flagLetters, letter) ? cli::VALUE_NOT_ALLOWED : cli::UNKNOWN_OPTION, CLI_CMD_LINE_UNIT,
                             __LINE__, arguments, usage);
         }
         if (contains(usage.flagLetters, letter)) continue;
-        cli::raiseUsage(contains(usage.valueLetters, letter) ? cli::VALUE_MISSING : cli::UNKNOWN_OPTION, UNIT,
+        cli::raiseUsage(contains(usage.valueLetters, letter) ? cli::VALUE_MISSING : cli::UNKNOWN_OPTION, CLI_CMD_LINE_UNIT,
                         __LINE__, arguments, usage);
     }
     const bool help = hasFlag('h');
     const bool version = hasFlag('V');
-    if (help && version) cli::raiseUsage(cli::HELP_WITH_VERSION, UNIT, __LINE__, {}, usage);
+    if (help && version) cli::raiseUsage(cli::HELP_WITH_VERSION, CLI_CMD_LINE_UNIT, __LINE__, {}, usage);
     if (help) {
         std::cout << CliUtil::getMessageByKey(std::to_string(usage.usageId), usage.usageText) << std::endl;
         cli::endProcess(0);
@@ -101,7 +101,7 @@ void CliCmdLine::sanityCheck(const CliUsageSpec& usage) {
         std::cout << versionBanner();
         cli::endProcess(0);
     }
-    LOG4CXX_DEBUG(logger(), "Exited...");
+    LOG4CXX_DEBUG(cliCmdLineLogger(), "Exited...");
 }
 
 std::string CliCmdLine::versionBanner() {
@@ -109,7 +109,7 @@ std::string CliCmdLine::versionBanner() {
 }
 
 void CliCmdLine::dumpParseResult() const {
-    log4cxx::LoggerPtr log = logger();
+    log4cxx::LoggerPtr log = cliCmdLineLogger();
     LOG4CXX_LOG(log, log4cxx::Level::getAll(), "parsed options:");
     for (const auto& option : options_) {
         LOG4CXX_LOG(log, log4cxx::Level::getAll(), "for option " << static_cast<char>(option.first) << ":");

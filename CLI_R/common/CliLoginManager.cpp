@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliLoginManager"); }
+log4cxx::LoggerPtr cliLoginManagerLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliLoginManager"); }
 
 [[noreturn]] void consoleFailure(const char* text) {
     std::cout << text;
@@ -45,7 +45,7 @@ void writeConsole(FILE* console, const std::string& text) {
 CliLoginManager* CliLoginManager::instance() { return ACE_Singleton<CliLoginManager, ACE_Null_Mutex>::instance(); }
 
 int32_t CliLoginManager::provideUserName(std::string& value) {
-    LOG4CXX_DEBUG(logger(), "CliLoginManager::provideUserName Entered.");
+    LOG4CXX_DEBUG(cliLoginManagerLogger(), "CliLoginManager::provideUserName Entered.");
     if (loginUser_.empty() && !savedCredentialLoaded_) loginUser_ = promptEcho("login: ");
     value = loginUser_;
     return 0;
@@ -57,7 +57,7 @@ int32_t CliLoginManager::provideItem2(std::string& value) {
 }
 
 int32_t CliLoginManager::providePassword(std::string& value) {
-    LOG4CXX_DEBUG(logger(), "CliLoginManager::providePassword Entered.");
+    LOG4CXX_DEBUG(cliLoginManagerLogger(), "CliLoginManager::providePassword Entered.");
     if (loginPassword_.empty() && !savedCredentialLoaded_) loginPassword_ = promptNoEcho("password: ");
     value = loginPassword_;
     return 0;
@@ -69,7 +69,7 @@ int32_t CliLoginManager::provideCredentialTtl(std::string& value) {
 }
 
 int32_t CliLoginManager::initialize(bool useSavedCredential) {
-    LOG4CXX_DEBUG(logger(), "CliLoginManager::initialize Entered.");
+    LOG4CXX_DEBUG(cliLoginManagerLogger(), "CliLoginManager::initialize Entered.");
     if (noSecurity_) return 0;
     if (loginTtl_.empty()) loginTtl_ = CliConfigManager::instance()->getCredentialTtl();
     // A user who gives a name or a password is not logged on with the saved credential.

@@ -17,7 +17,7 @@
 #include <sstream>
 
 namespace {
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.Common.CliSoapProxy"); }
+log4cxx::LoggerPtr cliSoapProxyLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliSoapProxy"); }
 
 // The runtime's TLS fault on one line: the library's reasons without their
 // codes ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify
@@ -60,7 +60,7 @@ void CliSoapProxy::initContext() {
 bool CliSoapProxy::isConnectFailure(int result) { return result == SOAP_TCP_ERROR || result == SOAP_SSL_ERROR; }
 
 void CliSoapProxy::setHeader() {
-    LOG4CXX_DEBUG(logger(), "CliSoapProxy::setHeader Entered.");
+    LOG4CXX_DEBUG(cliSoapProxyLogger(), "CliSoapProxy::setHeader Entered.");
     std::string token;
     // A failed start leaves the token empty; the director refuses the request.
     CliLoginManager::instance()->start(token);

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char UNIT[] = "CliUtil.cpp";
+const char CLI_UTIL_UNIT[] = "CliUtil.cpp";
 const char MISSING[] = "-";
 
 // A catalogue lookup must not disturb the error being reported.
@@ -174,7 +174,7 @@ uint32_t checkedId(int32_t errorId, const std::string& text, uint32_t maximum, u
                    const CliUsageSpec& usage) {
     uint32_t value = 0;
     if (CliUtil::toNumberInRange(text, maximum, minimum, value) != 0)
-        cli::raiseUsage(errorId, UNIT, __LINE__,
+        cli::raiseUsage(errorId, CLI_UTIL_UNIT, __LINE__,
                         {text.c_str(), std::to_string(minimum).c_str(), std::to_string(maximum).c_str()}, usage);
     return value;
 }
@@ -191,7 +191,7 @@ uint32_t CliUtil::getTaskId(const std::string& text, uint32_t maximum, uint32_t 
 
 int CliUtil::checkAppName(const std::string& name, const CliUsageSpec& usage) {
     if (name.empty()) return 0;
-    if (strcasecmp(name.c_str(), "all") == 0) cli::raiseUsage(cli::RESERVED_APP_NAME, UNIT, __LINE__, {name.c_str()}, usage);
+    if (strcasecmp(name.c_str(), "all") == 0) cli::raiseUsage(cli::RESERVED_APP_NAME, CLI_UTIL_UNIT, __LINE__, {name.c_str()}, usage);
     return 1;
 }
 
@@ -212,13 +212,13 @@ void CliUtil::tokenize(const std::string& text, std::vector<std::string>& tokens
 void CliUtil::checkInputFile(const std::string& path, const CliUsageSpec& usage) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
-        cli::raiseUsage(cli::FILE_NO_STATUS, UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
-    if (S_ISDIR(status.st_mode)) cli::raiseUsage(cli::FILE_IS_DIRECTORY, UNIT, __LINE__, {path.c_str()}, usage);
+        cli::raiseUsage(cli::FILE_NO_STATUS, CLI_UTIL_UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
+    if (S_ISDIR(status.st_mode)) cli::raiseUsage(cli::FILE_IS_DIRECTORY, CLI_UTIL_UNIT, __LINE__, {path.c_str()}, usage);
     if (status.st_size > static_cast<off_t>(MAX_INPUT_FILE_SIZE))
-        cli::raiseUsage(cli::FILE_TOO_LARGE, UNIT, __LINE__,
+        cli::raiseUsage(cli::FILE_TOO_LARGE, CLI_UTIL_UNIT, __LINE__,
                         {path.c_str(), std::to_string(MAX_INPUT_FILE_SIZE).c_str()}, usage);
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) cli::raiseUsage(cli::FILE_CANNOT_OPEN, UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
+    if (!file) cli::raiseUsage(cli::FILE_CANNOT_OPEN, CLI_UTIL_UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
     std::fclose(file);
 }
 
@@ -226,13 +226,13 @@ void CliUtil::readInputFile(const std::string& path, const CliUsageSpec& usage, 
     if (path.empty()) return;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
-        cli::raiseUsage(cli::FILE_CANNOT_OPEN, UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
+        cli::raiseUsage(cli::FILE_CANNOT_OPEN, CLI_UTIL_UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
     std::vector<unsigned char> buffer(MAX_INPUT_FILE_SIZE + 1);
     errno = 0;
     const size_t got = std::fread(buffer.data(), 1, MAX_INPUT_FILE_SIZE, file.get());
     if (got == 0 && std::ferror(file.get()))
-        cli::raiseUsage(cli::FILE_READ_FAILED, UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
-    if (got == 0) cli::raiseUsage(cli::FILE_EMPTY, UNIT, __LINE__, {path.c_str()}, usage);
+        cli::raiseUsage(cli::FILE_READ_FAILED, CLI_UTIL_UNIT, __LINE__, {path.c_str(), systemErrorText().c_str()}, usage);
+    if (got == 0) cli::raiseUsage(cli::FILE_EMPTY, CLI_UTIL_UNIT, __LINE__, {path.c_str()}, usage);
     buffer[got] = 0;
     buffer.resize(got + 1);
     content.swap(buffer);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloControl.cpp";
+const char CLI_KELO_CONTROL_UNIT[] = "CliKeloControl.cpp";
 const int32_t NO_SUBCOMMAND = 50085;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
@@ -46,12 +46,12 @@ void CliKeloControl::getUserInput() {
     const std::vector<std::string>& operands = cmdLine_.getOperands();
     if (operands.empty()) {
         cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_CONTROL_UNIT, __LINE__, {}, usageSpec_);
     }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_CONTROL_UNIT, __LINE__, {}, usageSpec_);
     const std::string key = operands.size() == 1 ? operands[0] : operands[0] + " " + operands[1];
     impl_.reset(CliImplRegistry::instance().create(key));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {key.c_str()}, usageSpec_);
+    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_CONTROL_UNIT, __LINE__, {key.c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
     cmdLine_.sanityCheck(usageSpec_);
     impl_->getUserInput(cmdLine_);

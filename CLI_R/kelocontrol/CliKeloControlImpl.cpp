@@ -13,14 +13,14 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloControlImpl.cpp";
+const char CLI_KELO_CONTROL_IMPL_UNIT[] = "CliKeloControlImpl.cpp";
 const int32_t TOO_FEW_OPERANDS = 50086;
-const int32_t BAD_OBJECT = 50090;
-const int32_t EMPTY_OBJECT = 50104;
+const int32_t CLI_KELO_CONTROL_IMPL_BAD_OBJECT = 50090;
+const int32_t CLI_KELO_CONTROL_IMPL_EMPTY_OBJECT = 50104;
 const int32_t EMPTY_APP_NAME = 50055;
 const int32_t APP_USAGE_ID = 50830;
 
-log4cxx::LoggerPtr logger(const char* className) {
+log4cxx::LoggerPtr cliKeloControlImplLogger(const char* className) {
     return log4cxx::Logger::getLogger(std::string("CLI.kelocontrol.") + className);
 }
 
@@ -30,13 +30,13 @@ bool isAll(const std::string& name) { return strcasecmp(name.c_str(), "all") == 
 
 void CliKeloControlImpl::readCommonInput(CliCmdLine& cmdLine) {
     const std::vector<std::string>& operands = cmdLine.getOperands();
-    if (operands.size() < 3) cli::raiseUsage(TOO_FEW_OPERANDS, UNIT, __LINE__, {}, usage_);
-    if (operands.size() > 3) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usage_);
+    if (operands.size() < 3) cli::raiseUsage(TOO_FEW_OPERANDS, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {}, usage_);
+    if (operands.size() > 3) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {}, usage_);
     objectText_ = operands[2];
 }
 
 void CliKeloControlImpl::checkCommon(const char* className) {
-    LOG4CXX_DEBUG(logger(className), className << "::checkCommon Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger(className), className << "::checkCommon Entered.");
 }
 
 CliKeloControlAppImpl::CliKeloControlAppImpl() {
@@ -50,7 +50,7 @@ CliKeloControlAppImpl::CliKeloControlAppImpl() {
 }
 
 void CliKeloControlAppImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlAppImpl"), "CliKeloControlAppImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger("CliKeloControlAppImpl"), "CliKeloControlAppImpl::getUserInput Entered.");
     readCommonInput(cmdLine);
     CliKeloControlAppImpl::checkUsage(cmdLine);
 }
@@ -58,21 +58,21 @@ void CliKeloControlAppImpl::getUserInput(CliCmdLine& cmdLine) {
 void CliKeloControlAppImpl::prepareInput() {
     std::vector<std::string> parts;
     CliUtil::tokenize(objectText_, parts, ":");
-    if (parts.empty()) cli::raiseUsage(EMPTY_OBJECT, UNIT, __LINE__, {}, usage_);
-    if (parts.size() > 1) cli::raiseUsage(BAD_OBJECT, UNIT, __LINE__, {objectText_.c_str()}, usage_);
+    if (parts.empty()) cli::raiseUsage(CLI_KELO_CONTROL_IMPL_EMPTY_OBJECT, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {}, usage_);
+    if (parts.size() > 1) cli::raiseUsage(CLI_KELO_CONTROL_IMPL_BAD_OBJECT, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {objectText_.c_str()}, usage_);
     appName_ = parts[0];
 }
 
 void CliKeloControlAppImpl::checkUsage(CliCmdLine&) {
     checkCommon("CliKeloControlAppImpl");
     prepareInput();
-    if (appName_.empty()) cli::raiseUsage(EMPTY_APP_NAME, UNIT, __LINE__, {}, usage_);
+    if (appName_.empty()) cli::raiseUsage(EMPTY_APP_NAME, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {}, usage_);
 }
 
 void CliKeloControlAppImpl::splitSingleName() {
     std::vector<std::string> parts;
     CliUtil::tokenize(objectText_, parts, ":");
-    if (parts.size() != 1) cli::raiseUsage(BAD_OBJECT, UNIT, __LINE__, {objectText_.c_str()}, usage_);
+    if (parts.size() != 1) cli::raiseUsage(CLI_KELO_CONTROL_IMPL_BAD_OBJECT, CLI_KELO_CONTROL_IMPL_UNIT, __LINE__, {objectText_.c_str()}, usage_);
     appName_ = parts[0];
 }
 
@@ -83,7 +83,7 @@ CliKeloControlAppEnableImpl::CliKeloControlAppEnableImpl() {
 }
 
 void CliKeloControlAppEnableImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlAppEnableImpl"), "CliKeloControlAppEnableImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger("CliKeloControlAppEnableImpl"), "CliKeloControlAppEnableImpl::getUserInput Entered.");
     CliKeloControlAppImpl::getUserInput(cmdLine);
     checkUsage(cmdLine);
 }
@@ -95,7 +95,7 @@ void CliKeloControlAppEnableImpl::checkUsage(CliCmdLine&) {
 }
 
 int CliKeloControlAppEnableImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlAppEnableImpl"), "CliKeloControlAppEnableImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger("CliKeloControlAppEnableImpl"), "CliKeloControlAppEnableImpl::executeSubCmd Entered.");
     kelo__lumEnableAppResponse response{};
     const int result = soap_call_kelo__lumEnableApp(proxy.soap(), proxy.getEndpoint().c_str(), "",
                                                     const_cast<char*>(appName_.c_str()), &response);
@@ -114,7 +114,7 @@ CliKeloControlAppDisableImpl::CliKeloControlAppDisableImpl() {
 }
 
 void CliKeloControlAppDisableImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlAppDisableImpl"), "CliKeloControlAppDisableImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger("CliKeloControlAppDisableImpl"), "CliKeloControlAppDisableImpl::getUserInput Entered.");
     CliKeloControlAppImpl::getUserInput(cmdLine);
     force_ = cmdLine.hasFlag('f');
     saveWorkload_ = cmdLine.hasFlag('s');
@@ -127,7 +127,7 @@ void CliKeloControlAppDisableImpl::checkUsage(CliCmdLine& cmdLine) {
 }
 
 int CliKeloControlAppDisableImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlAppDisableImpl"), "CliKeloControlAppDisableImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloControlImplLogger("CliKeloControlAppDisableImpl"), "CliKeloControlAppDisableImpl::executeSubCmd Entered.");
     const bool all = isAll(appName_);
     const std::string requestName = all ? std::string() : appName_;
     kelo__lumViewAppResponse view{};

@@ -12,15 +12,15 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloControlSessionImpl.cpp";
-const int32_t BAD_OBJECT = 50090;
-const int32_t EMPTY_OBJECT = 50104;
+const char CLI_KELO_CONTROL_SESSION_IMPL_UNIT[] = "CliKeloControlSessionImpl.cpp";
+const int32_t CLI_KELO_CONTROL_SESSION_IMPL_BAD_OBJECT = 50090;
+const int32_t CLI_KELO_CONTROL_SESSION_IMPL_EMPTY_OBJECT = 50104;
 const int32_t TAG_WITH_IDS = 50122;
-const int32_t COMMENT_TOO_LONG = 50118;
-const size_t MAX_COMMENT = 256;
-const uint32_t MAX_ID = 4294967295u;
+const int32_t CLI_KELO_CONTROL_SESSION_IMPL_COMMENT_TOO_LONG = 50118;
+const size_t CLI_KELO_CONTROL_SESSION_IMPL_MAX_COMMENT = 256;
+const uint32_t CLI_KELO_CONTROL_SESSION_IMPL_MAX_ID = 4294967295u;
 
-log4cxx::LoggerPtr logger(const char* className) {
+log4cxx::LoggerPtr cliKeloControlSessionImplLogger(const char* className) {
     return log4cxx::Logger::getLogger(std::string("CLI.kelocontrol.") + className);
 }
 
@@ -39,7 +39,7 @@ CliKeloControlSessionImpl::CliKeloControlSessionImpl() {
 }
 
 void CliKeloControlSessionImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionImpl"), "CliKeloControlSessionImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionImpl"), "CliKeloControlSessionImpl::getUserInput Entered.");
     readCommonInput(cmdLine);
     cmdLine.getOptionValue('m', comment_);
     std::string tag;
@@ -56,8 +56,8 @@ void CliKeloControlSessionImpl::getUserInput(CliCmdLine& cmdLine) {
 void CliKeloControlSessionImpl::prepareInput() {
     std::vector<std::string> parts;
     CliUtil::tokenize(objectText_, parts, ":");
-    if (parts.empty()) cli::raiseUsage(EMPTY_OBJECT, UNIT, __LINE__, {}, usage_);
-    if (parts.size() > 2) cli::raiseUsage(BAD_OBJECT, UNIT, __LINE__, {objectText_.c_str()}, usage_);
+    if (parts.empty()) cli::raiseUsage(CLI_KELO_CONTROL_SESSION_IMPL_EMPTY_OBJECT, CLI_KELO_CONTROL_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
+    if (parts.size() > 2) cli::raiseUsage(CLI_KELO_CONTROL_SESSION_IMPL_BAD_OBJECT, CLI_KELO_CONTROL_SESSION_IMPL_UNIT, __LINE__, {objectText_.c_str()}, usage_);
     appName_ = parts[0];
     sessionIds_.clear();
     if (parts.size() < 2) return;
@@ -66,16 +66,16 @@ void CliKeloControlSessionImpl::prepareInput() {
     for (const std::string& piece : pieces) {
         // "app:" has one empty piece: all sessions.
         if (piece.empty() && pieces.size() == 1) break;
-        sessionIds_.push_back(CliUtil::getSessionId(piece, MAX_ID, 1, usage_));
+        sessionIds_.push_back(CliUtil::getSessionId(piece, CLI_KELO_CONTROL_SESSION_IMPL_MAX_ID, 1, usage_));
     }
 }
 
 void CliKeloControlSessionImpl::checkUsage(CliCmdLine&) {
     checkCommon("CliKeloControlSessionImpl");
     prepareInput();
-    if (!sessionIds_.empty() && tagGiven_) cli::raiseUsage(TAG_WITH_IDS, UNIT, __LINE__, {}, usage_);
+    if (!sessionIds_.empty() && tagGiven_) cli::raiseUsage(TAG_WITH_IDS, CLI_KELO_CONTROL_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
     CliUtil::checkAppName(appName_, usage_);
-    if (comment_.size() > MAX_COMMENT) cli::raiseUsage(COMMENT_TOO_LONG, UNIT, __LINE__, {"256"}, usage_);
+    if (comment_.size() > CLI_KELO_CONTROL_SESSION_IMPL_MAX_COMMENT) cli::raiseUsage(CLI_KELO_CONTROL_SESSION_IMPL_COMMENT_TOO_LONG, CLI_KELO_CONTROL_SESSION_IMPL_UNIT, __LINE__, {"256"}, usage_);
 }
 
 int CliKeloControlSessionImpl::callOne(CliSoapProxy& proxy, const Call& call, const Messages& messages,
@@ -111,18 +111,18 @@ int CliKeloControlSessionImpl::runCalls(CliSoapProxy& proxy, const Call& call, c
     }
     // Every id is tried and every fault shown, but a list with a failed call
     // must not end with status 0: it ends with the last fault.
-    if (failed) cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {lastFault.c_str()});
+    if (failed) cli::raise(cli::DIRECTOR_FAULT, CLI_KELO_CONTROL_SESSION_IMPL_UNIT, __LINE__, {lastFault.c_str()});
     return 0;
 }
 
 void CliKeloControlSessionKillImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionKillImpl"), "CliKeloControlSessionKillImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionKillImpl"), "CliKeloControlSessionKillImpl::getUserInput Entered.");
     CliKeloControlSessionImpl::getUserInput(cmdLine);
     checkUsage(cmdLine);
 }
 
 int CliKeloControlSessionKillImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionKillImpl"), "CliKeloControlSessionKillImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionKillImpl"), "CliKeloControlSessionKillImpl::executeSubCmd Entered.");
     static const Messages messages = {
         50804, "Killed the specified session.",
         50923, "Killed all sessions that match the session tag in the given application.",
@@ -137,13 +137,13 @@ int CliKeloControlSessionKillImpl::executeSubCmd(CliSoapProxy& proxy) {
 }
 
 void CliKeloControlSessionSuspendImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionSuspendImpl"), "CliKeloControlSessionSuspendImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionSuspendImpl"), "CliKeloControlSessionSuspendImpl::getUserInput Entered.");
     CliKeloControlSessionImpl::getUserInput(cmdLine);
     checkUsage(cmdLine);
 }
 
 int CliKeloControlSessionSuspendImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionSuspendImpl"),
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionSuspendImpl"),
                   "CliKeloControlSessionSuspendImpl::executeSubCmd Entered.");
     static const Messages messages = {
         50808, "The session suspended.",
@@ -159,13 +159,13 @@ int CliKeloControlSessionSuspendImpl::executeSubCmd(CliSoapProxy& proxy) {
 }
 
 void CliKeloControlSessionResumeImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionResumeImpl"), "CliKeloControlSessionResumeImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionResumeImpl"), "CliKeloControlSessionResumeImpl::getUserInput Entered.");
     CliKeloControlSessionImpl::getUserInput(cmdLine);
     checkUsage(cmdLine);
 }
 
 int CliKeloControlSessionResumeImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlSessionResumeImpl"), "CliKeloControlSessionResumeImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloControlSessionImplLogger("CliKeloControlSessionResumeImpl"), "CliKeloControlSessionResumeImpl::executeSubCmd Entered.");
     static const Messages messages = {
         50806, "Resumed the specified session.",
         50924, "Resumed all sessions that match the session tag in the given application.",

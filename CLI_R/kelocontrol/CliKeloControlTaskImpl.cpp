@@ -11,15 +11,15 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloControlTaskImpl.cpp";
-const int32_t BAD_OBJECT = 50090;
-const int32_t EMPTY_OBJECT = 50104;
-const int32_t COMMENT_TOO_LONG = 50118;
-const size_t MAX_COMMENT = 256;
+const char CLI_KELO_CONTROL_TASK_IMPL_UNIT[] = "CliKeloControlTaskImpl.cpp";
+const int32_t CLI_KELO_CONTROL_TASK_IMPL_BAD_OBJECT = 50090;
+const int32_t CLI_KELO_CONTROL_TASK_IMPL_EMPTY_OBJECT = 50104;
+const int32_t CLI_KELO_CONTROL_TASK_IMPL_COMMENT_TOO_LONG = 50118;
+const size_t CLI_KELO_CONTROL_TASK_IMPL_MAX_COMMENT = 256;
 const int32_t TERMINATE_FAILED = 25321;
-const uint32_t MAX_ID = 4294967295u;
+const uint32_t CLI_KELO_CONTROL_TASK_IMPL_MAX_ID = 4294967295u;
 
-log4cxx::LoggerPtr logger(const char* className) {
+log4cxx::LoggerPtr cliKeloControlTaskImplLogger(const char* className) {
     return log4cxx::Logger::getLogger(std::string("CLI.kelocontrol.") + className);
 }
 
@@ -35,7 +35,7 @@ CliKeloControlTaskImpl::CliKeloControlTaskImpl() {
 }
 
 void CliKeloControlTaskImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlTaskImpl"), "CliKeloControlTaskImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlTaskImplLogger("CliKeloControlTaskImpl"), "CliKeloControlTaskImpl::getUserInput Entered.");
     readCommonInput(cmdLine);
     cmdLine.getOptionValue('m', comment_);
 }
@@ -43,33 +43,33 @@ void CliKeloControlTaskImpl::getUserInput(CliCmdLine& cmdLine) {
 void CliKeloControlTaskImpl::prepareInput() {
     std::vector<std::string> parts;
     CliUtil::tokenize(objectText_, parts, ":");
-    if (parts.empty()) cli::raiseUsage(EMPTY_OBJECT, UNIT, __LINE__, {}, usage_);
-    if (parts.size() != 3) cli::raiseUsage(BAD_OBJECT, UNIT, __LINE__, {objectText_.c_str()}, usage_);
+    if (parts.empty()) cli::raiseUsage(CLI_KELO_CONTROL_TASK_IMPL_EMPTY_OBJECT, CLI_KELO_CONTROL_TASK_IMPL_UNIT, __LINE__, {}, usage_);
+    if (parts.size() != 3) cli::raiseUsage(CLI_KELO_CONTROL_TASK_IMPL_BAD_OBJECT, CLI_KELO_CONTROL_TASK_IMPL_UNIT, __LINE__, {objectText_.c_str()}, usage_);
     appName_ = parts[0];
-    sessionId_ = CliUtil::getSessionId(parts[1], MAX_ID, 1, usage_);
+    sessionId_ = CliUtil::getSessionId(parts[1], CLI_KELO_CONTROL_TASK_IMPL_MAX_ID, 1, usage_);
     std::vector<std::string> pieces;
     CliUtil::tokenize(parts[2], pieces, ",");
     // "app:1:" leaves one empty piece, which the id check refuses.
     if (pieces.empty()) pieces.push_back(std::string());
     taskIds_.clear();
-    for (const std::string& piece : pieces) taskIds_.push_back(CliUtil::getTaskId(piece, MAX_ID, 1, usage_));
+    for (const std::string& piece : pieces) taskIds_.push_back(CliUtil::getTaskId(piece, CLI_KELO_CONTROL_TASK_IMPL_MAX_ID, 1, usage_));
 }
 
 void CliKeloControlTaskImpl::checkUsage(CliCmdLine&) {
     checkCommon("CliKeloControlTaskImpl");
     prepareInput();
     CliUtil::checkAppName(appName_, usage_);
-    if (comment_.size() > MAX_COMMENT) cli::raiseUsage(COMMENT_TOO_LONG, UNIT, __LINE__, {"256"}, usage_);
+    if (comment_.size() > CLI_KELO_CONTROL_TASK_IMPL_MAX_COMMENT) cli::raiseUsage(CLI_KELO_CONTROL_TASK_IMPL_COMMENT_TOO_LONG, CLI_KELO_CONTROL_TASK_IMPL_UNIT, __LINE__, {"256"}, usage_);
 }
 
 void CliKeloControlTaskKillImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloControlTaskImplLogger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::getUserInput Entered.");
     CliKeloControlTaskImpl::getUserInput(cmdLine);
     checkUsage(cmdLine);
 }
 
 int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloControlTaskImplLogger("CliKeloControlTaskKillImpl"), "CliKeloControlTaskKillImpl::executeSubCmd Entered.");
     std::vector<kelo__TaskIDs> ids(taskIds_.size());
     for (size_t i = 0; i < taskIds_.size(); ++i) ids[i].taskId = taskIds_[i];
     kelo__TaskIDVector list{};
@@ -86,7 +86,7 @@ int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
         const std::string fault = proxy.getFaultText();
         proxy.processAnswerCredential();
         // The fault is shown, and a failed kill must not end with status 0.
-        cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {fault.c_str()});
+        cli::raise(cli::DIRECTOR_FAULT, CLI_KELO_CONTROL_TASK_IMPL_UNIT, __LINE__, {fault.c_str()});
     }
     // The director answers one text per task; a task it did not terminate
     // (an unknown one, for one) has its failure text, which begins as the
@@ -104,6 +104,6 @@ int CliKeloControlTaskKillImpl::executeSubCmd(CliSoapProxy& proxy) {
         }
     // Every task is tried and every answer shown, but a kill that failed for
     // one must not end with status 0.
-    if (!lastFailure.empty()) cli::raise(cli::DIRECTOR_FAULT, UNIT, __LINE__, {lastFailure.c_str()});
+    if (!lastFailure.empty()) cli::raise(cli::DIRECTOR_FAULT, CLI_KELO_CONTROL_TASK_IMPL_UNIT, __LINE__, {lastFailure.c_str()});
     return 0;
 }

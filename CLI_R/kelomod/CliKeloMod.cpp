@@ -8,7 +8,7 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloMod.cpp";
+const char CLI_KELO_MOD_UNIT[] = "CliKeloMod.cpp";
 const int32_t NO_SUBCOMMAND = 50085;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
@@ -27,14 +27,14 @@ void CliKeloMod::getUserInput() {
     const std::vector<std::string>& operands = cmdLine_.getOperands();
     if (operands.empty()) {
         cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_MOD_UNIT, __LINE__, {}, usageSpec_);
     }
-    if (operands.size() > 1 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    if (operands.size() > 1 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_MOD_UNIT, __LINE__, {}, usageSpec_);
     // The word right after the program name: a line that starts with an
     // option names no sub-command.
     const std::string word = argc_ > 1 ? argv_[1] : "";
     impl_.reset(CliImplRegistry::instance().create(word));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
+    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_MOD_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
     cmdLine_.sanityCheck(usageSpec_);
     impl_->getUserInput(cmdLine_);

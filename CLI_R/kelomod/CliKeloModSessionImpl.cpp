@@ -12,7 +12,7 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloModSessionImpl.cpp";
+const char CLI_KELO_MOD_SESSION_IMPL_UNIT[] = "CliKeloModSessionImpl.cpp";
 const int32_t NO_PRIORITY = 50097;
 const int32_t BAD_PRIORITY = 50098;
 const int32_t BAD_TARGET = 50101;
@@ -26,7 +26,7 @@ const uint32_t MAX_ID = 4294967295u;
 
 CliImplRegistration registration("session", [] { return new CliKeloModSessionImpl(); });
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.kelomod.CliKeloModSessionImpl"); }
+log4cxx::LoggerPtr cliKeloModSessionImplLogger() { return log4cxx::Logger::getLogger("CLI.kelomod.CliKeloModSessionImpl"); }
 
 std::string tagFilter(const std::string& tag) { return "sessionTag=\"" + tag + "\""; }
 
@@ -35,7 +35,7 @@ std::string tagFilter(const std::string& tag) { return "sessionTag=\"" + tag + "
 void CliKeloModImpl::getUserInput(CliCmdLine& cmdLine) {
     LOG4CXX_DEBUG(log4cxx::Logger::getLogger("CLI.kelomod.CliKeloModImpl"), "CliKeloModImpl::getUserInput Entered.");
     const std::vector<std::string>& operands = cmdLine.getOperands();
-    if (operands.size() > 2) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usage_);
+    if (operands.size() > 2) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
     if (operands.size() == 2) target_ = operands[1];
     cmdLine.getOptionValue('s', state_);
     cmdLine.getOptionValue('U', submitUser_);
@@ -60,27 +60,27 @@ CliKeloModSessionImpl::CliKeloModSessionImpl() {
 }
 
 void CliKeloModSessionImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CliKeloModSessionImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloModSessionImplLogger(), "CliKeloModSessionImpl::getUserInput Entered.");
     CliKeloModImpl::getUserInput(cmdLine);
     std::string priority;
     std::string removed;
     const bool tagGiven = cmdLine.getOptionValue('t', sessionTag_);
     if (cmdLine.getOptionValue('p', priority)) {
         if (!CliUtil::isNumberInRange(priority, MAX_PRIORITY, 1))
-            cli::raiseUsage(BAD_PRIORITY, UNIT, __LINE__, {priority.c_str(), "1", "10000"}, usage_);
+            cli::raiseUsage(BAD_PRIORITY, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {priority.c_str(), "1", "10000"}, usage_);
         priority_ = static_cast<uint32_t>(std::stoul(priority));
         if (tagGiven) {
             filter_ = tagFilter(sessionTag_);
             CliUtil::checkConfigValue("sessionTag", sessionTag_.c_str());
             applyToFuture_ = cmdLine.hasFlag('f');
         } else if (cmdLine.hasFlag('f')) {
-            cli::raiseUsage(FUTURE_WITHOUT_TAG, UNIT, __LINE__, {}, usage_);
+            cli::raiseUsage(FUTURE_WITHOUT_TAG, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
         }
     } else if (cmdLine.getOptionValue('r', removed)) {
-        if (removed != "priority") cli::raiseUsage(BAD_REMOVED_ATTRIBUTE, UNIT, __LINE__, {removed.c_str()}, usage_);
-        if (!tagGiven) cli::raiseUsage(REMOVE_WITHOUT_TAG, UNIT, __LINE__, {}, usage_);
+        if (removed != "priority") cli::raiseUsage(BAD_REMOVED_ATTRIBUTE, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {removed.c_str()}, usage_);
+        if (!tagGiven) cli::raiseUsage(REMOVE_WITHOUT_TAG, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
         filter_ = tagFilter(sessionTag_);
-        if (cmdLine.hasFlag('f')) cli::raiseUsage(REMOVE_WITH_FUTURE, UNIT, __LINE__, {}, usage_);
+        if (cmdLine.hasFlag('f')) cli::raiseUsage(REMOVE_WITH_FUTURE, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
         removedAttribute_ = removed;
         remove_ = true;
     }
@@ -90,20 +90,20 @@ void CliKeloModSessionImpl::getUserInput(CliCmdLine& cmdLine) {
 void CliKeloModSessionImpl::prepareInput() {
     std::vector<std::string> tokens;
     CliUtil::tokenize(target_, tokens, ":");
-    if (tokens.empty()) cli::raiseUsage(EMPTY_TARGET, UNIT, __LINE__, {}, usage_);
-    if (tokens.size() > 2) cli::raiseUsage(BAD_TARGET, UNIT, __LINE__, {target_.c_str()}, usage_);
+    if (tokens.empty()) cli::raiseUsage(EMPTY_TARGET, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
+    if (tokens.size() > 2) cli::raiseUsage(BAD_TARGET, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {target_.c_str()}, usage_);
     appName_ = tokens[0];
     if (tokens.size() == 2) sessionId_ = CliUtil::getSessionId(tokens[1], MAX_ID, 1, usage_);
 }
 
 void CliKeloModSessionImpl::checkUsage(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CliKeloModSessionImpl::checkUsage Entered.");
+    LOG4CXX_DEBUG(cliKeloModSessionImplLogger(), "CliKeloModSessionImpl::checkUsage Entered.");
     CliKeloModImpl::checkUsage(cmdLine);
     prepareInput();
     if (remove_) {
         modification_ = "removeSessionTagAttributes=" + removedAttribute_;
     } else {
-        if (priority_ == 0) cli::raiseUsage(NO_PRIORITY, UNIT, __LINE__, {}, usage_);
+        if (priority_ == 0) cli::raiseUsage(NO_PRIORITY, CLI_KELO_MOD_SESSION_IMPL_UNIT, __LINE__, {}, usage_);
         modification_ = "priority=" + CliUtil::toText(priority_);
         if (!sessionTag_.empty())
             modification_ += std::string(" AND inheritSessionTagAttributes=") + (applyToFuture_ ? "true" : "false");
@@ -112,7 +112,7 @@ void CliKeloModSessionImpl::checkUsage(CliCmdLine& cmdLine) {
 }
 
 int CliKeloModSessionImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger(), "CliKeloModSessionImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloModSessionImplLogger(), "CliKeloModSessionImpl::executeSubCmd Entered.");
     kelo__lumModSessionResponse response{};
     const int result = soap_call_kelo__lumModSession(proxy.soap(), proxy.getEndpoint().c_str(), "",
                                                      const_cast<char*>(appName_.c_str()), sessionId_,

@@ -22,8 +22,8 @@ const char DEFAULT_BINARY_TYPE[] = "linux-x86_64";
 
 namespace {
 
-const char UNIT[] = "CliKeloSwitch.cpp";
-const int32_t USAGE_ID = 50870;
+const char CLI_KELO_SWITCH_UNIT[] = "CliKeloSwitch.cpp";
+const int32_t CLI_KELO_SWITCH_USAGE_ID = 50870;
 const int32_t NO_SUBCOMMAND = 50085;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 const int32_t NO_OPERAND = 50086;
@@ -48,7 +48,7 @@ bool isVersionName(const std::string& name) {
 // ---- the sub-commands' base ----
 
 void CliKeloSwitchImpl::raise(int32_t id, long line, vor::ArgList arguments) const {
-    cli::raiseUsage(id, UNIT, line, std::move(arguments), usage_);
+    cli::raiseUsage(id, CLI_KELO_SWITCH_UNIT, line, std::move(arguments), usage_);
 }
 
 void CliKeloSwitchImpl::getUserInput(CliCmdLine& cmdLine) {
@@ -109,7 +109,7 @@ CliKeloSwitch::CliKeloSwitch(int argc, char** argv) : CliBase(argc, argv, "kelos
         "Usage: keloswitch [command] [-h|-V]\n       keloswitch [command] [command_option] \n\n       where "
         "'command' is:\n\n       vor         switch to a cluster environment\n       vorsolo     switch to a KELO "
         "Solo environment\n       info        report the environment in use\n";
-    usageSpec_.usageId = USAGE_ID;
+    usageSpec_.usageId = CLI_KELO_SWITCH_USAGE_ID;
 }
 
 int CliKeloSwitch::run(bool) {
@@ -123,11 +123,11 @@ void CliKeloSwitch::getUserInput() {
     const std::vector<std::string>& operands = cmdLine_.getOperands();
     if (operands.empty()) {
         cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_SWITCH_UNIT, __LINE__, {}, usageSpec_);
     }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_SWITCH_UNIT, __LINE__, {}, usageSpec_);
     ICliImpl* created = CliImplRegistry::instance().create(operands.front());
-    if (!created) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
+    if (!created) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_SWITCH_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     impl_.reset(static_cast<CliKeloSwitchImpl*>(created));
     usageSpec_ = impl_->getUsageSpec();
     cmdLine_.sanityCheck(usageSpec_);

@@ -19,32 +19,32 @@ using CliKeloSwitchUtil::joinPath;
 
 namespace {
 
-const int32_t USAGE_ID = 50871;
-const int32_t NO_HOME = 50879;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_USAGE_ID = 50871;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_NO_HOME = 50879;
 const int32_t HOMES_EXCLUSIVE = 50895;
 const int32_t NOT_AN_INSTALLATION = 51006;
 const int32_t SEVERAL_ANK_VERSIONS = 51007;
-const int32_t SEVERAL_KELO_VERSIONS = 51005;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_SEVERAL_KELO_VERSIONS = 51005;
 const int32_t SEVERAL_PERF_VERSIONS = 51036;
 const int32_t MSG_ANK_HOME = 50881;
-const int32_t MSG_SOLO_HOME = 50882;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_SOLO_HOME = 50882;
 const int32_t MSG_ANY_HOME = 50892;
 const int32_t MSG_CLUSTER_UNKNOWN = 50883;
 const int32_t MSG_CLUSTER_NO_HOME = 50884;
-const int32_t MSG_SWITCHED = 50885;
-const int32_t MSG_SWITCH_FAILED = 50888;
-const int32_t MSG_NO_CLUSTERS = 50875;
-const int32_t MSG_CLUSTERS = 50876;
-const int32_t MSG_CLUSTER_LINE = 50877;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_SWITCHED = 50885;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_SWITCH_FAILED = 50888;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_NO_CLUSTERS = 50875;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTERS = 50876;
+const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTER_LINE = 50877;
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchAnkImpl"); }
+log4cxx::LoggerPtr cliKeloSwitchAnkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchAnkImpl"); }
 
 bool fileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
 }
 
-std::string processVariable(const char* name) {
+std::string cliKeloSwitchAnkImplProcessVariable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
@@ -57,11 +57,11 @@ CliKeloSwitchAnkImpl::CliKeloSwitchAnkImpl() {
     usage_.usageText =
         "Usage: keloswitch vor [-e ank_home_dir] [-s kelo_home_dir] [-v version] [-c ank_conf_dir] [-l "
         "ank_lib_dir]\n       keloswitch vor -n ank_cluster_name\n       keloswitch vor [-h] [-V]";
-    usage_.usageId = USAGE_ID;
+    usage_.usageId = CLI_KELO_SWITCH_ANK_IMPL_USAGE_ID;
 }
 
 void CliKeloSwitchAnkImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchAnkImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchAnkImplLogger(), "CLIKeloSwitchAnkImpl::getUserInput Entered.");
     requireAdministrator("vorclientenv.sh");
     CliKeloSwitchImpl::getUserInput(cmdLine);
     cmdLine.getOptionValue('e', ankHome);
@@ -74,7 +74,7 @@ void CliKeloSwitchAnkImpl::getUserInput(CliCmdLine& cmdLine) {
 }
 
 void CliKeloSwitchAnkImpl::checkUsage(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchAnkImpl::checkUsage Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchAnkImplLogger(), "CLIKeloSwitchAnkImpl::checkUsage Entered.");
     CliKeloSwitchImpl::checkUsage(cmdLine);
     const std::vector<std::string>& operands = cmdLine.getOperands();
     operandCount_ = operands.size();
@@ -102,12 +102,12 @@ void CliKeloSwitchAnkImpl::checkUsage(CliCmdLine& cmdLine) {
     } else if (!keloHome.empty()) {
         solo_ = true;
     } else {
-        keloHome = processVariable("KELO_HOME");
+        keloHome = cliKeloSwitchAnkImplProcessVariable("KELO_HOME");
     }
-    if (keloHome.empty()) raise(NO_HOME, __LINE__);
+    if (keloHome.empty()) raise(CLI_KELO_SWITCH_ANK_IMPL_NO_HOME, __LINE__);
 
     if (!ankHome.empty() && !findVersion(ankHome, ankVersion)) raise(SEVERAL_ANK_VERSIONS, __LINE__);
-    if (keloVersion.empty() && !findVersion(keloHome, keloVersion)) raise(SEVERAL_KELO_VERSIONS, __LINE__);
+    if (keloVersion.empty() && !findVersion(keloHome, keloVersion)) raise(CLI_KELO_SWITCH_ANK_IMPL_SEVERAL_KELO_VERSIONS, __LINE__);
     if (keloVersion.compare(0, 2, "3.") == 0)
         perfVersion = "common";
     else if (perfVersion.empty() && !perfDir.empty() && !findVersion(perfDir, perfVersion))
@@ -121,7 +121,7 @@ void CliKeloSwitchAnkImpl::checkUsage(CliCmdLine& cmdLine) {
         message = CliUtil::getMessage(MSG_ANK_HOME, "The specified directory is not a valid Voralis installation directory.");
         checkDir(ankHome, "", message);
     } else if (solo_) {
-        message = CliUtil::getMessage(MSG_SOLO_HOME,
+        message = CliUtil::getMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_SOLO_HOME,
                                       "The specified directory is not a valid VoralisSolo installatiaon directory.");
     } else {
         message = CliUtil::getMessage(
@@ -159,16 +159,16 @@ void CliKeloSwitchAnkImpl::printClusterList() {
     std::vector<AnkClusterInfo> clusters;
     CliKeloSwitchUtil::collectClusters(clusters);
     if (clusters.empty()) {
-        std::cout << CliUtil::getMessage(MSG_NO_CLUSTERS, "<NULL>") << std::endl;
+        std::cout << CliUtil::getMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_NO_CLUSTERS, "<NULL>") << std::endl;
         return;
     }
-    std::cout << CliUtil::getMessage(MSG_CLUSTERS, "<NULL>") << std::endl;
+    std::cout << CliUtil::getMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTERS, "<NULL>") << std::endl;
     for (const AnkClusterInfo& cluster : clusters)
-        CliUtil::printMessage(MSG_CLUSTER_LINE, cluster.name.c_str(), cluster.confDir.c_str());
+        CliUtil::printMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTER_LINE, cluster.name.c_str(), cluster.confDir.c_str());
 }
 
 int CliKeloSwitchAnkImpl::executeSubCmd(CliSoapProxy&) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchAnkImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchAnkImplLogger(), "CLIKeloSwitchAnkImpl::executeSubCmd Entered.");
     if (!clusterName.empty()) {
         AnkClusterInfo info;
         if (CliKeloSwitchUtil::getClusterInfo(clusterName, info) != 0) {
@@ -197,7 +197,7 @@ int CliKeloSwitchAnkImpl::executeSubCmd(CliSoapProxy&) {
             r2 = CliKeloSwitchUtil::setSystemAnkConfDir(ankConfDir);
             if (r2 == 0) {
                 const std::string confFile = ankConfDir + "/ank.conf";
-                std::cout << CliUtil::formatMessage(MSG_SWITCHED, {confFile.c_str(), keloHome.c_str()},
+                std::cout << CliUtil::formatMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_SWITCHED, {confFile.c_str(), keloHome.c_str()},
                                                     "Successfully switched to grid environment.")
                           << std::endl;
             }
@@ -207,7 +207,7 @@ int CliKeloSwitchAnkImpl::executeSubCmd(CliSoapProxy&) {
     // The failure message also when only the ANK_CONFDIR write failed: no
     // failure passes without a word.
     if (r1 < 0 || r2 != 0) {
-        std::cerr << CliUtil::getMessage(MSG_SWITCH_FAILED, "<NULL>");
+        std::cerr << CliUtil::getMessage(CLI_KELO_SWITCH_ANK_IMPL_MSG_SWITCH_FAILED, "<NULL>");
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         if (error) std::cerr << CliUtil::formatMessage(error->getCode() & 0xffffff, error->getArguments(), "");
         std::cerr << std::endl;

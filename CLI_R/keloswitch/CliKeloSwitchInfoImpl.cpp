@@ -16,25 +16,25 @@ using CliKeloSwitchUtil::joinPath;
 
 namespace {
 
-const int32_t USAGE_ID = 50873;
+const int32_t CLI_KELO_SWITCH_INFO_IMPL_USAGE_ID = 50873;
 const int32_t MSG_PROCESS_PRODUCT = 51004;
 const int32_t MSG_SYSTEM_PRODUCT = 50896;
 const int32_t MSG_CONF_FILE = 50897;
 const int32_t MSG_NOT_FOUND = 50898;
 const int32_t MSG_HOME = 50874;
-const int32_t MSG_NO_CLUSTERS = 50875;
-const int32_t MSG_CLUSTERS = 50876;
-const int32_t MSG_CLUSTER_LINE = 50877;
+const int32_t CLI_KELO_SWITCH_INFO_IMPL_MSG_NO_CLUSTERS = 50875;
+const int32_t CLI_KELO_SWITCH_INFO_IMPL_MSG_CLUSTERS = 50876;
+const int32_t CLI_KELO_SWITCH_INFO_IMPL_MSG_CLUSTER_LINE = 50877;
 const char CLUSTER_PRODUCT[] = "Voralis";
 const char SOLO_PRODUCT[] = "Voralis Solo Edition";
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchInfoImpl"); }
+log4cxx::LoggerPtr cliKeloSwitchInfoImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchInfoImpl"); }
 
 void messageLine(int32_t id, const vor::ArgList& arguments) {
     std::cout << CliUtil::formatMessage(id, arguments, "<NULL>") << std::endl;
 }
 
-std::string processVariable(const char* name) {
+std::string cliKeloSwitchInfoImplProcessVariable(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
@@ -54,18 +54,18 @@ CliKeloSwitchInfoImpl::CliKeloSwitchInfoImpl() {
     usage_.flagLetters = "hVl";
     usage_.valueLetters = "";
     usage_.usageText = "Usage: keloswitch info -l \n       keloswitch info [-h] [-V]";
-    usage_.usageId = USAGE_ID;
+    usage_.usageId = CLI_KELO_SWITCH_INFO_IMPL_USAGE_ID;
 }
 
 void CliKeloSwitchInfoImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchInfoImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchInfoImplLogger(), "CLIKeloSwitchInfoImpl::getUserInput Entered.");
     CliKeloSwitchImpl::getUserInput(cmdLine);
     listClusters = cmdLine.hasFlag('l');
     checkUsage(cmdLine);
 }
 
 void CliKeloSwitchInfoImpl::checkUsage(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchInfoImpl::checkUsage Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchInfoImplLogger(), "CLIKeloSwitchInfoImpl::checkUsage Entered.");
     CliKeloSwitchImpl::checkUsage(cmdLine);
     if (cmdLine.getOperands().size() > 1) raise(cli::SURPLUS_OPERAND, __LINE__);
 }
@@ -84,11 +84,11 @@ void CliKeloSwitchInfoImpl::reportProcessEnv() {
         messageLine(MSG_NOT_FOUND, {keloswitch::RUD_LIBRARY});
     } else if (!isSolo(dir)) {
         messageLine(MSG_PROCESS_PRODUCT, {CLUSTER_PRODUCT});
-        confFileLine(processVariable("ANK_CONFDIR"));
+        confFileLine(cliKeloSwitchInfoImplProcessVariable("ANK_CONFDIR"));
     } else {
         messageLine(MSG_PROCESS_PRODUCT, {SOLO_PRODUCT});
     }
-    CliUtil::printMessage(MSG_HOME, processVariable("KELO_HOME").c_str());
+    CliUtil::printMessage(MSG_HOME, cliKeloSwitchInfoImplProcessVariable("KELO_HOME").c_str());
     std::cout << std::endl;
 }
 
@@ -110,10 +110,10 @@ void CliKeloSwitchInfoImpl::reportSystemEnv() {
     CliUtil::printMessage(MSG_HOME, home.c_str());
     if (!listClusters) return;
     if (clusters.empty()) {
-        std::cout << CliUtil::getMessage(MSG_NO_CLUSTERS, "<NULL>") << std::endl;
+        std::cout << CliUtil::getMessage(CLI_KELO_SWITCH_INFO_IMPL_MSG_NO_CLUSTERS, "<NULL>") << std::endl;
         return;
     }
-    std::cout << CliUtil::getMessage(MSG_CLUSTERS, "<NULL>") << std::endl;
+    std::cout << CliUtil::getMessage(CLI_KELO_SWITCH_INFO_IMPL_MSG_CLUSTERS, "<NULL>") << std::endl;
     for (const AnkClusterInfo& cluster : clusters)
-        CliUtil::printMessage(MSG_CLUSTER_LINE, cluster.name.c_str(), cluster.keloHome.c_str());
+        CliUtil::printMessage(CLI_KELO_SWITCH_INFO_IMPL_MSG_CLUSTER_LINE, cluster.name.c_str(), cluster.keloHome.c_str());
 }

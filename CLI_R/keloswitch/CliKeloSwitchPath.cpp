@@ -14,7 +14,7 @@ namespace CliKeloSwitchUtil {
 
 namespace {
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
+log4cxx::LoggerPtr cliKeloSwitchPathLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
 
 // The entry is the directory or lies below it. Linux paths are
 // case-sensitive, so unlike the case-blind comparison of a Windows path
@@ -48,11 +48,11 @@ std::string processPath() {
 }
 
 void apply(std::string& path, const std::string& directory, const char* what, const std::string& separator) {
-    LOG4CXX_DEBUG(logger(), what << directory);
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), what << directory);
     // An empty directory would match every entry: there is nothing to apply.
     if (directory.empty()) return;
     path = envMoveFirst(path, directory, false, separator);
-    LOG4CXX_DEBUG(logger(), "new path: " << path);
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "new path: " << path);
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void splitList(const std::string& text, std::vector<std::string>& out, const std
 
 std::string envMoveFirst(const std::string& list, const std::string& directory, bool onlyExisting,
                          const std::string& separator) {
-    LOG4CXX_DEBUG(logger(), "CliKeloSwitchUtil::envMoveFirst Entered. str: " << list << " , prefixStr: " << directory
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "CliKeloSwitchUtil::envMoveFirst Entered. str: " << list << " , prefixStr: " << directory
                                                                             << " , prefix flag: " << (onlyExisting ? 1 : 0));
     std::vector<std::string> entries;
     splitList(list, entries, separator);
@@ -90,24 +90,24 @@ std::string envMoveFirst(const std::string& list, const std::string& directory, 
 }
 
 int rmAnkLibEnv(const std::string& directory, const std::string& separator) {
-    LOG4CXX_DEBUG(logger(), "CliKeloSwitchUtil::rmAnkLibEnv Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "CliKeloSwitchUtil::rmAnkLibEnv Entered.");
     std::string path;
     int result = getSystemPath(path);
-    LOG4CXX_DEBUG(logger(), "got path from sys env: " << path);
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "got path from sys env: " << path);
     if (result == STORE_OK) {
         std::vector<std::string> entries;
         splitList(path, entries, separator);
         std::vector<std::string> kept;
         for (const std::string& entry : entries) {
             if (isAtOrBelow(entry, directory))
-                LOG4CXX_DEBUG(logger(), "remove ank lib from path: " << entry);
+                LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "remove ank lib from path: " << entry);
             else
                 kept.push_back(entry);
         }
         const std::string newPath = joinList(kept, separator);
-        LOG4CXX_DEBUG(logger(), "new path: " << newPath);
+        LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "new path: " << newPath);
         result = setSystemPath(newPath);
-        if (result != STORE_OK) LOG4CXX_DEBUG(logger(), "set sys path failed:" << result);
+        if (result != STORE_OK) LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "set sys path failed:" << result);
     }
     broadcastEnvironmentChange();
     return result;
@@ -116,11 +116,11 @@ int rmAnkLibEnv(const std::string& directory, const std::string& separator) {
 int switchAnkEnv(const std::string& home, const std::string& ankLibDir, const std::string& keloBinDir,
                  const std::string& keloEtcDir, const std::string& keloLibDir, const std::string& perfBinDir,
                  const std::string& ankBinDir, bool ankHomeGiven) {
-    LOG4CXX_DEBUG(logger(), "CliKeloSwitchUtil::switchAnkEnv Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "CliKeloSwitchUtil::switchAnkEnv Entered.");
     std::string path;
     // A path that could not be read is never replaced by one built without its entries.
     int result = getSystemPath(path);
-    LOG4CXX_DEBUG(logger(), "got path from sys env: " << path);
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "got path from sys env: " << path);
     if (result != STORE_OK) return result;
     const std::string& sep = PATH_SEPARATOR;
     if (ankHomeGiven) apply(path, ankLibDir, "Applying ank lib path: ", sep);
@@ -132,12 +132,12 @@ int switchAnkEnv(const std::string& home, const std::string& ankLibDir, const st
     if (!ankHomeGiven) apply(path, ankLibDir, "Applying ank lib path: ", sep);
     result = setSystemPath(path);
     if (result != STORE_OK) {
-        LOG4CXX_DEBUG(logger(), "set sys path failed: " << result);
+        LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "set sys path failed: " << result);
         return result;
     }
     result = setSystemKeloHome(home);
     if (result != STORE_OK) {
-        LOG4CXX_DEBUG(logger(), "set kelo home env failed: " << result);
+        LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "set kelo home env failed: " << result);
         return result;
     }
     broadcastEnvironmentChange();
@@ -146,10 +146,10 @@ int switchAnkEnv(const std::string& home, const std::string& ankLibDir, const st
 
 int switchSdkEnv(const std::string& home, const std::string& libDir, const std::string& etcDir,
                  const std::string& binDir) {
-    LOG4CXX_DEBUG(logger(), "CliKeloSwitchUtil::switchSdkEnv Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "CliKeloSwitchUtil::switchSdkEnv Entered.");
     std::string path;
     int result = getSystemPath(path);
-    LOG4CXX_DEBUG(logger(), "get path from system environemt: " << path);
+    LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "get path from system environemt: " << path);
     if (result != STORE_OK) return result;
     const std::string& sep = PATH_SEPARATOR;
     apply(path, libDir, "Applying lib path: ", sep);
@@ -158,7 +158,7 @@ int switchSdkEnv(const std::string& home, const std::string& libDir, const std::
     result = setSystemPath(path);
     if (result == STORE_OK) result = setSystemKeloHome(home);
     if (result != STORE_OK) {
-        LOG4CXX_DEBUG(logger(), "set new path failed: " << result);
+        LOG4CXX_DEBUG(cliKeloSwitchPathLogger(), "set new path failed: " << result);
         return result;
     }
     broadcastEnvironmentChange();

@@ -13,14 +13,14 @@ using CliKeloSwitchUtil::joinPath;
 
 namespace {
 
-const int32_t USAGE_ID = 50872;
-const int32_t NO_HOME = 50879;
-const int32_t SEVERAL_KELO_VERSIONS = 51005;
-const int32_t MSG_SOLO_HOME = 50882;
-const int32_t MSG_SWITCHED = 50886;
-const int32_t MSG_SWITCH_FAILED = 50889;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_USAGE_ID = 50872;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_NO_HOME = 50879;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_SEVERAL_KELO_VERSIONS = 51005;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SOLO_HOME = 50882;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCHED = 50886;
+const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCH_FAILED = 50889;
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchSdkImpl"); }
+log4cxx::LoggerPtr cliKeloSwitchSdkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchSdkImpl"); }
 
 }  // namespace
 
@@ -29,11 +29,11 @@ CliKeloSwitchSdkImpl::CliKeloSwitchSdkImpl() {
     usage_.valueLetters = "vb";
     usage_.usageText =
         "Usage: keloswitch vorsolo [kelo_home_dir] [-v version] [-b binary_type]\n       keloswitch vorsolo [-h|-V]";
-    usage_.usageId = USAGE_ID;
+    usage_.usageId = CLI_KELO_SWITCH_SDK_IMPL_USAGE_ID;
 }
 
 void CliKeloSwitchSdkImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchSdkImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchSdkImplLogger(), "CLIKeloSwitchSdkImpl::getUserInput Entered.");
     requireAdministrator("vorsoloenv.sh");
     CliKeloSwitchImpl::getUserInput(cmdLine);
     cmdLine.getOptionValue('v', keloVersion);
@@ -42,7 +42,7 @@ void CliKeloSwitchSdkImpl::getUserInput(CliCmdLine& cmdLine) {
 }
 
 void CliKeloSwitchSdkImpl::checkUsage(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchSdkImpl::checkUsage Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchSdkImplLogger(), "CLIKeloSwitchSdkImpl::checkUsage Entered.");
     CliKeloSwitchImpl::checkUsage(cmdLine);
     const std::vector<std::string>& operands = cmdLine.getOperands();
     if (operands.size() > 2) raise(cli::SURPLUS_OPERAND, __LINE__);
@@ -52,13 +52,13 @@ void CliKeloSwitchSdkImpl::checkUsage(CliCmdLine& cmdLine) {
         const char* home = std::getenv("KELO_HOME");
         keloHome = home ? home : "";
     }
-    if (keloHome.empty()) raise(NO_HOME, __LINE__);
+    if (keloHome.empty()) raise(CLI_KELO_SWITCH_SDK_IMPL_NO_HOME, __LINE__);
     const std::string message =
-        CliUtil::getMessage(MSG_SOLO_HOME, "The specified directory is not a valid VoralisSolo installatiaon directory.");
+        CliUtil::getMessage(CLI_KELO_SWITCH_SDK_IMPL_MSG_SOLO_HOME, "The specified directory is not a valid VoralisSolo installatiaon directory.");
     checkDir(keloHome, "", message);
     checkDir(joinPath(keloHome, "conf"), "ank.conf", message);
     if (keloVersion.empty()) {
-        if (!findVersion(keloHome, keloVersion)) raise(SEVERAL_KELO_VERSIONS, __LINE__);
+        if (!findVersion(keloHome, keloVersion)) raise(CLI_KELO_SWITCH_SDK_IMPL_SEVERAL_KELO_VERSIONS, __LINE__);
         if (keloVersion.empty()) keloVersion = "4.0";
     }
     if (binaryType.empty()) binaryType = keloswitch::DEFAULT_BINARY_TYPE;
@@ -74,7 +74,7 @@ void CliKeloSwitchSdkImpl::checkUsage(CliCmdLine& cmdLine) {
 }
 
 int CliKeloSwitchSdkImpl::executeSubCmd(CliSoapProxy&) {
-    LOG4CXX_DEBUG(logger(), "CLIKeloSwitchSdkImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchSdkImplLogger(), "CLIKeloSwitchSdkImpl::executeSubCmd Entered.");
     std::string path;
     int result = -1;
     // A stored path that cannot be read stops the switch before anything is written.
@@ -84,9 +84,9 @@ int CliKeloSwitchSdkImpl::executeSubCmd(CliSoapProxy&) {
         result = CliKeloSwitchUtil::switchSdkEnv(keloHome, keloLibDir, keloEtcDir, keloBinDir);
     }
     if (result != 0)
-        std::cout << CliUtil::getMessage(MSG_SWITCH_FAILED, "<NULL>") << std::endl;
+        std::cout << CliUtil::getMessage(CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCH_FAILED, "<NULL>") << std::endl;
     else
-        CliUtil::printMessage(MSG_SWITCHED, keloHome.c_str());
+        CliUtil::printMessage(CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCHED, keloHome.c_str());
     switchResult_ = result;
     return result;
 }

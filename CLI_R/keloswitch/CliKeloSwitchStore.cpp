@@ -25,7 +25,7 @@ namespace {
 
 const mode_t NEW_FILE_MODE = 0644;  // read by every user's profile
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
+log4cxx::LoggerPtr cliKeloSwitchStoreLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
 
 std::string keyPath(const std::string& key) { return storeFolder() + "/" + key; }
 
@@ -217,7 +217,7 @@ int setSystemPath(const std::string& path) { return writeRegistryValue(ENVIRONME
 void getSystemKeloHome(std::string& out) {
     out.clear();
     const int result = readRegistryValue(ENVIRONMENT_KEY, "KELO_HOME", out);
-    if (result != STORE_OK) LOG4CXX_DEBUG(logger(), "get kelo home failed: " << result);
+    if (result != STORE_OK) LOG4CXX_DEBUG(cliKeloSwitchStoreLogger(), "get kelo home failed: " << result);
 }
 
 int setSystemKeloHome(const std::string& home) { return writeRegistryValue(ENVIRONMENT_KEY, "KELO_HOME", home); }
@@ -225,7 +225,7 @@ int setSystemKeloHome(const std::string& home) { return writeRegistryValue(ENVIR
 void getSystemAnkConfDir(std::string& out) {
     out.clear();
     const int result = readRegistryValue(ENVIRONMENT_KEY, "ANK_CONFDIR", out);
-    if (result != STORE_OK) LOG4CXX_DEBUG(logger(), "get ANK conf failed: " << result);
+    if (result != STORE_OK) LOG4CXX_DEBUG(cliKeloSwitchStoreLogger(), "get ANK conf failed: " << result);
 }
 
 int setSystemAnkConfDir(const std::string& dir) {
@@ -235,10 +235,10 @@ int setSystemAnkConfDir(const std::string& dir) {
 }
 
 int rmAnkConfEnv() {
-    LOG4CXX_DEBUG(logger(), "CliKeloSwitchUtil::rmAnkConfEnv Entered.");
+    LOG4CXX_DEBUG(cliKeloSwitchStoreLogger(), "CliKeloSwitchUtil::rmAnkConfEnv Entered.");
     const int result = deleteRegistryValue(ENVIRONMENT_KEY, "ANK_CONFDIR");
     broadcastEnvironmentChange();
-    if (result != STORE_OK) LOG4CXX_DEBUG(logger(), "remove ANK conf failed: " << result);
+    if (result != STORE_OK) LOG4CXX_DEBUG(cliKeloSwitchStoreLogger(), "remove ANK conf failed: " << result);
     return result;
 }
 

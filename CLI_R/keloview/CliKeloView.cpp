@@ -7,7 +7,7 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloView.cpp";
+const char CLI_KELO_VIEW_UNIT[] = "CliKeloView.cpp";
 const int32_t NO_SUBCOMMAND = 50085;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 
@@ -28,11 +28,11 @@ void CliKeloView::getUserInput() {
     const std::vector<std::string>& operands = cmdLine_.getOperands();
     if (operands.empty()) {
         cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, CLI_KELO_VIEW_UNIT, __LINE__, {}, usageSpec_);
     }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_KELO_VIEW_UNIT, __LINE__, {}, usageSpec_);
     impl_.reset(CliImplRegistry::instance().create(operands.front()));
-    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
+    if (!impl_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_KELO_VIEW_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     usageSpec_ = impl_->getUsageSpec();
     cmdLine_.sanityCheck(usageSpec_);
     impl_->getUserInput(cmdLine_);

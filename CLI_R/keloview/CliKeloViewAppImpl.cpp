@@ -14,11 +14,11 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloViewAppImpl.cpp";
+const char CLI_KELO_VIEW_APP_IMPL_UNIT[] = "CliKeloViewAppImpl.cpp";
 
 CliImplRegistration registration("app", [] { return new CliKeloViewAppImpl(); });
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewAppImpl"); }
+log4cxx::LoggerPtr cliKeloViewAppImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewAppImpl"); }
 
 const std::vector<const char*> STATE_ORDER = {"enabled", "disabled"};
 
@@ -44,7 +44,7 @@ CliKeloViewAppImpl::CliKeloViewAppImpl() {
 }
 
 void CliKeloViewAppImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewAppImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloViewAppImplLogger(), "CliKeloViewAppImpl::getUserInput Entered.");
     CliKeloViewImpl::getUserInput(cmdLine);
     profileFlag_ = cmdLine.hasFlag('p');
     consumerGiven_ = cmdLine.getOptionValue('c', consumerId_);
@@ -61,27 +61,27 @@ void CliKeloViewAppImpl::checkUsage(CliCmdLine& cmdLine) {
     }
     const bool stateGiven = !stateOption_.empty();
     if (!appName_.empty()) {
-        if (consumerGiven_) raise(50087, UNIT, __LINE__);
-        if (stateGiven) raise(50088, UNIT, __LINE__);
-        if (longFlag_ && profileFlag_) raise(50105, UNIT, __LINE__);
+        if (consumerGiven_) raise(50087, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__);
+        if (stateGiven) raise(50088, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__);
+        if (longFlag_ && profileFlag_) raise(50105, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__);
     } else {
-        if (longFlag_) raise(50055, UNIT, __LINE__);
-        if (profileFlag_) raise(50056, UNIT, __LINE__);
+        if (longFlag_) raise(50055, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__);
+        if (profileFlag_) raise(50056, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__);
     }
     if (stateGiven) {
         filter_ = stateFilter(stateParts(), [this](const std::string& part) -> std::string {
-            if (part.size() < 3) raise(50119, UNIT, __LINE__, {part});
+            if (part.size() < 3) raise(50119, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__, {part});
             const std::string state = lowerTrimmed(part);
             if (isBeginningOf(state, "enabled")) return "enabled";
             if (isBeginningOf(state, "disabled")) return "disabled";
             if (state == "all") return std::string();
-            raise(50119, UNIT, __LINE__, {part});
+            raise(50119, CLI_KELO_VIEW_APP_IMPL_UNIT, __LINE__, {part});
         });
     }
 }
 
 int CliKeloViewAppImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewAppImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloViewAppImplLogger(), "CliKeloViewAppImpl::executeSubCmd Entered.");
     kelo__lumViewAppResponse response{};
     const int result = soap_call_kelo__lumViewApp(proxy.soap(), proxy.getEndpoint().c_str(), "",
                                                   const_cast<char*>(appName_.c_str()),

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloViewImpl.cpp";
+const char CLI_KELO_VIEW_IMPL_UNIT[] = "CliKeloViewImpl.cpp";
 const uint32_t MAX_ID = 4294967295u;
 
 std::string trimmed(const std::string& text) {
@@ -37,27 +37,27 @@ void CliKeloViewImpl::getUserInput(CliCmdLine& cmdLine) {
     std::string value;
     if (cmdLine.getOptionValue('s', value)) {
         stateOption_ = trimmed(value);
-        if (stateOption_.empty()) raise(50115, UNIT, __LINE__);
+        if (stateOption_.empty()) raise(50115, CLI_KELO_VIEW_IMPL_UNIT, __LINE__);
     }
     if (cmdLine.getOptionValue('n', value)) {
         uint32_t number = 0;
-        if (CliUtil::toNumberInRange(value, MAX_ID, 1, number) != 0) raise(50108, UNIT, __LINE__, {value, "1", "4294967295"});
+        if (CliUtil::toNumberInRange(value, MAX_ID, 1, number) != 0) raise(50108, CLI_KELO_VIEW_IMPL_UNIT, __LINE__, {value, "1", "4294967295"});
         counter_ = static_cast<int32_t>(number);
         counterGiven_ = true;
     }
 }
 
 void CliKeloViewImpl::checkUsage(CliCmdLine&) {
-    if (operandCount_ == 0) raise(50086, UNIT, __LINE__);
-    if (operandCount_ > 2) raise(cli::SURPLUS_OPERAND, UNIT, __LINE__);
-    if (!stateOption_.empty() && longFlag_) raise(50064, UNIT, __LINE__);
+    if (operandCount_ == 0) raise(50086, CLI_KELO_VIEW_IMPL_UNIT, __LINE__);
+    if (operandCount_ > 2) raise(cli::SURPLUS_OPERAND, CLI_KELO_VIEW_IMPL_UNIT, __LINE__);
+    if (!stateOption_.empty() && longFlag_) raise(50064, CLI_KELO_VIEW_IMPL_UNIT, __LINE__);
 }
 
 std::vector<std::string> CliKeloViewImpl::splitObjectSpec(size_t minParts, size_t maxParts) const {
     std::vector<std::string> parts;
     CliUtil::tokenize(objectSpec_, parts, ":");
-    if (parts.empty()) raise(50103, UNIT, __LINE__);
-    if (parts.size() < minParts || parts.size() > maxParts) raise(50089, UNIT, __LINE__, {objectSpec_});
+    if (parts.empty()) raise(50103, CLI_KELO_VIEW_IMPL_UNIT, __LINE__);
+    if (parts.size() < minParts || parts.size() > maxParts) raise(50089, CLI_KELO_VIEW_IMPL_UNIT, __LINE__, {objectSpec_});
     return parts;
 }
 

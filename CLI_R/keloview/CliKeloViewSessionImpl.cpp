@@ -14,11 +14,11 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloViewSessionImpl.cpp";
+const char CLI_KELO_VIEW_SESSION_IMPL_UNIT[] = "CliKeloViewSessionImpl.cpp";
 
-CliImplRegistration registration("session", [] { return new CliKeloViewSessionImpl(); });
+CliImplRegistration cliKeloViewSessionImplRegistration("session", [] { return new CliKeloViewSessionImpl(); });
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewSessionImpl"); }
+log4cxx::LoggerPtr cliKeloViewSessionImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewSessionImpl"); }
 
 using StateNames = CliKeloViewImpl::StateNames;
 
@@ -29,19 +29,19 @@ const CliKeloViewImpl::StateTable STATES = {
     {"aborted", nullptr, 50717, "aborted", 50721, "ABRT"},
 };
 
-const std::vector<const char*> STATE_ORDER = {"open", "closed", "suspended", "aborted"};
+const std::vector<const char*> CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER = {"open", "closed", "suspended", "aborted"};
 
-std::string shortName(const char* state) { return CliKeloViewImpl::shortStateName(STATES, state); }
+std::string cliKeloViewSessionImplShortName(const char* state) { return CliKeloViewImpl::shortStateName(STATES, state); }
 
-const char* longName(const char* state, std::string& storage) {
+const char* cliKeloViewSessionImplLongName(const char* state, std::string& storage) {
     return CliKeloViewImpl::longStateName(STATES, state, storage);
 }
 
 int compareSessions(const void* left, const void* right) {
     const kelo__SessionAttribute& a = *static_cast<const kelo__SessionAttribute*>(left);
     const kelo__SessionAttribute& b = *static_cast<const kelo__SessionAttribute*>(right);
-    const int rankA = CliKeloViewImpl::stateRank(a.state, STATE_ORDER);
-    const int rankB = CliKeloViewImpl::stateRank(b.state, STATE_ORDER);
+    const int rankA = CliKeloViewImpl::stateRank(a.state, CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER);
+    const int rankB = CliKeloViewImpl::stateRank(b.state, CLI_KELO_VIEW_SESSION_IMPL_STATE_ORDER);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
     if (a.sessionId != b.sessionId) return a.sessionId < b.sessionId ? -1 : 1;
     return 0;
@@ -61,7 +61,7 @@ CliKeloViewSessionImpl::CliKeloViewSessionImpl() {
 }
 
 void CliKeloViewSessionImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewSessionImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloViewSessionImplLogger(), "CliKeloViewSessionImpl::getUserInput Entered.");
     CliKeloViewImpl::getUserInput(cmdLine);
     userGiven_ = cmdLine.getOptionValue('U', userName_);
     tagGiven_ = cmdLine.getOptionValue('t', sessionTag_);
@@ -80,30 +80,30 @@ void CliKeloViewSessionImpl::checkUsage(CliCmdLine& cmdLine) {
     CliKeloViewImpl::checkUsage(cmdLine);
     prepareInput();
     CliUtil::checkAppName(appName_, usage_);
-    if (longFlag_ && sessionId_ == 0) raise(50057, UNIT, __LINE__);
+    if (longFlag_ && sessionId_ == 0) raise(50057, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__);
     if (sessionId_ != 0) {
-        if (!stateOption_.empty()) raise(50059, UNIT, __LINE__);
-        if (tagGiven_) raise(50122, UNIT, __LINE__);
-        if (userGiven_) raise(50060, UNIT, __LINE__);
-        if (counterGiven_) raise(50061, UNIT, __LINE__);
+        if (!stateOption_.empty()) raise(50059, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__);
+        if (tagGiven_) raise(50122, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__);
+        if (userGiven_) raise(50060, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__);
+        if (counterGiven_) raise(50061, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__);
     }
 }
 
 void CliKeloViewSessionImpl::buildFilter() {
     if (!stateOption_.empty()) {
         const std::vector<std::string> parts = stateParts();
-        if (parts.empty()) raise(50116, UNIT, __LINE__, {stateOption_});
+        if (parts.empty()) raise(50116, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__, {stateOption_});
         std::vector<std::string> shortNames;
         for (const StateNames& names : STATES)
             shortNames.push_back(lowerTrimmed(CliUtil::getMessage(names.shortId, names.shortDefault)));
         filter_ = stateFilter(parts, [&](const std::string& part) -> std::string {
-            if (part.size() < 3) raise(50099, UNIT, __LINE__, {part});
+            if (part.size() < 3) raise(50099, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__, {part});
             const std::string state = lowerTrimmed(part);
             for (size_t i = 0; i < shortNames.size(); ++i)
                 if (isBeginningOf(state, STATES[i].canonical) || isBeginningOf(state, shortNames[i]))
                     return STATES[i].canonical;
             if (state == "all") return std::string();
-            raise(50099, UNIT, __LINE__, {part});
+            raise(50099, CLI_KELO_VIEW_SESSION_IMPL_UNIT, __LINE__, {part});
         });
     } else if (sessionId_ == 0) {
         filter_ = "(state=\"open\")";
@@ -113,7 +113,7 @@ void CliKeloViewSessionImpl::buildFilter() {
 }
 
 int CliKeloViewSessionImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewSessionImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloViewSessionImplLogger(), "CliKeloViewSessionImpl::executeSubCmd Entered.");
     kelo__lumViewSessionResponse response{};
     const int result = soap_call_kelo__lumViewSession(proxy.soap(), proxy.getEndpoint().c_str(), "",
                                                       const_cast<char*>(appName_.c_str()), sessionId_,
@@ -152,7 +152,7 @@ void CliKeloViewSessionImpl::printTable(kelo__SessionAttribute* records, int cou
         auto signedText = [](uint32_t value, size_t width) {
             return CliUtil::fitWidth(std::to_string(static_cast<int32_t>(value)), width);
         };
-        std::printf(FORMAT, signedText(r.sessionId, 10).c_str(), shortName(r.state).c_str(),
+        std::printf(FORMAT, signedText(r.sessionId, 10).c_str(), cliKeloViewSessionImplShortName(r.state).c_str(),
                     CliUtil::fitWidth(static_cast<uint32_t>(r.priority), 5).c_str(), signedText(r.doneTasks, 7).c_str(),
                     signedText(r.runTasks, 4).c_str(), signedText(r.errTasks, 7).c_str(),
                     signedText(r.cancelTasks, 7).c_str(), signedText(r.pendTasks, 7).c_str(),
@@ -167,7 +167,7 @@ void CliKeloViewSessionImpl::printLong(const kelo__SessionAttribute& r) const {
     CliUtil::printNumber(50601, r.sessionId);
     CliUtil::printMessage(50602, r.sessionName);
     CliUtil::printMessage(50623, r.sessionTag);
-    CliUtil::printMessage(50603, longName(r.state, storage));
+    CliUtil::printMessage(50603, cliKeloViewSessionImplLongName(r.state, storage));
     CliUtil::printNumber(50604, r.priority);
     CliUtil::printMessage(50605, r.appName);
     CliUtil::printMessage(50606, r.consumer);

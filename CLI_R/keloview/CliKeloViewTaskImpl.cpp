@@ -14,15 +14,15 @@
 
 namespace {
 
-const char UNIT[] = "CliKeloViewTaskImpl.cpp";
+const char CLI_KELO_VIEW_TASK_IMPL_UNIT[] = "CliKeloViewTaskImpl.cpp";
 
-CliImplRegistration registration("task", [] { return new CliKeloViewTaskImpl(); });
+CliImplRegistration cliKeloViewTaskImplRegistration("task", [] { return new CliKeloViewTaskImpl(); });
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewTaskImpl"); }
+log4cxx::LoggerPtr cliKeloViewTaskImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewTaskImpl"); }
 
 using StateNames = CliKeloViewImpl::StateNames;
 
-const CliKeloViewImpl::StateTable STATES = {
+const CliKeloViewImpl::StateTable CLI_KELO_VIEW_TASK_IMPL_STATES = {
     {"pending", nullptr, 50722, "pending", 50727, "PEND"},
     {"running", nullptr, 50723, "running", 50728, "RUN"},
     {"done", nullptr, 50724, "done", 50729, "DONE"},
@@ -31,19 +31,19 @@ const CliKeloViewImpl::StateTable STATES = {
 };
 
 // canceled ranks with the states the view does not know.
-const std::vector<const char*> STATE_ORDER = {"pending", "running", "done", "error"};
+const std::vector<const char*> CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER = {"pending", "running", "done", "error"};
 
-std::string shortName(const char* state) { return CliKeloViewImpl::shortStateName(STATES, state); }
+std::string cliKeloViewTaskImplShortName(const char* state) { return CliKeloViewImpl::shortStateName(CLI_KELO_VIEW_TASK_IMPL_STATES, state); }
 
-const char* longName(const char* state, std::string& storage) {
-    return CliKeloViewImpl::longStateName(STATES, state, storage);
+const char* cliKeloViewTaskImplLongName(const char* state, std::string& storage) {
+    return CliKeloViewImpl::longStateName(CLI_KELO_VIEW_TASK_IMPL_STATES, state, storage);
 }
 
 int compareTasks(const void* left, const void* right) {
     const kelo__TaskAttribute& a = *static_cast<const kelo__TaskAttribute*>(left);
     const kelo__TaskAttribute& b = *static_cast<const kelo__TaskAttribute*>(right);
-    const int rankA = CliKeloViewImpl::stateRank(a.state, STATE_ORDER);
-    const int rankB = CliKeloViewImpl::stateRank(b.state, STATE_ORDER);
+    const int rankA = CliKeloViewImpl::stateRank(a.state, CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER);
+    const int rankB = CliKeloViewImpl::stateRank(b.state, CLI_KELO_VIEW_TASK_IMPL_STATE_ORDER);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
     if (a.taskId != b.taskId) return a.taskId < b.taskId ? -1 : 1;
     return 0;
@@ -63,7 +63,7 @@ CliKeloViewTaskImpl::CliKeloViewTaskImpl() {
 }
 
 void CliKeloViewTaskImpl::getUserInput(CliCmdLine& cmdLine) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewTaskImpl::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliKeloViewTaskImplLogger(), "CliKeloViewTaskImpl::getUserInput Entered.");
     CliKeloViewImpl::getUserInput(cmdLine);
     tagGiven_ = cmdLine.getOptionValue('t', taskTag_);
     checkUsage(cmdLine);
@@ -81,24 +81,24 @@ void CliKeloViewTaskImpl::checkUsage(CliCmdLine& cmdLine) {
     CliKeloViewImpl::checkUsage(cmdLine);
     prepareInput();
     CliUtil::checkAppName(appName_, usage_);
-    if (longFlag_ && taskId_ == 0) raise(50058, UNIT, __LINE__);
-    if (!stateOption_.empty() && taskId_ != 0) raise(50062, UNIT, __LINE__);
+    if (longFlag_ && taskId_ == 0) raise(50058, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__);
+    if (!stateOption_.empty() && taskId_ != 0) raise(50062, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__);
     if (!stateOption_.empty())
         filter_ = singleStateFilter();
     else if (taskId_ == 0)
         filter_ = "(state=\"running\")";
-    if (tagGiven_ && taskId_ != 0) raise(50131, UNIT, __LINE__);
-    if (counterGiven_ && taskId_ != 0) raise(50063, UNIT, __LINE__);
+    if (tagGiven_ && taskId_ != 0) raise(50131, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__);
+    if (counterGiven_ && taskId_ != 0) raise(50063, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__);
 }
 
 std::string CliKeloViewTaskImpl::singleStateFilter() const {
     const std::vector<std::string> parts = stateParts();
-    if (parts.empty()) raise(50116, UNIT, __LINE__, {stateOption_});
+    if (parts.empty()) raise(50116, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__, {stateOption_});
     const std::string& part = parts.front();
-    if (part.size() < 3) raise(50120, UNIT, __LINE__, {part});
+    if (part.size() < 3) raise(50120, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__, {part});
     const std::string state = lowerTrimmed(part);
     const char* canonical = nullptr;
-    for (const StateNames& names : STATES) {
+    for (const StateNames& names : CLI_KELO_VIEW_TASK_IMPL_STATES) {
         const std::string shortText = lowerTrimmed(CliUtil::getMessage(names.shortId, names.shortDefault));
         if (isBeginningOf(state, names.canonical) || isBeginningOf(state, shortText) ||
             (names.otherSpelling && isBeginningOf(state, names.otherSpelling))) {
@@ -106,13 +106,13 @@ std::string CliKeloViewTaskImpl::singleStateFilter() const {
             break;
         }
     }
-    if (!canonical && state != "all") raise(50120, UNIT, __LINE__, {part});
-    if (!canonical || parts.size() > 1) raise(50117, UNIT, __LINE__, {stateOption_});
+    if (!canonical && state != "all") raise(50120, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__, {part});
+    if (!canonical || parts.size() > 1) raise(50117, CLI_KELO_VIEW_TASK_IMPL_UNIT, __LINE__, {stateOption_});
     return std::string("state=\"") + canonical + "\"";
 }
 
 int CliKeloViewTaskImpl::executeSubCmd(CliSoapProxy& proxy) {
-    LOG4CXX_DEBUG(logger(), "CliKeloViewTaskImpl::executeSubCmd Entered.");
+    LOG4CXX_DEBUG(cliKeloViewTaskImplLogger(), "CliKeloViewTaskImpl::executeSubCmd Entered.");
     kelo__lumViewTaskResponse response{};
     const int result = soap_call_kelo__lumViewTask(proxy.soap(), proxy.getEndpoint().c_str(), "",
                                                    const_cast<char*>(appName_.c_str()), sessionId_, taskId_,
@@ -157,7 +157,7 @@ void CliKeloViewTaskImpl::printTable(kelo__TaskAttribute* records, int count) co
         std::string host = textOrDash(r.runHost);
         host = host.substr(0, host.find(';'));
         std::printf(FORMAT, CliUtil::fitWidth(std::to_string(static_cast<int32_t>(r.taskId)), 7).c_str(),
-                    shortName(r.state).c_str(), CliUtil::formatTime(r.submitTime).c_str(),
+                    cliKeloViewTaskImplShortName(r.state).c_str(), CliUtil::formatTime(r.submitTime).c_str(),
                     CliUtil::formatTime(r.startTime).c_str(), CliUtil::formatTime(r.endTime).c_str(),
                     CliUtil::fitWidth(static_cast<uint32_t>(r.rerunCount), 7).c_str(),
                     CliUtil::fitWidth(host, 7).c_str());
@@ -169,7 +169,7 @@ void CliKeloViewTaskImpl::printLong(const kelo__TaskAttribute& r) const {
     std::string storage;
     CliUtil::printNumber(50701, r.taskId);
     CliUtil::printMessage(50702, r.taskTag);
-    CliUtil::printMessage(50703, longName(r.state, storage));
+    CliUtil::printMessage(50703, cliKeloViewTaskImplLongName(r.state, storage));
     CliUtil::printMessage(50704, appName_.c_str());
     CliUtil::printNumber(50705, sessionId_);
     CliUtil::printTimeMs(50706, r.submitTime, r.submitTimeUsec);

@@ -15,10 +15,10 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "AnkAPIWrapper";
+const char ANK_UNIT[] = "AnkAPIWrapper";
 const char LUM_SDK[] = "LUM_SDK";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& ankLogger() {
     static log4cxx::LoggerPtr ankLogger = log4cxx::Logger::getLogger("api.base.AnkAPIWrapper");
     return ankLogger;
 }
@@ -35,7 +35,7 @@ int32_t rudErrno() { return *__rud_errno_location(); }
 void logHandle(const char* what, rud_handle* handle) {
     const char* fallback = std::strcmp(what, "opened") == 0 ? "rud handle opened with success"
                                                             : "rud handle closed with success";
-    LOG4CXX_INFO(logger(), catalogueText(MSG_RUD_HANDLE, vor::ArgList{what, pointerText(handle).c_str()}, fallback));
+    LOG4CXX_INFO(ankLogger(), catalogueText(MSG_RUD_HANDLE, vor::ArgList{what, pointerText(handle).c_str()}, fallback));
 }
 
 // Releases the record however locateLUM ends: rud_clear_clientinfo frees
@@ -51,11 +51,11 @@ struct ClientInfoRelease {
 }  // namespace
 
 Ank::Ank(const std::string& clusterURL) : clusterURL_(clusterURL) {
-    ApiTraceScope trace("Ank::Ank", logger(), this);
+    ApiTraceScope trace("Ank::Ank", ankLogger(), this);
 }
 
 Ank::~Ank() {
-    ApiTraceScope trace("Ank::~Ank", logger(), this);
+    ApiTraceScope trace("Ank::~Ank", ankLogger(), this);
     if (!handle_) return;
     rud_close(handle_);
     logHandle("closed", handle_);
@@ -63,7 +63,7 @@ Ank::~Ank() {
 }
 
 void Ank::crackCURL(std::string& scheme, std::string& rest) const {
-    ApiTraceScope trace("Ank::crackCURL", logger(), this);
+    ApiTraceScope trace("Ank::crackCURL", ankLogger(), this);
     const size_t separator = clusterURL_.find("://");
     if (separator == std::string::npos) return;
     scheme = clusterURL_.substr(0, separator);
@@ -71,7 +71,7 @@ void Ank::crackCURL(std::string& scheme, std::string& rest) const {
 }
 
 void Ank::init() {
-    ApiTraceScope trace("Ank::init", logger(), this);
+    ApiTraceScope trace("Ank::init", ankLogger(), this);
     const bool blank = vor::trim(ACE_CString(clusterURL_.c_str())).length() == 0;
     std::string scheme;
     std::string rest;
@@ -108,14 +108,14 @@ void Ank::openedOrRaise(long line) {
 }
 
 void Ank::locateLUM(std::string& out) {
-    ApiTraceScope trace("Ank::locateLUM", logger(), this);
+    ApiTraceScope trace("Ank::locateLUM", ankLogger(), this);
     rud_clientinfo* info = nullptr;
     ClientInfoRelease release{info};
     const int result = rud_locate(handle_, LUM_SDK, &info);
     // A stack whose resource file cannot be read: say that, and how to set
     // it, rather than the library's bare failure.
     const std::string problem = result < 0 ? vor::resourceFileProblem() : std::string();
-    if (!problem.empty()) raiseLogged(logger(), KELO_E_LOCATE_FAILED, problem, UNIT, __LINE__);
+    if (!problem.empty()) raiseLogged(ankLogger(), KELO_E_LOCATE_FAILED, problem, ANK_UNIT, __LINE__);
     if (result < 0) {
         const int32_t error = rudErrno();
         raiseError(KELO_E_LOCATE_FAILED,
@@ -124,7 +124,7 @@ void Ank::locateLUM(std::string& out) {
                    "rud_locate() failed", __LINE__);
     }
     if (result == 0) raiseError(KELO_E_LUM_UNAVAILABLE, vor::ArgList(), "LUM unavailable", __LINE__);
-    reportAssertion(result == 1, "Ank::locateLUM.rud_locate().result == 1", UNIT, __LINE__);
+    reportAssertion(result == 1, "Ank::locateLUM.rud_locate().result == 1", ANK_UNIT, __LINE__);
     if (result > 1)
         raiseError(KELO_E_LUM_INFO_INVALID, vor::ArgList(), "RUD Info about the LUM is invalid", __LINE__);
     const char* missing = !info                ? "Ank::locateLUM.rud_locate().result.clientInfo"
@@ -133,12 +133,12 @@ void Ank::locateLUM(std::string& out) {
                                                : nullptr;
     if (missing) raiseError(KELO_E_INVALID_POINTER, vor::ArgList{missing}, "Invalid pointer encountered ...", __LINE__);
     reportAssertion(std::strcmp(info->name, LUM_SDK) == 0, "Ank::locateLUM.rud_locate().result.clientInfo->name",
-                    UNIT, __LINE__);
+                    ANK_UNIT, __LINE__);
     out = info->description;
 }
 
 void Ank::raiseError(int32_t code, const vor::ArgList& arguments, const char* fallback, long line) const {
-    raiseLogged(logger(), code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+    raiseLogged(ankLogger(), code, catalogueText(messageIdOf(code), arguments, fallback), ANK_UNIT, line);
 }
 
 }  // namespace kelo

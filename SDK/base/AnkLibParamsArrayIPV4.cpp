@@ -15,10 +15,10 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "AnkLibParamsArrayIPV4";
+const char ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT[] = "AnkLibParamsArrayIPV4";
 const size_t MAX_DETAIL = 1023;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& ankLibParamsArrayIPV4Logger() {
     static log4cxx::LoggerPtr listLogger = log4cxx::Logger::getLogger("api.base.AnkLibParamsArrayIPV4");
     return listLogger;
 }
@@ -42,7 +42,7 @@ std::string trimmed(const char* begin, const char* end) {
 
 AnkLibParamsArrayIPV4::AnkLibParamsArrayIPV4(const std::string& clusterURL, const std::string& hostList)
     : clusterURL_(clusterURL) {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::AnkLibParamsArrayIPV4", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::AnkLibParamsArrayIPV4", ankLibParamsArrayIPV4Logger(), this);
     setHostList(hostList);
     try {
         allocParams();
@@ -54,12 +54,12 @@ AnkLibParamsArrayIPV4::AnkLibParamsArrayIPV4(const std::string& clusterURL, cons
 }
 
 AnkLibParamsArrayIPV4::~AnkLibParamsArrayIPV4() {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::~AnkLibParamsArrayIPV4", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::~AnkLibParamsArrayIPV4", ankLibParamsArrayIPV4Logger(), this);
     freeParams();
 }
 
 void AnkLibParamsArrayIPV4::setHostList(const std::string& hostList) {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::setHostList", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::setHostList", ankLibParamsArrayIPV4Logger(), this);
     hostList_ = hostList;
     scanStart_ = hostList_.data();
     scanEnd_ = scanStart_ + hostList_.size();
@@ -72,7 +72,7 @@ const char* AnkLibParamsArrayIPV4::skipWhiteSpace(const char* position, const ch
 }
 
 bool AnkLibParamsArrayIPV4::getNextHostAndPort(std::string& host, std::string& port) {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::getNextHostAndPort", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::getNextHostAndPort", ankLibParamsArrayIPV4Logger(), this);
     host.clear();
     port.clear();
     scanPointer_ = skipWhiteSpace(scanPointer_, scanEnd_);
@@ -81,7 +81,7 @@ bool AnkLibParamsArrayIPV4::getNextHostAndPort(std::string& host, std::string& p
     const char* start = scanPointer_;
     while (scanPointer_ != scanEnd_ && *scanPointer_ != ':') ++scanPointer_;
     host = trimmed(start, scanPointer_);
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "host: " << host);
+    LOG4CXX_DEBUG(ankLibParamsArrayIPV4Logger(), trace.prefix() << "host: " << host);
     if (host.find(' ') != std::string::npos)
         raiseListError(detail("the host name \"%s\" is invalid", host.c_str()), "Invalid host name specified.",
                        __LINE__);
@@ -90,7 +90,7 @@ bool AnkLibParamsArrayIPV4::getNextHostAndPort(std::string& host, std::string& p
         start = ++scanPointer_;
         while (scanPointer_ != scanEnd_ && *scanPointer_ != ' ') ++scanPointer_;
         port.assign(start, scanPointer_);
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "port: " << port);
+        LOG4CXX_DEBUG(ankLibParamsArrayIPV4Logger(), trace.prefix() << "port: " << port);
         // An empty port is a pair without a port, reported below.
         if (!port.empty() && !vor::isInteger(port.c_str()))
             raiseListError(detail("the port \"%s\" is invalid", port.c_str()), "Invalid port number specified.",
@@ -108,7 +108,7 @@ bool AnkLibParamsArrayIPV4::getNextHostAndPort(std::string& host, std::string& p
 }
 
 void AnkLibParamsArrayIPV4::allocParams() {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::allocParams", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::allocParams", ankLibParamsArrayIPV4Logger(), this);
     std::vector<std::string> hosts;
     std::vector<std::string> ports;
     resetScanPointer();
@@ -123,11 +123,11 @@ void AnkLibParamsArrayIPV4::allocParams() {
 
     freeParams();
     records_ = static_cast<AnkHostRecord*>(std::calloc(hosts.size(), static_cast<size_t>(recordSize_)));
-    if (!records_) raise(KELO_E_ALLOCATION, "AnkLibParamsArrayIPV4::allocParams.records", UNIT, __LINE__);
+    if (!records_) raise(KELO_E_ALLOCATION, "AnkLibParamsArrayIPV4::allocParams.records", ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT, __LINE__);
     count_ = static_cast<int32_t>(hosts.size());
     for (size_t i = 0; i < hosts.size(); ++i) {
         records_[i].host = strdup(hosts[i].c_str());
-        if (!records_[i].host) raise(KELO_E_ALLOCATION, "AnkLibParamsArrayIPV4::allocParams.host", UNIT, __LINE__);
+        if (!records_[i].host) raise(KELO_E_ALLOCATION, "AnkLibParamsArrayIPV4::allocParams.host", ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT, __LINE__);
         // Clamped to 32 bits, so a long number never wraps into the range.
         const int32_t number = toLong(ports[i].c_str());
         if (number < 1 || number > 65535)
@@ -139,7 +139,7 @@ void AnkLibParamsArrayIPV4::allocParams() {
 }
 
 void AnkLibParamsArrayIPV4::freeParams() {
-    ApiTraceScope trace("AnkLibParamsArrayIPV4::freeParams", logger(), this);
+    ApiTraceScope trace("AnkLibParamsArrayIPV4::freeParams", ankLibParamsArrayIPV4Logger(), this);
     for (int32_t i = 0; records_ && i < count_; ++i) {
         std::free(records_[i].host);
         records_[i].host = nullptr;
@@ -150,10 +150,10 @@ void AnkLibParamsArrayIPV4::freeParams() {
 }
 
 void AnkLibParamsArrayIPV4::raiseListError(const std::string& detailText, const char* fallback, long line) const {
-    raiseLogged(logger(), KELO_E_CLUSTER_URL,
+    raiseLogged(ankLibParamsArrayIPV4Logger(), KELO_E_CLUSTER_URL,
                 catalogueText(messageIdOf(KELO_E_CLUSTER_URL), vor::ArgList{clusterURL_.c_str(), detailText.c_str()},
                               fallback),
-                UNIT, line);
+                ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT, line);
 }
 
 }  // namespace kelo

@@ -15,16 +15,16 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "AskTaskResults";
+const char ASK_TASK_RESULTS_UNIT[] = "AskTaskResults";
 }
 
 AskTaskResults::AskTaskResults(BaseSession* session, uint32_t count)
     : SessionAction("AskTaskResults", session, ""), session_(session), requested_(count) {
-    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [AskTaskResults]", UNIT, __LINE__);
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [AskTaskResults]", ASK_TASK_RESULTS_UNIT, __LINE__);
 }
 
 InterfaceSmartPtr<BaseSession> AskTaskResults::session() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     return session_;
 }
 
@@ -36,7 +36,7 @@ void AskTaskResults::execute() {
 }
 
 bool AskTaskResults::countAnswered(uint32_t count) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     return ++received_ == count;
 }
 
@@ -49,7 +49,7 @@ AskTaskResults::~AskTaskResults() {
 
 void AskTaskResults::releaseSessionReference() {
     InterfaceSmartPtr<BaseSession> released;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     released = std::move(session_);
 }
 
@@ -67,8 +67,8 @@ void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> context
     if (!task) return;
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
-        reportAssertion(index <= requested_, "index <= requested [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
+                        "contextID == getContext() [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
+        reportAssertion(index <= requested_, "index <= requested [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
     } catch (...) {
     }
     const uint32_t taskId = task->taskId;
@@ -76,23 +76,23 @@ void AskTaskResults::returnTaskResult(corvCDRMarshal::Owned<ACE_CString> context
     InterfaceSmartPtr<BaseSession> owner = session();
     bool taken = false;
     try {
-        reportAssertion(count <= requested_, "count <= requested [AskTaskResults::returnTaskResult]", UNIT, __LINE__);
+        reportAssertion(count <= requested_, "count <= requested [AskTaskResults::returnTaskResult]", ASK_TASK_RESULTS_UNIT, __LINE__);
         InterfaceSmartPtr<ITaskOutputHandle> handle;
         int32_t code = CreateInstance<BaseTaskOutputHandle>(IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
         if (code < 0) {
             InterfaceSmartPtr<IException> failure;
             *&failure = KeloAPI::getTLS()->take();
-            if (!failure) failure = createError(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+            if (!failure) failure = createError(code, "AskTaskResults::returnTaskResult", ASK_TASK_RESULTS_UNIT, __LINE__);
             setLastException(failure.get());
             completeWith(ACTION_FAILED, true);
         } else {
             dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(task.release());
             InterfaceSmartPtr<IObjectUnknown> unknown;
             code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-            if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+            if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", ASK_TASK_RESULTS_UNIT, __LINE__);
             bool last = false;
             {
-                ObjectLock lock(objectLock(), UNIT, __LINE__);
+                ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
                 outputs_.push_back(unknown);
                 ids_.push_back(taskId);
                 last = ++received_ == count;
@@ -130,7 +130,7 @@ void AskTaskResults::askTaskResultsNotReady(corvCDRMarshal::Owned<ACE_CString> c
     ApiTraceScope trace("AskTaskResults::askTaskResultsNotReady", actionLogger(), this);
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [AskTaskResults::askTaskResultsNotReady]", UNIT, __LINE__);
+                        "contextID == getContext() [AskTaskResults::askTaskResultsNotReady]", ASK_TASK_RESULTS_UNIT, __LINE__);
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
     }
@@ -141,8 +141,8 @@ void AskTaskResults::askTaskResultsFailed(corvCDRMarshal::Owned<ACE_CString> con
     ApiTraceScope trace("AskTaskResults::askTaskResultsFailed", actionLogger(), this);
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [AskTaskResults::askTaskResultsFailed]", UNIT, __LINE__);
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+                        "contextID == getContext() [AskTaskResults::askTaskResultsFailed]", ASK_TASK_RESULTS_UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), ASK_TASK_RESULTS_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -152,7 +152,7 @@ void AskTaskResults::disconnectSensed() {
     std::vector<uint32_t> taken;
     InterfaceSmartPtr<BaseSession> session;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
         BaseAction::disconnectSensed();
         // A finished fetch keeps its handles: its submitter is reading them.
         if (BaseAction::getState() != ACTION_DISCONNECTED) return;
@@ -168,12 +168,12 @@ void AskTaskResults::disconnectSensed() {
 }
 
 std::vector<InterfaceSmartPtr<IObjectUnknown>> AskTaskResults::getListOfUnknowns() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     return outputs_;
 }
 
 std::vector<uint32_t> AskTaskResults::getListTaskIds() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     return ids_;
 }
 
@@ -181,7 +181,7 @@ void AskTaskResults::postComplete() {
     // The session holds this action while it is pending: letting the session
     // go once the answer is complete ends the pair's mutual hold.
     InterfaceSmartPtr<BaseSession> owner;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ASK_TASK_RESULTS_UNIT, __LINE__);
     owner = std::move(session_);
 }
 

@@ -11,7 +11,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "AttachSession";
+const char ATTACH_SESSION_UNIT[] = "AttachSession";
 }
 
 AttachSession::AttachSession(BaseConnection* connection, uint32_t sessionId, IPhysicalConnection* physicalConnection)
@@ -39,7 +39,7 @@ void AttachSession::execute() {
 
 void AttachSession::checkContext(const ACE_CString* contextID, const char* method) {
     const std::string assertion = std::string("contextID == getContext() [AttachSession::") + method + "]";
-    reportAssertion(contextID && getContext() == contextID->c_str(), assertion.c_str(), UNIT, __LINE__);
+    reportAssertion(contextID && getContext() == contextID->c_str(), assertion.c_str(), ATTACH_SESSION_UNIT, __LINE__);
 }
 
 void AttachSession::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID,
@@ -48,7 +48,7 @@ void AttachSession::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID
     try {
         checkContext(contextID.get(), "sessionAttached");
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), ATTACH_SESSION_UNIT, __LINE__);
             remoteInstanceId_.assign(remoteInstanceId.c_str(), remoteInstanceId.length());
         }
         LOG4CXX_DEBUG(actionLogger(),
@@ -69,7 +69,7 @@ void AttachSession::attachSessionFailed(corvCDRMarshal::Owned<ACE_CString> conte
             setState(ACTION_SUSPENDED);
             return;
         }
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), ATTACH_SESSION_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -92,17 +92,17 @@ void AttachSession::resume() {
 }
 
 std::string AttachSession::getRemoteInstaceId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ATTACH_SESSION_UNIT, __LINE__);
     return remoteInstanceId_;
 }
 
 bool AttachSession::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ATTACH_SESSION_UNIT, __LINE__);
     return suspended_;
 }
 
 void AttachSession::setIsSuspended(bool suspended) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), ATTACH_SESSION_UNIT, __LINE__);
     suspended_ = suspended;
 }
 

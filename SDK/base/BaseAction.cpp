@@ -19,7 +19,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "BaseAction";
+const char BASE_ACTION_UNIT[] = "BaseAction";
 // A typed sender's result for arguments it could not encode.
 constexpr int32_t NOT_ENCODED = -100;
 
@@ -66,7 +66,7 @@ void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::Logg
         raiseLogged(logger, KELO_E_WAIT_TIMEOUT,
                     catalogueText(messageIdOf(KELO_E_WAIT_TIMEOUT), vor::ArgList{ACE_CString(name.c_str())},
                                   ("no answer to " + name).c_str()),
-                    UNIT, __LINE__);
+                    BASE_ACTION_UNIT, __LINE__);
     }
 }
 
@@ -83,8 +83,8 @@ BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection,
     connection_ = connection;
     if (context.empty()) {
         const ACE_CString made = corvCDRMarshal::newReceiverName();
-        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", UNIT, __LINE__);
-        if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", UNIT, __LINE__);
+        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
+        if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
         context_.assign(made.c_str(), made.length());
     } else {
         setContext(context);
@@ -99,7 +99,7 @@ BaseAction::~BaseAction() {
 int32_t BaseAction::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_IAction, static_cast<IAction*>(this)}, {IID_IReconnectSync, static_cast<IReconnectSync*>(this)}},
-                       UNIT);
+                       BASE_ACTION_UNIT);
 }
 
 void BaseAction::destroy() { releaseMessagingReference(); }
@@ -107,129 +107,129 @@ void BaseAction::destroy() { releaseMessagingReference(); }
 std::string BaseAction::getName() { return name_; }
 
 std::string BaseAction::getContext() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return context_;
 }
 
 // The text goes through the UUID form and back: what is kept is the UUID's
 // own 36-character text, and anything that is not one is refused.
 void BaseAction::setContext(const std::string& context) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     const std::string parsed = uuidText(context);
-    reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", UNIT, __LINE__);
-    if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", UNIT, __LINE__);
+    reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", BASE_ACTION_UNIT, __LINE__);
+    if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
     context_ = parsed;
 }
 
 void BaseAction::setHandler(IActionHandler* handler) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     handler_ = handler;
 }
 
 IActionHandler* BaseAction::getHandler() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return handler_.get();
 }
 
 void BaseAction::setWaitHandle(IWaitHandle* waitHandle) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     waitHandle_ = waitHandle;
 }
 
 IWaitHandle* BaseAction::getWaitHandle() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return waitHandle_.get();
 }
 
 int32_t BaseAction::getState() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return state_;
 }
 
 void BaseAction::setState(int32_t state) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     state_ = state;
 }
 
 void BaseAction::throwLastException() {
     InterfaceSmartPtr<IException> stored;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
         stored = lastException_;
     }
     if (stored) {
         logException(logger_, stored.get());
         throw stored;
     }
-    reportAssertion(false, "lastException != KELO_NULL_PTR [BaseAction::throwLastException]", UNIT, __LINE__);
+    reportAssertion(false, "lastException != KELO_NULL_PTR [BaseAction::throwLastException]", BASE_ACTION_UNIT, __LINE__);
     raiseLogged(logger_, KELO_E_CREATE_QUERY,
                 catalogueText(messageIdOf(KELO_E_CREATE_QUERY), vor::ArgList{ACE_CString(name_.c_str())},
-                              "Internal Exception in action"), UNIT,
+                              "Internal Exception in action"), BASE_ACTION_UNIT,
                 __LINE__);
 }
 
 void BaseAction::setLastException(IException* exception) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     lastException_ = exception;
 }
 
 void BaseAction::getLastException(IException** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     if (!out) return;
     *out = lastException_.get();
     if (*out) (*out)->AddRef();
 }
 
 int32_t BaseAction::getTimeoutInSeconds() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return timeoutInSeconds_;
 }
 
 void BaseAction::setTimeoutInSeconds(int32_t seconds) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     timeoutInSeconds_ = seconds;
 }
 
 IPhysicalConnection* BaseAction::getPhysicalConnection() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return connection_.get();
 }
 
 tranzo::Proxy* BaseAction::getProxy() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return proxy_;
 }
 
 void BaseAction::setProxy(tranzo::Proxy* proxy) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     if (proxy == proxy_) return;
     freeProxy(proxy);
     if (proxy_) bindSender(proxy_);
 }
 
 void BaseAction::freeProxy() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     if (!proxy_) return;
     proxy_->release();
     proxy_ = nullptr;
 }
 
 void BaseAction::freeProxy(tranzo::Proxy* proxy) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     freeProxy();
-    reportAssertion(proxy != nullptr, "proxy != KELO_NULL_PTR [BaseAction::freeProxy]", UNIT, __LINE__);
+    reportAssertion(proxy != nullptr, "proxy != KELO_NULL_PTR [BaseAction::freeProxy]", BASE_ACTION_UNIT, __LINE__);
     if (!proxy) return;
     proxy->reference();
     proxy_ = proxy;
 }
 
 void BaseAction::setShouldFailOnAnyError(bool fail) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     shouldFailOnAnyError_ = fail;
 }
 
 bool BaseAction::getShouldFailOnAnyError() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return shouldFailOnAnyError_;
 }
 
@@ -237,7 +237,7 @@ void BaseAction::disconnectSensed() {
     uint32_t loss = 0;
     {
         // A completed or failed action stays as it ended.
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
         if (state_ == ACTION_SUCCEEDED || state_ == ACTION_FAILED) return;
         if (state_ != ACTION_DISCONNECTED) ++losses_;
         state_ = ACTION_DISCONNECTED;
@@ -257,11 +257,11 @@ void BaseAction::waitedTooLong(uint32_t loss) {
     {
         // Taken as failed under the lock, so that a reconnection that
         // succeeds at this moment does not send it again.
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
         if (state_ != ACTION_DISCONNECTED || losses_ != loss) return;
         state_ = ACTION_FAILED;
     }
-    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", UNIT, __LINE__,
+    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", BASE_ACTION_UNIT, __LINE__,
                lostConnectionText(name_));
 }
 
@@ -287,7 +287,7 @@ void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descript
         completeWith(ACTION_FAILED, true);
         return;
     }
-    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", UNIT, __LINE__, name_);
+    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", BASE_ACTION_UNIT, __LINE__, name_);
 }
 
 // The steps run one after the other without a common lock: the handler and
@@ -298,7 +298,7 @@ void BaseAction::completeWith(int32_t state, bool signal) {
     InterfaceSmartPtr<IActionHandler> handler;
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
         handler = handler_;
         waitHandle = waitHandle_;
     }
@@ -339,13 +339,13 @@ void BaseAction::handleDispatchError(const char* unit, long line) {
 void BaseAction::failUnexpected(const char* callback, bool named, const char* fallback) {
     LOG4CXX_DEBUG(logger_, name_ << " does not expect " << callback);
     if (named)
-        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, UNIT, __LINE__, callback, name_);
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, BASE_ACTION_UNIT, __LINE__, callback, name_);
     else
-        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, UNIT, __LINE__);
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, BASE_ACTION_UNIT, __LINE__);
 }
 
 void BaseAction::failNotYetImplemented() {
-    fatalError(KELO_E_NOT_IMPLEMENTED, " ... this feature not YET implemented in this action", UNIT, __LINE__);
+    fatalError(KELO_E_NOT_IMPLEMENTED, " ... this feature not YET implemented in this action", BASE_ACTION_UNIT, __LINE__);
 }
 
 void requirePart(bool present, const char* description, const char* unit, long line) {
@@ -361,7 +361,7 @@ void BaseAction::answerNotExpected(const char* callback) {
 void BaseAction::requestSent(int32_t result) {
     setLastCommError(result);
     if (result == NOT_ENCODED && !getShouldFailOnAnyError()) {
-        handleDispatchError(UNIT, __LINE__);
+        handleDispatchError(BASE_ACTION_UNIT, __LINE__);
         return;
     }
     validateConnection();
@@ -376,12 +376,12 @@ void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* u
 }
 
 void BaseAction::setLastCommError(int32_t code) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     if (code != 0) lastCommError_ = code;
 }
 
 int32_t BaseAction::getLastCommError() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     return lastCommError_;
 }
 
@@ -401,7 +401,7 @@ ActionCancelGuard::~ActionCancelGuard() {
 void BaseAction::sendCompleted(int32_t error) {
     try {
         if (error == 0) {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
             if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
         }
         // Checked before it is kept: a failure known only here fails a

@@ -25,12 +25,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseConnection";
+const char BASE_CONNECTION_UNIT[] = "KeloBaseConnection";
 const int32_t KELO_E_CONNECTION_CLOSED = static_cast<int32_t>(0x86004E9F);
 const int32_t KELO_E_CONNECTION_SHUT_DOWN = static_cast<int32_t>(0x86004EA0);
 const int32_t KELO_E_MARSHAL = static_cast<int32_t>(0x86004E8B);
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseConnectionLogger() {
     static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
     return connectionLogger;
 }
@@ -39,7 +39,7 @@ const log4cxx::LoggerPtr& logger() {
 // optional) or the fallback.
 InterfaceSmartPtr<IException> catalogueError(int32_t code, const vor::ArgList& arguments, const char* fallback,
                                              long line) {
-    return createError(code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+    return createError(code, catalogueText(messageIdOf(code), arguments, fallback), BASE_CONNECTION_UNIT, line);
 }
 
 std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
@@ -48,10 +48,10 @@ std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
 
 }  // namespace
 
-BaseConnection::BaseConnection() { ApiTraceScope trace("BaseConnection::BaseConnection", logger(), this); }
+BaseConnection::BaseConnection() { ApiTraceScope trace("BaseConnection::BaseConnection", baseConnectionLogger(), this); }
 
 BaseConnection::~BaseConnection() {
-    ApiTraceScope trace("BaseConnection::~BaseConnection", logger(), this);
+    ApiTraceScope trace("BaseConnection::~BaseConnection", baseConnectionLogger(), this);
     if (securityContext_) {
         try {
             securityContext_->unbind();
@@ -61,7 +61,7 @@ BaseConnection::~BaseConnection() {
 }
 
 void BaseConnection::endOfApiReferences() {
-    ApiTraceScope trace("BaseConnection::destroy", logger(), this);
+    ApiTraceScope trace("BaseConnection::destroy", baseConnectionLogger(), this);
     try {
         freeProxyAndStub();
     } catch (...) {
@@ -79,7 +79,7 @@ int32_t BaseConnection::QueryInterface(const char* iid, void** out) {
                         {IID_IReconnectHost, static_cast<IReconnectHost*>(this)},
                         {IID_IReconnectSync, static_cast<IReconnectSync*>(this)},
                         {IID_IApiShutdownClient, static_cast<IApiShutdownClient*>(this)}},
-                       UNIT);
+                       BASE_CONNECTION_UNIT);
 }
 
 // ------------------------------------------------------ the user's operations
@@ -87,30 +87,30 @@ int32_t BaseConnection::QueryInterface(const char* iid, void** out) {
 void BaseConnection::checkValid() {
     InterfaceSmartPtr<IException> reason;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         if (isValid_ || !exception_) return;
         reason = exception_;
     }
-    logException(logger(), reason.get());
+    logException(baseConnectionLogger(), reason.get());
     throw reason;
 }
 
 void BaseConnection::checkUsable(bool requireInitialized) {
     KeloAPI::checkInitialized();
     if (requireInitialized) {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         checkInitialized();
     }
     checkValid();
 }
 
 int32_t BaseConnection::getId(const char** id) {
-    ApiTraceScope trace("BaseConnection::getId", logger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("BaseConnection::getId", baseConnectionLogger(), this);
+    return runBoundary(BASE_CONNECTION_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable(false);
-        reportAssertion(id != nullptr, "id != KELO_NULL_PTR [BaseConnection::getId]", UNIT, __LINE__);
-        if (!id) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::getId.id", UNIT, __LINE__);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        reportAssertion(id != nullptr, "id != KELO_NULL_PTR [BaseConnection::getId]", BASE_CONNECTION_UNIT, __LINE__);
+        if (!id) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::getId.id", BASE_CONNECTION_UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         *id = connectionId_.c_str();
         return 0;
     });
@@ -120,14 +120,14 @@ int32_t BaseConnection::close(int32_t, int32_t) {
     // Letting the API singleton's reference go may leave the caller's as the
     // last: the object stays until close returns.
     InterfaceSmartPtr<IConnection> keepAlive(static_cast<IConnection*>(this));
-    ApiTraceScope trace("BaseConnection::close", logger(), this);
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("BaseConnection::close", baseConnectionLogger(), this);
+    runBoundary(BASE_CONNECTION_UNIT, __LINE__, [&]() -> int32_t {
         bool first = false;
         InterfaceSmartPtr<IException> reason;
         InterfaceSmartPtr<IClientSecurityContext> context;
         int32_t shutdownClientId = 0;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
             if (!isClosed_) {
                 first = true;
                 isClosed_ = true;
@@ -152,7 +152,7 @@ int32_t BaseConnection::close(int32_t, int32_t) {
     });
     try {
         freeProxyAndStub();
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         physicalConnection_.release();
     } catch (...) {
     }
@@ -163,31 +163,31 @@ int32_t BaseConnection::close(int32_t, int32_t) {
 
 void BaseConnection::initialize(const std::string& clusterUrl, const std::string& applicationName,
                                 IConnectionSecurityCallback* callback) {
-    ApiTraceScope trace("BaseConnection::initialize", logger(), this);
+    ApiTraceScope trace("BaseConnection::initialize", baseConnectionLogger(), this);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", BASE_CONNECTION_UNIT, __LINE__);
         applicationName_ = applicationName;
         clusterUrl_ = clusterUrl;
         ClientSecurityContext* made = new (std::nothrow) ClientSecurityContext(callback, applicationName_);
         if (!made)
-            raise(KELO_E_ALLOCATION, "BaseConnection::initialize.create ClientSecurityContext", UNIT, __LINE__);
+            raise(KELO_E_ALLOCATION, "BaseConnection::initialize.create ClientSecurityContext", BASE_CONNECTION_UNIT, __LINE__);
         securityContext_ =
-            queryMade<IClientSecurityContext>(made, IID_IClientSecurityContext, "QI.IClientSecurityContext", UNIT,
+            queryMade<IClientSecurityContext>(made, IID_IClientSecurityContext, "QI.IClientSecurityContext", BASE_CONNECTION_UNIT,
                                               __LINE__);
         securityContext_->bind();
     }
     const int32_t id = KeloAPI::registerShutdownClient(this);
-    reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseConnection::initialize]", UNIT, __LINE__);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseConnection::initialize]", BASE_CONNECTION_UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     shutdownClientId_ = id;
     setInitialized(true);
 }
 
 void BaseConnection::enable(IPhysicalConnection* connection, bool sendInit) {
-    ApiTraceScope trace("BaseConnection::enable", logger(), this);
+    ApiTraceScope trace("BaseConnection::enable", baseConnectionLogger(), this);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         checkInitialized();
         physicalConnection_ = connection;
         stubName_ = remoteConnectionName_;
@@ -195,8 +195,8 @@ void BaseConnection::enable(IPhysicalConnection* connection, bool sendInit) {
     allocProxyAndStub(connection ? connection->getChannel() : nullptr);
     if (!sendInit) return;
     InitConnection* made = new (std::nothrow) InitConnection(this);
-    if (!made) raise(KELO_E_ALLOCATION, "connection::enable.create.ActionInitConnection", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "connection::enable.create.ActionInitConnection", BASE_CONNECTION_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_CONNECTION_UNIT, __LINE__);
     // A broken transport fails it rather than starting a reconnection.
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "connection::enable.connection.Submit - WaitHandle.Missing");
@@ -207,28 +207,28 @@ void BaseConnection::runAction(IAction* action, const char* missingHandleText) {
     ActionCancelGuard guard(action, this);
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     *&waitHandle = submit(action, true);
-    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
-    waitForAnswer(action, waitHandle.get(), logger());
+    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, BASE_CONNECTION_UNIT, __LINE__);
+    waitForAnswer(action, waitHandle.get(), baseConnectionLogger());
     if (action->getState() == ACTION_FAILED) action->throwLastException();
 }
 
 void BaseConnection::allocProxyAndStub(tranzo::Channel* channel) {
-    ApiTraceScope trace("BaseConnection::allocProxyAndStub", logger(), this);
+    ApiTraceScope trace("BaseConnection::allocProxyAndStub", baseConnectionLogger(), this);
     freeProxyAndStub();
     std::string peerName;
     std::string stubName;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         peerName = remoteConnectionName_;
         stubName = stubName_;
     }
     TransportBinding made = bindTransport<IVorORK2APIConnection>(channel, peerName, this, stubName);
-    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", BASE_CONNECTION_UNIT, __LINE__);
     if (made.stubName != stubName)
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "retrying registration with Interface ID: " << made.stubName);
+        LOG4CXX_DEBUG(baseConnectionLogger(), trace.prefix() << "retrying registration with Interface ID: " << made.stubName);
     const bool stubBound = made.stub != nullptr;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         std::swap(proxy_, made.proxy);
         std::swap(stub_, made.stub);
         stubName_ = made.stubName;
@@ -236,18 +236,18 @@ void BaseConnection::allocProxyAndStub(tranzo::Channel* channel) {
     // What another binding made meanwhile.
     destroyTransport(made.proxy, made.stub);
     if (made.bound == -1 && !stubBound)
-        raise(KELO_E_ALLOCATION, "BaseConnection::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "BaseConnection::allocProxyAndStub.Stub.ConnectionInstance", BASE_CONNECTION_UNIT, __LINE__);
     if (made.bound != 0)
         raise(KELO_E_CREATE_QUERY,
-              "BaseConnection::allocProxyAndStub.registerCalls[unable to register calls on stub]", UNIT, __LINE__);
+              "BaseConnection::allocProxyAndStub.registerCalls[unable to register calls on stub]", BASE_CONNECTION_UNIT, __LINE__);
 }
 
 void BaseConnection::freeProxyAndStub() {
-    ApiTraceScope trace("BaseConnection::freeProxyAndStub", logger(), this);
+    ApiTraceScope trace("BaseConnection::freeProxyAndStub", baseConnectionLogger(), this);
     tranzo::Proxy* proxy = nullptr;
     tranzo::Stub* stub = nullptr;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         proxy = std::exchange(proxy_, nullptr);
         stub = std::exchange(stub_, nullptr);
     }
@@ -255,14 +255,14 @@ void BaseConnection::freeProxyAndStub() {
 }
 
 void BaseConnection::terminate(IException* reason) {
-    ApiTraceScope trace("BaseConnection::terminate", logger(), this);
+    ApiTraceScope trace("BaseConnection::terminate", baseConnectionLogger(), this);
     try {
         if (!getIsConnected() || !getIsValid()) return;
         setLastException(reason);
         setIsValid(false);
         CloseConnection* made = new (std::nothrow) CloseConnection(getProxy(), getPhysicalConnection());
         if (!made) return;
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_CONNECTION_UNIT, __LINE__);
         action->setShouldFailOnAnyError(true);
         {
             ActionCancelGuard guard(action.get(), this);
@@ -277,11 +277,11 @@ void BaseConnection::terminate(IException* reason) {
 }
 
 void BaseConnection::signalForShutdown() {
-    ApiTraceScope trace("BaseConnection::signalForShutdown", logger(), this);
+    ApiTraceScope trace("BaseConnection::signalForShutdown", baseConnectionLogger(), this);
     try {
         // Outside the lock: unbinding the stub waits for the channel's binding lock.
         freeProxyAndStub();
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         physicalConnection_.release();
         for (auto& entry : pendingActions_) {
             IAction* action = entry.second.get();
@@ -302,16 +302,16 @@ void BaseConnection::signalForShutdown() {
 // ----------------------------------------------------------- the actions
 
 IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
-    ApiTraceScope trace("BaseConnection::submit", logger(), this);
-    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseConnection::submit]", UNIT, __LINE__);
-    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
+    ApiTraceScope trace("BaseConnection::submit", baseConnectionLogger(), this);
+    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseConnection::submit]", BASE_CONNECTION_UNIT, __LINE__);
+    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", BASE_CONNECTION_UNIT, __LINE__);
     InterfaceSmartPtr<IAction> held(action);
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        attachWaitHandle(action, "Connection.submit.create wait handle", UNIT, __LINE__);
+        attachWaitHandle(action, "Connection.submit.create wait handle", BASE_CONNECTION_UNIT, __LINE__);
     const std::string context = action->getContext();
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         checkInitialized();
         pendingActions_.emplace(context, held);
         action->execute();
@@ -324,32 +324,32 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
 }
 
 void BaseConnection::cancel(IAction* action) {
-    ApiTraceScope trace("BaseConnection::cancel", logger(), this);
+    ApiTraceScope trace("BaseConnection::cancel", baseConnectionLogger(), this);
     if (!action) return;
     InterfaceSmartPtr<IAction> removed;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     removed = takePendingAction(pendingActions_, action);
 }
 
 InterfaceSmartPtr<IAction> BaseConnection::getAction(const std::string& context, bool checkFinished) {
-    ApiTraceScope trace("BaseConnection::getAction", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("BaseConnection::getAction", baseConnectionLogger(), this);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     auto found = pendingActions_.find(context);
-    if (found == pendingActions_.end()) raise(KELO_E_ACTION_NOT_PENDING, "Connection", UNIT, __LINE__);
+    if (found == pendingActions_.end()) raise(KELO_E_ACTION_NOT_PENDING, "Connection", BASE_CONNECTION_UNIT, __LINE__);
     if (checkFinished) {
         const int32_t state = found->second->getState();
         if (state == ACTION_FAILED || state == ACTION_SUCCEEDED)
-            raise(KELO_E_ACTION_NOT_PENDING, "Connection", UNIT, __LINE__);
+            raise(KELO_E_ACTION_NOT_PENDING, "Connection", BASE_CONNECTION_UNIT, __LINE__);
     }
     return found->second;
 }
 
 void BaseConnection::failPendingActions(IException* error) {
-    ApiTraceScope trace("BaseConnection::failPendingActions", logger(), this);
+    ApiTraceScope trace("BaseConnection::failPendingActions", baseConnectionLogger(), this);
     std::map<std::string, InterfaceSmartPtr<IAction>> failed;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     for (auto& entry : pendingActions_) {
         IAction* action = entry.second.get();
         action->setLastException(error);
@@ -363,14 +363,14 @@ void BaseConnection::failPendingActions(IException* error) {
 
 std::vector<InterfaceSmartPtr<IAction>> BaseConnection::pendingActionsCopy() {
     std::vector<InterfaceSmartPtr<IAction>> actions;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     for (const auto& entry : pendingActions_) actions.push_back(entry.second);
     return actions;
 }
 
 std::vector<std::string> BaseConnection::pendingContexts() {
     std::vector<std::string> contexts;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     for (const auto& entry : pendingActions_) contexts.push_back(entry.first);
     return contexts;
 }
@@ -378,13 +378,13 @@ std::vector<std::string> BaseConnection::pendingContexts() {
 // ------------------------------------------------------ the receiving side
 
 void BaseConnection::complete(int32_t error, tranzo::Call* call) {
-    ApiTraceScope trace("BaseConnection::retrieve_CB", logger(), this);
+    ApiTraceScope trace("BaseConnection::retrieve_CB", baseConnectionLogger(), this);
     try {
         IVorORK2APIConnection::CallCompletionImp::complete(error, call);
         if (error == 0) return;
         std::string address;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
             checkInitialized();
             sessionsResolved_ = false;
             isConnected_ = false;
@@ -393,14 +393,14 @@ void BaseConnection::complete(int32_t error, tranzo::Call* call) {
             for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
             if (physicalConnection_) address = physicalConnection_->getAddress();
         }
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << address);
+        LOG4CXX_DEBUG(baseConnectionLogger(), trace.prefix() << "disconnect detected from " << address);
         beginReconnect();
     } catch (...) {
     }
 }
 
 void BaseConnection::checkForMarshalError() {
-    ApiTraceScope trace("BaseConnection::checkForMarshalError", logger(), this);
+    ApiTraceScope trace("BaseConnection::checkForMarshalError", baseConnectionLogger(), this);
     if (IVorORK2APIConnection::CallCompletionImp::getState() >= 0) return;
     InterfaceSmartPtr<IException> error =
         catalogueError(KELO_E_MARSHAL, {}, "error during marshalling ... data lost", __LINE__);
@@ -418,8 +418,8 @@ IVorORK2APIConnection::CallCompletionImp* BaseConnection::routeTarget(
     for (const auto& argument : required) {
         if (argument.second) continue;
         const std::string text = std::string("BaseConnection::") + handler + "." + argument.first;
-        LOG4CXX_ERROR(logger(), text);
-        raise(KELO_E_INVALID_POINTER, text, UNIT, __LINE__);
+        LOG4CXX_ERROR(baseConnectionLogger(), text);
+        raise(KELO_E_INVALID_POINTER, text, BASE_CONNECTION_UNIT, __LINE__);
     }
     InterfaceSmartPtr<IAction> action = getAction(context, true);
     // The action stays alive through the routing: the table's reference may go meanwhile.
@@ -442,7 +442,7 @@ void routeTo(IVorORK2APIConnection::CallCompletionImp* target, Call call) {
 }  // namespace
 
 void BaseConnection::initFinished() {
-    ApiTraceScope trace("BaseConnection::initFinished", logger(), this);
+    ApiTraceScope trace("BaseConnection::initFinished", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("initFinished", INIT_CONTEXT, {}), [](auto& target) { target.initFinished(); });
     } catch (...) {
@@ -451,7 +451,7 @@ void BaseConnection::initFinished() {
 
 void BaseConnection::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
                                     const ACE_CString& sessionReceiverName, AttributeList& attributes) {
-    ApiTraceScope trace("BaseConnection::sessionCreated", logger(), this);
+    ApiTraceScope trace("BaseConnection::sessionCreated", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("sessionCreated", text(contextID), {{"contextID", contextID != nullptr}}),
                 [&](auto& target) { target.sessionCreated(std::move(contextID), sessionId, sessionReceiverName, attributes); });
@@ -461,7 +461,7 @@ void BaseConnection::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID
 
 void BaseConnection::createSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                          corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
-    ApiTraceScope trace("BaseConnection::createSessionFailed", logger(), this);
+    ApiTraceScope trace("BaseConnection::createSessionFailed", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("createSessionFailed", text(contextID),
                             {{"contextID", contextID != nullptr}, {"errorInfo", errorInfo != nullptr}}),
@@ -472,7 +472,7 @@ void BaseConnection::createSessionFailed(corvCDRMarshal::Owned<ACE_CString> cont
 
 void BaseConnection::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextID,
                                      const ACE_CString& sessionReceiverName) {
-    ApiTraceScope trace("BaseConnection::sessionAttached", logger(), this);
+    ApiTraceScope trace("BaseConnection::sessionAttached", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("sessionAttached", text(contextID), {{"contextID", contextID != nullptr}}),
                 [&](auto& target) { target.sessionAttached(std::move(contextID), sessionReceiverName); });
@@ -482,7 +482,7 @@ void BaseConnection::sessionAttached(corvCDRMarshal::Owned<ACE_CString> contextI
 
 void BaseConnection::attachSessionFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
                                          corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
-    ApiTraceScope trace("BaseConnection::attachSessionFailed", logger(), this);
+    ApiTraceScope trace("BaseConnection::attachSessionFailed", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("attachSessionFailed", text(contextID),
                             {{"contextID", contextID != nullptr}, {"errorInfo", errorInfo != nullptr}}),
@@ -492,7 +492,7 @@ void BaseConnection::attachSessionFailed(corvCDRMarshal::Owned<ACE_CString> cont
 }
 
 void BaseConnection::getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionArray) {
-    ApiTraceScope trace("BaseConnection::getSessionsResult", logger(), this);
+    ApiTraceScope trace("BaseConnection::getSessionsResult", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("getSessionsResult", GET_SESSIONS_CONTEXT, {{"sessionArray", sessionArray != nullptr}}),
                 [&](auto& target) { target.getSessionsResult(std::move(sessionArray)); });
@@ -501,7 +501,7 @@ void BaseConnection::getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessi
 }
 
 void BaseConnection::getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
-    ApiTraceScope trace("BaseConnection::getSessionsFailed", logger(), this);
+    ApiTraceScope trace("BaseConnection::getSessionsFailed", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("getSessionsFailed", GET_SESSIONS_CONTEXT, {{"errorInfo", errorInfo != nullptr}}),
                 [&](auto& target) { target.getSessionsFailed(std::move(errorInfo)); });
@@ -510,7 +510,7 @@ void BaseConnection::getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> erro
 }
 
 void BaseConnection::closeReturn() {
-    ApiTraceScope trace("BaseConnection::closeReturn", logger(), this);
+    ApiTraceScope trace("BaseConnection::closeReturn", baseConnectionLogger(), this);
     try {
         routeTo(routeTarget("closeReturn", CLOSE_CONTEXT, {}), [](auto& target) { target.closeReturn(); });
     } catch (...) {
@@ -518,10 +518,10 @@ void BaseConnection::closeReturn() {
 }
 
 void BaseConnection::suspend() {
-    ApiTraceScope trace("BaseConnection::suspend", logger(), this);
+    ApiTraceScope trace("BaseConnection::suspend", baseConnectionLogger(), this);
     try {
-        LOG4CXX_DEBUG(logger(), "connection.suspend(CID=" << getConnectionId() << ") triggered in API from Front-End");
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        LOG4CXX_DEBUG(baseConnectionLogger(), "connection.suspend(CID=" << getConnectionId() << ") triggered in API from Front-End");
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         isSuspended_ = true;
         signalSuspendResume(true);
     } catch (...) {
@@ -529,10 +529,10 @@ void BaseConnection::suspend() {
 }
 
 void BaseConnection::resume() {
-    ApiTraceScope trace("BaseConnection::resume", logger(), this);
+    ApiTraceScope trace("BaseConnection::resume", baseConnectionLogger(), this);
     try {
-        LOG4CXX_DEBUG(logger(), "resume(SID=" << getConnectionId() << ") triggered in API from Front-End");
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        LOG4CXX_DEBUG(baseConnectionLogger(), "resume(SID=" << getConnectionId() << ") triggered in API from Front-End");
+        ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         isSuspended_ = false;
         signalSuspendResume(false);
     } catch (...) {
@@ -540,7 +540,7 @@ void BaseConnection::resume() {
 }
 
 void BaseConnection::signalSuspendResume(bool suspend) {
-    ApiTraceScope trace("BaseConnection::signalSuspendResume", logger(), this);
+    ApiTraceScope trace("BaseConnection::signalSuspendResume", baseConnectionLogger(), this);
     for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
         IVorORK2APIConnection::CallCompletionImp* answers = answersOf(action.get());
         if (!answers) continue;
@@ -554,117 +554,117 @@ void BaseConnection::signalSuspendResume(bool suspend) {
 // ------------------------------------------------------------------ accessors
 
 std::string BaseConnection::getConnectionId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return connectionId_;
 }
 
 void BaseConnection::setConnectionId(const std::string& id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     connectionId_ = id;
 }
 
 void BaseConnection::setRemoteConnectionName(const std::string& name) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     remoteConnectionName_ = name;
 }
 
 std::string BaseConnection::getStubName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return stubName_;
 }
 
 std::string BaseConnection::getApplicationName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return applicationName_;
 }
 
 std::string BaseConnection::getClusterUrl() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return clusterUrl_;
 }
 
 std::string BaseConnection::getManagerUrl() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return managerUrl_;
 }
 
 void BaseConnection::setManagerUrl(const std::string& url) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     managerUrl_ = url;
 }
 
 std::string BaseConnection::getSubmissionUser() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return submissionUser_;
 }
 
 void BaseConnection::setSubmissionUser(const std::string& user) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     submissionUser_ = user;
 }
 
 bool BaseConnection::getIsConnected() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return isConnected_;
 }
 
 void BaseConnection::setIsConnected(bool connected) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     isConnected_ = connected;
 }
 
 bool BaseConnection::getIsValid() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return isValid_;
 }
 
 void BaseConnection::setIsValid(bool valid) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     isValid_ = valid;
 }
 
 bool BaseConnection::getIsClosed() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return isClosed_;
 }
 
 void BaseConnection::setIsClosed(bool closed) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     isClosed_ = closed;
 }
 
 bool BaseConnection::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return isSuspended_;
 }
 
 void BaseConnection::getLastException(IException** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     if (!out) return;
     *out = exception_.get();
     if (*out) (*out)->AddRef();
 }
 
 void BaseConnection::setLastException(IException* exception) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     exception_ = exception;
 }
 
 IClientSecurityContext* BaseConnection::getSecurityContext() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     return securityContext_.get();
 }
 
 tranzo::Proxy* BaseConnection::getProxy() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    reportAssertion(proxy_ != nullptr, "m_proxy != KELO_NULL_PTR [BaseConnection]", UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
+    reportAssertion(proxy_ != nullptr, "m_proxy != KELO_NULL_PTR [BaseConnection]", BASE_CONNECTION_UNIT, __LINE__);
     return proxy_;
 }
 
 IPhysicalConnection* BaseConnection::getPhysicalConnection() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
     reportAssertion(physicalConnection_.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseConnection]",
-                    UNIT, __LINE__);
+                    BASE_CONNECTION_UNIT, __LINE__);
     return physicalConnection_.get();
 }
 

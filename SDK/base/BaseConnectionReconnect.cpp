@@ -21,12 +21,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseConnection";
+const char BASE_CONNECTION_RECONNECT_UNIT[] = "KeloBaseConnection";
 const char CONNECTION_INSTANCE[] = "CINST";
 const char SESSION_ID[] = "SID";
 const char SESSION_INSTANCE[] = "SINST";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseConnectionReconnectLogger() {
     static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
     return connectionLogger;
 }
@@ -44,14 +44,14 @@ template <class Interface>
 InterfaceSmartPtr<Interface> queried(IObjectUnknown* object, const char* iid, const char* failureText, long line) {
     InterfaceSmartPtr<Interface> found;
     const int32_t code = object ? object->QueryInterface(iid, reinterpret_cast<void**>(&found)) : KELO_E_NULL_ARGUMENT;
-    if (code < 0) raiseLastOr(code, failureText, UNIT, line);
+    if (code < 0) raiseLastOr(code, failureText, BASE_CONNECTION_RECONNECT_UNIT, line);
     return found;
 }
 
 InterfaceSmartPtr<IReconnectSync> syncOf(IReconnectDescriptor* descriptor) {
     InterfaceSmartPtr<IReconnectSync> sync;
     descriptor->getSync(&sync);
-    if (!sync) raise(KELO_E_NULL_ARGUMENT, "BaseConnection.reconnect descriptor without sync", UNIT, __LINE__);
+    if (!sync) raise(KELO_E_NULL_ARGUMENT, "BaseConnection.reconnect descriptor without sync", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     return sync;
 }
 }  // namespace
@@ -59,13 +59,13 @@ InterfaceSmartPtr<IReconnectSync> syncOf(IReconnectDescriptor* descriptor) {
 // ------------------------------------------------------------ the start
 
 void BaseConnection::beginReconnect() {
-    ApiTraceScope trace("BaseConnection::beginReconnect", logger(), this);
+    ApiTraceScope trace("BaseConnection::beginReconnect", baseConnectionReconnectLogger(), this);
     InterfaceSmartPtr<IPhysicalConnection> physical;
     std::string connectionId;
     {
         // Test and set under one holding: threads that sense one break at
         // once hand over one descriptor.
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         if (isClosed_ || isReconnecting_ || isConnected_) return;
         if (pendingReconnects_.empty() && pendingActions_.empty()) return;
         isReconnecting_ = true;
@@ -81,12 +81,12 @@ void BaseConnection::beginReconnect() {
             "BaseConnection::beginReconnect.Connection.QI.IReconnectSync", __LINE__);
         ReconnectDescriptor* made = new (std::nothrow) ReconnectDescriptor(sync.get(), physical.get());
         if (!made)
-            raise(KELO_E_ALLOCATION, "ConnectionManager::disconnectSensed.ReconnectDescriptor.create", UNIT, __LINE__);
+            raise(KELO_E_ALLOCATION, "ConnectionManager::disconnectSensed.ReconnectDescriptor.create", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         InterfaceSmartPtr<IReconnectDescriptor> descriptor =
             queryMade<IReconnectDescriptor>(made, IID_IReconnectDescriptor,
                                             "ConnectionManager::disconnectSensed.ReconnectDescriptor.QI."
                                             "IReconnectDescriptor",
-                                            UNIT, __LINE__);
+                                            BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         descriptor->AddContext(CONNECTION_INSTANCE, connectionId);
         descriptor->AddContext(CONTEXT_LIMIT, parameter("KELO_RECONNECTION_RETRY_LIMIT"));
         descriptor->AddContext(CONTEXT_ATTEMPTS, "0");
@@ -97,7 +97,7 @@ void BaseConnection::beginReconnect() {
         // No descriptor reached the manager: nothing would ever clear the
         // flag, and a later request must be able to start a reconnection.
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
             isReconnecting_ = false;
         }
         throw;
@@ -107,13 +107,13 @@ void BaseConnection::beginReconnect() {
 // -------------------------------------------------- a session registers
 
 void BaseConnection::registerForReconnect(IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("BaseConnection::registerForReconnect", logger(), this);
-    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::registerForReconnect.descriptor", UNIT, __LINE__);
+    ApiTraceScope trace("BaseConnection::registerForReconnect", baseConnectionReconnectLogger(), this);
+    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::registerForReconnect.descriptor", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     bool closed = false;
     bool resolved = false;
     InterfaceSmartPtr<IException> closingReason;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         closed = isClosed_;
         closingReason = exception_;
         resolved = sessionsResolved_;
@@ -141,15 +141,15 @@ void BaseConnection::registerForReconnect(IReconnectDescriptor* descriptor) {
         }
     }
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         pendingReconnects_.push_back(InterfaceSmartPtr<IReconnectDescriptor>(descriptor));
     }
     beginReconnect();
 }
 
 bool BaseConnection::internalAttachSession(IReconnectDescriptor* descriptor, std::string& instanceName) {
-    ApiTraceScope trace("BaseConnection::internalAttachSession(reconnect descriptor)", logger(), this);
-    const int32_t result = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("BaseConnection::internalAttachSession(reconnect descriptor)", baseConnectionReconnectLogger(), this);
+    const int32_t result = runBoundary(BASE_CONNECTION_RECONNECT_UNIT, __LINE__, [&]() -> int32_t {
         // Fails on a broken transport rather than starting another reconnection.
         instanceName = internalAttachSession(toUnsigned(descriptor->getContext(SESSION_ID).c_str()), false);
         return 0;
@@ -166,7 +166,7 @@ void BaseConnection::answerSession(IReconnectDescriptor* descriptor, bool succes
     }
     InterfaceSmartPtr<IPhysicalConnection> physical;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         physical = physicalConnection_;
     }
     descriptor->AddContext(SESSION_INSTANCE, instanceName);
@@ -175,31 +175,31 @@ void BaseConnection::answerSession(IReconnectDescriptor* descriptor, bool succes
 }
 
 std::string BaseConnection::knownSessionInstance(uint32_t sessionId) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     auto found = sessionInstances_.find(sessionKey(sessionId));
     return found == sessionInstances_.end() ? std::string() : found->second;
 }
 
 bool BaseConnection::getIsReconnecting() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     return isReconnecting_;
 }
 
 bool BaseConnection::getSessionsResolved() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     return sessionsResolved_;
 }
 
 // ------------------------------------------------------------- success
 
 void BaseConnection::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("BaseConnection::reconnectSuccessful", logger(), this);
-    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::reconnectSuccessful.descriptor", UNIT, __LINE__);
+    ApiTraceScope trace("BaseConnection::reconnectSuccessful", baseConnectionReconnectLogger(), this);
+    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseConnection::reconnectSuccessful.descriptor", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     if (descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
         learnSessionInstances();
         std::list<InterfaceSmartPtr<IReconnectDescriptor>> queued;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
             sessionsResolved_ = true;
             isReconnecting_ = false;
             queued.swap(pendingReconnects_);
@@ -207,7 +207,7 @@ void BaseConnection::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* 
         answerQueuedSessions(queued);
     } else {
         reattachQueuedSessions();
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         sessionsResolved_ = true;
         isReconnecting_ = false;
     }
@@ -216,8 +216,8 @@ void BaseConnection::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* 
 
 void BaseConnection::learnSessionInstances() {
     GetSessions* made = new (std::nothrow) GetSessions(this, getPhysicalConnection());
-    if (!made) raise(KELO_E_ALLOCATION, "BaseConnection.reconnectSuccessful.create GetSessionsAction", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "BaseConnection.reconnectSuccessful.create GetSessionsAction", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     InterfaceSmartPtr<IActionHandler> handler =
         queried<IActionHandler>(static_cast<IConnection*>(this), IID_IActionHandler,
                                 "BaseConnection.reconnectSuccessful.this.QI.IActionHandler", __LINE__);
@@ -226,22 +226,22 @@ void BaseConnection::learnSessionInstances() {
         ActionCancelGuard guard(action.get(), handler.get());
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         *&waitHandle = handler->submit(action.get(), true);
-        if (waitHandle) waitForAnswer(action.get(), waitHandle.get(), logger());
+        if (waitHandle) waitForAnswer(action.get(), waitHandle.get(), baseConnectionReconnectLogger());
     } catch (InterfaceSmartPtr<IException>&) {
         // Logged where it was raised; the sessions then hear that they are lost.
     }
     if (action->getState() != ACTION_SUCCEEDED) {
         // Without the manager's list only the sessions known before are found again.
-        LOG4CXX_WARN(logger(), "BaseConnection::reconnectSuccessful: the sessions could not be synchronised with the "
+        LOG4CXX_WARN(baseConnectionReconnectLogger(), "BaseConnection::reconnectSuccessful: the sessions could not be synchronised with the "
                                "session manager after the reconnection");
         return;
     }
     std::vector<uint32_t> ids;
     std::vector<std::string> names;
     made->getSessions(ids, names);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     reportAssertion(ids.size() == names.size(), "sessions.count == instances.count [BaseConnection::reconnectSuccessful]",
-                    UNIT, __LINE__);
+                    BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     for (size_t i = 0; i < ids.size() && i < names.size(); ++i) sessionInstances_[sessionKey(ids[i])] = names[i];
 }
 
@@ -269,7 +269,7 @@ void BaseConnection::reattachQueuedSessions() {
     for (;;) {
         InterfaceSmartPtr<IReconnectDescriptor> head;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
             if (pendingReconnects_.empty()) return;
             head = pendingReconnects_.front();
         }
@@ -280,7 +280,7 @@ void BaseConnection::reattachQueuedSessions() {
         } catch (...) {
             reportSyncFailure(head.get());
         }
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
         for (auto entry = pendingReconnects_.begin(); entry != pendingReconnects_.end(); ++entry) {
             if (entry->get() != head.get()) continue;
             pendingReconnects_.erase(entry);
@@ -291,7 +291,7 @@ void BaseConnection::reattachQueuedSessions() {
 
 void BaseConnection::reportSyncFailure(IReconnectDescriptor* descriptor) {
     try {
-        LOG4CXX_WARN(logger(), "BaseConnection::reconnectSuccessful: session "
+        LOG4CXX_WARN(baseConnectionReconnectLogger(), "BaseConnection::reconnectSuccessful: session "
                                    << descriptor->getContext(SESSION_ID)
                                    << " could not be synchronised with the session manager after the reconnection");
         // Its reconnection is over: the session ends it with an error
@@ -302,7 +302,7 @@ void BaseConnection::reportSyncFailure(IReconnectDescriptor* descriptor) {
 }
 
 void BaseConnection::resendPendingActions(IReconnectDescriptor* descriptor) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     // A copy: an action that completes at once leaves the table.
     for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
         action->setProxy(proxy_);
@@ -315,7 +315,7 @@ void BaseConnection::resendPendingActions(IReconnectDescriptor* descriptor) {
 // ------------------------------------------------------------- failure
 
 void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("BaseConnection::reconnectFailed", logger(), this);
+    ApiTraceScope trace("BaseConnection::reconnectFailed", baseConnectionReconnectLogger(), this);
     // A connection closed meanwhile is not looked for again.
     if (descriptor && !getIsClosed() && descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER) {
         descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
@@ -326,7 +326,7 @@ void BaseConnection::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*
             // The second run answers registering sessions by attaching them;
             // the connection stays reconnecting until that run ends, so no
             // other run starts beside it.
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
             sessionsResolved_ = true;
         }
         try {
@@ -345,7 +345,7 @@ void BaseConnection::giveUpReconnection(IReconnectDescriptor* descriptor) {
     for (;;) {
         InterfaceSmartPtr<IReconnectDescriptor> head;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
             if (pendingReconnects_.empty()) break;
             head = pendingReconnects_.front();
             pendingReconnects_.pop_front();
@@ -356,7 +356,7 @@ void BaseConnection::giveUpReconnection(IReconnectDescriptor* descriptor) {
         } catch (...) {
         }
     }
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_RECONNECT_UNIT, __LINE__);
     for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
         if (refusal) {
             action->setLastException(refusal.get());
@@ -364,7 +364,7 @@ void BaseConnection::giveUpReconnection(IReconnectDescriptor* descriptor) {
             const std::string description = catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED),
                                                           vor::ArgList{ACE_CString(action->getName().c_str())},
                                                           "Client disconnected from system");
-            action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, UNIT, __LINE__).get());
+            action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, BASE_CONNECTION_RECONNECT_UNIT, __LINE__).get());
         }
         action->setState(ACTION_FAILED);
         if (IWaitHandle* waitHandle = action->getWaitHandle()) waitHandle->signal();

@@ -22,25 +22,25 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseConnection";
+const char BASE_CONNECTION_SESSIONS_UNIT[] = "KeloBaseConnection";
 const int32_t KELO_E_NO_CALLBACK = static_cast<int32_t>(0x86004E4D);
 const int32_t KELO_E_SESSION_TYPE = static_cast<int32_t>(0x86004E71);
 const int32_t KELO_E_CALLBACK_NOT_REQUIRED = static_cast<int32_t>(0x86004E76);
 const int32_t KELO_E_NAME_TOO_LONG = static_cast<int32_t>(0x86004E7D);
 const int32_t KELO_E_SESSION_ID = static_cast<int32_t>(0x86004EA4);
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseConnectionSessionsLogger() {
     static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
     return connectionLogger;
 }
 
 [[noreturn]] void refuse(int32_t code, const vor::ArgList& arguments, const char* fallback, long line) {
-    raiseLogged(logger(), code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+    raiseLogged(baseConnectionSessionsLogger(), code, catalogueText(messageIdOf(code), arguments, fallback), BASE_CONNECTION_SESSIONS_UNIT, line);
 }
 
 void requireArgument(const void* argument, const char* text, long line) {
-    reportAssertion(argument != nullptr, text, UNIT, line);
-    if (!argument) raise(KELO_E_NULL_ARGUMENT, text, UNIT, line);
+    reportAssertion(argument != nullptr, text, BASE_CONNECTION_SESSIONS_UNIT, line);
+    if (!argument) raise(KELO_E_NULL_ARGUMENT, text, BASE_CONNECTION_SESSIONS_UNIT, line);
 }
 
 // Characters of a UTF-8 text: every octet that does not continue a character.
@@ -72,7 +72,7 @@ bool parseSessionId(const char* text, uint32_t& id) {
 InterfaceSmartPtr<BaseSession> makeSession() {
     InterfaceSmartPtr<ISession3> made;
     const int32_t code = CreateInstance<BaseSession>(IID_ISession3, reinterpret_cast<void**>(&made));
-    if (code < 0) raiseLastOr(code, "Create.Instance.Session", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "Create.Instance.Session", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
     return InterfaceSmartPtr<BaseSession>(dynamic_cast<BaseSession*>(made.get()));
 }
 
@@ -92,7 +92,7 @@ private:
 }  // namespace
 
 uint32_t BaseConnection::validateSessionFlags(uint32_t flags, ISessionCallback* callback) {
-    ApiTraceScope trace("BaseConnection::validateSessionFlags", logger(), this);
+    ApiTraceScope trace("BaseConnection::validateSessionFlags", baseConnectionSessionsLogger(), this);
     if ((flags & 0x2) == 0 && (flags & 0x10) == 0) flags |= 0x1;
     if ((flags & 0x4) == 0 && (flags & 0x8) == 0) flags |= 0x4;
     if ((flags & 0x800) == 0) flags |= 0x400;
@@ -120,8 +120,8 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
 int32_t BaseConnection::createSession(const char* sessionName, const char* sessionType, uint32_t flags,
                                       ISessionCallback* callback, IObjectUnknown* commonData,
                                       IObjectUnknown* attributes, IObjectUnknown** session) {
-    ApiTraceScope trace("BaseConnection::createSession", logger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("BaseConnection::createSession", baseConnectionSessionsLogger(), this);
+    return runBoundary(BASE_CONNECTION_SESSIONS_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable(true);
         requireArgument(sessionName, "BaseConnection::CreateSession.param.sessionName", __LINE__);
         requireArgument(sessionType, "BaseConnection::CreateSession.param.sessionType", __LINE__);
@@ -141,23 +141,23 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
         SessionDiscard discard(made.get());
         InterfaceSmartPtr<IOutputStream> stream;
         int32_t code = commonData->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
-        if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.QI.commonData.IOutputStream", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.QI.commonData.IOutputStream", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         made->initialize(this, sessionName, sessionType, flags, stream.get());
         InterfaceSmartPtr<INamedAttributes> named;
         if (attributes) {
             code = attributes->QueryInterface(IID_INamedAttributes, reinterpret_cast<void**>(&named));
             if (code < 0)
-                raiseLastOr(code, "BaseConnection::CreateSession.QI.namedAttributes.INamedAttributes", UNIT, __LINE__);
+                raiseLastOr(code, "BaseConnection::CreateSession.QI.namedAttributes.INamedAttributes", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         } else {
             // The action always gets a set: without the caller's, an empty one.
             code = CreateInstance<BaseNamedAttributes>(IID_INamedAttributes, reinterpret_cast<void**>(&named));
-            if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.create.namedAttributes", UNIT, __LINE__);
+            if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.create.namedAttributes", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         }
 
         IPhysicalConnection* physical = getPhysicalConnection();
         CreateSession* creation = new (std::nothrow) CreateSession(made.get(), physical, named.get());
-        if (!creation) raise(KELO_E_ALLOCATION, "BaseConnection::createSession.create.CreateSessionAction", UNIT, __LINE__);
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(creation, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        if (!creation) raise(KELO_E_ALLOCATION, "BaseConnection::createSession.create.CreateSessionAction", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(creation, IID_IAction, "QI.IAction", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         runAction(action.get(), "Connection.CreateSession.Submit.ConnectionManager WaitHandle.Missing");
 
         made->setCallback(callback);
@@ -175,8 +175,8 @@ int32_t BaseConnection::createSession(const char* sessionName, const char* sessi
 
 int32_t BaseConnection::openSession(const char* sessionId, int32_t, uint32_t flags, ISessionCallback* callback,
                                     IObjectUnknown** session) {
-    ApiTraceScope trace("BaseConnection::openSession", logger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("BaseConnection::openSession", baseConnectionSessionsLogger(), this);
+    return runBoundary(BASE_CONNECTION_SESSIONS_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable(true);
         requireArgument(sessionId, "BaseConnection::OpenSession.param.sessionID", __LINE__);
         requireArgument(session, "BaseConnection::CreateSession.param.session", __LINE__);
@@ -190,7 +190,7 @@ int32_t BaseConnection::openSession(const char* sessionId, int32_t, uint32_t fla
         SessionDiscard discard(made.get());
         InterfaceSmartPtr<IOutputStream> empty;
         const int32_t code = ikeloAllocateOutputStream(&empty);
-        if (code < 0) raiseLastOr(code, "BaseConnection::openSession.keloAllocateOutputStream", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "BaseConnection::openSession.keloAllocateOutputStream", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         made->initialize(this, "", "", flags, empty.get());
         const std::string instanceName = internalAttachSession(id, true);
 
@@ -207,11 +207,11 @@ int32_t BaseConnection::openSession(const char* sessionId, int32_t, uint32_t fla
 }
 
 std::string BaseConnection::internalAttachSession(uint32_t sessionId, bool userRequest) {
-    ApiTraceScope trace("BaseConnection::internalAttachSession(SID)", logger(), this);
+    ApiTraceScope trace("BaseConnection::internalAttachSession(SID)", baseConnectionSessionsLogger(), this);
     AttachSession* attach = new (std::nothrow) AttachSession(this, sessionId, getPhysicalConnection());
     if (!attach)
-        raise(KELO_E_ALLOCATION, "BaseConnection.internalAttachSession.create GetSessionsAction", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(attach, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "BaseConnection.internalAttachSession.create GetSessionsAction", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(attach, IID_IAction, "QI.IAction", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
     // An attachment the user asked for may wait for a reconnection; one made
     // during a reconnection fails instead.
     action->setShouldFailOnAnyError(!userRequest);
@@ -222,19 +222,19 @@ std::string BaseConnection::internalAttachSession(uint32_t sessionId, bool userR
 void BaseConnection::handOver(BaseSession* made, IObjectUnknown** out, const char* queryText) {
     InterfaceSmartPtr<ISession> session;
     int32_t code = made->QueryInterface(IID_ISession, reinterpret_cast<void**>(&session));
-    if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.QI.newSession.ISession", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "BaseConnection::CreateSession.QI.newSession.ISession", BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         sessions_.emplace(made->getSessionId(), session);
     }
     code = made->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(out));
-    if (code < 0) raiseLastOr(code, queryText, UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, queryText, BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
 }
 
 void BaseConnection::removeSession(uint32_t sessionId, ISession* session) {
-    ApiTraceScope trace("BaseConnection::removeSession", logger(), this);
+    ApiTraceScope trace("BaseConnection::removeSession", baseConnectionSessionsLogger(), this);
     InterfaceSmartPtr<ISession> removed;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
     auto found = sessions_.find(sessionId);
     // A second object of the same session leaves the first's entry alone.
     if (found == sessions_.end() || found->second.get() != session) return;
@@ -243,10 +243,10 @@ void BaseConnection::removeSession(uint32_t sessionId, ISession* session) {
 }
 
 void BaseConnection::closeAllSessions() {
-    ApiTraceScope trace("BaseConnection::closeAllSessions", logger(), this);
+    ApiTraceScope trace("BaseConnection::closeAllSessions", baseConnectionSessionsLogger(), this);
     std::vector<InterfaceSmartPtr<ISession>> closing;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
         for (auto& entry : sessions_) closing.push_back(std::move(entry.second));
         sessions_.clear();
     }
@@ -255,7 +255,7 @@ void BaseConnection::closeAllSessions() {
 }
 
 InterfaceSmartPtr<ISession> BaseConnection::findSession(uint32_t sessionId) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_CONNECTION_SESSIONS_UNIT, __LINE__);
     auto found = sessions_.find(sessionId);
     return found == sessions_.end() ? InterfaceSmartPtr<ISession>() : found->second;
 }

@@ -9,26 +9,26 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseEnumItems::SOURCE_NAME;
+const char* const BASE_ENUM_ITEMS_UNIT = BaseEnumItems::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseEnumItemsLogger() {
     static log4cxx::LoggerPtr enumLogger = log4cxx::Logger::getLogger("api.base.BaseEnumItems");
     return enumLogger;
 }
 }  // namespace
 
-BaseEnumItems::BaseEnumItems() { ApiTraceScope trace("BaseEnumItems::BaseEnumItems", logger(), this); }
+BaseEnumItems::BaseEnumItems() { ApiTraceScope trace("BaseEnumItems::BaseEnumItems", baseEnumItemsLogger(), this); }
 
-BaseEnumItems::~BaseEnumItems() { ApiTraceScope trace("BaseEnumItems::~BaseEnumItems", logger(), this); }
+BaseEnumItems::~BaseEnumItems() { ApiTraceScope trace("BaseEnumItems::~BaseEnumItems", baseEnumItemsLogger(), this); }
 
 int32_t BaseEnumItems::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IEnumItems, static_cast<IEnumItems*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IEnumItems, static_cast<IEnumItems*>(this)}}, BASE_ENUM_ITEMS_UNIT);
 }
 
 void BaseEnumItems::Initialize(const Items& items) {
-    ApiTraceScope trace("BaseEnumItems::Initialize", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "EnumItems already initialized", UNIT, __LINE__);
+    ApiTraceScope trace("BaseEnumItems::Initialize", baseEnumItemsLogger(), this);
+    ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
+    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "EnumItems already initialized", BASE_ENUM_ITEMS_UNIT, __LINE__);
     items_ = items;
     count_ = static_cast<int32_t>(items_.size());
     cursor_ = 0;
@@ -36,11 +36,11 @@ void BaseEnumItems::Initialize(const Items& items) {
 }
 
 int32_t BaseEnumItems::getNext(IObjectUnknown** item) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseEnumItems::getNext", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_ENUM_ITEMS_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseEnumItems::getNext", baseEnumItemsLogger(), this);
+        ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
         checkInitialized();
-        if (!item) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.item", UNIT, __LINE__);
+        if (!item) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.item", BASE_ENUM_ITEMS_UNIT, __LINE__);
         *item = nullptr;
         if (cursor_ == items_.size()) return 1;
         IObjectUnknown* next = items_[cursor_++].get();
@@ -51,9 +51,9 @@ int32_t BaseEnumItems::getNext(IObjectUnknown** item) {
 }
 
 int32_t BaseEnumItems::reset() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseEnumItems::reset", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_ENUM_ITEMS_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseEnumItems::reset", baseEnumItemsLogger(), this);
+        ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
         checkInitialized();
         cursor_ = 0;
         return 0;
@@ -61,9 +61,9 @@ int32_t BaseEnumItems::reset() {
 }
 
 int32_t BaseEnumItems::skip(int32_t count) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseEnumItems::skip", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_ENUM_ITEMS_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseEnumItems::skip", baseEnumItemsLogger(), this);
+        ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
         checkInitialized();
         if (cursor_ == items_.size()) return 1;
         // Only a count that runs down to exactly 0 stops early: a negative
@@ -74,11 +74,11 @@ int32_t BaseEnumItems::skip(int32_t count) {
 }
 
 int32_t BaseEnumItems::getCount(int32_t* count) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseEnumItems::getCount", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_ENUM_ITEMS_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseEnumItems::getCount", baseEnumItemsLogger(), this);
+        ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
         checkInitialized();
-        if (!count) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.countOfItems", UNIT, __LINE__);
+        if (!count) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.countOfItems", BASE_ENUM_ITEMS_UNIT, __LINE__);
         *count = count_;
         return 0;
     });
@@ -86,17 +86,17 @@ int32_t BaseEnumItems::getCount(int32_t* count) {
 
 // The item list never changes after Initialize, so it is read without the lock.
 int32_t BaseEnumItems::clone(IEnumItems** out) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseEnumItems::clone", logger(), this);
+    return runBoundary(BASE_ENUM_ITEMS_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseEnumItems::clone", baseEnumItemsLogger(), this);
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
             checkInitialized();
-            if (!out) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.cloneOfEnum", UNIT, __LINE__);
+            if (!out) raise(KELO_E_NULL_ARGUMENT, "BaseEnumItem.cloneOfEnum", BASE_ENUM_ITEMS_UNIT, __LINE__);
         }
         *out = nullptr;
         InterfaceSmartPtr<IEnumItems> copy;
         const int32_t created = CreateInstance<BaseEnumItems>(IID_IEnumItems, reinterpret_cast<void**>(&copy));
-        if (created < 0) raiseLastOr(created, "BaseEnumItems.clone.CreateInstance.EnumItems", UNIT, __LINE__);
+        if (created < 0) raiseLastOr(created, "BaseEnumItems.clone.CreateInstance.EnumItems", BASE_ENUM_ITEMS_UNIT, __LINE__);
         static_cast<BaseEnumItems*>(copy.get())->Initialize(items_);
         *out = copy.detach();
         return 0;

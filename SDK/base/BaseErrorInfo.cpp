@@ -14,11 +14,11 @@ const char ATTR_IS_APP_ERROR_ATTACHED[] = "isAppErrorAttached";
 const char ATTR_APPLY_DEBUG_ACTION[] = "ApplyDebugAction";
 
 namespace {
-const char UNIT[] = "KeloBaseErrorInfo";
+const char BASE_ERROR_INFO_UNIT[] = "KeloBaseErrorInfo";
 
 void requirePointer(const void* pointer, const char* what, long line) {
     if (pointer) return;
-    reportAssertion(false, what, UNIT, line);
+    reportAssertion(false, what, BASE_ERROR_INFO_UNIT, line);
     throw KELO_E_NULL_ARGUMENT;
 }
 
@@ -26,7 +26,7 @@ bool named(const char* name, const char* attribute) { return std::strcmp(name, a
 
 void reportUnknownAttribute(const char* name, long line) {
     const std::string description = std::string("BaseErrorInfo::setAttribute [unknown attribute : ") + name + "]";
-    reportAssertion(false, description.c_str(), UNIT, line);
+    reportAssertion(false, description.c_str(), BASE_ERROR_INFO_UNIT, line);
 }
 }  // namespace
 

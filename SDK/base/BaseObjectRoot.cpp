@@ -7,7 +7,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseImpls";
+const char BASE_OBJECT_ROOT_UNIT[] = "KeloBaseImpls";
 }
 
 BaseObjectRoot::BaseObjectRoot() : count_(1), initialized_(false) {}
@@ -15,7 +15,7 @@ BaseObjectRoot::BaseObjectRoot() : count_(1), initialized_(false) {}
 BaseObjectRoot::~BaseObjectRoot() = default;
 
 int32_t BaseObjectRoot::AddRef() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_OBJECT_ROOT_UNIT, __LINE__, [&]() -> int32_t {
         if (countLock_.acquire() == -1) return KELO_E_UNEXPECTED;
         ++count_;
         countLock_.release();
@@ -24,7 +24,7 @@ int32_t BaseObjectRoot::AddRef() {
 }
 
 int32_t BaseObjectRoot::Release() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_OBJECT_ROOT_UNIT, __LINE__, [&]() -> int32_t {
         if (countLock_.acquire() == -1) return KELO_E_UNEXPECTED;
         const int32_t left = --count_;
         countLock_.release();
@@ -36,7 +36,7 @@ int32_t BaseObjectRoot::Release() {
 void BaseObjectRoot::destroy() { delete this; }
 
 void BaseObjectRoot::checkInitialized() const {
-    if (!initialized_) raise(KELO_E_NOT_INITIALIZED, "Object not initialized", UNIT, __LINE__);
+    if (!initialized_) raise(KELO_E_NOT_INITIALIZED, "Object not initialized", BASE_OBJECT_ROOT_UNIT, __LINE__);
 }
 
 void* BaseObjectRoot::findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries) {

@@ -8,9 +8,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseServiceContext";
+const char BASE_SERVICE_CONTEXT_UNIT[] = "KeloBaseServiceContext";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseServiceContextLogger() {
     static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseServiceContext");
     return contextLogger;
 }
@@ -27,14 +27,14 @@ int32_t BaseServiceContext::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_IServiceContext, static_cast<IServiceContext*>(this)},
                         {IID_IServiceContext2, static_cast<IServiceContext2*>(this)}},
-                       UNIT);
+                       BASE_SERVICE_CONTEXT_UNIT);
 }
 
 int32_t BaseServiceContext::giveText(const OwnedText& text, const char** out, const char* method,
                                      const char* argument) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace(method, logger(), this);
-        if (!out) raise(KELO_E_NULL_ARGUMENT, argument, UNIT, __LINE__);
+    return runBoundary(BASE_SERVICE_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace(method, baseServiceContextLogger(), this);
+        if (!out) raise(KELO_E_NULL_ARGUMENT, argument, BASE_SERVICE_CONTEXT_UNIT, __LINE__);
         *out = textOf(text);
         return 0;
     });
@@ -61,10 +61,10 @@ int32_t BaseServiceContext::getLogDirectory(const char** directory) {
 }
 
 int32_t BaseServiceContext::getLastInterruptEvent(int32_t* event, int32_t* timeout) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseServiceContext::getLastInterruptEvent", logger(), this);
-        if (!event) raise(KELO_E_NULL_ARGUMENT, "event", UNIT, __LINE__);
-        if (!timeout) raise(KELO_E_NULL_ARGUMENT, "timeout", UNIT, __LINE__);
+    return runBoundary(BASE_SERVICE_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseServiceContext::getLastInterruptEvent", baseServiceContextLogger(), this);
+        if (!event) raise(KELO_E_NULL_ARGUMENT, "event", BASE_SERVICE_CONTEXT_UNIT, __LINE__);
+        if (!timeout) raise(KELO_E_NULL_ARGUMENT, "timeout", BASE_SERVICE_CONTEXT_UNIT, __LINE__);
         interruptEvent(*event, *timeout);
         return 0;
     });

@@ -24,7 +24,7 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
+const char* const BASE_SESSION_UNIT = BaseSession::SOURCE_NAME;
 const int32_t MSG_SESSION_ENDED = 20113;
 }  // namespace
 
@@ -61,7 +61,7 @@ int32_t BaseSession::QueryInterface(const char* iid, void** out) {
                         {IID_IActionHandler, static_cast<IActionHandler*>(this)},
                         {IID_IReconnectSync, static_cast<IReconnectSync*>(this)},
                         {IID_IApiShutdownClient, static_cast<IApiShutdownClient*>(this)}},
-                       UNIT);
+                       BASE_SESSION_UNIT);
 }
 
 // ------------------------------------------------------- the user's operations
@@ -70,7 +70,7 @@ void BaseSession::checkUsable() {
     KeloAPI::checkInitialized();
     InterfaceSmartPtr<IException> reason;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         if (m_isValid || !m_exception) return;
         reason = m_exception;
     }
@@ -80,12 +80,12 @@ void BaseSession::checkUsable() {
 
 int32_t BaseSession::getId(const char** id) {
     ApiTraceScope trace("BaseSession::getId", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_SESSION_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable();
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
-        reportAssertion(id != nullptr, "sessionId != KELO_NULL_PTR [BaseSession::getId]", UNIT, __LINE__);
-        if (!id) raise(KELO_E_NULL_ARGUMENT, "sessionId", UNIT, __LINE__);
+        reportAssertion(id != nullptr, "sessionId != KELO_NULL_PTR [BaseSession::getId]", BASE_SESSION_UNIT, __LINE__);
+        if (!id) raise(KELO_E_NULL_ARGUMENT, "sessionId", BASE_SESSION_UNIT, __LINE__);
         *id = nullptr;
         if (m_sessionIdText.empty()) {
             char text[64];
@@ -111,24 +111,24 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
 int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool priority, IObjectUnknown* attributes,
                                                IObjectUnknown** taskInputHandle) {
     ApiTraceScope trace("BaseSession::sendTaskInputWithPriority - ISession3", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_SESSION_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable();
         reportAssertion(message != nullptr, "messageStream != KELO_NULL_PTR [BaseSession::sendTaskInputWithPriority]",
-                        UNIT, __LINE__);
-        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", UNIT, __LINE__);
+                        BASE_SESSION_UNIT, __LINE__);
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", BASE_SESSION_UNIT, __LINE__);
         reportAssertion(taskInputHandle != nullptr,
-                        "taskInputHandle != KELO_NULL_PTR [BaseSession::sendTaskInputWithPriority]", UNIT, __LINE__);
-        if (!taskInputHandle) raise(KELO_E_NULL_ARGUMENT, "taskInputHandle", UNIT, __LINE__);
+                        "taskInputHandle != KELO_NULL_PTR [BaseSession::sendTaskInputWithPriority]", BASE_SESSION_UNIT, __LINE__);
+        if (!taskInputHandle) raise(KELO_E_NULL_ARGUMENT, "taskInputHandle", BASE_SESSION_UNIT, __LINE__);
         *taskInputHandle = nullptr;
 
         InterfaceSmartPtr<IOutputStream> stream;
         int32_t code = message->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
-        if (code < 0) raiseLastOr(code, "Session::sendTaskInputWithPriority.QI.messageStream.IOutputStream", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "Session::sendTaskInputWithPriority.QI.messageStream.IOutputStream", BASE_SESSION_UNIT, __LINE__);
 
         InterfaceSmartPtr<ITaskInputHandle2> made;
         code = CreateInstance<BaseTaskInputHandle>(IID_ITaskInputHandle2, reinterpret_cast<void**>(&made));
         if (code < 0)
-            raiseLastOr(code, "Session::sendTaskInputWithPriority.Create.Instance.TaskInputHandle", UNIT, __LINE__);
+            raiseLastOr(code, "Session::sendTaskInputWithPriority.Create.Instance.TaskInputHandle", BASE_SESSION_UNIT, __LINE__);
         BaseTaskInputHandle* handle = dynamic_cast<BaseTaskInputHandle*>(made.get());
         handle->initialize(stream.get());
         handle->setIsPriorityTask(priority);
@@ -138,13 +138,13 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
             code = attributes->QueryInterface(IID_INamedAttributes, reinterpret_cast<void**>(&named));
             if (code < 0)
                 raiseLastOr(code, "BaseConnection::sendTaskInputWithPriority.QI.namedAttributes.INamedAttributes",
-                            UNIT, __LINE__);
+                            BASE_SESSION_UNIT, __LINE__);
         }
 
         SubmitTask* submitTask = new (std::nothrow) SubmitTask(this, handle, named.get());
         if (!submitTask)
-            raise(KELO_E_ALLOCATION, "session::sendTaskInputWithPriority.create.ActionSubmitTask", UNIT, __LINE__);
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(submitTask, IID_IAction, "QI.IAction", UNIT, __LINE__);
+            raise(KELO_E_ALLOCATION, "session::sendTaskInputWithPriority.create.ActionSubmitTask", BASE_SESSION_UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(submitTask, IID_IAction, "QI.IAction", BASE_SESSION_UNIT, __LINE__);
         handle->setAssociatedAction(action.get());
 
         ActionCancelGuard guard(action.get(), this);
@@ -152,7 +152,7 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
         *&waitHandle = submit(action.get(), false);
         if (m_flags & SEND_WAITS) {
             if (!waitHandle)
-                raise(KELO_E_CREATE_QUERY, "BaseSession::sendTaskInputWithPriority WaitHandle.Missing", UNIT, __LINE__);
+                raise(KELO_E_CREATE_QUERY, "BaseSession::sendTaskInputWithPriority WaitHandle.Missing", BASE_SESSION_UNIT, __LINE__);
             waitForAnswer(action.get(), waitHandle.get(), sessionLogger());
             if (action->getState() == ACTION_FAILED) action->throwLastException();
         } else {
@@ -161,7 +161,7 @@ int32_t BaseSession::sendTaskInputWithPriority(IObjectUnknown* message, bool pri
         }
         code = made->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(taskInputHandle));
         if (code < 0)
-            raiseLastOr(code, "BaseSession::sendTaskInputWithPriority.newTaskInputHanlde.QI.IObjectUnknown", UNIT,
+            raiseLastOr(code, "BaseSession::sendTaskInputWithPriority.newTaskInputHanlde.QI.IObjectUnknown", BASE_SESSION_UNIT,
                         __LINE__);
         return 0;
     });
@@ -178,15 +178,15 @@ void BaseSession::initialize(BaseConnection* connection, const std::string& sess
                              const std::string& sessionType, uint32_t flags, IOutputStream* commonData) {
     ApiTraceScope trace("BaseSession::initialize", sessionLogger(), this);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "SessionObject.Already Init", UNIT, __LINE__);
-        if (!connection) raise(KELO_E_NULL_ARGUMENT, "BaseSession::Initialize.connection", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "SessionObject.Already Init", BASE_SESSION_UNIT, __LINE__);
+        if (!connection) raise(KELO_E_NULL_ARGUMENT, "BaseSession::Initialize.connection", BASE_SESSION_UNIT, __LINE__);
         InterfaceSmartPtr<IConnection> connectionInterface;
         const int32_t code =
             connection->QueryInterface(IID_IConnection, reinterpret_cast<void**>(&connectionInterface));
-        if (code < 0) raiseLastOr(code, "BaseSession::Initialize.QI.connection.IConnection", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "BaseSession::Initialize.QI.connection.IConnection", BASE_SESSION_UNIT, __LINE__);
         BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(commonData);
-        if (!stream) raise(KELO_E_NULL_ARGUMENT, "BaseSession::Initialize.commonData", UNIT, __LINE__);
+        if (!stream) raise(KELO_E_NULL_ARGUMENT, "BaseSession::Initialize.commonData", BASE_SESSION_UNIT, __LINE__);
         m_connectionInterface = connectionInterface;
         m_connection = connection;
         m_sessionName = sessionName;
@@ -196,8 +196,8 @@ void BaseSession::initialize(BaseConnection* connection, const std::string& sess
         m_commonData = stream->getMessageBlock()->duplicate();
     }
     const int32_t id = KeloAPI::registerShutdownClient(this);
-    reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseSession::initialize]", UNIT, __LINE__);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseSession::initialize]", BASE_SESSION_UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_shutdownClientId = id;
     setInitialized(true);
 }
@@ -205,7 +205,7 @@ void BaseSession::initialize(BaseConnection* connection, const std::string& sess
 void BaseSession::enable(IPhysicalConnection* connection, bool sendInit) {
     ApiTraceScope trace("BaseSession::enable", sessionLogger(), this);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
         m_physicalConnection = connection;
         m_stubName = m_remoteSessionName;
@@ -214,8 +214,8 @@ void BaseSession::enable(IPhysicalConnection* connection, bool sendInit) {
     setIsConnected(true);
     if (!sendInit) return;
     InitSession* made = new (std::nothrow) InitSession(this);
-    if (!made) raise(KELO_E_ALLOCATION, "session::enable.create.ActionInitSession", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "session::enable.create.ActionInitSession", BASE_SESSION_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_UNIT, __LINE__);
     // A broken transport fails it rather than starting a reconnection.
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "connection::enable.connection.Submit - WaitHandle.Missing");
@@ -225,7 +225,7 @@ void BaseSession::runAction(IAction* action, const char* missingHandleText) {
     ActionCancelGuard guard(action, this);
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     *&waitHandle = submit(action, true);
-    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
+    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, BASE_SESSION_UNIT, __LINE__);
     waitForAnswer(action, waitHandle.get(), sessionLogger());
     if (action->getState() == ACTION_FAILED) action->throwLastException();
 }
@@ -234,12 +234,12 @@ void BaseSession::runAction(IAction* action, const char* missingHandleText) {
 
 IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     ApiTraceScope trace("BaseSession::submit", sessionLogger(), this);
-    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseSession::submit]", UNIT, __LINE__);
-    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
+    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [BaseSession::submit]", BASE_SESSION_UNIT, __LINE__);
+    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", BASE_SESSION_UNIT, __LINE__);
     InterfaceSmartPtr<IAction> held(action);
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        attachWaitHandle(action, "Connection.submit.create wait handle", UNIT, __LINE__);
+        attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
     const std::string context = action->getContext();
     {
         // A request sent at once completes on this thread as soon as the
@@ -248,7 +248,7 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         // the action next finds its send done.
         aio::CallerCompletions sendCompletions;
         // Sent under the lock: an answer cannot find the action missing.
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
         m_pendingActions.emplace(context, held);
         action->execute();
@@ -257,7 +257,7 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     bool valid = false;
     bool connected = false;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         valid = m_isValid;
         connected = m_isConnected;
     }
@@ -272,14 +272,14 @@ void BaseSession::cancel(IAction* action) {
     ApiTraceScope trace("BaseSession::cancel", sessionLogger(), this);
     if (!action) return;
     InterfaceSmartPtr<IAction> removed;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
     removed = takePendingAction(m_pendingActions, action);
 }
 
 InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
     auto found = m_pendingActions.find(context);
     if (found == m_pendingActions.end()) throw InterfaceSmartPtr<IException>();
@@ -292,7 +292,7 @@ InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bo
 
 std::vector<std::string> BaseSession::pendingContexts() {
     std::vector<std::string> contexts;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     for (const auto& entry : m_pendingActions) contexts.push_back(entry.first);
     return contexts;
 }
@@ -300,122 +300,122 @@ std::vector<std::string> BaseSession::pendingContexts() {
 // ------------------------------------------------------------------ accessors
 
 uint32_t BaseSession::getSessionId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_sessionId;
 }
 
 void BaseSession::setSessionId(uint32_t id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_sessionId = id;
 }
 
 std::string BaseSession::getRemoteSessionName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_remoteSessionName;
 }
 
 void BaseSession::setRemoteSessionName(const std::string& name) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_remoteSessionName = name;
 }
 
 std::string BaseSession::getStubName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_stubName;
 }
 
 bool BaseSession::getIsValid() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isValid;
 }
 
 void BaseSession::setIsValid(bool valid) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_isValid = valid;
 }
 
 bool BaseSession::getIsConnected() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isConnected;
 }
 
 void BaseSession::setIsConnected(bool connected) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_isConnected = connected;
 }
 
 bool BaseSession::getIsReconnecting() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isReconnecting;
 }
 
 void BaseSession::setIsReconnecting(bool reconnecting) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_isReconnecting = reconnecting;
 }
 
 bool BaseSession::getIsRecoverable() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isRecoverable;
 }
 
 void BaseSession::setIsRecoverable(bool recoverable) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_isRecoverable = recoverable;
 }
 
 bool BaseSession::getIsClosed() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isClosed;
 }
 
 bool BaseSession::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_isSuspended;
 }
 
 void BaseSession::getException(IException** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     if (!out) return;
     *out = m_exception.get();
     if (*out) (*out)->AddRef();
 }
 
 void BaseSession::setException(IException* exception) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     m_exception = exception;
 }
 
 std::string BaseSession::getSessionName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_sessionName;
 }
 
 std::string BaseSession::getSessionType() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_sessionType;
 }
 
 ACE_Message_Block* BaseSession::getCommonData() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_commonData;
 }
 
 BaseConnection* BaseSession::getConnection() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     return m_connection.get();
 }
 
 tranzo::Proxy* BaseSession::getProxy() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    reportAssertion(m_proxy != nullptr, "m_proxy != KELO_NULL_PTR [BaseSession]", UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+    reportAssertion(m_proxy != nullptr, "m_proxy != KELO_NULL_PTR [BaseSession]", BASE_SESSION_UNIT, __LINE__);
     return m_proxy;
 }
 
 IPhysicalConnection* BaseSession::getPhysicalConnection() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     reportAssertion(m_physicalConnection.get() != nullptr, "m_physicalConnection != KELO_NULL_PTR [BaseSession]",
-                    UNIT, __LINE__);
+                    BASE_SESSION_UNIT, __LINE__);
     return m_physicalConnection.get();
 }
 

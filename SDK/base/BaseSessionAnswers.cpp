@@ -21,7 +21,7 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
+const char* const BASE_SESSION_ANSWERS_UNIT = BaseSession::SOURCE_NAME;
 
 std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
     return value ? std::string(value->c_str(), value->length()) : std::string();
@@ -30,8 +30,8 @@ std::string text(const corvCDRMarshal::Owned<ACE_CString>& value) {
 // The frame's step 2.
 void requireArgument(bool present, const char* what) {
     if (present) return;
-    reportAssertion(false, what, UNIT, __LINE__);
-    raiseLogged(sessionLogger(), KELO_E_INVALID_POINTER, what, UNIT, __LINE__);
+    reportAssertion(false, what, BASE_SESSION_ANSWERS_UNIT, __LINE__);
+    raiseLogged(sessionLogger(), KELO_E_INVALID_POINTER, what, BASE_SESSION_ANSWERS_UNIT, __LINE__);
 }
 
 // Runs a frame's body; whatever it raises is dropped with the call.
@@ -90,7 +90,7 @@ void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
         {
             // Under the lock, before the answer is passed on: the action
             // judges the answer by the flag.
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
             if (m_isRecoverable) {
                 m_unpersistedTasks[taskID] = context;
                 if (SubmitTask* submission = dynamic_cast<SubmitTask*>(action.get()))
@@ -109,12 +109,12 @@ void BaseSession::taskPersisted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "task persisted in Session with ID <" << getSessionId()
                                                       << "> for task with ID <" << taskID << ">");
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
             auto found = m_unpersistedTasks.find(taskID);
             if (found != m_unpersistedTasks.end()) {
                 const std::string waiting = found->second;
                 m_unpersistedTasks.erase(found);
-                reportAssertion(waiting == context, "BaseSession::taskPersisted[context of the submission]", UNIT,
+                reportAssertion(waiting == context, "BaseSession::taskPersisted[context of the submission]", BASE_SESSION_ANSWERS_UNIT,
                                 __LINE__);
             } else {
                 LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "taskPersisted(" << context << "," << taskID
@@ -240,7 +240,7 @@ void BaseSession::suspend() {
     ApiTraceScope trace("BaseSession::suspend", sessionLogger(), this);
     swallowing([&] {
         LOG4CXX_DEBUG(sessionLogger(), "session.suspend(SID=" << getSessionId() << ") triggered in API from Front-End");
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
         m_isSuspended = true;
         signalSuspendResume(true);
     });
@@ -250,7 +250,7 @@ void BaseSession::resume() {
     ApiTraceScope trace("BaseSession::resume", sessionLogger(), this);
     swallowing([&] {
         LOG4CXX_DEBUG(sessionLogger(), "session.resume(SID=" << getSessionId() << ") triggered in API from Front-End");
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
         m_isSuspended = false;
         signalSuspendResume(false);
     });

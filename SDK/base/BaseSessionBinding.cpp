@@ -18,7 +18,7 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
+const char* const BASE_SESSION_BINDING_UNIT = BaseSession::SOURCE_NAME;
 const char SESSION_INSTANCE[] = "SINST";
 }  // namespace
 
@@ -28,17 +28,17 @@ void BaseSession::allocProxyAndStub(tranzo::Channel* channel) {
     std::string peerName;
     std::string stubName;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         peerName = m_remoteSessionName;
         stubName = m_stubName;
     }
     TransportBinding made = bindTransport<IVorORK2APISession>(channel, peerName, this, stubName);
-    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", UNIT, __LINE__);
+    if (!made.proxy) raise(KELO_E_ALLOCATION, "Proxy.ConnectionInstance", BASE_SESSION_BINDING_UNIT, __LINE__);
     if (made.stubName != stubName)
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "retrying registration with Interface ID: " << made.stubName);
     const bool stubBound = made.stub != nullptr;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         std::swap(m_proxy, made.proxy);
         std::swap(m_stub, made.stub);
         m_stubName = made.stubName;
@@ -46,10 +46,10 @@ void BaseSession::allocProxyAndStub(tranzo::Channel* channel) {
     // What another binding made meanwhile.
     destroyTransport(made.proxy, made.stub);
     if (made.bound == -1 && !stubBound)
-        raise(KELO_E_ALLOCATION, "BaseSession::allocProxyAndStub.Stub.ConnectionInstance", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "BaseSession::allocProxyAndStub.Stub.ConnectionInstance", BASE_SESSION_BINDING_UNIT, __LINE__);
     if (made.bound != 0)
         raise(KELO_E_CREATE_QUERY, "BaseSession::allocProxyAndStub.registerCalls[unable to register calls on stub]",
-              UNIT, __LINE__);
+              BASE_SESSION_BINDING_UNIT, __LINE__);
 }
 
 void BaseSession::freeProxyAndStub() {
@@ -57,7 +57,7 @@ void BaseSession::freeProxyAndStub() {
     tranzo::Proxy* proxy = nullptr;
     tranzo::Stub* stub = nullptr;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         proxy = std::exchange(m_proxy, nullptr);
         stub = std::exchange(m_stub, nullptr);
     }
@@ -66,26 +66,26 @@ void BaseSession::freeProxyAndStub() {
 
 void BaseSession::registerForReconnect(IReconnectDescriptor*) {
     ApiTraceScope trace("BaseSession::registerForReconnect", sessionLogger(), this);
-    reportAssertion(false, "BaseSession::registerForReconnect[a session is never a reconnect host]", UNIT, __LINE__);
-    raise(KELO_E_NOT_IMPLEMENTED, "BaseSession::registerForReconnect not implemented", UNIT, __LINE__);
+    reportAssertion(false, "BaseSession::registerForReconnect[a session is never a reconnect host]", BASE_SESSION_BINDING_UNIT, __LINE__);
+    raise(KELO_E_NOT_IMPLEMENTED, "BaseSession::registerForReconnect not implemented", BASE_SESSION_BINDING_UNIT, __LINE__);
 }
 
 void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* descriptor) {
     ApiTraceScope trace("BaseSession::reconnectSuccessful", sessionLogger(), this);
-    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseSession::reconnectSuccessful.descriptor", UNIT, __LINE__);
+    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "BaseSession::reconnectSuccessful.descriptor", BASE_SESSION_BINDING_UNIT, __LINE__);
     setRemoteSessionName(descriptor->getContext(SESSION_INSTANCE));
     InterfaceSmartPtr<IPhysicalConnection> physical;
     descriptor->getPhysicalConnection(&physical);
     enable(physical.get(), true);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         for (auto& entry : m_pendingActions) {
             IAction* action = entry.second.get();
             action->setProxy(m_proxy);
             InterfaceSmartPtr<IReconnectSync> sync;
             const int32_t code = action->QueryInterface(IID_IReconnectSync, reinterpret_cast<void**>(&sync));
             if (code < 0)
-                raiseLastOr(code, "BaseSession::reconnectSuccessful.IAction.QI.IReconnectSync", UNIT, __LINE__);
+                raiseLastOr(code, "BaseSession::reconnectSuccessful.IAction.QI.IReconnectSync", BASE_SESSION_BINDING_UNIT, __LINE__);
             sync->reconnectSuccessful(static_cast<IReconnectHost*>(this), descriptor);
         }
     }
@@ -101,7 +101,7 @@ void BaseSession::detachFromConnection() {
     InterfaceSmartPtr<IConnection> connectionInterface;
     uint32_t id = 0;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
         connection = std::move(m_connection);
         connectionInterface = std::move(m_connectionInterface);
         id = m_sessionId;
@@ -115,7 +115,7 @@ void BaseSession::endOfApiReferences() {
     try {
         ACE_Message_Block* commonData = nullptr;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
             commonData = std::exchange(m_commonData, nullptr);
         }
         if (commonData) commonData->release();

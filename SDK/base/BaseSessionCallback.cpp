@@ -13,14 +13,14 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
+const char* const BASE_SESSION_CALLBACK_UNIT = BaseSession::SOURCE_NAME;
 const char CALLBACK_LOCK[] = "CallbackLock";
 const char COUNTERS_LOCK[] = "CountersLock";
 const int32_t KELO_E_DUPLICATE_TASK = static_cast<int32_t>(0x86004E7F);
 }  // namespace
 
-#define CALLBACK_GUARD NamedLock held(m_callbackLock, CALLBACK_LOCK, sessionLogger(), UNIT, __LINE__)
-#define COUNTERS_GUARD NamedLock held(m_countersLock, COUNTERS_LOCK, sessionLogger(), UNIT, __LINE__)
+#define CALLBACK_GUARD NamedLock held(m_callbackLock, CALLBACK_LOCK, sessionLogger(), BASE_SESSION_CALLBACK_UNIT, __LINE__)
+#define COUNTERS_GUARD NamedLock held(m_countersLock, COUNTERS_LOCK, sessionLogger(), BASE_SESSION_CALLBACK_UNIT, __LINE__)
 
 void BaseSession::setCallback(ISessionCallback* callback) {
     ApiTraceScope trace("BaseSession::setCallback()", sessionLogger(), this);
@@ -29,7 +29,7 @@ void BaseSession::setCallback(ISessionCallback* callback) {
         CALLBACK_GUARD;
         alreadySet = m_callback != nullptr || m_isCallbackSet;
     }
-    reportAssertion(!alreadySet, "BaseSession::setCallback[callback already set on session]", UNIT, __LINE__);
+    reportAssertion(!alreadySet, "BaseSession::setCallback[callback already set on session]", BASE_SESSION_CALLBACK_UNIT, __LINE__);
     if ((m_flags & RECEIVE_ASYNC) == 0 || !callback) return;
     CALLBACK_GUARD;
     m_callback = callback;
@@ -42,7 +42,7 @@ ISessionCallback* BaseSession::acquireCallback() {
     try {
         CALLBACK_GUARD;
         if (!m_isCallbackSet) return nullptr;
-        reportAssertion(m_callback != nullptr, "m_callback != KELO_NULL_PTR [BaseSession::acquireCallback]", UNIT,
+        reportAssertion(m_callback != nullptr, "m_callback != KELO_NULL_PTR [BaseSession::acquireCallback]", BASE_SESSION_CALLBACK_UNIT,
                         __LINE__);
         m_isCallbackInUse = true;
         m_callbackHolder = std::this_thread::get_id();
@@ -55,7 +55,7 @@ ISessionCallback* BaseSession::acquireCallback() {
 void BaseSession::releaseCallback() {
     ApiTraceScope trace("BaseSession::releaseCallback()", sessionLogger(), this);
     CALLBACK_GUARD;
-    reportAssertion(m_isCallbackInUse, "BaseSession::releaseCallback[callback released without being acquired]", UNIT,
+    reportAssertion(m_isCallbackInUse, "BaseSession::releaseCallback[callback released without being acquired]", BASE_SESSION_CALLBACK_UNIT,
                     __LINE__);
     m_isCallbackInUse = false;
     m_callbackHolder = std::thread::id();
@@ -153,19 +153,19 @@ bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
 }
 
 bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
     return taskAlreadyArrived(taskId);
 }
 
 void BaseSession::populateConfirmationList(std::vector<uint32_t>& list) {
     ApiTraceScope trace("BaseSession::populateConfirmationList", sessionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
     list.assign(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
 }
 
 void BaseSession::preProcessResult(TaskOutput*& record) {
     ApiTraceScope trace("BaseSession::preProcessResult()", sessionLogger(), this);
-    if (!record) raise(KELO_E_NULL_ARGUMENT, "BaseSession::preProcessResult.record", UNIT, __LINE__);
+    if (!record) raise(KELO_E_NULL_ARGUMENT, "BaseSession::preProcessResult.record", BASE_SESSION_CALLBACK_UNIT, __LINE__);
     const uint32_t taskId = record->taskId;
     if (!lockedTaskAlreadyArrived(taskId)) return;
     try {
@@ -178,7 +178,7 @@ void BaseSession::preProcessResult(TaskOutput*& record) {
                                                         ACE_CString(std::to_string(getSessionId()).c_str())},
                                            "duplicate task ID received from ORK");
     LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << text);
-    raise(KELO_E_DUPLICATE_TASK, text, UNIT, __LINE__);
+    raise(KELO_E_DUPLICATE_TASK, text, BASE_SESSION_CALLBACK_UNIT, __LINE__);
 }
 
 }  // namespace kelo

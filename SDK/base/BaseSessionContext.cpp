@@ -12,9 +12,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseSessionContext";
+const char BASE_SESSION_CONTEXT_UNIT[] = "KeloBaseSessionContext";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseSessionContextLogger() {
     static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseSessionContext");
     return contextLogger;
 }
@@ -34,49 +34,49 @@ int32_t BaseSessionContext::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_ISessionContext, static_cast<ISessionContext*>(this)},
                         {IID_ISessionContext2, static_cast<ISessionContext2*>(this)}},
-                       UNIT);
+                       BASE_SESSION_CONTEXT_UNIT);
 }
 
 int32_t BaseSessionContext::getSessionId(const char** sessionId) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseSessionContext::getSessionId", logger(), this);
-        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", UNIT, __LINE__);
+    return runBoundary(BASE_SESSION_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::getSessionId", baseSessionContextLogger(), this);
+        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", BASE_SESSION_CONTEXT_UNIT, __LINE__);
         *sessionId = m_sessionIdText.c_str();
         return 0;
     });
 }
 
 int32_t BaseSessionContext::getCommonData(IInputStream** commonData) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseSessionContext::getCommonData", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_SESSION_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::getCommonData", baseSessionContextLogger(), this);
+        ObjectLock lock(objectLock(), BASE_SESSION_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_commonData, commonData,
                            {"SessionContext.getCommonData", "SessionContext.getCommonData.iKeloAllocateInputStream",
                             "SessionContext.getCommonData.QI.stream.IObjectUnknown"},
-                           UNIT);
+                           BASE_SESSION_CONTEXT_UNIT);
         return 0;
     });
 }
 
 int32_t BaseSessionContext::discardCommonData() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseSessionContext::discardCommonData", logger(), this);
+    return runBoundary(BASE_SESSION_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::discardCommonData", baseSessionContextLogger(), this);
         setCommonData(nullptr);
         return 0;
     });
 }
 
 int32_t BaseSessionContext::hasUpdate(int32_t updateType, bool* hasIt) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseSessionContext::hasUpdate", logger(), this);
+    return runBoundary(BASE_SESSION_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseSessionContext::hasUpdate", baseSessionContextLogger(), this);
         if (updateType != KELO_COMMON_DATA_UPDATE)
             raise(KELO_E_UNKNOWN_UPDATE_TYPE,
                   catalogueText(messageIdOf(KELO_E_UNKNOWN_UPDATE_TYPE),
                                 vor::ArgList{ACE_CString(std::to_string(updateType).c_str())},
                                 "Unknown session update type."),
-                  UNIT, __LINE__);
-        if (!hasIt) raise(KELO_E_NULL_ARGUMENT, "hasUpdate", UNIT, __LINE__);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+                  BASE_SESSION_CONTEXT_UNIT, __LINE__);
+        if (!hasIt) raise(KELO_E_NULL_ARGUMENT, "hasUpdate", BASE_SESSION_CONTEXT_UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_CONTEXT_UNIT, __LINE__);
         *hasIt = std::find(m_updateList.begin(), m_updateList.end(), updateType) != m_updateList.end();
         return 0;
     });
@@ -88,13 +88,13 @@ void BaseSessionContext::setSessionId(uint32_t sessionId) {
 }
 
 void BaseSessionContext::setCommonData(ACE_Message_Block* commonData) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_CONTEXT_UNIT, __LINE__);
     if (m_commonData) m_commonData->release();
     m_commonData = commonData;
 }
 
 void BaseSessionContext::applyUpdate(ACE_Message_Block* updateData) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_CONTEXT_UNIT, __LINE__);
     m_updateList.clear();
     if (!updateData) return;
     setCommonData(updateData);

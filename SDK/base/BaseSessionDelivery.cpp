@@ -25,14 +25,14 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
-const char RESULTS_LOCK[] = "ResultsLock";
+const char* const BASE_SESSION_DELIVERY_UNIT = BaseSession::SOURCE_NAME;
+const char BASE_SESSION_DELIVERY_RESULTS_LOCK[] = "ResultsLock";
 const int32_t KELO_E_ASYNC_FETCH = static_cast<int32_t>(0x86004E77);
 const int32_t TIMEOUT_MIN = 0;
 const int32_t TIMEOUT_MAX = 31556926;
 }  // namespace
 
-#define RESULTS_GUARD NamedLock held(m_resultsLock, RESULTS_LOCK, sessionLogger(), UNIT, __LINE__)
+#define RESULTS_GUARD NamedLock held(m_resultsLock, BASE_SESSION_DELIVERY_RESULTS_LOCK, sessionLogger(), BASE_SESSION_DELIVERY_UNIT, __LINE__)
 
 // ---------------------------------------------------------------- receipt
 
@@ -40,7 +40,7 @@ std::string BaseSession::receiveResult(corvCDRMarshal::Owned<TaskOutput>& record
     TaskOutput* raw = record.release();
     preProcessResult(raw);
     record.reset(raw);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     if (!m_isRecoverable) return std::string();
     auto found = m_unpersistedTasks.find(record->taskId);
     return found == m_unpersistedTasks.end() ? std::string() : found->second;
@@ -49,9 +49,9 @@ std::string BaseSession::receiveResult(corvCDRMarshal::Owned<TaskOutput>& record
 void BaseSession::rollbackTaskReceipt(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::rollbackTaskReceipt", sessionLogger(), this);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
         const size_t removed = m_receivedTaskIds.erase(taskId);
-        reportAssertion(removed != 0, "BaseSession::rollbackTaskReceipt[0 != removed]", UNIT, __LINE__);
+        reportAssertion(removed != 0, "BaseSession::rollbackTaskReceipt[0 != removed]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     }
     const int32_t received = __counters_decrementTasksReceived();
     LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "Task receipt \"rolled-back\" #tasks to be delivered at this point : "
@@ -62,8 +62,8 @@ void BaseSession::rollbackTaskReceipt(uint32_t taskId) {
 
 void BaseSession::deliverResult(corvCDRMarshal::Owned<TaskOutput>& record) {
     ApiTraceScope trace("BaseSession::deliverResult", sessionLogger(), this);
-    reportAssertion(record != nullptr, "taskOutput != KELO_NULL_PTR [BaseSession::deliverResult]", UNIT, __LINE__);
-    if (!record) raise(KELO_E_INVALID_POINTER, "BaseSession::deliverResult.taskOutput", UNIT, __LINE__);
+    reportAssertion(record != nullptr, "taskOutput != KELO_NULL_PTR [BaseSession::deliverResult]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    if (!record) raise(KELO_E_INVALID_POINTER, "BaseSession::deliverResult.taskOutput", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     if ((m_flags & RECEIVE_SYNC) && (m_flags & QUEUE_RESULTS)) {
         depositForSyncRetrieval(record);
         const int32_t queued = __counters_incrementTasksQueuedForDelivery();
@@ -72,18 +72,18 @@ void BaseSession::deliverResult(corvCDRMarshal::Owned<TaskOutput>& record) {
     }
     if (m_flags & RECEIVE_ASYNC) {
         OpTaskCallback* made = new (std::nothrow) OpTaskCallback(this, record.get());
-        if (!made) raise(KELO_E_ALLOCATION, "BaseSession::taskResult.create.TaskCallbackOperation", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "BaseSession::taskResult.create.TaskCallbackOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         record.release();
         InterfaceSmartPtr<IOperation> operation =
-            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         KeloAPI::getOperationManager()->addOperation(operation.get(), false);
         const int32_t queued = __counters_incrementTasksQueuedForDelivery();
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "(ASYNCHRONOUS) #tasks queued for delivery: " << queued);
         return;
     }
     reportAssertion(false, "BaseSession::deliverResult[(m_flags & SF_RECEIVE_SYNC) || (m_flags & SF_RECEIVE_ASYNC)]",
-                    UNIT, __LINE__);
-    raise(KELO_E_CREATE_QUERY, "BaseSession::deliverResult[no delivery mode]", UNIT, __LINE__);
+                    BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    raise(KELO_E_CREATE_QUERY, "BaseSession::deliverResult[no delivery mode]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
 }
 
 void BaseSession::depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& record) {
@@ -94,14 +94,14 @@ void BaseSession::depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& rec
     if (code < 0) {
         LOG4CXX_DEBUG(sessionLogger(),
                       trace.prefix() << "... unable to create task output handle for TaskID (" << taskId << ")");
-        raise(KELO_E_CREATE_QUERY, "BaseSession::depositForSyncRetrieval.[unable to create task output handle]", UNIT,
+        raise(KELO_E_CREATE_QUERY, "BaseSession::depositForSyncRetrieval.[unable to create task output handle]", BASE_SESSION_DELIVERY_UNIT,
               __LINE__);
     }
     dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(record.get());
     record.release();
     InterfaceSmartPtr<IObjectUnknown> unknown;
     code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-    if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "AskTaskResults::returnTaskResult", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     bool waiting = false;
     {
         RESULTS_GUARD;
@@ -142,8 +142,8 @@ void BaseSession::serveFetchRequestsHere() {
 
 void BaseSession::scheduleFetchDelivery(const char* createText) {
     OperationServiceFetchRequest* made = new (std::nothrow) OperationServiceFetchRequest(this);
-    if (!made) raise(KELO_E_ALLOCATION, createText, UNIT, __LINE__);
-    InterfaceSmartPtr<IOperation> operation = queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    InterfaceSmartPtr<IOperation> operation = queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     KeloAPI::getOperationManager()->addOperation(operation.get(), false);
 }
 
@@ -151,10 +151,10 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
                                                               int32_t timeoutInSeconds) {
     ApiTraceScope trace("BaseSession::addFetchRequest", sessionLogger(), this);
     OutstandingFetchRequest* made = new (std::nothrow) OutstandingFetchRequest(count, enumerator, timeoutInSeconds);
-    if (!made) raise(KELO_E_ALLOCATION, "BaseSession::addFetchRequest.OutstandingFetchRequest.create", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "BaseSession::addFetchRequest.OutstandingFetchRequest.create", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     InterfaceSmartPtr<IFetchRequest> request =
         queryMade<IFetchRequest>(made, IID_IFetchRequest, "BaseSession::AddFetchRequest.QI.request.IFetchRequest",
-                                 UNIT, __LINE__);
+                                 BASE_SESSION_DELIVERY_UNIT, __LINE__);
     made->init();
     {
         RESULTS_GUARD;
@@ -165,7 +165,7 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         bool connected = false;
         uint32_t loss = 0;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
             connected = m_isConnected;
             loss = m_connectionLosses;
         }
@@ -200,7 +200,7 @@ void BaseSession::stimulateDelivery() {
         if (!head->isSatisfied()) {
             if (m_queuedTaskIds.empty()) break;
             reportAssertion(m_queuedTaskIds.size() == m_queuedOutputHandles.size(),
-                            "BaseSession::stimulateDelivery[queues of equal length]", UNIT, __LINE__);
+                            "BaseSession::stimulateDelivery[queues of equal length]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
             if (head->addReply(m_queuedTaskIds.front(), m_queuedOutputHandles.front().get())) {
                 m_queuedTaskIds.pop_front();
                 m_queuedOutputHandles.pop_front();
@@ -254,20 +254,20 @@ size_t BaseSession::waitingFetches() {
 
 int32_t BaseSession::fetchTaskOutput(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs) {
     ApiTraceScope trace("BaseSession::fetchTaskOutput", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_SESSION_DELIVERY_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable();
         if (timeoutInSeconds != TIMEOUT_INFINITE && (timeoutInSeconds < TIMEOUT_MIN || timeoutInSeconds > TIMEOUT_MAX))
             raise(KELO_E_OUT_OF_RANGE,
                   catalogueText(messageIdOf(KELO_E_OUT_OF_RANGE),
                                 vor::ArgList{ACE_CString("fetchTaskOutput"), ACE_CString("timeoutInSeconds")},
                                 "Parameter out of range"),
-                  UNIT, __LINE__);
+                  BASE_SESSION_DELIVERY_UNIT, __LINE__);
         if ((m_flags & RECEIVE_SYNC) && (m_flags & QUEUE_RESULTS))
             return fetchTaskOutputImpl2(count, timeoutInSeconds, outputs);
         if (m_flags & RECEIVE_ASYNC)
             raise(KELO_E_ASYNC_FETCH,
                   catalogueText(messageIdOf(KELO_E_ASYNC_FETCH), vor::ArgList{}, "no fetch allowed on Async Session"),
-                  UNIT, __LINE__);
+                  BASE_SESSION_DELIVERY_UNIT, __LINE__);
         return fetchDirect(count, outputs);
     });
 }
@@ -275,32 +275,32 @@ int32_t BaseSession::fetchTaskOutput(uint32_t count, int32_t timeoutInSeconds, I
 InterfaceSmartPtr<IEnumItems> BaseSession::makeEnumerator() {
     InterfaceSmartPtr<IEnumItems> enumerator;
     const int32_t code = CreateInstance<BaseEnumItems>(IID_IEnumItems, reinterpret_cast<void**>(&enumerator));
-    if (code < 0) raiseLastOr(code, "Session::receiveTaskOutput.Create.Instance.EnumItems", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "Session::receiveTaskOutput.Create.Instance.EnumItems", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     return enumerator;
 }
 
 int32_t BaseSession::fetchDirect(uint32_t count, IObjectUnknown** outputs) {
-    if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", UNIT, __LINE__);
+    if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     *outputs = nullptr;
     AskTaskResults* made = new (std::nothrow) AskTaskResults(this, count);
-    if (!made) raise(KELO_E_ALLOCATION, "session::receive.create.ActionAskTaskResults", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "session::receive.create.ActionAskTaskResults", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     // The manager answers at once, with results or without: the action's
     // own time-out bounds a manager that does not answer.
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     {
         ActionCancelGuard guard(action.get(), this);
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         *&waitHandle = submit(action.get(), true);
-        if (!waitHandle) raise(KELO_E_CREATE_QUERY, "BaseSession::fetchTaskOutput WaitHandle.Missing", UNIT, __LINE__);
+        if (!waitHandle) raise(KELO_E_CREATE_QUERY, "BaseSession::fetchTaskOutput WaitHandle.Missing", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         waitForAnswer(action.get(), waitHandle.get(), sessionLogger());
         if (action->getState() == ACTION_FAILED) action->throwLastException();
     }
     InterfaceSmartPtr<IEnumItems> enumerator = makeEnumerator();
     dynamic_cast<BaseEnumItems*>(enumerator.get())->Initialize(made->getListOfUnknowns());
     const int32_t code = enumerator->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(outputs));
-    if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
         for (uint32_t id : made->getListTaskIds()) confirmDelivery(id);
     }
     triggerConfirmationOfTasks();
@@ -309,7 +309,7 @@ int32_t BaseSession::fetchDirect(uint32_t count, IObjectUnknown** outputs) {
 
 int32_t BaseSession::fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs) {
     ApiTraceScope trace("BaseSession::fetchTaskOutputImpl2", sessionLogger(), this);
-    if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", UNIT, __LINE__);
+    if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     *outputs = nullptr;
     InterfaceSmartPtr<IEnumItems> enumerator = makeEnumerator();
     std::list<uint32_t> ids;
@@ -321,11 +321,11 @@ int32_t BaseSession::fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSecon
         ids = request->getIds();
     }
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
         for (uint32_t id : ids) confirmDelivery(id);
     }
     const int32_t code = enumerator->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(outputs));
-    if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     triggerConfirmationOfTasks();
     return 0;
 }
@@ -334,25 +334,25 @@ int32_t BaseSession::fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSecon
 
 void BaseSession::triggerConfirmationOfTasks() {
     ApiTraceScope trace("BaseSession::triggerConfirmationOfTasks", sessionLogger(), this);
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    runBoundary(BASE_SESSION_DELIVERY_UNIT, __LINE__, [&]() -> int32_t {
         std::vector<uint32_t> ids;
         populateConfirmationList(ids);
         tranzo::Proxy* proxy = nullptr;
         InterfaceSmartPtr<IPhysicalConnection> physical;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
             proxy = m_proxy;
             physical = m_physicalConnection;
         }
         ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), ids);
-        if (!made) raise(KELO_E_ALLOCATION, "session::triggerConfirmationOfTasks.ActionConfirmTaskResults", UNIT, __LINE__);
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "session::triggerConfirmationOfTasks.ActionConfirmTaskResults", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         ActionCancelGuard guard(action.get(), this);
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         *&waitHandle = submit(action.get(), true);
         bool wait = false;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
             wait = m_isConnected && m_isValid;
         }
         if (!wait) {
@@ -375,8 +375,8 @@ void BaseSession::deliveryConfirmed(const std::vector<uint32_t>* taskIds) {
                     catalogueText(messageIdOf(KELO_E_INVALID_POINTER),
                                   vor::ArgList{ACE_CString("BaseSession::deliveryConfirmed.taskIds")},
                                   "Invalid pointer encountered ..."),
-                    UNIT, __LINE__);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+                    BASE_SESSION_DELIVERY_UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     for (uint32_t id : *taskIds) {
         m_tasksToConfirm.erase(id);
         const int32_t confirmed = __counters_incrementTasksConfirmed();
@@ -387,7 +387,7 @@ void BaseSession::deliveryConfirmed(const std::vector<uint32_t>* taskIds) {
 }
 
 std::vector<uint32_t> BaseSession::tasksToConfirm() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     return std::vector<uint32_t>(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
 }
 

@@ -30,8 +30,8 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
-const char RESULTS_LOCK[] = "ResultsLock";
+const char* const BASE_SESSION_END_UNIT = BaseSession::SOURCE_NAME;
+const char BASE_SESSION_END_RESULTS_LOCK[] = "ResultsLock";
 const char SESSION_ID[] = "SID";
 const int32_t KELO_E_SESSION_INVALID = static_cast<int32_t>(0x86004E73);
 const int32_t KELO_E_DISCONNECTED_CALLBACK = static_cast<int32_t>(0x86004E75);
@@ -44,7 +44,7 @@ const int32_t CLOSE_FLAGS = 0x1 | 0x2;
 // argument when given), or the fallback.
 InterfaceSmartPtr<IException> endError(int32_t code, const char* argument, const char* fallback, long line) {
     const vor::ArgList arguments = argument ? vor::ArgList{ACE_CString(argument)} : vor::ArgList{};
-    return createError(code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+    return createError(code, catalogueText(messageIdOf(code), arguments, fallback), BASE_SESSION_END_UNIT, line);
 }
 
 // The interface of the object, counted; the failure raised with the text.
@@ -52,12 +52,12 @@ template <class Interface>
 InterfaceSmartPtr<Interface> queried(IObjectUnknown* object, const char* iid, const char* failureText, long line) {
     InterfaceSmartPtr<Interface> found;
     const int32_t code = object ? object->QueryInterface(iid, reinterpret_cast<void**>(&found)) : KELO_E_NULL_ARGUMENT;
-    if (code < 0) raiseLastOr(code, failureText, UNIT, line);
+    if (code < 0) raiseLastOr(code, failureText, BASE_SESSION_END_UNIT, line);
     return found;
 }
 }  // namespace
 
-#define RESULTS_GUARD NamedLock held(m_resultsLock, RESULTS_LOCK, sessionLogger(), UNIT, __LINE__)
+#define RESULTS_GUARD NamedLock held(m_resultsLock, BASE_SESSION_END_RESULTS_LOCK, sessionLogger(), BASE_SESSION_END_UNIT, __LINE__)
 
 // -------------------------------------------------------- the shared step
 
@@ -74,9 +74,9 @@ void BaseSession::terminateWithReason(IException* reason, bool queueSessionExcep
         if (!stored) return;
         OperationSessionException* made = new (std::nothrow) OperationSessionException(this, stored.get());
         if (!made)
-            raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", UNIT, __LINE__);
+            raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", BASE_SESSION_END_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> operation =
-            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
         // At the head: the end is told before results queued earlier.
         KeloAPI::getOperationManager()->addOperation(operation.get(), true);
     } catch (...) {
@@ -85,7 +85,7 @@ void BaseSession::terminateWithReason(IException* reason, bool queueSessionExcep
 
 void BaseSession::terminateActions() {
     ApiTraceScope trace("BaseSession::terminateActions", sessionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
     checkInitialized();
     std::map<std::string, InterfaceSmartPtr<IAction>> failing;
     failing.swap(m_pendingActions);
@@ -107,19 +107,19 @@ int32_t BaseSession::close(int32_t closeFlags, int32_t) {
     if (!(closeFlags & CLOSE_FLAGS)) {
         // Refused whole: a session unbound but not ended could neither send
         // nor be closed with its connection.
-        return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        return runBoundary(BASE_SESSION_END_UNIT, __LINE__, [&]() -> int32_t {
             char flagText[16];
             std::snprintf(flagText, sizeof flagText, "0x%08x", static_cast<uint32_t>(closeFlags));
             raiseLogged(sessionLogger(), KELO_E_CLOSE_FLAG,
                         catalogueText(messageIdOf(KELO_E_CLOSE_FLAG), vor::ArgList{ACE_CString(flagText)},
                                       "unknown close session flag"),
-                        UNIT, __LINE__);
+                        BASE_SESSION_END_UNIT, __LINE__);
         });
     }
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    runBoundary(BASE_SESSION_END_UNIT, __LINE__, [&]() -> int32_t {
         bool first = false;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
             first = !m_isClosed;
             m_isClosed = true;
         }
@@ -132,7 +132,7 @@ int32_t BaseSession::close(int32_t closeFlags, int32_t) {
         }
         int32_t shutdownClientId = 0;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
             shutdownClientId = std::exchange(m_shutdownClientId, 0);
         }
         if (shutdownClientId != 0) KeloAPI::unregisterShutdownClient(shutdownClientId);
@@ -162,8 +162,8 @@ void BaseSession::terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMa
     try {
         checkForMarshalError();
         if (!reason) {
-            reportAssertion(false, "BaseSession::terminate(remote).reason", UNIT, __LINE__);
-            raiseLogged(sessionLogger(), KELO_E_INVALID_POINTER, "BaseSession::terminate(remote).reason", UNIT,
+            reportAssertion(false, "BaseSession::terminate(remote).reason", BASE_SESSION_END_UNIT, __LINE__);
+            raiseLogged(sessionLogger(), KELO_E_INVALID_POINTER, "BaseSession::terminate(remote).reason", BASE_SESSION_END_UNIT,
                         __LINE__);
         }
         const std::string description =
@@ -173,7 +173,7 @@ void BaseSession::terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMa
         const ACE_Message_Block* data = errorInfo ? errorInfo->getData() : nullptr;
         if (data && data->total_length() != 0 && ikeloUnmarshalException(data, &error) >= 0 && error) {
             // The manager's own exception, told as this session's end.
-            const InterfaceSmartPtr<IException> located = createError(KELO_E_SESSION_INVALID, description, UNIT, __LINE__);
+            const InterfaceSmartPtr<IException> located = createError(KELO_E_SESSION_INVALID, description, BASE_SESSION_END_UNIT, __LINE__);
             const char* source = nullptr;
             located->getSource(&source);
             error->setCode(KELO_E_SESSION_INVALID);
@@ -182,7 +182,7 @@ void BaseSession::terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMa
         } else {
             InterfaceSmartPtr<IException> dropped;
             keloGetException(&dropped);
-            error = createError(KELO_E_SESSION_INVALID, description, UNIT, __LINE__);
+            error = createError(KELO_E_SESSION_INVALID, description, BASE_SESSION_END_UNIT, __LINE__);
         }
         terminateWithReason(error.get());
     } catch (...) {
@@ -191,7 +191,7 @@ void BaseSession::terminate(corvCDRMarshal::Owned<ACE_CString> reason, corvCDRMa
 
 void BaseSession::signalForShutdown() {
     ApiTraceScope trace("BaseSession::signalForShutdown", sessionLogger(), this);
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    runBoundary(BASE_SESSION_END_UNIT, __LINE__, [&]() -> int32_t {
         InterfaceSmartPtr<IException> reason =
             endError(KELO_E_SESSION_INVALID, "The API is being shut down by the client.",
                      "session terminated due to API shutdown", __LINE__);
@@ -203,10 +203,10 @@ void BaseSession::signalForShutdown() {
             getException(&stored);
             OperationSessionException* made = new (std::nothrow) OperationSessionException(this, stored.get());
             if (!made)
-                raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", UNIT,
+                raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", BASE_SESSION_END_UNIT,
                       __LINE__);
             InterfaceSmartPtr<IOperation> operation =
-                queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
+                queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
             operation->run();
         }
         return 0;
@@ -228,7 +228,7 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
         std::string address;
         uint32_t loss = 0;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
             if (m_isConnected) ++m_connectionLosses;
             m_isConnected = false;
             loss = m_connectionLosses;
@@ -259,7 +259,7 @@ void BaseSession::boundFetchWait(const InterfaceSmartPtr<IFetchRequest>& request
 
 void BaseSession::fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& request, uint32_t loss) {
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
         if (m_isConnected || m_connectionLosses != loss) return;
     }
     {
@@ -271,7 +271,7 @@ void BaseSession::fetchWaitedTooLong(const InterfaceSmartPtr<IFetchRequest>& req
     const std::string text =
         catalogueText(messageIdOf(KELO_E_CLIENT_DISCONNECTED), vor::ArgList{ACE_CString(lostConnectionText("fetchTaskOutput").c_str())},
                       "Client disconnected from system");
-    request->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, text, UNIT, __LINE__).get());
+    request->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, text, BASE_SESSION_END_UNIT, __LINE__).get());
     request->signal();
 }
 
@@ -280,7 +280,7 @@ void BaseSession::beginReconnect() {
     InterfaceSmartPtr<IReconnectHost> host;
     InterfaceSmartPtr<IReconnectDescriptor> descriptor;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
         if (!m_isValid || m_isReconnecting) {
             if (!m_isValid) terminateActions();
             return;
@@ -291,11 +291,11 @@ void BaseSession::beginReconnect() {
             queried<IReconnectSync>(static_cast<ISession*>(this), IID_IReconnectSync,
                                     "BaseSession::beginReconnect.Session.QI.IReconnectSync", __LINE__);
         ReconnectDescriptor* made = new (std::nothrow) ReconnectDescriptor(sync.get(), m_physicalConnection.get());
-        if (!made) raise(KELO_E_ALLOCATION, "BaseSession::beginReconnect.ReconnectDescriptor.create", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "BaseSession::beginReconnect.ReconnectDescriptor.create", BASE_SESSION_END_UNIT, __LINE__);
         descriptor = queryMade<IReconnectDescriptor>(made, IID_IReconnectDescriptor,
                                                      "BaseSession::beginReconnect.ReconnectDescriptor.QI."
                                                      "IReconnectDescriptor",
-                                                     UNIT, __LINE__);
+                                                     BASE_SESSION_END_UNIT, __LINE__);
         char id[16];
         std::snprintf(id, sizeof id, "%u", m_sessionId);
         descriptor->AddContext(SESSION_ID, id);
@@ -315,7 +315,7 @@ void BaseSession::beginReconnect() {
 
 void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descriptor) {
     ApiTraceScope trace("BaseSession::reconnectFailed", sessionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
     // However this ends, the reconnection is over: a session left
     // "reconnecting" would never try again.
     struct EndOfReconnection {
@@ -353,9 +353,9 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
             endError(KELO_E_DISCONNECTED_CALLBACK, nullptr, "client disconnected", __LINE__);
         OperationSessionException* made = new (std::nothrow) OperationSessionException(this, told.get());
         if (!made)
-            raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", UNIT, __LINE__);
+            raise(KELO_E_ALLOCATION, "BaseSession::reconnectFailed.create.OperationSessionException", BASE_SESSION_END_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> operation =
-            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", UNIT, __LINE__);
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_END_UNIT, __LINE__);
         KeloAPI::getOperationManager()->addOperation(operation.get(), true);
     }
 }

@@ -21,55 +21,55 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseSession::SOURCE_NAME;
+const char* const BASE_SESSION_REQUESTS_UNIT = BaseSession::SOURCE_NAME;
 }
 
 void BaseSession::syncAttributes() {
     ApiTraceScope trace("BaseSession::syncAttributes", sessionLogger(), this);
     GetSessionAttributes* made = new (std::nothrow) GetSessionAttributes(this);
-    if (!made) raise(KELO_E_ALLOCATION, "session::syncAttributes.create.ActionGetSessionAttributes", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "session::syncAttributes.create.ActionGetSessionAttributes", BASE_SESSION_REQUESTS_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_REQUESTS_UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "session::syncAttributes.session.Submit - WaitHandle.Missing");
     const bool recoverable = made->getIsSessionRecoverable();
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
     m_isRecoverable = recoverable;
 }
 
 int32_t BaseSession::update(IObjectUnknown* commonData, void*) {
     ApiTraceScope trace("BaseSession::update", sessionLogger(), this);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(BASE_SESSION_REQUESTS_UNIT, __LINE__, [&]() -> int32_t {
         checkUsable();
-        reportAssertion(commonData != nullptr, "messageStream != KELO_NULL_PTR [BaseSession::update]", UNIT, __LINE__);
-        if (!commonData) raise(KELO_E_NULL_ARGUMENT, "messageStream", UNIT, __LINE__);
+        reportAssertion(commonData != nullptr, "messageStream != KELO_NULL_PTR [BaseSession::update]", BASE_SESSION_REQUESTS_UNIT, __LINE__);
+        if (!commonData) raise(KELO_E_NULL_ARGUMENT, "messageStream", BASE_SESSION_REQUESTS_UNIT, __LINE__);
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
             if (m_commonData && m_commonData->total_length() == 0)
                 raise(KELO_E_CREATE_QUERY,
                       "BaseSession::update - attempt to update common data, but no original common data provided.",
-                      UNIT, __LINE__);
+                      BASE_SESSION_REQUESTS_UNIT, __LINE__);
         }
         InterfaceSmartPtr<IOutputStream> stream;
         const int32_t code = commonData->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
-        if (code < 0) raiseLastOr(code, "Session::update.QI.messageStream.IOutputStream", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "Session::update.QI.messageStream.IOutputStream", BASE_SESSION_REQUESTS_UNIT, __LINE__);
         BaseOutputStream* body = dynamic_cast<BaseOutputStream*>(stream.get());
-        if (!body) raise(KELO_E_CREATE_QUERY, "Session::update.QI.messageStream.IOutputStream", UNIT, __LINE__);
+        if (!body) raise(KELO_E_CREATE_QUERY, "Session::update.QI.messageStream.IOutputStream", BASE_SESSION_REQUESTS_UNIT, __LINE__);
         uint32_t updateId = 0;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
             updateId = m_nextUpdateId++;
             m_pendingUpdates[updateId] = body->getMessageBlock()->duplicate();
         }
         UpdateSession* made = new (std::nothrow) UpdateSession(this, updateId);
-        if (!made) raise(KELO_E_ALLOCATION, "session::update.create.ActionUpdateSession", UNIT, __LINE__);
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "session::update.create.ActionUpdateSession", BASE_SESSION_REQUESTS_UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_REQUESTS_UNIT, __LINE__);
         runAction(action.get(), "BaseSession::update WaitHandle.Missing");
         return 0;
     });
 }
 
 bool BaseSession::findUpdateData(uint32_t updateId, ACE_Message_Block** block) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
     auto found = m_pendingUpdates.find(updateId);
     if (found == m_pendingUpdates.end()) return false;
     if (block) *block = found->second ? found->second->duplicate() : nullptr;
@@ -77,7 +77,7 @@ bool BaseSession::findUpdateData(uint32_t updateId, ACE_Message_Block** block) {
 }
 
 void BaseSession::releaseUpdateData(uint32_t updateId) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
     auto found = m_pendingUpdates.find(updateId);
     if (found == m_pendingUpdates.end()) return;
     if (found->second) found->second->release();
@@ -90,15 +90,15 @@ void BaseSession::terminate(IException* reason, int32_t closeFlag) {
         tranzo::Proxy* proxy = nullptr;
         InterfaceSmartPtr<IPhysicalConnection> physical;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_SESSION_REQUESTS_UNIT, __LINE__);
             if (!m_isValid || !m_isConnected) return;
             m_exception = reason;
             proxy = m_proxy;
             physical = m_physicalConnection;
         }
         CloseSession* made = new (std::nothrow) CloseSession(proxy, physical.get(), closeFlag);
-        if (!made) raise(KELO_E_ALLOCATION, "BaseSession.terminate.create CloseSessionAction", UNIT, __LINE__);
-        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "BaseSession.terminate.create CloseSessionAction", BASE_SESSION_REQUESTS_UNIT, __LINE__);
+        InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_REQUESTS_UNIT, __LINE__);
         {
             // The close's outcome does not matter: the session ends either way.
             ActionCancelGuard guard(action.get(), this);

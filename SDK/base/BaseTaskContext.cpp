@@ -11,9 +11,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseTaskContext";
+const char BASE_TASK_CONTEXT_UNIT[] = "KeloBaseTaskContext";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseTaskContextLogger() {
     static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseTaskContext");
     return contextLogger;
 }
@@ -31,56 +31,56 @@ BaseTaskContext::~BaseTaskContext() {
 }
 
 int32_t BaseTaskContext::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_ITaskContext, static_cast<ITaskContext*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_ITaskContext, static_cast<ITaskContext*>(this)}}, BASE_TASK_CONTEXT_UNIT);
 }
 
 int32_t BaseTaskContext::getSessionId(const char** sessionId) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskContext::getSessionId", logger(), this);
-        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", UNIT, __LINE__);
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getSessionId", baseTaskContextLogger(), this);
+        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", BASE_TASK_CONTEXT_UNIT, __LINE__);
         *sessionId = m_sessionIdText.c_str();
         return 0;
     });
 }
 
 int32_t BaseTaskContext::getTaskId(const char** taskId) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskContext::getTaskId", logger(), this);
-        if (!taskId) raise(KELO_E_NULL_ARGUMENT, "taskId", UNIT, __LINE__);
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getTaskId", baseTaskContextLogger(), this);
+        if (!taskId) raise(KELO_E_NULL_ARGUMENT, "taskId", BASE_TASK_CONTEXT_UNIT, __LINE__);
         *taskId = m_taskIdText.c_str();
         return 0;
     });
 }
 
 int32_t BaseTaskContext::setOutputMessage(IObjectUnknown* message) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskContext::setOutputMessage", logger(), this);
-        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", UNIT, __LINE__);
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::setOutputMessage", baseTaskContextLogger(), this);
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", BASE_TASK_CONTEXT_UNIT, __LINE__);
         InterfaceSmartPtr<IOutputStream> stream;
         const int32_t queried = message->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
         if (queried < 0)
-            raiseLastOr(queried, "BaseTaskContext::setOutputMessage.QI.messageStream.IOutputStream", UNIT, __LINE__);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+            raiseLastOr(queried, "BaseTaskContext::setOutputMessage.QI.messageStream.IOutputStream", BASE_TASK_CONTEXT_UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
         m_output = std::move(stream);
         return 0;
     });
 }
 
 int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskContext::getInputMessage", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getInputMessage", baseTaskContextLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
         openContextMessage(m_input, input,
                            {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream",
                             "TaskContext.getMessage.QI.stream.IObjectUnknown"},
-                           UNIT);
+                           BASE_TASK_CONTEXT_UNIT);
         return 0;
     });
 }
 
 int32_t BaseTaskContext::discardTaskInput() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskContext::discardTaskInput", logger(), this);
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::discardTaskInput", baseTaskContextLogger(), this);
         setInput(nullptr);
         return 0;
     });
@@ -97,18 +97,18 @@ void BaseTaskContext::setTaskId(uint32_t taskId) {
 }
 
 void BaseTaskContext::setInput(ACE_Message_Block* input) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
     if (m_input) m_input->release();
     m_input = input;
 }
 
 void BaseTaskContext::dropOutput() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
     m_output.release();
 }
 
 ACE_Message_Block* BaseTaskContext::outputBlock() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
     // Only the library's own streams carry a body the answer can take.
     BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(m_output.get());
     if (!stream) return nullptr;

@@ -15,15 +15,15 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseTaskInputHandle::SOURCE_NAME;
+const char* const BASE_TASK_INPUT_HANDLE_UNIT = BaseTaskInputHandle::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseTaskInputHandleLogger() {
     static log4cxx::LoggerPtr handleLogger = log4cxx::Logger::getLogger("api.base.BaseTaskInputHandle");
     return handleLogger;
 }
 
-void nullCheck(const void* out, const char* argument, long line) {
-    if (!out) raise(KELO_E_NULL_ARGUMENT, argument, UNIT, line);
+void baseTaskInputHandleNullCheck(const void* out, const char* argument, long line) {
+    if (!out) raise(KELO_E_NULL_ARGUMENT, argument, BASE_TASK_INPUT_HANDLE_UNIT, line);
 }
 }  // namespace
 
@@ -33,27 +33,27 @@ int32_t BaseTaskInputHandle::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_ITaskInputHandle, static_cast<ITaskInputHandle*>(this)},
                         {IID_ITaskInputHandle2, static_cast<ITaskInputHandle2*>(this)}},
-                       UNIT);
+                       BASE_TASK_INPUT_HANDLE_UNIT);
 }
 
 IAction* BaseTaskInputHandle::action() {
-    if (!m_associatedAction) raise(KELO_E_ASSERTION, "... general assertion failure", UNIT, __LINE__);
+    if (!m_associatedAction) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     return m_associatedAction.get();
 }
 
 void BaseTaskInputHandle::initialize(IOutputStream* input) {
-    ApiTraceScope trace("BaseTaskInputHandle::initialize", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskInputHandle already initialized", UNIT, __LINE__);
+    ApiTraceScope trace("BaseTaskInputHandle::initialize", baseTaskInputHandleLogger(), this);
+    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
+    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskInputHandle already initialized", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(input);
-    if (!stream) raise(KELO_E_ASSERTION, "... general assertion failure", UNIT, __LINE__);
+    if (!stream) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     m_input = stream->getMessageBlock()->duplicate();
     setInitialized(true);
 }
 
 void BaseTaskInputHandle::discardInputData() {
-    ApiTraceScope trace("BaseTaskInputHandle::discardInputData", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("BaseTaskInputHandle::discardInputData", baseTaskInputHandleLogger(), this);
+    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     checkInitialized();
     if (m_input) m_input->release();
     m_input = nullptr;
@@ -68,27 +68,27 @@ void BaseTaskInputHandle::terminate() {
 }
 
 void BaseTaskInputHandle::setId(int32_t id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     m_taskId = id;
 }
 
 int32_t BaseTaskInputHandle::getTaskId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     return m_taskId;
 }
 
 void BaseTaskInputHandle::setAssociatedAction(IAction* action) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
     checkInitialized();
     m_associatedAction = action;
 }
 
 int32_t BaseTaskInputHandle::getId(const char** id) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskInputHandle::getId", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_INPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskInputHandle::getId", baseTaskInputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(id, "id", __LINE__);
+        baseTaskInputHandleNullCheck(id, "id", __LINE__);
         *id = nullptr;
         std::snprintf(m_taskIdText, sizeof m_taskIdText, "%d", m_taskId);
         *id = m_taskIdText;
@@ -97,11 +97,11 @@ int32_t BaseTaskInputHandle::getId(const char** id) {
 }
 
 int32_t BaseTaskInputHandle::stat(int32_t* state) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskInputHandle::stat", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_INPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskInputHandle::stat", baseTaskInputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(state, "state", __LINE__);
+        baseTaskInputHandleNullCheck(state, "state", __LINE__);
         switch (action()->getState()) {
             case ACTION_SUCCEEDED: *state = SUBMISSION_ACCEPTED; break;
             case ACTION_FAILED: *state = SUBMISSION_FAILED; break;
@@ -112,29 +112,29 @@ int32_t BaseTaskInputHandle::stat(int32_t* state) {
 }
 
 int32_t BaseTaskInputHandle::waitForCompletion(int32_t timeoutInSeconds) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskInputHandle::waitForCompletion", logger(), this);
+    return runBoundary(BASE_TASK_INPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskInputHandle::waitForCompletion", baseTaskInputHandleLogger(), this);
         if (timeoutInSeconds > __constTimeoutMax() ||
             (timeoutInSeconds != __constTimeoutInfinite() && timeoutInSeconds < __constTimeoutMin()))
-            raiseLogged(logger(), KELO_E_OUT_OF_RANGE,
+            raiseLogged(baseTaskInputHandleLogger(), KELO_E_OUT_OF_RANGE,
                         catalogueText(messageIdOf(KELO_E_OUT_OF_RANGE),
                                       vor::ArgList{ACE_CString("waitForCompletion"), ACE_CString("timeoutInSeconds")},
                                       "Parameter out of range"),
-                        UNIT, __LINE__);
+                        BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         InterfaceSmartPtr<IWaitHandle> waitHandle;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
             checkInitialized();
             waitHandle = action()->getWaitHandle();
         }
-        if (!waitHandle) raise(KELO_E_ASSERTION, "... general assertion failure", UNIT, __LINE__);
+        if (!waitHandle) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         // No lock of the handle is held here: stat, getId and setId go on meanwhile.
         try {
             waitHandle->wait(timeoutInSeconds);
         } catch (RaisedException& raised) {
             int32_t code = 0;
             if (raised && raised->getCode(&code) >= 0 && code == KELO_E_WAIT_TIMEOUT) return 1;
-            logException(logger(), raised.get());
+            logException(baseTaskInputHandleLogger(), raised.get());
             throw;
         }
         return 0;
@@ -142,20 +142,20 @@ int32_t BaseTaskInputHandle::waitForCompletion(int32_t timeoutInSeconds) {
 }
 
 int32_t BaseTaskInputHandle::getException(IException** exception) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskInputHandle::getException", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_INPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskInputHandle::getException", baseTaskInputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(exception, "exception", __LINE__);
+        baseTaskInputHandleNullCheck(exception, "exception", __LINE__);
         *exception = nullptr;
         IAction* submitted = action();
         if (submitted->getState() != ACTION_FAILED)
-            raiseLogged(logger(), KELO_E_NO_EXCEPTION,
+            raiseLogged(baseTaskInputHandleLogger(), KELO_E_NO_EXCEPTION,
                         catalogueText(messageIdOf(KELO_E_NO_EXCEPTION),
                                       vor::ArgList{ACE_CString(
                                           "no failure was experienced while submitting the message to the Middleware")},
                                       "Invalid State - no exception"),
-                        UNIT, __LINE__);
+                        BASE_TASK_INPUT_HANDLE_UNIT, __LINE__);
         submitted->getLastException(exception);
         return 0;
     });

@@ -13,33 +13,33 @@
 namespace kelo {
 
 namespace {
-const char* const UNIT = BaseTaskOutputHandle::SOURCE_NAME;
+const char* const BASE_TASK_OUTPUT_HANDLE_UNIT = BaseTaskOutputHandle::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& baseTaskOutputHandleLogger() {
     static log4cxx::LoggerPtr handleLogger = log4cxx::Logger::getLogger("api.base.BaseTaskOutputHandle");
     return handleLogger;
 }
 
-void nullCheck(const void* out, const char* argument, long line) {
-    if (!out) raise(KELO_E_NULL_ARGUMENT, argument, UNIT, line);
+void baseTaskOutputHandleNullCheck(const void* out, const char* argument, long line) {
+    if (!out) raise(KELO_E_NULL_ARGUMENT, argument, BASE_TASK_OUTPUT_HANDLE_UNIT, line);
 }
 
 [[noreturn]] void stateError(int32_t code, const vor::ArgList& arguments, const char* fallback, long line) {
-    raiseLogged(logger(), code, catalogueText(messageIdOf(code), arguments, fallback), UNIT, line);
+    raiseLogged(baseTaskOutputHandleLogger(), code, catalogueText(messageIdOf(code), arguments, fallback), BASE_TASK_OUTPUT_HANDLE_UNIT, line);
 }
 }  // namespace
 
 BaseTaskOutputHandle::~BaseTaskOutputHandle() { terminate(); }
 
 int32_t BaseTaskOutputHandle::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_ITaskOutputHandle, static_cast<ITaskOutputHandle*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_ITaskOutputHandle, static_cast<ITaskOutputHandle*>(this)}}, BASE_TASK_OUTPUT_HANDLE_UNIT);
 }
 
 void BaseTaskOutputHandle::initialize(TaskOutput* record) {
-    ApiTraceScope trace("BaseTaskOutputHandle::initialize", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskOutputHandle already initialized", UNIT, __LINE__);
-    if (!record || !record->output) raise(KELO_E_ASSERTION, "... general assertion failure", UNIT, __LINE__);
+    ApiTraceScope trace("BaseTaskOutputHandle::initialize", baseTaskOutputHandleLogger(), this);
+    ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
+    if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "TaskOutputHandle already initialized", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
+    if (!record || !record->output) raise(KELO_E_ASSERTION, "... general assertion failure", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
     m_taskOutput = record;
     m_taskId = static_cast<int32_t>(record->taskId);
     m_isSuccessful = !record->failed;
@@ -49,7 +49,7 @@ void BaseTaskOutputHandle::initialize(TaskOutput* record) {
 
 void BaseTaskOutputHandle::terminate() {
     try {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         if (m_taskOutput) deleteTaskOutput(m_taskOutput);
         m_taskOutput = nullptr;
         m_output = nullptr;
@@ -59,11 +59,11 @@ void BaseTaskOutputHandle::terminate() {
 }
 
 int32_t BaseTaskOutputHandle::getId(const char** id) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskOutputHandle::getId", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskOutputHandle::getId", baseTaskOutputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(id, "id", __LINE__);
+        baseTaskOutputHandleNullCheck(id, "id", __LINE__);
         if (m_taskIdText.empty()) m_taskIdText = std::to_string(m_taskId);
         *id = m_taskIdText.c_str();
         return 0;
@@ -71,41 +71,41 @@ int32_t BaseTaskOutputHandle::getId(const char** id) {
 }
 
 int32_t BaseTaskOutputHandle::isSuccessful(bool* successful) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskOutputHandle::isSuccessful", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskOutputHandle::isSuccessful", baseTaskOutputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(successful, "isSucccessfull", __LINE__);
+        baseTaskOutputHandleNullCheck(successful, "isSucccessfull", __LINE__);
         *successful = m_isSuccessful;
         return 0;
     });
 }
 
 int32_t BaseTaskOutputHandle::getMessage(IObjectUnknown** messageStream) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskOutputHandle::getMessage", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskOutputHandle::getMessage", baseTaskOutputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(messageStream, "messageStream", __LINE__);
+        baseTaskOutputHandleNullCheck(messageStream, "messageStream", __LINE__);
         *messageStream = nullptr;
         if (!m_isSuccessful) stateError(KELO_E_NO_OUTPUT, vor::ArgList(), "Invalid State - no output", __LINE__);
         InterfaceSmartPtr<IInputStream> stream;
         const int32_t made = ikeloAllocateInputStream(&stream);
-        if (made < 0) raiseLastOr(made, "TaskOutputHandle.getMessage.iKeloAllocateInputStream", UNIT, __LINE__);
+        if (made < 0) raiseLastOr(made, "TaskOutputHandle.getMessage.iKeloAllocateInputStream", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         static_cast<BaseInputStream*>(stream.get())->setMessageBlock(m_output);
         const int32_t queried = stream->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(messageStream));
         if (queried < 0)
-            raiseLastOr(queried, "TaskOutputHandle.getMessage.QI.stream.IObjectUnknown", UNIT, __LINE__);
+            raiseLastOr(queried, "TaskOutputHandle.getMessage.QI.stream.IObjectUnknown", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t BaseTaskOutputHandle::getException(IException** exception) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("BaseTaskOutputHandle::getException", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskOutputHandle::getException", baseTaskOutputHandleLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         checkInitialized();
-        nullCheck(exception, "exception", __LINE__);
+        baseTaskOutputHandleNullCheck(exception, "exception", __LINE__);
         *exception = nullptr;
         if (m_isSuccessful)
             stateError(KELO_E_NO_EXCEPTION, vor::ArgList{ACE_CString("the task was sucessful")},
@@ -113,7 +113,7 @@ int32_t BaseTaskOutputHandle::getException(IException** exception) {
         std::unique_ptr<IVorErrorInfo> error(readErrorBlock(m_output));
         if (!error) stateError(KELO_E_NO_ERROR_OBJECT, vor::ArgList(), "Invalid State - no exception", __LINE__);
         const int32_t translated = ikeloTranslateException(error.get(), exception);
-        if (translated < 0) raiseLastOr(translated, "TaskOutputHandle.getException.translate", UNIT, __LINE__);
+        if (translated < 0) raiseLastOr(translated, "TaskOutputHandle.getException.translate", BASE_TASK_OUTPUT_HANDLE_UNIT, __LINE__);
         return 0;
     });
 }

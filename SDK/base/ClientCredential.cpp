@@ -13,7 +13,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ClientCredential";
+const char CLIENT_CREDENTIAL_UNIT[] = "ClientCredential";
 
 // A name that cannot lead out of the folder it is looked up in.
 bool isPlainFileName(const std::string& name) {
@@ -49,7 +49,7 @@ std::string clientCredentialToken(const std::string& applicationName) {
         if (result != 0)
             raise(result, catalogueText(messageIdOf(result), vor::ArgList{ACE_CString(path.c_str())},
                                         "The client credential could not be used."),
-                  UNIT, __LINE__);
+                  CLIENT_CREDENTIAL_UNIT, __LINE__);
         return token;
     }
     return std::string();

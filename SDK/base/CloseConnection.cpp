@@ -3,14 +3,14 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "CloseConnection";
+const char CLOSE_CONNECTION_UNIT[] = "CloseConnection";
 }
 
 CloseConnection::CloseConnection(tranzo::Proxy* proxy, IPhysicalConnection* connection)
     : ConnectionAction("CloseConnection",
-                       required(proxy, "proxy != KELO_NULL_PTR [CloseConnection::CloseConnection]", UNIT, __LINE__),
+                       required(proxy, "proxy != KELO_NULL_PTR [CloseConnection::CloseConnection]", CLOSE_CONNECTION_UNIT, __LINE__),
                        required(connection, "physicalConnection != KELO_NULL_PTR [CloseConnection::CloseConnection]",
-                                UNIT, __LINE__),
+                                CLOSE_CONNECTION_UNIT, __LINE__),
                        CONTEXT) {}
 
 void CloseConnection::execute() {

@@ -3,13 +3,13 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "CloseSession";
+const char CLOSE_SESSION_UNIT[] = "CloseSession";
 }
 
 CloseSession::CloseSession(tranzo::Proxy* proxy, IPhysicalConnection* connection, int32_t closeFlags)
     : SessionAction("CloseSession",
-                    required(proxy, "proxy != KELO_NULL_PTR [CloseSession::CloseSession]", UNIT, __LINE__),
-                    required(connection, "physicalConnection != KELO_NULL_PTR [CloseSession::CloseSession]", UNIT,
+                    required(proxy, "proxy != KELO_NULL_PTR [CloseSession::CloseSession]", CLOSE_SESSION_UNIT, __LINE__),
+                    required(connection, "physicalConnection != KELO_NULL_PTR [CloseSession::CloseSession]", CLOSE_SESSION_UNIT,
                              __LINE__),
                     CONTEXT),
       closeFlags_(closeFlags) {}

@@ -10,7 +10,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ConnectLum";
+const char CONNECT_LUM_UNIT[] = "ConnectLum";
 }
 
 ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physicalConnection,
@@ -19,17 +19,17 @@ ConnectLum::ConnectLum(BaseConnection* connection, IPhysicalConnection* physical
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorAPIConnectResp::CallCompletionImp::reference();
-    reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
+    reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectLum::ConnectLum]", CONNECT_LUM_UNIT, __LINE__);
     if (connection) {
         applicationName_ = connection->getApplicationName();
         securityContext_ = connection->getSecurityContext();
     }
     reportAssertion(securityContext_.get() != nullptr, "m_securityContext != KELO_NULL_PTR [ConnectLum::ConnectLum]",
-                    UNIT, __LINE__);
+                    CONNECT_LUM_UNIT, __LINE__);
     tranzo::Channel* channel = physicalConnection ? physicalConnection->getChannel() : nullptr;
     IVorAPIConnectProxy* proxy = channel ? new (std::nothrow) IVorAPIConnectProxy("IVorAPIConnect", channel) : nullptr;
-    reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [ConnectLum::ConnectLum]", UNIT, __LINE__);
-    if (!proxy) raise(KELO_E_ALLOCATION, "LUMConnect Proxy", UNIT, __LINE__);
+    reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [ConnectLum::ConnectLum]", CONNECT_LUM_UNIT, __LINE__);
+    if (!proxy) raise(KELO_E_ALLOCATION, "LUMConnect Proxy", CONNECT_LUM_UNIT, __LINE__);
     BaseAction::setProxy(proxy);
     proxy->release();
     setTimeoutInSeconds(apiCallTimeout());
@@ -70,7 +70,7 @@ bool ConnectLum::keepAttributes(const VorStringVector* attributes, bool withUser
     reportAssertion(count == needed,
                     withUser ? "connectionAttrs.size() == 2 [ConnectLum::connectionEstablished]"
                              : "connectionAttrs.size() == 1 [ConnectLum::reconnectionEstablished]",
-                    UNIT, __LINE__);
+                    CONNECT_LUM_UNIT, __LINE__);
     if (count < needed) return false;
     sessionManagerUrl_.assign((*attributes)[0].c_str(), (*attributes)[0].length());
     if (withUser) userName_.assign((*attributes)[1].c_str(), (*attributes)[1].length());
@@ -83,13 +83,13 @@ void ConnectLum::connectionEstablished(const ACE_CString& contextId, const ACE_C
                                        corvCDRMarshal::Owned<ACE_Message_Block> appProfile) {
     try {
         reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum::connectionEstablished]",
-                        UNIT, __LINE__);
+                        CONNECT_LUM_UNIT, __LINE__);
         bool complete = false;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
             reportAssertion(appProfile_ == nullptr, "m_appProfile == KELO_NULL_PTR [ConnectLum::connectionEstablished]",
-                            UNIT, __LINE__);
-            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::connectionEstablished]", UNIT,
+                            CONNECT_LUM_UNIT, __LINE__);
+            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::connectionEstablished]", CONNECT_LUM_UNIT,
                             __LINE__);
             connectionId_.assign(connectionId.c_str(), connectionId.length());
             if (appProfile_) appProfile_->release();
@@ -103,7 +103,7 @@ void ConnectLum::connectionEstablished(const ACE_CString& contextId, const ACE_C
         if (complete)
             completeWith(ACTION_SUCCEEDED, true);
         else
-            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::connectionEstablished.connectionAttrs", UNIT, __LINE__);
+            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::connectionEstablished.connectionAttrs", CONNECT_LUM_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -111,8 +111,8 @@ void ConnectLum::connectionEstablished(const ACE_CString& contextId, const ACE_C
 void ConnectLum::connectionFailed(const ACE_CString& contextId, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
         reportAssertion(getContext() == contextId.c_str(), "contextId == m_context [ConnectLum::connectionFailed]",
-                        UNIT, __LINE__);
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+                        CONNECT_LUM_UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), CONNECT_LUM_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -122,13 +122,13 @@ void ConnectLum::reconnectionEstablished(const ACE_CString& connectionId,
                                          corvCDRMarshal::Owned<ACE_Message_Block> token) {
     try {
         reportAssertion(getConnectionId() == connectionId.c_str(), "connectionId == m_connectionId [ConnectLum]",
-                        UNIT, __LINE__);
+                        CONNECT_LUM_UNIT, __LINE__);
         bool complete = false;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
             reportAssertion(appProfile_ == nullptr,
-                            "m_appProfile == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", UNIT, __LINE__);
-            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", UNIT,
+                            "m_appProfile == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", CONNECT_LUM_UNIT, __LINE__);
+            reportAssertion(token_ == nullptr, "m_token == KELO_NULL_PTR [ConnectLum::reconnectionEstablished]", CONNECT_LUM_UNIT,
                             __LINE__);
             connectionId_.assign(connectionId.c_str(), connectionId.length());
             if (token_) token_->release();
@@ -138,7 +138,7 @@ void ConnectLum::reconnectionEstablished(const ACE_CString& connectionId,
         if (complete)
             completeWith(ACTION_SUCCEEDED, true);
         else
-            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::reconnectionEstablished.connectionAttrs", UNIT, __LINE__);
+            fatalErrorImpl(KELO_E_ASSERTION, "ConnectLum::reconnectionEstablished.connectionAttrs", CONNECT_LUM_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -146,36 +146,36 @@ void ConnectLum::reconnectionEstablished(const ACE_CString& connectionId,
 void ConnectLum::reconnectionFailed(const ACE_CString& connectionId, corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
         reportAssertion(getConnectionId() == connectionId.c_str(), "connectionId == m_connectionId [ConnectLum]",
-                        UNIT, __LINE__);
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+                        CONNECT_LUM_UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), CONNECT_LUM_UNIT, __LINE__);
     } catch (...) {
     }
 }
 
 ACE_Message_Block* ConnectLum::getAppProfile() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    reportAssertion(appProfile_ != nullptr, "m_appProfile != KELO_NULL_PTR [ConnectLum::getAppProfile]", UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
+    reportAssertion(appProfile_ != nullptr, "m_appProfile != KELO_NULL_PTR [ConnectLum::getAppProfile]", CONNECT_LUM_UNIT, __LINE__);
     return appProfile_;
 }
 
 ACE_Message_Block* ConnectLum::getTokenBlock() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
-    reportAssertion(token_ != nullptr, "m_token != KELO_NULL_PTR [ConnectLum::getTokenBlock]", UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
+    reportAssertion(token_ != nullptr, "m_token != KELO_NULL_PTR [ConnectLum::getTokenBlock]", CONNECT_LUM_UNIT, __LINE__);
     return token_;
 }
 
 std::string ConnectLum::getSessionManagerUrl() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
     return sessionManagerUrl_;
 }
 
 std::string ConnectLum::getConnectionId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
     return connectionId_;
 }
 
 std::string ConnectLum::getUserName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECT_LUM_UNIT, __LINE__);
     return userName_;
 }
 

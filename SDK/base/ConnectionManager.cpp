@@ -24,11 +24,11 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ConnectionManager";
+const char CONNECTION_MANAGER_UNIT[] = "ConnectionManager";
 // Pieces in which the debug profile file is read (fgets with 100 bytes).
 const int PROFILE_PIECE = 100;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& connectionManagerLogger() {
     static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
     return managerLogger;
 }
@@ -44,7 +44,7 @@ ACE_Message_Block* blockOf(const std::string& bytes, const char* failureText) {
     ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(bytes.size());
     if (!block || (bytes.size() && !block->base())) {
         delete block;
-        raise(KELO_E_ALLOCATION, failureText, UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, failureText, CONNECTION_MANAGER_UNIT, __LINE__);
     }
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -77,11 +77,11 @@ struct ConnectionManager::DirectorAnswer {
 };
 
 ConnectionManager::ConnectionManager() : directorAnswers_(*this), managerAnswers_(*this) {
-    ApiTraceScope trace("ConnectionManager::ConnectionManager", logger(), this);
+    ApiTraceScope trace("ConnectionManager::ConnectionManager", connectionManagerLogger(), this);
 }
 
 ConnectionManager::~ConnectionManager() {
-    ApiTraceScope trace("ConnectionManager::~ConnectionManager", logger(), this);
+    ApiTraceScope trace("ConnectionManager::~ConnectionManager", connectionManagerLogger(), this);
 }
 
 int32_t ConnectionManager::QueryInterface(const char* iid, void** out) {
@@ -90,7 +90,7 @@ int32_t ConnectionManager::QueryInterface(const char* iid, void** out) {
                         {IID_IApiComponent, static_cast<IApiComponent*>(this)},
                         {IID_IReconnectHost, static_cast<IReconnectHost*>(this)},
                         {IID_IReconnectSync, static_cast<IReconnectSync*>(this)}},
-                       UNIT);
+                       CONNECTION_MANAGER_UNIT);
 }
 
 // ------------------------------------------------------- routers, connections
@@ -98,46 +98,46 @@ int32_t ConnectionManager::QueryInterface(const char* iid, void** out) {
 InterfaceSmartPtr<IConnectionRouter> ConnectionManager::getARouter(const std::string& transport,
                                                                    const std::string& argument,
                                                                    const std::string& options) {
-    ApiTraceScope trace("ConnectionManager::getARouter", logger(), this);
+    ApiTraceScope trace("ConnectionManager::getARouter", connectionManagerLogger(), this);
     checkForShutdown("ConnectionManager::getARouter");
     const std::string key = transport + "-" + argument + "-" + options;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
         auto found = routers_.find(key);
         if (found != routers_.end()) return found->second;
     }
     ConnectionRouter* made = new (std::nothrow) ConnectionRouter(transport, argument, options);
-    if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getARouter. new ConnectionRouter", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getARouter. new ConnectionRouter", CONNECTION_MANAGER_UNIT, __LINE__);
     InterfaceSmartPtr<IConnectionRouter> router =
-        queryMade<IConnectionRouter>(made, IID_IConnectionRouter, "ConnectionRouter.QI.IConnectionRouter", UNIT, __LINE__);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+        queryMade<IConnectionRouter>(made, IID_IConnectionRouter, "ConnectionRouter.QI.IConnectionRouter", CONNECTION_MANAGER_UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
     // A router another thread entered meanwhile stays.
     return routers_.emplace(key, router).first->second;
 }
 
 InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const std::string& url, int32_t kind,
                                                                          bool share) {
-    ApiTraceScope trace("ConnectionManager::getAConnection", logger(), this);
-    ObjectLock serialised(connectLock_, UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionManager::getAConnection", connectionManagerLogger(), this);
+    ObjectLock serialised(connectLock_, CONNECTION_MANAGER_UNIT, __LINE__);
     checkForShutdown("ConnectionManager::getAConnection");
     {
-        ObjectLock lock(connectionMapLock_, UNIT, __LINE__);
+        ObjectLock lock(connectionMapLock_, CONNECTION_MANAGER_UNIT, __LINE__);
         auto found = physicalConnections_.find(url);
         if (found != physicalConnections_.end()) return found->second;
     }
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "attempting connection to " << url);
+    LOG4CXX_DEBUG(connectionManagerLogger(), trace.prefix() << "attempting connection to " << url);
     ACE_CString address, transport, argument, options;
     // A text that is no URL is given to the connector as it is, which refuses it.
     if (tranzo::parseUrl(url.c_str(), address, transport, argument, options) != 0) address = url.c_str();
     InterfaceSmartPtr<IConnectionRouter> router =
         getARouter(transport.c_str(), argument.c_str(), options.c_str());
     PhysicalConnection* made = new (std::nothrow) PhysicalConnection(address.c_str(), kind, router.get(), this);
-    if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getAConnecton. new PhysicalConnection", UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, "ConnectionManager.getAConnecton. new PhysicalConnection", CONNECTION_MANAGER_UNIT, __LINE__);
     InterfaceSmartPtr<IPhysicalConnection> connection =
-        queryMade<IPhysicalConnection>(made, IID_IPhysicalConnection, "PhysicalConnection.QI.IPhysicalConnection", UNIT, __LINE__);
+        queryMade<IPhysicalConnection>(made, IID_IPhysicalConnection, "PhysicalConnection.QI.IPhysicalConnection", CONNECTION_MANAGER_UNIT, __LINE__);
     connection->beginConnect();
     {
-        ObjectLock lock(inProgressLock_, UNIT, __LINE__);
+        ObjectLock lock(inProgressLock_, CONNECTION_MANAGER_UNIT, __LINE__);
         connectionInProgress_ = connection;
     }
     try {
@@ -145,15 +145,15 @@ InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const s
         if (shutdownHasStarted()) connection->cancelConnect("the connection manager is being unintialized");
         connection->waitForConnect();
     } catch (...) {
-        ObjectLock lock(inProgressLock_, UNIT, __LINE__);
+        ObjectLock lock(inProgressLock_, CONNECTION_MANAGER_UNIT, __LINE__);
         connectionInProgress_.release();
         throw;
     }
     if (share) {
-        ObjectLock lock(connectionMapLock_, UNIT, __LINE__);
+        ObjectLock lock(connectionMapLock_, CONNECTION_MANAGER_UNIT, __LINE__);
         physicalConnections_.emplace(url, connection);
     }
-    ObjectLock lock(inProgressLock_, UNIT, __LINE__);
+    ObjectLock lock(inProgressLock_, CONNECTION_MANAGER_UNIT, __LINE__);
     connectionInProgress_.release();
     return connection;
 }
@@ -161,19 +161,19 @@ InterfaceSmartPtr<IPhysicalConnection> ConnectionManager::getAConnection(const s
 // ------------------------------------------------------------------ binding
 
 void ConnectionManager::refreshLogicalConnection(BaseConnection* connection, bool closeOnFailure) {
-    ApiTraceScope trace("ConnectionManager::refreshLogicalConnection", logger(), this);
+    ApiTraceScope trace("ConnectionManager::refreshLogicalConnection", connectionManagerLogger(), this);
     int32_t code = KELO_E_UNEXPECTED;
     bool close = closeOnFailure;
     try {
         bindLogicalConnection(connection);
         return;
     } catch (InterfaceSmartPtr<IException>& raised) {
-        code = keepRaised(raised, UNIT, __LINE__);
+        code = keepRaised(raised, CONNECTION_MANAGER_UNIT, __LINE__);
     } catch (int32_t thrown) {
-        code = keepRaisedCode(thrown, UNIT, __LINE__);
+        code = keepRaisedCode(thrown, CONNECTION_MANAGER_UNIT, __LINE__);
     } catch (...) {
         keloSetException(createError(KELO_E_UNEXPECTED, "\"Unexpected Exception\" caught while attempting to connect.",
-                                     UNIT, __LINE__)
+                                     CONNECTION_MANAGER_UNIT, __LINE__)
                              .detach());
         close = false;
     }
@@ -183,13 +183,13 @@ void ConnectionManager::refreshLogicalConnection(BaseConnection* connection, boo
         } catch (...) {
         }
     }
-    raiseLastOr(code, "ConnectionManager::refreshLogicalConnection.unexpected exception", UNIT, __LINE__);
+    raiseLastOr(code, "ConnectionManager::refreshLogicalConnection.unexpected exception", CONNECTION_MANAGER_UNIT, __LINE__);
 }
 
 void ConnectionManager::bindLogicalConnection(BaseConnection* connection) {
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectionManager::refreshLogicalConnection]",
-                    UNIT, __LINE__);
-    if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", UNIT, __LINE__);
+                    CONNECTION_MANAGER_UNIT, __LINE__);
+    if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", CONNECTION_MANAGER_UNIT, __LINE__);
     DirectorAnswer answer;
     askForManager(connection, answer);
     bindToManager(connection, answer);
@@ -224,9 +224,9 @@ void ConnectionManager::bindToManager(BaseConnection* connection, DirectorAnswer
     CreateConnection* made = new (std::nothrow) CreateConnection(
         answer.connectionId, manager.get(), connection->getApplicationName(), answer.appProfile, answer.token);
     if (!made)
-        raise(KELO_E_ALLOCATION, "ConnectionManager::refreshLogicalConnection.create CreateConnectionAction", UNIT,
+        raise(KELO_E_ALLOCATION, "ConnectionManager::refreshLogicalConnection.create CreateConnectionAction", CONNECTION_MANAGER_UNIT,
               __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", CONNECTION_MANAGER_UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "ConnectionManager::refreshLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToORK", "ConnectionManager::refreshLogicalConnection.ORK.Connect.Timeout");
@@ -252,8 +252,8 @@ void ConnectionManager::askDirector(BaseConnection* connection, const std::strin
         getAConnection(directorUrl, PhysicalConnection::PEER_DIRECTOR, true);
     ConnectLum* made = new (std::nothrow) ConnectLum(connection, director.get(), "");
     if (!made)
-        raise(KELO_E_ALLOCATION, "ConnectionManager::bindLogicalConnection.create ConnectLUMAction", UNIT, __LINE__);
-    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "ConnectionManager::bindLogicalConnection.create ConnectLUMAction", CONNECTION_MANAGER_UNIT, __LINE__);
+    InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", CONNECTION_MANAGER_UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "ConnectionManager::bindLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToLUM", "ConnectionManager::refreshLogicalConnection.LUM.Connect.Timeout");
@@ -269,17 +269,17 @@ void ConnectionManager::runAction(IAction* action, const char* missingHandleText
     ActionCancelGuard guard(action, this);
     InterfaceSmartPtr<IWaitHandle> waitHandle;
     *&waitHandle = submit(action, true);
-    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, UNIT, __LINE__);
+    if (!waitHandle) raise(KELO_E_CREATE_QUERY, missingHandleText, CONNECTION_MANAGER_UNIT, __LINE__);
     try {
         waitHandle->wait(action->getTimeoutInSeconds());
     } catch (InterfaceSmartPtr<IException>& raised) {
         int32_t code = 0;
         if (raised) raised->getCode(&code);
         if (code == KELO_E_WAIT_TIMEOUT)
-            raiseLogged(logger(), KELO_E_WAIT_TIMEOUT,
+            raiseLogged(connectionManagerLogger(), KELO_E_WAIT_TIMEOUT,
                         catalogueText(messageIdOf(KELO_E_WAIT_TIMEOUT), vor::ArgList{ACE_CString(stepName)}, timeoutText),
-                        UNIT, __LINE__);
-        if (raised) logException(logger(), raised.get());
+                        CONNECTION_MANAGER_UNIT, __LINE__);
+        if (raised) logException(connectionManagerLogger(), raised.get());
         throw;
     }
     if (action->getState() == ACTION_FAILED) action->throwLastException();
@@ -288,15 +288,15 @@ void ConnectionManager::runAction(IAction* action, const char* missingHandleText
 // ------------------------------------------------------------------ actions
 
 IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
-    ApiTraceScope trace("ConnectionManager::submit", logger(), this);
-    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [ConnectionManager::submit]", UNIT, __LINE__);
-    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionManager::submit", connectionManagerLogger(), this);
+    reportAssertion(action != nullptr, "action != KELO_NULL_PTR [ConnectionManager::submit]", CONNECTION_MANAGER_UNIT, __LINE__);
+    if (!action) raise(KELO_E_NULL_ARGUMENT, "action", CONNECTION_MANAGER_UNIT, __LINE__);
     if (!handlerIsSet) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
-        attachWaitHandle(action, "ConnectionManager.submit.create wait handle", UNIT, __LINE__);
+        attachWaitHandle(action, "ConnectionManager.submit.create wait handle", CONNECTION_MANAGER_UNIT, __LINE__);
     const std::string context = action->getContext();
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
         checkForShutdown("ConnectionManager::submit()");
         checkInitialized();
         // An action already pending under the context stays.
@@ -307,11 +307,11 @@ IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
 }
 
 void ConnectionManager::cancel(IAction* action) {
-    ApiTraceScope trace("ConnectionManager::cancel", logger(), this);
+    ApiTraceScope trace("ConnectionManager::cancel", connectionManagerLogger(), this);
     if (!action) return;
     const std::string context = action->getContext();
     InterfaceSmartPtr<IAction> removed;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
     checkInitialized();
     auto found = pendingActions_.find(context);
     if (found == pendingActions_.end()) return;
@@ -320,19 +320,19 @@ void ConnectionManager::cancel(IAction* action) {
 }
 
 IAction* ConnectionManager::getAction(const std::string& context) {
-    ApiTraceScope trace("ConnectionManager::getAction", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionManager::getAction", connectionManagerLogger(), this);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
     checkInitialized();
     checkForShutdown("ConnectionManager::getAction");
     auto found = pendingActions_.find(context);
     if (found == pendingActions_.end())
-        raise(KELO_E_ACTION_NOT_PENDING, "ConnectionManager::getAction.Action Time Out", UNIT, __LINE__);
+        raise(KELO_E_ACTION_NOT_PENDING, "ConnectionManager::getAction.Action Time Out", CONNECTION_MANAGER_UNIT, __LINE__);
     return found->second.get();
 }
 
 std::vector<std::string> ConnectionManager::pendingContexts() {
     std::vector<std::string> contexts;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
     for (const auto& entry : pendingActions_) contexts.push_back(entry.first);
     return contexts;
 }
@@ -344,10 +344,10 @@ namespace {
 // answer is dropped) when none is pending.
 InterfaceSmartPtr<IAction> pendingAction(ConnectionManager& manager, const std::string& context) {
     try {
-        ObjectLock lock(manager.objectLock(), UNIT, __LINE__);
+        ObjectLock lock(manager.objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
         return InterfaceSmartPtr<IAction>(manager.getAction(context));
     } catch (...) {
-        LOG4CXX_DEBUG(logger(), "ConnectionManager : an answer for " << context << " found no pending action");
+        LOG4CXX_DEBUG(connectionManagerLogger(), "ConnectionManager : an answer for " << context << " found no pending action");
         return InterfaceSmartPtr<IAction>();
     }
 }

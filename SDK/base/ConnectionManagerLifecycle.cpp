@@ -11,56 +11,56 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ConnectionManager";
+const char CONNECTION_MANAGER_LIFECYCLE_UNIT[] = "ConnectionManager";
 const char SHUTDOWN_REASON[] = "the connection manager is being unintialized";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& connectionManagerLifecycleLogger() {
     static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
     return managerLogger;
 }
 }  // namespace
 
 int32_t ConnectionManager::initializeComponent(int32_t) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ConnectionManager::initializeComponent", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionManager.Already Init", UNIT, __LINE__);
+    return runBoundary(CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ConnectionManager::initializeComponent", connectionManagerLifecycleLogger(), this);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionManager.Already Init", CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
         setInitialized(true);
         return 0;
     });
 }
 
 bool ConnectionManager::shutdownHasStarted() {
-    ApiTraceScope trace("inline ConnectionManager::shutdownHasStarted", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("inline ConnectionManager::shutdownHasStarted", connectionManagerLifecycleLogger(), this);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
     return shutdownStarted_;
 }
 
 void ConnectionManager::setShutdownHasStarted(bool started) {
-    ApiTraceScope trace("inline ConnectionManager::setShutdownHasStarted", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("inline ConnectionManager::setShutdownHasStarted", connectionManagerLifecycleLogger(), this);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
     shutdownStarted_ = started;
 }
 
 void ConnectionManager::checkForShutdown(const char* caller) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
     if (!shutdownStarted_) return;
-    raiseLogged(logger(), KELO_E_SHUT_DOWN,
+    raiseLogged(connectionManagerLifecycleLogger(), KELO_E_SHUT_DOWN,
                 catalogueText(messageIdOf(KELO_E_SHUT_DOWN), vor::ArgList{ACE_CString(caller ? caller : "")},
                               "ConnectionManager::checkForShutdown"),
-                UNIT, __LINE__);
+                CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
 }
 
 // Nothing is waited for before every connection is cancelled and every
 // pending action has failed: an attempt blocked on an action or a connect
 // then ends at once, and the wait for it is short.
 int32_t ConnectionManager::shutdownComponent() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ConnectionManager::shutdownComponent", logger(), this);
+    return runBoundary(CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ConnectionManager::shutdownComponent", connectionManagerLifecycleLogger(), this);
         setShutdownHasStarted(true);
         std::vector<InterfaceSmartPtr<IReconnectDescriptor>> running;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
             setInitialized(false);
             // A reconnection whose timer is cancelled never runs and is not
             // reported; only those already running stay, to be waited for.
@@ -76,13 +76,13 @@ int32_t ConnectionManager::shutdownComponent() {
         }
         InterfaceSmartPtr<IPhysicalConnection> inProgress;
         {
-            ObjectLock lock(inProgressLock_, UNIT, __LINE__);
+            ObjectLock lock(inProgressLock_, CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
             inProgress = connectionInProgress_;
         }
         if (inProgress) inProgress->cancelConnect(SHUTDOWN_REASON);
         std::vector<InterfaceSmartPtr<IPhysicalConnection>> shared;
         {
-            ObjectLock lock(connectionMapLock_, UNIT, __LINE__);
+            ObjectLock lock(connectionMapLock_, CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
             for (const auto& entry : physicalConnections_) shared.push_back(entry.second);
         }
         for (const InterfaceSmartPtr<IPhysicalConnection>& connection : shared) connection->cancelConnect(SHUTDOWN_REASON);
@@ -93,15 +93,15 @@ int32_t ConnectionManager::shutdownComponent() {
 }
 
 int32_t ConnectionManager::uninitializeComponent() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ConnectionManager::uninitializeComponent", logger(), this);
+    return runBoundary(CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ConnectionManager::uninitializeComponent", connectionManagerLifecycleLogger(), this);
         std::map<std::string, InterfaceSmartPtr<IPhysicalConnection>> released;
         {
-            ObjectLock lock(connectionMapLock_, UNIT, __LINE__);
+            ObjectLock lock(connectionMapLock_, CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
             released.swap(physicalConnections_);
         }
         released.clear();
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_LIFECYCLE_UNIT, __LINE__);
         setInitialized(false);
         return 0;
     });

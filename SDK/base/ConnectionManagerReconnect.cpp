@@ -19,9 +19,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ConnectionManager";
+const char CONNECTION_MANAGER_RECONNECT_UNIT[] = "ConnectionManager";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& connectionManagerReconnectLogger() {
     static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
     return managerLogger;
 }
@@ -44,7 +44,7 @@ void tellSync(IReconnectDescriptor* descriptor, IReconnectHost* host, bool succe
         else
             sync->reconnectFailed(host, descriptor);
     } catch (...) {
-        LOG4CXX_DEBUG(logger(), "ConnectionManager : the owner of a reconnection failed to take its outcome");
+        LOG4CXX_DEBUG(connectionManagerReconnectLogger(), "ConnectionManager : the owner of a reconnection failed to take its outcome");
     }
 }
 }  // namespace
@@ -53,7 +53,7 @@ void tellSync(IReconnectDescriptor* descriptor, IReconnectHost* host, bool succe
 
 std::vector<InterfaceSmartPtr<IAction>> ConnectionManager::actionsOn(IPhysicalConnection* connection) {
     std::vector<InterfaceSmartPtr<IAction>> found;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     for (const auto& entry : pendingActions_)
         if (!connection || entry.second->getPhysicalConnection() == connection) found.push_back(entry.second);
     return found;
@@ -64,10 +64,10 @@ void ConnectionManager::failLost(const std::vector<InterfaceSmartPtr<IAction>>& 
         try {
             InterfaceSmartPtr<IReconnectSync> sync;
             const int32_t code = action->QueryInterface(IID_IReconnectSync, reinterpret_cast<void**>(&sync));
-            if (code < 0) raiseLastOr(code, "BaseConnection::reconnectSuccessful.IAction.QI.IReconnectSync", UNIT, __LINE__);
+            if (code < 0) raiseLastOr(code, "BaseConnection::reconnectSuccessful.IAction.QI.IReconnectSync", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
             sync->reconnectFailed(this, nullptr);
         } catch (InterfaceSmartPtr<IException>& raised) {
-            keepRaised(raised, UNIT, __LINE__);
+            keepRaised(raised, CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         } catch (...) {
         }
     }
@@ -76,11 +76,11 @@ void ConnectionManager::failLost(const std::vector<InterfaceSmartPtr<IAction>>& 
 // Only the work on the lost connection fails; the director and the other
 // session managers go on.
 void ConnectionManager::disconnectSensed(IPhysicalConnection* connection) {
-    ApiTraceScope trace("ConnectionManager::disconnectSensed", logger(), this);
+    ApiTraceScope trace("ConnectionManager::disconnectSensed", connectionManagerReconnectLogger(), this);
     if (!connection) return;
     const std::string address = connection->getAddress();
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << address);
-    LOG4CXX_INFO(logger(), catalogueText(MSG_DISCONNECT_SENSED, vor::ArgList{text(address)}, "disconnect sensed"));
+    LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "disconnect detected from " << address);
+    LOG4CXX_INFO(connectionManagerReconnectLogger(), catalogueText(MSG_DISCONNECT_SENSED, vor::ArgList{text(address)}, "disconnect sensed"));
     failLost(actionsOn(connection));
     discardConnection(connection);
 }
@@ -88,10 +88,10 @@ void ConnectionManager::disconnectSensed(IPhysicalConnection* connection) {
 // The entry holding this very connection goes, whatever URL it was entered
 // under; a newer connection entered under the same URL stays.
 void ConnectionManager::discardConnection(IPhysicalConnection* connection) {
-    ApiTraceScope trace("ConnectionManager::discardConnection", logger(), this);
+    ApiTraceScope trace("ConnectionManager::discardConnection", connectionManagerReconnectLogger(), this);
     InterfaceSmartPtr<IPhysicalConnection> discarded;
     {
-        ObjectLock lock(connectionMapLock_, UNIT, __LINE__);
+        ObjectLock lock(connectionMapLock_, CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         for (auto entry = physicalConnections_.begin(); entry != physicalConnections_.end(); ++entry) {
             if (entry->second.get() != connection) continue;
             discarded = std::move(entry->second);
@@ -99,14 +99,14 @@ void ConnectionManager::discardConnection(IPhysicalConnection* connection) {
             break;
         }
     }
-    if (discarded) LOG4CXX_DEBUG(logger(), trace.prefix() << "connection discarded");
+    if (discarded) LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "connection discarded");
 }
 
 // ---------------------------------------------------------- the schedule
 
 void ConnectionManager::logRegistration(const ApiTraceScope& trace) {
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "about to register with periodic manager for reconnect");
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "From the beginning of reconnection to the result returned, the elapsed "
+    LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "about to register with periodic manager for reconnect");
+    LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "From the beginning of reconnection to the result returned, the elapsed "
                                               "time is <"
                                            << lastAttemptDuration_.load() << " > milliseconds.");
 }
@@ -114,12 +114,12 @@ void ConnectionManager::logRegistration(const ApiTraceScope& trace) {
 void ConnectionManager::notifyFailed(IReconnectDescriptor* descriptor) { tellSync(descriptor, this, false); }
 
 void ConnectionManager::registerForReconnect(IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("ConnectionManager::registerForReconnect", logger(), this);
+    ApiTraceScope trace("ConnectionManager::registerForReconnect", connectionManagerReconnectLogger(), this);
     checkForShutdown("ConnectionManager::registerForReconnect");
-    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "descriptor", UNIT, __LINE__);
+    if (!descriptor) raise(KELO_E_NULL_ARGUMENT, "descriptor", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     bool initialized;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         initialized = isInitialized();
     }
     const uint32_t attempts = contextNumber(descriptor, CONTEXT_ATTEMPTS);
@@ -129,7 +129,7 @@ void ConnectionManager::registerForReconnect(IReconnectDescriptor* descriptor) {
         return;
     }
     logRegistration(trace);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     scheduleAttempt(descriptor, true, trace);
 }
 
@@ -147,7 +147,7 @@ bool ConnectionManager::scheduleAttempt(IReconnectDescriptor* descriptor, bool e
         makeThreadInfo(this, &ConnectionManager::reEstablishConnection, held), ACE_Time_Value::zero, firstDelay,
         makeThreadInfo(this, &ConnectionManager::holdForTimer), makeThreadInfo(this, &ConnectionManager::releaseForTimer));
     if (timerId == -1) {
-        LOG4CXX_ERROR(logger(), catalogueText(MSG_PERIODIC_REGISTER_FAILED, vor::ArgList(),
+        LOG4CXX_ERROR(connectionManagerReconnectLogger(), catalogueText(MSG_PERIODIC_REGISTER_FAILED, vor::ArgList(),
                                               "register to periodic manager failed"));
         // The owner takes a failure of this kind as final.
         if (descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER)
@@ -155,7 +155,7 @@ bool ConnectionManager::scheduleAttempt(IReconnectDescriptor* descriptor, bool e
         notifyFailed(descriptor);
         return false;
     }
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "successfully registered with periodic manager for reconnect");
+    LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "successfully registered with periodic manager for reconnect");
     descriptor->setPeriodicID(static_cast<int32_t>(timerId));
     if (enterPending) pendingReconnections_.push_back(held);
     return true;
@@ -168,7 +168,7 @@ void ConnectionManager::releaseForTimer() { Release(); }
 void ConnectionManager::completeRun(IReconnectDescriptor* descriptor) {
     bool stillPending = false;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         bool removed = false;
         for (auto entry = pendingReconnections_.begin(); entry != pendingReconnections_.end();) {
             if (entry->get() != descriptor) {
@@ -190,16 +190,16 @@ void ConnectionManager::completeRun(IReconnectDescriptor* descriptor) {
 // -------------------------------------------------------------- an attempt
 
 void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescriptor> descriptor) {
-    ApiTraceScope trace("ConnectionManager::reEstablishConnection", logger(), this);
+    ApiTraceScope trace("ConnectionManager::reEstablishConnection", connectionManagerReconnectLogger(), this);
     if (!descriptor) return;
     InterfaceSmartPtr<IReconnectSync> sync;
     descriptor->getSync(&sync);
     BaseConnection* connection = dynamic_cast<BaseConnection*>(sync.get());
     reportAssertion(connection != nullptr, "connection != KELO_NULL_PTR [ConnectionManager::reEstablishConnection]",
-                    UNIT, __LINE__);
+                    CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     if (connection && connection->getIsClosed()) {
         // Closed by its user meanwhile: its remaining attempts are cancelled.
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "the connection was closed; its reconnection ends");
+        LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "the connection was closed; its reconnection ends");
         tellSync(descriptor.get(), this, false);
         completeRun(descriptor.get());
         return;
@@ -210,25 +210,25 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     const bool sameManager = descriptor->getContext(CONTEXT_KIND) == KIND_SAME_MANAGER;
     attemptStart_ = std::chrono::steady_clock::now();
     try {
-        if (!connection) raise(KELO_E_CREATE_QUERY, "ConnectionManager::reEstablishConnection.connection", UNIT, __LINE__);
+        if (!connection) raise(KELO_E_CREATE_QUERY, "ConnectionManager::reEstablishConnection.connection", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         if (sameManager)
             rejoinSessionManager(connection, descriptor.get());
         else
             refreshLogicalConnection(connection, false);
         std::string address;
         if (IPhysicalConnection* physical = connection->getPhysicalConnection()) address = physical->getAddress();
-        LOG4CXX_INFO(logger(),
+        LOG4CXX_INFO(connectionManagerReconnectLogger(),
                      catalogueText(MSG_RECONNECT_SUCCESSFUL, vor::ArgList{text(address)}, "re-connect sucessful"));
         descriptor->setLastException(nullptr);
         tellSync(descriptor.get(), this, true);
         completeRun(descriptor.get());
         return;
     } catch (InterfaceSmartPtr<IException>& raised) {
-        keepRaised(raised, UNIT, __LINE__);
+        keepRaised(raised, CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     } catch (int32_t code) {
-        keepRaisedCode(code, UNIT, __LINE__);
+        keepRaisedCode(code, CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     } catch (...) {
-        keepUnexpected(UNIT, __LINE__);
+        keepUnexpected(CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     }
     lastAttemptDuration_ = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::steady_clock::now() - attemptStart_)
@@ -244,7 +244,7 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
     const bool refused = credentialRefusalOf(descriptor.get()).get() != nullptr;
     if (refused) descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
     if (attempts >= limit || shutdownHasStarted() || refused) {
-        LOG4CXX_INFO(logger(), catalogueText(MSG_RECONNECT_STAT1,
+        LOG4CXX_INFO(connectionManagerReconnectLogger(), catalogueText(MSG_RECONNECT_STAT1,
                                              vor::ArgList{limitKey, text(limit), intervalKey, text(interval),
                                                           text(attempts)},
                                              "re-connect stat1 (giving up)"));
@@ -252,13 +252,13 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
         completeRun(descriptor.get());
         return;
     }
-    LOG4CXX_INFO(logger(), catalogueText(MSG_RECONNECT_STAT0,
+    LOG4CXX_INFO(connectionManagerReconnectLogger(), catalogueText(MSG_RECONNECT_STAT0,
                                          vor::ArgList{limitKey, text(limit), intervalKey, text(interval),
                                                       text(attempts), text(limit - attempts)},
                                          "re-connect stat0"));
     descriptor->AddContext(CONTEXT_ATTEMPTS, decimalText(static_cast<long>(attempts)));
     logRegistration(trace);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     if (!scheduleAttempt(descriptor.get(), false, trace)) completeRun(descriptor.get());
 }
 
@@ -270,11 +270,11 @@ void ConnectionManager::reEstablishConnection(InterfaceSmartPtr<IReconnectDescri
 // Named at the same address, the manager is not back yet: the attempt fails
 // as it did, and the connection keeps its identity for the next one.
 void ConnectionManager::rejoinSessionManager(BaseConnection* connection, IReconnectDescriptor* descriptor) {
-    ApiTraceScope trace("ConnectionManager::rejoinSessionManager", logger(), this);
+    ApiTraceScope trace("ConnectionManager::rejoinSessionManager", connectionManagerReconnectLogger(), this);
     try {
         reconnectToORK(connection);
     } catch (...) {
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "the session manager did not answer at its address; the director is "
+        LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "the session manager did not answer at its address; the director is "
                                                   "asked where it is now");
         if (!bindIfManagerMoved(connection)) throw;
         descriptor->AddContext(CONTEXT_KIND, KIND_THROUGH_DIRECTOR);
@@ -282,22 +282,22 @@ void ConnectionManager::rejoinSessionManager(BaseConnection* connection, IReconn
 }
 
 void ConnectionManager::reconnectToORK(BaseConnection* connection) {
-    ApiTraceScope trace("ConnectionManager::reconnectToORK", logger(), this);
+    ApiTraceScope trace("ConnectionManager::reconnectToORK", connectionManagerReconnectLogger(), this);
     InterfaceSmartPtr<IPhysicalConnection> physical(connection->getPhysicalConnection());
     if (!physical) {
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "the connection has no physical connection");
-        raise(KELO_E_CREATE_QUERY, "ConnectionManager::reconnectToORK - physical connection missing", UNIT, __LINE__);
+        LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "the connection has no physical connection");
+        raise(KELO_E_CREATE_QUERY, "ConnectionManager::reconnectToORK - physical connection missing", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     }
     refreshPhysicalConnection(physical.get());
     CreateConnection* made = new (std::nothrow)
         CreateConnection(connection->getConnectionId(), physical.get(), connection->getSecurityContext());
     if (!made)
-        raise(KELO_E_ALLOCATION, "ConnectionManager::reconnectToORK.create CreateConnectionAction[reconnect]", UNIT,
+        raise(KELO_E_ALLOCATION, "ConnectionManager::reconnectToORK.create CreateConnectionAction[reconnect]", CONNECTION_MANAGER_RECONNECT_UNIT,
               __LINE__);
     InterfaceSmartPtr<IAction> action;
     const int32_t code = made->QueryInterface(IID_IAction, reinterpret_cast<void**>(&action));
     made->Release();
-    if (code < 0) raiseLastOr(code, "QI.IAction", UNIT, __LINE__);
+    if (code < 0) raiseLastOr(code, "QI.IAction", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     action->setShouldFailOnAnyError(true);
     runAction(action.get(), "ConnectionManager::refreshLogicalConnection.Submit.ConnectionManager WaitHandle.Missing",
               "ConnectToORK", "ConnectionManager::refreshLogicalConnection.ORK.Connect.Timeout");
@@ -307,8 +307,8 @@ void ConnectionManager::reconnectToORK(BaseConnection* connection) {
 }
 
 void ConnectionManager::refreshPhysicalConnection(IPhysicalConnection* connection) {
-    ApiTraceScope trace("ConnectionManager::refreshPhysicalConnection", logger(), this);
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "attempting re-connection to " << connection->getAddress());
+    ApiTraceScope trace("ConnectionManager::refreshPhysicalConnection", connectionManagerReconnectLogger(), this);
+    LOG4CXX_DEBUG(connectionManagerReconnectLogger(), trace.prefix() << "attempting re-connection to " << connection->getAddress());
     if (connection->isValid()) return;
     connection->beginConnect();
     connection->waitForConnect();
@@ -317,27 +317,27 @@ void ConnectionManager::refreshPhysicalConnection(IPhysicalConnection* connectio
 // ------------------------------------------------- the manager as the target
 
 void ConnectionManager::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {
-    reportAssertion(false, "ConnectionManager::reconnectSuccessful[not supported]", UNIT, __LINE__);
-    raise(KELO_E_ASSERTION, "ConnectionManager::reconnectSuccessful[not supported]", UNIT, __LINE__);
+    reportAssertion(false, "ConnectionManager::reconnectSuccessful[not supported]", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
+    raise(KELO_E_ASSERTION, "ConnectionManager::reconnectSuccessful[not supported]", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
 }
 
 void ConnectionManager::reconnectFailed(IReconnectHost* host, IReconnectDescriptor*) {
-    ApiTraceScope trace("ConnectionManager::reconnectFailed", logger(), this);
-    if (!host) raise(KELO_E_NULL_ARGUMENT, "host", UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionManager::reconnectFailed", connectionManagerReconnectLogger(), this);
+    if (!host) raise(KELO_E_NULL_ARGUMENT, "host", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     InterfaceSmartPtr<IPhysicalConnection> connection;
     const int32_t code = host->QueryInterface(IID_IPhysicalConnection, reinterpret_cast<void**>(&connection));
     if (code < 0)
-        raiseLastOr(code, "ConnectionManager::reconnectFailed.IReconnectHost.QI.IPhysicalConnection", UNIT, __LINE__);
+        raiseLastOr(code, "ConnectionManager::reconnectFailed.IReconnectHost.QI.IPhysicalConnection", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
         checkInitialized();
     }
     for (const InterfaceSmartPtr<IAction>& action : actionsOn(connection.get())) {
         cancel(action.get());
         const std::string description =
-            catalogueTextOrWarn(logger(), KELO_E_CLIENT_DISCONNECTED, vor::ArgList{text(action->getName())},
-                                "Client disconnected from system", UNIT, __LINE__);
-        action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, UNIT, __LINE__).get());
+            catalogueTextOrWarn(connectionManagerReconnectLogger(), KELO_E_CLIENT_DISCONNECTED, vor::ArgList{text(action->getName())},
+                                "Client disconnected from system", CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__);
+        action->setLastException(createError(KELO_E_CLIENT_DISCONNECTED, description, CONNECTION_MANAGER_RECONNECT_UNIT, __LINE__).get());
         action->setState(ACTION_FAILED);
         if (IWaitHandle* waitHandle = action->getWaitHandle()) waitHandle->signal();
     }

@@ -12,9 +12,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ConnectionRouter";
+const char CONNECTION_ROUTER_UNIT[] = "ConnectionRouter";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& connectionRouterLogger() {
     static log4cxx::LoggerPtr routerLogger = log4cxx::Logger::getLogger("api.base.ConnectionRouter");
     return routerLogger;
 }
@@ -24,11 +24,11 @@ const char* orAbsent(const std::string& text) { return text.empty() ? nullptr : 
 
 ConnectionRouter::ConnectionRouter(const std::string& driver, const std::string& argument,
                                    const std::string& options) {
-    ApiTraceScope trace("ConnectionRouter::ConnectionRouter", logger(), this);
+    ApiTraceScope trace("ConnectionRouter::ConnectionRouter", connectionRouterLogger(), this);
     if (driver.empty() && argument.empty() && options.empty()) {
         io_ = create_IO_Driver(0, nullptr, nullptr, nullptr);
         shared_ = true;
-        LOG4CXX_DEBUG(logger(), trace.prefix() << " Now using default router ... ");
+        LOG4CXX_DEBUG(connectionRouterLogger(), trace.prefix() << " Now using default router ... ");
         return;
     }
     // An IO driver whose transport driver did not load is no IO driver.
@@ -38,39 +38,39 @@ ConnectionRouter::ConnectionRouter(const std::string& driver, const std::string&
         delete own;
         own = nullptr;
     }
-    reportAssertion(own != nullptr, "m_router != KELO_NULL_PTR [Router::Router()]", UNIT, __LINE__);
-    if (!own) raise(KELO_E_ALLOCATION, "Router::Router()", UNIT, __LINE__);
+    reportAssertion(own != nullptr, "m_router != KELO_NULL_PTR [Router::Router()]", CONNECTION_ROUTER_UNIT, __LINE__);
+    if (!own) raise(KELO_E_ALLOCATION, "Router::Router()", CONNECTION_ROUTER_UNIT, __LINE__);
     io_ = own;
-    LOG4CXX_DEBUG(logger(), trace.prefix() << " Now using router [DRV = (" << driver << ") ARG = (" << argument
+    LOG4CXX_DEBUG(connectionRouterLogger(), trace.prefix() << " Now using router [DRV = (" << driver << ") ARG = (" << argument
                                            << ") OPT = (" << options << ")]");
 }
 
 ConnectionRouter::~ConnectionRouter() {
-    ApiTraceScope trace("ConnectionRouter::~ConnectionRouter", logger(), this);
+    ApiTraceScope trace("ConnectionRouter::~ConnectionRouter", connectionRouterLogger(), this);
     if (!io_ || shared_) return;
-    LOG4CXX_DEBUG(logger(), trace.prefix() << "deleting non-default router");
+    LOG4CXX_DEBUG(connectionRouterLogger(), trace.prefix() << "deleting non-default router");
     delete io_;
 }
 
 int32_t ConnectionRouter::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IConnectionRouter, static_cast<IConnectionRouter*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IConnectionRouter, static_cast<IConnectionRouter*>(this)}}, CONNECTION_ROUTER_UNIT);
 }
 
 tranzo::ChannelConnector* ConnectionRouter::createConnector() {
-    ApiTraceScope trace("ConnectionRouter::createConnector", logger(), this);
-    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createConnector]", UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionRouter::createConnector", connectionRouterLogger(), this);
+    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createConnector]", CONNECTION_ROUTER_UNIT, __LINE__);
     tranzo::ChannelConnector* connector = io_ ? new (std::nothrow) tranzo::ChannelConnector(io_) : nullptr;
-    if (!connector) raise(KELO_E_ALLOCATION, "remote.connector", UNIT, __LINE__);
+    if (!connector) raise(KELO_E_ALLOCATION, "remote.connector", CONNECTION_ROUTER_UNIT, __LINE__);
     return connector;
 }
 
 tranzo::Channel* ConnectionRouter::createChannel() {
-    ApiTraceScope trace("ConnectionRouter::createChannel", logger(), this);
-    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createChannel]", UNIT, __LINE__);
+    ApiTraceScope trace("ConnectionRouter::createChannel", connectionRouterLogger(), this);
+    reportAssertion(io_ != nullptr, "m_router != KELO_NULL_PTR [ConnectionRouter::createChannel]", CONNECTION_ROUTER_UNIT, __LINE__);
     // The channel introduces itself to its peer by this host's name.
     const ACE_CString hostName = vor::getHostName();
     tranzo::Channel* channel = io_ ? new (std::nothrow) tranzo::Channel(hostName.c_str(), io_) : nullptr;
-    if (!channel) raise(KELO_E_ALLOCATION, "remote.channel", UNIT, __LINE__);
+    if (!channel) raise(KELO_E_ALLOCATION, "remote.channel", CONNECTION_ROUTER_UNIT, __LINE__);
     return channel;
 }
 

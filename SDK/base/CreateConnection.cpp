@@ -10,7 +10,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "CreateConnection";
+const char CREATE_CONNECTION_UNIT[] = "CreateConnection";
 }
 
 CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalConnection* physicalConnection,
@@ -24,9 +24,9 @@ CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalCon
     // The shared count starts with the typed sender's reference; the
     // receiving side holds its own.
     IVorORK2APIConnectionManager::CallCompletionImp::reference();
-    reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection]", UNIT,
+    reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection]", CREATE_CONNECTION_UNIT,
                     __LINE__);
-    reportAssertion(appProfile != nullptr, "appProfile != KELO_NULL_PTR [CreateConnection::CreateConnection]", UNIT,
+    reportAssertion(appProfile != nullptr, "appProfile != KELO_NULL_PTR [CreateConnection::CreateConnection]", CREATE_CONNECTION_UNIT,
                     __LINE__);
     if (appProfile) appProfile_ = appProfile->duplicate();
     if (token) token_ = token->duplicate();
@@ -42,7 +42,7 @@ CreateConnection::CreateConnection(const std::string& connectionId, IPhysicalCon
       securityContext_(securityContext) {
     IVorORK2APIConnectionManager::CallCompletionImp::reference();
     reportAssertion(!connectionId.empty(), "!connectionId.empty() [CreateConnection::CreateConnection[reconnect]]",
-                    UNIT, __LINE__);
+                    CREATE_CONNECTION_UNIT, __LINE__);
     makeProxy(physicalConnection);
 }
 
@@ -51,9 +51,9 @@ void CreateConnection::makeProxy(IPhysicalConnection* physicalConnection) {
     IVorAPI2ORKConnectionManagerProxy* proxy =
         channel ? new (std::nothrow) IVorAPI2ORKConnectionManagerProxy("IVorAPI2ORKConnectionManager", channel)
                 : nullptr;
-    reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [CreateConnection::CreateConnection]", UNIT,
+    reportAssertion(proxy != nullptr, "m_proxy != KELO_NULL_PTR [CreateConnection::CreateConnection]", CREATE_CONNECTION_UNIT,
                     __LINE__);
-    if (!proxy) raise(KELO_E_ALLOCATION, "ClientConnectionManager Proxy", UNIT, __LINE__);
+    if (!proxy) raise(KELO_E_ALLOCATION, "ClientConnectionManager Proxy", CREATE_CONNECTION_UNIT, __LINE__);
     BaseAction::setProxy(proxy);
     proxy->release();
     setTimeoutInSeconds(apiCallTimeout());
@@ -93,29 +93,29 @@ void CreateConnection::notify(tranzo::Call* call, int32_t error) {
 }
 
 void CreateConnection::setIsConnected(bool connected) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_CONNECTION_UNIT, __LINE__);
     isConnected_ = connected;
 }
 
 bool CreateConnection::getIsConnected() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_CONNECTION_UNIT, __LINE__);
     return isConnected_;
 }
 
 void CreateConnection::setInterfaceId(const std::string& interfaceId) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_CONNECTION_UNIT, __LINE__);
     interfaceId_ = interfaceId;
 }
 
 std::string CreateConnection::getInterfaceId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_CONNECTION_UNIT, __LINE__);
     return interfaceId_;
 }
 
 void CreateConnection::connectionEstablished(corvCDRMarshal::Owned<ACE_CString> conID,
                                              const ACE_CString& connectionName) {
     try {
-        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", UNIT,
+        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", CREATE_CONNECTION_UNIT,
                         __LINE__);
         setIsConnected(true);
         setInterfaceId(std::string(connectionName.c_str(), connectionName.length()));
@@ -128,9 +128,9 @@ void CreateConnection::connectionEstablished(corvCDRMarshal::Owned<ACE_CString> 
 void CreateConnection::connectionFailed(corvCDRMarshal::Owned<ACE_CString> conID,
                                         corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
-        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", UNIT,
+        reportAssertion(conID && connectionId_ == conID->c_str(), "conID == m_connectionId [CreateConnection]", CREATE_CONNECTION_UNIT,
                         __LINE__);
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), CREATE_CONNECTION_UNIT, __LINE__);
     } catch (...) {
     }
 }

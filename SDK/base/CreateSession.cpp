@@ -12,16 +12,16 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "CreateSession";
+const char CREATE_SESSION_UNIT[] = "CreateSession";
 // The session manager refuses a new session for lack of system resources.
 constexpr uint32_t NO_SESSION_RESOURCES = 31013;
 
 BaseConnection* connectionOf(BaseSession* session) {
-    requirePart(session != nullptr, "session != KELO_NULL_PTR [CreateSession::CreateSession]", UNIT, __LINE__);
+    requirePart(session != nullptr, "session != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT, __LINE__);
     requirePart(session->getCommonData() != nullptr,
-                "session->getCommonData() != KELO_NULL_PTR [CreateSession::CreateSession]", UNIT, __LINE__);
+                "session->getCommonData() != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT, __LINE__);
     return required(session->getConnection(), "session->getConnection() != KELO_NULL_PTR [CreateSession::CreateSession]",
-                    UNIT, __LINE__);
+                    CREATE_SESSION_UNIT, __LINE__);
 }
 }  // namespace
 
@@ -31,16 +31,16 @@ CreateSession::CreateSession(BaseSession* session, IPhysicalConnection* connecti
 CreateSession::CreateSession(BaseSession* session, BaseConnection* connection, IPhysicalConnection* physicalConnection,
                              INamedAttributes* attributes)
     : ConnectionAction("CreateSession",
-                       required(connection->getProxy(), "proxy != KELO_NULL_PTR [CreateSession::CreateSession]", UNIT,
+                       required(connection->getProxy(), "proxy != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT,
                                 __LINE__),
                        required(physicalConnection, "physicalConnection != KELO_NULL_PTR [CreateSession::CreateSession]",
-                                UNIT, __LINE__),
+                                CREATE_SESSION_UNIT, __LINE__),
                        ""),
       isSuspended_(connection->getIsSuspended()),
       session_(session),
       attributes_(attributes),
       submissionUser_(connection->getSubmissionUser()) {
-    requirePart(attributes != nullptr, "namedAttributes != KELO_NULL_PTR [CreateSession::CreateSession]", UNIT,
+    requirePart(attributes != nullptr, "namedAttributes != KELO_NULL_PTR [CreateSession::CreateSession]", CREATE_SESSION_UNIT,
                 __LINE__);
     setTimeoutInSeconds(apiCallTimeout());
 }
@@ -61,13 +61,13 @@ void CreateSession::execute() {
     InterfaceSmartPtr<BaseSession> session;
     InterfaceSmartPtr<INamedAttributes> attributes;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
         session = session_;
         attributes = attributes_;
     }
     if (!session) {
         // Let go of already: nothing is left to ask for.
-        fatalErrorImpl(KELO_E_ASSERTION, "CreateSession::execute.session", UNIT, __LINE__);
+        fatalErrorImpl(KELO_E_ASSERTION, "CreateSession::execute.session", CREATE_SESSION_UNIT, __LINE__);
         return;
     }
     SessionRequest request;
@@ -102,7 +102,7 @@ void CreateSession::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID,
                                    const ACE_CString& sessionReceiverName, AttributeList& attributes) {
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == m_context [CreateSession::sessionCreated]", UNIT, __LINE__);
+                        "contextID == m_context [CreateSession::sessionCreated]", CREATE_SESSION_UNIT, __LINE__);
         setRemoteInstaceId(std::string(sessionReceiverName.c_str(), sessionReceiverName.length()));
         setIsValid(true);
         setSessionID(sessionId);
@@ -116,9 +116,9 @@ void CreateSession::sessionCreated(corvCDRMarshal::Owned<ACE_CString> contextID,
 }
 
 void CreateSession::digestAttributes(const AttributeList& attributes) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     reportAssertion(attributes.names.size() == attributes.values.size(),
-                    "names.size() == values.size() [CreateSession::digestAttributes]", UNIT, __LINE__);
+                    "names.size() == values.size() [CreateSession::digestAttributes]", CREATE_SESSION_UNIT, __LINE__);
     for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
         if (attributes.names[i] == attributeNames::recoverable) isRecoverable_ = attributes.values[i] == "true";
 }
@@ -127,14 +127,14 @@ void CreateSession::createSessionFailed(corvCDRMarshal::Owned<ACE_CString> conte
                                         corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == m_context [CreateSession::createSessionFailed]", UNIT, __LINE__);
+                        "contextID == m_context [CreateSession::createSessionFailed]", CREATE_SESSION_UNIT, __LINE__);
         if (errorInfo && (static_cast<uint32_t>(errorInfo->getCode()) & 0xFFFFFFu) == NO_SESSION_RESOURCES) {
             // The caller keeps waiting; the manager's resume sends the request again.
             LOG4CXX_DEBUG(actionLogger(), "CreateSession::createSessionFailed() : suspended for lack of resources");
             setState(ACTION_SUSPENDED);
             return;
         }
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), CREATE_SESSION_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -163,47 +163,47 @@ void CreateSession::answerNotExpected(const char* callback) {
 }
 
 std::string CreateSession::getRemoteInstaceId() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     return remoteInstanceId_;
 }
 
 void CreateSession::setRemoteInstaceId(const std::string& id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     remoteInstanceId_ = id;
 }
 
 bool CreateSession::getIsValid() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     return isValid_;
 }
 
 void CreateSession::setIsValid(bool valid) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     isValid_ = valid;
 }
 
 uint32_t CreateSession::getSessionID() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     return sessionId_;
 }
 
 void CreateSession::setSessionID(uint32_t id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     sessionId_ = id;
 }
 
 bool CreateSession::getIsSessionRecoverable() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     return isRecoverable_;
 }
 
 bool CreateSession::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     return isSuspended_;
 }
 
 void CreateSession::setIsSuspended(bool suspended) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
     isSuspended_ = suspended;
 }
 
@@ -211,7 +211,7 @@ void CreateSession::releaseSessionReference() {
     // The session goes outside the action's lock.
     InterfaceSmartPtr<BaseSession> released;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), CREATE_SESSION_UNIT, __LINE__);
         released = std::move(session_);
     }
 }

@@ -7,7 +7,7 @@
 namespace kelo {
 
 namespace {
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& disconnectedWaitLimitLogger() {
     static log4cxx::LoggerPtr limitLogger = log4cxx::Logger::getLogger("api.base.DisconnectedWaitLimit");
     return limitLogger;
 }
@@ -33,7 +33,7 @@ void DisconnectedWaitLimit::watch(std::function<void()> expiry) {
         changed_.notify_one();
     } catch (...) {
         // A wait that cannot be watched keeps the bounds it had.
-        LOG4CXX_WARN(logger(), "a wait on a lost connection could not be bounded");
+        LOG4CXX_WARN(disconnectedWaitLimitLogger(), "a wait on a lost connection could not be bounded");
     }
 }
 
@@ -71,7 +71,7 @@ void DisconnectedWaitLimit::run() {
         try {
             expiry();
         } catch (...) {
-            LOG4CXX_DEBUG(logger(), "the expiry of a wait on a lost connection failed");
+            LOG4CXX_DEBUG(disconnectedWaitLimitLogger(), "the expiry of a wait on a lost connection failed");
         }
         // The expiry's references go before the lock is taken again.
         expiry = nullptr;

@@ -5,13 +5,13 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "EndOfTasks";
+const char END_OF_TASKS_UNIT[] = "EndOfTasks";
 }
 
 EndOfTasks::EndOfTasks(tranzo::Proxy* proxy, IPhysicalConnection* connection)
     : SessionAction("EndOfTasks",
-                    required(proxy, "proxy != KELO_NULL_PTR [EndOfTasks::EndOfTasks]", UNIT, __LINE__),
-                    required(connection, "physicalConnection != KELO_NULL_PTR [EndOfTasks::EndOfTasks]", UNIT,
+                    required(proxy, "proxy != KELO_NULL_PTR [EndOfTasks::EndOfTasks]", END_OF_TASKS_UNIT, __LINE__),
+                    required(connection, "physicalConnection != KELO_NULL_PTR [EndOfTasks::EndOfTasks]", END_OF_TASKS_UNIT,
                              __LINE__),
                     "") {}
 
@@ -36,7 +36,7 @@ void EndOfTasks::answerNotExpected(const char* callback) {
     if (std::strcmp(callback, "initFinished") == 0)
         failUnexpected(callback, true);
     else
-        fatalError(KELO_E_CREATE_QUERY, NOT_EXPECTED_TEXT, UNIT, __LINE__);
+        fatalError(KELO_E_CREATE_QUERY, NOT_EXPECTED_TEXT, END_OF_TASKS_UNIT, __LINE__);
 }
 
 }  // namespace kelo

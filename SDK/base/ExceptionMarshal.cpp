@@ -18,10 +18,10 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloInternalUtils";
+const char EXCEPTION_MARSHAL_UNIT[] = "KeloInternalUtils";
 const char TYPE_TAG[] = "KeloBaseErrorInfo::IException";
 
-void check(int32_t result, const char* what, long line) { reportAssertion(result >= 0, what, UNIT, line); }
+void exceptionMarshalCheck(int32_t result, const char* what, long line) { reportAssertion(result >= 0, what, EXCEPTION_MARSHAL_UNIT, line); }
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
@@ -43,16 +43,16 @@ ErrorFields readFields(IException* exception) {
     const char* source = nullptr;
     const char* msg = nullptr;
     const char* type = nullptr;
-    check(exception->getCode(&code), "ikeloMarshalException.getCode", __LINE__);
-    check(exception->getDescription(&description), "ikeloMarshalException.getDescription", __LINE__);
-    check(exception->getSource(&source), "ikeloMarshalException.getSource", __LINE__);
-    check(exception->getAttribute(ATTR_IS_APP_ERROR_ATTACHED, &fields.attached),
+    exceptionMarshalCheck(exception->getCode(&code), "ikeloMarshalException.getCode", __LINE__);
+    exceptionMarshalCheck(exception->getDescription(&description), "ikeloMarshalException.getDescription", __LINE__);
+    exceptionMarshalCheck(exception->getSource(&source), "ikeloMarshalException.getSource", __LINE__);
+    exceptionMarshalCheck(exception->getAttribute(ATTR_IS_APP_ERROR_ATTACHED, &fields.attached),
           "ikeloMarshalException.getAttribute.isAppErrorAttached", __LINE__);
-    check(exception->getAttribute(ATTR_APP_ERROR_CODE, &fields.appErrorCode),
+    exceptionMarshalCheck(exception->getAttribute(ATTR_APP_ERROR_CODE, &fields.appErrorCode),
           "ikeloMarshalException.getAttribute.appErrorCode", __LINE__);
-    check(exception->getAttribute(ATTR_APP_ERROR_MSG, &msg), "ikeloMarshalException.getAttribute.appErrorMsg",
+    exceptionMarshalCheck(exception->getAttribute(ATTR_APP_ERROR_MSG, &msg), "ikeloMarshalException.getAttribute.appErrorMsg",
           __LINE__);
-    check(exception->getAttribute(ATTR_APP_ERROR_TYPE, &type), "ikeloMarshalException.getAttribute.appErrorType",
+    exceptionMarshalCheck(exception->getAttribute(ATTR_APP_ERROR_TYPE, &type), "ikeloMarshalException.getAttribute.appErrorType",
           __LINE__);
     fields.code = static_cast<uint32_t>(code);
     fields.description = orEmpty(description);
@@ -75,12 +75,12 @@ ACE_Message_Block* encode(const ErrorFields& fields) {
     out.write_long(fields.appErrorCode);
     out.write_string(fields.appErrorMsg.c_str());
     out.write_string(fields.appErrorType.c_str());
-    if (!out.good_bit()) raise(KELO_E_ALLOCATION, "ikeloMarshalException.encode", UNIT, __LINE__);
+    if (!out.good_bit()) raise(KELO_E_ALLOCATION, "ikeloMarshalException.encode", EXCEPTION_MARSHAL_UNIT, __LINE__);
     const size_t total = out.total_length();
     ACE_Message_Block* block = new (std::nothrow) SyncVorMessageBlock(total + 8);
     if (!block || !block->base() || block->space() < total) {
         if (block) block->release();
-        raise(KELO_E_ALLOCATION, "ikeloMarshalException.alloc.block", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "ikeloMarshalException.alloc.block", EXCEPTION_MARSHAL_UNIT, __LINE__);
     }
     for (const ACE_Message_Block* part = out.begin(); part; part = part->cont())
         block->copy(part->rd_ptr(), part->length());
@@ -114,11 +114,11 @@ bool decode(ACE_InputCDR& in, ErrorFields& fields, std::string& tag) {
 }  // namespace
 
 int32_t ikeloMarshalException(IException* exception, ACE_Message_Block** out) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        reportAssertion(exception != nullptr, "ikeloMarshalException[KELO_NULL_PTR != exception]", UNIT, __LINE__);
-        reportAssertion(out != nullptr, "ikeloMarshalException[KELO_NULL_PTR != mb]", UNIT, __LINE__);
-        if (!exception) raise(KELO_E_NULL_ARGUMENT, "ikeloMarshalException.exception", UNIT, __LINE__);
-        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloMarshalException.mb", UNIT, __LINE__);
+    return runBoundary(EXCEPTION_MARSHAL_UNIT, __LINE__, [&]() -> int32_t {
+        reportAssertion(exception != nullptr, "ikeloMarshalException[KELO_NULL_PTR != exception]", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        reportAssertion(out != nullptr, "ikeloMarshalException[KELO_NULL_PTR != mb]", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "ikeloMarshalException.exception", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloMarshalException.mb", EXCEPTION_MARSHAL_UNIT, __LINE__);
         *out = nullptr;
         *out = encode(readFields(exception));
         return 0;
@@ -126,35 +126,35 @@ int32_t ikeloMarshalException(IException* exception, ACE_Message_Block** out) {
 }
 
 int32_t ikeloUnmarshalException(const ACE_Message_Block* block, IException** out) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        reportAssertion(block != nullptr, "ikeloUnmarshalException[KELO_NULL_PTR != mb]", UNIT, __LINE__);
-        reportAssertion(out != nullptr, "ikeloUnmarshalException[KELO_NULL_PTR != exception]", UNIT, __LINE__);
-        if (!block) raise(KELO_E_NULL_ARGUMENT, "ikeloUnmarshalException.mb", UNIT, __LINE__);
-        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloUnmarshalException.exception", UNIT, __LINE__);
+    return runBoundary(EXCEPTION_MARSHAL_UNIT, __LINE__, [&]() -> int32_t {
+        reportAssertion(block != nullptr, "ikeloUnmarshalException[KELO_NULL_PTR != mb]", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        reportAssertion(out != nullptr, "ikeloUnmarshalException[KELO_NULL_PTR != exception]", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        if (!block) raise(KELO_E_NULL_ARGUMENT, "ikeloUnmarshalException.mb", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        if (!out) raise(KELO_E_NULL_ARGUMENT, "ikeloUnmarshalException.exception", EXCEPTION_MARSHAL_UNIT, __LINE__);
         *out = nullptr;
         BlockInput input(*block);
-        if (!input.stream()) raise(KELO_E_ALLOCATION, "ikeloUnmarshalException.alloc.stream", UNIT, __LINE__);
+        if (!input.stream()) raise(KELO_E_ALLOCATION, "ikeloUnmarshalException.alloc.stream", EXCEPTION_MARSHAL_UNIT, __LINE__);
         ErrorFields fields;
         std::string tag;
         if (!decode(*input.stream(), fields, tag))
-            raise(KELO_E_UNEXPECTED, "ikeloUnmarshalException.block is short or malformed", UNIT, __LINE__);
-        reportAssertion(tag == TYPE_TAG, "ikeloUnmarshalException[type tag == KeloBaseErrorInfo::IException]", UNIT,
+            raise(KELO_E_UNEXPECTED, "ikeloUnmarshalException.block is short or malformed", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        reportAssertion(tag == TYPE_TAG, "ikeloUnmarshalException[type tag == KeloBaseErrorInfo::IException]", EXCEPTION_MARSHAL_UNIT,
                         __LINE__);
 
         InterfaceSmartPtr<IException> made;
         int32_t result = BaseErrorInfo::createInstance(IID_IException, reinterpret_cast<void**>(&made));
         if (result < 0 || !made)
-            raise(result < 0 ? result : KELO_E_ALLOCATION, "ikeloUnmarshalException.create", UNIT, __LINE__);
-        check(made->setCode(static_cast<int32_t>(fields.code)), "ikeloUnmarshalException.setCode", __LINE__);
-        check(made->setDescription(fields.description.c_str()), "ikeloUnmarshalException.setDescription", __LINE__);
-        check(made->setSource(fields.source.c_str()), "ikeloUnmarshalException.setSource", __LINE__);
-        check(made->setAttribute(ATTR_IS_APP_ERROR_ATTACHED, &fields.attached),
+            raise(result < 0 ? result : KELO_E_ALLOCATION, "ikeloUnmarshalException.create", EXCEPTION_MARSHAL_UNIT, __LINE__);
+        exceptionMarshalCheck(made->setCode(static_cast<int32_t>(fields.code)), "ikeloUnmarshalException.setCode", __LINE__);
+        exceptionMarshalCheck(made->setDescription(fields.description.c_str()), "ikeloUnmarshalException.setDescription", __LINE__);
+        exceptionMarshalCheck(made->setSource(fields.source.c_str()), "ikeloUnmarshalException.setSource", __LINE__);
+        exceptionMarshalCheck(made->setAttribute(ATTR_IS_APP_ERROR_ATTACHED, &fields.attached),
               "ikeloUnmarshalException.setAttribute.isAppErrorAttached", __LINE__);
-        check(made->setAttribute(ATTR_APP_ERROR_CODE, &fields.appErrorCode),
+        exceptionMarshalCheck(made->setAttribute(ATTR_APP_ERROR_CODE, &fields.appErrorCode),
               "ikeloUnmarshalException.setAttribute.appErrorCode", __LINE__);
-        check(made->setAttribute(ATTR_APP_ERROR_MSG, fields.appErrorMsg.c_str()),
+        exceptionMarshalCheck(made->setAttribute(ATTR_APP_ERROR_MSG, fields.appErrorMsg.c_str()),
               "ikeloUnmarshalException.setAttribute.appErrorMsg", __LINE__);
-        check(made->setAttribute(ATTR_APP_ERROR_TYPE, fields.appErrorType.c_str()),
+        exceptionMarshalCheck(made->setAttribute(ATTR_APP_ERROR_TYPE, fields.appErrorType.c_str()),
               "ikeloUnmarshalException.setAttribute.appErrorType", __LINE__);
         *out = made.detach();
         return 0;

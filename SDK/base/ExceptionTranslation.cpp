@@ -15,9 +15,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloInternalUtils";
+const char EXCEPTION_TRANSLATION_UNIT[] = "KeloInternalUtils";
 
-void check(int32_t result, const char* what, long line) { reportAssertion(result >= 0, what, UNIT, line); }
+void exceptionTranslationCheck(int32_t result, const char* what, long line) { reportAssertion(result >= 0, what, EXCEPTION_TRANSLATION_UNIT, line); }
 
 // The translations keep nothing as the thread's last exception: what a
 // callee left there on failure is dropped.
@@ -27,7 +27,7 @@ void dropLastException() {
 }
 
 int32_t reported(int32_t result) {
-    reportAssertion(result >= 0, "ikeloTranslateException.failed", UNIT, __LINE__);
+    reportAssertion(result >= 0, "ikeloTranslateException.failed", EXCEPTION_TRANSLATION_UNIT, __LINE__);
     return result;
 }
 }  // namespace
@@ -46,15 +46,15 @@ int32_t ikeloTranslateException(const IVorErrorInfo* error, IException** out) {
             return result;
         }
         if (!made) return KELO_E_UNEXPECTED;
-        check(made->setCode(error->getCode()), "ikeloTranslateException.setCode", __LINE__);
+        exceptionTranslationCheck(made->setCode(error->getCode()), "ikeloTranslateException.setCode", __LINE__);
         ACE_CString text;
         if (KeloI18n::instance()->i18n(messageIdOf(error->getCode()), error->getArguments(), text) == 0)
-            check(made->setDescription(text.c_str()), "ikeloTranslateException.setDescription", __LINE__);
+            exceptionTranslationCheck(made->setDescription(text.c_str()), "ikeloTranslateException.setDescription", __LINE__);
         else
             delete vor::takeLastError();
-        check(made->setSource(error->getLocation().c_str()), "ikeloTranslateException.setSource", __LINE__);
+        exceptionTranslationCheck(made->setSource(error->getLocation().c_str()), "ikeloTranslateException.setSource", __LINE__);
         const bool applyDebugAction = error->getFlag();
-        check(made->setAttribute(ATTR_APPLY_DEBUG_ACTION, &applyDebugAction),
+        exceptionTranslationCheck(made->setAttribute(ATTR_APPLY_DEBUG_ACTION, &applyDebugAction),
               "ikeloTranslateException.setAttribute.ApplyDebugAction", __LINE__);
         *out = made.detach();
         return 0;
@@ -70,9 +70,9 @@ int32_t ikeloTranslateException(IException* exception, IVorErrorInfo** out) {
         int32_t code = KELO_E_UNEXPECTED;
         const char* description = nullptr;
         const char* source = nullptr;
-        check(exception->getCode(&code), "ikeloTranslateException.getCode", __LINE__);
-        check(exception->getDescription(&description), "ikeloTranslateException.getDescription", __LINE__);
-        check(exception->getSource(&source), "ikeloTranslateException.getSource", __LINE__);
+        exceptionTranslationCheck(exception->getCode(&code), "ikeloTranslateException.getCode", __LINE__);
+        exceptionTranslationCheck(exception->getDescription(&description), "ikeloTranslateException.getDescription", __LINE__);
+        exceptionTranslationCheck(exception->getSource(&source), "ikeloTranslateException.getSource", __LINE__);
         const ACE_CString descriptionText(description ? description : "");
         record->set(code, source ? source : "", "IException", "", vor::ArgList{descriptionText});
 
@@ -87,7 +87,7 @@ int32_t ikeloTranslateException(IException* exception, IVorErrorInfo** out) {
             record->setMessage(appErrorMsg ? appErrorMsg : "");
             ACE_Message_Block* block = nullptr;
             if (ikeloMarshalException(exception, &block) < 0) dropLastException();
-            reportAssertion(block != nullptr, "::ikeloTranslateException[KELO_NULL_PTR != mbAppError]", UNIT,
+            reportAssertion(block != nullptr, "::ikeloTranslateException[KELO_NULL_PTR != mbAppError]", EXCEPTION_TRANSLATION_UNIT,
                             __LINE__);
             if (block) {
                 record->setData(block);  // keeps its own copy

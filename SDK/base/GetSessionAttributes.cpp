@@ -7,12 +7,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "GetSessionAttributes";
+const char GET_SESSION_ATTRIBUTES_UNIT[] = "GetSessionAttributes";
 }
 
 GetSessionAttributes::GetSessionAttributes(BaseSession* session)
     : SessionAction("GetSessionAttributes", session, CONTEXT) {
-    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [GetSessionAttributes]", UNIT, __LINE__);
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [GetSessionAttributes]", GET_SESSION_ATTRIBUTES_UNIT, __LINE__);
 }
 
 void GetSessionAttributes::execute() {
@@ -33,15 +33,15 @@ void GetSessionAttributes::returnAttributes(AttributeList& attributes) {
 
 void GetSessionAttributes::digestAttributes(const AttributeList& attributes) {
     ApiTraceScope trace("GetSessionAttributes::digestAttributes", actionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSION_ATTRIBUTES_UNIT, __LINE__);
     reportAssertion(attributes.names.size() == attributes.values.size(),
-                    "names.length == values.length [GetSessionAttributes::digestAttributes]", UNIT, __LINE__);
+                    "names.length == values.length [GetSessionAttributes::digestAttributes]", GET_SESSION_ATTRIBUTES_UNIT, __LINE__);
     for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
         if (attributes.names[i] == "recoverable") recoverable_ = attributes.values[i] == "true";
 }
 
 bool GetSessionAttributes::getIsSessionRecoverable() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSION_ATTRIBUTES_UNIT, __LINE__);
     return recoverable_;
 }
 

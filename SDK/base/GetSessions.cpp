@@ -10,7 +10,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "GetSessions";
+const char GET_SESSIONS_UNIT[] = "GetSessions";
 }
 
 GetSessions::GetSessions(BaseConnection* connection, IPhysicalConnection* physicalConnection)
@@ -34,7 +34,7 @@ void GetSessions::getSessionsResult(corvCDRMarshal::Owned<SessionArray> sessionA
     ApiTraceScope trace("GetSessions::getSessionsResult", actionLogger(), this);
     try {
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), GET_SESSIONS_UNIT, __LINE__);
             sessions_ = std::move(sessionArray);
             // The connection refuses an absent list; an empty one stands for "none".
             if (!sessions_) sessions_.reset(new SessionArray());
@@ -53,7 +53,7 @@ void GetSessions::getSessionsFailed(corvCDRMarshal::Owned<IVorErrorInfo> errorIn
             setState(ACTION_SUSPENDED);
             return;
         }
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), GET_SESSIONS_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -76,12 +76,12 @@ void GetSessions::resume() {
 }
 
 const SessionArray* GetSessions::getSessions() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSIONS_UNIT, __LINE__);
     return sessions_.get();
 }
 
 void GetSessions::getSessions(std::vector<uint32_t>& ids, std::vector<std::string>& names) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSIONS_UNIT, __LINE__);
     ids.clear();
     names.clear();
     if (!sessions_) return;
@@ -90,12 +90,12 @@ void GetSessions::getSessions(std::vector<uint32_t>& ids, std::vector<std::strin
 }
 
 bool GetSessions::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSIONS_UNIT, __LINE__);
     return suspended_;
 }
 
 void GetSessions::setIsSuspended(bool suspended) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), GET_SESSIONS_UNIT, __LINE__);
     suspended_ = suspended;
 }
 

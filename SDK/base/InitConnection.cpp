@@ -7,20 +7,20 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "InitConnection";
+const char INIT_CONNECTION_UNIT[] = "InitConnection";
 }
 
 InitConnection::InitConnection(BaseConnection* connection)
-    : InitConnection(required(connection, "connection != KELO_NULL_PTR [InitConnection::InitConnection]", UNIT,
+    : InitConnection(required(connection, "connection != KELO_NULL_PTR [InitConnection::InitConnection]", INIT_CONNECTION_UNIT,
                               __LINE__),
                      0) {}
 
 InitConnection::InitConnection(BaseConnection* connection, int)
     : ConnectionAction("InitConnection",
                        required(connection->getProxy(), "proxy != KELO_NULL_PTR [InitConnection::InitConnection]",
-                                UNIT, __LINE__),
+                                INIT_CONNECTION_UNIT, __LINE__),
                        required(connection->getPhysicalConnection(),
-                                "physicalConnection != KELO_NULL_PTR [InitConnection::InitConnection]", UNIT, __LINE__),
+                                "physicalConnection != KELO_NULL_PTR [InitConnection::InitConnection]", INIT_CONNECTION_UNIT, __LINE__),
                        CONTEXT),
       stubName_(connection->getStubName()) {}
 

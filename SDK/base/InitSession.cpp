@@ -5,17 +5,17 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "InitSession";
+const char INIT_SESSION_UNIT[] = "InitSession";
 }
 
 InitSession::InitSession(BaseSession* session)
-    : InitSession(required(session, "session != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__), 0) {}
+    : InitSession(required(session, "session != KELO_NULL_PTR [InitSession::InitSession]", INIT_SESSION_UNIT, __LINE__), 0) {}
 
 InitSession::InitSession(BaseSession* session, int)
     : SessionAction("InitSession",
-                    required(session->getProxy(), "proxy != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__),
+                    required(session->getProxy(), "proxy != KELO_NULL_PTR [InitSession::InitSession]", INIT_SESSION_UNIT, __LINE__),
                     required(session->getPhysicalConnection(),
-                             "physicalConnection != KELO_NULL_PTR [InitSession::InitSession]", UNIT, __LINE__),
+                             "physicalConnection != KELO_NULL_PTR [InitSession::InitSession]", INIT_SESSION_UNIT, __LINE__),
                     CONTEXT),
       stubName_(session->getStubName()) {}
 

@@ -28,7 +28,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloAPI";
+const char KELO_API_UNIT[] = "KeloAPI";
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 
@@ -52,13 +52,13 @@ KeloAPI* settingUp = nullptr;
 template <class T>
 T* makeComponent(InterfaceSmartPtr<IApiComponent>& holder, const char* createText, const char* queryText) {
     T* made = new (std::nothrow) T();
-    if (!made) raise(KELO_E_ALLOCATION, createText, UNIT, __LINE__);
+    if (!made) raise(KELO_E_ALLOCATION, createText, KELO_API_UNIT, __LINE__);
     int32_t queried = made->QueryInterface(IID_IApiComponent, reinterpret_cast<void**>(&holder));
     if (queried < 0) {
         made->Release();
-        raiseLastOr(queried, queryText, UNIT, __LINE__);
+        raiseLastOr(queried, queryText, KELO_API_UNIT, __LINE__);
     }
-    reportAssertion(static_cast<bool>(holder), "API::getComponent[KELO_NULL_PTR != holder]", UNIT, __LINE__);
+    reportAssertion(static_cast<bool>(holder), "API::getComponent[KELO_NULL_PTR != holder]", KELO_API_UNIT, __LINE__);
     // Its failure stays as the thread's last exception; the component is kept.
     holder->initializeComponent(0);
     made->Release();
@@ -93,7 +93,7 @@ void KeloAPI::initializeInstance() {
     configureApiLogging();
     logger_ = log4cxx::Logger::getLogger("api.base");
     catalogue_ = KeloI18n::instance();
-    reportAssertion(catalogue_ != nullptr, "API::initializeInstance[m_I18N = KELOI18N::instance()]", UNIT, __LINE__);
+    reportAssertion(catalogue_ != nullptr, "API::initializeInstance[m_I18N = KELOI18N::instance()]", KELO_API_UNIT, __LINE__);
     // A catalogue that cannot be opened leaves every text to its fallback.
     if (catalogue_) catalogue_->init(0, nullptr);
     ACE_Utils::UUID_GENERATOR::instance()->init();
@@ -164,7 +164,7 @@ void KeloAPI::uninitialize() {
 // API down holds it while it waits for this thread.
 void KeloAPI::uninitializeOnOperationThread() {
     Guard guard(singletonLock());
-    if (initializationCount_ == 1) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+    if (initializationCount_ == 1) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", KELO_API_UNIT, __LINE__);
     if (initializationCount_ > 1) --initializationCount_;
 }
 
@@ -180,7 +180,7 @@ void KeloAPI::shutdownInstance() {
         for (const auto& entry : shutdownClients_) clients.push_back(entry.second);
     }
     for (const InterfaceSmartPtr<IApiShutdownClient>& client : clients) {
-        const int32_t told = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+        const int32_t told = runBoundary(KELO_API_UNIT, __LINE__, [&]() -> int32_t {
             client->signalForShutdown();
             return 0;
         });
@@ -255,7 +255,7 @@ bool KeloAPI::isInitialized() {
 void KeloAPI::requireInitialized() {
     if (initializationCount_ > 0) return;
     raise(KELO_E_API_NOT_INITIALIZED,
-          catalogueText(messageIdOf(KELO_E_API_NOT_INITIALIZED), vor::ArgList(), "API Not Initialized"), UNIT,
+          catalogueText(messageIdOf(KELO_E_API_NOT_INITIALIZED), vor::ArgList(), "API Not Initialized"), KELO_API_UNIT,
           __LINE__);
 }
 
@@ -313,7 +313,7 @@ int32_t KeloAPI::registerShutdownClient(IApiShutdownClient* client) {
     Guard guard(singletonLock());
     KeloAPI* api = instance();
     api->requireInitialized();
-    if (!client) raise(KELO_E_NULL_ARGUMENT, "KeloAPI::registerShutdownClient.client", UNIT, __LINE__);
+    if (!client) raise(KELO_E_NULL_ARGUMENT, "KeloAPI::registerShutdownClient.client", KELO_API_UNIT, __LINE__);
     const int32_t id = ++api->lastClientId_;
     api->shutdownClients_[id] = client;
     return id;
@@ -335,7 +335,7 @@ void KeloAPI::unregisterShutdownClient(int32_t id) {
 
 KeloI18n* KeloAPI::i18n() {
     KeloAPI* api = instance();
-    reportAssertion(api->catalogue_ != nullptr, "<inline>API::I18N[KELO_NULL PTR != m_I18N]", UNIT, __LINE__);
+    reportAssertion(api->catalogue_ != nullptr, "<inline>API::I18N[KELO_NULL PTR != m_I18N]", KELO_API_UNIT, __LINE__);
     return api->catalogue_;
 }
 

@@ -19,25 +19,25 @@
 using namespace kelo;
 
 namespace {
-const char UNIT[] = "KeloEntryPoints";
+const char KELO_ALLOCATION_UNIT[] = "KeloEntryPoints";
 
 // Hands the object's IObjectUnknown to *out; a refused query raises the
 // thread's last exception or the query's code with the text.
 void handOutUnknown(IObjectUnknown* object, KeloObjectUnknown** out, const char* queryText) {
     const int32_t queried = object->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(out));
-    if (queried < 0) raiseLastOr(queried, queryText, UNIT, __LINE__);
+    if (queried < 0) raiseLastOr(queried, queryText, KELO_ALLOCATION_UNIT, __LINE__);
 }
 
 // A new object of class T through its creation function, as IObjectUnknown.
 template <class T, class Interface>
 int32_t allocate(KeloObjectUnknown** out, const char* iid, const char* nullText, const char* createText,
                  const char* queryText) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, UNIT, __LINE__);
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, KELO_ALLOCATION_UNIT, __LINE__);
         *out = nullptr;
         InterfaceSmartPtr<Interface> made;
         const int32_t created = CreateInstance<T>(iid, reinterpret_cast<void**>(&made));
-        if (created < 0) raiseLastOr(created, createText, UNIT, __LINE__);
+        if (created < 0) raiseLastOr(created, createText, KELO_ALLOCATION_UNIT, __LINE__);
         handOutUnknown(made.get(), out, queryText);
         return 0;
     });
@@ -66,8 +66,8 @@ int32_t keloAllocateNamedAttributes(KeloObjectUnknown** attributes) {
 }
 
 int32_t keloGetServiceDriver(KeloObjectUnknown** serviceDriver) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!serviceDriver) raise(KELO_E_NULL_ARGUMENT, "serviceDriver", UNIT, __LINE__);
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!serviceDriver) raise(KELO_E_NULL_ARGUMENT, "serviceDriver", KELO_ALLOCATION_UNIT, __LINE__);
         *serviceDriver = nullptr;
         handOutUnknown(ServiceDriver::instance(), serviceDriver,
                        "keloGetServiceDriver.serviceDriver.QI.IObjectUnknown");
@@ -76,8 +76,8 @@ int32_t keloGetServiceDriver(KeloObjectUnknown** serviceDriver) {
 }
 
 int32_t keloAllocateSecurityBuffer(uint32_t size, void** buffer) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!buffer) raise(KELO_E_NULL_ARGUMENT, "buff", UNIT, __LINE__);
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!buffer) raise(KELO_E_NULL_ARGUMENT, "buff", KELO_ALLOCATION_UNIT, __LINE__);
         *buffer = sec_malloc(size);
         if (!*buffer) {
             static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.KeloEntryPoints");
@@ -85,15 +85,15 @@ int32_t keloAllocateSecurityBuffer(uint32_t size, void** buffer) {
                         catalogueText(messageIdOf(KELO_E_BUFFER_ALLOCATION),
                                       vor::ArgList{ACE_CString(std::to_string(size).c_str())},
                                       "Buffer Allocation Failed"),
-                        UNIT, __LINE__);
+                        KELO_ALLOCATION_UNIT, __LINE__);
         }
         return 0;
     });
 }
 
 int32_t keloFreeSecurityBuffer(void* buffer) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!buffer) raise(KELO_E_NULL_ARGUMENT, "buff", UNIT, __LINE__);
+    return runBoundary(KELO_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!buffer) raise(KELO_E_NULL_ARGUMENT, "buff", KELO_ALLOCATION_UNIT, __LINE__);
         sec_free(buffer);
         return 0;
     });

@@ -19,7 +19,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloConfigManager";
+const char KELO_CONFIG_MANAGER_UNIT[] = "KeloConfigManager";
 
 const char API_CALL_TIMEOUT[] = "API_CALL_TIMEOUT";
 const char API_ACTION_TIMEOUT[] = "API_ACTION_TIMEOUT";
@@ -56,7 +56,7 @@ const char* const DEFAULTS[][2] = {
     {"API_LIMIT_SESSION_NAME", "256"},
 };
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& keloConfigManagerLogger() {
     static log4cxx::LoggerPtr configLogger = log4cxx::Logger::getLogger("api.base.ConfigManager");
     return configLogger;
 }
@@ -84,19 +84,19 @@ bool isNumberText(const std::string& value) {
 }
 }  // namespace
 
-KeloConfigManager::KeloConfigManager() { ApiTraceScope trace("ConfigManager::ConfigManager", logger(), this); }
+KeloConfigManager::KeloConfigManager() { ApiTraceScope trace("ConfigManager::ConfigManager", keloConfigManagerLogger(), this); }
 
-KeloConfigManager::~KeloConfigManager() { ApiTraceScope trace("ConfigManager::~ConfigManager", logger(), this); }
+KeloConfigManager::~KeloConfigManager() { ApiTraceScope trace("ConfigManager::~ConfigManager", keloConfigManagerLogger(), this); }
 
 int32_t KeloConfigManager::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, KELO_CONFIG_MANAGER_UNIT);
 }
 
 int32_t KeloConfigManager::initializeComponent(int32_t) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ConfigManager::initializeComponent", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConfigManager.Already Init", UNIT, __LINE__);
+    return runBoundary(KELO_CONFIG_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ConfigManager::initializeComponent", keloConfigManagerLogger(), this);
+        ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConfigManager.Already Init", KELO_CONFIG_MANAGER_UNIT, __LINE__);
         initParams();
         applyOverrides();
         validateAllValues();
@@ -110,14 +110,14 @@ int32_t KeloConfigManager::initializeComponent(int32_t) {
 }
 
 int32_t KeloConfigManager::shutdownComponent() {
-    ApiTraceScope trace("ConfigManager::shutdownComponent", logger(), this);
+    ApiTraceScope trace("ConfigManager::shutdownComponent", keloConfigManagerLogger(), this);
     return 0;
 }
 
 int32_t KeloConfigManager::uninitializeComponent() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ConfigManager::uninitializeComponent", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+    return runBoundary(KELO_CONFIG_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ConfigManager::uninitializeComponent", keloConfigManagerLogger(), this);
+        ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
         params_.clear();
         DisconnectedWaitLimit::instance().setSeconds(0);
         setInitialized(false);
@@ -126,15 +126,15 @@ int32_t KeloConfigManager::uninitializeComponent() {
 }
 
 void KeloConfigManager::initParams() {
-    ApiTraceScope trace("ConfigManager::initParams", logger(), this);
+    ApiTraceScope trace("ConfigManager::initParams", keloConfigManagerLogger(), this);
     for (const auto& row : DEFAULTS) params_.insert({row[0], row[1]});
     trueTexts_ = {"true", "t", "yes", "y", "1"};
     falseTexts_ = {"false", "f", "no", "n", "0"};
 }
 
 void KeloConfigManager::applyOverrides() {
-    ApiTraceScope trace("ConfigManager::applyOverrides", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConfigManager::applyOverrides", keloConfigManagerLogger(), this);
+    ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
     const bool newStyle = isSet(RECONNECTION_RETRY_LIMIT) || isSet(RECONNECTION_RETRY_INTERVAL) ||
                           isSet(RELOCATED_RECONNECTION_RETRY_LIMIT) || isSet(RELOCATED_RECONNECTION_RETRY_INTERVAL);
     const bool limitSet = isSet(LEGACY_RETRY_LIMIT);
@@ -148,7 +148,7 @@ void KeloConfigManager::applyOverrides() {
         const char* value = overrideValue(row.first.c_str());
         if (!value) continue;
         row.second = value;
-        LOG4CXX_DEBUG(logger(), trace.prefix() << overrideLine(row.first));
+        LOG4CXX_DEBUG(keloConfigManagerLogger(), trace.prefix() << overrideLine(row.first));
     }
 }
 
@@ -162,11 +162,11 @@ void KeloConfigManager::applyLegacyVariable(const ApiTraceScope& trace, const ch
     if (!value) return;
     if (newStyle) {
         const std::string fallback = std::string(variable) + " parameter ignored.";
-        LOG4CXX_WARN(logger(), trace.prefix() << catalogueText(MSG_LEGACY_PARAM_IGNORED,
+        LOG4CXX_WARN(keloConfigManagerLogger(), trace.prefix() << catalogueText(MSG_LEGACY_PARAM_IGNORED,
                                                                vor::ArgList{value, variable}, fallback.c_str()));
         return;
     }
-    LOG4CXX_DEBUG(logger(), trace.prefix() << overrideLine(variable));
+    LOG4CXX_DEBUG(keloConfigManagerLogger(), trace.prefix() << overrideLine(variable));
     for (int i = 0; i < 2; ++i) params_[ownPair[i]] = value;
     for (int i = 0; i < 2; ++i) verifyParamAsULong(ownPair[i], ownDefault);
     if (!otherSet)
@@ -174,7 +174,7 @@ void KeloConfigManager::applyLegacyVariable(const ApiTraceScope& trace, const ch
 }
 
 void KeloConfigManager::validateAllValues() {
-    ApiTraceScope trace("ConfigManager::validateAllValues", logger(), this);
+    ApiTraceScope trace("ConfigManager::validateAllValues", keloConfigManagerLogger(), this);
     verifyParamAsLong(API_CALL_TIMEOUT, "-1");
     verifyParamAsLong(API_ACTION_TIMEOUT, ACTION_TIMEOUT_DEFAULT);
     verifyParamAsULong(RECONNECTION_RETRY_LIMIT, "15");
@@ -185,19 +185,19 @@ void KeloConfigManager::validateAllValues() {
 }
 
 void KeloConfigManager::logAllValues() {
-    ApiTraceScope trace("ConfigManager::logAllValues", logger(), this);
+    ApiTraceScope trace("ConfigManager::logAllValues", keloConfigManagerLogger(), this);
     for (const auto& row : params_)
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(keloConfigManagerLogger(),
                       trace.prefix() << "using ConfigValue(\"" << row.first << "\",\"" << row.second << "\")");
 }
 
 void KeloConfigManager::verifyParamAsLong(const std::string& name, const std::string& defaultValue) {
-    ApiTraceScope trace("ConfigManager::verifyParamAsLong", logger(), this);
+    ApiTraceScope trace("ConfigManager::verifyParamAsLong", keloConfigManagerLogger(), this);
     verifyParam(trace, name, defaultValue, true);
 }
 
 void KeloConfigManager::verifyParamAsULong(const std::string& name, const std::string& defaultValue) {
-    ApiTraceScope trace("ConfigManager::verifyParamAsULong", logger(), this);
+    ApiTraceScope trace("ConfigManager::verifyParamAsULong", keloConfigManagerLogger(), this);
     verifyParam(trace, name, defaultValue, false);
 }
 
@@ -208,7 +208,7 @@ void KeloConfigManager::verifyParam(const ApiTraceScope& trace, const std::strin
     const std::string& value = row->second;
     // The conversion is clamped to 32 bits, so "4294967296" is not read as 0.
     if (isNumberText(value) && (allowNegative || toLong(value.c_str()) >= 0)) return;
-    LOG4CXX_WARN(logger(), trace.prefix() << catalogueText(MSG_INVALID_CONFIG_PARAM,
+    LOG4CXX_WARN(keloConfigManagerLogger(), trace.prefix() << catalogueText(MSG_INVALID_CONFIG_PARAM,
                                                            vor::ArgList{value.c_str(), name.c_str(),
                                                                         defaultValue.c_str()},
                                                            "invalid config param"));
@@ -217,45 +217,45 @@ void KeloConfigManager::verifyParam(const ApiTraceScope& trace, const std::strin
 
 std::string& KeloConfigManager::knownParam(const std::string& name, long line) {
     auto row = params_.find(name);
-    reportAssertion(row != params_.end(), ("ConfigManager: unknown parameter " + name).c_str(), UNIT, line);
+    reportAssertion(row != params_.end(), ("ConfigManager: unknown parameter " + name).c_str(), KELO_CONFIG_MANAGER_UNIT, line);
     if (row == params_.end())
-        raise(KELO_E_UNKNOWN_PARAM, "ConfigManager::getParamAsString.unknown param.{0}", UNIT, line);
+        raise(KELO_E_UNKNOWN_PARAM, "ConfigManager::getParamAsString.unknown param.{0}", KELO_CONFIG_MANAGER_UNIT, line);
     return row->second;
 }
 
 std::string KeloConfigManager::getParamAsString(const std::string& name) {
-    ApiTraceScope trace("ConfigManager::getParamAsString", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConfigManager::getParamAsString", keloConfigManagerLogger(), this);
+    ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
     return knownParam(name, __LINE__);
 }
 
 uint32_t KeloConfigManager::getParamAsULong(const std::string& name) {
-    ApiTraceScope trace("ConfigManager::getParamAsULong", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConfigManager::getParamAsULong", keloConfigManagerLogger(), this);
+    ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
     return static_cast<uint32_t>(toLong(knownParam(name, __LINE__).c_str()));
 }
 
 bool KeloConfigManager::getParamAsBool(const std::string& name) {
-    ApiTraceScope trace("ConfigManager::getParamAsBool", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConfigManager::getParamAsBool", keloConfigManagerLogger(), this);
+    ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
     const std::string& value = knownParam(name, __LINE__);
     if (trueTexts_.count(value)) return true;
     if (falseTexts_.count(value)) return false;
-    raise(KELO_E_NOT_BOOLEAN, "ConfigManager::getParamAsBool.unsupported conversion (to boolean)", UNIT, __LINE__);
+    raise(KELO_E_NOT_BOOLEAN, "ConfigManager::getParamAsBool.unsupported conversion (to boolean)", KELO_CONFIG_MANAGER_UNIT, __LINE__);
 }
 
 uint32_t KeloConfigManager::getTimeout() {
-    ApiTraceScope trace("ConfigManager::getTimeout", logger(), this);
+    ApiTraceScope trace("ConfigManager::getTimeout", keloConfigManagerLogger(), this);
     return getParamAsULong(API_CALL_TIMEOUT);
 }
 
 uint32_t KeloConfigManager::getActionTimeout() {
-    ApiTraceScope trace("ConfigManager::getActionTimeout", logger(), this);
+    ApiTraceScope trace("ConfigManager::getActionTimeout", keloConfigManagerLogger(), this);
     return getParamAsULong(API_ACTION_TIMEOUT);
 }
 
 void KeloConfigManager::getLUM(const std::string& clusterURL, std::string& out) {
-    ApiTraceScope trace("ConfigManager::getLUM", logger(), this);
+    ApiTraceScope trace("ConfigManager::getLUM", keloConfigManagerLogger(), this);
     if (getParamAsBool("APIDEBUG_BYPASS_RUD")) {
         out = getParamAsString("LUM_HOST") + ":" + getParamAsString("LUM_PORT");
         return;
@@ -266,7 +266,7 @@ void KeloConfigManager::getLUM(const std::string& clusterURL, std::string& out) 
 }
 
 void KeloConfigManager::getORK(std::string& out) {
-    ApiTraceScope trace("ConfigManager::getORK", logger(), this);
+    ApiTraceScope trace("ConfigManager::getORK", keloConfigManagerLogger(), this);
     out = getParamAsString("ORK_HOST") + ":" + getParamAsString("ORK_PORT");
 }
 
@@ -279,23 +279,23 @@ void KeloConfigManager::validate(const char* name, int64_t value) {
 }
 
 void KeloConfigManager::validateValue(const char* name, IVorDataValidator::ValueKind kind, const void* value) {
-    ApiTraceScope trace("ConfigManager::validate", logger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ApiTraceScope trace("ConfigManager::validate", keloConfigManagerLogger(), this);
+    ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
     Ref<IVorDataValidator> validator;
     throwAppExceptionOnFailed(VorGlobalConfig::instance()->getValidator(name, kind, validator));
     throwAppExceptionOnFailed(validator->validate(value));
 }
 
 void KeloConfigManager::throwAppExceptionOnFailed(int32_t result) {
-    ApiTraceScope trace("ConfigManager::throwAppExceptionOnFailed", logger(), this);
+    ApiTraceScope trace("ConfigManager::throwAppExceptionOnFailed", keloConfigManagerLogger(), this);
     if (result >= 0) return;
     std::unique_ptr<IVorErrorInfo> record(vor::takeLastError());
     // A failure that left no record still becomes an error of its code.
-    if (!record) record.reset(new VorErrorInfo(result, vor::location(UNIT, __LINE__), "", "", vor::ArgList()));
+    if (!record) record.reset(new VorErrorInfo(result, vor::location(KELO_CONFIG_MANAGER_UNIT, __LINE__), "", "", vor::ArgList()));
     RaisedException translated;
     int32_t translation = ikeloTranslateException(record.get(), &translated);
     if (translation < 0 || !translated) throw translation < 0 ? translation : result;
-    logException(logger(), translated.get());
+    logException(keloConfigManagerLogger(), translated.get());
     throw translated;
 }
 

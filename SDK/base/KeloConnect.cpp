@@ -11,7 +11,7 @@
 using namespace kelo;
 
 namespace {
-const char UNIT[] = "KeloEntryPoints";
+const char KELO_CONNECT_UNIT[] = "KeloEntryPoints";
 
 const log4cxx::LoggerPtr& apiLogger() {
     static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base");
@@ -23,14 +23,14 @@ extern "C" {
 
 int32_t keloConnectToCluster(const char* clusterUrl, const char* applicationName, void*,
                              KeloConnectionSecurityCallback* securityCallback, void*, KeloObjectUnknown** connection) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(KELO_CONNECT_UNIT, __LINE__, [&]() -> int32_t {
         ApiTraceScope trace("::keloConnectToCluster", apiLogger(), nullptr);
-        if (!clusterUrl) raise(KELO_E_NULL_ARGUMENT, "CURL", UNIT, __LINE__);
-        if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", UNIT, __LINE__);
+        if (!clusterUrl) raise(KELO_E_NULL_ARGUMENT, "CURL", KELO_CONNECT_UNIT, __LINE__);
+        if (!connection) raise(KELO_E_NULL_ARGUMENT, "connection", KELO_CONNECT_UNIT, __LINE__);
         *connection = nullptr;
         InterfaceSmartPtr<IObjectUnknown> made;
         const int32_t created = CreateInstance<BaseConnection>(IID_IObjectUnknown, reinterpret_cast<void**>(&made));
-        if (created < 0) raiseLastOr(created, "Create.Instance.Connection", UNIT, __LINE__);
+        if (created < 0) raiseLastOr(created, "Create.Instance.Connection", KELO_CONNECT_UNIT, __LINE__);
         BaseConnection* object = dynamic_cast<BaseConnection*>(made.get());
         KeloAPI::checkInitialized();
         object->initialize(clusterUrl, applicationName ? applicationName : "", securityCallback);

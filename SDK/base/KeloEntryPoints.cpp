@@ -17,7 +17,7 @@
 using namespace kelo;
 
 namespace {
-const char UNIT[] = "KeloEntryPoints";
+const char KELO_ENTRY_POINTS_UNIT[] = "KeloEntryPoints";
 const size_t MAX_SOURCE = 511;
 
 std::string assertionText(const char* description, const char* file, int32_t line) {
@@ -36,14 +36,14 @@ std::string assertionText(const char* description, const char* file, int32_t lin
 extern "C" {
 
 int32_t keloInitialize(void) {
-    return runBoundary(UNIT, __LINE__, []() -> int32_t {
+    return runBoundary(KELO_ENTRY_POINTS_UNIT, __LINE__, []() -> int32_t {
         KeloAPI::initialize();
         return 0;
     });
 }
 
 int32_t keloUninitialize(void) {
-    return runBoundary(UNIT, __LINE__, []() -> int32_t {
+    return runBoundary(KELO_ENTRY_POINTS_UNIT, __LINE__, []() -> int32_t {
         KeloAPI::uninitialize();
         return 0;
     });
@@ -59,7 +59,7 @@ int32_t keloSetException(kelo::IException* exception) {
 int32_t keloGetException(kelo::IException** exception) {
     return runShortGuard([&]() -> int32_t {
         // Raised as a null argument; this export reports it as 0x80000001.
-        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception", UNIT, __LINE__);
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception", KELO_ENTRY_POINTS_UNIT, __LINE__);
         *exception = KeloAPI::getTLS()->take();
         return 0;
     });
@@ -70,8 +70,8 @@ int32_t keloCreateException(int32_t code, const char* description, const char* f
     return runShortGuard([&]() -> int32_t {
         // Null-argument errors, which this export, keeping no last exception,
         // reports as 0x80000001.
-        if (!description) raise(KELO_E_NULL_ARGUMENT, "descrition", UNIT, __LINE__);
-        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception pointer", UNIT, __LINE__);
+        if (!description) raise(KELO_E_NULL_ARGUMENT, "descrition", KELO_ENTRY_POINTS_UNIT, __LINE__);
+        if (!exception) raise(KELO_E_NULL_ARGUMENT, "exception pointer", KELO_ENTRY_POINTS_UNIT, __LINE__);
         *exception = nullptr;
         IException* made = nullptr;
         int32_t result = BaseErrorInfo::createInstance(IID_IException, reinterpret_cast<void**>(&made));
@@ -91,7 +91,7 @@ int32_t keloCreateException(int32_t code, const char* description, const char* f
 
 int32_t keloAssert(bool condition, const char* description, const char* file, int32_t line, uint32_t flags) {
     if (condition) return 0;
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(KELO_ENTRY_POINTS_UNIT, __LINE__, [&]() -> int32_t {
         const std::string text = assertionText(description, file, line);
         RaisedException report;
         int32_t result = keloCreateException(KELO_E_ASSERTION, text.c_str(), file ? file : "", line, &report);

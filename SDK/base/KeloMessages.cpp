@@ -14,7 +14,7 @@
 using namespace kelo;
 
 namespace {
-const char UNIT[] = "KeloEntryPoints";
+const char KELO_MESSAGES_UNIT[] = "KeloEntryPoints";
 }
 
 extern "C" {
@@ -24,8 +24,8 @@ int32_t keloCreateI18NMessage(int32_t messageId, const char* defaultText, const 
                               const char* argument5, const char* argument6, const char* argument7,
                               const char* argument8, const char* argument9, const char* argument10,
                               const char* argument11, char** message) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!message) raise(KELO_E_NULL_ARGUMENT, "message", UNIT, __LINE__);
+    return runBoundary(KELO_MESSAGES_UNIT, __LINE__, [&]() -> int32_t {
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "message", KELO_MESSAGES_UNIT, __LINE__);
         *message = nullptr;
         // The arguments end at the first null one.
         vor::ArgList arguments;
@@ -42,14 +42,14 @@ int32_t keloCreateI18NMessage(int32_t messageId, const char* defaultText, const 
         else
             delete vor::takeLastError();
         *message = strdup(chosen);
-        if (!*message) raise(KELO_E_ALLOCATION, "keloCreateI18NMessage.message", UNIT, __LINE__);
+        if (!*message) raise(KELO_E_ALLOCATION, "keloCreateI18NMessage.message", KELO_MESSAGES_UNIT, __LINE__);
         return 0;
     });
 }
 
 int32_t keloDestroyI18NMessage(char** message) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!message) raise(KELO_E_NULL_ARGUMENT, "message", UNIT, __LINE__);
+    return runBoundary(KELO_MESSAGES_UNIT, __LINE__, [&]() -> int32_t {
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "message", KELO_MESSAGES_UNIT, __LINE__);
         std::free(*message);
         *message = nullptr;
         return 0;

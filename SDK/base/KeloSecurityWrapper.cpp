@@ -12,7 +12,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloAnkSecurityWrapper";
+const char KELO_SECURITY_WRAPPER_UNIT[] = "KeloAnkSecurityWrapper";
 const int32_t SEC_CLIENT_INITIALIZE_FAILED = static_cast<int32_t>(0x91015F92);
 const int32_t SEC_INITIALIZE_FAILED = static_cast<int32_t>(0x91015F9D);
 const int32_t SEC_CLIENT_START_FAILED = static_cast<int32_t>(0x91015F9F);
@@ -20,7 +20,7 @@ const int32_t MSG_SEC_CLIENT_INITIALIZE_FAILED = 90002;
 const int32_t MSG_SEC_INITIALIZE_FAILED = 90013;
 const int32_t MSG_SEC_CLIENT_START_FAILED = 90015;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& keloSecurityWrapperLogger() {
     static log4cxx::LoggerPtr wrapperLogger = log4cxx::Logger::getLogger("api.base.KeloSecurityWrapper");
     return wrapperLogger;
 }
@@ -34,15 +34,15 @@ std::string orchestrationParameter(const char* name) {
 }
 
 [[noreturn]] void raiseLibraryFailure(int32_t code, int32_t messageId, int answer, const char* fallback, long line) {
-    raiseLogged(logger(), code,
-                catalogueText(messageId, vor::ArgList{ACE_CString(std::to_string(answer).c_str())}, fallback), UNIT,
+    raiseLogged(keloSecurityWrapperLogger(), code,
+                catalogueText(messageId, vor::ArgList{ACE_CString(std::to_string(answer).c_str())}, fallback), KELO_SECURITY_WRAPPER_UNIT,
                 line);
 }
 }  // namespace
 
 int32_t KeloSecurityWrapper::init() {
-    ApiTraceScope trace("KeloSecurityWrapper::init", logger(), nullptr);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("KeloSecurityWrapper::init", keloSecurityWrapperLogger(), nullptr);
+    return runBoundary(KELO_SECURITY_WRAPPER_UNIT, __LINE__, [&]() -> int32_t {
         std::string library = orchestrationParameter("ANK_SEC_PLUGIN");
         vor::appendLibrarySuffix(library);
         // Unset, the stack's users folder (GuardChecks.h).
@@ -51,16 +51,16 @@ int32_t KeloSecurityWrapper::init() {
         if (result == 0) return 0;
         // Whether a configuration was given, never its text: it may hold secrets.
         const char* shownConfiguration = configuration.empty() ? "(no params provided)" : "(params provided)";
-        raiseLogged(logger(), SEC_INITIALIZE_FAILED,
+        raiseLogged(keloSecurityWrapperLogger(), SEC_INITIALIZE_FAILED,
                     catalogueText(MSG_SEC_INITIALIZE_FAILED, vor::ArgList{library.c_str(), shownConfiguration},
                                   "KeloSecurityWrapper::init.sec_initialize - failed"),
-                    UNIT, __LINE__);
+                    KELO_SECURITY_WRAPPER_UNIT, __LINE__);
     });
 }
 
 int32_t KeloSecurityWrapper::clientInitialize(uint32_t* handle, const sec_callback_entry* callbacks) {
-    ApiTraceScope trace("KeloSecurityWrapper::clientInitialize", logger(), nullptr);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("KeloSecurityWrapper::clientInitialize", keloSecurityWrapperLogger(), nullptr);
+    return runBoundary(KELO_SECURITY_WRAPPER_UNIT, __LINE__, [&]() -> int32_t {
         const int result = sec_client_initialize(handle, callbacks);
         if (result != 0)
             raiseLibraryFailure(SEC_CLIENT_INITIALIZE_FAILED, MSG_SEC_CLIENT_INITIALIZE_FAILED, result,
@@ -70,8 +70,8 @@ int32_t KeloSecurityWrapper::clientInitialize(uint32_t* handle, const sec_callba
 }
 
 int32_t KeloSecurityWrapper::clientStart(uint32_t handle, void** token, int32_t* length) {
-    ApiTraceScope trace("KeloSecurityWrapper::clientStart", logger(), nullptr);
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    ApiTraceScope trace("KeloSecurityWrapper::clientStart", keloSecurityWrapperLogger(), nullptr);
+    return runBoundary(KELO_SECURITY_WRAPPER_UNIT, __LINE__, [&]() -> int32_t {
         const int result = sec_client_start(handle, reinterpret_cast<char**>(token), length);
         if (result == SEC_NO_CREDENTIAL || result == SEC_REFUSED)
             raiseLibraryFailure(SEC_CLIENT_START_FAILED, MSG_SEC_CLIENT_START_FAILED, result,
@@ -81,13 +81,13 @@ int32_t KeloSecurityWrapper::clientStart(uint32_t handle, void** token, int32_t*
 }
 
 int32_t KeloSecurityWrapper::clientFinalize(uint32_t* handle) {
-    ApiTraceScope trace("KeloSecurityWrapper::clientFinalize", logger(), nullptr);
+    ApiTraceScope trace("KeloSecurityWrapper::clientFinalize", keloSecurityWrapperLogger(), nullptr);
     sec_client_finalize(handle);
     return 0;
 }
 
 int32_t KeloSecurityWrapper::fini() {
-    ApiTraceScope trace("KeloSecurityWrapper::fini", logger(), nullptr);
+    ApiTraceScope trace("KeloSecurityWrapper::fini", keloSecurityWrapperLogger(), nullptr);
     sec_finalize();
     return 0;
 }

@@ -5,7 +5,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloTLS";
+const char KELO_TLS_UNIT[] = "KeloTLS";
 
 // Runs when a thread that still holds an exception ends.
 extern "C" void releaseLeftException(void* value) {
@@ -20,7 +20,7 @@ ThreadSlot::~ThreadSlot() {
 void ThreadSlot::allocate() {
     if (allocated_) return;
     allocated_ = pthread_key_create(&key_, releaseLeftException) == 0;
-    reportAssertion(allocated_, "ThreadSlot::allocate[pthread_key_create]", UNIT, __LINE__);
+    reportAssertion(allocated_, "ThreadSlot::allocate[pthread_key_create]", KELO_TLS_UNIT, __LINE__);
 }
 
 IException* ThreadSlot::get() const {

@@ -14,12 +14,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloOperationManager";
+const char OPERATION_MANAGER_UNIT[] = "KeloOperationManager";
 const size_t WATER_MARK = 16384;
 
 thread_local bool runningOperations = false;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& operationManagerLogger() {
     static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.operations.OperationManager");
     return managerLogger;
 }
@@ -36,18 +36,18 @@ IOperation* takeOperation(ACE_Message_Block* block) {
 void logAndClearLastException() {
     InterfaceSmartPtr<IException> last;
     keloGetException(&last);
-    if (last) logException(logger(), last.get());
+    if (last) logException(operationManagerLogger(), last.get());
 }
 }  // namespace
 
 OperationQueue::OperationQueue() : ACE_Message_Queue<ACE_MT_SYNCH>(WATER_MARK, WATER_MARK, nullptr) {}
 
 OperationManager::OperationManager() {
-    ApiTraceScope trace("OperationManager::OperationManager", logger(), this);
+    ApiTraceScope trace("OperationManager::OperationManager", operationManagerLogger(), this);
 }
 
 OperationManager::~OperationManager() {
-    ApiTraceScope trace("OperationManager::~OperationManager", logger(), this);
+    ApiTraceScope trace("OperationManager::~OperationManager", operationManagerLogger(), this);
     // The thread must not outlive the object it runs on: one still running
     // is stopped, and one that ended by itself (its queue failed) is joined
     // too, as it may still be on its way out.
@@ -64,48 +64,48 @@ OperationManager::~OperationManager() {
 }
 
 int32_t OperationManager::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, OPERATION_MANAGER_UNIT);
 }
 
 int32_t OperationManager::initializeComponent(int32_t) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("OperationManager::initializeComponent", logger(), this);
+    return runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::initializeComponent", operationManagerLogger(), this);
         queue_ = new (std::nothrow) OperationQueue();
         reportAssertion(queue_ != nullptr, "OperationManager::initializeComponent[KELO_NULL_PTR != operationQueue]",
-                        UNIT, __LINE__);
+                        OPERATION_MANAGER_UNIT, __LINE__);
         if (!queue_)
-            raise(KELO_E_ALLOCATION, "OperationManager::initializeComponent.operationQueue.alloc.failed", UNIT,
+            raise(KELO_E_ALLOCATION, "OperationManager::initializeComponent.operationQueue.alloc.failed", OPERATION_MANAGER_UNIT,
                   __LINE__);
         msg_queue(queue_);
         const int started = open(nullptr);
-        reportAssertion(started >= 0, "OperationManager::initializeComponent[open() >= 0]", UNIT, __LINE__);
-        if (started < 0) raise(KELO_E_OPERATION_THREAD_START, "The Operation Manager", UNIT, __LINE__);
+        reportAssertion(started >= 0, "OperationManager::initializeComponent[open() >= 0]", OPERATION_MANAGER_UNIT, __LINE__);
+        if (started < 0) raise(KELO_E_OPERATION_THREAD_START, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
         setInitialized(true);
         return 0;
     });
 }
 
 int OperationManager::open(void*) {
-    ApiTraceScope trace("OperationManager::open", logger(), this);
+    ApiTraceScope trace("OperationManager::open", operationManagerLogger(), this);
     const int started = activate(THR_NEW_LWP | THR_JOINABLE, 1, 0, ACE_DEFAULT_THREAD_PRIORITY, -1, nullptr);
     if (started == 0) joinPending_ = true;
     return started;
 }
 
 int OperationManager::close(u_long) {
-    ApiTraceScope trace("OperationManager::close", logger(), this);
+    ApiTraceScope trace("OperationManager::close", operationManagerLogger(), this);
     return 0;
 }
 
 void OperationManager::addOperation(IOperation* operation, bool urgent) {
-    ApiTraceScope trace("OperationManager::addOperation", logger(), this);
-    if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", UNIT, __LINE__);
+    ApiTraceScope trace("OperationManager::addOperation", operationManagerLogger(), this);
+    if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", OPERATION_MANAGER_UNIT, __LINE__);
     operation->AddRef();
     ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof operation);
     if (!block || !block->base()) {
         delete block;
         operation->Release();
-        raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", UNIT, __LINE__);
+        raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", OPERATION_MANAGER_UNIT, __LINE__);
     }
     block->copy(reinterpret_cast<const char*>(&operation), sizeof operation);
     // The queue never counts as full, so neither call waits.
@@ -113,32 +113,32 @@ void OperationManager::addOperation(IOperation* operation, bool urgent) {
     if (queued < 0) {
         block->release();
         operation->Release();
-        raise(KELO_E_OPERATION_QUEUE, "OperationManager::addOperation.addToQueue.failed", UNIT, __LINE__);
+        raise(KELO_E_OPERATION_QUEUE, "OperationManager::addOperation.addToQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
     }
 }
 
 bool OperationManager::onOperationThread() { return runningOperations; }
 
 int OperationManager::svc() {
-    ApiTraceScope trace("OperationManager::svc", logger(), this);
+    ApiTraceScope trace("OperationManager::svc", operationManagerLogger(), this);
     runningOperations = true;
     // Failures of single operations stay inside runOperation; only a queue
     // that fails ends the loop from here.
-    const int32_t ended = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    const int32_t ended = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         for (;;) {
             ACE_Message_Block* block = nullptr;
             if (getq(block) < 0)
-                raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", UNIT, __LINE__);
-            LOG4CXX_DEBUG(logger(), trace.prefix() << "message picked up");
-            reportAssertion(block != nullptr, "OperationManager::svc[KELO_NULL_PTR != message]", UNIT, __LINE__);
+                raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
+            LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "message picked up");
+            reportAssertion(block != nullptr, "OperationManager::svc[KELO_NULL_PTR != message]", OPERATION_MANAGER_UNIT, __LINE__);
             if (!block) continue;
             IOperation* operation = takeOperation(block);
             runOperation(operation);
             const bool terminates = isTerminate(operation);
             if (terminates) {
-                LOG4CXX_DEBUG(logger(), "about to purge operations ... " << msg_queue()->message_count());
+                LOG4CXX_DEBUG(operationManagerLogger(), "about to purge operations ... " << msg_queue()->message_count());
                 purge(trace.prefix());
-                LOG4CXX_DEBUG(logger(), trace.prefix() << "exiting loop normally");
+                LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "exiting loop normally");
             }
             operation->Release();
             if (terminates) return 0;
@@ -149,7 +149,7 @@ int OperationManager::svc() {
 }
 
 void OperationManager::runOperation(IOperation* operation) {
-    const int32_t outcome = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    const int32_t outcome = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         operation->run();
         return 0;
     });
@@ -174,31 +174,31 @@ void OperationManager::purge(const std::string& prefix) {
     while (msg_queue()->message_count() > 0) {
         ACE_Message_Block* block = nullptr;
         if (getq(block, &noWait) < 0) break;
-        LOG4CXX_DEBUG(logger(), prefix << "purging message ...");
+        LOG4CXX_DEBUG(operationManagerLogger(), prefix << "purging message ...");
         takeOperation(block)->Release();
     }
 }
 
 int32_t OperationManager::shutdownComponent() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("OperationManager::shutdownComponent", logger(), this);
+    return runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::shutdownComponent", operationManagerLogger(), this);
         // The thread cannot wait for itself.
-        if (onOperationThread()) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+        if (onOperationThread()) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
         OpTerminate* made = new (std::nothrow) OpTerminate();
-        if (!made) raise(KELO_E_ALLOCATION, "OperationManager::close.create", UNIT, __LINE__);
+        if (!made) raise(KELO_E_ALLOCATION, "OperationManager::close.create", OPERATION_MANAGER_UNIT, __LINE__);
         InterfaceSmartPtr<IOperation> terminate;
         const int32_t queried = made->QueryInterface(IID_IOperation, reinterpret_cast<void**>(&terminate));
         made->Release();
-        if (queried < 0) raiseLastOr(queried, "QI.IOperation", UNIT, __LINE__);
+        if (queried < 0) raiseLastOr(queried, "QI.IOperation", OPERATION_MANAGER_UNIT, __LINE__);
         addOperation(terminate.get(), true);
-        if (wait() < 0) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", UNIT, __LINE__);
+        if (wait() < 0) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
         joinPending_ = false;
         return 0;
     });
 }
 
 int32_t OperationManager::uninitializeComponent() {
-    ApiTraceScope trace("OperationManager::uninitializeComponent", logger(), this);
+    ApiTraceScope trace("OperationManager::uninitializeComponent", operationManagerLogger(), this);
     setInitialized(false);
     return 0;
 }

@@ -17,21 +17,21 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "PhysicalConnection";
+const char PHYSICAL_CONNECTION_UNIT[] = "PhysicalConnection";
 // The messaging layer's own connect attempt may run this long.
 const int32_t CONNECT_TIMEOUT_MS = 180000;
 // A caller waits at most this long for a connect.
 const uint32_t CONNECT_WAIT_LIMIT_SECONDS = 30;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& physicalConnectionLogger() {
     static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.PhysicalConnection");
     return connectionLogger;
 }
 
 int32_t checkedKind(int32_t kind) {
     if (kind == PhysicalConnection::PEER_DIRECTOR || kind == PhysicalConnection::PEER_SESSION_MANAGER) return kind;
-    reportAssertion(false, "PhysicalConnection::initStub.unknown entity", UNIT, __LINE__);
-    raise(KELO_E_CREATE_QUERY, "PhysicalConnection::initStub.unknown entity", UNIT, __LINE__);
+    reportAssertion(false, "PhysicalConnection::initStub.unknown entity", PHYSICAL_CONNECTION_UNIT, __LINE__);
+    raise(KELO_E_CREATE_QUERY, "PhysicalConnection::initStub.unknown entity", PHYSICAL_CONNECTION_UNIT, __LINE__);
 }
 
 const char* peerText(int32_t kind) { return kind == PhysicalConnection::PEER_DIRECTOR ? "*LUM*" : "*ORK*"; }
@@ -157,28 +157,28 @@ PhysicalConnection::PhysicalConnection(const std::string& address, int32_t kind,
       proxy_(*this, address.c_str()),
       directorAnswers_(*this),
       managerAnswers_(*this) {
-    ApiTraceScope trace("PhysicalConnection::PhysicalConnection", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::PhysicalConnection", physicalConnectionLogger(), this);
     WaitHandle* signal = new (std::nothrow) WaitHandle();
-    if (!signal) raise(KELO_E_ALLOCATION, "PhysicalConnection.create wait handle", UNIT, __LINE__);
+    if (!signal) raise(KELO_E_ALLOCATION, "PhysicalConnection.create wait handle", PHYSICAL_CONNECTION_UNIT, __LINE__);
     const int32_t queried = signal->QueryInterface(IID_IWaitHandle, reinterpret_cast<void**>(&connectSignal_));
     signal->Release();
-    if (queried < 0) raiseLastOr(queried, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
+    if (queried < 0) raiseLastOr(queried, "WaitHandle.QI.IWaitHandle", PHYSICAL_CONNECTION_UNIT, __LINE__);
     router_ = router;
     manager_ = manager;
     if (router) connector_ = router->createConnector();
-    reportAssertion(connector_ != nullptr, "KELO_NULL_PTR != m_conn [router->createConnector()]", UNIT, __LINE__);
+    reportAssertion(connector_ != nullptr, "KELO_NULL_PTR != m_conn [router->createConnector()]", PHYSICAL_CONNECTION_UNIT, __LINE__);
     setInitialized(true);
 }
 
 PhysicalConnection::~PhysicalConnection() {
-    ApiTraceScope trace("PhysicalConnection::~PhysicalConnection", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::~PhysicalConnection", physicalConnectionLogger(), this);
 }
 
 int32_t PhysicalConnection::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_IPhysicalConnection, static_cast<IPhysicalConnection*>(this)},
                         {IID_IReconnectHost, static_cast<IReconnectHost*>(this)}},
-                       UNIT);
+                       PHYSICAL_CONNECTION_UNIT);
 }
 
 void PhysicalConnection::addMessagingReference() { messagingCount_.fetch_add(1); }
@@ -192,23 +192,23 @@ int PhysicalConnection::dropMessagingReference() {
 // The API count's end: the stub, connector and channel go, then the two
 // messaging references the object was made with.
 void PhysicalConnection::destroy() {
-    ApiTraceScope trace("PhysicalConnection::destroy", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::destroy", physicalConnectionLogger(), this);
     try {
         Detached detached;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
             detach(detached, true);
         }
         dispose(detached, nullptr);
         if (kind_ == PEER_DIRECTOR) {
-            LOG4CXX_DEBUG(logger(), trace.prefix() << "calling ... IVorAPIConnectResp::CallCompletionImp::destroy");
+            LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "calling ... IVorAPIConnectResp::CallCompletionImp::destroy");
             directorAnswers_.destroy();
         } else {
-            LOG4CXX_DEBUG(logger(),
+            LOG4CXX_DEBUG(physicalConnectionLogger(),
                           trace.prefix() << "calling ... IVorORK2APIConnectionManager::CallCompletionImp::destroy");
             managerAnswers_.destroy();
         }
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "calling ... tranzo::RemoteProxy::destroy");
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "calling ... tranzo::RemoteProxy::destroy");
         proxy_.destroy();
     } catch (...) {
     }
@@ -236,17 +236,17 @@ void PhysicalConnection::dispose(Detached& detached, tranzo::ChannelConnector* p
 }
 
 void PhysicalConnection::beginConnect() {
-    ApiTraceScope trace("PhysicalConnection::beginConnect", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::beginConnect", physicalConnectionLogger(), this);
     Detached previous;
     tranzo::ChannelConnector* connector = nullptr;
     tranzo::Channel* channel = nullptr;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (!connector_) raise(KELO_E_CREATE_QUERY, "PhysicalConnection::beginConnect.no connector", UNIT, __LINE__);
+        ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
+        if (!connector_) raise(KELO_E_CREATE_QUERY, "PhysicalConnection::beginConnect.no connector", PHYSICAL_CONNECTION_UNIT, __LINE__);
         channel = router_->createChannel();
         detach(previous, false);
         channel_ = channel;
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "m_channel : " << pointerText(channel_));
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "m_channel : " << pointerText(channel_));
         connectSignal_->reset();
         // A new attempt is judged by its own outcome only.
         connectError_.release();
@@ -262,11 +262,11 @@ void PhysicalConnection::beginConnect() {
     } catch (...) {
         connector->release();
         channel->release();
-        raise(KELO_E_CREATE_QUERY, "An Internal error occured during a call to connect()", UNIT, __LINE__);
+        raise(KELO_E_CREATE_QUERY, "An Internal error occured during a call to connect()", PHYSICAL_CONNECTION_UNIT, __LINE__);
     }
     if (result != 0) {
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "error (" << result << ") on connecting to \"" << address_ << "\"");
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "faking connect_CB(...)");
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "error (" << result << ") on connecting to \"" << address_ << "\"");
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "faking connect_CB(...)");
         connectDone(result, address_.c_str(), channel);
     }
     connector->release();
@@ -274,12 +274,12 @@ void PhysicalConnection::beginConnect() {
 }
 
 void PhysicalConnection::connectDone(int32_t code, const char* peerName, tranzo::Channel* channel) {
-    ApiTraceScope trace("PhysicalConnection::connect_CB", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::connect_CB", physicalConnectionLogger(), this);
     try {
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "channel : " << pointerText(channel));
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "channel : " << pointerText(channel));
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
-            LOG4CXX_DEBUG(logger(), trace.prefix() << "m_channel : " << pointerText(channel_));
+            ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
+            LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "m_channel : " << pointerText(channel_));
             // The outcome of an attempt that a later one or a cancel replaced.
             if (channel_ == nullptr || (channel != nullptr && channel != channel_)) return;
         }
@@ -287,15 +287,15 @@ void PhysicalConnection::connectDone(int32_t code, const char* peerName, tranzo:
             const std::string text = catalogueText(messageIdOf(KELO_E_CONNECT_FAILED),
                                                    vor::ArgList{ACE_CString(address_.c_str())},
                                                    " ... couldn't connect to server");
-            InterfaceSmartPtr<IException> failure = createError(KELO_E_CONNECT_FAILED, text, UNIT, __LINE__);
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            InterfaceSmartPtr<IException> failure = createError(KELO_E_CONNECT_FAILED, text, PHYSICAL_CONNECTION_UNIT, __LINE__);
+            ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
             connectError_ = failure;
         } else {
             proxy_.bindChannel(0, peerName, channel);
             Detached unused;
             unused.stub = makeStub(channel);
             {
-                ObjectLock lock(objectLock(), UNIT, __LINE__);
+                ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
                 if (channel_ == channel) {
                     std::swap(stub_, unused.stub);
                     peerName_ = peerName ? peerName : "";
@@ -316,7 +316,7 @@ void PhysicalConnection::connectDone(int32_t code, const char* peerName, tranzo:
 tranzo::Stub* PhysicalConnection::makeStub(tranzo::Channel* channel) {
     const char* name = kind_ == PEER_DIRECTOR ? "IVorAPIConnectResp" : "IVorORK2APIConnectionManager";
     tranzo::Stub* stub = new (std::nothrow) tranzo::Stub(name, channel);
-    if (!stub) raise(KELO_E_ALLOCATION, "ConnectionStub.Stub", UNIT, __LINE__);
+    if (!stub) raise(KELO_E_ALLOCATION, "ConnectionStub.Stub", PHYSICAL_CONNECTION_UNIT, __LINE__);
     ACE_Unbounded_Set<tranzo::Call*> prototypes;
     tranzo::CallCompletion* receiver;
     if (kind_ == PEER_DIRECTOR) {
@@ -328,13 +328,13 @@ tranzo::Stub* PhysicalConnection::makeStub(tranzo::Channel* channel) {
     }
     const int result = stub->bind(prototypes, receiver);
     if (result != 0)
-        LOG4CXX_ERROR(logger(), "PhysicalConnection::initStub : the answers of " << name << " cannot be received from "
+        LOG4CXX_ERROR(physicalConnectionLogger(), "PhysicalConnection::initStub : the answers of " << name << " cannot be received from "
                                                                                 << address_ << " (" << result << ")");
     return stub;
 }
 
 void PhysicalConnection::waitForConnect() {
-    ApiTraceScope trace("PhysicalConnection::waitForConnect", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::waitForConnect", physicalConnectionLogger(), this);
     const uint32_t limit = std::min(CONNECT_WAIT_LIMIT_SECONDS, KeloAPI::getConfigManager()->getTimeout());
     try {
         connectSignal_->wait(static_cast<int32_t>(limit));
@@ -342,33 +342,33 @@ void PhysicalConnection::waitForConnect() {
         int32_t code = 0;
         if (raised) raised->getCode(&code);
         if (code == KELO_E_WAIT_TIMEOUT)
-            raiseLogged(logger(), KELO_E_CONNECT_TIMEOUT,
+            raiseLogged(physicalConnectionLogger(), KELO_E_CONNECT_TIMEOUT,
                         catalogueText(messageIdOf(KELO_E_CONNECT_TIMEOUT), vor::ArgList{ACE_CString(address_.c_str())},
                                       "PhysicalConnection::waitForConnect.Timeout"),
-                        UNIT, __LINE__);
-        if (raised) logException(logger(), raised.get());
+                        PHYSICAL_CONNECTION_UNIT, __LINE__);
+        if (raised) logException(physicalConnectionLogger(), raised.get());
         throw;
     }
     InterfaceSmartPtr<IException> stored;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
         stored = connectError_;
     }
     if (!stored) return;
-    logException(logger(), stored.get());
+    logException(physicalConnectionLogger(), stored.get());
     throw stored;
 }
 
 void PhysicalConnection::cancelConnect(const std::string& reason) {
-    ApiTraceScope trace("PhysicalConnection::cancelConnect", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::cancelConnect", physicalConnectionLogger(), this);
     const std::string text = catalogueText(messageIdOf(KELO_E_CONNECT_CANCELLED),
                                            vor::ArgList{ACE_CString(address_.c_str()), ACE_CString(reason.c_str())},
                                            " ... connection cancelled\x0C"
                                            "orcefully broken by an internal component");
-    InterfaceSmartPtr<IException> cancelled = createError(KELO_E_CONNECT_CANCELLED, text, UNIT, __LINE__);
+    InterfaceSmartPtr<IException> cancelled = createError(KELO_E_CONNECT_CANCELLED, text, PHYSICAL_CONNECTION_UNIT, __LINE__);
     Detached detached;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
         detach(detached, true);
         valid_ = false;
         connectError_ = cancelled;
@@ -378,18 +378,18 @@ void PhysicalConnection::cancelConnect(const std::string& reason) {
 }
 
 void PhysicalConnection::channelLost() {
-    ApiTraceScope trace("PhysicalConnection::retrieve_CB", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::retrieve_CB", physicalConnectionLogger(), this);
     try {
         // Whatever the manager lets go of, this object outlives the call.
         InterfaceSmartPtr<IPhysicalConnection> self(this);
         InterfaceSmartPtr<ConnectionManager> manager;
         {
-            ObjectLock lock(objectLock(), UNIT, __LINE__);
+            ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
             checkInitialized();
             valid_ = false;
             manager = manager_;
         }
-        LOG4CXX_DEBUG(logger(), trace.prefix() << "disconnect detected from " << peerText(kind_));
+        LOG4CXX_DEBUG(physicalConnectionLogger(), trace.prefix() << "disconnect detected from " << peerText(kind_));
         if (manager) manager->disconnectSensed(this);
     } catch (...) {
     }
@@ -397,40 +397,40 @@ void PhysicalConnection::channelLost() {
 
 ConnectionManager* PhysicalConnection::answerTarget(int32_t state, const char* method) {
     if (state != 0) {
-        LOG4CXX_DEBUG(logger(), "PhysicalConnection : " << method << " from " << address_
+        LOG4CXX_DEBUG(physicalConnectionLogger(), "PhysicalConnection : " << method << " from " << address_
                                                         << " did not arrive whole (" << state << "); dropped");
         return nullptr;
     }
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
     return manager_.get();
 }
 
 std::string PhysicalConnection::getPeerName() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     return peerName_;
 }
 
 std::string PhysicalConnection::getAddress() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     return address_;
 }
 
 tranzo::Channel* PhysicalConnection::getChannel() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     return channel_;
 }
 
 bool PhysicalConnection::isValid() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), PHYSICAL_CONNECTION_UNIT, __LINE__);
     checkInitialized();
     return valid_;
 }
 
 void PhysicalConnection::registerForReconnect(IReconnectDescriptor*) {
-    ApiTraceScope trace("PhysicalConnection::registerForReconnect", logger(), this);
+    ApiTraceScope trace("PhysicalConnection::registerForReconnect", physicalConnectionLogger(), this);
 }
 
 }  // namespace kelo

@@ -9,7 +9,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "ReconnectDescriptor";
+const char RECONNECT_DESCRIPTOR_UNIT[] = "ReconnectDescriptor";
 
 // Hands the held interface to an out pointer with a reference of its own.
 template <class T>
@@ -22,66 +22,66 @@ void handOut(const InterfaceSmartPtr<T>& held, T** out) {
 
 ReconnectDescriptor::ReconnectDescriptor(IReconnectSync* sync, IPhysicalConnection* connection) {
     WaitHandle* completion = new (std::nothrow) WaitHandle();
-    if (!completion) raise(KELO_E_ALLOCATION, "ReconnectDescriptor::ReconnectDescriptor.create wait handle", UNIT, __LINE__);
+    if (!completion) raise(KELO_E_ALLOCATION, "ReconnectDescriptor::ReconnectDescriptor.create wait handle", RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     const int32_t queried = completion->QueryInterface(IID_IWaitHandle, reinterpret_cast<void**>(&completion_));
     completion->Release();
-    if (queried < 0) raiseLastOr(queried, "WaitHandle.QI.IWaitHandle", UNIT, __LINE__);
-    reportAssertion(sync != nullptr, "sync != KELO_NULL_PTR [ReconnectDescriptor::ReconnectDescriptor]", UNIT,
+    if (queried < 0) raiseLastOr(queried, "WaitHandle.QI.IWaitHandle", RECONNECT_DESCRIPTOR_UNIT, __LINE__);
+    reportAssertion(sync != nullptr, "sync != KELO_NULL_PTR [ReconnectDescriptor::ReconnectDescriptor]", RECONNECT_DESCRIPTOR_UNIT,
                     __LINE__);
     sync_ = sync;
     reportAssertion(connection != nullptr,
-                    "physicalConnection != KELO_NULL_PTR [ReconnectDescriptor::ReconnectDescriptor]", UNIT, __LINE__);
+                    "physicalConnection != KELO_NULL_PTR [ReconnectDescriptor::ReconnectDescriptor]", RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     connection_ = connection;
 }
 
 ReconnectDescriptor::~ReconnectDescriptor() = default;
 
 int32_t ReconnectDescriptor::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IReconnectDescriptor, static_cast<IReconnectDescriptor*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IReconnectDescriptor, static_cast<IReconnectDescriptor*>(this)}}, RECONNECT_DESCRIPTOR_UNIT);
 }
 
 int32_t ReconnectDescriptor::getType() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     return type_;
 }
 
 void ReconnectDescriptor::setType(int32_t type) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     type_ = type;
 }
 
 void ReconnectDescriptor::getPhysicalConnection(IPhysicalConnection** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     handOut(connection_, out);
 }
 
 void ReconnectDescriptor::setPhysicalConnection(IPhysicalConnection* connection) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     connection_ = connection;
 }
 
 void ReconnectDescriptor::AddContext(const std::string& name, const std::string& value) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     contexts_[name] = value;
 }
 
 std::string ReconnectDescriptor::getContext(const std::string& name) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     return contexts_[name];
 }
 
 void ReconnectDescriptor::getSync(IReconnectSync** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     handOut(sync_, out);
 }
 
 void ReconnectDescriptor::setLastException(IException* exception) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     lastException_ = exception;
 }
 
 void ReconnectDescriptor::getLastException(IException** out) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     handOut(lastException_, out);
 }
 
@@ -94,12 +94,12 @@ InterfaceSmartPtr<IException> credentialRefusalOf(IReconnectDescriptor* descript
 }
 
 int32_t ReconnectDescriptor::getPeriodicID() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     return periodicId_;
 }
 
 void ReconnectDescriptor::setPeriodicID(int32_t id) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), RECONNECT_DESCRIPTOR_UNIT, __LINE__);
     periodicId_ = id;
 }
 

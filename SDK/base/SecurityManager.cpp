@@ -10,12 +10,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloSecurityManager";
+const char SECURITY_MANAGER_UNIT[] = "KeloSecurityManager";
 
 // Set once the security library is initialised; never cleared.
 std::atomic<bool> securityLibraryInitialized{false};
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& securityManagerLogger() {
     static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.SecurityManager");
     return managerLogger;
 }
@@ -27,27 +27,27 @@ const log4cxx::LoggerPtr& callbackLogger() {
 
 // The assertion of a required pointer: reported, then raised.
 void requirePresent(bool present, const char* description, long line) {
-    reportAssertion(present, description, UNIT, line);
-    if (!present) raise(KELO_E_ASSERTION, "... general assertion failure", UNIT, line);
+    reportAssertion(present, description, SECURITY_MANAGER_UNIT, line);
+    if (!present) raise(KELO_E_ASSERTION, "... general assertion failure", SECURITY_MANAGER_UNIT, line);
 }
 }  // namespace
 
-SecurityManager::SecurityManager() { ApiTraceScope trace("SecurityManager::SecurityManager", logger(), this); }
+SecurityManager::SecurityManager() { ApiTraceScope trace("SecurityManager::SecurityManager", securityManagerLogger(), this); }
 
-SecurityManager::~SecurityManager() { ApiTraceScope trace("SecurityManager::~SecurityManager", logger(), this); }
+SecurityManager::~SecurityManager() { ApiTraceScope trace("SecurityManager::~SecurityManager", securityManagerLogger(), this); }
 
 int32_t SecurityManager::QueryInterface(const char* iid, void** out) {
-    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, UNIT);
+    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, SECURITY_MANAGER_UNIT);
 }
 
 int32_t SecurityManager::initializeComponent(int32_t) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("SecurityManager::initializeComponent", logger(), this);
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
-        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "SecurityManager.Already Init", UNIT, __LINE__);
+    return runBoundary(SECURITY_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("SecurityManager::initializeComponent", securityManagerLogger(), this);
+        ObjectLock lock(objectLock(), SECURITY_MANAGER_UNIT, __LINE__);
+        if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "SecurityManager.Already Init", SECURITY_MANAGER_UNIT, __LINE__);
         if (!securityLibraryInitialized) {
             const int32_t result = KeloSecurityWrapper::init();
-            if (result < 0) raiseLastOr(result, "SecurityManager.initializeComponent.SecLib.init", UNIT, __LINE__);
+            if (result < 0) raiseLastOr(result, "SecurityManager.initializeComponent.SecLib.init", SECURITY_MANAGER_UNIT, __LINE__);
             securityLibraryInitialized = true;
         }
         setInitialized(true);
@@ -56,18 +56,18 @@ int32_t SecurityManager::initializeComponent(int32_t) {
 }
 
 int32_t SecurityManager::shutdownComponent() {
-    ApiTraceScope trace("SecurityManager::shutdownComponent", logger(), this);
+    ApiTraceScope trace("SecurityManager::shutdownComponent", securityManagerLogger(), this);
     return 0;
 }
 
 int32_t SecurityManager::uninitializeComponent() {
-    ApiTraceScope trace("SecurityManager::uninitializeComponent", logger(), this);
+    ApiTraceScope trace("SecurityManager::uninitializeComponent", securityManagerLogger(), this);
     setInitialized(false);
     return 0;
 }
 
 void SecurityManager::bindNewContext(IClientSecurityContext* context) {
-    ApiTraceScope trace("SecurityManager::bindNewContext", logger(), this);
+    ApiTraceScope trace("SecurityManager::bindNewContext", securityManagerLogger(), this);
     requirePresent(context != nullptr, "context != KELO_NULL_PTR [SecurityManager::bindNewContext]", __LINE__);
     InterfaceSmartPtr<IClientSecurityContext> registration(context);
     const sec_callback_entry callbacks[] = {{1, smSecCallback, context},
@@ -77,7 +77,7 @@ void SecurityManager::bindNewContext(IClientSecurityContext* context) {
                                             {0, nullptr, nullptr}};
     uint32_t handle = 0;
     const int32_t result = KeloSecurityWrapper::clientInitialize(&handle, callbacks);
-    if (result < 0) raiseLastOr(result, "SecurityManager.getNewContext.SecWrapper.clientInit", UNIT, __LINE__);
+    if (result < 0) raiseLastOr(result, "SecurityManager.getNewContext.SecWrapper.clientInit", SECURITY_MANAGER_UNIT, __LINE__);
     requirePresent(handle != 0, "handle != 0 [SecurityManager::bindNewContext]", __LINE__);
     context->setInternalContext(handle);
     // The library's registration keeps this reference until unbindContext.
@@ -85,7 +85,7 @@ void SecurityManager::bindNewContext(IClientSecurityContext* context) {
 }
 
 void SecurityManager::unbindContext(IClientSecurityContext* context) {
-    ApiTraceScope trace("SecurityManager::unbindContext", logger(), this);
+    ApiTraceScope trace("SecurityManager::unbindContext", securityManagerLogger(), this);
     requirePresent(context != nullptr, "context != KELO_NULL_PTR [SecurityManager::unbindContext]", __LINE__);
     uint32_t handle = context->getInternalContext();
     KeloSecurityWrapper::clientFinalize(&handle);
@@ -94,14 +94,14 @@ void SecurityManager::unbindContext(IClientSecurityContext* context) {
 }
 
 void SecurityManager::generateToken(IClientSecurityContext* context, void** token, int32_t* length) {
-    ApiTraceScope trace("SecurityManager::generateToken", logger(), this);
+    ApiTraceScope trace("SecurityManager::generateToken", securityManagerLogger(), this);
     requirePresent(context != nullptr, "context != KELO_NULL_PTR [SecurityManager::generateToken]", __LINE__);
     const int32_t result = KeloSecurityWrapper::clientStart(context->getInternalContext(), token, length);
-    if (result < 0) raiseLastOr(result, "SecurityManager.generateToken.SecWrapper.clientStart", UNIT, __LINE__);
+    if (result < 0) raiseLastOr(result, "SecurityManager.generateToken.SecWrapper.clientStart", SECURITY_MANAGER_UNIT, __LINE__);
 }
 
 void SecurityManager::freeToken(void*& token, int32_t) {
-    ApiTraceScope trace("SecurityManager::freeToken", logger(), this);
+    ApiTraceScope trace("SecurityManager::freeToken", securityManagerLogger(), this);
     token = nullptr;
 }
 
@@ -109,7 +109,7 @@ extern "C" int smSecCallback(int32_t kind, void* callbackData, void** buffer, in
     ApiTraceScope trace("smSecCallback", callbackLogger(), callbackData);
     if (buffer) *buffer = nullptr;
     if (length) *length = 0;
-    const int32_t result = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    const int32_t result = runBoundary(SECURITY_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
         IClientSecurityContext* context = static_cast<IClientSecurityContext*>(callbackData);
         requirePresent(context != nullptr, "context != KELO_NULL_PTR [smSecCallback]", __LINE__);
         context->delegateSecurityCallback(kind, buffer, length);

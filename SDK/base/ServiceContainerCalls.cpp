@@ -10,17 +10,17 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloServiceDriver";
+const char SERVICE_CONTAINER_CALLS_UNIT[] = "KeloServiceDriver";
 
 int32_t refuse(const std::string& what) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        raise(KELO_E_NO_INTERFACE, "Interface not supported - " + what, UNIT, __LINE__);
+    return runBoundary(SERVICE_CONTAINER_CALLS_UNIT, __LINE__, [&]() -> int32_t {
+        raise(KELO_E_NO_INTERFACE, "Interface not supported - " + what, SERVICE_CONTAINER_CALLS_UNIT, __LINE__);
     });
 }
 
 template <class Call>
 int32_t guarded(Call call) {
-    return runBoundary(UNIT, __LINE__, call);
+    return runBoundary(SERVICE_CONTAINER_CALLS_UNIT, __LINE__, call);
 }
 }  // namespace
 

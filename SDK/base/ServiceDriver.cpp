@@ -24,9 +24,9 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloServiceDriver";
+const char SERVICE_DRIVER_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& serviceDriverLogger() {
     static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
     return driverLogger;
 }
@@ -61,7 +61,7 @@ std::string hostName() {
     return name;
 }
 
-std::string systemErrorText(int error) {
+std::string serviceDriverSystemErrorText(int error) {
     char buffer[256] = {0};
     const char* text = strerror_r(error, buffer, sizeof buffer);
     if (text && *text) return text;
@@ -97,7 +97,7 @@ int32_t ServiceDriver::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out,
                        {{IID_IServiceDriver, static_cast<IServiceDriver*>(this)},
                         {IID_IServiceDriver2, static_cast<IServiceDriver2*>(this)}},
-                       UNIT);
+                       SERVICE_DRIVER_UNIT);
 }
 
 bool ServiceDriver::isRunning() {
@@ -111,8 +111,8 @@ void ServiceDriver::setRunning(bool running) {
 }
 
 int32_t ServiceDriver::initialize(int32_t) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ServiceDriver::initialize", logger(), this);
+    return runBoundary(SERVICE_DRIVER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ServiceDriver::initialize", serviceDriverLogger(), this);
         std::lock_guard<std::mutex> run(runLock_);
         readReplayLogName();
         if (replay_) {
@@ -125,15 +125,15 @@ int32_t ServiceDriver::initialize(int32_t) {
                   catalogueText(messageIdOf(KELO_E_SERVICE_NO_PORT),
                                 vor::ArgList{"The communication port to the Middleware is undefined"},
                                 "Service Not Initialized - Port missing"),
-                  UNIT, __LINE__);
+                  SERVICE_DRIVER_UNIT, __LINE__);
         if (handler_.connect(port_) == -1) {
             const int error = errno;
             raise(KELO_E_SERVICE_CONNECT,
                   catalogueText(messageIdOf(KELO_E_SERVICE_CONNECT),
                                 vor::ArgList{cstring(std::to_string(port_)), cstring(hostName()),
-                                             cstring(systemErrorText(error))},
+                                             cstring(serviceDriverSystemErrorText(error))},
                                 "The service could not connect to its instance manager"),
-                  UNIT, __LINE__);
+                  SERVICE_DRIVER_UNIT, __LINE__);
         }
         loopEnded_ = false;
         setRunning(true);
@@ -151,16 +151,16 @@ int32_t ServiceDriver::run(IVersionedServiceContainer* container, void* stackAdd
 
 int32_t ServiceDriver::runWith(const ServiceContainerCalls& container, void* stackAddress, uint32_t stackSize) {
     // The process's error mode (critical-error dialogs) has no counterpart here.
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ServiceDriver::run", logger(), this);
+    return runBoundary(SERVICE_DRIVER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ServiceDriver::run", serviceDriverLogger(), this);
         std::lock_guard<std::mutex> run(runLock_);
-        if (!container.isSet()) raise(KELO_E_NULL_ARGUMENT, "container", UNIT, __LINE__);
+        if (!container.isSet()) raise(KELO_E_NULL_ARGUMENT, "container", SERVICE_DRIVER_UNIT, __LINE__);
         container_ = container;
         deregisterQueued_ = false;
         haveContainer_ = true;
         if (container_.isVersioned()) {
             if (!container_.supports(IID_IVersionedServiceContainer))
-                raise(KELO_E_NO_INTERFACE, "Interface not supported - IVersionedServiceContainer", UNIT, __LINE__);
+                raise(KELO_E_NO_INTERFACE, "Interface not supported - IVersionedServiceContainer", SERVICE_DRIVER_UNIT, __LINE__);
             const int32_t started = container_.initializeUnchecked();
             if (started < 0) return started;
         } else {
@@ -181,9 +181,9 @@ void ServiceDriver::registerWithManager() {
     container_ = ServiceContainerCalls();
     raise(KELO_E_SERVICE_REGISTER,
           catalogueText(messageIdOf(KELO_E_SERVICE_REGISTER),
-                        vor::ArgList{cstring(hostName()), cstring(systemErrorText(error))},
+                        vor::ArgList{cstring(hostName()), cstring(serviceDriverSystemErrorText(error))},
                         "The service could not register with its instance manager"),
-          UNIT, __LINE__);
+          SERVICE_DRIVER_UNIT, __LINE__);
 }
 
 void ServiceDriver::startWorker(void* stackAddress, uint32_t stackSize) {
@@ -191,9 +191,9 @@ void ServiceDriver::startWorker(void* stackAddress, uint32_t stackSize) {
     const int error = errno;
     raise(KELO_E_SERVICE_WORKER_START,
           catalogueText(messageIdOf(KELO_E_SERVICE_WORKER_START),
-                        vor::ArgList{cstring(hostName()), cstring(systemErrorText(error))},
+                        vor::ArgList{cstring(hostName()), cstring(serviceDriverSystemErrorText(error))},
                         "The service could not start its worker thread"),
-          UNIT, __LINE__);
+          SERVICE_DRIVER_UNIT, __LINE__);
 }
 
 int32_t ServiceDriver::liveLoop() {
@@ -211,12 +211,12 @@ int32_t ServiceDriver::liveLoop() {
     raise(KELO_E_SERVICE_ENDED,
           catalogueText(messageIdOf(KELO_E_SERVICE_ENDED),
                         vor::ArgList{"The service instance manager exited. The service instance will exit too."}, ""),
-          UNIT, __LINE__);
+          SERVICE_DRIVER_UNIT, __LINE__);
 }
 
 int32_t ServiceDriver::stop() {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        ApiTraceScope trace("ServiceDriver::stop", logger(), this);
+    return runBoundary(SERVICE_DRIVER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("ServiceDriver::stop", serviceDriverLogger(), this);
         if (!haveContainer_) return 0;
         if (worker_.running() && !deregisterQueued_.exchange(true)) {
             si::BasicServiceRequest* deregister = new si::BasicServiceRequest();
@@ -248,7 +248,7 @@ int32_t ServiceDriver::enqueueRequest(uint16_t opCode, si::BasicServiceRequest* 
         if (opCode == si::OP_DEREGISTER) deregisterQueued_ = true;
         return 0;
     }
-    LOG4CXX_ERROR(logger(), "ServiceDriver::enqueueRequest: request " << opCode << " could not be queued");
+    LOG4CXX_ERROR(serviceDriverLogger(), "ServiceDriver::enqueueRequest: request " << opCode << " could not be queued");
     delete request;
     return -1;
 }

@@ -29,14 +29,14 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloServiceDriver";
+const char SERVICE_DRIVER_REPLAY_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& serviceDriverReplayLogger() {
     static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
     return driverLogger;
 }
 
-std::string systemErrorText(int error) {
+std::string serviceDriverReplaySystemErrorText(int error) {
     char buffer[256] = {0};
     const char* text = strerror_r(error, buffer, sizeof buffer);
     return text && *text ? text : "System error: " + std::to_string(error);
@@ -56,12 +56,12 @@ bool unanswered(uint32_t opCode) { return opCode == si::OP_INTERRUPT || opCode =
 
 bool isEndOfLog(int32_t result) { return vor::messageId(result) == persist_error::READ_PAST_END_ID; }
 
-struct BlockRelease {
+struct ServiceDriverReplayBlockRelease {
     void operator()(ACE_Message_Block* block) const {
         if (block) block->release();
     }
 };
-typedef std::unique_ptr<ACE_Message_Block, BlockRelease> HeldBlock;
+typedef std::unique_ptr<ACE_Message_Block, ServiceDriverReplayBlockRelease> ServiceDriverReplayHeldBlock;
 
 // The engine's failure (its error record, the thread's last error) raised
 // as the API's error with the same code.
@@ -69,20 +69,20 @@ typedef std::unique_ptr<ACE_Message_Block, BlockRelease> HeldBlock;
     std::unique_ptr<IVorErrorInfo> record(vor::takeLastError());
     InterfaceSmartPtr<IException> failure;
     if (record && ikeloTranslateException(record.get(), &failure) >= 0 && failure) throw RaisedException(failure);
-    raise(result, "The replay log could not be read", UNIT, __LINE__);
+    raise(result, "The replay log could not be read", SERVICE_DRIVER_REPLAY_UNIT, __LINE__);
 }
 
 [[noreturn]] void raiseEventFailure(const char* step) {
     const int error = errno;
     raise(persist_error::EVENT_FAILED,
-          std::string("The replay event could not be ") + step + ": " + systemErrorText(error), UNIT, __LINE__);
+          std::string("The replay event could not be ") + step + ": " + serviceDriverReplaySystemErrorText(error), SERVICE_DRIVER_REPLAY_UNIT, __LINE__);
 }
 
 // length octets of the log at its current position; the engine's failure raised.
-HeldBlock readOctets(SerlPme& log, uint32_t length) {
+ServiceDriverReplayHeldBlock readOctets(SerlPme& log, uint32_t length) {
     ACE_Message_Block* block = nullptr;
     const int32_t result = log.read(SerlPme::CURRENT_POSITION, length, block, "normal");
-    HeldBlock held(block);
+    ServiceDriverReplayHeldBlock held(block);
     if (result != 0) raiseEngineError(result);
     return held;
 }
@@ -114,12 +114,12 @@ int32_t ServiceDriver::playLog() {
     // a new file behind: the log has to be there and readable.
     if (::access(replayLogName_.c_str(), R_OK) != 0) {
         const int error = errno;
-        const std::string text = systemErrorText(error);
+        const std::string text = serviceDriverReplaySystemErrorText(error);
         raise(persist_error::OPEN_FAILED,
               catalogueText(messageIdOf(persist_error::OPEN_FAILED),
                             vor::ArgList{ACE_CString(replayLogName_.c_str()), ACE_CString(text.c_str())},
                             "The replay log could not be opened"),
-              UNIT, __LINE__);
+              SERVICE_DRIVER_REPLAY_UNIT, __LINE__);
     }
     replayLog_.reset(new SerlPme(replayLogName_.c_str(), 1, 0));
     replayOffset_ = 0;
@@ -134,7 +134,7 @@ int32_t ServiceDriver::playLog() {
         readAhead = false;
         // A Deregister, or stop, ended the worker: nothing after it can be served.
         if (loopEnded_ || !isRunning()) {
-            LOG4CXX_WARN(logger(), "ServiceDriver::replayLoop: the records after the "
+            LOG4CXX_WARN(serviceDriverReplayLogger(), "ServiceDriver::replayLoop: the records after the "
                                        << (isRunning() ? "Deregister" : "driver's stop") << " at offset "
                                        << replayOffset_ - SERLRecordHeader::SIZE << " are not replayed");
             return 0;
@@ -164,7 +164,7 @@ bool ServiceDriver::readRecordHeader(uint32_t& opCode) {
     const uint64_t at = replayOffset_;
     ACE_Message_Block* block = nullptr;
     const int32_t result = replayLog_->read(SerlPme::CURRENT_POSITION, SERLRecordHeader::SIZE, block, "normal");
-    HeldBlock held(block);
+    ServiceDriverReplayHeldBlock held(block);
     if (result != 0) {
         // The log ended where a record was to begin: the normal end.
         if (isEndOfLog(result)) {
@@ -177,18 +177,18 @@ bool ServiceDriver::readRecordHeader(uint32_t& opCode) {
     // Only the opCode is used; the message decodes from its own header.
     SERLRecordHeader header;
     if (!header.fromCdr(block))
-        LOG4CXX_WARN(logger(), "ServiceDriver::replayLoop: the record header at offset "
+        LOG4CXX_WARN(serviceDriverReplayLogger(), "ServiceDriver::replayLoop: the record header at offset "
                                    << at << " does not match its CRC-32; the replay goes on");
     opCode = header.getOpcode();
     return true;
 }
 
 bool ServiceDriver::replayMessage(uint16_t& opCode) {
-    HeldBlock headerOctets = readOctets(*replayLog_, static_cast<uint32_t>(si::CdrHeader::size()));
+    ServiceDriverReplayHeldBlock headerOctets = readOctets(*replayLog_, static_cast<uint32_t>(si::CdrHeader::size()));
     replayOffset_ += si::CdrHeader::size();
     si::CdrHeader header;
     if (!header.read(headerOctets->rd_ptr(), headerOctets->length())) {
-        LOG4CXX_ERROR(logger(), "ServiceDriver::replayLoop: the message header at offset "
+        LOG4CXX_ERROR(serviceDriverReplayLogger(), "ServiceDriver::replayLoop: the message header at offset "
                                     << replayOffset_ - si::CdrHeader::size() << " does not decode");
         return false;
     }
@@ -200,8 +200,8 @@ bool ServiceDriver::replayMessage(uint16_t& opCode) {
         raise(persist_error::READ_PAST_END,
               "The recorded message at offset " + std::to_string(replayOffset_) + " announces " +
                   std::to_string(length) + " bytes, more than a frame may hold",
-              UNIT, __LINE__);
-    HeldBlock body;
+              SERVICE_DRIVER_REPLAY_UNIT, __LINE__);
+    ServiceDriverReplayHeldBlock body;
     if (length > 0) body = readOctets(*replayLog_, length);
     replayOffset_ += length;
     return dispatchReplayed(header, body.release()) >= 0;

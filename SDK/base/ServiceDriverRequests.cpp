@@ -17,23 +17,23 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloServiceDriver";
+const char SERVICE_DRIVER_REQUESTS_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& serviceDriverRequestsLogger() {
     static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
     return driverLogger;
 }
 
-struct BlockRelease {
+struct ServiceDriverRequestsBlockRelease {
     void operator()(ACE_Message_Block* block) const {
         if (block) block->release();
     }
 };
-typedef std::unique_ptr<ACE_Message_Block, BlockRelease> HeldBlock;
+typedef std::unique_ptr<ACE_Message_Block, ServiceDriverRequestsBlockRelease> ServiceDriverRequestsHeldBlock;
 
 // A failure as the thread's last exception; its code is the result.
 int32_t failWith(int32_t code, const std::string& description) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t { raise(code, description, UNIT, __LINE__); });
+    return runBoundary(SERVICE_DRIVER_REQUESTS_UNIT, __LINE__, [&]() -> int32_t { raise(code, description, SERVICE_DRIVER_REQUESTS_UNIT, __LINE__); });
 }
 
 // Nothing a call left behind is taken for the next call's failure.
@@ -67,7 +67,7 @@ bool ServiceDriver::serveRequest(uint32_t opCode, si::BasicServiceRequest* reque
     try {
         handleRequest(opCode, *owned);
     } catch (...) {
-        LOG4CXX_ERROR(logger(), "ServiceDriver::svc: request " << opCode << " failed in the driver");
+        LOG4CXX_ERROR(serviceDriverRequestsLogger(), "ServiceDriver::svc: request " << opCode << " failed in the driver");
     }
     owned.reset();
     serviceContext_.setInterruptEvent(0, 0);
@@ -120,7 +120,7 @@ void ServiceDriver::handleRequest(uint32_t opCode, si::BasicServiceRequest& requ
             // Each task starts without output: a call that sets none answers with none.
             taskContext_.dropOutput();
             const int32_t result = container_.invoke(&taskContext_);
-            HeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
+            ServiceDriverRequestsHeldBlock output(result >= 0 ? taskContext_.outputBlock() : nullptr);
             answer(si::OP_INVOKE_RESPONSE, result, output.get(), 0);
             if (result >= 0) taskContext_.setInput(nullptr);
             return;
@@ -158,7 +158,7 @@ void ServiceDriver::serveInterrupt(const si::InterruptServiceRequest& request) {
     if (container_.interruptService(&serviceContext_) < 0) {
         // An interrupt has no answer to carry the failure; it is logged and
         // does not stay on the reading thread to be taken for run's own.
-        LOG4CXX_WARN(logger(), "ServiceDriver::interrupt: interruptService failed");
+        LOG4CXX_WARN(serviceDriverRequestsLogger(), "ServiceDriver::interrupt: interruptService failed");
     }
     clearLastException();
 }
@@ -192,7 +192,7 @@ void ServiceDriver::answer(uint16_t opCode, int32_t result, ACE_Message_Block* o
     }
     si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
     if (send(message->marshal(header), false) != 0) {
-        LOG4CXX_ERROR(logger(), "ServiceDriver::answer: answer " << opCode << " could not be sent");
+        LOG4CXX_ERROR(serviceDriverRequestsLogger(), "ServiceDriver::answer: answer " << opCode << " could not be sent");
         handler_.wake();
     }
 }

@@ -13,7 +13,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloBaseOperations";
+const char SESSION_OPERATIONS_UNIT[] = "KeloBaseOperations";
 
 const log4cxx::LoggerPtr& callbackLogger() {
     static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OpTaskCallback");
@@ -57,7 +57,7 @@ private:
 OpTaskCallback::OpTaskCallback(BaseSession* session, TaskOutput* record)
     : BaseOperation("OpCallback", nullptr), session_(session), taskId_(record ? record->taskId : 0), record_(record) {
     reportAssertion(session != nullptr && record != nullptr,
-                    "session != KELO_NULL_PTR && record != KELO_NULL_PTR [OpTaskCallback]", UNIT, __LINE__);
+                    "session != KELO_NULL_PTR && record != KELO_NULL_PTR [OpTaskCallback]", SESSION_OPERATIONS_UNIT, __LINE__);
 }
 
 OpTaskCallback::~OpTaskCallback() {
@@ -72,19 +72,19 @@ void OpTaskCallback::run() {
     HeldCallback held(session_.get());
     ISessionCallback* callback = held.get();
     if (!callback) return;
-    const int32_t outcome = runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    const int32_t outcome = runBoundary(SESSION_OPERATIONS_UNIT, __LINE__, [&]() -> int32_t {
         InterfaceSmartPtr<ITaskOutputHandle> handle;
         int32_t code = CreateInstance<BaseTaskOutputHandle>(IID_ITaskOutputHandle, reinterpret_cast<void**>(&handle));
-        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.create.OutputHandle", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.create.OutputHandle", SESSION_OPERATIONS_UNIT, __LINE__);
         dynamic_cast<BaseTaskOutputHandle*>(handle.get())->initialize(record_);
         record_ = nullptr;
         InterfaceSmartPtr<IObjectUnknown> unknown;
         code = handle->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.QI.IUnknown", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "OpTaskCallback::run.QI.IUnknown", SESSION_OPERATIONS_UNIT, __LINE__);
         IObjectUnknown* objects[1] = {unknown.get()};
         if (callback->handleEvent(1, 1, objects) < 0)
             raiseCallbackFailure(callbackLogger(), "ResponseRecieved", "pCallback->handleEvent.failed.ResponseRecieved",
-                                 UNIT, __LINE__);
+                                 SESSION_OPERATIONS_UNIT, __LINE__);
         return 0;
     });
     if (outcome < 0) {
@@ -97,7 +97,7 @@ void OpTaskCallback::run() {
     LOG4CXX_DEBUG(callbackLogger(),
                   trace.prefix() << "(ASYNCHRONOUS) #tasks delivered : " << session_->__counters_getTasksDelivered());
     {
-        ObjectLock lock(session_->objectLock(), UNIT, __LINE__);
+        ObjectLock lock(session_->objectLock(), SESSION_OPERATIONS_UNIT, __LINE__);
         session_->confirmDelivery(taskId_);
     }
     session_->triggerConfirmationOfTasks();
@@ -107,14 +107,14 @@ void OpTaskCallback::run() {
 
 OperationServiceFetchRequest::OperationServiceFetchRequest(BaseSession* session)
     : BaseOperation("OperationServiceFetchRequest", nullptr), session_(session) {
-    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [OperationServiceFetchRequest]", UNIT, __LINE__);
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [OperationServiceFetchRequest]", SESSION_OPERATIONS_UNIT, __LINE__);
 }
 
 void OperationServiceFetchRequest::run() {
     ApiTraceScope trace("OperationServiceFetchRequest::run", fetchLogger(), this);
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    runBoundary(SESSION_OPERATIONS_UNIT, __LINE__, [&]() -> int32_t {
         reportAssertion(session_.get() != nullptr, "m_session != KELO_NULL_PTR [OperationServiceFetchRequest::run]",
-                        UNIT, __LINE__);
+                        SESSION_OPERATIONS_UNIT, __LINE__);
         session_->serveFetchRequests();
         return 0;
     });
@@ -125,7 +125,7 @@ void OperationServiceFetchRequest::run() {
 OperationSessionException::OperationSessionException(BaseSession* session, IException* exception)
     : BaseOperation("OperationSessionException", nullptr), session_(session), exception_(exception) {
     reportAssertion(session != nullptr && exception != nullptr,
-                    "session != KELO_NULL_PTR && exception != KELO_NULL_PTR [OperationSessionException]", UNIT,
+                    "session != KELO_NULL_PTR && exception != KELO_NULL_PTR [OperationSessionException]", SESSION_OPERATIONS_UNIT,
                     __LINE__);
 }
 
@@ -134,14 +134,14 @@ void OperationSessionException::run() {
     HeldCallback held(session_.get());
     ISessionCallback* callback = held.get();
     if (!callback) return;
-    runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    runBoundary(SESSION_OPERATIONS_UNIT, __LINE__, [&]() -> int32_t {
         InterfaceSmartPtr<IObjectUnknown> unknown;
         const int32_t code = exception_->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(&unknown));
-        if (code < 0) raiseLastOr(code, "OperationSessionException::run.Exception.QI.IObjectUnknown", UNIT, __LINE__);
+        if (code < 0) raiseLastOr(code, "OperationSessionException::run.Exception.QI.IObjectUnknown", SESSION_OPERATIONS_UNIT, __LINE__);
         IObjectUnknown* objects[1] = {unknown.get()};
         if (callback->handleEvent(2, 1, objects) < 0)
             raiseCallbackFailure(exceptionLogger(), "SessionException", "pCallback->handleEvent.failed.ResponseReceived",
-                                 UNIT, __LINE__);
+                                 SESSION_OPERATIONS_UNIT, __LINE__);
         return 0;
     });
 }

@@ -7,16 +7,16 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloInternalUtils";
+const char STREAM_ALLOCATION_UNIT[] = "KeloInternalUtils";
 
 template <class Stream, class Interface>
 int32_t allocate(Interface** out, const char* iid, const char* nullText, const char* createText) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
-        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, UNIT, __LINE__);
+    return runBoundary(STREAM_ALLOCATION_UNIT, __LINE__, [&]() -> int32_t {
+        if (!out) raise(KELO_E_NULL_ARGUMENT, nullText, STREAM_ALLOCATION_UNIT, __LINE__);
         *out = nullptr;
         Interface* made = nullptr;
         int32_t result = CreateInstance<Stream>(iid, reinterpret_cast<void**>(&made));
-        if (result < 0) raiseLastOr(result, createText, UNIT, __LINE__);
+        if (result < 0) raiseLastOr(result, createText, STREAM_ALLOCATION_UNIT, __LINE__);
         *out = made;
         return 0;
     });

@@ -9,7 +9,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "KeloInternalUtils";
+const char STREAM_ITEM_TYPES_UNIT[] = "KeloInternalUtils";
 
 const char* typeName(int32_t type) {
     switch (type) {
@@ -33,7 +33,7 @@ const char* typeName(int32_t type) {
 }  // namespace
 
 int32_t ikeloTypeToString(int32_t type, std::string& out) {
-    return runBoundary(UNIT, __LINE__, [&]() -> int32_t {
+    return runBoundary(STREAM_ITEM_TYPES_UNIT, __LINE__, [&]() -> int32_t {
         out.clear();
         const char* name = typeName(type);
         if (name) {
@@ -46,7 +46,7 @@ int32_t ikeloTypeToString(int32_t type, std::string& out) {
             description.assign(text.c_str(), text.length());
         else
             delete vor::takeLastError();
-        raise(KELO_E_STREAM_TYPE, description, UNIT, __LINE__);
+        raise(KELO_E_STREAM_TYPE, description, STREAM_ITEM_TYPES_UNIT, __LINE__);
     });
 }
 

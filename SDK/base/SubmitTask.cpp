@@ -14,7 +14,7 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "SubmitTask";
+const char SUBMIT_TASK_UNIT[] = "SubmitTask";
 // The session manager's refusal for lack of task resources, under any
 // component and severity bits.
 constexpr int32_t NO_TASK_RESOURCES = 31016;
@@ -26,8 +26,8 @@ bool isNoTaskResources(const IVorErrorInfo* error) {
 
 SubmitTask::SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
     : SessionAction("SubmitTask", session, ""), namedAttributes_(attributes) {
-    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", UNIT, __LINE__);
-    reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", UNIT, __LINE__);
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
+    reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
     taskInputHandle_ = handle;
     session_ = session;
     // A task sent while the session is suspended is held back from the start.
@@ -44,12 +44,12 @@ SubmitTask::~SubmitTask() {
 }
 
 InterfaceSmartPtr<BaseTaskInputHandle> SubmitTask::handle() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return taskInputHandle_;
 }
 
 InterfaceSmartPtr<BaseSession> SubmitTask::session() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return session_;
 }
 
@@ -63,7 +63,7 @@ void SubmitTask::execute() {
     InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
     InterfaceSmartPtr<INamedAttributes> named;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         named = namedAttributes_;
     }
     TaskSubmission task;
@@ -92,12 +92,12 @@ void SubmitTask::execute() {
         raise(KELO_E_CREATE_QUERY,
               "An Internal error occured during a call to "
               "SubmitTask::execute:IVorAPI2ORKSessionClient::submitTask(...)",
-              UNIT, __LINE__);
+              SUBMIT_TASK_UNIT, __LINE__);
     }
     task.input = nullptr;
     uint32_t attempts = 0;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         attempts = ++dispatchAttempts_;
     }
     LOG4CXX_DEBUG(actionLogger(), "task dispatch attempted " << attempts << " time(s)");
@@ -108,7 +108,7 @@ void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uin
     ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [SubmitTask::taskSubmitted]", UNIT, __LINE__);
+                        "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
         // On a recoverable session the task counts as taken once it is kept.
         if (getIsWaitingForPersistence()) {
             setState(ACTION_ACCEPTED);
@@ -126,7 +126,7 @@ void SubmitTask::taskPersisted(corvCDRMarshal::Owned<ACE_CString>, uint32_t task
     try {
         InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
         reportAssertion(!input || input->getTaskId() == 0, "taskInputHandle->getId() == 0 [SubmitTask::taskPersisted]",
-                        UNIT, __LINE__);
+                        SUBMIT_TASK_UNIT, __LINE__);
         if (input) input->setId(static_cast<int32_t>(taskID));
         completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
@@ -138,13 +138,13 @@ void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
     ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [SubmitTask::submitTaskFailed]", UNIT, __LINE__);
+                        "contextID == getContext() [SubmitTask::submitTaskFailed]", SUBMIT_TASK_UNIT, __LINE__);
         // Held until the session manager resumes the session; nothing is signalled.
         if (isNoTaskResources(errorInfo.get())) {
             setState(ACTION_SUSPENDED);
             return;
         }
-        failWithPeerError(errorInfo.get(), UNIT, __LINE__);
+        failWithPeerError(errorInfo.get(), SUBMIT_TASK_UNIT, __LINE__);
     } catch (...) {
     }
 }
@@ -153,7 +153,7 @@ void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
     ApiTraceScope trace("SubmitTask::taskResult", actionLogger(), this);
     InterfaceSmartPtr<BaseSession> owner;
     try {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         // The submission already settled while the result was on its way:
         // holding it now would lose it with the action.
         if (task && BaseAction::getState() == ACTION_SUCCEEDED && !taskInputHandle_) {
@@ -173,38 +173,38 @@ void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
 }
 
 corvCDRMarshal::Owned<TaskOutput> SubmitTask::detachOutput() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return std::move(heldResult_);
 }
 
 void SubmitTask::releaseSessionReference() {
     InterfaceSmartPtr<BaseSession> released;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     released = std::move(session_);
 }
 
 bool SubmitTask::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return suspended_;
 }
 
 void SubmitTask::setIsSuspended(bool suspended) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     suspended_ = suspended;
 }
 
 void SubmitTask::setIsWaitingForPersistence(bool waiting) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     waitingForPersistence_ = waiting;
 }
 
 bool SubmitTask::getIsWaitingForPersistence() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return waitingForPersistence_;
 }
 
 uint32_t SubmitTask::getDispatchAttempts() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     return dispatchAttempts_;
 }
 
@@ -228,7 +228,7 @@ void SubmitTask::resume() {
 
 void SubmitTask::disconnectSensed() {
     ApiTraceScope trace("SubmitTask::disconnectSensed", actionLogger(), this);
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
     BaseAction::disconnectSensed();
     // A finished submission keeps what it has: it is not sent again.
     if (BaseAction::getState() != ACTION_DISCONNECTED) return;
@@ -253,10 +253,10 @@ void SubmitTask::preComplete() {
     // hold, and the input is dropped once the submission is settled.
     InterfaceSmartPtr<BaseTaskInputHandle> input;
     {
-        ObjectLock lock(objectLock(), UNIT, __LINE__);
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
         input = std::move(taskInputHandle_);
     }
-    reportAssertion(input.get() != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::preComplete]", UNIT, __LINE__);
+    reportAssertion(input.get() != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::preComplete]", SUBMIT_TASK_UNIT, __LINE__);
     if (input) input->discardInputData();
 }
 

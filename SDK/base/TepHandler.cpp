@@ -21,14 +21,14 @@
 namespace si {
 
 namespace {
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& tepHandlerLogger() {
     static log4cxx::LoggerPtr handlerLogger = log4cxx::Logger::getLogger("api.base.TepHandler");
     return handlerLogger;
 }
 
 void setOption(ACE_SOCK_Stream& stream, int level, int name, int value) {
     if (stream.set_option(level, name, &value, sizeof value) == -1)
-        LOG4CXX_WARN(logger(), "TepHandler::open: socket option " << name << " not set, errno " << errno);
+        LOG4CXX_WARN(tepHandlerLogger(), "TepHandler::open: socket option " << name << " not set, errno " << errno);
 }
 
 struct BlockRelease {
@@ -70,7 +70,7 @@ int TepHandler::handleInput() {
     ACE_Message_Block* body = nullptr;
     const ReadResult read = readMessage(handle(), ahead_, header, body);
     if (read == ReadResult::REFUSED) {
-        LOG4CXX_ERROR(logger(), "TepHandler::handle_input: a frame of " << header.getLength()
+        LOG4CXX_ERROR(tepHandlerLogger(), "TepHandler::handle_input: a frame of " << header.getLength()
                                     << " octets is above the frame maximum; the connection is closed");
         return -1;
     }
@@ -102,12 +102,12 @@ int decodeRequest(const CdrHeader& header, ACE_Message_Block* body) {
     std::unique_ptr<ACE_Message_Block, BlockRelease> owned(body);
     std::unique_ptr<BasicServiceRequest> request = newRequest(header.getOpCode());
     if (!request) {
-        LOG4CXX_ERROR(logger(), "decodeRequest: opCode " << header.getOpCode() << " is no request; the connection is closed");
+        LOG4CXX_ERROR(tepHandlerLogger(), "decodeRequest: opCode " << header.getOpCode() << " is no request; the connection is closed");
         return -1;
     }
     const bool decoded = body ? request->unmarshal(body->rd_ptr(), body->length()) : request->unmarshal("", 0);
     if (!decoded) {
-        LOG4CXX_ERROR(logger(), "decodeRequest: the body of opCode " << header.getOpCode()
+        LOG4CXX_ERROR(tepHandlerLogger(), "decodeRequest: the body of opCode " << header.getOpCode()
                                     << " does not decode; the connection is closed");
         return -1;
     }

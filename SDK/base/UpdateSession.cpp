@@ -14,12 +14,12 @@
 namespace kelo {
 
 namespace {
-const char UNIT[] = "UpdateSession";
+const char UPDATE_SESSION_UNIT[] = "UpdateSession";
 }
 
 UpdateSession::UpdateSession(BaseSession* session, uint32_t updateNumber)
     : SessionAction("UpdateSession", session, ""), session_(session), updateNumber_(updateNumber) {
-    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [UpdateSession]", UNIT, __LINE__);
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [UpdateSession]", UPDATE_SESSION_UNIT, __LINE__);
     if (session) suspended_ = session->getIsSuspended();
 }
 
@@ -31,7 +31,7 @@ UpdateSession::~UpdateSession() {
 }
 
 InterfaceSmartPtr<BaseSession> UpdateSession::session() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     return session_;
 }
 
@@ -47,7 +47,7 @@ void UpdateSession::execute() {
     const bool found = owner && owner->findUpdateData(updateNumber_, &block);
     // The session stores the block before it makes the action and drops it
     // only on the answer, so it is always there.
-    reportAssertion(found, "UpdateSession::execute[the update's common data is kept by the session]", UNIT, __LINE__);
+    reportAssertion(found, "UpdateSession::execute[the update's common data is kept by the session]", UPDATE_SESSION_UNIT, __LINE__);
     SessionUpdate update;
     update.commonData = block ? block : new ACE_Message_Block(size_t(0));
     setState(ACTION_EXECUTING);
@@ -61,7 +61,7 @@ void UpdateSession::execute() {
     } catch (...) {
         raise(KELO_E_CREATE_QUERY,
               "An Internal error occured during a call to UpdateSession::execute:IVorAPI2ORKSessionClient::update(...)",
-              UNIT, __LINE__);
+              UPDATE_SESSION_UNIT, __LINE__);
     }
     setLastCommError(result);
     validateConnection();
@@ -72,8 +72,8 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
     ApiTraceScope trace("UpdateSession::updateResult", actionLogger(), this);
     try {
         reportAssertion(contextID && getContext() == contextID->c_str(),
-                        "contextID == getContext() [UpdateSession::updateResult]", UNIT, __LINE__);
-        reportAssertion(result != nullptr, "result != KELO_NULL_PTR [UpdateSession::updateResult]", UNIT, __LINE__);
+                        "contextID == getContext() [UpdateSession::updateResult]", UPDATE_SESSION_UNIT, __LINE__);
+        reportAssertion(result != nullptr, "result != KELO_NULL_PTR [UpdateSession::updateResult]", UPDATE_SESSION_UNIT, __LINE__);
         const IVorErrorInfo* error = result ? result->error : nullptr;
         // Held, block and all, until the manager resumes the session.
         if (hasMessageId(error, NO_SESSION_TASK_RESOURCES)) {
@@ -85,7 +85,7 @@ void UpdateSession::updateResult(corvCDRMarshal::Owned<ACE_CString> contextID,
         forgetBlock();
         releaseSessionReference();
         if (error)
-            failWithPeerError(error, UNIT, __LINE__);
+            failWithPeerError(error, UPDATE_SESSION_UNIT, __LINE__);
         else
             completeWith(ACTION_SUCCEEDED, true);
     } catch (...) {
@@ -116,17 +116,17 @@ void UpdateSession::resume() {
 
 void UpdateSession::releaseSessionReference() {
     InterfaceSmartPtr<BaseSession> released;
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     released = std::move(session_);
 }
 
 bool UpdateSession::getIsSuspended() {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     return suspended_;
 }
 
 void UpdateSession::setIsSuspended(bool suspended) {
-    ObjectLock lock(objectLock(), UNIT, __LINE__);
+    ObjectLock lock(objectLock(), UPDATE_SESSION_UNIT, __LINE__);
     suspended_ = suspended;
 }
 

@@ -6,7 +6,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloConnection";
+const char CONNECTION_SOURCE[] = "KeloConnection";
 }
 
 Connection::Connection(IConnection3* connection) : connection_(connection) {}
@@ -19,7 +19,7 @@ Connection::~Connection() {
 
 std::string Connection::getId() {
     const char* id = nullptr;
-    checked(connection_->getId(&id), SOURCE, __LINE__);
+    checked(connection_->getId(&id), CONNECTION_SOURCE, __LINE__);
     return id ? id : "";
 }
 
@@ -31,8 +31,8 @@ Session* Connection::createSession(SessionCreationAttributes& attributes) {
     checked(connection_->createSession(attributes.getSessionName().c_str(), attributes.getSessionType().c_str(),
                                        static_cast<uint32_t>(attributes.getSessionFlags()),
                                        attributes.getSessionCallback(), commonData, named, &made),
-            SOURCE, __LINE__);
-    InterfaceSmartPtr<ISession3> session = queryAs<ISession3>(made.get(), __uuidofISession3(), SOURCE, __LINE__);
+            CONNECTION_SOURCE, __LINE__);
+    InterfaceSmartPtr<ISession3> session = queryAs<ISession3>(made.get(), __uuidofISession3(), CONNECTION_SOURCE, __LINE__);
     return new Session(session.get());
 }
 
@@ -41,8 +41,8 @@ Session* Connection::openSession(SessionOpenAttributes& attributes) {
     checked(connection_->openSession(attributes.getSessionId().c_str(), -1,
                                      static_cast<uint32_t>(attributes.getSessionFlags()),
                                      attributes.getSessionCallback(), &made),
-            SOURCE, __LINE__);
-    InterfaceSmartPtr<ISession3> session = queryAs<ISession3>(made.get(), __uuidofISession3(), SOURCE, __LINE__);
+            CONNECTION_SOURCE, __LINE__);
+    InterfaceSmartPtr<ISession3> session = queryAs<ISession3>(made.get(), __uuidofISession3(), CONNECTION_SOURCE, __LINE__);
     return new Session(session.get());
 }
 

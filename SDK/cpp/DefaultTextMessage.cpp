@@ -8,7 +8,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloDefaultTextMessage";
+const char DEFAULT_TEXT_MESSAGE_SOURCE[] = "KeloDefaultTextMessage";
 const int32_t NOT_TEXT = static_cast<int32_t>(0x86004E35u);
 
 char* copyOf(const char* text) {
@@ -33,7 +33,7 @@ void DefaultTextMessage::setText(const char* text) {
 void DefaultTextMessage::setText(const std::string& text) {
     if (std::strlen(text.c_str()) != text.length())
         raiseError(NOT_TEXT, "The string passed to DefaultTextMessage::setText() contains non-text characters.",
-                   SOURCE, __LINE__);
+                   DEFAULT_TEXT_MESSAGE_SOURCE, __LINE__);
     setText(text.c_str());
 }
 

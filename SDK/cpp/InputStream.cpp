@@ -9,7 +9,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloInputStream";
+const char INPUT_STREAM_SOURCE[] = "KeloInputStream";
 const int32_t STREAM_READ = static_cast<int32_t>(0x86004E47u);
 const int32_t NO_MEMORY = static_cast<int32_t>(0x86004E3Eu);
 }  // namespace
@@ -17,7 +17,7 @@ const int32_t NO_MEMORY = static_cast<int32_t>(0x86004E3Eu);
 InputStream::InputStream(IInputStream* stream) : stream_(stream) {}
 InputStream::~InputStream() = default;
 
-void InputStream::get(void* value, int32_t type, int line) { checked(stream_->read(value, type, 0), SOURCE, line); }
+void InputStream::get(void* value, int32_t type, int line) { checked(stream_->read(value, type, 0), INPUT_STREAM_SOURCE, line); }
 
 // The length comes from a peer's body: a length larger than the octets that
 // are left cannot be honest, and is refused before any allocation.
@@ -25,16 +25,16 @@ int32_t InputStream::readLength(int32_t type, int line) {
     int32_t length = 0;
     get(&length, type, line);
     if (length == __constNullLength()) return length;
-    if (length < 0) raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", SOURCE, line);
+    if (length < 0) raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", INPUT_STREAM_SOURCE, line);
     requireLeft(static_cast<uint32_t>(length));
     return length;
 }
 
 void InputStream::requireLeft(uint32_t length) {
     uint32_t left = 0;
-    checked(stream_->getSize(&left), SOURCE, __LINE__);
+    checked(stream_->getSize(&left), INPUT_STREAM_SOURCE, __LINE__);
     if (length > left)
-        raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", SOURCE, __LINE__);
+        raiseError(STREAM_READ, "The length read from the stream exceeds the data left in it.", INPUT_STREAM_SOURCE, __LINE__);
 }
 
 void InputStream::read(std::string& text) {
@@ -49,7 +49,7 @@ void InputStream::read(char*& text) {
     const int32_t length = readLength(11, __LINE__);
     if (length == __constNullLength()) return;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
-    if (!buffer) raiseError(NO_MEMORY, "Not enough memory to allocate string.", SOURCE, __LINE__);
+    if (!buffer) raiseError(NO_MEMORY, "Not enough memory to allocate string.", INPUT_STREAM_SOURCE, __LINE__);
     if (length != 0) get(buffer.get(), 12, __LINE__);
     buffer[length] = '\0';
     text = buffer.release();
@@ -105,7 +105,7 @@ void InputStream::read(short& value) {
 }
 
 void InputStream::readBytes(void* buffer, uint32_t length) {
-    checked(stream_->readBytes(buffer, length, 0), SOURCE, __LINE__);
+    checked(stream_->readBytes(buffer, length, 0), INPUT_STREAM_SOURCE, __LINE__);
 }
 
 void InputStream::readByteArray(ByteArray& array) {
@@ -113,7 +113,7 @@ void InputStream::readByteArray(ByteArray& array) {
     const int32_t length = readLength(16, __LINE__);
     if (length == __constNullLength() || length == 0) return;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(length)]);
-    if (!buffer) raiseError(NO_MEMORY, "Not enough memory to allocate byte array.", SOURCE, __LINE__);
+    if (!buffer) raiseError(NO_MEMORY, "Not enough memory to allocate byte array.", INPUT_STREAM_SOURCE, __LINE__);
     readBytes(buffer.get(), static_cast<uint32_t>(length));
     array.data = buffer.release();
     array.length = length;

@@ -7,24 +7,24 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloFactory";
+const char KELO_ENTRY_SOURCE[] = "KeloFactory";
 
 Connection* wrapConnection(IObjectUnknown* made) {
     InterfaceSmartPtr<IObjectUnknown> held;
     *&held = made;  // arrives counted
     InterfaceSmartPtr<IConnection3> connection =
-        queryAs<IConnection3>(held.get(), __uuidofIConnection3(), SOURCE, __LINE__);
+        queryAs<IConnection3>(held.get(), __uuidofIConnection3(), KELO_ENTRY_SOURCE, __LINE__);
     return new Connection(connection.get());
 }
 }  // namespace
 
-void initialize() { checked(keloInitialize(), SOURCE, __LINE__); }
+void initialize() { checked(keloInitialize(), KELO_ENTRY_SOURCE, __LINE__); }
 
-void uninitialize() { checked(keloUninitialize(), SOURCE, __LINE__); }
+void uninitialize() { checked(keloUninitialize(), KELO_ENTRY_SOURCE, __LINE__); }
 
 Connection* connect(const char* applicationName, IConnectionSecurityCallback* securityCallback) {
     IObjectUnknown* made = nullptr;
-    checked(keloConnect(applicationName, nullptr, securityCallback, nullptr, &made), SOURCE, __LINE__);
+    checked(keloConnect(applicationName, nullptr, securityCallback, nullptr, &made), KELO_ENTRY_SOURCE, __LINE__);
     return wrapConnection(made);
 }
 
@@ -33,17 +33,17 @@ Connection* connect(const char* clusterUrl, const char* applicationName,
     IObjectUnknown* made = nullptr;
     checked(keloConnectToCluster(clusterUrl ? clusterUrl : "", applicationName, nullptr, securityCallback, nullptr,
                                  &made),
-            SOURCE, __LINE__);
+            KELO_ENTRY_SOURCE, __LINE__);
     return wrapConnection(made);
 }
 
 void* allocateSecurityBuffer(unsigned int size) {
     void* buffer = nullptr;
-    checked(keloAllocateSecurityBuffer(size, &buffer), SOURCE, __LINE__);
+    checked(keloAllocateSecurityBuffer(size, &buffer), KELO_ENTRY_SOURCE, __LINE__);
     return buffer;
 }
 
-void freeSecurityBuffer(void* buffer) { checked(keloFreeSecurityBuffer(buffer), SOURCE, __LINE__); }
+void freeSecurityBuffer(void* buffer) { checked(keloFreeSecurityBuffer(buffer), KELO_ENTRY_SOURCE, __LINE__); }
 
 }  // namespace cppapi
 }  // namespace kelo

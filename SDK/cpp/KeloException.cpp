@@ -9,7 +9,7 @@ inline namespace cppapi {
 
 namespace {
 
-const int32_t UNEXPECTED = static_cast<int32_t>(0x80000001u);
+const int32_t KELO_EXCEPTION_UNEXPECTED = static_cast<int32_t>(0x80000001u);
 const int32_t NULL_POINTER = static_cast<int32_t>(0x86004E7Bu);
 const int32_t ASSERTION = static_cast<int32_t>(0x86004E99u);
 
@@ -30,7 +30,7 @@ KeloException::KeloException(const InterfaceSmartPtr<IException>& error, bool ke
     if (!error) return;
     const char* description = nullptr;
     if (error->getDescription(&description) >= 0) setMessage(description);
-    int32_t code = UNEXPECTED;
+    int32_t code = KELO_EXCEPTION_UNEXPECTED;
     if (error->getCode(&code) >= 0) internalCode_ = code;
     errorCode_ = internalCode_ & 0xFFFFFF;
     if (keep) inner_ = error;
@@ -75,7 +75,7 @@ void KeloException::reset() {
     message_.reset();
     errorCode_ = 0;
     errorType_ = copyOf("KeloException");
-    internalCode_ = UNEXPECTED;
+    internalCode_ = KELO_EXCEPTION_UNEXPECTED;
     inner_.release();
     customizedDebugActionApplied_ = true;
 }

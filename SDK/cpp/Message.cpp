@@ -11,8 +11,8 @@ inline namespace cppapi {
 
 namespace {
 
-const char SOURCE[] = "KeloMessage";
-const int32_t UNEXPECTED = static_cast<int32_t>(0x80000001u);
+const char MESSAGE_SOURCE[] = "KeloMessage";
+const int32_t MESSAGE_UNEXPECTED = static_cast<int32_t>(0x80000001u);
 const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35u);
 const int32_t NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 
@@ -21,7 +21,7 @@ const int32_t NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 // code and message, so the message is not lost.
 int32_t storeAndCode(const KeloException& exception) {
     IException* error = exception.toIException();
-    if (!error) error = newError(exception.getInternalCode(), exception.what(), SOURCE, __LINE__);
+    if (!error) error = newError(exception.getInternalCode(), exception.what(), MESSAGE_SOURCE, __LINE__);
     setLastError(error);
     return exception.getInternalCode();
 }
@@ -35,16 +35,16 @@ int32_t bridged(Step step) {
     } catch (const KeloException& exception) {
         return storeAndCode(exception);
     } catch (...) {
-        setLastError(newError(UNEXPECTED, "Unexpected Exception Caught", SOURCE, __LINE__));
-        return UNEXPECTED;
+        setLastError(newError(MESSAGE_UNEXPECTED, "Unexpected Exception Caught", MESSAGE_SOURCE, __LINE__));
+        return MESSAGE_UNEXPECTED;
     }
 }
 
 template <class I>
 InterfaceSmartPtr<I> streamOf(IObjectUnknown* object, const char* iid) {
-    if (!object) raiseError(NULL_ARGUMENT, "NULL stream passed to Message", SOURCE, __LINE__);
+    if (!object) raiseError(NULL_ARGUMENT, "NULL stream passed to Message", MESSAGE_SOURCE, __LINE__);
     InterfaceSmartPtr<I> stream;
-    checked(object->QueryInterface(iid, reinterpret_cast<void**>(&stream)), SOURCE, __LINE__);
+    checked(object->QueryInterface(iid, reinterpret_cast<void**>(&stream)), MESSAGE_SOURCE, __LINE__);
     return stream;
 }
 
@@ -79,7 +79,7 @@ int32_t Message::QueryInterface(const char* iid, void** out) {
         return 0;
     }
     const std::string text = std::string("Interface not supported - ") + (iid ? iid : "(null)");
-    setLastError(newError(NO_INTERFACE, text.c_str(), SOURCE, __LINE__));
+    setLastError(newError(NO_INTERFACE, text.c_str(), MESSAGE_SOURCE, __LINE__));
     return NO_INTERFACE;
 }
 

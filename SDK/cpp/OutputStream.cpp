@@ -9,7 +9,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloOutputStream";
+const char OUTPUT_STREAM_SOURCE[] = "KeloOutputStream";
 const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x86004E7Eu);
 const char OUT_OF_RANGE_TEXT[] = "Parameter out of range: a long travels as a 32-bit item; write a long long instead.";
 }  // namespace
@@ -18,7 +18,7 @@ OutputStream::OutputStream(IOutputStream* stream) : stream_(stream) {}
 OutputStream::~OutputStream() = default;
 
 void OutputStream::put(const void* value, int32_t type, int line) {
-    checked(stream_->write(value, type, 0), SOURCE, line);
+    checked(stream_->write(value, type, 0), OUTPUT_STREAM_SOURCE, line);
 }
 
 void OutputStream::write(const std::string& text) { write(text.c_str()); }
@@ -48,12 +48,12 @@ void OutputStream::write(long long value) {
 // long and unsigned long travel as the 32-bit items every peer reads for
 // them; a value that does not fit is refused rather than cut.
 void OutputStream::write(unsigned long value) {
-    if (value > UINT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, SOURCE, __LINE__);
+    if (value > UINT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, OUTPUT_STREAM_SOURCE, __LINE__);
     const uint32_t item = static_cast<uint32_t>(value);
     put(&item, 2, __LINE__);
 }
 void OutputStream::write(long value) {
-    if (value < INT32_MIN || value > INT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, SOURCE, __LINE__);
+    if (value < INT32_MIN || value > INT32_MAX) raiseError(OUT_OF_RANGE, OUT_OF_RANGE_TEXT, OUTPUT_STREAM_SOURCE, __LINE__);
     const int32_t item = static_cast<int32_t>(value);
     put(&item, 1, __LINE__);
 }
@@ -75,7 +75,7 @@ void OutputStream::write(short value) {
 }
 
 void OutputStream::writeBytes(const void* data, uint32_t length) {
-    checked(stream_->writeBytes(data, length, 0), SOURCE, __LINE__);
+    checked(stream_->writeBytes(data, length, 0), OUTPUT_STREAM_SOURCE, __LINE__);
 }
 
 void OutputStream::writeByteArray(const ByteArray& array) {

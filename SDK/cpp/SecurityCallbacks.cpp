@@ -9,12 +9,12 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloConnectionSecurityCallback";
+const char SECURITY_CALLBACKS_SOURCE[] = "KeloConnectionSecurityCallback";
 
 // A new security buffer of exactly the text's bytes, no terminating zero.
 void answer(const std::string& text, void** buffer, int32_t* length) {
     if (!buffer || !length)
-        raiseError(static_cast<int32_t>(0x86004E35u), "NULL credential buffer or length", SOURCE, __LINE__);
+        raiseError(static_cast<int32_t>(0x86004E35u), "NULL credential buffer or length", SECURITY_CALLBACKS_SOURCE, __LINE__);
     void* made = allocateSecurityBuffer(static_cast<unsigned int>(text.size()));
     if (!text.empty()) std::memcpy(made, text.data(), text.size());
     *buffer = made;
@@ -36,7 +36,7 @@ int32_t ConnectionSecurityCallback::supplyCredential(int32_t kind, void** buffer
             }
             return 0;
         },
-        SOURCE, __LINE__);
+        SECURITY_CALLBACKS_SOURCE, __LINE__);
 }
 
 void ConnectionSecurityCallback::onGetUsername(void**, int32_t*) {}

@@ -12,7 +12,7 @@ inline namespace cppapi {
 
 namespace {
 
-const char SOURCE[] = "KeloServiceContainer";
+const char SERVICE_CONTAINER_SOURCE[] = "KeloServiceContainer";
 const int32_t NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 const int32_t NOT_IMPLEMENTED = static_cast<int32_t>(0x86004E38u);
 // The driver's normal end: the instance manager deregistered the service or went away.
@@ -76,7 +76,7 @@ int32_t report(Entry entry, Kind kind, const KeloException* exception) {
     const int32_t code = static_cast<int32_t>(CODES[entry][kind]);
     const std::string description =
         exception && exception->getMessage() ? exception->getMessage() : defaultText(entry, kind);
-    IException* error = newError(code, description.c_str(), SOURCE, __LINE__);
+    IException* error = newError(code, description.c_str(), SERVICE_CONTAINER_SOURCE, __LINE__);
     if (error && exception && applicationLevel(entry) && (kind == FATAL || kind == FAILURE))
         attachApplicationError(error, *exception);
     setLastError(error);
@@ -126,7 +126,7 @@ int32_t ServiceContainer::supportsInterface(const char* iid) {
                 sameId(iid, __uuidofIVersionedServiceContainer2())))
         return 0;
     const std::string text = std::string("Interface not supported - ") + (iid ? iid : "(null)");
-    setLastError(newError(NO_INTERFACE, text.c_str(), SOURCE, __LINE__));
+    setLastError(newError(NO_INTERFACE, text.c_str(), SERVICE_CONTAINER_SOURCE, __LINE__));
     return NO_INTERFACE;
 }
 
@@ -137,7 +137,7 @@ int32_t ServiceContainer::unloadService() { return 0; }
 
 void ServiceContainer::replaceServiceContext(IServiceContext* service) {
     InterfaceSmartPtr<IServiceContext2> context =
-        queryAs<IServiceContext2>(service, __uuidofIServiceContext2(), SOURCE, __LINE__);
+        queryAs<IServiceContext2>(service, __uuidofIServiceContext2(), SERVICE_CONTAINER_SOURCE, __LINE__);
     KeloSmartPtr<ServiceContext> made(new ServiceContext(context.get()));
     std::lock_guard<std::mutex> guard(serviceContextLock_);
     serviceContext = made;
@@ -157,7 +157,7 @@ int32_t ServiceContainer::destroyService() {
 int32_t ServiceContainer::sessionEnter(ISessionContext* session) {
     return guarded(ENTER, [&] {
         InterfaceSmartPtr<ISessionContext2> context =
-            queryAs<ISessionContext2>(session, __uuidofISessionContext2(), SOURCE, __LINE__);
+            queryAs<ISessionContext2>(session, __uuidofISessionContext2(), SERVICE_CONTAINER_SOURCE, __LINE__);
         KeloSmartPtr<SessionContext> wrapped(new SessionContext(context.get()));
         onSessionEnter(wrapped);
     });
@@ -170,7 +170,7 @@ int32_t ServiceContainer::sessionLeave(ISessionContext*) {
 int32_t ServiceContainer::invoke(ITaskContext* task) {
     return guarded(INVOKE, [&] {
         InterfaceSmartPtr<ITaskContext> context =
-            queryAs<ITaskContext>(task, __uuidofITaskContext(), SOURCE, __LINE__);
+            queryAs<ITaskContext>(task, __uuidofITaskContext(), SERVICE_CONTAINER_SOURCE, __LINE__);
         KeloSmartPtr<TaskContext> wrapped(new TaskContext(context.get()));
         onInvoke(wrapped);
     });
@@ -179,7 +179,7 @@ int32_t ServiceContainer::invoke(ITaskContext* task) {
 int32_t ServiceContainer::sessionUpdate(ISessionContext*) {
     return guarded(UPDATE, [&] {
         raiseError(NOT_IMPLEMENTED, "The ServiceContainer::updateSession has no implementation in this release.",
-                   SOURCE, __LINE__);
+                   SERVICE_CONTAINER_SOURCE, __LINE__);
     });
 }
 
@@ -200,13 +200,13 @@ void ServiceContainer::run() { run(0, nullptr, nullptr, 0); }
 
 int ServiceContainer::run(int, char**, void* stackAddress, uint32_t stackSize) {
     InterfaceSmartPtr<IObjectUnknown> made;
-    checked(keloGetServiceDriver(&made), SOURCE, __LINE__);
+    checked(keloGetServiceDriver(&made), SERVICE_CONTAINER_SOURCE, __LINE__);
     InterfaceSmartPtr<IServiceDriver2> driver =
-        queryAs<IServiceDriver2>(made.get(), __uuidofIServiceDriver2(), SOURCE, __LINE__);
-    checked(driver->initialize(0), SOURCE, __LINE__);
+        queryAs<IServiceDriver2>(made.get(), __uuidofIServiceDriver2(), SERVICE_CONTAINER_SOURCE, __LINE__);
+    checked(driver->initialize(0), SERVICE_CONTAINER_SOURCE, __LINE__);
     const int32_t result = driver->run(this, stackAddress, stackSize);
     // The loop always ends with a code; its normal end is not a failure.
-    if (result < 0 && result != SERVICE_ENDED) throwLastError(result, SOURCE, __LINE__);
+    if (result < 0 && result != SERVICE_ENDED) throwLastError(result, SERVICE_CONTAINER_SOURCE, __LINE__);
     return 0;
 }
 

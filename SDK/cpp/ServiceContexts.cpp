@@ -9,7 +9,7 @@ inline namespace cppapi {
 namespace {
 
 const char SERVICE_SOURCE[] = "KeloServiceContext";
-const char SESSION_SOURCE[] = "KeloSessionContext";
+const char SERVICE_CONTEXTS_SESSION_SOURCE[] = "KeloSessionContext";
 const char TASK_SOURCE[] = "KeloTaskContext";
 
 // One text of a context: the call's result checked, null read as "".
@@ -58,16 +58,16 @@ int ServiceContext::getLastInterruptEvent(int& data) {
 SessionContext::SessionContext(ISessionContext2* context) : context_(context) {}
 
 std::string SessionContext::getSessionId() {
-    return textOf<ISessionContext>(context_.get(), &ISessionContext::getSessionId, SESSION_SOURCE, __LINE__);
+    return textOf<ISessionContext>(context_.get(), &ISessionContext::getSessionId, SERVICE_CONTEXTS_SESSION_SOURCE, __LINE__);
 }
 
 void SessionContext::populateCommonData(Message& commonData) {
     IInputStream* stream = nullptr;
-    checked(context_->getCommonData(&stream), SESSION_SOURCE, __LINE__);
-    readInto(stream, commonData, SESSION_SOURCE, __LINE__);
+    checked(context_->getCommonData(&stream), SERVICE_CONTEXTS_SESSION_SOURCE, __LINE__);
+    readInto(stream, commonData, SERVICE_CONTEXTS_SESSION_SOURCE, __LINE__);
 }
 
-void SessionContext::discardCommonData() { checked(context_->discardCommonData(), SESSION_SOURCE, __LINE__); }
+void SessionContext::discardCommonData() { checked(context_->discardCommonData(), SERVICE_CONTEXTS_SESSION_SOURCE, __LINE__); }
 
 TaskContext::TaskContext(ITaskContext* context) : context_(context) {}
 

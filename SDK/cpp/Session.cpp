@@ -6,7 +6,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloSession";
+const char SESSION_SESSION_SOURCE[] = "KeloSession";
 }
 
 Session::Session(ISession3* session) : session_(session) {}
@@ -19,7 +19,7 @@ Session::~Session() {
 
 std::string Session::getId() {
     const char* id = nullptr;
-    checked(session_->getId(&id), SOURCE, __LINE__);
+    checked(session_->getId(&id), SESSION_SESSION_SOURCE, __LINE__);
     return id ? id : "";
 }
 
@@ -28,9 +28,9 @@ TaskInputHandle* Session::sendTaskInput(TaskSubmissionAttributes& attributes) {
     InterfaceSmartPtr<IObjectUnknown> made;
     checked(session_->sendTaskInputWithPriority(input, attributes.isPriorityTask(), attributes.namedAttributesIfAny(),
                                                 &made),
-            SOURCE, __LINE__);
+            SESSION_SESSION_SOURCE, __LINE__);
     InterfaceSmartPtr<ITaskInputHandle2> handle =
-        queryAs<ITaskInputHandle2>(made.get(), __uuidofITaskInputHandle2(), SOURCE, __LINE__);
+        queryAs<ITaskInputHandle2>(made.get(), __uuidofITaskInputHandle2(), SESSION_SESSION_SOURCE, __LINE__);
     return new TaskInputHandle(handle.get());
 }
 
@@ -43,13 +43,13 @@ TaskInputHandle* Session::sendTaskInput(Message* taskInput, bool priorityTask) {
 
 EnumItems* Session::fetchTaskOutput(unsigned int count, int timeout) {
     InterfaceSmartPtr<IObjectUnknown> made;
-    checked(session_->fetchTaskOutput(count, timeout, &made), SOURCE, __LINE__);
-    InterfaceSmartPtr<IEnumItems> items = queryAs<IEnumItems>(made.get(), __uuidofIEnumItems(), SOURCE, __LINE__);
+    checked(session_->fetchTaskOutput(count, timeout, &made), SESSION_SESSION_SOURCE, __LINE__);
+    InterfaceSmartPtr<IEnumItems> items = queryAs<IEnumItems>(made.get(), __uuidofIEnumItems(), SESSION_SESSION_SOURCE, __LINE__);
     return new EnumItems(items.get());
 }
 
 void Session::close(int flags) {
-    if (session_) checked(session_->close(flags, -1), SOURCE, __LINE__);
+    if (session_) checked(session_->close(flags, -1), SESSION_SESSION_SOURCE, __LINE__);
 }
 
 }  // namespace cppapi

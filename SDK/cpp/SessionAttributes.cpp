@@ -8,12 +8,12 @@ inline namespace cppapi {
 
 namespace {
 
-const char SOURCE[] = "KeloSessionAttributes";
+const char SESSION_ATTRIBUTES_SOURCE[] = "KeloSessionAttributes";
 
 // Empties the stream and lets the message write itself into it.
 void fill(IOutputStream* stream, Message* message) {
-    checked(stream->reset(), SOURCE, __LINE__);
-    if (message) checked(static_cast<ISerializeable*>(message)->serialize(stream), SOURCE, __LINE__);
+    checked(stream->reset(), SESSION_ATTRIBUTES_SOURCE, __LINE__);
+    if (message) checked(static_cast<ISerializeable*>(message)->serialize(stream), SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 }  // namespace
@@ -34,40 +34,40 @@ void SessionCreationAttributes::setSessionName(const char* name) { sessionName_ 
 void SessionCreationAttributes::setSessionType(const char* type) { sessionType_ = type ? type : ""; }
 
 IOutputStream* SessionCreationAttributes::commonData() {
-    if (!commonData_) commonData_ = allocateOutputStream(SOURCE);
+    if (!commonData_) commonData_ = allocateOutputStream(SESSION_ATTRIBUTES_SOURCE);
     return commonData_.get();
 }
 
 INamedAttributes* SessionCreationAttributes::namedAttributes() {
-    if (!attributes_) attributes_ = allocateNamedAttributes(SOURCE);
+    if (!attributes_) attributes_ = allocateNamedAttributes(SESSION_ATTRIBUTES_SOURCE);
     return attributes_.get();
 }
 
 void SessionCreationAttributes::setCommonData(Message* commonData) { fill(this->commonData(), commonData); }
 
 void SessionCreationAttributes::setMetadata(const char* metadata) {
-    checked(namedAttributes()->setStringAttribute(__constSessionMetadataAttr(), metadata), SOURCE, __LINE__);
+    checked(namedAttributes()->setStringAttribute(__constSessionMetadataAttr(), metadata), SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 void SessionCreationAttributes::setServiceName(const char* serviceName) {
-    checked(namedAttributes()->setStringAttribute(__constSessionServiceNameAttr(), serviceName), SOURCE, __LINE__);
+    checked(namedAttributes()->setStringAttribute(__constSessionServiceNameAttr(), serviceName), SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 void SessionCreationAttributes::setSessionPriority(int priority) {
     checked(namedAttributes()->setInt64Attribute(__constSessionPriorityAttr(), static_cast<int64_t>(priority)),
-            SOURCE, __LINE__);
+            SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 IOutputStream* TaskSubmissionAttributes::taskInput() {
-    if (!taskInput_) taskInput_ = allocateOutputStream(SOURCE);
+    if (!taskInput_) taskInput_ = allocateOutputStream(SESSION_ATTRIBUTES_SOURCE);
     return taskInput_.get();
 }
 
 void TaskSubmissionAttributes::setTaskInput(Message* taskInput) { fill(this->taskInput(), taskInput); }
 
 void TaskSubmissionAttributes::setTaskTag(const char* tag) {
-    if (!attributes_) attributes_ = allocateNamedAttributes(SOURCE);
-    checked(attributes_->setStringAttribute(__constTaskTagAttr(), tag), SOURCE, __LINE__);
+    if (!attributes_) attributes_ = allocateNamedAttributes(SESSION_ATTRIBUTES_SOURCE);
+    checked(attributes_->setStringAttribute(__constTaskTagAttr(), tag), SESSION_ATTRIBUTES_SOURCE, __LINE__);
 }
 
 }  // namespace cppapi

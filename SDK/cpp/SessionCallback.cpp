@@ -8,7 +8,7 @@ namespace kelo {
 inline namespace cppapi {
 
 namespace {
-const char SOURCE[] = "KeloSessionCallback";
+const char SESSION_CALLBACK_SOURCE[] = "KeloSessionCallback";
 const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35u);
 
 // The one item of an event asked for the interface; a negative result goes
@@ -16,7 +16,7 @@ const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35u);
 template <class I>
 int32_t itemAs(IObjectUnknown** items, const char* iid, InterfaceSmartPtr<I>& out) {
     if (!items || !items[0]) {
-        setLastError(newError(NULL_ARGUMENT, "NULL item passed to SessionCallback::invoke", SOURCE, __LINE__));
+        setLastError(newError(NULL_ARGUMENT, "NULL item passed to SessionCallback::invoke", SESSION_CALLBACK_SOURCE, __LINE__));
         return NULL_ARGUMENT;
     }
     InterfaceSmartPtr<IObjectUnknown> held(items[0]);
@@ -47,7 +47,7 @@ int32_t SessionCallback::handleEvent(int32_t eventType, int32_t, IObjectUnknown*
             }
             return 0;
         },
-        SOURCE, __LINE__);
+        SESSION_CALLBACK_SOURCE, __LINE__);
 }
 
 }  // namespace cppapi

@@ -7,7 +7,7 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool base64IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int valueOf(char c) {
     const char* at = c ? std::strchr(kAlphabet, c) : nullptr;
@@ -44,7 +44,7 @@ extern "C" int base64Decode_(const char* text, unsigned char* out, int outSize) 
     // group, the byte after it.
     auto room = [&](int needed) { return !out || produced + needed <= outSize; };
     for (; *p; ++p) {
-        if (isSpace(*p)) continue;
+        if (base64IsSpace(*p)) continue;
         if (*p == '=') break;
         int v = valueOf(*p);
         if (v < 0) return -1;
@@ -75,13 +75,13 @@ extern "C" int base64Decode_(const char* text, unsigned char* out, int outSize) 
     if (inGroup < 2) return -1;
     ++p;
     if (inGroup == 2) {
-        while (*p && isSpace(*p)) ++p;
+        while (*p && base64IsSpace(*p)) ++p;
         if (*p != '=') return -1;
         ++p;
         if ((bits & 0xF) != 0) return -1;  // unused bits of the last byte
     } else if ((bits & 0x3) != 0) {
         return -1;
     }
-    while (*p && isSpace(*p)) ++p;
+    while (*p && base64IsSpace(*p)) ++p;
     return *p ? -1 : produced;
 }

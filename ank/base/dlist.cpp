@@ -10,14 +10,14 @@ namespace {
 
 #define LIST_CHECK(e) ANK_ASSERT(e, "list")
 
-DListElem* sentinel(DList* h) { return reinterpret_cast<DListElem*>(h); }
+DListElem* dlistSentinel(DList* h) { return reinterpret_cast<DListElem*>(h); }
 
 }  // namespace
 
 extern "C" DList* dlistCreate_(const char* name) {
     DList* L = static_cast<DList*>(std::calloc(1, sizeof(DList)));
     LIST_CHECK(L);
-    L->forw = L->back = sentinel(L);
+    L->forw = L->back = dlistSentinel(L);
     L->name = strdup(name ? name : "");
     LIST_CHECK(L->name);
     return L;
@@ -36,7 +36,7 @@ extern "C" int dlistInsertBefore_(DList* h, void* elem, void* newElem) {
 
 extern "C" int dlistAppend_(DList* h, void* e) {
     LIST_CHECK(h && e);
-    dlistInsertBefore_(h, sentinel(h), e);
+    dlistInsertBefore_(h, dlistSentinel(h), e);
     return 0;
 }
 
@@ -63,8 +63,8 @@ extern "C" void* dlistPopBack_(DList* h) {
 
 extern "C" void* dlistPopFront_(DList* h) {
     if (!h) return nullptr;
-    if (h->forw == sentinel(h)) {
-        LIST_CHECK(h->back == sentinel(h));
+    if (h->forw == dlistSentinel(h)) {
+        LIST_CHECK(h->back == dlistSentinel(h));
         return nullptr;
     }
     return dlistRemove_(h, h->forw);
@@ -84,7 +84,7 @@ extern "C" void dlistDestroy_(DList* h, void (*release)(void*)) {
 
 extern "C" int dlistInsertSorted_(DList* h, void* elem, void* argument, int (*compare)(void*, void*, void*)) {
     if (!h) return -1;
-    for (DListElem* x = h->back; x != sentinel(h); x = x->back) {
+    for (DListElem* x = h->back; x != dlistSentinel(h); x = x->back) {
         if (compare(elem, x, argument) <= 0) {
             dlistInsertBefore_(h, x->forw, elem);
             return 0;

@@ -29,7 +29,7 @@ const uint32_t kPrimes[] = {
 };
 static_assert(sizeof(kPrimes) / sizeof(kPrimes[0]) == 125, "125 primes");
 
-DListElem* sentinel(DList* list) { return reinterpret_cast<DListElem*>(list); }
+DListElem* hashSentinel(DList* list) { return reinterpret_cast<DListElem*>(list); }
 
 DList** newBuckets(int32_t count) {
     DList** bucket = static_cast<DList**>(std::calloc(static_cast<size_t>(count), sizeof(DList*)));
@@ -84,7 +84,7 @@ void freeTable(HashTab* table) {
 }
 
 bool inBucket(DList* bucket, const HashEntry* entry) {
-    for (DListElem* e = bucket->forw; e != sentinel(bucket); e = e->forw)
+    for (DListElem* e = bucket->forw; e != hashSentinel(bucket); e = e->forw)
         if (e == &entry->links) return true;
     return false;
 }
@@ -139,7 +139,7 @@ extern "C" void* hashTabLookup_(HashTab* table, const char* key) {
     DList* bucket = bucketOf(table, key);
     if (!bucket) return nullptr;
     // New entries go in front: the earliest one is met first from the back.
-    for (DListElem* e = bucket->back; e != sentinel(bucket); e = e->back) {
+    for (DListElem* e = bucket->back; e != hashSentinel(bucket); e = e->back) {
         HashEntry* entry = reinterpret_cast<HashEntry*>(e);
         if (std::strcmp(entry->key, key) == 0) return entry->value;
     }
@@ -150,7 +150,7 @@ extern "C" void* hashTabRemove_(HashTab* table, const char* key) {
     if (!table || !key) return nullptr;
     DList* bucket = bucketOf(table, key);
     if (!bucket) return nullptr;
-    for (DListElem* e = bucket->forw; e != sentinel(bucket); e = e->forw) {
+    for (DListElem* e = bucket->forw; e != hashSentinel(bucket); e = e->forw) {
         HashEntry* entry = reinterpret_cast<HashEntry*>(e);
         if (std::strcmp(entry->key, key) != 0) continue;
         dlistRemove_(bucket, entry);
@@ -230,7 +230,7 @@ extern "C" void* hashWalkStep_(HashWalk* walk, char* keyBuffer, int keyBufferSiz
         // Only pointers are compared: a removed entry is never read.
         if (verify && walk->current && (!bucket || !inBucket(bucket, walk->current))) return nullptr;
         DListElem* next = !bucket ? nullptr : walk->current ? walk->current->links.forw : bucket->forw;
-        if (!next || next == sentinel(bucket)) {
+        if (!next || next == hashSentinel(bucket)) {
             ++walk->index;
             walk->current = nullptr;
             continue;

@@ -30,7 +30,7 @@ struct HostCache {
 
 HostCache g_cache;
 
-bool traceOn() { return (logclass & LC_TRACE) != 0; }
+bool hostcacheTraceOn() { return (logclass & LC_TRACE) != 0; }
 
 bool resolverAllowed(int options) { return !(options & HOST_NO_RESOLVER) && !std::getenv("DISABLE_HNAME_SERVER"); }
 
@@ -100,10 +100,10 @@ int fillEmpty(hostNSCacheEnt* slot, const char* name) {
 
 int loadHostEntByName(hostNSCacheEnt* slot, const char* name, int options) {
     const char* me = "loadHostEntByName";
-    if (traceOn()) logMessage_(LOG_DEBUG3, "%s: Enter this routine, load hostent for host <%s>", me, name);
+    if (hostcacheTraceOn()) logMessage_(LOG_DEBUG3, "%s: Enter this routine, load hostent for host <%s>", me, name);
     struct hostent* found = my_gethostbyname(name);
     if (!found && resolverAllowed(options)) {
-        if (traceOn()) logMessage_(LOG_DEBUG1, "%s: Calling getHostByNamer_(%s) ...", me, name);
+        if (hostcacheTraceOn()) logMessage_(LOG_DEBUG1, "%s: Calling getHostByNamer_(%s) ...", me, name);
         found = filteredGetHostByName(name);
     }
     if (!found) {
@@ -130,10 +130,10 @@ struct hostent* resolveAddress(const void* address) {
 int loadHostEntByAddr(hostNSCacheEnt* slot, const void* address, int options) {
     const char* me = "loadHostEntByAddr";
     const std::string dotted = dottedAddress_(address);
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: Enter this routine, load hostent for host <%s>", me, dotted.c_str());
+    if (hostcacheTraceOn()) logMessage_(LOG_DEBUG, "%s: Enter this routine, load hostent for host <%s>", me, dotted.c_str());
     struct hostent* reverse = my_gethostbyaddr(address);
     if (!reverse && resolverAllowed(options)) {
-        if (traceOn()) logMessage_(LOG_DEBUG1, "%s: Calling gethostbyaddr(%s) ...", me, dotted.c_str());
+        if (hostcacheTraceOn()) logMessage_(LOG_DEBUG1, "%s: Calling gethostbyaddr(%s) ...", me, dotted.c_str());
         reverse = resolveAddress(address);
     }
     char* canonical = reverse ? unifyOfficialName(reverse->h_name) : nullptr;
@@ -143,7 +143,7 @@ int loadHostEntByAddr(hostNSCacheEnt* slot, const void* address, int options) {
     }
     struct hostent* forward = my_gethostbyname(canonical);
     if (!forward && resolverAllowed(options)) {
-        if (traceOn()) logMessage_(LOG_DEBUG1, "%s: Calling filteredGetHostbyname(%s) ...", me, canonical);
+        if (hostcacheTraceOn()) logMessage_(LOG_DEBUG1, "%s: Calling filteredGetHostbyname(%s) ...", me, canonical);
         forward = filteredGetHostByName(canonical);
     }
     std::free(canonical);
@@ -171,7 +171,7 @@ const char* firstAddressText(const hostNSCacheEnt* slot, std::string& keep) {
 }
 
 void logExit(int level, const char* me, const hostNSCacheEnt* slot) {
-    if (!traceOn()) return;
+    if (!hostcacheTraceOn()) return;
     if (!slot) {
         logMessage_(level, "%s: Exit this routine, hostNSCacheEntP = NULL", me);
         return;
@@ -246,7 +246,7 @@ extern "C" int getDhcpHookWord_(void) { return 0; }
 
 extern "C" struct hostNSCacheEnt* getHostNSEntByName(const char* name, int options) {
     const char* me = "getHostNSEntByName";
-    if (traceOn())
+    if (hostcacheTraceOn())
         logMessage_(LOG_DEBUG3, "%s: Enter this routine, hostName = %s, options = %d", me, name ? name : "NULL",
                     options);
     if (!name) {
@@ -290,7 +290,7 @@ extern "C" struct hostNSCacheEnt* getHostNSEntByName(const char* name, int optio
 
 extern "C" struct hostNSCacheEnt* getHostNSEntByAddr(const void* address, int options) {
     const char* me = "getHostNSEntByAddr";
-    if (traceOn())
+    if (hostcacheTraceOn())
         logMessage_(LOG_DEBUG2, "%s: Enter this routine, hostAddr = %s, options = %d", me,
                     address ? dottedAddress_(address).c_str() : "NULL", options);
     if (!address) {
@@ -344,7 +344,7 @@ extern "C" struct hostNSCacheEnt* setHostEntry_(const struct hostent* entry) {
     }
     hostNSCacheEnt* slot = getHostNSEntByName(entry->h_name, HOST_CLAIM_ONLY);
     if (!slot) {
-        if (traceOn())
+        if (hostcacheTraceOn())
             logMessage_(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M", me, entry->h_name);
         return nullptr;
     }

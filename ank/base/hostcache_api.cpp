@@ -24,24 +24,24 @@ const size_t kNameLimit = 128;
 const size_t kResolverText = 127;
 const size_t kResolverAliases = 35;
 
-bool traceOn() { return (logclass & LC_TRACE) != 0; }
+bool hostcacheApiTraceOn() { return (logclass & LC_TRACE) != 0; }
 
 bool hasAddress(const hostNSCacheEnt* slot) {
     return slot->hostEnt.h_addr_list && slot->hostEnt.h_addr_list[0];
 }
 
 void logNameFailure(const char* me, const char* name) {
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: getHostNSEntByName() failed for host <%s>: %M", me, name ? name : "NULL");
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s: getHostNSEntByName() failed for host <%s>: %M", me, name ? name : "NULL");
 }
 
 void logAddrFailure(const char* me, const void* address) {
-    if (traceOn())
+    if (hostcacheApiTraceOn())
         logMessage_(LOG_DEBUG, "%s: getHostNSEntByAddr() failed for host <%s>: %M", me,
                     address ? dottedAddress_(address).c_str() : "NULL");
 }
 
 void logDhcpClient(const char* me, const char* name) {
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: host <%s> is a DHCP client without addr", me, name);
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s: host <%s> is a DHCP client without addr", me, name);
 }
 
 // The first address's pointer of a name's entry (none for a DHCP client
@@ -78,7 +78,7 @@ OwnHostState& ownHostState() {
 
 extern "C" struct hostent* Gethostbyname_ex_(const char* name, int options) {
     const char* me = "Gethostbyname_ex_";
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: Entering, for host :<%s>", me, name ? name : "NULL");
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s: Entering, for host :<%s>", me, name ? name : "NULL");
     if (!name) {
         qserrno = 3;
         return nullptr;
@@ -95,7 +95,7 @@ extern "C" struct hostent* Gethostbyname_ex_(const char* name, int options) {
     if (!slot) {
         if (qserrno == 23)
             logMessage_(LOG_ERR, "%s: getHostNSEntByName() failed for host: <%s>, %M", me, lower);
-        else if (traceOn())
+        else if (hostcacheApiTraceOn())
             logMessage_(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M", me, lower);
         return nullptr;
     }
@@ -103,7 +103,7 @@ extern "C" struct hostent* Gethostbyname_ex_(const char* name, int options) {
         logDhcpClient(me, lower);
         return nullptr;
     }
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: Exiting this routine, find a cached entry for host: <%s>", me, lower);
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s: Exiting this routine, find a cached entry for host: <%s>", me, lower);
     return &slot->hostEnt;
 }
 
@@ -112,31 +112,31 @@ extern "C" struct hostent* Gethostbyname_(const char* name) { return Gethostbyna
 extern "C" struct hostent* Gethostbyaddr_(const void* address, int length, int type) {
     const char* me = "Gethostbyaddr_";
     (void)type;  // IPv4 only
-    if (traceOn() && address) {
+    if (hostcacheApiTraceOn() && address) {
         const unsigned char* b = static_cast<const unsigned char*>(address);
         logMessage_(LOG_DEBUG, "%s: %x %x %x %x len %d", me, b[0], b[1], b[2], b[3], length);
     }
     hostNSCacheEnt* slot = getHostNSEntByAddr(address, HOST_DHCP_REFRESH);
     if (!slot) {
-        if (traceOn())
+        if (hostcacheApiTraceOn())
             logMessage_(LOG_DEBUG, "%s: getHostNSEntByAddr() failed for host: <%s>, %M", me,
                         address ? dottedAddress_(address).c_str() : "NULL");
         return nullptr;
     }
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: Exiting this routine, cache for host: <%s>", me, slot->hostEnt.h_name);
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s: Exiting this routine, cache for host: <%s>", me, slot->hostEnt.h_name);
     return &slot->hostEnt;
 }
 
 extern "C" int isValidHost_(const char* name) {
     if (getHostNSEntByName(name, 0)) return 1;
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s failed for host <%s>: %M", "isValidHost_", name ? name : "NULL");
+    if (hostcacheApiTraceOn()) logMessage_(LOG_DEBUG, "%s failed for host <%s>: %M", "isValidHost_", name ? name : "NULL");
     return 0;
 }
 
 extern "C" char* getHostOfficialByName_(const char* name) {
     hostNSCacheEnt* slot = getHostNSEntByName(name, 0);
     if (slot) return slot->hostEnt.h_name;
-    if (traceOn())
+    if (hostcacheApiTraceOn())
         logMessage_(LOG_DEBUG,
                     "%s:getHostNSEntByName() : Couldn't get the official name for <%s>. Maybe <%s> is not a host: %M",
                     "getHostOfficialByName_", name ? name : "NULL", name ? name : "NULL");

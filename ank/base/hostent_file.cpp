@@ -52,7 +52,7 @@ HashCache& hashCache() {
 struct hostent g_byName;  // my_gethostbyname's answer from a file line
 struct hostent g_byAddr;  // my_gethostbyaddr's answer
 
-bool traceOn() { return (logclass & LC_TRACE) != 0; }
+bool hostentFileTraceOn() { return (logclass & LC_TRACE) != 0; }
 
 std::string hostsPath() {
     std::string dir = hostConfDir_();
@@ -127,7 +127,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
     size_t nameCount = line.size() - 1;
     if (nameCount > kMaxNames) {
         nameCount = kMaxNames;
-        if (traceOn()) logMessage_(LOG_DEBUG, "%s: some aliases have been ignore from reading $%s/hosts", me, dirName);
+        if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: some aliases have been ignore from reading $%s/hosts", me, dirName);
     }
     const std::string& official = line[1];
     CachedHost* host = nullptr;
@@ -152,7 +152,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
         while (nextAlphaNumericRange(buffer.data(), pattern.c_str())) {
             const char* alias = buffer.data();
             if (h_findEnt_(&cache.table, cacheKey(alias).c_str())) {
-                if (traceOn()) logMessage_(LOG_DEBUG, "%s: Host alias %s has duplicate definition", me, alias);
+                if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: Host alias %s has duplicate definition", me, alias);
                 continue;
             }
             host->parts.aliases.emplace_back(alias);
@@ -162,7 +162,7 @@ bool addLine(HashCache& cache, const std::vector<std::string>& line, const char*
             added->hData = host;
         }
     }
-    if (isNew && traceOn())
+    if (isNew && hostentFileTraceOn())
         logMessage_(LOG_DEBUG, "%s: host %s addr %s added to hashCache", me, official.c_str(), line[0].c_str());
     return true;
 }
@@ -221,20 +221,20 @@ extern "C" struct hostent* gethashCacheEnt(const char* name) {
     if (!name || cache.hosts.empty()) return nullptr;
     hEnt* found = h_findEnt_(&cache.table, cacheKey(name).c_str());
     if (!found) return nullptr;
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: host %s is in hashCache", "gethashCacheEnt()", name);
+    if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: host %s is in hashCache", "gethashCacheEnt()", name);
     return &static_cast<CachedHost*>(found->hData)->entry;
 }
 
 extern "C" struct hostent* my_gethostbyname(const char* name) {
     const char* me = "my_gethostbyname()";
-    if (traceOn()) logMessage_(LOG_DEBUG, "%s: Entering...for %s", me, name ? name : "NULL");
+    if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: Entering...for %s", me, name ? name : "NULL");
     if (!name || initenv_(nullptr, nullptr) < 0) return nullptr;
     mkHashCache();
     if (struct hostent* cached = gethashCacheEnt(name)) return cached;
     std::string path = hostsPath();
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "re");
     if (!file) {
-        if (traceOn()) logMessage_(LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
+        if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
         return nullptr;
     }
     std::vector<std::string> best;
@@ -253,7 +253,7 @@ extern "C" struct hostent* my_gethostbyname(const char* name) {
     }
     std::fclose(file);
     if (bestOrder < 0) {
-        if (traceOn()) logMessage_(LOG_DEBUG, "%s: host <%s> not in hostfile", me, name);
+        if (hostentFileTraceOn()) logMessage_(LOG_DEBUG, "%s: host <%s> not in hostfile", me, name);
         return nullptr;
     }
     if (setProcessEntry(&g_byName, best, bestAddress) < 0) {

@@ -56,7 +56,7 @@ Job job;
 std::atomic<bool> g_jobActive{false};
 std::atomic<int> g_lastStatus{0};
 
-bool tracing() { return (logclass & LC_TRACE) != 0; }
+bool jobcntlTracing() { return (logclass & LC_TRACE) != 0; }
 
 void addToTotals(const qrtRusage& usage) {
     const int fields[4] = {0, 1, 2, 9};
@@ -87,7 +87,7 @@ void reapRoot() {
     job.rootReaped = true;
     job.rootStatus = status;
     addToTotals(usage);
-    if (tracing())
+    if (jobcntlTracing())
         logMessage_(LOG_DEBUG3, "jobProcExtEvt: Job root process exit: pid=%d tid=%d status=%d", job.rootPid,
                     job.rootPid, status);
 }
@@ -116,7 +116,7 @@ void countUnreapedTimes(int pid) {
 
 int jobProcCrtEvt(int pid, bool stopped) {
     job.processes.push_back(pid);
-    if (tracing()) logMessage_(LOG_DEBUG3, "jobProcCrtEvt: A new process is created: pid=%d tid=%d", pid, pid);
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "jobProcCrtEvt: A new process is created: pid=%d tid=%d", pid, pid);
     // A process created while the job is stopped stops at once.
     if (stopped && kill(pid, SIGSTOP) != 0 && errno != ESRCH) return -1;
     return 0;
@@ -125,7 +125,7 @@ int jobProcCrtEvt(int pid, bool stopped) {
 int jobProcExtEvt(int pid) {
     auto at = std::find(job.processes.begin(), job.processes.end(), pid);
     if (at != job.processes.end()) job.processes.erase(at);
-    if (tracing()) logMessage_(LOG_DEBUG3, "jobProcExtEvt: A process exit: pid=%d tid=%d", pid, pid);
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "jobProcExtEvt: A process exit: pid=%d tid=%d", pid, pid);
     if (job.processes.empty() && job.rootReaped) {
         job.state = JOB_FINISHED;
         return 1;
@@ -272,7 +272,7 @@ extern "C" void* jobCntlThrd(void* startRecord) {
     // Neither the driver nor the debugger form exists here: the job is
     // always followed through /proc.
     (void)useJux_();
-    if (tracing()) logMessage_(LOG_DEBUG, "jobCntlThrd: Use Debug-Mode JUX");
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG, "jobCntlThrd: Use Debug-Mode JUX");
     if (!error) {
         qrtStartOptions options{};
         options.workingDirectory = record->workingDirectory;
@@ -287,7 +287,7 @@ extern "C" void* jobCntlThrd(void* startRecord) {
             record->child = root;
             record->child.jobId = job.jobId;
             record->child.jobThread = done;
-            if (tracing())
+            if (jobcntlTracing())
                 logMessage_(LOG_DEBUG3, "%s: A job started: idUpg = %d, rootPid = %d, cmd = %s", "jobCntlThrd",
                             job.jobId, job.rootPid, record->argv[0]);
         }
@@ -307,7 +307,7 @@ extern "C" void* jobCntlThrd(void* startRecord) {
         if (jobPass()) break;
         const int served = sigCntlPipeChk(0);
         if (served == 1 || served == 2) {
-            if (tracing()) logMessage_(LOG_DEBUG3, "%s: Job finished", "jobCntlThrd");
+            if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "%s: Job finished", "jobCntlThrd");
             if (served == 1) reapRoot();
             break;
         }
@@ -318,14 +318,14 @@ extern "C" void* jobCntlThrd(void* startRecord) {
 
 extern "C" int jobCntlStop(void) {
     const int result = signalAll(SIGSTOP);
-    if (tracing()) logMessage_(LOG_DEBUG3, "jobCntlStop: Job suspended");
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "jobCntlStop: Job suspended");
     job.state = JOB_STOPPED;
     return result;
 }
 
 extern "C" int jobCntlCont(void) {
     const int result = signalAll(SIGCONT);
-    if (tracing()) logMessage_(LOG_DEBUG, "jobCntlCont: Job resumed");
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG, "jobCntlCont: Job resumed");
     job.state = JOB_RUNNING;
     return result;
 }
@@ -343,7 +343,7 @@ extern "C" int jobCntlSig(int signal) {
         return -1;
     }
     const int result = signalAll(posixSignalOf(signal));
-    if (tracing()) logMessage_(LOG_DEBUG3, "%s: signal %d <%s> posted", fn, signal, name);
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "%s: signal %d <%s> posted", fn, signal, name);
     return result;
 }
 
@@ -362,7 +362,7 @@ extern "C" int jobCntlKill(int graceMs) {
         if (!job.rootReaped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     job.processes.clear();
-    if (tracing()) logMessage_(LOG_DEBUG3, "jobCntlKill: Job is killed");
+    if (jobcntlTracing()) logMessage_(LOG_DEBUG3, "jobCntlKill: Job is killed");
     job.state = JOB_KILLED;
     return 2;
 }
@@ -372,7 +372,7 @@ extern "C" int jobCntlKillExcept(void*, int sparedPid) {
         if (pid == sparedPid) continue;
         if (procTerminate_(pid) != 0)
             logMessage_(LOG_ERR, "%s: TerminateProcess(%d) failed: %N", "jobCntlKillExcept", pid);
-        else if (tracing())
+        else if (jobcntlTracing())
             logMessage_(LOG_DEBUG, "%s: Terminated process <%d>", "jobCntlKillExcept", pid);
     }
     return 0;

@@ -12,7 +12,7 @@
 namespace {
 
 template <typename T>
-T* allocArray(int32_t count) {
+T* moxMiscXdrAllocArray(int32_t count) {
     if (count <= 0) return nullptr;
     return static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T)));
 }
@@ -27,7 +27,7 @@ bool decodeArray(XDR* xdrs, int32_t* count, T** array, int64_t minBytes, bool re
         *count = 0;
         return false;
     }
-    if (*count > 0 && !(*array = allocArray<T>(*count))) {
+    if (*count > 0 && !(*array = moxMiscXdrAllocArray<T>(*count))) {
         if (reportMemory) qserrno = 23;
         *count = 0;
         return false;
@@ -293,8 +293,8 @@ extern "C" int xdr_loadRow_(XDR* xdrs, struct loadRow* row, struct QrtHeader* he
         row->floats = nullptr;
         if (!xdr_strIn_(xdrs, row->name, MOX_HOSTLEN)) return 0;
         if (static_cast<int64_t>(ints + cols) * 4 > xdrBytesLeft_(xdrs)) return 0;
-        row->ints = allocArray<int32_t>(ints);
-        row->floats = allocArray<float>(cols);
+        row->ints = moxMiscXdrAllocArray<int32_t>(ints);
+        row->floats = moxMiscXdrAllocArray<float>(cols);
         if (!row->ints || (cols > 0 && !row->floats)) {
             std::free(row->ints);
             std::free(row->floats);

@@ -38,7 +38,7 @@ int connectStream(const sockaddr* address) {
 
 // Connects the kept channel to the master when it is closed. A refused or
 // unreachable master is looked up once more.
-int connectMaster() {
+int moxTcpConnectMaster() {
     const char* me = "callMoxTcp_";
     for (bool lookedAgain = false;; lookedAgain = true) {
         if (moxClient_.tcpChan >= 0) return 0;
@@ -74,7 +74,7 @@ extern "C" int callMoxTcp_(const char* message, ChanBuffer* reply, int length, s
     if (traceOrComm()) logMessage_(LOG_DEBUG2, "%s: Entering...req_size=%d", me, length);
     if (!moxClient_.tcpResolved && !qs_getmastername()) return -1;
     for (int redirects = 0;;) {
-        if (connectMaster() < 0) return -1;
+        if (moxTcpConnectMaster() < 0) return -1;
         ChanBuffer request{};
         request.data = const_cast<char*>(message);
         request.len = length;

@@ -136,7 +136,7 @@ bool moveTo(const char* masterName) {
     return moved;
 }
 
-bool connectMaster() {
+bool moxadminConnectMaster() {
     if (moxClient_.tcpChan >= 0) return true;
     const int chan = chanClientSockExt_(moxClient_.family, SOCK_STREAM, 0, 0);
     if (chan >= 0 &&
@@ -172,7 +172,7 @@ int windowsNames(const moxHostList& hosts, char* out, int size) {
 extern "C" int getWindowsHostList_(const char* host, const char* port, char* out, int size) {
     if (!given(host) || !given(port) || !out || size <= 0) return -1;
     masterInfo master;
-    if (!lookUpMaster(host, port, &master) || !moveTo(master.hostName) || !connectMaster()) return -1;
+    if (!lookUpMaster(host, port, &master) || !moveTo(master.hostName) || !moxadminConnectMaster()) return -1;
     moxHostList hosts{};
     if (callMox_(kOpHostList, nullptr, nullptr, &hosts, xdr_shortHInfoReply_, nullptr, MOX_TCP | MOX_KEEP_TCP,
                  nullptr) < 0)

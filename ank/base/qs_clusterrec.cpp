@@ -21,7 +21,7 @@ const int kOpClusterRecords = 9;
 
 clusterInfo* g_clusters = nullptr;
 int g_clusterCount = 0;
-clusterReply* g_reply = nullptr;
+clusterReply* qsClusterrecG_reply = nullptr;
 std::vector<std::string> g_admins;
 bool g_adminsLoaded = false;
 
@@ -104,24 +104,24 @@ extern "C" struct clusterInfo* qs_clusterRecords_(const char* resReq, int* count
     }
     char empty[1] = "";
     clusterReq request{resReq ? const_cast<char*>(resReq) : empty, nNames > 0 ? nNames : 0, options, names};
-    if (!g_reply && !(g_reply = static_cast<clusterReply*>(std::calloc(1, sizeof(clusterReply))))) {
+    if (!qsClusterrecG_reply && !(qsClusterrecG_reply = static_cast<clusterReply*>(std::calloc(1, sizeof(clusterReply))))) {
         qserrno = 23;
         return nullptr;
     }
-    if (callMox_(kOpClusterRecords, &request, msgCoder<clusterReq, xdr_clusterReq_>, g_reply,
+    if (callMox_(kOpClusterRecords, &request, msgCoder<clusterReq, xdr_clusterReq_>, qsClusterrecG_reply,
                  msgCoder<clusterReply, xdr_clusterReply_>, nullptr, 4, nullptr) < 0)
         return nullptr;
-    if (count) *count = g_reply->count;
+    if (count) *count = qsClusterrecG_reply->count;
 
     freeClusterInfos(g_clusters, g_clusterCount);
     g_clusters = nullptr;
     g_clusterCount = 0;
-    const int n = g_reply->count;
+    const int n = qsClusterrecG_reply->count;
     clusterInfo* converted =
         n > 0 ? static_cast<clusterInfo*>(std::calloc(static_cast<size_t>(n), sizeof(clusterInfo))) : nullptr;
     bool ok = n == 0 || converted;
-    for (int i = 0; ok && i < n; ++i) ok = convertCluster(g_reply->records[i], g_reply->section, converted[i]);
-    freeClusterReply_(g_reply);
+    for (int i = 0; ok && i < n; ++i) ok = convertCluster(qsClusterrecG_reply->records[i], qsClusterrecG_reply->section, converted[i]);
+    freeClusterReply_(qsClusterrecG_reply);
     if (!ok) {
         freeClusterInfos(converted, n);
         qserrno = 23;

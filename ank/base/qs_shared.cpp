@@ -16,7 +16,7 @@ const int kOpSharedResources = 14;
 const size_t kNameLimit = 39;
 const size_t kHostLimit = 64;
 
-sharedResourceReply g_reply = {0, 0, nullptr};
+sharedResourceReply qsSharedG_reply = {0, 0, nullptr};
 sharedResourceReq g_request = {0, 0, nullptr, nullptr};
 
 void freeWith(xdrMsgProc_t coder, void* record) {
@@ -29,9 +29,9 @@ void freeWith(xdrMsgProc_t coder, void* record) {
 
 extern "C" struct sharedResource* qs_sharedresourceinfo(char** names, int* count, const char* host) {
     if (logclass & LC_TRACE) logMessage_(LOG_DEBUG1, "%s: Entering this routine...", "qs_sharedresourceinfo");
-    freeWith(msgCoder<sharedResourceReply, xdr_sharedResourceReply_>, &g_reply);
+    freeWith(msgCoder<sharedResourceReply, xdr_sharedResourceReply_>, &qsSharedG_reply);
     freeWith(msgCoder<sharedResourceReq, xdr_sharedResourceReq_>, &g_request);
-    g_reply = sharedResourceReply{0, 0, nullptr};
+    qsSharedG_reply = sharedResourceReply{0, 0, nullptr};
     g_request = sharedResourceReq{0, 0, nullptr, nullptr};
     if (!count || *count < 0 || (!names && *count > 0)) {
         qserrno = 3;
@@ -69,9 +69,9 @@ extern "C" struct sharedResource* qs_sharedresourceinfo(char** names, int* count
         return nullptr;
     }
     QrtHeader replyHeader{};
-    if (callMox_(kOpSharedResources, &g_request, msgCoder<sharedResourceReq, xdr_sharedResourceReq_>, &g_reply,
+    if (callMox_(kOpSharedResources, &g_request, msgCoder<sharedResourceReq, xdr_sharedResourceReq_>, &qsSharedG_reply,
                  msgCoder<sharedResourceReply, xdr_sharedResourceReply_>, nullptr, 4, &replyHeader) < 0)
         return nullptr;
-    *count = g_reply.count;
-    return g_reply.resources;
+    *count = qsSharedG_reply.count;
+    return qsSharedG_reply.resources;
 }

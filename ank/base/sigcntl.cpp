@@ -29,7 +29,7 @@ std::atomic<int> g_processPipe{-1};
 char g_processAccount[512] = "";
 std::atomic<int> g_busyLimitMs{30000};
 
-bool tracing() { return (logclass & LC_TRACE) != 0; }
+bool sigcntlTracing() { return (logclass & LC_TRACE) != 0; }
 
 void setReceiveTimeout(int connection, int milliseconds) {
     timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
@@ -72,7 +72,7 @@ int runInstalledHandler(int signal) {
 int serveProcess(int connection, int code, int* status) {
     if (code == 7) {
         if (sigCntlCheckUser_(connection, g_processAccount, g_processAccount) != 0) return -2;
-        if (tracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: This process is killed");
+        if (sigcntlTracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: This process is killed");
         char answer[kMessage];
         std::snprintf(answer, sizeof answer, "%d %d", SIGCNTL_ANSWER, 7);
         sendText(connection, answer);
@@ -80,7 +80,7 @@ int serveProcess(int connection, int code, int* status) {
         _exit(PROC_KILLED_STATUS & 0xff);
     }
     if (code == 15 || code == 16) {
-        if (tracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: Signal %d of a process is not supported now", code);
+        if (sigcntlTracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: Signal %d of a process is not supported now", code);
         *status = SIGCNTL_MALFORMED;
         return 0;
     }
@@ -139,7 +139,7 @@ extern "C" int sigCntlServe(int connection, int mode) {
             status = SIGCNTL_FAILED;
             result = 0;
         } else {
-            if (tracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: Handle request %d", code);
+            if (sigcntlTracing()) logMessage_(LOG_DEBUG3, "sigCntlServe: Handle request %d", code);
             status = 0;
             int outcome = 0;
             if (mode == 1) {
@@ -200,12 +200,12 @@ extern "C" int sigCntlPipeChk(int mode) {
     if (pipe < 0) return 0;
     const int connection = npipeAccept_(pipe);
     if (connection < 0) return 0;
-    if (tracing()) logMessage_(LOG_DEBUG3, "sigCntlPipeChk: Pipe connected");
+    if (sigcntlTracing()) logMessage_(LOG_DEBUG3, "sigCntlPipeChk: Pipe connected");
     // A client that connects and says nothing is not waited for long.
     setReceiveTimeout(connection, 5000);
     const int served = sigCntlServe(connection, mode);
     close(connection);
-    if (tracing()) logMessage_(LOG_DEBUG3, "sigCntlPipeChk: Pipe disconnected");
+    if (sigcntlTracing()) logMessage_(LOG_DEBUG3, "sigCntlPipeChk: Pipe disconnected");
     return served > 0 || served == -1 ? served : 0;
 }
 

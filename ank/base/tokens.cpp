@@ -11,7 +11,7 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool tokensIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 void freeTokens(std::vector<char*>& tokens) {
     for (char* t : tokens) std::free(t);
@@ -30,7 +30,7 @@ extern "C" int parseString2Tokens(const char* text, int extra, char*** tokens, i
     std::vector<char*> found;
     const char* p = text;
     while (true) {
-        while (*p && isSpace(*p)) ++p;
+        while (*p && tokensIsSpace(*p)) ++p;
         if (!*p) break;
         const char* start;
         size_t length;

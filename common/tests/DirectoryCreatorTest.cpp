@@ -10,7 +10,7 @@
 
 namespace {
 
-mode_t modeOf(const std::string& path) {
+mode_t directoryCreatorTestModeOf(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
@@ -19,8 +19,8 @@ TEST(DirectoryCreatorTest, CreatesEveryMissingLevel) {
     testing_util::TempDir dir;
     std::string path = dir.path() + "/a/bb/c";
     EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
-    EXPECT_EQ(0700u, modeOf(dir.path() + "/a"));
-    EXPECT_EQ(0700u, modeOf(path));
+    EXPECT_EQ(0700u, directoryCreatorTestModeOf(dir.path() + "/a"));
+    EXPECT_EQ(0700u, directoryCreatorTestModeOf(path));
     // Again: nothing changes, still success.
     EXPECT_EQ(0, VorDirectoryCreator::createDirectories(path.c_str()));
 }
@@ -37,7 +37,7 @@ TEST(DirectoryCreatorTest, BackslashIsAnOrdinaryCharacterOnLinux) {
     std::string path = dir.path() + "/p\\q/r";
     EXPECT_EQ(0, VorDirectoryCreator::createDirectoriesBackslash(path.c_str(), 0700));
     EXPECT_TRUE(testing_util::fileExists(dir.path() + "/p\\q"));
-    EXPECT_EQ(0700u, modeOf(path));
+    EXPECT_EQ(0700u, directoryCreatorTestModeOf(path));
 }
 
 TEST(DirectoryCreatorTest, FailureCarriesTheComponentCode) {
@@ -74,8 +74,8 @@ TEST(MakeDirectoriesTest, EveryLevelGets0700AndAFailureIsThrown) {
     const mode_t previous = umask(022);
     const std::string path = dir.path() + "/a/b/c/";
     vor::makeDirectories(path.c_str());
-    EXPECT_EQ(0700u, modeOf(dir.path() + "/a"));
-    EXPECT_EQ(0700u, modeOf(dir.path() + "/a/b/c"));
+    EXPECT_EQ(0700u, directoryCreatorTestModeOf(dir.path() + "/a"));
+    EXPECT_EQ(0700u, directoryCreatorTestModeOf(dir.path() + "/a/b/c"));
     // Again: nothing to do.
     vor::makeDirectories(path.c_str());
 

@@ -16,7 +16,7 @@ namespace {
 
 using testing_util::TempDir;
 
-mode_t modeOf(const std::string& path) {
+mode_t logIndexTestModeOf(const std::string& path) {
     struct stat status;
     return lstat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
 }
@@ -48,11 +48,11 @@ TEST_F(LogIndexTest, TheFirstFreeIndexHoldsAnOwnerOnlyLockInTheStacksFolderRemov
     ASSERT_EQ(1, choose());
     const std::string lock = vor::logIndexLockFile().c_str();
     EXPECT_EQ(locks + "/", lock.substr(0, locks.size() + 1));
-    EXPECT_EQ(0700u, modeOf(locks));
-    EXPECT_EQ(0600u, modeOf(lock));
+    EXPECT_EQ(0700u, logIndexTestModeOf(locks));
+    EXPECT_EQ(0600u, logIndexTestModeOf(lock));
     EXPECT_EQ("1", std::string(vor::logIndex().c_str()));
     vor::releaseLogIndex();
-    EXPECT_EQ(0u, modeOf(lock)) << "the lock file is removed";
+    EXPECT_EQ(0u, logIndexTestModeOf(lock)) << "the lock file is removed";
 
     // Another holder of index 1 (its flock on the file) makes the next index the choice.
     const int other = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

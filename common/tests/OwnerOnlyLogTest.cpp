@@ -16,7 +16,7 @@
 
 namespace {
 
-unsigned modeOf(const std::string& path) {
+unsigned ownerOnlyLogTestModeOf(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0u;
 }
@@ -35,13 +35,13 @@ TEST(OwnerOnlyLogTest, EveryRolledFileIsForTheOwnerOnly) {
     log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("owner-only-test");
     logger->setAdditivity(false);
     logger->addAppender(appender);
-    EXPECT_EQ(0600u, modeOf(file)) << "the first file";
+    EXPECT_EQ(0600u, ownerOnlyLogTestModeOf(file)) << "the first file";
     const std::string line(200, 'x');
     for (int i = 0; i < 40; ++i) LOG4CXX_INFO(logger, line);
     logger->removeAppender(appender);
     appender->close();
     ::umask(previous);
-    for (const std::string& path : {file, file + ".1", file + ".2"}) EXPECT_EQ(0600u, modeOf(path)) << path;
+    for (const std::string& path : {file, file + ".1", file + ".2"}) EXPECT_EQ(0600u, ownerOnlyLogTestModeOf(path)) << path;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ Chain chainOf(const std::vector<std::string>& pieces) {
     return Chain(head);
 }
 
-mode_t modeOf(const std::string& path) {
+mode_t persistFileTestModeOf(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
@@ -94,7 +94,7 @@ TEST_F(PersistFileTest, DataFilesAreOnlyTheOwners) {
         ScopedUmask mask(c.mask);
         PersistFile file;
         file.open(path.c_str(), false);
-        EXPECT_EQ(c.expected, modeOf(path)) << c.what;
+        EXPECT_EQ(c.expected, persistFileTestModeOf(path)) << c.what;
         if (c.existing) {
             EXPECT_EQ("kept", testing_util::readFile(path)) << c.what << ": never truncated";
         }

@@ -23,7 +23,7 @@ using testing_util::readFile;
 using testing_util::TempDir;
 using testing_util::writeFile;
 
-const char* LOGGER = "servers.common.persist.VorPersister";
+const char* PERSISTER_TEST_LOGGER = "servers.common.persist.VorPersister";
 
 struct BlockReleaser {
     void operator()(ACE_Message_Block* block) const {
@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(PersisterTest, FirstStartHasNoRecordAndNoWarning) {
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(PERSISTER_TEST_LOGGER);
     ACE_Message_Block marker(1);
     ACE_Message_Block* out = &marker;
     EXPECT_EQ(static_cast<int32_t>(0x8d00f623), persister.recover(out));
@@ -115,7 +115,7 @@ TEST_F(PersisterTest, LeftOverTemporaryFileIsRemovedAndTheRecordKept) {
 }
 
 TEST_F(PersisterTest, EmptyDataFileMeansNothingRecorded) {
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(PERSISTER_TEST_LOGGER);
     writeFile(dataPath(), "");
     ACE_Message_Block marker(1);
     ACE_Message_Block* out = &marker;
@@ -171,7 +171,7 @@ TEST_F(PersisterTest, FailuresGiveTheirCodeWithThePathAndAWarning) {
         VorPersister p;
         ASSERT_EQ(0, p.init("state", local.path().c_str(), 0600, 0700));
         c.arrange(local.path());
-        testing_util::LogCollector log(LOGGER);
+        testing_util::LogCollector log(PERSISTER_TEST_LOGGER);
         int32_t result;
         if (c.recover) {
             ACE_Message_Block* out = nullptr;

@@ -27,7 +27,7 @@ int32_t lastErrorCode() {
     return error ? error->getCode() : 0;
 }
 
-mode_t modeOf(const std::string& path) {
+mode_t serlPmeTestModeOf(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
@@ -166,8 +166,8 @@ TEST_F(SerlPmeTest, ModeIsNeverWidened) {
         EXPECT_EQ(0, file.cleanup());
     }
     ::umask(mask);
-    EXPECT_EQ(0600u, modeOf(created));
-    EXPECT_EQ(0u, modeOf(existing) & ~mode_t(0640)) << "never widened";
+    EXPECT_EQ(0600u, serlPmeTestModeOf(created));
+    EXPECT_EQ(0u, serlPmeTestModeOf(existing) & ~mode_t(0640)) << "never widened";
     EXPECT_EQ("kept", testing_util::readFile(existing));
 }
 

@@ -111,7 +111,7 @@ TEST_F(AnswerSenderTest, BeforeInitInstallsAProxyAnAnswerGivesMinus9AndThenTrave
 // The client's senders refuse the arguments that must not be null, in
 // argument order, logging the first at ERROR on the root logger; nothing is
 // sent and the proxy is not touched. Without a proxy a call is -9.
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* clientInterfaceCallTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -140,7 +140,7 @@ protected:
     IVorAPI2ORKConnectionClient* connectionClient = new IVorAPI2ORKConnectionClient(proxyFor("manager-connection-1"));
     IVorAPI2ORKSessionClient* sessionClient = new IVorAPI2ORKSessionClient(proxyFor("manager-session-1"));
     const ACE_CString id{"c1"};
-    const Block block{blockOf("b")};
+    const Block block{clientInterfaceCallTestBlockOf("b")};
     VorVersion version;
     SessionRequest session;
     TaskSubmission task;
@@ -247,7 +247,7 @@ TEST(ClientCallBodyTest, AnEmptySessionArrayArrivesAsAnEmptyArrayNotNull) {
 
 // ---- receiver names ----
 
-bool isUuidText(const ACE_CString& name) {
+bool clientInterfaceCallTestIsUuidText(const ACE_CString& name) {
     static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
     return std::regex_match(name.c_str(), uuid);
 }
@@ -256,7 +256,7 @@ TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {
     std::set<std::string> names;
     for (int i = 0; i < 100; ++i) {
         const ACE_CString name = corvCDRMarshal::newReceiverName();
-        EXPECT_TRUE(isUuidText(name)) << name.c_str();
+        EXPECT_TRUE(clientInterfaceCallTestIsUuidText(name)) << name.c_str();
         names.insert(name.c_str());
     }
     EXPECT_EQ(100u, names.size());
@@ -294,7 +294,7 @@ TEST_F(ReceiverBindingTest, ANameAlreadyBoundOnTheChannelIsReplacedByANewUuidTex
     ACE_CString second = first;
     ASSERT_EQ(0, bind(second));
     EXPECT_NE(first, second);
-    EXPECT_TRUE(isUuidText(second));
+    EXPECT_TRUE(clientInterfaceCallTestIsUuidText(second));
 
     // Each receiver gets the calls addressed to its own name.
     const std::string firstType = std::string(first.c_str()) + "::init";

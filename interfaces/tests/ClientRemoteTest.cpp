@@ -60,11 +60,11 @@ std::string valueOf(const std::string& line, const std::string& name) {
     return std::regex_search(line, match, pattern) ? match[1].str() : "";
 }
 
-bool isUuidText(const std::string& name) {
+bool clientRemoteTestIsUuidText(const std::string& name) {
     return std::regex_match(name, std::regex("[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}"));
 }
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* clientRemoteTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size() + 1);
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -163,7 +163,7 @@ protected:
         Connection& connection = connections.back();
         const std::string answer = sendConnect(conID, vor::productVersion());
         connection.remoteName = valueOf(answer, "connectionName").c_str();
-        EXPECT_TRUE(isUuidText(connection.remoteName.c_str())) << answer;
+        EXPECT_TRUE(clientRemoteTestIsUuidText(connection.remoteName.c_str())) << answer;
         connection.answers = new ConnectionAnswerRecorder();
         EXPECT_EQ(0, bindStub(receiverName, connection.answers, &IVorORK2APIConnection::registerPrototypes,
                               &connection.stub));
@@ -190,7 +190,7 @@ protected:
         sessions.emplace_back();
         Session& session = sessions.back();
         session.remoteName = valueOf(answer, "sessionReceiverName").c_str();
-        EXPECT_TRUE(isUuidText(session.remoteName.c_str())) << answer;
+        EXPECT_TRUE(clientRemoteTestIsUuidText(session.remoteName.c_str())) << answer;
         session.answers = new SessionAnswerRecorder();
         EXPECT_EQ(0, bindStub(receiverName, session.answers, &IVorORK2APISession::registerPrototypes, &session.stub));
         session.proxy = new IVorAPI2ORKSessionProxy(session.remoteName.c_str(), channel);
@@ -202,7 +202,7 @@ protected:
 
     void submit(Session& session, const char* contextID, const std::string& input) {
         TaskSubmission task;
-        task.input = blockOf(input);
+        task.input = clientRemoteTestBlockOf(input);
         task.attributes = attributesOf({{attributeNames::priorityTask, "false"}, {attributeNames::taskTag, "t"}});
         const ACE_CString context(contextID);
         ASSERT_EQ(0, session.requests->submitTask(&context, &task));
@@ -232,7 +232,7 @@ TEST_F(ClientRemoteTest, AConnectIsRefusedWithItsOwnIdWhenMajorOrMinorDifferButN
         const std::string answer = sendConnect(c.conID, c.version);
         if (c.accepted) {
             EXPECT_EQ(0u, answer.find(std::string("connectionEstablished state=0 conID='") + c.conID)) << answer;
-            EXPECT_TRUE(isUuidText(valueOf(answer, "connectionName"))) << answer;
+            EXPECT_TRUE(clientRemoteTestIsUuidText(valueOf(answer, "connectionName"))) << answer;
         } else {
             EXPECT_EQ(std::string("connectionFailed state=0 conID='") + c.conID + "' errorInfo=error(" +
                           std::to_string(TEST_VERSION_REFUSED) + ",version refused)",
@@ -343,7 +343,7 @@ TEST_F(ClientRemoteTest, SessionsOfAConnectionAreListedAttachedUpdatedAndClosed)
     ASSERT_EQ(0, connection.requests->attachSession(&attach, numberOf(created, "sessionId"), user));
     ASSERT_EQ(0, connection.requests->attachSession(&unknown, 999u, user));
     const std::string attached = waitForLine(connection.answers->lines, "sessionAttached state=0 contextID='attach-1'");
-    EXPECT_TRUE(isUuidText(valueOf(attached, "sessionReceiverName"))) << attached;
+    EXPECT_TRUE(clientRemoteTestIsUuidText(valueOf(attached, "sessionReceiverName"))) << attached;
     EXPECT_NE(session.remoteName.c_str(), valueOf(attached, "sessionReceiverName"));
     EXPECT_EQ("attachSessionFailed state=0 contextID='attach-2' errorInfo=error(" +
                   std::to_string(TEST_UNKNOWN_SESSION) + ",unknown session)",
@@ -354,7 +354,7 @@ TEST_F(ClientRemoteTest, SessionsOfAConnectionAreListedAttachedUpdatedAndClosed)
     EXPECT_EQ("returnAttributes state=0 attributes={recoverable=false}",
               waitForLine(session.answers->lines, "returnAttributes"));
     SessionUpdate update;
-    update.commonData = blockOf("new data");
+    update.commonData = clientRemoteTestBlockOf("new data");
     update.attributes = attributesOf({{"k", "v"}});
     const ACE_CString updating("update-1");
     ASSERT_EQ(0, session.requests->update(&updating, &update));

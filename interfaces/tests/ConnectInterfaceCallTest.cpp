@@ -25,7 +25,6 @@ using coretest::LogCollector;
 using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
 using interfacetest::hexOf;
-using interfacetest::matchesPattern;
 
 typedef std::vector<std::string> Lines;
 
@@ -46,7 +45,7 @@ Lines prototypeNames() {
     return names;
 }
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* connectInterfaceCallTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -78,7 +77,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
     VorStringVector attributes;
     attributes.push_back("u");
     attributes.push_back("n");
-    const Block token(blockOf("t")), profile(blockOf(std::string("<a/>") + '\0')), credential(blockOf("k"));
+    const Block token(connectInterfaceCallTestBlockOf("t")), profile(connectInterfaceCallTestBlockOf(std::string("<a/>") + '\0')), credential(connectInterfaceCallTestBlockOf("k"));
     VorErrorInfo error(-2, "", "", "", {});
     const struct {
         const char* what;
@@ -96,7 +95,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
          "01??????" "03000000" "6b3900" "??" "feffffff"},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
+        EXPECT_TRUE(interfacetest::matchesPattern(c.pattern, hexOf(c.body))) << c.what << ": " << hexOf(c.body);
     EXPECT_EQ(57u, cases[0].body.size());
 }
 
@@ -106,7 +105,7 @@ TEST(ConnectInterfaceBodyTest, ArgumentsFollowTheFlagEachAligned) {
 TEST(ConnectInterfaceBodyTest, ReceiversGetEmptyBlocksNoListsNoErrorsAndCutCalls) {
     DirectorConnectRecorder* director = new DirectorConnectRecorder();
     DirectorAnswerRecorder* client = new DirectorAnswerRecorder();
-    const Block empty(blockOf("")), credential(blockOf("key")), token(blockOf("t")), profile(blockOf("p"));
+    const Block empty(connectInterfaceCallTestBlockOf("")), credential(connectInterfaceCallTestBlockOf("key")), token(connectInterfaceCallTestBlockOf("t")), profile(connectInterfaceCallTestBlockOf("p"));
     VorStringVector none, attributes;
     attributes.push_back("h1:5000");
     attributes.push_back("u1");
@@ -151,7 +150,7 @@ protected:
     IVorAPIConnectRespProxy* proxy = new IVorAPIConnectRespProxy("IVorAPIConnectResp", channel);
     IVorAPIConnectRespClient* sender = new IVorAPIConnectRespClient(proxy);
     VorStringVector attributes;
-    const Block token{blockOf("t")}, profile{blockOf("p")};
+    const Block token{connectInterfaceCallTestBlockOf("t")}, profile{connectInterfaceCallTestBlockOf("p")};
     VorErrorInfo error{-5, "", "", "", {}};
 };
 

@@ -18,7 +18,6 @@ namespace {
 using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
 using interfacetest::hexOf;
-using interfacetest::matchesPattern;
 
 std::string spaceless(const char* pattern) {
     std::string text;
@@ -74,7 +73,7 @@ TEST(DeploymentListWireTest, AnAppListEntryCarriesItsSpareTextAfterTheSize) {
         "01 ?????? 00000000 01000000"
         " 02000000 7000 ???? 02000000 7400 ???? 03000000 2f4100 ?? 02000000 7500 ????"
         " 06000000 662e7a697000 ???? 07000000 01000000 00 ?????? 04030201");
-    EXPECT_TRUE(matchesPattern(expected, hexOf(body))) << hexOf(body);
+    EXPECT_TRUE(interfacetest::matchesPattern(expected, hexOf(body))) << hexOf(body);
 
     IAppDeploymentResp::getPackageListResp_Call received;
     ASSERT_EQ(0, received.unmarshal(bodyBlock(body).get()));
@@ -95,7 +94,7 @@ TEST(DeploymentListWireTest, AnEmptyStatusListIsTheCountZeroAndArrivesAsAList) {
     DplStatusList empty;
     const VorErrorInfo success;
     const std::string body = bodyOf(IAppDeploymentResp::getPackageStatusResp_Call(&success, &empty));
-    EXPECT_TRUE(matchesPattern(spaceless("01 ?????? 00000000 00000000"), hexOf(body))) << hexOf(body);
+    EXPECT_TRUE(interfacetest::matchesPattern(spaceless("01 ?????? 00000000 00000000"), hexOf(body))) << hexOf(body);
 
     IAppDeploymentResp::getPackageStatusResp_Call received;
     ASSERT_EQ(0, received.unmarshal(bodyBlock(body).get()));

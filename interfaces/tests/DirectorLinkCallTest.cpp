@@ -25,7 +25,6 @@ using interfacetest::bodyBlock;
 using interfacetest::bodyOf;
 using interfacetest::bytesOf;
 using interfacetest::hexOf;
-using interfacetest::matchesPattern;
 
 template <class Table>
 std::vector<std::string> namesOf(const Table& table) {
@@ -114,7 +113,7 @@ TEST(DirectorLinkBodyTest, ArgumentsFollowTheFlagEachAlignedFromTheBodysStart) {
         const std::string hex = hexOf(c.body);
         // The error object's own form follows its code.
         const std::string compared = c.errorFollows ? hex.substr(0, std::strlen(c.pattern)) : hex;
-        EXPECT_TRUE(matchesPattern(c.pattern, compared)) << c.what << ": " << hex;
+        EXPECT_TRUE(interfacetest::matchesPattern(c.pattern, compared)) << c.what << ": " << hex;
     }
 }
 

@@ -43,7 +43,7 @@ AttributeList attributes(std::initializer_list<std::pair<const char*, const char
     return list;
 }
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* orkFrontEndTypesTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new SyncVorMessageBlock(bytes.size());
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -178,7 +178,7 @@ std::vector<RecordCase> recordCases() {
         {"TaskSubmission",
          [] {
              TaskSubmission task;
-             task.input = blockOf("input");
+             task.input = orkFrontEndTypesTestBlockOf("input");
              task.attributes = attributes({{attributeNames::priorityTask, "false"}});
              return written([&](ACE_OutputCDR& out) { return out << &task; });
          },
@@ -188,7 +188,7 @@ std::vector<RecordCase> recordCases() {
              TaskOutput output;
              output.taskId = 77;
              output.failed = true;
-             output.output = blockOf("out");
+             output.output = orkFrontEndTypesTestBlockOf("out");
              output.attributes = attributes({{attributeNames::taskTag, "x"}});
              return written([&](ACE_OutputCDR& out) { return out << &output; });
          },
@@ -196,7 +196,7 @@ std::vector<RecordCase> recordCases() {
         {"SessionUpdate",
          [] {
              SessionUpdate update;
-             update.commonData = blockOf("new");
+             update.commonData = orkFrontEndTypesTestBlockOf("new");
              return written([&](ACE_OutputCDR& out) { return out << &update; });
          },
          readAndDescribe<SessionUpdate, deleteSessionUpdate>, "update(<new>,{})"},

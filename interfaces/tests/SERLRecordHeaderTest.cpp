@@ -7,7 +7,7 @@
 
 namespace {
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* serlRecordHeaderTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size());
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -37,7 +37,7 @@ TEST(SERLRecordHeaderTest, AnyChangedCheckedOctetIsNoticed) {
         SCOPED_TRACE(i);
         std::string damaged = encoded;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x10);
-        ACE_Message_Block* copy = blockOf(damaged);
+        ACE_Message_Block* copy = serlRecordHeaderTestBlockOf(damaged);
         SERLRecordHeader decoded;
         EXPECT_FALSE(decoded.fromCdr(copy));
         // The fields are filled all the same.
@@ -53,7 +53,7 @@ TEST(SERLRecordHeaderTest, NegativeEventSurvivesAndShortBlocksAreRefused) {
     EXPECT_EQ(-7, decoded.getEvent());
     EXPECT_EQ(2u, decoded.getVersion());
 
-    ACE_Message_Block* shortBlock = blockOf(std::string(23, '\1'));
+    ACE_Message_Block* shortBlock = serlRecordHeaderTestBlockOf(std::string(23, '\1'));
     SERLRecordHeader untouched(9, 9, 9, 9);
     EXPECT_FALSE(untouched.fromCdr(shortBlock));
     EXPECT_EQ(9u, untouched.getVersion());

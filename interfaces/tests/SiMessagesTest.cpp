@@ -14,7 +14,7 @@ using sitest::octets;
 
 namespace {
 
-ACE_Message_Block* blockOf(const std::string& bytes) {
+ACE_Message_Block* siMessagesTestBlockOf(const std::string& bytes) {
     ACE_Message_Block* block = new ACE_Message_Block(bytes.size() + 1);
     block->copy(bytes.data(), bytes.size());
     return block;
@@ -23,7 +23,7 @@ ACE_Message_Block* blockOf(const std::string& bytes) {
 std::string textOf(const ACE_Message_Block* block) { return block ? testing_util::bytesOf(block) : "<none>"; }
 
 TEST(SiMessagesTest, InvokeRequestIsTheWorkedExample) {
-    ACE_Message_Block* input = blockOf("hello");
+    ACE_Message_Block* input = siMessagesTestBlockOf("hello");
     InvokeServiceRequest request(7, 12, input, 30);
     sitest::Marshalled m = marshalled(request, OP_INVOKE);
     EXPECT_EQ(hex(octets("01 00 01 00 07 00 00 00 15 00 00 00 00 00 00 00 00 00 00 00")), hex(m.header));
@@ -40,8 +40,8 @@ TEST(SiMessagesTest, InvokeRequestIsTheWorkedExample) {
 }
 
 TEST(SiMessagesTest, InputSpanningSeveralBlocksGoesWhole) {
-    ACE_Message_Block* input = blockOf("abc");
-    input->cont(blockOf("defg"));
+    ACE_Message_Block* input = siMessagesTestBlockOf("abc");
+    input->cont(siMessagesTestBlockOf("defg"));
     InvokeServiceRequest request(1, 2, input, 0);
     sitest::Marshalled m = marshalled(request, OP_INVOKE);
     EXPECT_EQ(hex(octets("00 00 00 00 01 00 00 00 02 00 00 00 07 00 00 00") + "abcdefg"), hex(m.body));
@@ -134,7 +134,7 @@ TEST(SiMessagesTest, CreateRequestHandsItsDecodedAttributesOver) {
 TEST(SiMessagesTest, ErrorRecordTravelsWithItsMessageCut) {
     VorErrorInfo error(static_cast<int32_t>(0x8a00ea61), "here.cpp:1", "detail", "name",
                        vor::ArgList{ACE_CString("a"), ACE_CString("bb")});
-    ACE_Message_Block* data = blockOf("DATA");
+    ACE_Message_Block* data = siMessagesTestBlockOf("DATA");
     error.setData(data);
     data->release();
     error.setFlag(true);
@@ -281,7 +281,7 @@ namespace {
 // A large data block goes into the body by reference; the octets are the same either way.
 TEST(SiMessagesTest, LargeOutputIsChainedNotCopied) {
     const std::string octetsIn(1 << 20, 'o');
-    ACE_Message_Block* output = blockOf(octetsIn);
+    ACE_Message_Block* output = siMessagesTestBlockOf(octetsIn);
     si::InvokeServiceResponse answer("1234", nullptr, 0, 7, 12, output);
     si::CdrHeader header(1, si::OP_INVOKE_RESPONSE);
     const ACE_Message_Block* chain = answer.marshal(header);
@@ -301,12 +301,12 @@ TEST(SiMessagesTest, LargeOutputIsChainedNotCopied) {
 // Fields written after a chained block keep their alignment from the body's start.
 TEST(SiMessagesTest, FieldsAfterAChainedBlockStayAligned) {
     VorErrorInfo error(static_cast<int32_t>(0x8a00ea61), "here.cpp:1", "detail", "name", vor::ArgList{});
-    ACE_Message_Block* data = blockOf(std::string(1001, 'd'));
+    ACE_Message_Block* data = siMessagesTestBlockOf(std::string(1001, 'd'));
     error.setData(data);
     data->release();
     error.setMessage("the message");
     error.setFlag(true);
-    ACE_Message_Block* output = blockOf(std::string(2003, 'o'));
+    ACE_Message_Block* output = siMessagesTestBlockOf(std::string(2003, 'o'));
     si::InvokeServiceResponse answer("77", &error, -4, 5, 6, output);
     sitest::Marshalled m = marshalled(answer, si::OP_INVOKE_RESPONSE);
     si::InvokeServiceResponse decoded;

@@ -11,7 +11,7 @@ namespace {
 
 using boundaryManager::BoundaryManagerConfigurator;
 
-const char* LOGGER = "servers.common.utils.BoundaryManagerConfigurator";
+const char* BOUNDARY_MANAGER_CONFIGURATOR_TEST_LOGGER = "servers.common.utils.BoundaryManagerConfigurator";
 
 const std::vector<std::string> BUILT_IN = {
     "value dataCollectionInterval=2",
@@ -101,7 +101,7 @@ TEST(BoundaryManagerConfiguratorTest, AFailedCallStopsTheFeedingAndKeepsItsError
     BoundaryManagerConfigurator configurator;
     RecordingBoundaryManager manager;
     manager.failAt = 3;
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(BOUNDARY_MANAGER_CONFIGURATOR_TEST_LOGGER);
     EXPECT_EQ(manager.failure, configurator.configure(&manager));
     EXPECT_EQ(4u, manager.calls.size());
     RaisedError error = lastError();
@@ -121,7 +121,7 @@ TEST(BoundaryManagerConfiguratorTest, SuccessLeavesTheCallersLastErrorAlone) {
 
 TEST(BoundaryManagerConfiguratorTest, ANullBoundaryManagerIsLoggedAndReportedAsAFailure) {
     BoundaryManagerConfigurator configurator;
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(BOUNDARY_MANAGER_CONFIGURATOR_TEST_LOGGER);
     EXPECT_GT(0, configurator.configure(nullptr));
     EXPECT_GT(0, lastError().code);
     EXPECT_EQ(std::vector<std::string>{"BoundaryManagerConfigurator::configure invalid pointer encountered "
@@ -132,7 +132,7 @@ TEST(BoundaryManagerConfiguratorTest, ANullBoundaryManagerIsLoggedAndReportedAsA
 
 TEST(BoundaryManagerConfiguratorTest, OperationsTraceTheirEntryAndExit) {
     BoundaryManagerConfigurator configurator;
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(BOUNDARY_MANAGER_CONFIGURATOR_TEST_LOGGER);
     configurator.configure();
     EXPECT_EQ((std::vector<std::string>{"BoundaryManagerConfigurator::configure ... Entered",
                                         "BoundaryManagerConfigurator::configure ... Exiting"}),

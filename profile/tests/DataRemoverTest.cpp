@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using testing_util::TempDir;
 using testing_util::writeFile;
 
-const char* LOGGER = "servers.common.utils.VorDataRemover";
+const char* DATA_REMOVER_TEST_LOGGER = "servers.common.utils.VorDataRemover";
 const int32_t NO_SUCH_STORE = static_cast<int32_t>(0x89007d25);
 
 // A profile that knows a directory per store name and raises for any other name.
@@ -122,7 +122,7 @@ TEST_F(DataRemoverTest, RemovesOnlyThisApplicationsFiles) {
 TEST_F(DataRemoverTest, MissingDirectoryClearsTheFlagAndTheOtherKindsAreCleaned) {
     fillStores();
     profile->paths["JournalingTasks"] = dir.file("gone");
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(DATA_REMOVER_TEST_LOGGER);
     bool allRemoved = true;
     EXPECT_EQ(0, remover.removeData(profile.get(), allRemoved));
     EXPECT_FALSE(allRemoved);
@@ -139,7 +139,7 @@ TEST_F(DataRemoverTest, EntryThatCannotBeDeletedClearsTheFlag) {
     const std::string stuck = paging() + "/App1.G7.commondata.paging.9";
     fs::create_directory(stuck);
     writeFile(stuck + "/inside", "x");
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(DATA_REMOVER_TEST_LOGGER);
     bool allRemoved = true;
     EXPECT_EQ(0, remover.removeData(profile.get(), allRemoved));
     EXPECT_FALSE(allRemoved);
@@ -151,7 +151,7 @@ TEST_F(DataRemoverTest, EntryThatCannotBeDeletedClearsTheFlag) {
 TEST_F(DataRemoverTest, ProfileErrorStopsAtThatKindAndIsKept) {
     fillStores();
     profile->paths.erase("JournalingTasks");
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(DATA_REMOVER_TEST_LOGGER);
     bool allRemoved = false;
     EXPECT_EQ(NO_SUCH_STORE, remover.removeData(profile.get(), allRemoved));
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* LOGGER = "servers.common.utils.PagingConfiguration";
+const char* PAGING_CONFIGURATION_TEST_LOGGER = "servers.common.utils.PagingConfiguration";
 const int32_t UNKNOWN_MODE = code(0x890088d1);
 const int32_t UNKNOWN_OPERATION = code(0x890088d2);
 
@@ -73,7 +73,7 @@ TEST(PagingConfigurationTest, EachStoreStartsWithItsDefaults) {
 }
 
 TEST(PagingConfigurationTest, AnUnknownStoreNameIsLoggedAndGivesAnEmptyRecord) {
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(PAGING_CONFIGURATION_TEST_LOGGER);
     PagingConfiguration record = PagingConfiguration::getInstance("pagingtasksinput");
     EXPECT_EQ(0u, record.getBlockSize());
     EXPECT_EQ(0u, record.getDiskSpace());
@@ -110,7 +110,7 @@ TEST(PagingConfigurationTest, PagingModeElementsSetTheirRowAndALaterOneWins) {
 TEST(PagingConfigurationTest, AModeNameInTheWrongCaseIsLoggedThreeTimesAndChangesNothing) {
     TestXml xml(R"(<PagingTasksInput><PagingMode name="Fast" writePriority="7"/></PagingTasksInput>)");
     PagingConfiguration record = PagingConfiguration::getInstance("PagingTasksInput");
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(PAGING_CONFIGURATION_TEST_LOGGER);
     record.parse(xml.root());
     expectMatrix(record, PAGING_MATRIX, "unchanged");
     std::vector<std::string> errors = log.messagesAt("ERROR");

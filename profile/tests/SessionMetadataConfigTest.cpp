@@ -18,7 +18,7 @@ using recording::RecordingLookup;
 using recording::RecordingQueues;
 using recording::RecordingStore;
 
-const char* LOGGER = "servers.common.utils.SessionMetadataConfig";
+const char* SESSION_METADATA_CONFIG_TEST_LOGGER = "servers.common.utils.SessionMetadataConfig";
 const int32_t ENTRY_TOO_LONG = code(0x890088e0);
 const int32_t ENTRY_INCOMPLETE = code(0x890088e1);
 const int32_t DISK_FULL = code(0x890088c2);
@@ -128,7 +128,7 @@ TEST_F(SessionMetadataConfigTest, ATagWhoseEntryDoesNotFitOneBlockIsRefusedNotCu
 
     const std::string tooLong(244, 't');  // 8 + 245 + 3 + 4 = 260 bytes
     Ref<SessionMetadataConfig> config = record(tooLong.c_str(), 1);
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(SESSION_METADATA_CONFIG_TEST_LOGGER);
     EXPECT_EQ(ENTRY_TOO_LONG, config->onJournal(&lookup, &queues));
     RaisedError error = lastError();
     EXPECT_EQ(ENTRY_TOO_LONG, error.code);
@@ -160,7 +160,7 @@ TEST_F(SessionMetadataConfigTest, AnEntryCutShortIsRefusedAtRestore) {
 TEST_F(SessionMetadataConfigTest, AFailedWriteIsReportedAndQueuedAgainAtTheBack) {
     Ref<SessionMetadataConfig> gold = record("gold", 7);
     store().writeResult = DISK_FULL;
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(SESSION_METADATA_CONFIG_TEST_LOGGER);
     testing_util::LogCollector events("kelo.common.EventAgent");
     EXPECT_EQ(DISK_FULL, gold->onJournal(&lookup, &queues));
     RaisedError error = lastError();
@@ -194,7 +194,7 @@ TEST_F(SessionMetadataConfigTest, AFailedRequeueIsLoggedAndTheWriteErrorStays) {
     Ref<SessionMetadataConfig> gold = record("gold", 7);
     store().writeResult = DISK_FULL;
     queues.result = code(0x89007d38);
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(SESSION_METADATA_CONFIG_TEST_LOGGER);
     EXPECT_EQ(DISK_FULL, gold->onJournal(&lookup, &queues));
     EXPECT_EQ(DISK_FULL, lastError().code);
     ASSERT_EQ(1u, log.messagesAt("ERROR").size());
@@ -205,7 +205,7 @@ TEST_F(SessionMetadataConfigTest, AFailedRemovalIsLoggedAndQueuedAgainAtTheFront
     Ref<SessionMetadataConfig> gold = record("gold", 7);
     ASSERT_EQ(0, gold->onJournal(&lookup, &queues));
     store().removeResult = code(0x890088c0);
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(SESSION_METADATA_CONFIG_TEST_LOGGER);
     EXPECT_EQ(code(0x890088c0), gold->onRemoveJournal(&lookup, &queues));
     EXPECT_EQ(code(0x890088c0), lastError().code);
     ASSERT_EQ(1u, queues.deletes.size());

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr adminAppControlCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminAppControlCommand");
     return instance;
 }
@@ -47,7 +47,7 @@ void AdminAppControlCommand::setRegLockWait(int32_t seconds) { regLockWait = sec
 int32_t AdminAppControlCommand::getRegLockWait() { return regLockWait; }
 
 bool AdminAppControlCommand::getRegLock() {
-    LOG4CXX_DEBUG(logger(), "AdminAppControlCommand::getRegLock()" << ": " << " Entered...");
+    LOG4CXX_DEBUG(adminAppControlCommandLogger(), "AdminAppControlCommand::getRegLock()" << ": " << " Entered...");
     if (m_regLockHeld) return true;
     if (!acquireRegistrationLock(regLockWait)) return false;
     m_regLockHeld = true;

@@ -16,7 +16,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr adminSessionControlCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSessionControlCommand");
     return instance;
 }
@@ -39,7 +39,7 @@ int32_t AdminSessionControlCommand::checkPermission() {
 }
 
 int32_t AdminSessionControlCommand::execute(const ACE_CString&) {
-    return executeControl("AdminSessionControlCommand::execute()", logger());
+    return executeControl("AdminSessionControlCommand::execute()", adminSessionControlCommandLogger());
 }
 
 int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, const ControlSender& send) {
@@ -58,7 +58,7 @@ int32_t AdminSessionControlCommand::sendControl(const ACE_CString& clientId, con
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, adminSessionControlCommandLogger());
 }
 
 ACE_CString AdminSessionControlCommand::reasonText(int32_t messageId) const {

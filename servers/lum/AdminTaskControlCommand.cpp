@@ -6,7 +6,7 @@
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr adminTaskControlCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTaskControlCommand");
     return instance;
 }
@@ -22,7 +22,7 @@ AdminTaskControlCommand::AdminTaskControlCommand(struct soap* context, const ACE
 }
 
 void AdminTaskControlCommand::copyAppList(const struct kelo__TaskIDVector* taskIds) {
-    LOG4CXX_DEBUG(logger(), "AdminTaskControlCommand::copyAppList()" << ": " << " Entered...");
+    LOG4CXX_DEBUG(adminTaskControlCommandLogger(), "AdminTaskControlCommand::copyAppList()" << ": " << " Entered...");
     if (!taskIds || !taskIds->__ptr) return;
     for (int i = 0; i < taskIds->__size; ++i) m_taskIds.push_back(taskIds->__ptr[i].taskId);
 }
@@ -36,5 +36,5 @@ int32_t AdminTaskControlCommand::checkPermission() {
 }
 
 int32_t AdminTaskControlCommand::execute(const ACE_CString&) {
-    return executeControl("AdminTaskControlCommand::execute()", logger());
+    return executeControl("AdminTaskControlCommand::execute()", adminTaskControlCommandLogger());
 }

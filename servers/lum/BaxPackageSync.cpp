@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr baxPackageSyncLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.BaxPackageSync");
     return instance;
 }
@@ -73,11 +73,11 @@ BaxPackageSync::~BaxPackageSync() {
 
 int32_t BaxPackageSync::getBaxUrlFromRud(ACE_CString& url) {
     const char* scope = "BaxPackageSync::getBaxUrlFromRud()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(baxPackageSyncLogger(), scope);
     return VOR_GUARDED([&]() -> int32_t {
         rud_handle* handle = rud_open(nullptr);
         if (handle == nullptr) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Can not connect to rud.");
+            LOG4CXX_WARN(baxPackageSyncLogger(), scope << ": " << "Can not connect to rud.");
             vor::throwError(RUD_NOT_OPENED, "", VOR_LOCATION);
         }
         rud_clientinfo* info = nullptr;
@@ -88,7 +88,7 @@ int32_t BaxPackageSync::getBaxUrlFromRud(ACE_CString& url) {
         }
         rud_close(handle);
         if (located < 1) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Can not locate the BAX.");
+            LOG4CXX_WARN(baxPackageSyncLogger(), scope << ": " << "Can not locate the BAX.");
             vor::throwError(REPOSITORY_NOT_LOCATED, "", VOR_LOCATION);
         }
         return 0;
@@ -97,7 +97,7 @@ int32_t BaxPackageSync::getBaxUrlFromRud(ACE_CString& url) {
 
 int32_t BaxPackageSync::init(const ACE_CString& consumerId, const VorData& credential) {
     const char* scope = "BaxPackageSync::init()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(baxPackageSyncLogger(), scope);
     consumerId_ = consumerId;
     ACE_CString url;
     const int32_t located = getBaxUrlFromRud(url);
@@ -108,7 +108,7 @@ int32_t BaxPackageSync::init(const ACE_CString& consumerId, const VorData& crede
         if (repository_->connect(url, true, 0) != 0) {
             repository_->destroy();
             repository_ = nullptr;
-            LOG4CXX_WARN(logger(), scope << ": " << "Can not connect to the BAX at " << url.c_str());
+            LOG4CXX_WARN(baxPackageSyncLogger(), scope << ": " << "Can not connect to the BAX at " << url.c_str());
             vor::throwError(REPOSITORY_UNREACHABLE, "", VOR_LOCATION, {url});
         }
         ACE_CString token;
@@ -132,7 +132,7 @@ void BaxPackageSync::buildPackageList(const ACE_CString& profile) {
 }
 
 int32_t BaxPackageSync::doPackageVersion(ACE_CString& profile) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::doPackageVersion()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::doPackageVersion()");
     int32_t result = clearVersionInfo(profile);
     if (result < 0) return result;
     result = VOR_GUARDED([&]() -> int32_t {
@@ -152,7 +152,7 @@ int32_t BaxPackageSync::doPackageVersion(ACE_CString& profile) {
 }
 
 int32_t BaxPackageSync::undoPackageVersion(const ACE_CString& profile) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::undoPackageVersion()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::undoPackageVersion()");
     if (repository_ == nullptr) return 0;
     if (!packageListBuilt_) {
         const int32_t built = VOR_GUARDED([&]() -> int32_t {
@@ -167,7 +167,7 @@ int32_t BaxPackageSync::undoPackageVersion(const ACE_CString& profile) {
 
 int32_t BaxPackageSync::clearVersionInfo(ACE_CString& profile) {
     const char* scope = "BaxPackageSync::clearVersionInfo()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(baxPackageSyncLogger(), scope);
     return VOR_GUARDED([&]() -> int32_t {
         const size_t first = profile.find(STAMP_OPEN);
         if (first == ACE_CString::npos) return 0;
@@ -178,7 +178,7 @@ int32_t BaxPackageSync::clearVersionInfo(ACE_CString& profile) {
             found = profile.find(closing, first);
         }
         if (found == ACE_CString::npos) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Can not remove package version element from app profile.");
+            LOG4CXX_WARN(baxPackageSyncLogger(), scope << ": " << "Can not remove package version element from app profile.");
             vor::throwError(STAMP_NOT_CLOSED, "", VOR_LOCATION);
         }
         const size_t closingLength = ACE_OS::strlen(closing);
@@ -199,7 +199,7 @@ int32_t BaxPackageSync::clearVersionInfo(ACE_CString& profile) {
 }
 
 int32_t BaxPackageSync::createPackageList(const IApplicationProfile::ServiceMap& services) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::createPackageList()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::createPackageList()");
     packageList_.clear();
     for (const auto& service : services)
         if (service.second.packageName.length() > 0) packageList_.push_back(service.second.packageName);
@@ -208,7 +208,7 @@ int32_t BaxPackageSync::createPackageList(const IApplicationProfile::ServiceMap&
 
 int32_t BaxPackageSync::getBAXVersionInfo(ACE_CString& stamps, PackageList& linked) {
     const char* scope = "BaxPackageSync::getBAXVersionInfo()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(baxPackageSyncLogger(), scope);
     return VOR_GUARDED([&]() -> int32_t {
         linked.clear();
         if (repository_ == nullptr) vor::throwError(REPOSITORY_NOT_LOCATED, "", VOR_LOCATION);
@@ -223,7 +223,7 @@ int32_t BaxPackageSync::getBAXVersionInfo(ACE_CString& stamps, PackageList& link
                 if (!stamped) break;
             }
             if (!stamped) {
-                LOG4CXX_WARN(logger(), scope << ": " << "Package not deployed " << package.c_str() << ", consumerId "
+                LOG4CXX_WARN(baxPackageSyncLogger(), scope << ": " << "Package not deployed " << package.c_str() << ", consumerId "
                                              << consumerId_.c_str());
                 vor::throwError(PACKAGE_NOT_DEPLOYED, "", VOR_LOCATION, {package, consumerId_});
             }
@@ -241,14 +241,14 @@ int32_t BaxPackageSync::getBAXVersionInfo(ACE_CString& stamps, PackageList& link
 
 int32_t BaxPackageSync::appendPackageVersionTag(const ACE_CString& packageName, const ACE_CString& version,
                                                 ACE_CString& stamps) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::appendPackageVersionTag()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::appendPackageVersionTag()");
     stamps += ACE_CString("<PackageVersion packageName=\"") + attributeValue(packageName) + "\" version=\"" +
               attributeValue(version) + "\"></PackageVersion>\n";
     return 0;
 }
 
 int32_t BaxPackageSync::appendPackageVersions(ACE_CString& profile, const ACE_CString& stamps) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::appendPackageVersions()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::appendPackageVersions()");
     const size_t end = profile.find(PROFILE_CLOSE);
     if (end == ACE_CString::npos) return 0;
     profile = profile.substring(0, end) + stamps + PROFILE_CLOSE;
@@ -265,11 +265,11 @@ int32_t BaxPackageSync::setLinks(const PackageList& packages, const ACE_CString&
 }
 
 int32_t BaxPackageSync::linkBAXPackages(const PackageList& packages, const ACE_CString& applicationName) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::linkBAXPackages()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::linkBAXPackages()");
     return setLinks(packages, applicationName, 1);
 }
 
 int32_t BaxPackageSync::unlinkBAXPackages(const PackageList& packages, const ACE_CString& applicationName) {
-    VorTraceDebugger trace(logger(), "BaxPackageSync::unlinkBAXPackages()");
+    VorTraceDebugger trace(baxPackageSyncLogger(), "BaxPackageSync::unlinkBAXPackages()");
     return setLinks(packages, applicationName, 0);
 }

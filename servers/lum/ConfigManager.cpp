@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr configManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
     return instance;
 }
@@ -50,9 +50,9 @@ bool isUuidText(const ACE_CString& text) {
     return true;
 }
 
-void logAndDropLastError(const log4cxx::LevelPtr& level) {
+void configManagerLogAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(configManagerLogger(), level, *error);
 }
 
 }  // namespace
@@ -73,8 +73,8 @@ int32_t ConfigManager::init() {
 }
 
 int32_t ConfigManager::startUp() {
-    LOG4CXX_DEBUG(logger(), "ConfigManager::startUp()" << ": " << " Entered:...");
-    LOG4CXX_DEBUG(logger(), "ConfigManager::startUp()" << ": " << " Finished:...");
+    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::startUp()" << ": " << " Entered:...");
+    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::startUp()" << ": " << " Finished:...");
     return 0;
 }
 
@@ -98,15 +98,15 @@ void ConfigManager::loadStoredApplications() {
 void ConfigManager::addApplication(Ref<IApplication>& application, const ACE_CString& name,
                                    const ACE_CString& profile, ACE_CString status) {
     const char* scope = "ConfigManager::addApplication()";
-    LOG4CXX_DEBUG(logger(), scope << " Entered: Application Name: <" << name.c_str() << ">");
+    LOG4CXX_DEBUG(configManagerLogger(), scope << " Entered: Application Name: <" << name.c_str() << ">");
     application = Ref<IApplication>();
     ACE_CString consumerId;
     ACE_CString guid;
     if (profile.length() > 0) {
         if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "consumerId", consumerId) ||
             consumerId.length() == 0) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
-            LOG4CXX_WARN(logger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
+            LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
             vor::throwError(lum::CONSUMER_ID_MISSING, "", VOR_LOCATION, {consumerId, name});
         }
         VorXmlUtil::getElementTextFromText(profile, "ApplicationProfileGuid", guid);
@@ -129,15 +129,15 @@ void ConfigManager::addApplication(Ref<IApplication>& application, const ACE_CSt
     {
         std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
         if (applications_.count(name)) {
-            LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                          << " already exists.");
             vor::throwError(lum::APPLICATION_EXISTS, "", VOR_LOCATION, {name, ""});
         }
         if (!applications_.emplace(name, created).second) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Failed to add application: " << name.c_str());
+            LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Failed to add application: " << name.c_str());
             vor::throwError(lum::APPLICATION_ADD_FAILED, "", VOR_LOCATION, {name});
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Add new application: " << name.c_str() << "(" << status.c_str()
+        LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "Add new application: " << name.c_str() << "(" << status.c_str()
                                       << ")");
     }
     applyPreStart(created, profile);
@@ -159,7 +159,7 @@ void ConfigManager::applyPreStart(Ref<IApplication> application, const ACE_CStri
     } else if (VorXmlUtil::getAttributeFromText(profile, "Consumer", "numOfPreloadedServices", value)) {
         ACE_CString name;
         application->getName(name);
-        LOG4CXX_WARN(logger(), "ConfigManager::addApplication() "
+        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::addApplication() "
                                    << vor::formatMessage(lum::MSG_PRELOADED_SERVICES, name).c_str());
     }
 }
@@ -189,7 +189,7 @@ void ConfigManager::removeApplication(Ref<IApplication>& application, const ACE_
     std::lock_guard<std::recursive_mutex> guard(applicationsLock_);
     auto found = applications_.find(name);
     if (found == applications_.end()) {
-        LOG4CXX_WARN(logger(), "ConfigManager::removeApplication()" << ": " << "Failed to remove application: "
+        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "Failed to remove application: "
                                                                     << name.c_str());
         vor::throwError(lum::APPLICATION_REMOVE_FAILED, "", VOR_LOCATION, {name});
     }
@@ -197,7 +197,7 @@ void ConfigManager::removeApplication(Ref<IApplication>& application, const ACE_
     applications_.erase(found);
     ACE_CString status;
     application->getStatus(status);
-    LOG4CXX_DEBUG(logger(), "ConfigManager::removeApplication()" << ": " << "remove application: " << name.c_str()
+    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::removeApplication()" << ": " << "remove application: " << name.c_str()
                                                                  << "(" << status.c_str() << ")");
 }
 
@@ -206,19 +206,19 @@ void ConfigManager::checkAppNameReserved(const ACE_CString& name) {
     ACE_CString lower = name;
     for (size_t i = 0; i < lower.length(); ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
     if (lower == "all") {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application can not be named with the name " << name.c_str());
+        LOG4CXX_WARN(configManagerLogger(), scope << ": " << "An application can not be named with the name " << name.c_str());
         vor::throwError(lum::APP_NAME_RESERVED, "", VOR_LOCATION, {name});
     }
     ACE_CString found;
     for (const char* c = FORBIDDEN_CHARACTERS; *c; ++c)
         if (name.find(*c) != ACE_CString::npos) found += *c;
     if (found.length() > 0) {
-        LOG4CXX_ERROR(logger(), scope << ": "
+        LOG4CXX_ERROR(configManagerLogger(), scope << ": "
                                       << "An application name cannot contain any of the following characters:");
         vor::throwError(lum::APP_NAME_FORBIDDEN, "", VOR_LOCATION, {name, found, FORBIDDEN_CHARACTERS});
     }
     if (name.length() > 0 && (isWhiteSpace(name[0]) || isWhiteSpace(name[name.length() - 1]))) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Application name contains leading or trailing spaces.");
+        LOG4CXX_WARN(configManagerLogger(), scope << ": " << "Application name contains leading or trailing spaces.");
         vor::throwError(lum::APP_NAME_SPACES, "", VOR_LOCATION, {name});
     }
 }
@@ -260,7 +260,7 @@ int32_t ConfigManager::getAppProfile(const ACE_CString& name, ACE_CString& profi
     Ref<IApplication> application;
     getApplication(name, application);
     if (!application) {
-        LOG4CXX_WARN(logger(), "ConfigManager::getAppProfile()" << ": " << "Invalid application name: "
+        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::getAppProfile()" << ": " << "Invalid application name: "
                                                                 << name.c_str());
         vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {name});
     }
@@ -272,7 +272,7 @@ int32_t ConfigManager::set(const ACE_CString& key, const ACE_CString& value) {
     auto found = keys_.find(key);
     if (found != keys_.end() && found->second == value) return 0;
     keys_[key] = value;
-    LOG4CXX_DEBUG(logger(), "ConfigManager::set()" << ": " << key.c_str() << " = " << value.c_str());
+    LOG4CXX_DEBUG(configManagerLogger(), "ConfigManager::set()" << ": " << key.c_str() << " = " << value.c_str());
     return 0;
 }
 
@@ -282,7 +282,7 @@ int32_t ConfigManager::get(const ACE_CString& key, ACE_CString& value) {
     std::lock_guard<std::recursive_mutex> guard(keysLock_);
     auto found = keys_.find(key);
     if (found == keys_.end()) {
-        LOG4CXX_WARN(logger(), "ConfigManager::get()" << ": " << "Internal error. Configuration key <" << key.c_str()
+        LOG4CXX_WARN(configManagerLogger(), "ConfigManager::get()" << ": " << "Internal error. Configuration key <" << key.c_str()
                                                       << "> not found");
         vor::throwError(lum::CONFIG_KEY_MISSING, "", VOR_LOCATION, {key});
     }
@@ -323,11 +323,11 @@ int32_t ConfigManager::queryApplications(const ACE_CString& nameFilter, const vo
 
 int32_t ConfigManager::getAppProfileCleanupList(const ACE_CString& unused, VorMessageBlockVector& profiles) {
     const char* scope = "ConfigManager::getAppProfileCleanupList";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " enter");
     const int32_t result =
         VOR_GUARDED([&]() -> int32_t { return storage_->retrieveAppCleanupList(unused, profiles); });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    if (result < 0) vor::logLastError(configManagerLogger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " exit");
     return result;
 }
 
@@ -339,7 +339,7 @@ void ConfigManager::markAppCleaned(const ACE_Message_Block* block) {
     if (profile.length() == 0) return;
     ACE_CString name;
     if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "applicationName", name) || name.length() == 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+        LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
         vor::throwError(lum::CLEANUP_PROFILE_CORRUPTED, "", VOR_LOCATION);
     }
     ACE_CString guid;
@@ -348,7 +348,7 @@ void ConfigManager::markAppCleaned(const ACE_Message_Block* block) {
     // lead outside the clean-up area.
     checkAppNameReserved(name);
     if (!isUuidText(guid)) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+        LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
         vor::throwError(lum::CLEANUP_PROFILE_CORRUPTED, "", VOR_LOCATION);
     }
     Ref<IApplication> cleaned(new Application());
@@ -359,15 +359,15 @@ void ConfigManager::markAppCleaned(const ACE_Message_Block* block) {
 
 int32_t ConfigManager::markAppsCleaned(const VorMessageBlockVector& profiles) {
     const char* scope = "ConfigManager::markAppsCleaned";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " enter");
     for (const ACE_Message_Block* block : profiles) {
         if (!block) continue;
         const int32_t result = VOR_GUARDED([&]() -> int32_t {
             markAppCleaned(block);
             return 0;
         });
-        if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+        if (result < 0) configManagerLogAndDropLastError(log4cxx::Level::getWarn());
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    LOG4CXX_DEBUG(configManagerLogger(), scope << ": " << " exit");
     return 0;
 }

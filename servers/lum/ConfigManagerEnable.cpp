@@ -15,14 +15,14 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr configManagerEnableLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
     return instance;
 }
 
 // Raises the thread's last error, logged at WARN when there is one.
 [[noreturn]] void raiseLastError() {
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::logLastError(configManagerEnableLogger(), log4cxx::Level::getWarn());
     vor::rethrowError(vor::takeLastError());
 }
 
@@ -36,7 +36,7 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
     const char* scope = "ConfigManager::enableApp()";
     getApplication(name, application);
     if (!application) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
     }
     ACE_CString profile;
@@ -48,7 +48,7 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
     ACE_CString status;
     application->getStatus(status);
     if (application->isEnabled()) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                      << " enabled already.");
         vor::throwError(lum::APPLICATION_ENABLED_ALREADY, "", VOR_LOCATION, {name});
     }
@@ -59,16 +59,16 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
     if (holder) {
         ACE_CString holderName;
         holder->getName(holderName);
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                      << " already enabled for consumer " << consumerId.c_str());
         vor::throwError(lum::CONSUMER_ENABLED_ELSEWHERE, "", VOR_LOCATION, {holderName, consumerId});
     }
     if (orkManager()->registerConsumer(application, 0) < 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
+        LOG4CXX_DEBUG(configManagerEnableLogger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
                                       << " for application  " << name.c_str());
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         if (error) {
-            vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+            vor::logError(configManagerEnableLogger(), log4cxx::Level::getWarn(), *error);
             vor::rethrowError(error.release());
         }
     }
@@ -79,7 +79,7 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
         // rather than left registered behind a disabled application.
         std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
         if (orkManager()->unregisterConsumer(application) < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(configManagerEnableLogger(), log4cxx::Level::getWarn());
             delete vor::takeLastError();
         }
         vor::setLastError(failure.release());
@@ -93,17 +93,17 @@ int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& app
 
 int32_t ConfigManager::disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) {
     const char* scope = "ConfigManager::disableApp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: Application Name: <" << name.c_str()
+    LOG4CXX_DEBUG(configManagerEnableLogger(), scope << ": " << "Entered: Application Name: <" << name.c_str()
                                   << ">, saveWorkload: " << (saveWorkload ? "true" : "false"));
     getApplication(name, application);
     if (!application) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
     }
     ACE_CString status;
     application->getStatus(status);
     if (equalsIgnoringCase(status, "disabledsaveworkload") || equalsIgnoringCase(status, "disablednotsaveworkload")) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                      << " disabled already.");
         vor::throwError(lum::APPLICATION_DISABLED_ALREADY, "", VOR_LOCATION, {name});
     }

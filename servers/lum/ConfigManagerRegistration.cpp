@@ -18,7 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr configManagerRegistrationLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
     return instance;
 }
@@ -36,20 +36,20 @@ ACE_CString newProfileGuid() {
 // The thread's last error, logged at the level; it stays the last error.
 [[noreturn]] void raiseLogged(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(configManagerRegistrationLogger(), level, *error);
     vor::rethrowError(error.release());
 }
 
-void logAndDropLastError(const log4cxx::LevelPtr& level) {
+void configManagerRegistrationLogAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(configManagerRegistrationLogger(), level, *error);
 }
 
 ACE_CString consumerIdOf(const char* scope, const ACE_CString& profile, const ACE_CString& name) {
     ACE_CString consumerId;
     if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "consumerId", consumerId) || consumerId.length() == 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
-        LOG4CXX_WARN(logger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
+        LOG4CXX_DEBUG(configManagerRegistrationLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+        LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
         vor::throwError(lum::CONSUMER_ID_MISSING, "", VOR_LOCATION, {ACE_CString(), name});
     }
     return consumerId;
@@ -86,8 +86,8 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
         checkAppProfile(profile);
         name = ACE_CString();
         if (!VorXmlUtil::getAttributeFromText(profile, "Consumer", "applicationName", name) || name.length() == 0) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "No app name defined in app profile. " << profile.c_str());
-            LOG4CXX_WARN(logger(), scope << ": " << "Application name not defined in the application profile.");
+            LOG4CXX_DEBUG(configManagerRegistrationLogger(), scope << ": " << "No app name defined in app profile. " << profile.c_str());
+            LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "Application name not defined in the application profile.");
             vor::throwError(lum::APPLICATION_NAME_MISSING, "", VOR_LOCATION);
         }
         checkAppNameReserved(name);
@@ -97,7 +97,7 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
         if (existing) {
             ACE_CString extra;
             if (existing->isEnabled() || existing->isSaveWorkload()) KeloI18n::instance()->i18n(MSG_DISABLE_FIRST, extra);
-            LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+            LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                          << " already exists.");
             vor::throwError(lum::APPLICATION_EXISTS, "", VOR_LOCATION, {name, extra});
         }
@@ -114,7 +114,7 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
         status = holder ? "disablednotsaveworkload" : "enabled";
         addApplication(application, name, profile, status);
         if (!application) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Failed to add application: " << name.c_str());
+            LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "Failed to add application: " << name.c_str());
             vor::throwError(lum::APPLICATION_ADD_FAILED, "", VOR_LOCATION, {name});
         }
         const ACE_CString guid = newProfileGuid();
@@ -125,8 +125,8 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
         if (status == "enabled" && orkManager()->registerConsumer(application, 0) < 0) {
             status = "disablednotsaveworkload";
             application->setStatus(status);
-            logAndDropLastError(log4cxx::Level::getWarn());
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
+            configManagerRegistrationLogAndDropLastError(log4cxx::Level::getWarn());
+            LOG4CXX_DEBUG(configManagerRegistrationLogger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
                                           << ". Set app status to disable for application  " << name.c_str());
         }
         if (storage_->saveApplicationProfile(name, status, profile) < 0) raiseLogged(log4cxx::Level::getWarn());
@@ -139,7 +139,7 @@ int32_t ConfigManager::addAppProfile(ACE_CString& profile, ACE_CString& name, AC
         // An entry without its stored profile would block its name and keep
         // its clean-up running: every failure after it was made takes it out.
         if (application) withdrawApplication(application, name);
-        if (packages && packages->undoPackageVersion(profile) < 0) logAndDropLastError(log4cxx::Level::getError());
+        if (packages && packages->undoPackageVersion(profile) < 0) configManagerRegistrationLogAndDropLastError(log4cxx::Level::getError());
         rc = VOR_GUARDED([&]() -> int32_t { vor::rethrowError(error.release()); });
     }
     return rc;
@@ -151,18 +151,18 @@ int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString& pr
     getApplication(name, application);
     if (profile.length() == 0 && application) application->getAppProfile(profile);
     if (!application) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
     }
     checkAppNameReserved(name);
     if (profile.length() == 0) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str() << " corrupted.");
+        LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str() << " corrupted.");
         vor::throwError(lum::APPLICATION_CORRUPTED, "", VOR_LOCATION, {name});
     }
     const ACE_CString consumerId = consumerIdOf(scope, profile, name);
     const ACE_CString registered = application->consumerId();
     if (consumerId != registered) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << name.c_str()
+        LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "An application with the name: " << name.c_str()
                                      << " already registered under consumer " << registered.c_str());
         vor::throwError(lum::CONSUMER_CHANGED, "", VOR_LOCATION, {name, registered, consumerId});
     }
@@ -177,8 +177,8 @@ int32_t ConfigManager::updateAppProfile(const ACE_CString& name, ACE_CString& pr
     if (packages) synchronisePackages(*packages, consumerId, credential, profile);
     if (storage_->saveApplicationProfile(name, status, profile) < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (packages && packages->undoPackageVersion(profile) < 0) logAndDropLastError(log4cxx::Level::getError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (packages && packages->undoPackageVersion(profile) < 0) configManagerRegistrationLogAndDropLastError(log4cxx::Level::getError());
+        if (error) vor::logError(configManagerRegistrationLogger(), log4cxx::Level::getWarn(), *error);
         vor::rethrowError(error.release());
     }
     application->setName(name);
@@ -198,7 +198,7 @@ int32_t ConfigManager::deleteAppProfile(const ACE_CString& name, const VorData& 
         Ref<IApplication> application;
         getApplication(name, application);
         if (!application) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Invalid application name: " << name.c_str());
+            LOG4CXX_WARN(configManagerRegistrationLogger(), scope << ": " << "Invalid application name: " << name.c_str());
             vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {name});
         }
         ACE_CString status;
@@ -217,7 +217,7 @@ int32_t ConfigManager::deleteAppProfile(const ACE_CString& name, const VorData& 
         if (!keepHistory && history && HistoryController::instance()->removeHistory(history) < 0)
             vor::rethrowError(vor::takeLastError());
         if (storage_->deleteApplicationProfile(name, status) < 0) raiseLogged(log4cxx::Level::getWarn());
-        if (storage_->addAppProfileToCleanupDir(application) < 0) logAndDropLastError(log4cxx::Level::getWarn());
+        if (storage_->addAppProfileToCleanupDir(application) < 0) configManagerRegistrationLogAndDropLastError(log4cxx::Level::getWarn());
         Ref<IApplication> removed;
         removeApplication(removed, name);
         return 0;

@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr configManagerValidationLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
     return instance;
 }
@@ -60,7 +60,7 @@ ACE_CString noNamespaceSchemaBeside(const ACE_CString& schema) {
 
 // Raises the thread's last error after logging it at WARN.
 [[noreturn]] void raiseLoggedLastError() {
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::logLastError(configManagerValidationLogger(), log4cxx::Level::getWarn());
     vor::rethrowError(vor::takeLastError());
 }
 
@@ -73,7 +73,7 @@ void reraising(Body&& body, bool logDebug) {
         return 0;
     });
     if (result >= 0) return;
-    if (logDebug) vor::logLastError(logger(), log4cxx::Level::getDebug());
+    if (logDebug) vor::logLastError(configManagerValidationLogger(), log4cxx::Level::getDebug());
     vor::rethrowError(vor::takeLastError());
 }
 
@@ -96,10 +96,10 @@ int32_t ConfigManager::init(const ACE_CString& profileDirectory, const ACE_CStri
         ACE_CString location;
         if (schema.length() > 0) {
             location = ACE_CString(PROFILE_NAMESPACE) + " " + schema + noNamespaceSchemaBeside(schema);
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Using: " << location.c_str()
+            LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Using: " << location.c_str()
                                           << " for application profile validation.");
         } else {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Schema validation not enabled. ");
+            LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Schema validation not enabled. ");
         }
         storage_.reset(new FileConfigStorage(profileDirectory, location));
         storage_->init();
@@ -113,14 +113,14 @@ bool ConfigManager::getDefaultAppProfileSchema(ACE_CString& schemaPath) {
     if (schemaPath.length() > 0) return true;
     const char* home = std::getenv("KELO_HOME");
     if (!home || !*home) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "KELO_HOME is not set. ");
+        LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "KELO_HOME is not set. ");
         return false;
     }
     const ACE_CString tail = ACE_CString("/") + PRODUCT_VERSION + "/schema/" + SCHEMA_FILE_NAME;
     const ACE_CString path = ACE_CString(home) + tail;
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Cannot find the default schema file: " << path.c_str());
+        LOG4CXX_DEBUG(configManagerValidationLogger(), scope << ": " << "Cannot find the default schema file: " << path.c_str());
         return false;
     }
     // The location is one half of a "namespace location" pair, which a

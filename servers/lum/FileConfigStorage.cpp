@@ -26,7 +26,7 @@ const char* const CLEANUP_SUBDIRECTORY = "pendingCleanup/default";
 const char* const VERSION_PATH = "/Profile/Version";
 const char* const GUID_PATH = "/Profile/ApplicationProfileGuid";
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr fileConfigStorageLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumFileConfigStorage");
     return instance;
 }
@@ -42,17 +42,17 @@ bool exists(const ACE_CString& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
-void logLastErrorWarn() { vor::logLastError(logger(), log4cxx::Level::getWarn()); }
+void logLastErrorWarn() { vor::logLastError(fileConfigStorageLogger(), log4cxx::Level::getWarn()); }
 
 // Creates the one directory level (0700: profiles are the director's alone) when it is missing; raises 0xc80061b8.
 void makeDirectoryLevel(const char* scope, const ACE_CString& directory) {
     if (exists(directory)) return;
     if (::mkdir(directory.c_str(), 0700) == 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Created new profiles location at: " << directory.c_str());
+        LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << "Created new profiles location at: " << directory.c_str());
         return;
     }
     const ACE_CString reason = lum::reasonText(errno);
-    LOG4CXX_WARN(logger(), scope << ": " << "Failed to create application profile location: " << directory.c_str()
+    LOG4CXX_WARN(fileConfigStorageLogger(), scope << ": " << "Failed to create application profile location: " << directory.c_str()
                                  << ". " << reason.c_str());
     vor::throwError(lum::PROFILE_DIRECTORY_FAILED, "", VOR_LOCATION, {userName(), directory, reason});
 }
@@ -120,7 +120,7 @@ int32_t FileConfigStorage::deleteFile(const char* scope, const ACE_CString& path
     return VOR_GUARDED([&]() -> int32_t {
         if (::unlink(path.c_str()) == 0) return 0;
         const ACE_CString reason = lum::reasonText(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Cannot delete application profile file: " << path.c_str() << ". "
+        LOG4CXX_WARN(fileConfigStorageLogger(), scope << ": " << "Cannot delete application profile file: " << path.c_str() << ". "
                                      << reason.c_str());
         vor::throwError(lum::PROFILE_DELETE_FAILED, "", VOR_LOCATION, {userName(), path, reason});
     });
@@ -141,7 +141,7 @@ int32_t FileConfigStorage::moveApplicationProfile(const ACE_CString& name, const
         makeDirectories(directory);
         if (lum::moveDurably(source, directory, name + ".xml", savingName(name)) != 0) {
             const ACE_CString reason = lum::reasonText(errno);
-            LOG4CXX_WARN(logger(), scope << ": " << "Cannot rename application profile file from < " << source.c_str()
+            LOG4CXX_WARN(fileConfigStorageLogger(), scope << ": " << "Cannot rename application profile file from < " << source.c_str()
                                          << "> to <" << target.c_str() << ">. " << reason.c_str());
             vor::throwError(lum::PROFILE_MOVE_FAILED, "", VOR_LOCATION, {userName(), source, target, reason});
         }
@@ -152,7 +152,7 @@ int32_t FileConfigStorage::moveApplicationProfile(const ACE_CString& name, const
 void FileConfigStorage::loadAllApplications(const ACE_CString& subDirectory, ProfileMap& profiles) {
     const char* scope = "FileConfigStorage::loadAllApplications()";
     const ACE_CString directory = profileDirectory_ + "/" + subDirectory;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Application profiles found in " << directory.c_str() << ":");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << "Application profiles found in " << directory.c_str() << ":");
     std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
     if (!listing) return;
     while (dirent* entry = ::readdir(listing.get())) {
@@ -162,11 +162,11 @@ void FileConfigStorage::loadAllApplications(const ACE_CString& subDirectory, Pro
         ACE_CString profile;
         if (VorXmlUtil::readXmlFile(directory + "/" + file, profile, schemaLocation_) < 0) {
             std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-            if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+            if (error) vor::logError(fileConfigStorageLogger(), log4cxx::Level::getWarn(), *error);
             continue;
         }
         profiles[name] = profile;
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Application name: " << name.c_str());
+        LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << "Application name: " << name.c_str());
     }
 }
 
@@ -185,7 +185,7 @@ void FileConfigStorage::readApplicationProfile(const ACE_CString& name, ACE_CStr
 
 int32_t FileConfigStorage::addAppProfileToCleanupDir(Ref<IApplication> application) {
     const char* scope = "FileConfigStorage::addAppProfileToCleanupDir";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " enter");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         ACE_CString name;
         ACE_CString guid;
@@ -199,24 +199,24 @@ int32_t FileConfigStorage::addAppProfileToCleanupDir(Ref<IApplication> applicati
         return 0;
     });
     if (result < 0) logLastErrorWarn();
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " exit");
     return result;
 }
 
 int32_t FileConfigStorage::removeAppProfileFromCleanupDir(Ref<IApplication> application) {
     const char* scope = "FileConfigStorage::removeAppProfileFromCleanupDir";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " enter");
     ACE_CString name, guid;
     int32_t result = application->getName(name);
     if (result >= 0) result = application->getProfileGuid(guid);
     if (result >= 0) result = deleteFile(scope, cleanupDirectory() + "/" + name + "." + guid + ".xml");
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " exit");
     return result;
 }
 
 int32_t FileConfigStorage::retrieveAppCleanupList(const ACE_CString&, VorMessageBlockVector& profiles) {
     const char* scope = "FileConfigStorage::retrieveAppCleanupList";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " enter");
     const ACE_CString directory = cleanupDirectory();
     std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(directory.c_str()), ::closedir);
     while (listing) {
@@ -227,26 +227,26 @@ int32_t FileConfigStorage::retrieveAppCleanupList(const ACE_CString&, VorMessage
         ACE_CString profile;
         if (VorXmlUtil::readXmlFile(path, profile, schemaLocation_) < 0) {
             std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-            if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+            if (error) vor::logError(fileConfigStorageLogger(), log4cxx::Level::getWarn(), *error);
             continue;
         }
         ACE_Message_Block* block = new ACE_Message_Block(profile.length() + 1);
         if (block->copy(profile.c_str(), profile.length() + 1) != 0) {
             VorErrorInfo error(lum::CLEANUP_COPY_FAILED, VOR_LOCATION, "", "",
                                vor::ArgList{lum::reasonText(errno)});
-            vor::logError(logger(), log4cxx::Level::getWarn(), error);
+            vor::logError(fileConfigStorageLogger(), log4cxx::Level::getWarn(), error);
         }
         profiles.push_back(block);
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " exit");
     return 0;
 }
 
 int32_t FileConfigStorage::updateApplicationProfileGuid(ACE_CString& profile, const ACE_CString& guid) {
     const char* scope = "FileConfigStorage::updateApplicationProfileGuid";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " enter");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " enter");
     ACE_CString updated;
     if (VorXmlQuery().setValue(profile.c_str(), GUID_PATH, guid.c_str(), updated)) profile = updated;
-    LOG4CXX_DEBUG(logger(), scope << ": " << " exit");
+    LOG4CXX_DEBUG(fileConfigStorageLogger(), scope << ": " << " exit");
     return 0;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr historyControllerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.utils.HistoryController");
     return instance;
 }
@@ -28,7 +28,7 @@ log4cxx::LoggerPtr logger() {
 template <class Body>
 int32_t guardedLogged(Body&& body) {
     const int32_t result = VOR_GUARDED(body);
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(historyControllerLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -48,17 +48,17 @@ int32_t HistoryController::registerForPeriodicCleanup(Ref<IHistoryConfig> config
     const char* scope = "HistoryController::registerForPeriodicCleanup()";
     std::unique_lock<std::recursive_mutex> guard(registrationLock_, std::try_to_lock);
     if (!guard.owns_lock()) return 1;
-    LOG4CXX_DEBUG(logger(), scope << " enter");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " enter");
     const int32_t result = guardedLogged([&]() -> int32_t {
         const ACE_CString name = config->getApplicationName();
         Ref<ThreadInfoImplBase> callback = makeThreadInfo(this, &HistoryController::scheduledRemoveHistory, config);
         const long timerId = PeriodicManagerSingleton::instance()->registerMethod(callback, cleanupInterval_);
         if (timerId < 0) vor::throwError(history::HISTORY_REGISTER_FAILED, "", VOR_LOCATION, {name});
-        LOG4CXX_DEBUG(logger(), scope << " Registered for periodic cleanup.");
+        LOG4CXX_DEBUG(historyControllerLogger(), scope << " Registered for periodic cleanup.");
         registrations_[name] = timerId;
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << " exit");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " exit");
     return result;
 }
 
@@ -85,33 +85,33 @@ int32_t HistoryController::setCleanupInterval(const ACE_Time_Value& interval) {
 
 void HistoryController::scheduledRemoveHistory(Ref<IHistoryConfig> config) {
     const char* scope = "HistoryController::scheduledRemoveHistory()";
-    LOG4CXX_DEBUG(logger(), scope << " enter");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " enter");
     guardedLogged([&]() -> int32_t {
         removeHistory(config, false, "session");
         removeHistory(config, false, "task");
         return 0;
     });
     delete vor::takeLastError();
-    LOG4CXX_DEBUG(logger(), scope << " exit");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " exit");
 }
 
 int32_t HistoryController::removeHistory(Ref<IHistoryConfig> config) {
     const char* scope = "HistoryController::removeHistory()";
-    LOG4CXX_DEBUG(logger(), scope << " enter");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " enter");
     const int32_t result = guardedLogged([&]() -> int32_t {
         removeHistory(config, true, "session");
         removeHistory(config, true, "task");
         removeHistory(config, true, ".sessionId");
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << " exit");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << " exit");
     return result;
 }
 
 void HistoryController::removeHistory(Ref<IHistoryConfig> config, bool forced, const ACE_CString& kind) {
     const char* scope = "HistoryController::removeHistory(3 args) : ";
     std::lock_guard<std::recursive_mutex> guard(removalLock_);
-    LOG4CXX_DEBUG(logger(), scope << "enter");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << "enter");
     const ACE_CString name = config->getApplicationName();
     const ACE_CString directory = config->getPath();
     const double lastingPeriod = config->getLastingPeriod();
@@ -125,7 +125,7 @@ void HistoryController::removeHistory(Ref<IHistoryConfig> config, bool forced, c
     if (!listing) {
         const int error = errno;
         if (!directoryExists(directory)) {
-            LOG4CXX_DEBUG(logger(), scope << "exit");
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "exit");
             return;
         }
         vor::throwError(history::HISTORY_LIST_FAILED, "", VOR_LOCATION, {name, lum::reasonText(error)});
@@ -151,28 +151,28 @@ void HistoryController::removeHistory(Ref<IHistoryConfig> config, bool forced, c
             }
             const time_t fileTime = utcSeconds(fileUtc);
             age = std::difftime(currentTime, fileTime);
-            LOG4CXX_DEBUG(logger(), scope << "File time: <" << fileTime << ">, current time: <" << currentTime << "> ("
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "File time: <" << fileTime << ">, current time: <" << currentTime << "> ("
                                           << TimeConverter::toString(nowUtc).c_str() << "). Time diff: <" << age
                                           << ">.");
             if (!forced && lastingPeriod > age) continue;
         }
         const ACE_CString path = directory + "/" + file;
         if (forced)
-            LOG4CXX_DEBUG(logger(), scope << "Try to delete file: <" << path.c_str() << "> for forced delete.");
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "Try to delete file: <" << path.c_str() << "> for forced delete.");
         else
-            LOG4CXX_DEBUG(logger(), scope << "Try to delete file: <" << path.c_str() << ">, Time diff: <" << age
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "Try to delete file: <" << path.c_str() << ">, Time diff: <" << age
                                           << "> exceeds lasting period: <" << lastingPeriod << ">.");
         if (::unlink(path.c_str()) == 0) {
-            LOG4CXX_DEBUG(logger(), scope << "Successfully deleted file: <" << path.c_str() << ">.");
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "Successfully deleted file: <" << path.c_str() << ">.");
             continue;
         }
         const int error = errno;
         struct stat status;
         if (::lstat(path.c_str(), &status) != 0) {
-            LOG4CXX_DEBUG(logger(), scope << "Could not delete file " << path.c_str() << " - file no longer exists.");
+            LOG4CXX_DEBUG(historyControllerLogger(), scope << "Could not delete file " << path.c_str() << " - file no longer exists.");
             continue;
         }
         vor::throwError(history::HISTORY_DELETE_FAILED, "", VOR_LOCATION, {name, path, lum::reasonText(error)});
     }
-    LOG4CXX_DEBUG(logger(), scope << "exit");
+    LOG4CXX_DEBUG(historyControllerLogger(), scope << "exit");
 }

@@ -11,7 +11,7 @@
 namespace SESSIONDIRECTOR {
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr keloSecurityManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.security.KeloSecurityManager");
     return instance;
 }
@@ -56,8 +56,8 @@ int32_t KeloSecurityManager::authenticate(const VorData& token, VorData& credent
         });
     });
     // Only the outcome is logged, never the token or the credential.
-    if (result < 0 && logger()->isDebugEnabled())
-        LOG4CXX_DEBUG(logger(), "KeloSecurityManager::authenticate()"
+    if (result < 0 && keloSecurityManagerLogger()->isDebugEnabled())
+        LOG4CXX_DEBUG(keloSecurityManagerLogger(), "KeloSecurityManager::authenticate()"
                                     << ": " << "Client failed to authenticate, result " << result);
     return result;
 }

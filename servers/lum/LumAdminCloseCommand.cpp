@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminCloseCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCloseCommand");
     return instance;
 }
@@ -32,7 +32,7 @@ LumAdminCloseCommand::LumAdminCloseCommand(struct soap* context, const ACE_CStri
 int32_t LumAdminCloseCommand::checkPermission() { return checkUserPermission("", KIND_SHUT_DOWN); }
 
 int32_t LumAdminCloseCommand::execute(const ACE_CString&) {
-    LOG4CXX_DEBUG(logger(), "LumAdminCloseCommand::execute()" << ": " << " Entered:..." << "for consumer name: "
+    LOG4CXX_DEBUG(lumAdminCloseCommandLogger(), "LumAdminCloseCommand::execute()" << ": " << " Entered:..." << "for consumer name: "
                                                               << (m_consumer.length() > 0 ? m_consumer.c_str()
                                                                                           : "null"));
     return 0;
@@ -61,11 +61,11 @@ int32_t LumAdminCloseCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, lumAdminCloseCommandLogger());
 }
 
 int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
-    LOG4CXX_DEBUG(logger(), "LumAdminCloseCommand::resp()" << ": " << " Entered..." << " for clientId "
+    LOG4CXX_DEBUG(lumAdminCloseCommandLogger(), "LumAdminCloseCommand::resp()" << ": " << " Entered..." << " for clientId "
                                                            << clientId.c_str());
     struct soap* context = answersCaller() ? newResponseContext() : nullptr;
     const int32_t released = VOR_GUARDED([&]() -> int32_t {
@@ -75,7 +75,7 @@ int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
     releaseApplications();
     if (released < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        if (error) vor::logError(lumAdminCloseCommandLogger(), log4cxx::Level::getError(), *error);
         if (context) {
             sendError(context, error.get(), false);
             releaseResponseContext(context);
@@ -88,7 +88,7 @@ int32_t LumAdminCloseCommand::resp(const ACE_CString& clientId) {
         sendResponse(context, clientId,
                      [&](struct soap* answer) { return soap_send_kelo__lumShutDownResponse(answer, &response); });
     }
-    LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminCloseCommandLogger(), " Finished: for clientId " << clientId.c_str());
     // Mend: the end is an orderly stop from this worker rather than the
     // process's exit handlers running under the messaging threads.
     lumadmin::endDirector(0);
@@ -108,6 +108,6 @@ int32_t LumLocalCloseCommand::authenticate(ACE_CString& userName) {
 
 int32_t LumLocalCloseCommand::sendError(struct soap*, IVorErrorInfo* error, bool) {
     if (error) recordError(*error);
-    LOG4CXX_ERROR(logger(), "The director could not stop: " << m_errorText.c_str());
+    LOG4CXX_ERROR(lumAdminCloseCommandLogger(), "The director could not stop: " << m_errorText.c_str());
     return 0;
 }

@@ -27,7 +27,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCommand");
     return instance;
 }
@@ -203,14 +203,14 @@ int32_t LumAdminCommand::askOrkForRecords(IApplication& application, const ACE_C
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, lumAdminCommandLogger());
 }
 
 int32_t LumAdminCommand::onFailResp(const ACE_CString&, const ACE_CString& orkId, const IVorErrorInfo* error) {
     const char* scope = "LumAdminCommand::onFailResp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " ork " << orkId.c_str());
+    LOG4CXX_DEBUG(lumAdminCommandLogger(), scope << ": " << " Entered:..." << " ork " << orkId.c_str());
     if (!error) return 0;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "HRResult:" << error->getCode() << " Source:" << error->getLocation().c_str()
+    LOG4CXX_DEBUG(lumAdminCommandLogger(), scope << ": " << "HRResult:" << error->getCode() << " Source:" << error->getLocation().c_str()
                                   << " interface:" << error->getDetail().c_str()
                                   << " description:" << error->getName().c_str());
     recordError(*error);
@@ -286,7 +286,7 @@ int32_t LumAdminCommand::sendError(struct soap* context, IVorErrorInfo* error, b
     getCmdFailedString(failed);
     const int rc = sendFault(context ? context : own, m_errorCode, failed + " : " + m_errorText, deferred);
     if (rc != 0 && rc != SOAP_FAULT)
-        LOG4CXX_DEBUG(logger(), "LumAdminCommand::sendError(struct soap)" << ": " << " Failed to send response  "
+        LOG4CXX_DEBUG(lumAdminCommandLogger(), "LumAdminCommand::sendError(struct soap)" << ": " << " Failed to send response  "
                                                                           << ", rc = " << rc);
     if (own) {
         releaseResponseContext(own);
@@ -303,8 +303,8 @@ void LumAdminCommand::getConsumerId(ACE_CString& consumerId, const ACE_CString& 
         if (config->validateAppProfile(profile) < 0) vor::rethrowError(vor::takeLastError());
         VorXmlUtil::getAttributeFromText(profile, "Consumer", "consumerId", consumerId);
         if (consumerId.length() == 0) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "App profile corrupted: " << profile.c_str());
-            LOG4CXX_WARN(logger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
+            LOG4CXX_DEBUG(lumAdminCommandLogger(), scope << ": " << "App profile corrupted: " << profile.c_str());
+            LOG4CXX_WARN(lumAdminCommandLogger(), scope << ": " << "Consumer id cannot be empty in the application profile.");
             vor::throwError(lum::CONSUMER_ID_MISSING, "", VOR_LOCATION, {consumerId, appName});
         }
         return;
@@ -313,7 +313,7 @@ void LumAdminCommand::getConsumerId(ACE_CString& consumerId, const ACE_CString& 
     Ref<IApplication> application;
     if (registry()->getApplication(appName, application) < 0) vor::rethrowError(vor::takeLastError());
     if (!application) {
-        LOG4CXX_WARN(logger(), scope << ": " << "An application with the name: " << appName.c_str()
+        LOG4CXX_WARN(lumAdminCommandLogger(), scope << ": " << "An application with the name: " << appName.c_str()
                                      << " does not exist.");
         vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {appName});
     }
@@ -399,12 +399,12 @@ void LumAdminCommand::recordLastError(const char* scope) {
         return;
     }
     recordError(*error);
-    LOG4CXX_WARN(logger(), scope << ": " << m_errorText.c_str());
+    LOG4CXX_WARN(lumAdminCommandLogger(), scope << ": " << m_errorText.c_str());
 }
 
 void LumAdminCommand::logSendResult(const ACE_CString& clientId, int result) {
     if (result != 0 && result != SOAP_FAULT)
-        LOG4CXX_DEBUG(logger(), " Failed to send response for clientId " << clientId.c_str() << ", rc = " << result);
+        LOG4CXX_DEBUG(lumAdminCommandLogger(), " Failed to send response for clientId " << clientId.c_str() << ", rc = " << result);
 }
 
 void LumAdminCommand::sendResponseFault(struct soap* context, const ACE_CString& clientId,

@@ -22,12 +22,12 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminConnectionLoopLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminConnectionLoop");
     return instance;
 }
 
-const int CHECK_INTERVAL_MS = 100;
+const int LUM_ADMIN_CONNECTION_LOOP_CHECK_INTERVAL_MS = 100;
 const size_t READ_PIECE = 64 * 1024;
 // After a flood of this many connections has ended, the allocator is asked
 // to give its free pages back to the system.
@@ -49,7 +49,7 @@ void sendRefusal(int socket, int status) {
     endSending(socket);
 }
 
-void setNonBlocking(int socket) {
+void lumAdminConnectionLoopSetNonBlocking(int socket) {
     const int flags = fcntl(socket, F_GETFL);
     if (flags >= 0) fcntl(socket, F_SETFL, flags | O_NONBLOCK);
 }
@@ -121,7 +121,7 @@ void LumAdminConnectionLoop::add(int socket, Handoff handoff) {
 void LumAdminConnectionLoop::run() {
     std::vector<epoll_event> events(256);
     while (running_) {
-        const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), CHECK_INTERVAL_MS);
+        const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), LUM_ADMIN_CONNECTION_LOOP_CHECK_INTERVAL_MS);
         for (int i = 0; i < count; ++i) {
             if (events[i].data.fd == wakeup_) {
                 uint64_t ignored;
@@ -153,7 +153,7 @@ void LumAdminConnectionLoop::takeNewConnections() {
     for (auto& handed : arrived) {
         const int socket = handed.first;
         Handoff& handoff = handed.second;
-        setNonBlocking(socket);
+        lumAdminConnectionLoopSetNonBlocking(socket);
         Connection connection;
         connection.socket = socket;
         connection.bytes = std::move(handoff.following);
@@ -262,7 +262,7 @@ void LumAdminConnectionLoop::examine(Place place) {
     if (connection.expected > 0 && connection.bytes.size() < connection.expected) return;
     const AdminHttpFrame frame = frameAdminRequest(connection.bytes, settings_.limits);
     if (frame.state == AdminHttpFrame::REFUSED) {
-        LOG4CXX_WARN(logger(), "LumAdminConnectionLoop: request refused with status " << frame.status << " on socket "
+        LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: request refused with status " << frame.status << " on socket "
                                                                                       << socket);
         refuse(socket, frame.status);
         return;
@@ -283,7 +283,7 @@ void LumAdminConnectionLoop::examine(Place place) {
     if (workers_->putq(block, &noWait) == -1) {
         block->release();
         item.reset();
-        LOG4CXX_WARN(logger(), "LumAdminConnectionLoop: the workers' queue is full, request on socket "
+        LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: the workers' queue is full, request on socket "
                                    << socket << " refused");
         sendRefusal(socket, 503);
         LumAdminConnectionGate::instance()->close(socket);
@@ -305,12 +305,12 @@ void LumAdminConnectionLoop::closeExpired() {
     }
     for (const auto& connection : expired) {
         if (connection.second) {
-            LOG4CXX_WARN(logger(), "LumAdminConnectionLoop: request not whole within "
+            LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: request not whole within "
                                        << settings_.requestDeadline.count() << " ms on socket " << connection.first
                                        << ", closing the connection");
             refuse(connection.first, 408);
         } else {
-            LOG4CXX_DEBUG(logger(), "LumAdminConnectionLoop: connection on socket "
+            LOG4CXX_DEBUG(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: connection on socket "
                                         << connection.first << " idle, or its answer not taken in time: closed");
             release(connection.first);
         }

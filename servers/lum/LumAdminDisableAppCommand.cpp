@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminDisableAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminDisableAppCommand");
     return instance;
 }
@@ -36,7 +36,7 @@ int32_t LumAdminDisableAppCommand::checkPermission() {
         }
         listUserConsumers(m_consumers, KIND_DISABLE);
         if (m_consumers.empty()) {
-            LOG4CXX_WARN(logger(), "LumAdminDisableAppCommand::checkPermission()"
+            LOG4CXX_WARN(lumAdminDisableAppCommandLogger(), "LumAdminDisableAppCommand::checkPermission()"
                                        << ": " << "User: " << m_userName.c_str() << "has no consumer associated.");
             vor::throwError(lum::ADMIN_USER_WITHOUT_CONSUMER, "", VOR_LOCATION, {m_userName});
         }
@@ -47,7 +47,7 @@ int32_t LumAdminDisableAppCommand::checkPermission() {
 int32_t LumAdminDisableAppCommand::execute(const ACE_CString&) {
     const char* scope = "LumAdminDisableAppCommand::execute()";
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
+        LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
         delete vor::takeLastError();
         IConfig* config = LumAdminExec::instance()->getConfig();
         if (m_appName.length() > 0) {
@@ -67,7 +67,7 @@ int32_t LumAdminDisableAppCommand::execute(const ACE_CString&) {
             if (config->queryApplications("", m_consumers, "enabled", selected) < 0)
                 vor::rethrowError(vor::takeLastError());
             m_selection.insert(selected.begin(), selected.end());
-            LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_DISABLE_ALL, {m_userName}).c_str());
+            LOG4CXX_INFO(lumAdminDisableAppCommandLogger(), resmngr::catalogueText(lum::MSG_DISABLE_ALL, {m_userName}).c_str());
         }
         for (auto& entry : m_selection) {
             if (!entry.second) continue;
@@ -78,7 +78,7 @@ int32_t LumAdminDisableAppCommand::execute(const ACE_CString&) {
                 break;
             }
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: rc = 0");
+        LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Finished: rc = 0");
         return 0;
     });
 }
@@ -116,20 +116,20 @@ int32_t LumAdminDisableAppCommand::callOrk(const ACE_CString& clientId) {
                                                 : ork->disableApp(clientId, name, wait);
             if (sent < 0) vor::rethrowError(vor::takeLastError());
             if (wait) addPending(orkId);
-            LOG4CXX_DEBUG(logger(), "send request to ork for app " << name.c_str() << " from client "
+            LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), "send request to ork for app " << name.c_str() << " from client "
                                                                    << clientId.c_str());
         }
         return 0;
     });
     if (result >= 0) return 0;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(lumAdminDisableAppCommandLogger(), log4cxx::Level::getWarn(), *error);
     return onFailResp(clientId, orkId, error.get());
 }
 
 int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminDisableAppCommand::sendResp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     IConfig* config = LumAdminExec::instance()->getConfig();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
@@ -141,7 +141,7 @@ int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
             entry.second->getName(name);
             Ref<IApplication> application;
             if (config->disableApp(name, application, keep) < 0) vor::rethrowError(vor::takeLastError());
-            LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_DISABLED, {name, m_userName}).c_str());
+            LOG4CXX_INFO(lumAdminDisableAppCommandLogger(), resmngr::catalogueText(lum::MSG_DISABLED, {name, m_userName}).c_str());
         }
         return 0;
     });
@@ -160,7 +160,7 @@ int32_t LumAdminDisableAppCommand::resp(const ACE_CString& clientId) {
     sendResponse(context, clientId, [&](struct soap* answer) {
         return soap_send_kelo__lumDisableAppResponse(answer, &response);
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminDisableAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminEnableAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminEnableAppCommand");
     return instance;
 }
@@ -34,14 +34,14 @@ int32_t LumAdminEnableAppCommand::checkPermission() {
 }
 
 int32_t LumAdminEnableAppCommand::execute(const ACE_CString&) {
-    LOG4CXX_DEBUG(logger(), "LumAdminEnableAppCommand::execute()" << ": " << " Entered: appName = "
+    LOG4CXX_DEBUG(lumAdminEnableAppCommandLogger(), "LumAdminEnableAppCommand::execute()" << ": " << " Entered: appName = "
                                                                   << m_appName.c_str());
     return 0;
 }
 
 int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminEnableAppCommand::resp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminEnableAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     Ref<IApplication> application;
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
@@ -62,13 +62,13 @@ int32_t LumAdminEnableAppCommand::resp(const ACE_CString& clientId) {
         return 0;
     });
     if (started < 0) delete vor::takeLastError();
-    LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_ENABLED, {m_appName, m_userName}).c_str());
+    LOG4CXX_INFO(lumAdminEnableAppCommandLogger(), resmngr::catalogueText(lum::MSG_ENABLED, {m_appName, m_userName}).c_str());
     kelo__lumEnableAppResponse response;
     soap_default_kelo__lumEnableAppResponse(context, &response);
     sendResponse(context, clientId, [&](struct soap* answer) {
         return soap_send_kelo__lumEnableAppResponse(answer, &response);
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminEnableAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminExecLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminExec");
     return instance;
 }
@@ -97,15 +97,15 @@ int LumAdminExec::executeCommand(Ref<IAdminCommand> command, struct soap* contex
 
 int32_t LumAdminExec::addTaskDataToWaitQueue(LumAdminTaskData* item) {
     const char* scope = "LumAdminExec::addTaskDataToWaitQueue()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: for client Id " << item->clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminExecLogger(), scope << ": " << " Entered: for client Id " << item->clientId.c_str());
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(waiting_.mutex());
     if (!guard.locked()) return -1;
     if (waiting_.bind(item->clientId, item) == -1) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Internal error: Failed to put into the waiting queue from clientId "
+        LOG4CXX_WARN(lumAdminExecLogger(), scope << ": " << "Internal error: Failed to put into the waiting queue from clientId "
                                      << item->clientId.c_str());
         vor::throwError(lum::ADMIN_QUEUE_FAILED, "", VOR_LOCATION, {item->clientId});
     }
-    LOG4CXX_DEBUG(logger(), "LumAdminExec::addTaskDataToWaitQueue: delay the response for client "
+    LOG4CXX_DEBUG(lumAdminExecLogger(), "LumAdminExec::addTaskDataToWaitQueue: delay the response for client "
                                 << item->clientId.c_str());
     return 0;
 }
@@ -117,11 +117,11 @@ void LumAdminExec::addTask(LumAdminTaskData* item) {
     ACE_Message_Block* block = item->toBlock();
     if (!workers_ || workers_->putq(block) == -1) {
         block->release();
-        LOG4CXX_WARN(logger(), scope << ": " << "Internal error: Failed to put into the processing queue from clientId "
+        LOG4CXX_WARN(lumAdminExecLogger(), scope << ": " << "Internal error: Failed to put into the processing queue from clientId "
                                      << clientId.c_str());
         vor::throwError(lum::ADMIN_QUEUE_FAILED, "", VOR_LOCATION, {clientId});
     }
-    LOG4CXX_LOG(logger(), log4cxx::Level::getAll(), scope << ": " << "add a ready task into queue from client "
+    LOG4CXX_LOG(lumAdminExecLogger(), log4cxx::Level::getAll(), scope << ": " << "add a ready task into queue from client "
                                                           << clientId.c_str());
 }
 
@@ -140,7 +140,7 @@ int32_t LumAdminExec::handleAppInfoResp(const ACE_CString& clientId, const ACE_C
             if (waiting_.find(clientId, item) == -1) item = nullptr;
         }
         if (!item || !item->command) {
-            LOG4CXX_DEBUG(logger(), "LumAdminViewAppCommand::handleAppInfoResp: discard the ork response for client "
+            LOG4CXX_DEBUG(lumAdminExecLogger(), "LumAdminViewAppCommand::handleAppInfoResp: discard the ork response for client "
                                         << clientId.c_str());
             return 0;
         }
@@ -185,7 +185,7 @@ void LumAdminExec::expireWaiting() {
         if (!item->command || item->deadline == std::chrono::steady_clock::time_point{} || item->deadline > now)
             continue;
         if (!error) error.reset(newTimeoutError());
-        LOG4CXX_WARN(logger(), "LumAdminExec::expireWaiting()" << ": " << "no answer from the session managers for client "
+        LOG4CXX_WARN(lumAdminExecLogger(), "LumAdminExec::expireWaiting()" << ": " << "no answer from the session managers for client "
                                                                << item->clientId.c_str() << "; the request is failed");
         // The session managers it waits for are the command's to know: it
         // is told once, with no session-manager id, and answered at once.

@@ -25,7 +25,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminListenerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminListener");
     return instance;
 }
@@ -56,7 +56,7 @@ int32_t LumAdminListener::init(int32_t port, LumAdminTaskHandler*) {
         const int error = acceptor_->errnum ? acceptor_->errnum : errno;
         portUnusable("Port is in use: " + systemText(error));
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Bound to admin port: " << port_);
+    LOG4CXX_DEBUG(lumAdminListenerLogger(), scope << ": " << " Bound to admin port: " << port_);
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
     if (getsockname(listeningSocket_, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
@@ -84,7 +84,7 @@ void LumAdminListener::makeTlsBridge() {
     } catch (const std::exception& failure) {
         portUnusable((std::string(adminsoap::ADMIN_TLS_SETTING) + ": " + failure.what()).c_str());
     }
-    LOG4CXX_INFO(logger(), "LumAdminListener::init(): the administration port speaks TLS only");
+    LOG4CXX_INFO(lumAdminListenerLogger(), "LumAdminListener::init(): the administration port speaks TLS only");
 }
 
 ACE_THR_FUNC_RETURN LumAdminListener::acceptThread(void* argument) {
@@ -94,7 +94,7 @@ ACE_THR_FUNC_RETURN LumAdminListener::acceptThread(void* argument) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t { return listener->listen(); });
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (error) vor::logError(lumAdminListenerLogger(), log4cxx::Level::getWarn(), *error);
     }
     return 0;
 }
@@ -103,19 +103,19 @@ void LumAdminListener::acceptConnections() {
     const char* scope = "LumAdminListener::acceptConnections()";
     if (!loop_.start()) {
         const ACE_CString reason = systemText(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to start the connection loop");
+        LOG4CXX_WARN(lumAdminListenerLogger(), scope << ": " << "Failed to start the connection loop");
         vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
     }
     if (tls_ && !tls_->start()) {
         const ACE_CString reason = systemText(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to start the TLS bridge");
+        LOG4CXX_WARN(lumAdminListenerLogger(), scope << ": " << "Failed to start the TLS bridge");
         vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
     }
     if (workers_) workers_->setConnectionLoop(&loop_);
     if (ACE_Thread_Manager::instance()->spawn(&LumAdminListener::acceptThread, this, THR_NEW_LWP | THR_JOINABLE,
                                               &threadId_) == -1) {
         const ACE_CString reason = systemText(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to spawn working threads");
+        LOG4CXX_WARN(lumAdminListenerLogger(), scope << ": " << "Failed to spawn working threads");
         vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_STARTED, "", VOR_LOCATION, {reason});
     }
     threadStarted_ = true;
@@ -133,11 +133,11 @@ int LumAdminListener::listen() {
     // select reactor.
     if (reactor_->register_handler(handler_, ACE_Event_Handler::ACCEPT_MASK) == -1) {
         const ACE_CString reason = systemText(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to register request handler.");
+        LOG4CXX_WARN(lumAdminListenerLogger(), scope << ": " << "Failed to register request handler.");
         vor::throwError(lum::ADMIN_HANDLER_NOT_REGISTERED, "", VOR_LOCATION, {reason});
     }
     if (reactor_->run_reactor_event_loop() < 0) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to run reactor event loop.");
+        LOG4CXX_WARN(lumAdminListenerLogger(), scope << ": " << "Failed to run reactor event loop.");
         vor::throwError(lum::ADMIN_EVENT_LOOP_FAILED, "", VOR_LOCATION);
     }
     return 0;
@@ -165,7 +165,7 @@ void LumAdminListener::wait() {
     threadStarted_ = false;
     if (ACE_Thread_Manager::instance()->join(threadId_) == -1) {
         const ACE_CString reason = systemText(errno);
-        LOG4CXX_WARN(logger(), "LumAdminListener::wait()" << ": " << "Failed to join the thread:" << reason.c_str());
+        LOG4CXX_WARN(lumAdminListenerLogger(), "LumAdminListener::wait()" << ": " << "Failed to join the thread:" << reason.c_str());
         vor::throwError(lum::ADMIN_ACCEPT_THREAD_NOT_JOINED, "", VOR_LOCATION, {reason});
     }
 }

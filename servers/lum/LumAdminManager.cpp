@@ -17,7 +17,7 @@
 #include <mutex>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminManager");
     return instance;
 }
@@ -60,7 +60,7 @@ LumAdminManager::LumAdminManager()
 
 int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkManager* orkManager) {
     const char* scope = "LumAdminManager::init()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), scope << ": " << " Entered:...");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (config->get("LUM_ADMIN_THREAD_POOL_SIZE", threadCount_) < 0) vor::rethrowError(vor::takeLastError());
         if (threadCount_ < 1) threadCount_ = DEFAULT_THREAD_COUNT;
@@ -84,27 +84,27 @@ int32_t LumAdminManager::init(ConfigManager* config, ISecurity* security, OrkMan
         adminPort_ = listener_.init(adminPort_, &workers_);
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), scope << ": " << " Finished:...");
     return result;
 }
 
 int32_t LumAdminManager::startUp() {
     const char* scope = "LumAdminManager::startUp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), scope << ": " << " Entered:...");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         workers_.open();
         listener_.acceptConnections();
         return 0;
     });
     started_ = result >= 0;
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), scope << ": " << " Finished:...");
     return result;
 }
 
 int32_t LumAdminManager::shutDown() {
-    LOG4CXX_DEBUG(logger(), "LumAdminManager::shutDown()" << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), "LumAdminManager::shutDown()" << ": " << " Entered:...");
     if (started_) listener_.stop();
-    LOG4CXX_DEBUG(logger(), "LumAdminManager::shutDown()" << ": " << " Finished:...");
+    LOG4CXX_DEBUG(lumAdminManagerLogger(), "LumAdminManager::shutDown()" << ": " << " Finished:...");
     return 0;
 }
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminRegAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRegAppCommand");
     return instance;
 }
@@ -39,23 +39,23 @@ int32_t LumAdminRegAppCommand::checkPermission() {
 
 int32_t LumAdminRegAppCommand::execute(const ACE_CString& clientId) {
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " Entered:...");
+        LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " Entered:...");
         if (m_profile.length() == 0) vor::throwError(lum::ADMIN_PROFILE_MISSING, "", VOR_LOCATION);
         if (!m_force) return 0;
         ACE_CString name;
         VorXmlUtil::getAttributeFromText(m_profile, "Consumer", "applicationName", name);
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquring reg mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquring reg mutex for clientId "
                                         << clientId.c_str());
         if (!getRegLock()) {
             // No worker may wait for ever: the holder's answer needs one.
             recordError(lum::MSG_APP_LOCKED);
             m_errorText = resmngr::catalogueText(
                 25245, {name, resmngr::catalogueText(lum::MSG_REASON_REGISTER, {})});
-            LOG4CXX_WARN(logger(), EXECUTE << ": " << "registration lock not free within "
+            LOG4CXX_WARN(lumAdminRegAppCommandLogger(), EXECUTE << ": " << "registration lock not free within "
                                            << getRegLockWait() << " seconds for clientId " << clientId.c_str());
             return 0;
         }
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquried reg mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquried reg mutex for clientId "
                                         << clientId.c_str());
         if (name.length() == 0) return 0;
         IConfig* config = LumAdminExec::instance()->getConfig();
@@ -71,15 +71,15 @@ int32_t LumAdminRegAppCommand::execute(const ACE_CString& clientId) {
         }
         m_application->getName(m_appName);
         if (!lockApplication(m_application, lum::MSG_REASON_REGISTER)) {
-            LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex for clientId "
+            LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex for clientId "
                                             << clientId.c_str());
             return 0;
         }
         m_update = true;
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: got app mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: got app mutex for clientId "
                                         << clientId.c_str());
         releaseRegLock();
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: release reg app mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: release reg app mutex for clientId "
                                         << clientId.c_str());
         return 0;
     });
@@ -101,12 +101,12 @@ int32_t LumAdminRegAppCommand::callOrk(const ACE_CString& clientId) {
     });
     if (result >= 0) return 0;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(lumAdminRegAppCommandLogger(), log4cxx::Level::getWarn(), *error);
     return onFailResp(clientId, orkId, error.get());
 }
 
 int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {
-    LOG4CXX_DEBUG(logger(), RESP << ": " << " Entered...");
+    LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), RESP << ": " << " Entered...");
     struct soap* context = newResponseContext();
     ACE_CString name;
     ACE_CString state;
@@ -128,7 +128,7 @@ int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {
     std::unique_ptr<IVorErrorInfo> failure(rc < 0 ? vor::takeLastError() : nullptr);
     releaseApplications();
     m_appName = name;
-    LOG4CXX_DEBUG(logger(), RESP << ": " << " LumAdminRegAppCommand::resp: released app lock for clientId "
+    LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), RESP << ": " << " LumAdminRegAppCommand::resp: released app lock for clientId "
                                  << clientId.c_str());
     if (rc < 0) {
         vor::setLastError(failure.release());
@@ -164,11 +164,11 @@ int32_t LumAdminRegAppCommand::resp(const ACE_CString& clientId) {
     response.appAttrVector->__ptr = item;
     response.appAttrVector->__size = 1;
 
-    LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_REGISTERED, {name, consumer, m_userName}).c_str());
+    LOG4CXX_INFO(lumAdminRegAppCommandLogger(), resmngr::catalogueText(lum::MSG_REGISTERED, {name, consumer, m_userName}).c_str());
     sendResponse(context, clientId, [&](struct soap* answer) {
         return soap_send_kelo__lumRegisterAppResponse(answer, &response);
     });
-    LOG4CXX_DEBUG(logger(), RESP << ": " << " Finished: for clientId: " << clientId.c_str() << ", appName: "
+    LOG4CXX_DEBUG(lumAdminRegAppCommandLogger(), RESP << ": " << " Finished: for clientId: " << clientId.c_str() << ", appName: "
                                  << name.c_str() << ", state: " << state.c_str());
     return 0;
 }

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminRequestHandlerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRequestHandler");
     return instance;
 }
@@ -36,7 +36,7 @@ LumAdminRequestHandler::LumAdminRequestHandler(struct soap* acceptor, LumAdminCo
     : acceptor_(acceptor), loop_(loop), tls_(tls) {}
 
 ACE_HANDLE LumAdminRequestHandler::get_handle() const {
-    LOG4CXX_DEBUG(logger(), "AdminRequestHandler::get_handle(): socket handle " << acceptor_->master);
+    LOG4CXX_DEBUG(lumAdminRequestHandlerLogger(), "AdminRequestHandler::get_handle(): socket handle " << acceptor_->master);
     return acceptor_->master;
 }
 
@@ -46,10 +46,10 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
         const SOAP_SOCKET socket = soap_accept(acceptor_);
         if (!soap_valid_socket(socket)) {
             const ACE_CString reason = std::strerror(acceptor_->errnum ? acceptor_->errnum : errno);
-            LOG4CXX_WARN(logger(), scope << ": " << "Internal error: Failed to accept soap request.");
+            LOG4CXX_WARN(lumAdminRequestHandlerLogger(), scope << ": " << "Internal error: Failed to accept soap request.");
             vor::throwError(lum::ADMIN_ACCEPT_FAILED, "", VOR_LOCATION, {reason});
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << "AdminRequestHandler::handle_input: Dispatching connection from "
+        LOG4CXX_DEBUG(lumAdminRequestHandlerLogger(), scope << ": " << "AdminRequestHandler::handle_input: Dispatching connection from "
                                       << peerAddress(acceptor_).c_str() << " socket " << socket);
         // Session managers started later inherit nothing of the connection.
         fcntl(socket, F_SETFD, FD_CLOEXEC);
@@ -61,7 +61,7 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
             // (and the process's descriptors) for the other peers.
             sendAdminRefusal(socket, 503);
             ::close(socket);
-            LOG4CXX_WARN(logger(), scope << ": connection from " << peerAddress(acceptor_).c_str()
+            LOG4CXX_WARN(lumAdminRequestHandlerLogger(), scope << ": connection from " << peerAddress(acceptor_).c_str()
                                          << " refused: too many open administration connections");
             return 0;
         }
@@ -71,13 +71,13 @@ int LumAdminRequestHandler::handle_input(ACE_HANDLE) {
     });
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (error) vor::logError(lumAdminRequestHandlerLogger(), log4cxx::Level::getWarn(), *error);
     }
     return 0;
 }
 
 int LumAdminRequestHandler::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
-    LOG4CXX_DEBUG(logger(), "AdminRequestHandler::handle_close: handle " << handle);
+    LOG4CXX_DEBUG(lumAdminRequestHandlerLogger(), "AdminRequestHandler::handle_close: handle " << handle);
     delete this;
     return 0;
 }

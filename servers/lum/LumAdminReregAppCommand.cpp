@@ -15,7 +15,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminReregAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminReregAppCommand");
     return instance;
 }
@@ -40,7 +40,7 @@ LumAdminReregAppCommand::LumAdminReregAppCommand(struct soap* context, const str
 LumAdminReregAppCommand::~LumAdminReregAppCommand() { releaseRegLock(); }
 
 void LumAdminReregAppCommand::copyAppList(const struct kelo__AppNameVector* names) {
-    LOG4CXX_DEBUG(logger(), "LumAdminReregAppCommand::copyAppList()" << ": " << " Entered...");
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), "LumAdminReregAppCommand::copyAppList()" << ": " << " Entered...");
     if (!names || !names->__ptr) return;
     for (int i = 0; i < names->__size; ++i)
         if (names->__ptr[i].appName) m_appNames.push_back(names->__ptr[i].appName->c_str());
@@ -62,22 +62,22 @@ int32_t LumAdminReregAppCommand::getGlobalAppLock(const ACE_CString& name) {
     Ref<IApplication> application = applicationOf(name);
     if (!application) return 0;
     if (lockApplication(application, lum::MSG_REASON_REGISTER)) return 0;
-    LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex ");
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: failed to get app mutex ");
     return -1;
 }
 
 int32_t LumAdminReregAppCommand::execute(const ACE_CString& clientId) {
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " Entered...");
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " Entered...");
         if (m_appNames.empty()) return 0;
         if (!getRegLock()) {
             // No worker may wait for ever: the holder's answer needs one.
             recordError(lum::MSG_APP_LOCKED);
-            LOG4CXX_WARN(logger(), EXECUTE << ": " << "registration lock not free within " << getRegLockWait()
+            LOG4CXX_WARN(lumAdminReregAppCommandLogger(), EXECUTE << ": " << "registration lock not free within " << getRegLockWait()
                                            << " seconds for clientId " << clientId.c_str());
             return 0;
         }
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquired reg mutex for clientId "
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": " << " LumAdminRegAppCommand::execute: acquired reg mutex for clientId "
                                         << clientId.c_str());
         int32_t result = 0;
         for (const ACE_CString& name : m_appNames) {
@@ -85,7 +85,7 @@ int32_t LumAdminReregAppCommand::execute(const ACE_CString& clientId) {
             if (result < 0) break;
         }
         releaseRegLock();
-        LOG4CXX_DEBUG(logger(), EXECUTE << ": "
+        LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), EXECUTE << ": "
                                         << " LumAdminRegAppCommand::execute: release reg app mutex for clientId "
                                         << clientId.c_str());
         // The refusal is recorded (25002 and the lock's text): the fault
@@ -96,7 +96,7 @@ int32_t LumAdminReregAppCommand::execute(const ACE_CString& clientId) {
 }
 
 int32_t LumAdminReregAppCommand::callOrk(const ACE_CString& clientId) {
-    LOG4CXX_DEBUG(logger(), "LumAdminReregAppCommand::callOrk()" << ": " << " Entered...");
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), "LumAdminReregAppCommand::callOrk()" << ": " << " Entered...");
     if (hasError()) return 0;
     ACE_CString orkId;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -115,12 +115,12 @@ int32_t LumAdminReregAppCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, lumAdminReregAppCommandLogger());
 }
 
 int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminReregAppCommand::sendResp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered...");
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), scope << ": " << " Entered...");
     struct soap* context = newResponseContext();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         for (const ACE_CString& name : m_appNames) {
@@ -133,7 +133,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
     });
     std::unique_ptr<IVorErrorInfo> failure(rc < 0 ? vor::takeLastError() : nullptr);
     releaseApplications();
-    LOG4CXX_DEBUG(logger(), scope << ": " << " LumAdminRegAppCommand::resp: released app lock for clientId "
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), scope << ": " << " LumAdminRegAppCommand::resp: released app lock for clientId "
                                   << clientId.c_str());
     if (rc < 0) {
         vor::setLastError(failure.release());
@@ -162,7 +162,7 @@ int32_t LumAdminReregAppCommand::resp(const ACE_CString& clientId) {
     kelo__lumReregisterAppResponse response{};
     sendResponse(context, clientId,
                  [&](struct soap* answer) { return soap_send_kelo__lumReregisterAppResponse(answer, &response); });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminReregAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }
 

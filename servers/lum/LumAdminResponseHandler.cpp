@@ -10,7 +10,7 @@
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminResponseHandlerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminResponseHandler");
     return instance;
 }
@@ -29,7 +29,7 @@ void LumAdminResponseHandler::queryApps(const LumAdminViewAppCommand& command,
         IConfig* config = config_ ? config_ : LumAdminExec::instance()->getConfig();
         const vor::TextList filters = everyConsumer && command.consumersFromRoles() ? vor::TextList() : consumers;
         if (config->queryApplications(command.appName(), filters, command.filter(), applications) < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(lumAdminResponseHandlerLogger(), log4cxx::Level::getWarn());
             vor::rethrowError(vor::takeLastError());
         }
     }
@@ -39,11 +39,11 @@ void LumAdminResponseHandler::queryApps(const LumAdminViewAppCommand& command,
             if (i > 0) joined += ";";
             joined += consumers[i];
         }
-        VOR_LOG_ALL(logger(), scope << ": " << " No application found. appName <" << command.appName().c_str()
+        VOR_LOG_ALL(lumAdminResponseHandlerLogger(), scope << ": " << " No application found. appName <" << command.appName().c_str()
                                     << ">, consumerIds <" << joined.c_str() << ">, filter <"
                                     << command.filter().c_str() << ">");
         if (command.appName().length() > 0)
             vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {command.appName()});
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished. found " << applications.size());
+    LOG4CXX_DEBUG(lumAdminResponseHandlerLogger(), scope << ": " << " Finished. found " << applications.size());
 }

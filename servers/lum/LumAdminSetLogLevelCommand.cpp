@@ -13,7 +13,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminSetLogLevelCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSetLogLevelCommand");
     return instance;
 }
@@ -43,7 +43,7 @@ int32_t LumAdminSetLogLevelCommand::checkPermission() {
 int32_t LumAdminSetLogLevelCommand::execute(const ACE_CString&) {
     const char* scope = "LumAdminSetLogLevelCommand::execute()";
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << "for app name: "
+        LOG4CXX_DEBUG(lumAdminSetLogLevelCommandLogger(), scope << ": " << " Entered:..." << "for app name: "
                                       << (m_appName.length() > 0 ? m_appName.c_str() : "null"));
         if (!vor::isKnownCategory(m_loggerName))
             vor::throwError(lum::LOGGER_NAME_INVALID, "", VOR_LOCATION, {m_loggerName});
@@ -58,7 +58,7 @@ int32_t LumAdminSetLogLevelCommand::execute(const ACE_CString&) {
         if (ork && ork->recordLogLevel(m_loggerName, m_level) < 0) vor::rethrowError(vor::takeLastError());
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    LOG4CXX_DEBUG(lumAdminSetLogLevelCommandLogger(), scope << ": " << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                   << "> code: <" << (static_cast<uint32_t>(result) & 0xffffff) << ">");
     return result;
 }
@@ -78,7 +78,7 @@ int32_t LumAdminSetLogLevelCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, lumAdminSetLogLevelCommandLogger());
 }
 
 void LumAdminSetLogLevelCommand::setDirectorLevels(const ACE_CString& loggerName, int32_t level) {
@@ -90,7 +90,7 @@ void LumAdminSetLogLevelCommand::setDirectorLevels(const ACE_CString& loggerName
     }
     // The audit records keep being written whatever the other loggers do.
     // Mend: a level that would silence the audit records gives the audit
-    // logger back the level it had whenever it wrote them (at INFO), not
+    // lumAdminSetLogLevelCommandLogger back the level it had whenever it wrote them (at INFO), not
     // only when it was at DEBUG: the director sets it to INFO, so "lum_all"
     // at FATAL would otherwise end the audit trail.
     log4cxx::LoggerPtr audit = log4cxx::Logger::getLogger("LUMAuditlogger");
@@ -101,14 +101,14 @@ void LumAdminSetLogLevelCommand::setDirectorLevels(const ACE_CString& loggerName
 }
 
 int32_t LumAdminSetLogLevelCommand::resp(const ACE_CString& clientId) {
-    LOG4CXX_DEBUG(logger(), "LumAdminSetLogLevelCommand::SetLogLevelResp()" << ": " << " Entered..."
+    LOG4CXX_DEBUG(lumAdminSetLogLevelCommandLogger(), "LumAdminSetLogLevelCommand::SetLogLevelResp()" << ": " << " Entered..."
                                                                              << " for clientId " << clientId.c_str());
     setDirectorLevels(m_loggerName, m_level);
     struct soap* context = newResponseContext();
     kelo__lumSetLogLevelResponse response{};
     sendResponse(context, clientId,
                  [&](struct soap* answer) { return soap_send_kelo__lumSetLogLevelResponse(answer, &response); });
-    LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminSetLogLevelCommandLogger(), " Finished: for clientId " << clientId.c_str());
     return 0;
 }
 

@@ -15,7 +15,7 @@
 #include <cerrno>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminTaskHandlerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTaskHandler");
     return instance;
 }
@@ -34,19 +34,19 @@ LumAdminTaskHandler::LumAdminTaskHandler(int32_t threadCount) : threadCount_(thr
 
 int LumAdminTaskHandler::open(void*) {
     const char* scope = "LumAdminTaskHandler::open()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumAdminTaskHandlerLogger(), scope << ": " << " Entered:...");
     if (activate(THR_NEW_LWP | THR_JOINABLE, threadCount_) == -1) {
         const ACE_CString reason = std::strerror(errno);
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to open task handler.");
+        LOG4CXX_WARN(lumAdminTaskHandlerLogger(), scope << ": " << "Failed to open task handler.");
         vor::throwError(lum::ADMIN_WORKERS_NOT_STARTED, "", VOR_LOCATION, {reason});
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished:...");
+    LOG4CXX_DEBUG(lumAdminTaskHandlerLogger(), scope << ": " << " Finished:...");
     return 0;
 }
 
 int LumAdminTaskHandler::close(u_long) {
-    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::close()" << ": " << " Entered:...");
-    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::close()" << ": " << " Finished:...");
+    LOG4CXX_DEBUG(lumAdminTaskHandlerLogger(), "LumAdminTaskHandler::close()" << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumAdminTaskHandlerLogger(), "LumAdminTaskHandler::close()" << ": " << " Finished:...");
     return 0;
 }
 
@@ -80,14 +80,14 @@ int LumAdminTaskHandler::svc() {
 
 void LumAdminTaskHandler::handleRequest(LumAdminTaskData* item) {
     if (item->socket == -1) {
-        LOG4CXX_ERROR(logger(), "LumAdminTaskHandler::handleRequest: invalid socket " << item->socket);
+        LOG4CXX_ERROR(lumAdminTaskHandlerLogger(), "LumAdminTaskHandler::handleRequest: invalid socket " << item->socket);
         return;
     }
     // Texts are read and written as UTF-8, not narrowed to Latin-1.
     struct soap* soap = soap_new1(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     soap->socket = item->socket;
     LumAdminSocketIo io(soap, &item->request, loop_);
-    LOG4CXX_DEBUG(logger(), "LumAdminTaskHandler::handleRequest: get a task out of queue for socket " << item->socket);
+    LOG4CXX_DEBUG(lumAdminTaskHandlerLogger(), "LumAdminTaskHandler::handleRequest: get a task out of queue for socket " << item->socket);
     const AdminServeOutcome outcome = serveAdminRequest(soap, soap->max_keep_alive - item->servedRequests);
     if (outcome != AdminServeOutcome::HANDED_OVER) {
         // What the runtime did not read of this request stays the connection's.

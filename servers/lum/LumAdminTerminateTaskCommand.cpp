@@ -15,7 +15,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminTerminateTaskCommandLogger() {
     static log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("lum.adminManager.LumAdminTerminateTaskCommand");
     return instance;
@@ -77,7 +77,7 @@ int32_t LumAdminTerminateTaskCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    failOrkCall(clientId, orkId, logger());
+    failOrkCall(clientId, orkId, lumAdminTerminateTaskCommandLogger());
     return result;
 }
 
@@ -98,7 +98,7 @@ ACE_CString LumAdminTerminateTaskCommand::resultText(const std::vector<Result>& 
 
 int32_t LumAdminTerminateTaskCommand::onOkResp(const ACE_CString& clientId, const ACE_CString&, int32_t count,
                                                const void* answer) {
-    LOG4CXX_DEBUG(logger(), "LumAdminTerminateTaskCommand::onOkResp: read " << count << " from ORK for "
+    LOG4CXX_DEBUG(lumAdminTerminateTaskCommandLogger(), "LumAdminTerminateTaskCommand::onOkResp: read " << count << " from ORK for "
                                                                             << clientId.c_str());
     // The answer belongs to the messaging layer: the command keeps a copy for
     // its audit after the answer.
@@ -108,17 +108,17 @@ int32_t LumAdminTerminateTaskCommand::onOkResp(const ACE_CString& clientId, cons
         m_taskTerminateResultList.reset(new std::vector<Result>());
         for (const TaskTerminateResult* one : *results)
             m_taskTerminateResultList->push_back({one->taskId, one->result != 0, one->message});
-        LOG4CXX_DEBUG(logger(), "m_taskTerminateResultList.size()=" << m_taskTerminateResultList->size());
+        LOG4CXX_DEBUG(lumAdminTerminateTaskCommandLogger(), "m_taskTerminateResultList.size()=" << m_taskTerminateResultList->size());
         m_resultText = resultText(*m_taskTerminateResultList, [&](uint32_t taskId) {
             return resmngr::catalogueText(lum::MSG_TERMINATE_TASK_FAILED, {target(taskId)});
         });
     }
-    LOG4CXX_DEBUG(logger(), "LumAdminTerminateTaskCommand::onOkResp: Finished!");
+    LOG4CXX_DEBUG(lumAdminTerminateTaskCommandLogger(), "LumAdminTerminateTaskCommand::onOkResp: Finished!");
     return 0;
 }
 
 int32_t LumAdminTerminateTaskCommand::resp(const ACE_CString& clientId) {
-    LOG4CXX_DEBUG(logger(), "LumAdminTerminateTaskCommand::resp()" << ": " << " Entered:..." << " for clientId "
+    LOG4CXX_DEBUG(lumAdminTerminateTaskCommandLogger(), "LumAdminTerminateTaskCommand::resp()" << ": " << " Entered:..." << " for clientId "
                                                                    << clientId.c_str());
     struct soap* context = newResponseContext();
     convertResponse(m_resultText);
@@ -126,7 +126,7 @@ int32_t LumAdminTerminateTaskCommand::resp(const ACE_CString& clientId) {
         m_resultText.length() > 0 ? const_cast<char*>(m_resultText.c_str()) : nullptr};
     sendResponse(context, clientId,
                  [&](struct soap* answer) { return soap_send_kelo__lumTerminateTaskResponse(answer, &response); });
-    LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminTerminateTaskCommandLogger(), " Finished: for clientId " << clientId.c_str());
     return 0;
 }
 

@@ -18,14 +18,14 @@
 #include <stdexcept>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminTlsBridgeLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTlsBridge");
     return instance;
 }
 
 typedef std::chrono::steady_clock Clock;
 
-const int CHECK_INTERVAL_MS = 100;
+const int LUM_ADMIN_TLS_BRIDGE_CHECK_INTERVAL_MS = 100;
 const size_t PIECE = 16 * 1024;
 // Bytes held for a side that does not take them yet; beyond this the other
 // side is no longer read, so a slow reader holds little memory.
@@ -44,7 +44,7 @@ std::string sslErrors() {
     return text.empty() ? "no detail" : text;
 }
 
-void setNonBlocking(int socket) {
+void lumAdminTlsBridgeSetNonBlocking(int socket) {
     const int flags = fcntl(socket, F_GETFL);
     if (flags >= 0) fcntl(socket, F_SETFL, flags | O_NONBLOCK);
 }
@@ -129,13 +129,13 @@ int LumAdminTlsBridge::wrap(int tlsSocket) {
     int pair[2];
     SSL* ssl = SSL_new(context_);
     if (!ssl || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        LOG4CXX_WARN(logger(), "LumAdminTlsBridge: no room for a TLS connection: " << std::strerror(errno));
+        LOG4CXX_WARN(lumAdminTlsBridgeLogger(), "LumAdminTlsBridge: no room for a TLS connection: " << std::strerror(errno));
         if (ssl) SSL_free(ssl);
         LumAdminConnectionGate::instance()->close(tlsSocket);
         return -1;
     }
-    setNonBlocking(tlsSocket);
-    setNonBlocking(pair[0]);
+    lumAdminTlsBridgeSetNonBlocking(tlsSocket);
+    lumAdminTlsBridgeSetNonBlocking(pair[0]);
     SSL_set_fd(ssl, tlsSocket);
     std::unique_ptr<Link> link(new Link);
     link->tls = tlsSocket;
@@ -166,7 +166,7 @@ bool LumAdminTlsBridge::peerOf(int localEnd, sockaddr_in& peer) const {
 }
 
 void LumAdminTlsBridge::run() {
-    while (running_) serveOnce(CHECK_INTERVAL_MS);
+    while (running_) serveOnce(LUM_ADMIN_TLS_BRIDGE_CHECK_INTERVAL_MS);
 }
 
 void LumAdminTlsBridge::serveOnce(int waitMs) {
@@ -267,7 +267,7 @@ void LumAdminTlsBridge::pump(Link& link) {
             } else if (error == SSL_ERROR_WANT_WRITE) {
                 link.tlsWantsWrite = true;
             } else {
-                LOG4CXX_DEBUG(logger(), "LumAdminTlsBridge: TLS handshake refused on socket " << link.tls << ": "
+                LOG4CXX_DEBUG(lumAdminTlsBridgeLogger(), "LumAdminTlsBridge: TLS handshake refused on socket " << link.tls << ": "
                                                                                              << sslErrors());
                 link.broken = true;
             }
@@ -388,7 +388,7 @@ void LumAdminTlsBridge::closeLate() {
     for (const auto& entry : links_)
         if (entry.second->handshaking && now >= entry.second->handshakeBy) late.push_back(entry.first);
     for (int socket : late) {
-        LOG4CXX_WARN(logger(), "LumAdminTlsBridge: TLS handshake not done within " << handshakeTime_.count()
+        LOG4CXX_WARN(lumAdminTlsBridgeLogger(), "LumAdminTlsBridge: TLS handshake not done within " << handshakeTime_.count()
                                                                                    << " ms on socket " << socket
                                                                                    << ", closing the connection");
         end(socket);

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminUnregAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminUnregAppCommand");
     return instance;
 }
@@ -35,7 +35,7 @@ int32_t LumAdminUnregAppCommand::checkPermission() {
 int32_t LumAdminUnregAppCommand::execute(const ACE_CString&) {
     const char* scope = "LumAdminUnregAppCommand::execute()";
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
+        LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
         if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
         bool check = true;
         checkApplication(m_appName, check, m_application, false);
@@ -47,7 +47,7 @@ int32_t LumAdminUnregAppCommand::execute(const ACE_CString&) {
             }
             lockApplication(m_application, lum::MSG_REASON_UNREGISTER);
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: rc = 0");
+        LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: rc = 0");
         return 0;
     });
 }
@@ -68,13 +68,13 @@ int32_t LumAdminUnregAppCommand::callOrk(const ACE_CString& clientId) {
     });
     if (result >= 0) return 0;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(lumAdminUnregAppCommandLogger(), log4cxx::Level::getWarn(), *error);
     return onFailResp(clientId, orkId, error.get());
 }
 
 int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminUnregAppCommand::resp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         return LumAdminExec::instance()->getOrkManager()->unregisterApp(m_appName, m_token, m_saveHist);
@@ -88,13 +88,13 @@ int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
                           resmngr::catalogueText(lum::MSG_UNREGISTER_FAILED, {m_appName}) + " : " + m_errorText);
         return 0;
     }
-    LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_UNREGISTERED, {m_appName, m_userName}).c_str());
+    LOG4CXX_INFO(lumAdminUnregAppCommandLogger(), resmngr::catalogueText(lum::MSG_UNREGISTERED, {m_appName, m_userName}).c_str());
     kelo__lumUnregisterAppResponse response;
     soap_default_kelo__lumUnregisterAppResponse(context, &response);
     sendResponse(context, clientId, [&](struct soap* answer) {
         return soap_send_kelo__lumUnregisterAppResponse(answer, &response);
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: for clientId " << clientId.c_str());
     return 0;
 }
 

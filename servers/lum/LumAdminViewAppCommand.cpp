@@ -18,7 +18,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminViewAppCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewAppCommand");
     return instance;
 }
@@ -51,7 +51,7 @@ int32_t LumAdminViewAppCommand::checkPermission() {
 
 int32_t LumAdminViewAppCommand::execute(const ACE_CString&) {
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), "LumAdminViewAppCommand::execute()" << ": " << " Entered: appName = "
+        LOG4CXX_DEBUG(lumAdminViewAppCommandLogger(), "LumAdminViewAppCommand::execute()" << ": " << " Entered: appName = "
                                                                     << m_appName.c_str());
         m_askOrk = m_appName.length() > 0 && m_detail;
         // The permission check covered the given consumer only: a name
@@ -89,7 +89,7 @@ int32_t LumAdminViewAppCommand::callOrk(const ACE_CString& clientId) {
         return 0;
     });
     if (result >= 0) return 0;
-    return failOrkCall(clientId, orkId, logger());
+    return failOrkCall(clientId, orkId, lumAdminViewAppCommandLogger());
 }
 
 int32_t LumAdminViewAppCommand::onOkResp(const ACE_CString&, const ACE_CString&, int32_t, const void* answer) {
@@ -118,7 +118,7 @@ ACE_CString LumAdminViewAppCommand::hostOfUrl(const ACE_CString& url) {
 
 int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminViewAppCommand::resp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminViewAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     IConfig::ApplicationMap table;
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
@@ -193,7 +193,7 @@ int32_t LumAdminViewAppCommand::resp(const ACE_CString& clientId) {
     sendResponse(context, clientId, [&](struct soap* answer) {
         return soap_send_kelo__lumViewAppResponse(answer, &response);
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminViewAppCommandLogger(), scope << ": " << " Finished: for clientId: " << clientId.c_str());
     return 0;
 }
 

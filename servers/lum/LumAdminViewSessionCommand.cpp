@@ -17,7 +17,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminViewSessionCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewSessionCommand");
     return instance;
 }
@@ -72,7 +72,7 @@ int32_t LumAdminViewSessionCommand::checkPermission() {
 int32_t LumAdminViewSessionCommand::execute(const ACE_CString&) {
     const char* scope = "LumAdminViewSessionCommand::execute()";
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
+        LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
         if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
         ACE_CString consumerId;
         getConsumerId(consumerId, m_appName, "");
@@ -94,7 +94,7 @@ int32_t LumAdminViewSessionCommand::execute(const ACE_CString&) {
                 m_errorText = "";
             }
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: query = " << m_query.c_str());
+        LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), scope << ": " << " Finished: query = " << m_query.c_str());
         return 0;
     });
 }
@@ -108,7 +108,7 @@ int32_t LumAdminViewSessionCommand::callOrk(const ACE_CString& clientId) {
 
 int32_t LumAdminViewSessionCommand::onOkResp(const ACE_CString& clientId, const ACE_CString&, int32_t count,
                                              const void* answer) {
-    LOG4CXX_DEBUG(logger(), "LumAdminViewSessionCommand::onOkResp: read " << count << " from ORK for "
+    LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), "LumAdminViewSessionCommand::onOkResp: read " << count << " from ORK for "
                                                                           << clientId.c_str());
     const ACE_CString* text = static_cast<const ACE_CString*>(answer);
     m_orkQueryResult = text ? *text : ACE_CString();
@@ -124,7 +124,7 @@ int32_t LumAdminViewSessionCommand::onFailResp(const ACE_CString& clientId, cons
 
 int32_t LumAdminViewSessionCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminViewSessionCommand::resp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         if (m_activeOnly || (m_sessionId != 0 && m_orkCount >= 1) || !m_application) return 0;
@@ -137,7 +137,7 @@ int32_t LumAdminViewSessionCommand::resp(const ACE_CString& clientId) {
         if (remaining >= 1 && querier->getNextQueryResults(remaining, history, read) < 0)
             vor::rethrowError(vor::takeLastError());
         if (m_recordsVersion == 0) m_recordsVersion = querier->getProtocolVersion();
-        LOG4CXX_DEBUG(logger(), "Read " << read << " from history");
+        LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), "Read " << read << " from history");
         if (read > 0)
             m_orkQueryResult += history;
         else if (m_sessionId != 0)
@@ -152,7 +152,7 @@ int32_t LumAdminViewSessionCommand::resp(const ACE_CString& clientId) {
         return 0;
     }
     convertResponse(m_orkQueryResult);
-    LOG4CXX_DEBUG(logger(), "The returned converted m_orkQueryResult:" << m_orkQueryResult.c_str());
+    LOG4CXX_DEBUG(lumAdminViewSessionCommandLogger(), "The returned converted m_orkQueryResult:" << m_orkQueryResult.c_str());
     adminsoap::TextVectorResponse response{
         m_orkQueryResult.length() > 0 ? const_cast<char*>(m_orkQueryResult.c_str()) : nullptr};
     sendResponse(context, clientId, [&](struct soap* answer) {

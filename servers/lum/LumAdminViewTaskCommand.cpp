@@ -15,7 +15,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAdminViewTaskCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewTaskCommand");
     return instance;
 }
@@ -65,7 +65,7 @@ int32_t LumAdminViewTaskCommand::checkPermission() {
 int32_t LumAdminViewTaskCommand::execute(const ACE_CString&) {
     const char* scope = "LumAdminViewTaskCommand::execute()";
     return VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Entered: appName = "
+        LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), scope << ": " << " Entered: appName = "
                                       << (m_appName.length() > 0 ? m_appName.c_str() : "null"));
         if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
         // Mend: the filter is bracketed rather than appended as it stands, so
@@ -82,7 +82,7 @@ int32_t LumAdminViewTaskCommand::execute(const ACE_CString&) {
             m_errorText = "";
         }
         m_application = application;
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Finished: query = " << m_query.c_str());
+        LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), scope << ": " << " Finished: query = " << m_query.c_str());
         return 0;
     });
 }
@@ -97,7 +97,7 @@ int32_t LumAdminViewTaskCommand::callOrk(const ACE_CString& clientId) {
 
 int32_t LumAdminViewTaskCommand::onOkResp(const ACE_CString& clientId, const ACE_CString&, int32_t count,
                                           const void* answer) {
-    LOG4CXX_DEBUG(logger(), "LumAdminViewTaskCommand::onOkResp: read " << count << " from ORK for "
+    LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), "LumAdminViewTaskCommand::onOkResp: read " << count << " from ORK for "
                                                                        << clientId.c_str());
     const ACE_CString* text = static_cast<const ACE_CString*>(answer);
     m_resultText = text ? *text : ACE_CString();
@@ -108,7 +108,7 @@ int32_t LumAdminViewTaskCommand::onOkResp(const ACE_CString& clientId, const ACE
 
 int32_t LumAdminViewTaskCommand::onFailResp(const ACE_CString& clientId, const ACE_CString& orkId,
                                             const IVorErrorInfo* error) {
-    LOG4CXX_DEBUG(logger(), "LumAdminViewTaskCommand::onFailResp()" << ": " << " Entered:..." << " ork "
+    LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), "LumAdminViewTaskCommand::onFailResp()" << ": " << " Entered:..." << " ork "
                                                                     << orkId.c_str());
     if (error) {
         const uint32_t messageId = vor::messageId(error->getCode());
@@ -121,7 +121,7 @@ int32_t LumAdminViewTaskCommand::onFailResp(const ACE_CString& clientId, const A
 
 int32_t LumAdminViewTaskCommand::resp(const ACE_CString& clientId) {
     const char* scope = "LumAdminViewTaskCommand::sendResp()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
     struct soap* context = newResponseContext();
     const int32_t rc = VOR_GUARDED([&]() -> int32_t {
         if (!m_liveOnly && (m_taskId == 0 || m_orkCount < 1) && m_application) {
@@ -134,7 +134,7 @@ int32_t LumAdminViewTaskCommand::resp(const ACE_CString& clientId) {
             if (remaining >= 1 && querier->getNextQueryResults(remaining, history, read) < 0)
                 vor::rethrowError(vor::takeLastError());
             if (m_recordsVersion == 0) m_recordsVersion = querier->getProtocolVersion();
-            LOG4CXX_DEBUG(logger(), "Read " << read << " from history");
+            LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), "Read " << read << " from history");
             if (read > 0) m_resultText += history;
         }
         if (m_resultText.length() == 0 && m_taskId != 0) {
@@ -156,7 +156,7 @@ int32_t LumAdminViewTaskCommand::resp(const ACE_CString& clientId) {
         m_resultText.length() > 0 ? const_cast<char*>(m_resultText.c_str()) : nullptr};
     sendResponse(context, clientId,
                  [&](struct soap* answer) { return soap_send_kelo__lumViewTaskResponse(answer, &response); });
-    LOG4CXX_DEBUG(logger(), " Finished: for clientId " << clientId.c_str());
+    LOG4CXX_DEBUG(lumAdminViewTaskCommandLogger(), " Finished: for clientId " << clientId.c_str());
     return 0;
 }
 

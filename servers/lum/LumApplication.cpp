@@ -7,7 +7,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumApplicationLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.Application");
     return instance;
 }
@@ -37,16 +37,16 @@ int32_t Application::requestOrk(Ref<ISdkConnectionContext> context) {
             ACE_CString status = status_;
             if (!isEnabled()) {
                 status = getDisabledStatus();
-                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is " << status.c_str());
+                LOG4CXX_WARN(lumApplicationLogger(), scope << ": " << "Application: " << name_.c_str() << " is " << status.c_str());
                 vor::throwError(lum::APPLICATION_NOT_SERVED, "", VOR_LOCATION, {name_, status});
             }
             if (isCorrupted()) {
-                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is corrupted ("
+                LOG4CXX_WARN(lumApplicationLogger(), scope << ": " << "Application: " << name_.c_str() << " is corrupted ("
                                              << status.c_str() << ")");
                 vor::throwError(lum::APPLICATION_CORRUPTED, "", VOR_LOCATION, {name_, status});
             }
             if (isLocked()) {
-                LOG4CXX_WARN(logger(), scope << ": " << "Application: " << name_.c_str() << " is locked ("
+                LOG4CXX_WARN(lumApplicationLogger(), scope << ": " << "Application: " << name_.c_str() << " is locked ("
                                              << status.c_str() << ")");
                 vor::throwError(lum::APPLICATION_LOCKED_FOR_CONNECT, "", VOR_LOCATION, {name_, getLockReason()});
             }
@@ -65,7 +65,7 @@ int32_t Application::releaseOrk() {
         ork->getOrkId(orkId);
         ACE_CString name;
         getName(name);
-        LOG4CXX_DEBUG(logger(), "Application::releaseOrk()" << ": " << "ORK(" << orkId.c_str()
+        LOG4CXX_DEBUG(lumApplicationLogger(), "Application::releaseOrk()" << ": " << "ORK(" << orkId.c_str()
                                                             << ") released by app: " << name.c_str());
     }
     return 0;
@@ -126,13 +126,13 @@ int32_t Application::unlock() {
     const char* scope = "Application::unlock()";
     ACE_CString name;
     getName(name);
-    LOG4CXX_DEBUG(logger(), scope << " Entered for :..." << name.c_str());
+    LOG4CXX_DEBUG(lumApplicationLogger(), scope << " Entered for :..." << name.c_str());
     {
         Guard guard(lockMutex_);
         disabling_.store(false);
         lockReason_.clear();
     }
-    LOG4CXX_DEBUG(logger(), scope << " Finished:..." << name.c_str());
+    LOG4CXX_DEBUG(lumApplicationLogger(), scope << " Finished:..." << name.c_str());
     return 0;
 }
 

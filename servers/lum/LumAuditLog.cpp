@@ -1,4 +1,4 @@
-// The director's audit log: the logger "LUMAuditlogger" writing to
+// The director's audit log: the lumAuditLogLogger "LUMAuditlogger" writing to
 // <directory>/application.audit.log, the directory being the orchestration
 // parameter ANK_AUDIT_LOGDIR or else KELO_HOME/../audits.
 #include "LumDaemon.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumAuditLogLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
     return instance;
 }
@@ -44,18 +44,18 @@ void LumDaemon::initAuditLog() {
     auto layout = std::make_shared<log4cxx::PatternLayout>("%m%n");
     ACE_CString directory = auditParameter();
     if (directory.length() > 0) {
-        LOG4CXX_INFO(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_ORCHESTRATION_DIRECTORY, {directory}).c_str());
+        LOG4CXX_INFO(lumAuditLogLogger(), SCOPE << ": " << text(lum::MSG_AUDIT_ORCHESTRATION_DIRECTORY, {directory}).c_str());
     } else {
         const char* home = std::getenv("KELO_HOME");
         if (!home || !*home) {
-            LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_NO_DIRECTORY).c_str());
+            LOG4CXX_WARN(lumAuditLogLogger(), SCOPE << ": " << text(lum::MSG_AUDIT_NO_DIRECTORY).c_str());
             return;
         }
         directory = ACE_CString(home) + "/../audits";
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_HOME_DIRECTORY, {directory}).c_str());
+        LOG4CXX_WARN(lumAuditLogLogger(), SCOPE << ": " << text(lum::MSG_AUDIT_HOME_DIRECTORY, {directory}).c_str());
     }
     if (::mkdir(directory.c_str(), 0700) != 0 && !vor::isReadWritable(directory)) {
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_DIRECTORY_FAILED, {directory}).c_str());
+        LOG4CXX_WARN(lumAuditLogLogger(), SCOPE << ": " << text(lum::MSG_AUDIT_DIRECTORY_FAILED, {directory}).c_str());
         return;
     }
     const ACE_CString file = directory + "/application.audit.log";
@@ -69,7 +69,7 @@ void LumDaemon::initAuditLog() {
         appender->activateOptions(pool);
         audit->addAppender(appender);
     } catch (const std::exception&) {
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(lum::MSG_AUDIT_APPENDER_FAILED).c_str());
+        LOG4CXX_WARN(lumAuditLogLogger(), SCOPE << ": " << text(lum::MSG_AUDIT_APPENDER_FAILED).c_str());
         return;
     }
     audit->setLevel(log4cxx::Level::getInfo());

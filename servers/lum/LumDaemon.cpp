@@ -37,7 +37,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumDaemonLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
     return instance;
 }
@@ -64,7 +64,7 @@ void onStopSignal(int number, siginfo_t* info, void*) {
 // Runs the steps in the common guard; a failure is reported as a failed start and thrown.
 template <class Steps>
 void runReported(Steps&& steps) {
-    vor::runStartReported(logger(), lum::MSG_START_FAILED, std::forward<Steps>(steps));
+    vor::runStartReported(lumDaemonLogger(), lum::MSG_START_FAILED, std::forward<Steps>(steps));
 }
 
 void throwOnFailure(int32_t result) {
@@ -135,7 +135,7 @@ bool LumDaemon::initApp() {
     VorGenericDaemon::initApp();
     // After the generic start-up, which closes every inherited descriptor.
     takeStopSignals();
-    LOG4CXX_INFO(logger(), "Daemon::initApp()" << ": " << vor::messageText(lum::MSG_INITIALISING).c_str());
+    LOG4CXX_INFO(lumDaemonLogger(), "Daemon::initApp()" << ": " << vor::messageText(lum::MSG_INITIALISING).c_str());
     runReported([&] {
         validateSettings();
         VorXmlUtil::initialize();
@@ -199,7 +199,7 @@ void LumDaemon::startup() {
         serveUntilStopped();
     });
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Exit Daemon::startup()");
-    LOG4CXX_INFO(logger(), "Daemon::startup()" << ": " << vor::messageText(lum::MSG_STOPPED).c_str());
+    LOG4CXX_INFO(lumDaemonLogger(), "Daemon::startup()" << ": " << vor::messageText(lum::MSG_STOPPED).c_str());
 }
 
 void LumDaemon::takeStopSignals() {
@@ -220,11 +220,11 @@ void LumDaemon::serveUntilStopped() {
         if (::poll(&waiting, 1, PARK_MILLISECONDS) <= 0 || ::read(stopPipe[0], &signal, sizeof signal) != sizeof signal)
             continue;
         if (stopAsked) {
-            LOG4CXX_INFO(logger(), "Signal " << signal.number << " again: the director ends now.");
+            LOG4CXX_INFO(lumDaemonLogger(), "Signal " << signal.number << " again: the director ends now.");
             lumadmin::endDirector(0);
         }
         stopAsked = true;
-        LOG4CXX_INFO(logger(), "Signal " << signal.number << " from process " << signal.sender
+        LOG4CXX_INFO(lumDaemonLogger(), "Signal " << signal.number << " from process " << signal.sender
                                          << ": the director shuts its applications down and ends.");
         Ref<IAdminCommand> stop(new LumLocalCloseCommand());
         LumAdminExec::instance()->executeCommand(stop, nullptr);

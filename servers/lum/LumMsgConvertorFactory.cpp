@@ -5,7 +5,7 @@
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumMsgConvertorFactoryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumMsgConvertorFactory");
     return instance;
 }
@@ -45,7 +45,7 @@ Ref<LumIMsgConvertor> LumMsgConvertorFactory::getConvertor(int32_t messageType, 
         entry = new LumMsgSchemaConvertor(LumMsgSchemaConvertor::TASK, toVersion, fromVersion);
         break;
     default:
-        LOG4CXX_INFO(logger(), "LumMsgConvertorFactory::getConvertor()" << ": " << "Unsupported message type:"
+        LOG4CXX_INFO(lumMsgConvertorFactoryLogger(), "LumMsgConvertorFactory::getConvertor()" << ": " << "Unsupported message type:"
                                                                           << messageType);
         cache_[messageType][toVersion].erase(fromVersion);
         return Ref<LumIMsgConvertor>(new NoopConvertor());

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumMsgSchemaConvertorLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumMsgSchemaConvertor");
     return instance;
 }
@@ -93,21 +93,21 @@ const ACE_CString LumMsgSchemaConvertor::TASK = "task";
 
 LumMsgSchemaConvertor::LumMsgSchemaConvertor(const ACE_CString& name, int32_t toVersion, int32_t fromVersion)
     : m_name(name), toVersion(toVersion), fromVersion(fromVersion) {
-    LOG4CXX_DEBUG(logger(), CONSTRUCTOR << ": " << "The toVersion is " << toVersion);
-    LOG4CXX_DEBUG(logger(), CONSTRUCTOR << ": " << "The fromVersion is " << fromVersion);
+    LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), CONSTRUCTOR << ": " << "The toVersion is " << toVersion);
+    LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), CONSTRUCTOR << ": " << "The fromVersion is " << fromVersion);
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         const HistorySchema* schema = HistorySchema::instance();
         const std::vector<ACE_CString>& requested = schema->getQueryColumns(m_name, toVersion);
         const std::vector<ACE_CString>& records = schema->getQueryColumns(m_name, fromVersion);
         findDiffList(requested, records, m_removeList);
-        LOG4CXX_DEBUG(logger(), CONSTRUCTOR << ": " << "The m_removeList.size() is " << m_removeList.size());
+        LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), CONSTRUCTOR << ": " << "The m_removeList.size() is " << m_removeList.size());
         findDiffList(records, requested, m_addList);
-        LOG4CXX_DEBUG(logger(), CONSTRUCTOR << ": " << "The m_addList.size() is " << m_addList.size());
+        LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), CONSTRUCTOR << ": " << "The m_addList.size() is " << m_addList.size());
         return 0;
     });
     // Records of a version never learned (0) are expected: debug only.
     if (result < 0)
-        vor::logLastError(logger(), fromVersion != 0 ? log4cxx::Level::getWarn() : log4cxx::Level::getDebug());
+        vor::logLastError(lumMsgSchemaConvertorLogger(), fromVersion != 0 ? log4cxx::Level::getWarn() : log4cxx::Level::getDebug());
 }
 
 void LumMsgSchemaConvertor::findDiffList(const std::vector<ACE_CString>& known,
@@ -118,7 +118,7 @@ void LumMsgSchemaConvertor::findDiffList(const std::vector<ACE_CString>& known,
         const size_t start = at;
         DiffEntry entry;
         for (; at < walked.size() && !isKnown(walked[at]); ++at) {
-            LOG4CXX_DEBUG(logger(), "LumMsgSchemaConvertor::findDiffList()" << ": " << "The different field is "
+            LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), "LumMsgSchemaConvertor::findDiffList()" << ": " << "The different field is "
                                                                             << walked[at]);
             entry.fields.push_back(walked[at]);
         }
@@ -126,7 +126,7 @@ void LumMsgSchemaConvertor::findDiffList(const std::vector<ACE_CString>& known,
         // give one, and such a run is left out.
         if (!entry.fields.empty() && start > 0) {
             entry.anchor = walked[start - 1];
-            LOG4CXX_DEBUG(logger(), "LumMsgSchemaConvertor::findDiffList()"
+            LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), "LumMsgSchemaConvertor::findDiffList()"
                                         << ": " << "Add to the different list, the addindex is " << entry.anchor);
             diff.push_back(entry);
         }
@@ -142,7 +142,7 @@ int32_t LumMsgSchemaConvertor::ConvertedMsg(ACE_CString& out, const ACE_CString&
     for (const DiffEntry& entry : m_removeList)
         text = removeStretches(text, "<" + entry.fields.front() + ">", "</" + entry.fields.back() + ">");
     if (toVersion == 1) {
-        LOG4CXX_DEBUG(logger(), "LumMsgSchemaConvertor::ConvertedMsg()"
+        LOG4CXX_DEBUG(lumMsgSchemaConvertorLogger(), "LumMsgSchemaConvertor::ConvertedMsg()"
                                     << ": " << "Remove the version fields in the return message.");
         text = removeStretches(text, VERSION_OPEN, VERSION_CLOSE);
     }

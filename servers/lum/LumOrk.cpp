@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.Ork");
     return instance;
 }
@@ -91,7 +91,7 @@ ACE_CString Ork::orkIdCopy() {
 ACE_CString Ork::describe() { return "ORK(" + orkIdCopy() + ") for consumer: " + consumerId_; }
 
 void Ork::logEvent(const char* operation) {
-    LOG4CXX_DEBUG(logger(), operation << ": " << describe().c_str() << " : <" << operation << "> in <"
+    LOG4CXX_DEBUG(lumOrkLogger(), operation << ": " << describe().c_str() << " : <" << operation << "> in <"
                                       << state_.load()->getName() << ">");
 }
 
@@ -217,14 +217,14 @@ void Ork::checkConsumerFree() {
     if (otherConnection) {
         const int32_t pid = otherConnection->getOrkPid();
         const ACE_CString url = otherConnection->getOrkUrl();
-        LOG4CXX_WARN(logger(), "Ork::registerConsumer" << ": " << describe().c_str()
+        LOG4CXX_WARN(lumOrkLogger(), "Ork::registerConsumer" << ": " << describe().c_str()
                                                        << ". Consumer already registered in state <"
                                                        << state_.load()->getName() << ">. Need to wait for ork pid("
                                                        << pid << ") on host (" << url.c_str() << ") to finish.");
         vor::throwError(lum::CONSUMER_HELD_BY_RUNNING_ORK, "", VOR_LOCATION,
                         {consumerId_, otherApp, toString(pid), url});
     }
-    LOG4CXX_WARN(logger(), "Ork::registerConsumer" << ": " << "Consumer " << consumerId_.c_str()
+    LOG4CXX_WARN(lumOrkLogger(), "Ork::registerConsumer" << ": " << "Consumer " << consumerId_.c_str()
                                                    << " still registered for application " << otherApp.c_str());
     vor::throwError(lum::CONSUMER_STILL_REGISTERED, "", VOR_LOCATION, {consumerId_, otherApp});
 }
@@ -268,7 +268,7 @@ int32_t Ork::restore(const ACE_CString& orkId) {
 }
 
 int32_t Ork::realloc(bool keepResource, bool keepRunning, int32_t shutdownTimeout) {
-    LOG4CXX_DEBUG(logger(), "Ork::realloc" << ": " << describe().c_str() << " : <" << "Ork::realloc"
+    LOG4CXX_DEBUG(lumOrkLogger(), "Ork::realloc" << ": " << describe().c_str() << " : <" << "Ork::realloc"
                                            << "(keepRunning = " << (keepRunning ? "true" : "false") << ")> in <"
                                            << state_.load()->getName() << ">");
     return VOR_GUARDED([&]() -> int32_t {
@@ -426,7 +426,7 @@ void Ork::replyPendingConnects(const IVorErrorInfo* error) {
 
 void Ork::changeState(OrkState* state) {
     Guard guard(stateLock_);
-    LOG4CXX_DEBUG(logger(), "Ork::changeState" << ": " << describe().c_str() << " changing state from <"
+    LOG4CXX_DEBUG(lumOrkLogger(), "Ork::changeState" << ": " << describe().c_str() << " changing state from <"
                                                << state_.load()->getName() << "> to <" << state->getName() << ">");
     stopTimer();
     state_ = state;
@@ -440,7 +440,7 @@ void Ork::startTimer(int32_t seconds) {
     if (seconds < 1) return;
     Guard guard(stateLock_);
     OrkState* state = state_;
-    LOG4CXX_DEBUG(logger(), "Ork::startTimer" << ": " << describe().c_str() << " start timer for " << seconds
+    LOG4CXX_DEBUG(lumOrkLogger(), "Ork::startTimer" << ": " << describe().c_str() << " start timer for " << seconds
                                               << " seconds in state <" << state->getName() << "> ");
     Ref<ThreadInfoImplBase> callback(new (std::nothrow) StateTimer(this, state, stateEntry_));
     // -1 when the registration fails: the state then runs without a time-out.
@@ -451,7 +451,7 @@ void Ork::startTimer(int32_t seconds) {
 void Ork::stopTimer() {
     Guard guard(stateLock_);
     if (timerId_ < 0) return;
-    LOG4CXX_DEBUG(logger(), "Ork::stopTimer" << ": " << describe().c_str() << " stop timer in state <"
+    LOG4CXX_DEBUG(lumOrkLogger(), "Ork::stopTimer" << ": " << describe().c_str() << " stop timer in state <"
                                              << state_.load()->getName() << "> ");
     const long timerId = timerId_;
     timerId_ = -1;
@@ -472,10 +472,10 @@ int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {
             const int32_t seconds = state->getTimeout(*this);
             const ACE_CString text = describe() + " timed out in state <" + state->getName() + "> after " +
                                      toString(seconds) + " seconds";
-            LOG4CXX_WARN(logger(), "Ork::stateTimeOut" << ": " << text.c_str());
+            LOG4CXX_WARN(lumOrkLogger(), "Ork::stateTimeOut" << ": " << text.c_str());
             lumstate::ignoreResult(state->timeOut(*this));
             gone = true;
-            LOG4CXX_WARN(logger(), "Ork::stateTimeOut" << ": " << text.c_str());
+            LOG4CXX_WARN(lumOrkLogger(), "Ork::stateTimeOut" << ": " << text.c_str());
             vor::throwError(lum::STATE_TIMED_OUT, "", VOR_LOCATION, {consumerId_, toString(seconds)});
         });
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkConnectionLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkConnection");
     return instance;
 }
@@ -62,7 +62,7 @@ int32_t OrkConnection::ping() {
     return VOR_GUARDED([&]() -> int32_t {
         if (server_) server_->reattachSender();
         if (!sender_ || sender_->ping() != 0) {
-            LOG4CXX_WARN(logger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
+            LOG4CXX_WARN(lumOrkConnectionLogger(), "OrkConnection::ping()" << ": " << "cannot ping ork " << orkUrl_.c_str());
             vor::throwError(lum::ORK_PING_FAILED, "", VOR_LOCATION, {toString(pid_), orkUrl_});
         }
         return 0;
@@ -85,7 +85,7 @@ int32_t OrkConnection::syncLogLevel(const ACE_CString& appName) {
         if (sender_)
             sender_->syncLogLevel(&appName, &loggerName, level);
         else
-            LOG4CXX_DEBUG(logger(), "OrkConnection::syncLogLevel()" << ": " << unsentLine(unsentFor(appName)));
+            LOG4CXX_DEBUG(lumOrkConnectionLogger(), "OrkConnection::syncLogLevel()" << ": " << unsentLine(unsentFor(appName)));
     }
     return 0;
 }
@@ -104,26 +104,26 @@ std::string OrkConnection::sessionFailure(const char* operation, const ACE_CStri
 
 int32_t OrkConnection::request(const Request& r, const Send& send) {
     const std::string scope = std::string(r.name) + "()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Entered: client id: <" << r.clientId.c_str() << r.entry);
+    LOG4CXX_DEBUG(lumOrkConnectionLogger(), scope << ": " << scope << " Entered: client id: <" << r.clientId.c_str() << r.entry);
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (r.check) r.check();
         if (!sender_) {
             // Said to the caller (a departure from a plain 0), so that an
             // administration command does not wait for an answer that
             // cannot come.
-            LOG4CXX_DEBUG(logger(), scope << ": " << unsentLine(r.unsent));
+            LOG4CXX_DEBUG(lumOrkConnectionLogger(), scope << ": " << unsentLine(r.unsent));
             return NOT_SENT;
         }
         // An earlier failed send (refused, or failed after it went out)
         // cost the proxy its channel, which the manager may still hold open.
         if (server_) server_->reattachSender();
         if (send(*sender_) != 0 && !r.failure.empty()) {
-            LOG4CXX_WARN(logger(), scope << ": " << r.failure);
+            LOG4CXX_WARN(lumOrkConnectionLogger(), scope << ": " << r.failure);
             vor::throwError(lum::ORK_REQUEST_NOT_SENT, "", VOR_LOCATION);
         }
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " Finished:  hr: <" << result << "> sev: <"
+    LOG4CXX_DEBUG(lumOrkConnectionLogger(), scope << ": " << scope << " Finished:  hr: <" << result << "> sev: <"
                                   << (result < 0 ? 1 : 0) << "> code: <" << (result & 0xffffff) << ">");
     return result;
 }
@@ -190,7 +190,7 @@ int32_t OrkConnection::terminateTask(const ACE_CString& user, IOrkCallBack*, con
     const char* name = "OrkConnection::terminateTask";
     const auto checkVersion = [&] {
         if (version_ >= TERMINATE_TASK_VERSION) return;
-        LOG4CXX_WARN(logger(), name << "()" << ": " << "terminateTask is not supported by this version of ORK ");
+        LOG4CXX_WARN(lumOrkConnectionLogger(), name << "()" << ": " << "terminateTask is not supported by this version of ORK ");
         vor::throwError(lum::ORK_VERSION_TOO_OLD, "", VOR_LOCATION, {"terminate task", appVersion});
     };
     return request({name, clientId, ">, session id: <" + std::to_string(sessionId) + ">", unsentFor(appName),

@@ -37,7 +37,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumOrkManager");
     return instance;
 }
@@ -68,7 +68,7 @@ const char* orNull(const ACE_CString& text) { return text.length() > 0 ? text.c_
 // Writes the thread's last error in the common form at the level and drops it.
 void logAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(lumOrkManagerLogger(), level, *error);
 }
 
 // A deep copy of the records, released when it goes.
@@ -134,14 +134,14 @@ void OrkManager::openOrkListener() {
     orkAcceptor_->setOwnerOnly(true);
     orkAcceptor_->addHandler(registerHandler_);
     if (orkAcceptor_->accept(0) != 0) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Invalid ORK acceptor.");
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Invalid ORK acceptor.");
         vor::throwError(lum::LISTENER_FAILED, "", VOR_LOCATION);
     }
     if (orkAcceptor_->getConnectAddr(orkAddress_) != 0) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to get LUM url for ORK.");
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Failed to get LUM url for ORK.");
         vor::throwError(lum::LISTENER_FAILED, "", VOR_LOCATION);
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "LUM will accept ORK connections on: " << orkAddress_.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "LUM will accept ORK connections on: " << orkAddress_.c_str());
 }
 
 void OrkManager::openSdkListener() {
@@ -159,10 +159,10 @@ void OrkManager::openSdkListener() {
         vor::throwError(lum::SDK_PORT_INVALID, "", VOR_LOCATION, {sdkAddress_, host, reason});
     }
     if (sdkAcceptor_->getConnectAddr(sdkAddress_) != 0) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to get LUM url for SDK.");
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Failed to get LUM url for SDK.");
         vor::throwError(lum::LISTENER_FAILED, "", VOR_LOCATION);
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "LUM will accept SDK connections on: " << sdkAddress_.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "LUM will accept SDK connections on: " << sdkAddress_.c_str());
 }
 
 void OrkManager::closeListeners() {
@@ -217,7 +217,7 @@ int32_t OrkManager::shutDown() {
 int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& contextId, const VorData& credential,
                                const ACE_CString& appName, IVorAPIConnectRespClient* sender, bool reconnect) {
     const char* scope = "OrkManager::sdkConnect()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:..." << "for app name: "
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << " Entered:..." << "for app name: "
                                   << (appName.length() > 0 ? appName.c_str() : "null"));
     return VOR_GUARDED([&]() -> int32_t {
         // The client sends its token; the security library's answer comes
@@ -238,7 +238,7 @@ int32_t OrkManager::sdkConnect(ACE_CString& connectionId, const ACE_CString& con
         token = credential;
         if (!reconnect) connectionId = newOrkId();
         if (!application) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Invalid application name: " << appName.c_str());
+            LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Invalid application name: " << appName.c_str());
             vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {appName});
         }
         Ref<ISdkConnectionContext> context(
@@ -275,7 +275,7 @@ Ref<IOrk> OrkManager::assignOrk(Ref<IApplication> application) {
     ork->getOrkId(orkId);
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
     if (registry_.emplace(orkId, ork).second)
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Add new ORK(" << orkId.c_str() << ")");
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Add new ORK(" << orkId.c_str() << ")");
     return ork;
 }
 
@@ -300,13 +300,13 @@ void OrkManager::orkGone(const ACE_CString& orkId) { admin_->orkTimedOut(orkId);
 
 int32_t OrkManager::registerConsumer(Ref<IApplication> application, int32_t) {
     const char* scope = "OrkManager::registerConsumer()";
-    LOG4CXX_DEBUG(logger(), scope << " Entered: Application Name: <" << nameOf(application).c_str() << ">");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << " Entered: Application Name: <" << nameOf(application).c_str() << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<IOrk> ork = assignOrk(application);
         if (ork && ork->registerConsumer() < 0) vor::rethrowError(vor::takeLastError());
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                   << "> code: <" << vor::messageId(result) << ">");
     return result;
 }
@@ -321,14 +321,14 @@ int32_t OrkManager::unregisterConsumer(Ref<IApplication> application) {
 
 void OrkManager::registerConsumers() {
     const char* scope = "OrkManager::registerConsumers";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: ");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Entered: ");
     for (const auto& [name, application] : config_->getApplicationMap()) {
         if (!application->isEnabled()) continue;
         if (registerConsumer(application, 0) < 0) {
             logAndDropLastError(log4cxx::Level::getWarn());
             continue;
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Registered consumer " << application->consumerId().c_str()
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Registered consumer " << application->consumerId().c_str()
                                       << " for application " << name.c_str());
     }
 }
@@ -338,11 +338,11 @@ int32_t OrkManager::unregisterApp(const ACE_CString& appName, const VorData& cre
     Ref<IApplication> application;
     config_->getApplication(appName, application);
     if (!application) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Invalid application name: " << appName.c_str());
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Invalid application name: " << appName.c_str());
         vor::throwError(lum::APPLICATION_UNKNOWN, "", VOR_LOCATION, {appName});
     }
     application->releaseOrk();
-    VOR_LOG_ALL(logger(), scope << ": " << " Unregister for application: " << appName.c_str());
+    VOR_LOG_ALL(lumOrkManagerLogger(), scope << ": " << " Unregister for application: " << appName.c_str());
     return config_->deleteAppProfile(appName, credential, keepHistory);
 }
 
@@ -352,14 +352,14 @@ int32_t OrkManager::addOrkUrl(const ACE_CString& orkId, const ACE_CString& url, 
     return VOR_GUARDED([&]() -> int32_t {
         Ref<IOrk> ork = findOrk(orkId);
         if (!ork) {
-            LOG4CXX_WARN(logger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
+            LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
             vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
         }
         // Another channel speaks for this ork: its id on a command line is
         // no licence to take the registration over.
         bool newClaim = false;
         if (!claimRegistration(orkId, server, newClaim)) {
-            LOG4CXX_WARN(logger(), scope << ": " << "ORK Id " << orkId.c_str()
+            LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "ORK Id " << orkId.c_str()
                                          << " is registered on another connection; registration from " << url.c_str()
                                          << " refused.");
             vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
@@ -373,7 +373,7 @@ int32_t OrkManager::addOrkUrl(const ACE_CString& orkId, const ACE_CString& url, 
         // that cannot be written does not undo a working registration.
         if (storeRecord(ork->getName(), orkId, url, version) < 0) {
             delete vor::takeLastError();
-            LOG4CXX_WARN(logger(), scope << ": " << "The record of ORK(" << orkId.c_str() << ") for consumer "
+            LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "The record of ORK(" << orkId.c_str() << ") for consumer "
                                          << ork->getName().c_str()
                                          << " could not be written; the registration stands.");
         }
@@ -398,10 +398,10 @@ int32_t OrkManager::storeRecord(const ACE_CString& consumerId, const ACE_CString
 
 int32_t OrkManager::unregisterOrk(const ACE_CString& orkId) {
     const char* scope = "OrkManager::unregisterOrk()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: orkId<" << orkId.c_str() << ">");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Entered: orkId<" << orkId.c_str() << ">");
     Ref<IOrk> ork = findOrk(orkId);
     if (!ork) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Invalid orkID: " << orkId.c_str());
         vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
     }
     if (ork->unregister() < 0) delete vor::takeLastError();
@@ -409,7 +409,7 @@ int32_t OrkManager::unregisterOrk(const ACE_CString& orkId) {
     if (records_.remove(consumerId) < 0) vor::rethrowError(vor::takeLastError());
     // A record that stays in the file is found again after a restart.
     if (records_.commit() < 0) delete vor::takeLastError();
-    LOG4CXX_DEBUG(logger(), scope << ": " << " remove persis info for ork id: " << orkId.c_str()
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << " remove persis info for ork id: " << orkId.c_str()
                                   << " for consumer: " << consumerId.c_str());
     admin_->orkTimedOut(orkId);
     return 0;
@@ -417,11 +417,11 @@ int32_t OrkManager::unregisterOrk(const ACE_CString& orkId) {
 
 int32_t OrkManager::restartORK(const ACE_CString& orkId) {
     const char* scope = "OrkManager::restartORK()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: orkId: " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Entered: orkId: " << orkId.c_str());
     return VOR_GUARDED([&]() -> int32_t {
         Ref<IOrk> ork = findOrk(orkId);
         if (!ork) vor::throwError(lum::ORK_ID_UNKNOWN, "", VOR_LOCATION, {orkId});
-        LOG4CXX_DEBUG(logger(), scope << ": " << " Restarting ORK id: " << orkId.c_str());
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << " Restarting ORK id: " << orkId.c_str());
         admin_->orkTimedOut(orkId);
         ork->restart();
         return 0;
@@ -429,7 +429,7 @@ int32_t OrkManager::restartORK(const ACE_CString& orkId) {
 }
 
 void OrkManager::connectOrkTimeout(const ACE_CString& channelName) {
-    LOG4CXX_DEBUG(logger(), "OrkManager::connectOrkTimeout" << ": " << "Entered: localName = " << channelName.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), "OrkManager::connectOrkTimeout" << ": " << "Entered: localName = " << channelName.c_str());
     const ACE_CString::size_type separator = channelName.find('>');
     if (separator == ACE_CString::npos) return;
     Ref<IOrk> ork = findOrk(channelName.substring(separator + 1));
@@ -445,7 +445,7 @@ int32_t OrkManager::adminAnswer(const ACE_CString& clientId, const ACE_CString& 
 int32_t OrkManager::removeAppPersist(Ref<IOrk> ork) {
     const char* scope = "OrkManager::removeAppPersist";
     const ACE_CString consumerId = ork ? ork->getName() : ACE_CString();
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: consumer = " << consumerId.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Entered: consumer = " << consumerId.c_str());
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!ork) return 0;
         ACE_CString orkId;
@@ -457,7 +457,7 @@ int32_t OrkManager::removeAppPersist(Ref<IOrk> ork) {
         if (storeRecord(consumerId, orkId, url, version) < 0) vor::rethrowError(vor::takeLastError());
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Exited: consumer = " << consumerId.c_str());
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Exited: consumer = " << consumerId.c_str());
     return result;
 }
 
@@ -515,7 +515,7 @@ ACE_CString OrkManager::persistentDirectory() {
 
 void OrkManager::loadPersistFile() {
     const char* scope = "OrkManager::loadPersistFile()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << " Entered:...");
     const ACE_CString directory = persistentDirectory();
     if (records_.init(true, LumApplicationPersistInfo::TYPE_NAME, PERSIST_FILE, directory, PERSIST_FILE_MODE,
                       PERSIST_DIRECTORY_MODE) < 0) {
@@ -525,33 +525,33 @@ void OrkManager::loadPersistFile() {
         std::rename(file.c_str(), (file + ".bad").c_str());
         return;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "<The app persist file was loaded successfully.");
-    if (!logger()->isDebugEnabled()) return;
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "<The app persist file was loaded successfully.");
+    if (!lumOrkManagerLogger()->isDebugEnabled()) return;
     records_.printDebug();
     VorPersistableMap::Copy copy;
     records_.getDeepCopy(copy);
     for (const auto& [key, record] : copy)
-        LOG4CXX_DEBUG(logger(), scope << ": " << key.c_str() << ": " << record->toString().c_str());
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << key.c_str() << ": " << record->toString().c_str());
     records_.releaseDeepCopy(copy);
 }
 
 int32_t OrkManager::recover() {
     const char* scope = "OrkManager::recover()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered: ");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Entered: ");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         registerConsumers();
         loadPersistFile();
         recoverOrk();
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                   << "> code: <" << vor::messageId(result) << ">");
     return result;
 }
 
 void OrkManager::recoverOrk() {
     const char* scope = "OrkManager::recoverOrk()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << " Entered:...");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << " Entered:...");
     std::map<ACE_CString, Ref<IApplication>> enabledConsumers;
     {
         RecordCopy copy(records_);
@@ -568,7 +568,7 @@ void OrkManager::recoverEnabled(const VorPersistableMap::Copy& records,
     config_->queryApplications("", vor::TextList(), "state=enabled", enabled);
     for (const auto& [name, application] : enabled) {
         if (!application->isEnabled()) continue;
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Getting resource allocation for enabled application "
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Getting resource allocation for enabled application "
                                       << name.c_str());
         const ACE_CString consumerId = application->consumerId();
         enabledConsumers[consumerId] = application;
@@ -576,10 +576,10 @@ void OrkManager::recoverEnabled(const VorPersistableMap::Copy& records,
         std::vector<Ref<IXrmRes>> resources;
         RudConnector::getResAllocated(consumerId, requested, resources);
         if (requested) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
+            LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
             Ref<IOrk> ork = assignOrk(application);
             if (resources.empty())
-                LOG4CXX_DEBUG(logger(), scope << ": " << "Resource not allocated yet for consumer "
+                LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Resource not allocated yet for consumer "
                                               << consumerId.c_str());
             if (ork && ork->recover(resources.empty() ? Ref<IXrmRes>() : resources[0]) < 0)
                 logAndDropLastError(log4cxx::Level::getWarn());
@@ -594,7 +594,7 @@ void OrkManager::recoverEnabled(const VorPersistableMap::Copy& records,
             continue;
         }
         if (!restoreConnection(ork, record->getOrkId()) || !connectToOrk(record->getOrkId(), record->getOrkUrl())) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to connect ork @ " << record->getOrkUrl().c_str());
+            LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Failed to connect ork @ " << record->getOrkUrl().c_str());
             if (ork->release() < 0) delete vor::takeLastError();
         }
     }
@@ -613,13 +613,13 @@ void OrkManager::recoverDisabled(const std::map<ACE_CString, Ref<IApplication>>&
         std::vector<Ref<IXrmRes>> resources;
         RudConnector::getResAllocated(consumerId, requested, resources);
         if (requested) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
+            LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Resource requested for consumer " << consumerId.c_str());
             if (resources.empty())
                 RudConnector::cancel(consumerId);
             else
                 RudConnector::releaseResource(resources[0]);
         } else {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Resource NOT requested for consumer " << consumerId.c_str());
+            LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Resource NOT requested for consumer " << consumerId.c_str());
         }
         RudConnector::unregisterConsumer(application);
     }
@@ -649,15 +649,15 @@ bool OrkManager::restoreConnection(Ref<IOrk> ork, const ACE_CString& persistedOr
     ork->getOrkId(currentOrkId);
     auto bound = registry_.emplace(persistedOrkId, ork);
     if (!bound.second && bound.first->second != ork) {
-        LOG4CXX_WARN(logger(), scope << ": " << "Failed to add ork: " << persistedOrkId.c_str());
+        LOG4CXX_WARN(lumOrkManagerLogger(), scope << ": " << "Failed to add ork: " << persistedOrkId.c_str());
         vor::setLastError(new VorErrorInfo(lum::ORK_NOT_BOUND, VOR_LOCATION, "", "", {}));
         return false;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Add new ORK(" << persistedOrkId.c_str() << ")");
+    LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Add new ORK(" << persistedOrkId.c_str() << ")");
     if (currentOrkId != persistedOrkId && registry_.erase(currentOrkId) == 1)
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Remove ORK(" << currentOrkId.c_str() << ")");
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Remove ORK(" << currentOrkId.c_str() << ")");
     else
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Failed to remove ORK(" << currentOrkId.c_str() << ")");
+        LOG4CXX_DEBUG(lumOrkManagerLogger(), scope << ": " << "Failed to remove ORK(" << currentOrkId.c_str() << ")");
     if (ork->restore(persistedOrkId) < 0) {
         logAndDropLastError(log4cxx::Level::getWarn());
         return false;

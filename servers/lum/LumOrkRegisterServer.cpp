@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkRegisterServerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumOrkRegisterServer");
     return instance;
 }
@@ -52,14 +52,14 @@ void OrkRegisterServer::setOrkId(const ACE_CString& orkId) {
 
 bool OrkRegisterServer::arrivedWhole(const char* method) {
     if (getState() == 0) return true;
-    LOG4CXX_WARN(logger(), scopeOf(method) << ": " << "The call did not arrive whole (state " << getState()
+    LOG4CXX_WARN(lumOrkRegisterServerLogger(), scopeOf(method) << ": " << "The call did not arrive whole (state " << getState()
                                            << "); it is dropped.");
     return false;
 }
 
 bool OrkRegisterServer::speaksFor(const char* method, const ACE_CString& orkId) {
     if (manager_->isRegisteredOn(orkId, this)) return true;
-    LOG4CXX_WARN(logger(), scopeOf(method) << ": " << "ORK Id " << orkId.c_str()
+    LOG4CXX_WARN(lumOrkRegisterServerLogger(), scopeOf(method) << ": " << "ORK Id " << orkId.c_str()
                                            << " was not registered on this connection; the call is dropped.");
     return false;
 }
@@ -75,13 +75,13 @@ void OrkRegisterServer::registerORKEx(const ACE_CString& orkId, const ACE_CStrin
                                       corvCDRMarshal::Owned<VorStringVector> attributes, uint32_t version) {
     const std::string scope = scopeOf("registerORKEx");
     if (!arrivedWhole("registerORKEx")) return;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entered:");
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "Entered:");
     const VorStringVector noAttributes;
     const VorStringVector& attributeList = attributes ? *attributes : noAttributes;
-    if (logger()->isDebugEnabled()) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "size: " << attributeList.size());
+    if (lumOrkRegisterServerLogger()->isDebugEnabled()) {
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "size: " << attributeList.size());
         for (const ACE_CString& attribute : attributeList)
-            LOG4CXX_DEBUG(logger(), scope << ": " << "attr: " << attribute.c_str());
+            LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "attr: " << attribute.c_str());
     }
     const ACE_CString pid = attributeList.empty() ? ACE_CString() : attributeList[0];
     const ACE_CString previousOrkId = getOrkId();
@@ -92,7 +92,7 @@ void OrkRegisterServer::registerORKEx(const ACE_CString& orkId, const ACE_CStrin
         if (manager_->addOrkUrl(orkId, url, static_cast<int32_t>(version), attributeList, this) < 0) {
             std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
             if (error)
-                vor::logError(logger(),
+                vor::logError(lumOrkRegisterServerLogger(),
                               vor::messageId(error->getCode()) == NO_RESOURCE_LEASED_ID ? log4cxx::Level::getDebug()
                                                                                         : log4cxx::Level::getWarn(),
                               *error);
@@ -103,7 +103,7 @@ void OrkRegisterServer::registerORKEx(const ACE_CString& orkId, const ACE_CStrin
             sendCleanupList(*sender);
             sendProfiles(*sender, orkId);
         }
-        LOG4CXX_DEBUG(logger(), scope << ": " << "ORK registered. ORK Id: " << orkId.c_str() << ", ORK url: "
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "ORK registered. ORK Id: " << orkId.c_str() << ", ORK url: "
                                       << url.c_str() << ", ORK PID: " << pid.c_str());
         return 0;
     });
@@ -112,7 +112,7 @@ void OrkRegisterServer::registerORKEx(const ACE_CString& orkId, const ACE_CStrin
     // The ork id another channel holds is not this channel's to restart.
     if (manager_->isRegisteredElsewhere(orkId, this)) setOrkId(previousOrkId);
     if (sender) sender->orkRegisterFailed(orkId, error.get());
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Register failed. ORK Id: " << orkId.c_str() << ", ORK url: "
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "Register failed. ORK Id: " << orkId.c_str() << ", ORK url: "
                                   << url.c_str());
 }
 
@@ -121,11 +121,11 @@ void OrkRegisterServer::sendCleanupList(IOrkRegisterRespClient& sender) {
     VorMessageBlockVector profiles;
     if (manager_->getConfig()->getAppProfileCleanupList("default", profiles) < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (error) vor::logError(lumOrkRegisterServerLogger(), log4cxx::Level::getWarn(), *error);
         return;
     }
     if (sender.cleanupApplications(profiles) != 0)
-        LOG4CXX_WARN(logger(), scope << ": " << "The applications to clean up could not be sent.");
+        LOG4CXX_WARN(lumOrkRegisterServerLogger(), scope << ": " << "The applications to clean up could not be sent.");
 }
 
 void OrkRegisterServer::sendProfiles(IOrkRegisterRespClient& sender, const ACE_CString& orkId) {
@@ -150,7 +150,7 @@ void OrkRegisterServer::sendProfiles(IOrkRegisterRespClient& sender, const ACE_C
 void OrkRegisterServer::unregisterORK(const ACE_CString& orkId) {
     const std::string scope = scopeOf("unregisterORK");
     if (!arrivedWhole("unregisterORK")) return;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entering: ORK Id = " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "Entering: ORK Id = " << orkId.c_str());
     // An ork id with a handle is this channel's to end only when it registered here.
     if (manager_->findOrk(orkId) && !speaksFor("unregisterORK", orkId)) return;
     const int32_t result = VOR_GUARDED([&]() -> int32_t { return manager_->unregisterOrk(orkId); });
@@ -158,9 +158,9 @@ void OrkRegisterServer::unregisterORK(const ACE_CString& orkId) {
         if (IOrkRegisterRespClient* sender = getClient()) sender->orkUnregistered(orkId);
     } else {
         delete vor::takeLastError();
-        LOG4CXX_DEBUG(logger(), scope << ": " << "The ork was already removed or not found. ORK Id: " << orkId.c_str());
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "The ork was already removed or not found. ORK Id: " << orkId.c_str());
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "ORK unregistered. ORK Id: " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "ORK unregistered. ORK Id: " << orkId.c_str());
 }
 
 void OrkRegisterServer::orkStatus(const ACE_CString&, uint32_t) {}
@@ -171,10 +171,10 @@ void OrkRegisterServer::answer(const char* method, const ACE_CString& clientId, 
                                int32_t count, const void* payload, const IVorErrorInfo* error) {
     if (!arrivedWhole(method)) return;
     if (error)
-        LOG4CXX_DEBUG(logger(), scopeOf(method) << ": " << method << " Got parameters: " << clientId.c_str()
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scopeOf(method) << ": " << method << " Got parameters: " << clientId.c_str()
                                                 << ", error: " << errorName(error));
     else
-        LOG4CXX_DEBUG(logger(), scopeOf(method) << ": " << method << " Got parameters: " << clientId.c_str());
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scopeOf(method) << ": " << method << " Got parameters: " << clientId.c_str());
     if (!speaksFor(method, orkId)) return;
     if (manager_->adminAnswer(clientId, orkId, count, payload, error) < 0) delete vor::takeLastError();
 }
@@ -289,7 +289,7 @@ void OrkRegisterServer::shutdownAppRespFailed(Callback, const ACE_CString& clien
                                               Error errorInfo) {
     // The one failure answer that nobody waits for without a client id.
     if (getState() == 0 && clientId.length() == 0) {
-        LOG4CXX_DEBUG(logger(), scopeOf("shutdownAppRespFailed") << ": " << "shutdownAppRespFailed"
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scopeOf("shutdownAppRespFailed") << ": " << "shutdownAppRespFailed"
                                                                  << " Got parameters: " << clientId.c_str()
                                                                  << ", error: " << errorName(errorInfo.get()));
         return;
@@ -301,7 +301,7 @@ void OrkRegisterServer::shutdownAppRespFailed(Callback, const ACE_CString& clien
 
 void OrkRegisterServer::prestartApplicationResp(const ACE_CString& orkId, Error) {
     if (!arrivedWhole("prestartApplicationResp")) return;
-    LOG4CXX_DEBUG(logger(), scopeOf("prestartApplicationResp") << ": " << "ORK Id: " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scopeOf("prestartApplicationResp") << ": " << "ORK Id: " << orkId.c_str());
     if (!speaksFor("prestartApplicationResp", orkId)) return;
     if (Ref<IOrk> ork = manager_->findOrk(orkId))
         if (ork->profileAccepted() < 0) delete vor::takeLastError();
@@ -309,7 +309,7 @@ void OrkRegisterServer::prestartApplicationResp(const ACE_CString& orkId, Error)
 
 void OrkRegisterServer::restartApplicationResp(const ACE_CString& orkId, Error) {
     if (!arrivedWhole("restartApplicationResp")) return;
-    LOG4CXX_DEBUG(logger(), scopeOf("restartApplicationResp") << ": " << "ORK Id: " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scopeOf("restartApplicationResp") << ": " << "ORK Id: " << orkId.c_str());
     if (!speaksFor("restartApplicationResp", orkId)) return;
     if (Ref<IOrk> ork = manager_->findOrk(orkId))
         if (ork->profileAccepted() < 0) delete vor::takeLastError();
@@ -319,12 +319,12 @@ void OrkRegisterServer::cleanupApplicationsResp(VorMessageBlockVector& applicati
     const std::string scope = scopeOf("cleanupApplicationsResp");
     if (!arrivedWhole("cleanupApplicationsResp")) return;
     if (!manager_->hasRegistration(this)) {
-        LOG4CXX_WARN(logger(), scope << ": " << "No ORK registered on this connection; the call is dropped.");
+        LOG4CXX_WARN(lumOrkRegisterServerLogger(), scope << ": " << "No ORK registered on this connection; the call is dropped.");
         return;
     }
     if (manager_->getConfig()->markAppsCleaned(applications) < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (error) vor::logError(lumOrkRegisterServerLogger(), log4cxx::Level::getWarn(), *error);
     }
 }
 
@@ -337,10 +337,10 @@ void OrkRegisterServer::complete(int32_t error, tranzo::Call* call) {
     }
     const char* scope = "OrkRegisterServer::retrieve_CB()";
     const ACE_CString orkId = getOrkId();
-    LOG4CXX_DEBUG(logger(), scope << ": " << "LUM lost connection with ORK. Unregister ORK Id: " << orkId.c_str());
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "LUM lost connection with ORK. Unregister ORK Id: " << orkId.c_str());
     restartORK(orkId);
     delete call;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Destroying server object");
+    LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "Destroying server object");
     destroy();
 }
 
@@ -348,15 +348,15 @@ void OrkRegisterServer::restartORK(const ACE_CString& orkId) {
     const char* scope = "OrkRegisterServer::restartORK()";
     const int32_t result = VOR_GUARDED([&]() -> int32_t { return manager_->restartORK(orkId); });
     if (result >= 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "ORK restart. ORK Id: " << orkId.c_str());
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "ORK restart. ORK Id: " << orkId.c_str());
         return;
     }
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     const int32_t code = error ? error->getCode() : result;
     if (vor::messageId(code) == vor::messageId(lum::ORK_ID_UNKNOWN))
-        LOG4CXX_DEBUG(logger(), scope << ": " << "No ork found with ork Id: " << orkId.c_str());
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "No ork found with ork Id: " << orkId.c_str());
     else
-        LOG4CXX_DEBUG(logger(), scope << ": " << "ORK restart failed. ORK Id: " << orkId.c_str());
+        LOG4CXX_DEBUG(lumOrkRegisterServerLogger(), scope << ": " << "ORK restart failed. ORK Id: " << orkId.c_str());
 }
 
 int OrkRegisterServer::destroy() {

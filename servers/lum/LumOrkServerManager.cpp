@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkServerManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkServerManager");
     return instance;
 }
@@ -26,14 +26,14 @@ void OrkServerManager::serve(const char* scope, const char* peerName, tranzo::Ch
     OrkManager* manager = manager_;
     if (!corvCDRMarshal::serveChannel<IOrkRegister, IOrkRegisterResp, IOrkRegisterRespProxy, IOrkRegisterRespClient>(
             channel, [manager](tranzo::Stub* stub) { return new (std::nothrow) OrkRegisterServer(stub, manager); }))
-        LOG4CXX_WARN(logger(), scope << ": " << "No server could be bound for " << (peerName ? peerName : "")
+        LOG4CXX_WARN(lumOrkServerManagerLogger(), scope << ": " << "No server could be bound for " << (peerName ? peerName : "")
                                      << "; its connection is closed.");
 }
 
 void OrkServerManager::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     if (code != 0 || channel == nullptr) return;
     const char* scope = "OrkServerManager::accept_CB()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Accepted connection from: " << (peerName ? peerName : ""));
+    LOG4CXX_DEBUG(lumOrkServerManagerLogger(), scope << ": " << "Accepted connection from: " << (peerName ? peerName : ""));
     serve(scope, peerName, channel);
 }
 
@@ -41,12 +41,12 @@ void OrkServerManager::connect_CB(int32_t code, const char* peerName, tranzo::Ch
     const char* scope = "OrkServerManager::connect_CB()";
     const ACE_CString name = takeConnectName(channel);
     if (code == 0 && channel != nullptr) {
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Connected to: " << (peerName ? peerName : "") << " as "
+        LOG4CXX_DEBUG(lumOrkServerManagerLogger(), scope << ": " << "Connected to: " << (peerName ? peerName : "") << " as "
                                       << name.c_str());
         serve(scope, peerName, channel);
         return;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Connection " << name.c_str() << " failed: " << code);
+    LOG4CXX_DEBUG(lumOrkServerManagerLogger(), scope << ": " << "Connection " << name.c_str() << " failed: " << code);
     // A failure reported without its channel cannot be told apart; the
     // handle's own start-up time-out then ends its wait.
     if (channel != nullptr) manager_->connectOrkTimeout(name);

@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkState");
     return instance;
 }
@@ -33,7 +33,7 @@ int32_t OrkState::startUpTimeout(Ork& ork) { return ork.getOrkSection().getStart
 int32_t OrkState::shutDownTimeout(Ork& ork) { return ork.getOrkSection().getShutDownTimeout(); }
 
 int32_t OrkState::ignore(const char* scope, const char* operation) {
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Ignoring ork <" << operation << ">" << " request on state: "
+    LOG4CXX_DEBUG(lumOrkStateLogger(), scope << ": " << "Ignoring ork <" << operation << ">" << " request on state: "
                                   << getName());
     return 0;
 }
@@ -59,7 +59,7 @@ int32_t OrkState::registerConsumer(Ork& ork) {
         const ACE_CString consumerId = ork.getName();
         ACE_CString appName;
         ork.getAppName(appName);
-        LOG4CXX_WARN(logger(), "Ork::registerConsumer()" << ": " << "Consumer " << consumerId.c_str()
+        LOG4CXX_WARN(lumOrkStateLogger(), "Ork::registerConsumer()" << ": " << "Consumer " << consumerId.c_str()
                                                          << "still registered for application " << appName.c_str());
         vor::throwError(lum::CONSUMER_STILL_REGISTERED, "", VOR_LOCATION, {consumerId, appName});
     });
@@ -78,7 +78,7 @@ int32_t OrkState::getTimeout(Ork&) { return 0; }
 int32_t OrkState::allocate(Ork&, Ref<IXrmRes> resource) {
     return VOR_GUARDED([&]() -> int32_t {
         RudConnector::releaseResource(resource);
-        LOG4CXX_DEBUG(logger(), "Ork::allocate()" << ": " << "Ignoring ork <allocate> request on state: " << getName());
+        LOG4CXX_DEBUG(lumOrkStateLogger(), "Ork::allocate()" << ": " << "Ignoring ork <allocate> request on state: " << getName());
         return 0;
     });
 }

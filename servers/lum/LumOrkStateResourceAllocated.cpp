@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateResourceAllocatedLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceAllocated");
     return instance;
 }
@@ -61,12 +61,12 @@ int32_t OrkStateResourceAllocated::provision(Ork& ork) {
             const ACE_CString command = "\"" + entry.getStartCmd() + "\"" + " -i " + orkId + " -u " +
                                         ork.getRegistrationUrl() + " -a " + appName;
             const char* scope = "OrkState::provision()";
-            LOG4CXX_DEBUG(logger(), scope << ": " << "Starting: " << command.c_str() << " run as: "
+            LOG4CXX_DEBUG(lumOrkStateResourceAllocatedLogger(), scope << ": " << "Starting: " << command.c_str() << " run as: "
                                           << entry.getRunAs().c_str());
             std::vector<ACE_CString> environment;
             for (const ACE_CString& variable : entry.getEnv()) {
                 environment.push_back(variable);
-                LOG4CXX_DEBUG(logger(), scope << ": " << "ORK env: " << variable.c_str());
+                LOG4CXX_DEBUG(lumOrkStateResourceAllocatedLogger(), scope << ": " << "ORK env: " << variable.c_str());
             }
             RudConnector::provision(command, environment, entry, resource);
             ork.changeState(OrkStateStarting::instance());

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateResourceNotRequestedLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceNotRequested");
     return instance;
 }
@@ -35,10 +35,10 @@ int32_t OrkStateResourceNotRequested::timeOut(Ork& ork) {
         ork.getOrkId(orkId);
         const char* scope = "OrkStateResourceNotRequested::timeOut";
         if (ork.isPreStart() || ork.isWorkloadPending()) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "ORK(" << orkId.c_str() << ") Try again to prestart ORK");
+            LOG4CXX_DEBUG(lumOrkStateResourceNotRequestedLogger(), scope << ": " << "ORK(" << orkId.c_str() << ") Try again to prestart ORK");
             lumstate::ignoreResult(ork.request(Ref<ISdkConnectionContext>()));
         } else {
-            LOG4CXX_DEBUG(logger(), scope << ": " << "ORK(" << orkId.c_str() << ") Try again to unregister consumer "
+            LOG4CXX_DEBUG(lumOrkStateResourceNotRequestedLogger(), scope << ": " << "ORK(" << orkId.c_str() << ") Try again to unregister consumer "
                                           << ork.getName().c_str());
             lumstate::ignoreResult(OrkStateResourceNotRequested::release(ork));
         }
@@ -78,7 +78,7 @@ int32_t OrkStateResourceNotRequested::registerConsumer(Ork& ork) {
         ork.setConsumerWanted(true);
         ACE_CString orkId;
         ork.getOrkId(orkId);
-        LOG4CXX_DEBUG(logger(), "Ork::registerConsumer()" << ": " << "ORK(" << orkId.c_str() << ") Consumer"
+        LOG4CXX_DEBUG(lumOrkStateResourceNotRequestedLogger(), "Ork::registerConsumer()" << ": " << "ORK(" << orkId.c_str() << ") Consumer"
                                                           << ork.getName().c_str() << " is already registered.");
         return 0;
     });

@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateRunningLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateRunning");
     return instance;
 }
@@ -94,7 +94,7 @@ int32_t OrkStateRunning::restart(Ork& ork, bool releaseFirst) {
         RudConnector::stopContainer(ork.getResource());
         ACE_CString orkId;
         ork.getOrkId(orkId);
-        LOG4CXX_DEBUG(logger(), "OrkState::restart()" << ": "
+        LOG4CXX_DEBUG(lumOrkStateRunningLogger(), "OrkState::restart()" << ": "
                                                       << " Requesting to start a new ORK to replace ORK id: "
                                                       << orkId.c_str());
         lumstate::ignoreResult(

@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateShuttingDownLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateShuttingDown");
     return instance;
 }
@@ -24,7 +24,7 @@ const int32_t SHORTEST_WAIT = 1;
 int32_t waitForDisconnect(Ork& ork, const char* scope, const char* stateName) {
     ACE_CString orkId;
     ork.getOrkId(orkId);
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Waiting for ORK(" << orkId.c_str() << ") to disconnect in state: "
+    LOG4CXX_DEBUG(lumOrkStateShuttingDownLogger(), scope << ": " << "Waiting for ORK(" << orkId.c_str() << ") to disconnect in state: "
                                   << stateName);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumOrkStateStartingLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateStarting");
     return instance;
 }
@@ -33,7 +33,7 @@ int32_t OrkStateStarting::run(Ork& ork, IOrkRegisterServer* server, const ACE_CS
         if (!ork.getResource()) vor::throwError(lum::NO_RESOURCE_LEASED, "", VOR_LOCATION);
         ACE_CString orkId;
         ork.getOrkId(orkId);
-        LOG4CXX_DEBUG(logger(), "OrkState::run()" << ": " << " Register ORK id: " << orkId.c_str()
+        LOG4CXX_DEBUG(lumOrkStateStartingLogger(), "OrkState::run()" << ": " << " Register ORK id: " << orkId.c_str()
                                                   << " for consumer: " << ork.getName().c_str());
         ork.changeState(OrkStateCreatingApp::instance());
         return 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumRudConnectorLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumRudConnector");
     return instance;
 }
@@ -48,34 +48,34 @@ int32_t RudConnector::registerUrls(const ACE_CString& orkUrl, const ACE_CString&
 
 void RudConnector::registerConsumer(Ref<IApplication> application, bool retry) {
     const ACE_CString consumerId = application->consumerId();
-    LOG4CXX_DEBUG(logger(), "RudConnector::registerConsumer()" << ": " << "Register to RUD consumer: "
+    LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::registerConsumer()" << ": " << "Register to RUD consumer: "
                                                                << consumerId.c_str());
     Ref<IResourceConsumer> consumer(new ResConsumer(application));
     for (;;) {
         if (RUDResManager::instance()->registerConsumer(consumer, consumerId, "", 0, 0, false) >= 0) return;
         if (!retry || resmngr::rudErrno() != DAEMON_NOT_RESPONDING) raiseLastError();
-        resmngr::logAndDropLastError(logger());
+        resmngr::logAndDropLastError(lumRudConnectorLogger());
         std::this_thread::sleep_for(RETRY_WAIT);
     }
 }
 
 void RudConnector::unregisterConsumer(Ref<IApplication> application) {
     const ACE_CString consumerId = application->consumerId();
-    LOG4CXX_DEBUG(logger(), "RudConnector::unregisterConsumer()" << ": " << "Unregister to RUD consumer: "
+    LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::unregisterConsumer()" << ": " << "Unregister to RUD consumer: "
                                                                  << consumerId.c_str());
     if (RUDResManager::instance()->unregisterConsumer(consumerId) < 0) raiseLastError();
 }
 
 void RudConnector::requestResource(const ACE_CString& consumerId, const ACE_CString& resReq,
                                    const ACE_CString& resourceGroup) {
-    LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_RESOURCE_REQUESTED, {consumerId, resReq, resourceGroup})
+    LOG4CXX_INFO(lumRudConnectorLogger(), resmngr::catalogueText(lum::MSG_RESOURCE_REQUESTED, {consumerId, resReq, resourceGroup})
                                .c_str());
     if (RUDResManager::instance()->getOneResource(consumerId, resReq, resourceGroup, SLOT_TYPE) < 0) raiseLastError();
 }
 
 void RudConnector::releaseResource(Ref<IXrmRes> resource) {
     if (!resource) return;
-    if (RUDResManager::instance()->release(resource) < 0) resmngr::logAndDropLastError(logger());
+    if (RUDResManager::instance()->release(resource) < 0) resmngr::logAndDropLastError(lumRudConnectorLogger());
 }
 
 void RudConnector::cancel(const ACE_CString& consumerId) {
@@ -85,11 +85,11 @@ void RudConnector::cancel(const ACE_CString& consumerId) {
 void RudConnector::getResAllocated(const ACE_CString& consumerId, bool& requested,
                                    std::vector<Ref<IXrmRes>>& resources) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        LOG4CXX_DEBUG(logger(), "RudConnector::getResAllocated()" << ": " << "Entered:");
+        LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::getResAllocated()" << ": " << "Entered:");
         if (RUDResManager::instance()->getAllocactedList(consumerId, resources, requested, false) < 0)
             raiseLastError();
         if (!requested)
-            LOG4CXX_DEBUG(logger(), "RudConnector::getResAllocated()" << ": " << "No resource requested for consumer "
+            LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::getResAllocated()" << ": " << "No resource requested for consumer "
                                                                       << consumerId.c_str());
         return 0;
     });
@@ -98,14 +98,14 @@ void RudConnector::getResAllocated(const ACE_CString& consumerId, bool& requeste
 
 void RudConnector::stopContainer(Ref<IXrmRes> resource) {
     if (!resource) return;
-    if (RUDResManager::instance()->killContainer(resource) < 0) resmngr::logAndDropLastError(logger());
+    if (RUDResManager::instance()->killContainer(resource) < 0) resmngr::logAndDropLastError(lumRudConnectorLogger());
 }
 
 void RudConnector::addOrkEnv(std::vector<ACE_CString>& environment, const char* name) {
     ACE_CString value;
     const bool set = resmngr::findEnvironment(name, value);
     if (set) environment.push_back(ACE_CString(name) + "=" + value);
-    LOG4CXX_DEBUG(logger(), "RudConnector::addOrkEnv()" << ": " << "ORK env: " << name
+    LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::addOrkEnv()" << ": " << "ORK env: " << name
                                                         << (set ? ACE_CString("=") + value : ACE_CString()).c_str());
 }
 
@@ -113,12 +113,12 @@ void RudConnector::provision(const ACE_CString& command, std::vector<ACE_CString
                              const XmlOsType& osType, Ref<IXrmRes> resource) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         environment.push_back(ACE_CString("ANK_SERVICE_CREDENTIAL=") + RUDResManager::instance()->getCredential());
-        LOG4CXX_DEBUG(logger(), "RudConnector::provision()" << ": " << "ORK env: " << "ANK_SERVICE_CREDENTIAL");
+        LOG4CXX_DEBUG(lumRudConnectorLogger(), "RudConnector::provision()" << ": " << "ORK env: " << "ANK_SERVICE_CREDENTIAL");
         for (const char* name : ORK_ENVIRONMENT) addOrkEnv(environment, name);
         if (RUDResManager::instance()->provisionAs(command, environment, osType.getRunAs(), osType.getWorkDir(),
                                                    resource) < 0)
             raiseLastError();
-        LOG4CXX_INFO(logger(), resmngr::catalogueText(lum::MSG_PROVISIONED,
+        LOG4CXX_INFO(lumRudConnectorLogger(), resmngr::catalogueText(lum::MSG_PROVISIONED,
                                                       {resource->getContainerId(), resource->getConsumerId(),
                                                        resource->getName(), command})
                                    .c_str());

@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumSdkConnectionContextLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.Ork");
     return instance;
 }
@@ -66,7 +66,7 @@ void SdkConnectionContext::sdkReply(const ACE_CString& url) {
     const Block token(blockOf(token_.data(), token_.length()));
     if (isReconnect_) {
         if (respClient_) respClient_->reconnectionEstablished(connectionId_, &attributes, token.get());
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Connection Id: " << connectionId_.c_str() << ", ORK url: "
+        LOG4CXX_DEBUG(lumSdkConnectionContextLogger(), scope << ": " << "Connection Id: " << connectionId_.c_str() << ", ORK url: "
                                       << url.c_str() << "\n Profile:\n" << profile.c_str());
         return;
     }
@@ -74,13 +74,13 @@ void SdkConnectionContext::sdkReply(const ACE_CString& url) {
     const Block appProfile(blockOf(profile.c_str(), profile.length() + 1));
     if (respClient_)
         respClient_->connectionEstablished(contextId_, connectionId_, &attributes, token.get(), appProfile.get());
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Context Id: " << contextId_.c_str() << "Connection Id: "
+    LOG4CXX_DEBUG(lumSdkConnectionContextLogger(), scope << ": " << "Context Id: " << contextId_.c_str() << "Connection Id: "
                                   << connectionId_.c_str() << ", ORK url: " << url.c_str() << "\n Profile:\n"
                                   << profile.c_str());
 }
 
 int32_t SdkConnectionContext::sdkReply(const IVorErrorInfo* error) {
-    LOG4CXX_DEBUG(logger(), "SdkConnectionContext::sdkReply()" << ": " << "API connectionFailed. Context Id: "
+    LOG4CXX_DEBUG(lumSdkConnectionContextLogger(), "SdkConnectionContext::sdkReply()" << ": " << "API connectionFailed. Context Id: "
                                                                << contextId_.c_str());
     if (!respClient_) return NO_SENDER;
     return isReconnect_ ? respClient_->reconnectionFailed(connectionId_, error)

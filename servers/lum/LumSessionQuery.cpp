@@ -14,7 +14,7 @@ namespace lumadmin {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumSessionQueryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumSessionQuery");
     return instance;
 }
@@ -32,7 +32,7 @@ FilterHolder compiled(const ACE_CString& filter) {
     try {
         holder->compile(filter.c_str());
     } catch (const CVorFilterErrorInfo& error) {
-        LOG4CXX_WARN(logger(), "The filter <" << filter.c_str() << "> does not compile: " << error.getMessage());
+        LOG4CXX_WARN(lumSessionQueryLogger(), "The filter <" << filter.c_str() << "> does not compile: " << error.getMessage());
         vor::throwError(lum::FILTER_SYNTAX, "", VOR_LOCATION, {error.getMessage().c_str(), filter});
     }
     return holder;

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumVorAPIConnectServerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumVorAPIConnectServer");
     return instance;
 }
@@ -29,7 +29,7 @@ VorData bytesOf(const ACE_Message_Block& chain) {
 std::unique_ptr<IVorErrorInfo> takeRefusal(int32_t code) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, VOR_LOCATION, "", "", {}));
-    vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    vor::logError(lumVorAPIConnectServerLogger(), log4cxx::Level::getWarn(), *error);
     return error;
 }
 
@@ -45,7 +45,7 @@ int32_t VorAPIConnectServer::handOn(ACE_CString& connectionId, const ACE_CString
     return VOR_GUARDED([&]() -> int32_t {
         // A call cut anywhere before its end has no credential.
         if (getState() != 0 || !userCredentials) {
-            LOG4CXX_WARN(logger(), scope << ": " << "NULL credential received. Context Id: " << contextId.c_str());
+            LOG4CXX_WARN(lumVorAPIConnectServerLogger(), scope << ": " << "NULL credential received. Context Id: " << contextId.c_str());
             vor::throwError(lum::NULL_CREDENTIAL, "", VOR_LOCATION, {contextId});
         }
         const VorData credential = bytesOf(*userCredentials);
@@ -59,11 +59,11 @@ int32_t VorAPIConnectServer::handOn(ACE_CString& connectionId, const ACE_CString
 void VorAPIConnectServer::connect(const ACE_CString& contextId, const ACE_CString& appName,
                                   corvCDRMarshal::Owned<ACE_Message_Block> userCredentials) {
     const char* scope = "VorAPIConnectServer::connect()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Context Id: " << contextId.c_str() << ", App Name: " << appName.c_str());
+    LOG4CXX_DEBUG(lumVorAPIConnectServerLogger(), scope << ": " << "Context Id: " << contextId.c_str() << ", App Name: " << appName.c_str());
     ACE_CString connectionId;
     const int32_t result = handOn(connectionId, contextId, appName, userCredentials, false);
     if (result >= 0) return;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "API connectionFailed. Context Id: " << contextId.c_str());
+    LOG4CXX_DEBUG(lumVorAPIConnectServerLogger(), scope << ": " << "API connectionFailed. Context Id: " << contextId.c_str());
     const std::unique_ptr<IVorErrorInfo> error = takeRefusal(result);
     if (IVorAPIConnectRespClient* sender = getClient()) sender->connectionFailed(contextId, error.get());
 }
@@ -71,11 +71,11 @@ void VorAPIConnectServer::connect(const ACE_CString& contextId, const ACE_CStrin
 void VorAPIConnectServer::reconnect(const ACE_CString& connectionId, const ACE_CString& appName,
                                     corvCDRMarshal::Owned<ACE_Message_Block> userCredentials) {
     const char* scope = "VorAPIConnectServer::reconnect()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "App Name:" << appName.c_str() << ", Conn id:" << connectionId.c_str());
+    LOG4CXX_DEBUG(lumVorAPIConnectServerLogger(), scope << ": " << "App Name:" << appName.c_str() << ", Conn id:" << connectionId.c_str());
     ACE_CString kept(connectionId);
     const int32_t result = handOn(kept, "", appName, userCredentials, true);
     if (result >= 0) return;
-    LOG4CXX_DEBUG(logger(), scope << ": " << "API reconnectionFailed. Connection Id: " << connectionId.c_str());
+    LOG4CXX_DEBUG(lumVorAPIConnectServerLogger(), scope << ": " << "API reconnectionFailed. Connection Id: " << connectionId.c_str());
     const std::unique_ptr<IVorErrorInfo> error = takeRefusal(result);
     if (IVorAPIConnectRespClient* sender = getClient()) sender->reconnectionFailed(connectionId, error.get());
 }
@@ -85,7 +85,7 @@ void VorAPIConnectServer::complete(int32_t error, tranzo::Call* call) {
         IVorAPIConnectServer::complete(error, call);
         return;
     }
-    LOG4CXX_DEBUG(logger(), "VorAPIConnectServer::retrieve_CB()" << ": " << "Destroying server object");
+    LOG4CXX_DEBUG(lumVorAPIConnectServerLogger(), "VorAPIConnectServer::retrieve_CB()" << ": " << "Destroying server object");
     delete call;
     destroy();
 }

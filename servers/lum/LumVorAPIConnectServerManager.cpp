@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumVorAPIConnectServerManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.VorAPIConnectServerManager");
     return instance;
 }
@@ -30,8 +30,8 @@ VorAPIConnectServerManager::VorAPIConnectServerManager(OrkManager* manager)
 void VorAPIConnectServerManager::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     if (code != 0 || channel == nullptr) return;
     const char* scope = "VorAPIConnectServerManager::accept_CB()";
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Accepted connection from: " << (peerName ? peerName : ""));
+    LOG4CXX_DEBUG(lumVorAPIConnectServerManagerLogger(), scope << ": " << "Accepted connection from: " << (peerName ? peerName : ""));
     if (!serve(channel, manager_))
-        LOG4CXX_WARN(logger(), scope << ": " << "No server could be bound for "
+        LOG4CXX_WARN(lumVorAPIConnectServerManagerLogger(), scope << ": " << "No server could be bound for "
                                      << (peerName ? peerName : "") << "; its connection is closed.");
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumXmlOrkSectionLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumXmlOrkSection");
     return instance;
 }
@@ -64,7 +64,7 @@ int32_t seconds(const ACE_CString& text, const char* defaultText) {
 void checkTimeout(const ACE_CString& text, const char* attribute, const char* defaultText, const ACE_CString& appName) {
     uint32_t value = 0;
     if (timeoutSeconds(text, value)) return;
-    LOG4CXX_WARN(logger(), "XmlOrkSection::parse()" << ": " << "App profile: the ORK attribute " << attribute << "=\""
+    LOG4CXX_WARN(lumXmlOrkSectionLogger(), "XmlOrkSection::parse()" << ": " << "App profile: the ORK attribute " << attribute << "=\""
                                                     << text.c_str() << "\" of the application " << appName.c_str()
                                                     << " is not a number of seconds (a whole number, optionally "
                                                        "followed by s, m or h); the default "
@@ -81,7 +81,7 @@ void XmlOrkSection::parse(const ACE_CString& profileXml, const ACE_CString& appN
     sharedTopAvailable_ = sharedTopAvailable;
     ACE_CString keloXml;
     if (!VorXmlUtil::getElementXmlFromText(profileXml, "KELO", keloXml)) {
-        LOG4CXX_WARN(logger(), "XmlOrkSection::parse()" << ": " << "App profile: Failed to read section: " << "KELO"
+        LOG4CXX_WARN(lumXmlOrkSectionLogger(), "XmlOrkSection::parse()" << ": " << "App profile: Failed to read section: " << "KELO"
                                                         << " for the application " << appName.c_str() << " Profile:\n"
                                                         << profileXml.c_str());
         vor::throwError(lum::PROFILE_SECTION_MISSING, "", VOR_LOCATION, {"KELO", appName});
@@ -119,7 +119,7 @@ XmlOsType XmlOrkSection::getOsType(const ACE_CString& osTypeName, const ACE_CStr
     XmlOsType all;
     all.setDefault(osTypeName, workDir_, version_, sharedTopAvailable_);
     if (all.getName().length() == 0) {
-        LOG4CXX_WARN(logger(), "XmlOrkSection::getOsType()" << ": " << "Invalid OS_TYPE name: " << osTypeName.c_str()
+        LOG4CXX_WARN(lumXmlOrkSectionLogger(), "XmlOrkSection::getOsType()" << ": " << "Invalid OS_TYPE name: " << osTypeName.c_str()
                                                             << " in application: " << appName.c_str());
         vor::throwError(lum::OS_TYPE_UNKNOWN, "", VOR_LOCATION, {osTypeName, appName});
     }

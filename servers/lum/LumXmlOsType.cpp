@@ -8,7 +8,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr lumXmlOsTypeLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumXmlOsType");
     return instance;
 }
@@ -51,7 +51,7 @@ void XmlOsType::parse(const ACE_CString& osTypeXml, const ACE_CString& defaultWo
 void XmlOsType::parse(const ACE_CString& osTypeXml, const ACE_CString& defaultWorkDir, const ACE_CString& version,
                       bool sharedTopAvailable) {
     if (!VorXmlUtil::getAttributeFromText(osTypeXml, "osType", "name", name_)) {
-        LOG4CXX_WARN(logger(), "XmlOsType::parse()" << ": " << "OS_TYPE missing in: " << osTypeXml.c_str());
+        LOG4CXX_WARN(lumXmlOsTypeLogger(), "XmlOsType::parse()" << ": " << "OS_TYPE missing in: " << osTypeXml.c_str());
         vor::throwError(lum::PROFILE_SECTION_MISSING, "", VOR_LOCATION, {"name"});
     }
     workDir_ = defaultWorkDir;

@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr vorPersistableMapLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.persist.VorPersistableMap");
     return instance;
 }
@@ -41,9 +41,9 @@ ACE_CString reason() { return ACE_CString(std::strerror(errno)); }
 class Trace {
 public:
     explicit Trace(const char* label) : label_(label), ending_(" exit") {
-        LOG4CXX_DEBUG(logger(), label_ << " enter");
+        LOG4CXX_DEBUG(vorPersistableMapLogger(), label_ << " enter");
     }
-    ~Trace() { LOG4CXX_DEBUG(logger(), label_ << ending_); }
+    ~Trace() { LOG4CXX_DEBUG(vorPersistableMapLogger(), label_ << ending_); }
     void end(const std::string& ending) { ending_ = ending; }
 
 private:
@@ -147,7 +147,7 @@ int32_t VorPersistableMap::getIterator(bool byKey, const ACE_CString& keyOrPosit
             vor::throwError(persistmap::BAD_POSITION_NAME, "", VOR_LOCATION, {keyOrPosition});
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(vorPersistableMapLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -163,7 +163,7 @@ int32_t VorPersistableMap::init(bool ownsRecords, const ACE_CString& typeName, c
     // A directory that cannot be made is reported, and the file is tried anyway.
     const int32_t directoryResult = VorDirectoryCreator::createDirectoriesBackslash(directory, directoryMode);
     std::unique_ptr<IVorErrorInfo> directoryError(vor::takeLastError());
-    if (directoryError) vor::logError(logger(), log4cxx::Level::getWarn(), *directoryError);
+    if (directoryError) vor::logError(vorPersistableMapLogger(), log4cxx::Level::getWarn(), *directoryError);
     filePath_ = directory + "/" + fileName;
     temporaryPath_ = filePath_ + ".tmp";
     // The commit's writer; the directory is there already or failed above.
@@ -200,7 +200,7 @@ int32_t VorPersistableMap::init(bool ownsRecords, const ACE_CString& typeName, c
         return 0;
     });
     if (result < 0) {
-        vor::logLastError(logger(), log4cxx::Level::getWarn());
+        vor::logLastError(vorPersistableMapLogger(), log4cxx::Level::getWarn());
         // Nothing of a file that could not be read stays, not even for a
         // later failed commit to fall back on.
         working_.clear();
@@ -257,7 +257,7 @@ int32_t VorPersistableMap::commit() {
         return 0;
     });
     if (result < 0) {
-        vor::logLastError(logger(), log4cxx::Level::getWarn());
+        vor::logLastError(vorPersistableMapLogger(), log4cxx::Level::getWarn());
         working_ = committed_;
     }
     return result;

@@ -15,7 +15,7 @@ using corvCDRMarshal::Owned;
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr iOrkRegisterRespServerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.IOrkRegisterRespServer");
     return instance;
 }
@@ -96,19 +96,19 @@ void IOrkRegisterRespServer::sendUnregisterORK(const ACE_CString& orkId, std::ch
     }
     const int result = unregisterORK(orkId);
     if (result != 0) {
-        LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::sendUnregisterORK() : unregisterORK could not be sent: "
+        LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::sendUnregisterORK() : unregisterORK could not be sent: "
                                     << result);
         return;
     }
     std::unique_lock<std::mutex> guard(lock_);
     if (!changed_.wait_for(guard, limit, [this] { return unregisterLeft_; }))
-        LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::sendUnregisterORK() : unregisterORK has not left in time.");
+        LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::sendUnregisterORK() : unregisterORK has not left in time.");
 }
 
 void IOrkRegisterRespServer::notify(tranzo::Call* call, int32_t error) {
     const bool unregister = call && std::strcmp(call->getName().c_str(), IOrkRegister::unregisterORK_Call::methodName) == 0;
     delete call;
-    if (error != 0) LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer : a call to the director ended with " << error);
+    if (error != 0) LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer : a call to the director ended with " << error);
     if (!unregister) return;
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -121,7 +121,7 @@ void IOrkRegisterRespServer::complete(int32_t error, tranzo::Call* call) {
     // Held while the call runs: a handler may end this server's link.
     addReference();
     if (error != 0) {
-        LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::complete() : the director channel ended with " << error);
+        LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::complete() : the director channel ended with " << error);
         answered(CHANNEL_LOST);
         if (OrkLumConnector* owner = connector()) owner->onLinkLost();
     }
@@ -131,25 +131,25 @@ void IOrkRegisterRespServer::complete(int32_t error, tranzo::Call* call) {
 
 bool IOrkRegisterRespServer::whole(const char* method) {
     if (getState() == 0) return true;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::" << method << "() : the call arrived incomplete ("
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::" << method << "() : the call arrived incomplete ("
                                                        << getState() << "); dropped.");
     return false;
 }
 
 void IOrkRegisterRespServer::ping() {
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::ping()");
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::ping()");
     if (OrkLumConnector* owner = connector()) owner->notifyHeartbeatPing();
 }
 
 void IOrkRegisterRespServer::orkRegistered(const ACE_CString& orkId) {
     if (!whole("orkRegistered")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::orkRegistered() : " << orkId.c_str());
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::orkRegistered() : " << orkId.c_str());
     answered(REGISTERED);
 }
 
 void IOrkRegisterRespServer::orkRegisterFailed(const ACE_CString& orkId, Owned<IVorErrorInfo> error) {
     if (!whole("orkRegisterFailed")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::orkRegisterFailed() : "
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::orkRegisterFailed() : "
                                 << (error ? error->getName().c_str() : ""));
     answered(REFUSED);
     if (OrkLumConnector* owner = connector()) owner->notifyOrkRegisteredFailed(orkId, error.get());
@@ -162,14 +162,14 @@ void IOrkRegisterRespServer::orkUnregistered(const ACE_CString& orkId) {
 
 void IOrkRegisterRespServer::orkUnregisteredFailed(const ACE_CString& orkId, Owned<IVorErrorInfo> error) {
     if (!whole("orkUnregisteredFailed")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::orkUnregisteredFailed() : " << orkId.c_str() << " "
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::orkUnregisteredFailed() : " << orkId.c_str() << " "
                                                                                  << (error ? error->getCode() : 0));
 }
 
 void IOrkRegisterRespServer::getAppInfo(Owned<IOrkCallBack> callBack, const ACE_CString& clientId,
                                         const ACE_CString& orkId, Owned<ACE_CString> appName) {
     if (!whole("getAppInfo")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::getAppInfo() : clientId='" << clientId.c_str() << "' appName='"
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::getAppInfo() : clientId='" << clientId.c_str() << "' appName='"
                                                                               << textOf(appName).c_str() << "'");
     OrkLumConnector* owner = connector();
     if (owner == nullptr) return;
@@ -181,7 +181,7 @@ void IOrkRegisterRespServer::getAppInfo(Owned<IOrkCallBack> callBack, const ACE_
 void IOrkRegisterRespServer::getSessionInfo(Owned<IOrkCallBack> callBack, const ACE_CString& clientId,
                                             const ACE_CString& orkId, Owned<ACE_CString> query, uint32_t cap) {
     if (!whole("getSessionInfo")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::getSessionInfo() : clientId='" << clientId.c_str()
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::getSessionInfo() : clientId='" << clientId.c_str()
                                                                                   << "' query='"
                                                                                   << textOf(query).c_str() << "'");
     OrkLumConnector* owner = connector();
@@ -195,7 +195,7 @@ void IOrkRegisterRespServer::getSessionInfo(Owned<IOrkCallBack> callBack, const 
 void IOrkRegisterRespServer::getTaskInfo(Owned<IOrkCallBack> callBack, const ACE_CString& clientId,
                                          const ACE_CString& orkId, Owned<ACE_CString> query, uint32_t cap) {
     if (!whole("getTaskInfo")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::getTaskInfo() : clientId='" << clientId.c_str() << "' query='"
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::getTaskInfo() : clientId='" << clientId.c_str() << "' query='"
                                                                                << textOf(query).c_str() << "'");
     OrkLumConnector* owner = connector();
     if (owner == nullptr) return;
@@ -210,7 +210,7 @@ void IOrkRegisterRespServer::terminateTask(Owned<ACE_CString> user, Owned<IOrkCa
                                            Owned<ACE_CString> appName, uint32_t sessionId, Owned<TaskIdList> taskIds,
                                            Owned<ACE_CString> filter, Owned<ACE_CString> reason) {
     if (!whole("terminateTask")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::terminateTask() : user='" << textOf(user).c_str()
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::terminateTask() : user='" << textOf(user).c_str()
                                                                              << "' appName='" << textOf(appName).c_str()
                                                                              << "' sessionId=" << sessionId);
     std::vector<uint32_t> ids;
@@ -254,7 +254,7 @@ void IOrkRegisterRespServer::forwardSessionRequest(int kind, const char* method,
                                                    uint32_t sessionId, const Owned<ACE_CString>& query,
                                                    const Owned<ACE_CString>& last) {
     if (!whole(method)) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::" << method << "() : user='" << textOf(user).c_str()
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::" << method << "() : user='" << textOf(user).c_str()
                                                        << "' sessionId=" << sessionId);
     if (OrkLumConnector* owner = connector())
         owner->notifySessionRequest(kind, textOf(user), callBack.get(), clientId, orkId, textOf(appName), sessionId,
@@ -264,7 +264,7 @@ void IOrkRegisterRespServer::forwardSessionRequest(int kind, const char* method,
 void IOrkRegisterRespServer::disableApp(Owned<IOrkCallBack> callBack, const ACE_CString& clientId,
                                         const ACE_CString& orkId, Owned<ACE_CString> appName) {
     if (!whole("disableApp")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::disableApp() : appName='" << textOf(appName).c_str() << "'");
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::disableApp() : appName='" << textOf(appName).c_str() << "'");
     if (OrkLumConnector* owner = connector())
         owner->notifyDisableApp(callBack.get(), clientId, orkId, textOf(appName));
 }
@@ -273,12 +273,12 @@ void IOrkRegisterRespServer::shutdownApp(Owned<IOrkCallBack> callBack, const ACE
                                          const ACE_CString& orkId, Owned<ACE_CString> appName) {
     if (!whole("shutdownApp")) return;
     if (!callBack) {
-        LOG4CXX_ERROR(logger(), "IOrkRegisterRespServer::shutdownApp() : "
+        LOG4CXX_ERROR(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::shutdownApp() : "
                                     << "Internal error. ORK received callback parameter = 0. Call Corvane support.");
         VOR_ASSERT(callBack != 0);
         return;
     }
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::shutdownApp() : appName='" << textOf(appName).c_str() << "'");
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::shutdownApp() : appName='" << textOf(appName).c_str() << "'");
     if (OrkLumConnector* owner = connector())
         owner->notifyShutdownApp(callBack.get(), clientId, orkId, textOf(appName));
 }
@@ -287,7 +287,7 @@ void IOrkRegisterRespServer::setLogLevel(Owned<IOrkCallBack> callBack, const ACE
                                          const ACE_CString& orkId, Owned<ACE_CString> appName,
                                          Owned<ACE_CString> loggerName, int32_t level) {
     if (!whole("setLogLevel")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::setLogLevel() : logger='" << textOf(loggerName).c_str()
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::setLogLevel() : logger='" << textOf(loggerName).c_str()
                                                                              << "' level=" << level);
     if (OrkLumConnector* owner = connector())
         owner->notifySetLogLevel(callBack.get(), clientId, orkId, textOf(appName), textOf(loggerName), level);
@@ -300,19 +300,19 @@ void IOrkRegisterRespServer::syncLogLevel(Owned<ACE_CString> appName, Owned<ACE_
 
 void IOrkRegisterRespServer::prestartApplication(const ACE_CString& orkId, Owned<ACE_Message_Block> appProfile) {
     if (!whole("prestartApplication")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::prestartApplication() : " << orkId.c_str());
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::prestartApplication() : " << orkId.c_str());
     if (OrkLumConnector* owner = connector()) owner->notifyPrestartApplication(orkId, appProfile.get(), false);
 }
 
 void IOrkRegisterRespServer::restartApplication(const ACE_CString& orkId, Owned<ACE_Message_Block> appProfile) {
     if (!whole("restartApplication")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::restartApplication() : " << orkId.c_str());
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::restartApplication() : " << orkId.c_str());
     if (OrkLumConnector* owner = connector()) owner->notifyPrestartApplication(orkId, appProfile.get(), true);
 }
 
 void IOrkRegisterRespServer::cleanupApplications(VorMessageBlockVector& applications) {
     if (!whole("cleanupApplications")) return;
-    LOG4CXX_DEBUG(logger(), "IOrkRegisterRespServer::cleanupApplications() : " << applications.size()
+    LOG4CXX_DEBUG(iOrkRegisterRespServerLogger(), "IOrkRegisterRespServer::cleanupApplications() : " << applications.size()
                                                                              << " documents");
     if (OrkLumConnector* owner = connector()) owner->notifyCleanupApplications(applications);
 }

@@ -8,8 +8,8 @@ using namespace armsupport;
 
 namespace {
 
-const char* const MEMORY = "AvailableMemory";
-const char* const ADDRESS_SPACE = "AvailableVirtualAddressSpace";
+const char* const ORK_ARM_BOUNDARY_MEMORY = "AvailableMemory";
+const char* const ORK_ARM_BOUNDARY_ADDRESS_SPACE = "AvailableVirtualAddressSpace";
 
 // The session level of an event type: normal 0, proactive 1, severe and
 // critical 2; halt and unknown types leave the level as it is.
@@ -32,7 +32,7 @@ int32_t ARM::onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* 
         LOG4CXX_DEBUG(armLogger(), "ARM::onEventTriggered" << " Entered: App Name: <" << appName.c_str() << ">");
         ACE_CString name;
         if (element) element->getName(name);
-        if (name != MEMORY && name != ADDRESS_SPACE) {
+        if (name != ORK_ARM_BOUNDARY_MEMORY && name != ORK_ARM_BOUNDARY_ADDRESS_SPACE) {
             LOG4CXX_DEBUG(armLogger(), "ARM::onEventTriggered" << " Boundry Element: <" << name.c_str()
                                                                << "> not implemened");
             return 0;
@@ -43,7 +43,7 @@ int32_t ARM::onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* 
             StateWriteHold state(m_stateLock);
             checkAvailable();
             oldLevel = getBoundaryLevel();
-            applyEvent(event, name == MEMORY ? m_memoryLevel : m_addressSpaceLevel);
+            applyEvent(event, name == ORK_ARM_BOUNDARY_MEMORY ? m_memoryLevel : m_addressSpaceLevel);
             newLevel = getBoundaryLevel();
         }
         if (oldLevel == newLevel) {

@@ -14,13 +14,13 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkARMManagerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARMManager");
     return instance;
 }
 
-void logFinished(const char* name, int32_t result) {
-    LOG4CXX_DEBUG(logger(), name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
+void orkARMManagerLogFinished(const char* name, int32_t result) {
+    LOG4CXX_DEBUG(orkARMManagerLogger(), name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"
                                  << (result & 0xFFFFFF) << ">");
 }
 
@@ -66,19 +66,19 @@ void ARMManager::requestShutdown(bool failed) {
 }
 
 int32_t ARMManager::getARM(const ACE_CString& applicationName, Ref<IARM>& arm) {
-    LOG4CXX_DEBUG(logger(), "ARMManager::getARM" << " Entered: Application Name: <" << applicationName.c_str() << ">");
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::getARM" << " Entered: Application Name: <" << applicationName.c_str() << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         if (shuttingDown_) vor::throwError(ARM_SHUTTING_DOWN, "", MANAGER_LOCATION);
         arm = findARM(applicationName);
         return 0;
     });
-    logFinished("ARMManager::getARM", result);
+    orkARMManagerLogFinished("ARMManager::getARM", result);
     return result;
 }
 
 int32_t ARMManager::getARM(Ref<IApplicationProfile> profile, Ref<IARM>& arm, Requester requester) {
-    LOG4CXX_DEBUG(logger(), "ARMManager::getARM" << " Entered: Application Object Name: <"
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::getARM" << " Entered: Application Object Name: <"
                                                  << (profile ? profile->getApplicationName().c_str() : "") << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -88,20 +88,20 @@ int32_t ARMManager::getARM(Ref<IApplicationProfile> profile, Ref<IARM>& arm, Req
             return 0;
         });
         if (made < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(orkARMManagerLogger(), log4cxx::Level::getWarn());
             vor::rethrowError(vor::takeLastError());
         }
         return 0;
     });
     if (result < 0) {
-        VOR_LOG_ALL(logger(), "ARMManager::getARM" << " could not create ARM, send shutdown signal ");
+        VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::getARM" << " could not create ARM, send shutdown signal ");
         std::lock_guard<std::recursive_mutex> guard(lock_);
         // Refusals that created nothing leave the process as it is.
         if (arms_.empty() && (result & 0xFFFFFF) != (ARM_SHUTTING_DOWN & 0xFFFFFF) &&
             (result & 0xFFFFFF) != (ARM_NOT_FOUND & 0xFFFFFF)) {
             IVorErrorInfo* error = vor::takeLastError();
             // The reason is the WARN line above.
-            LOG4CXX_ERROR(logger(), "ARMManager::getARM: the session manager cannot serve application "
+            LOG4CXX_ERROR(orkARMManagerLogger(), "ARMManager::getARM: the session manager cannot serve application "
                                         << (profile ? profile->getApplicationName().c_str() : "")
                                         << " and ends with status 1");
             shuttingDown_ = true;
@@ -109,7 +109,7 @@ int32_t ARMManager::getARM(Ref<IApplicationProfile> profile, Ref<IARM>& arm, Req
             vor::setLastError(error);
         }
     }
-    logFinished("ARMManager::getARM", result);
+    orkARMManagerLogFinished("ARMManager::getARM", result);
     return result;
 }
 
@@ -131,7 +131,7 @@ void ARMManager::findOrCreate(const Ref<IApplicationProfile>& profile, Ref<IARM>
     const bool mayCreate = requester == DIRECTOR_LINK || (standalone_ && name == servedApplication_);
     if (!mayCreate) vor::throwError(ARM_NOT_FOUND, "", MANAGER_LOCATION, {name});
     if (profile->getBoundaryManagerConfigurator().configure(boundaryManager::BoundaryManager::instance()) < 0) {
-        vor::logLastError(logger(), log4cxx::Level::getError());
+        vor::logLastError(orkARMManagerLogger(), log4cxx::Level::getError());
         vor::rethrowError(vor::takeLastError());
     }
     Ref<ARM> made(new ARM(profile, tepListenUrl_));
@@ -141,7 +141,7 @@ void ARMManager::findOrCreate(const Ref<IApplicationProfile>& profile, Ref<IARM>
 }
 
 int32_t ARMManager::disableArm(const ACE_CString& applicationName, bool& shutdownWanted) {
-    VOR_LOG_ALL(logger(), "ARMManager::disableArm" << " Entered: Application Name: <" << applicationName.c_str()
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::disableArm" << " Entered: Application Name: <" << applicationName.c_str()
                                                    << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -157,7 +157,7 @@ int32_t ARMManager::disableArm(const ACE_CString& applicationName, bool& shutdow
             }) < 0)
             delete vor::takeLastError();
         if (arm->applicationDisabled() < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(orkARMManagerLogger(), log4cxx::Level::getWarn());
             delete vor::takeLastError();
         }
         if (arms_.empty()) {
@@ -166,23 +166,23 @@ int32_t ARMManager::disableArm(const ACE_CString& applicationName, bool& shutdow
         }
         return 0;
     });
-    logFinished("ARMManager::disableArm", result);
+    orkARMManagerLogFinished("ARMManager::disableArm", result);
     return result;
 }
 
 int32_t ARMManager::shutdownApplication(const ACE_CString& applicationName) {
-    VOR_LOG_ALL(logger(), "ARMManager::shutdownApplication" << " Entered: Application Name: <"
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::shutdownApplication" << " Entered: Application Name: <"
                                                             << applicationName.c_str() << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         timerExpired(applicationName);
         return 0;
     });
-    logFinished("ARMManager::shutdownApplication", result);
+    orkARMManagerLogFinished("ARMManager::shutdownApplication", result);
     return result;
 }
 
 void ARMManager::timerExpired(const ACE_CString& applicationName) {
-    VOR_LOG_ALL(logger(), "ARMManager::timerExpired" << " Entered: Application Name: <" << applicationName.c_str()
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::timerExpired" << " Entered: Application Name: <" << applicationName.c_str()
                                                      << ">");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // The one reference this caller holds: isReadyToExpire counts it.
@@ -194,19 +194,19 @@ void ARMManager::timerExpired(const ACE_CString& applicationName) {
         }) < 0)
         delete vor::takeLastError();
     if (arm->applicationShutdown() < 0) {
-        vor::logLastError(logger(), log4cxx::Level::getWarn());
+        vor::logLastError(orkARMManagerLogger(), log4cxx::Level::getWarn());
         delete vor::takeLastError();
     }
     if (arms_.empty()) {
         shuttingDown_ = true;
         requestShutdown(false);
     }
-    VOR_LOG_ALL(logger(), "ARMManager::timerExpired" << " Finished: Application Name: <" << applicationName.c_str()
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::timerExpired" << " Finished: Application Name: <" << applicationName.c_str()
                                                      << ">");
 }
 
 int32_t ARMManager::notifyAboutShutdown(bool& agreed) {
-    VOR_LOG_ALL(logger(), "ARMManager::notifyAboutShutdown()" << " Entered ...");
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::notifyAboutShutdown()" << " Entered ...");
     agreed = true;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     shuttingDown_ = true;
@@ -214,7 +214,7 @@ int32_t ARMManager::notifyAboutShutdown(bool& agreed) {
 }
 
 int32_t ARMManager::shutdownRollBack() {
-    VOR_LOG_ALL(logger(), "ARMManager::shutdownRollBack()" << " Entered ...");
+    VOR_LOG_ALL(orkARMManagerLogger(), "ARMManager::shutdownRollBack()" << " Entered ...");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     shuttingDown_ = false;
     return 0;
@@ -226,7 +226,7 @@ bool ARMManager::isShuttingDown() {
 }
 
 void ARMManager::cleanup() {
-    LOG4CXX_DEBUG(logger(), "ARMManager::cleanup" << " Entered:...");
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::cleanup" << " Entered:...");
     std::map<ACE_CString, Ref<IARM>> arms;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -239,15 +239,15 @@ void ARMManager::cleanup() {
         if (entry.second && entry.second->applicationShutdown() < 0) delete vor::takeLastError();
         entry.second = Ref<IARM>();
     }
-    LOG4CXX_DEBUG(logger(), "ARMManager::cleanup" << " Finished:...");
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::cleanup" << " Finished:...");
 }
 
 void ARMManager::dump() {
-    LOG4CXX_DEBUG(logger(), "ARMManager::dump" << " Entered:...");
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::dump" << " Entered:...");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (const auto& entry : arms_)
         if (entry.second) entry.second->dump(3);
-    LOG4CXX_DEBUG(logger(), "ARMManager::dump" << " Finished:...");
+    LOG4CXX_DEBUG(orkARMManagerLogger(), "ARMManager::dump" << " Finished:...");
 }
 
 void ARMManager::setTepListenUrl(const ACE_CString& address) {

@@ -17,10 +17,10 @@ namespace {
 
 const int32_t BOUNDARY_EVENT = 75025;
 const int32_t BOUNDARY_NOTICE = 32052;
-const char* const MEMORY = "AvailableMemory";
-const char* const ADDRESS_SPACE = "AvailableVirtualAddressSpace";
+const char* const ORK_BOUNDARY_MANAGER_HELPER_MEMORY = "AvailableMemory";
+const char* const ORK_BOUNDARY_MANAGER_HELPER_ADDRESS_SPACE = "AvailableVirtualAddressSpace";
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkBoundaryManagerHelperLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.BoundaryManagerHelper");
     return instance;
 }
@@ -28,8 +28,8 @@ log4cxx::LoggerPtr logger() {
 // The entry and exit lines of every operation.
 class Trace {
 public:
-    explicit Trace(const char* name) : name_(name) { LOG4CXX_DEBUG(logger(), name_ << " ... Entered"); }
-    ~Trace() { LOG4CXX_DEBUG(logger(), name_ << " ... Exiting"); }
+    explicit Trace(const char* name) : name_(name) { LOG4CXX_DEBUG(orkBoundaryManagerHelperLogger(), name_ << " ... Entered"); }
+    ~Trace() { LOG4CXX_DEBUG(orkBoundaryManagerHelperLogger(), name_ << " ... Exiting"); }
 
 private:
     const char* name_;
@@ -70,7 +70,7 @@ BoundaryManagerHelper* BoundaryManagerHelper::createForTest() { return new Bound
 
 void BoundaryManagerHelper::init(const ACE_CString& componentName) {
     Trace trace("BoundaryManagerHelper::init");
-    LOG4CXX_DEBUG(logger(), "BoundaryManagerHelper::init component <" << componentName.c_str() << ">");
+    LOG4CXX_DEBUG(orkBoundaryManagerHelperLogger(), "BoundaryManagerHelper::init component <" << componentName.c_str() << ">");
 }
 
 void BoundaryManagerHelper::startup() {
@@ -80,9 +80,9 @@ void BoundaryManagerHelper::startup() {
     boundaryManager::BoundaryManager* manager = boundaryManager::BoundaryManager::instance();
     // The results are not looked at: without the boundary manager the
     // session manager runs on, unwatched.
-    manager->registerDataProvider(MEMORY, memoryProvider_.get(), memoryRegistration_);
-    manager->registerDataProvider(ADDRESS_SPACE, addressSpaceProvider_.get(), addressSpaceRegistration_);
-    manager->registerEventHandler(this, {MEMORY, ADDRESS_SPACE}, handlerRegistration_);
+    manager->registerDataProvider(ORK_BOUNDARY_MANAGER_HELPER_MEMORY, memoryProvider_.get(), memoryRegistration_);
+    manager->registerDataProvider(ORK_BOUNDARY_MANAGER_HELPER_ADDRESS_SPACE, addressSpaceProvider_.get(), addressSpaceRegistration_);
+    manager->registerEventHandler(this, {ORK_BOUNDARY_MANAGER_HELPER_MEMORY, ORK_BOUNDARY_MANAGER_HELPER_ADDRESS_SPACE}, handlerRegistration_);
 }
 
 void BoundaryManagerHelper::cleanup() {
@@ -104,7 +104,7 @@ int32_t BoundaryManagerHelper::onSignalShutdown(boundaryManager::IBoundaryManage
         handlerRegistration_ = 0;
         return code;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(orkBoundaryManagerHelperLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -135,7 +135,7 @@ int32_t BoundaryManagerHelper::onEventTriggered(int32_t event, boundaryManager::
             // A refused event is the event layer's to report.
             delete vor::takeLastError();
         } else {
-            LOG4CXX_INFO(logger(), noticeText(BOUNDARY_NOTICE, arguments).c_str());
+            LOG4CXX_INFO(orkBoundaryManagerHelperLogger(), noticeText(BOUNDARY_NOTICE, arguments).c_str());
         }
         return 0;
     });

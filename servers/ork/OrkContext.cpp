@@ -8,15 +8,15 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkContextLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.Context");
     return instance;
 }
 
 constexpr int64_t NOT_STORED = -1;
 
-void logFinished(const char* operation, int32_t result) {
-    LOG4CXX_DEBUG(logger(), operation << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+void orkContextLogFinished(const char* operation, int32_t result) {
+    LOG4CXX_DEBUG(orkContextLogger(), operation << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                       << "> code: <" << vor::messageId(result) << ">");
 }
 
@@ -31,36 +31,36 @@ Context::Context(ACE_Message_Block** commonData, const Ref<ISSN>& session, uint3
       m_journalId(NOT_STORED),
       m_pagingMode(pagingMode),
       m_removed(false) {
-    VOR_LOG_ALL(logger(), "Context::Context Entered ...");
+    VOR_LOG_ALL(orkContextLogger(), "Context::Context Entered ...");
     if (commonData) {
         m_commonData = *commonData;
         *commonData = nullptr;
     }
-    VOR_LOG_ALL(logger(), "Context::Context Finished ....");
+    VOR_LOG_ALL(orkContextLogger(), "Context::Context Finished ....");
 }
 
 Context::~Context() {
-    VOR_LOG_ALL(logger(), "Context::~Context Entered ...");
+    VOR_LOG_ALL(orkContextLogger(), "Context::~Context Entered ...");
     if (m_commonData) m_commonData->release();
-    VOR_LOG_ALL(logger(), "Context::~Context Finished ....");
+    VOR_LOG_ALL(orkContextLogger(), "Context::~Context Finished ....");
 }
 
 int32_t Context::pagingEntry(const char* operation) {
-    LOG4CXX_DEBUG(logger(), operation << " Entered:  seqId: <" << getUpdateSeqNum() << ">");
+    LOG4CXX_DEBUG(orkContextLogger(), operation << " Entered:  seqId: <" << getUpdateSeqNum() << ">");
     const int32_t result = vor::runGuarded("OrkContext", __LINE__, [] { return 0; });
-    logFinished(operation, result);
+    orkContextLogFinished(operation, result);
     return result;
 }
 
 int32_t Context::journalEntry(const char* operation) {
-    LOG4CXX_DEBUG(logger(), operation << " Entered: Session ssn Id: <" << m_sessionId << "> seqId: <"
+    LOG4CXX_DEBUG(orkContextLogger(), operation << " Entered: Session ssn Id: <" << m_sessionId << "> seqId: <"
                                       << getUpdateSeqNum() << ">");
     // Removed or not, a context has nothing to store.
     const int32_t result = vor::runGuarded("OrkContext", __LINE__, [this] {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         return 0;
     });
-    logFinished(operation, result);
+    orkContextLogFinished(operation, result);
     return result;
 }
 
@@ -79,14 +79,14 @@ int32_t Context::onRemoveJournal(ISwimLookupService*, IJERequestAcceptor*) {
 int32_t Context::onRemoveJournal(void*) { return journalEntry("Context::onRemoveJournal"); }
 
 void Context::cleanup() {
-    VOR_LOG_ALL(logger(), "Context::cleanup Entered ...");
+    VOR_LOG_ALL(orkContextLogger(), "Context::cleanup Entered ...");
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_commonData) m_commonData->release();
         m_commonData = nullptr;
         m_removed = true;
     }
-    VOR_LOG_ALL(logger(), "Context::cleanup Finished ....");
+    VOR_LOG_ALL(orkContextLogger(), "Context::cleanup Finished ....");
 }
 
 void Context::setUpdateSeqNum(uint32_t sequenceNumber) {

@@ -43,7 +43,7 @@ namespace ork {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkDaemonLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkDaemon");
     return instance;
 }
@@ -90,11 +90,11 @@ bool runReported(const char* prefix, Steps&& steps) {
         std::unique_ptr<IVorErrorInfo> error(e ? e->getErrorInfo() : nullptr);
         delete e;
         const ACE_CString text = error ? vor::errorLogText(*error) : ACE_CString();
-        LOG4CXX_ERROR(logger(), prefix << vor::formatMessage(MSG_ERROR_RAISED, text).c_str());
+        LOG4CXX_ERROR(orkDaemonLogger(), prefix << vor::formatMessage(MSG_ERROR_RAISED, text).c_str());
     } catch (const std::exception& e) {
-        LOG4CXX_ERROR(logger(), prefix << vor::formatMessage(MSG_STANDARD_EXCEPTION, e.what()).c_str());
+        LOG4CXX_ERROR(orkDaemonLogger(), prefix << vor::formatMessage(MSG_STANDARD_EXCEPTION, e.what()).c_str());
     } catch (...) {
-        LOG4CXX_ERROR(logger(), prefix << vor::messageText(MSG_UNKNOWN_EXCEPTION).c_str());
+        LOG4CXX_ERROR(orkDaemonLogger(), prefix << vor::messageText(MSG_UNKNOWN_EXCEPTION).c_str());
     }
     return false;
 }
@@ -153,7 +153,7 @@ void OrkDaemon::takeStopSignals() {
     std::thread([stop] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {
-            LOG4CXX_INFO(logger(), "OrkDaemon : caught signal <" << signal << ">, shutting down.");
+            LOG4CXX_INFO(orkDaemonLogger(), "OrkDaemon : caught signal <" << signal << ">, shutting down.");
             OrkLumConnector::instance()->shutdown();
         }
     }).detach();
@@ -175,9 +175,9 @@ bool OrkDaemon::initApp() {
 
     const char* container = std::getenv("ANK_CONTAINER_ID");
     if (container)
-        LOG4CXX_INFO(logger(), vor::formatMessage(MSG_STARTING_IN, m_orkId, container).c_str());
+        LOG4CXX_INFO(orkDaemonLogger(), vor::formatMessage(MSG_STARTING_IN, m_orkId, container).c_str());
     else
-        LOG4CXX_INFO(logger(), vor::formatMessage(MSG_STARTING, m_orkId).c_str());
+        LOG4CXX_INFO(orkDaemonLogger(), vor::formatMessage(MSG_STARTING, m_orkId).c_str());
     initHeap();
     // How long a binding waits for its session's common data to be read back.
     const char* readLimit = std::getenv("ORK_COMMON_DATA_READ_TIMEOUT");
@@ -212,7 +212,7 @@ void OrkDaemon::initHeap() {
         setenv("VOR_HEAP_MMAP_MAX", value, 1);
     }
     const char* reserve = std::getenv("VOR_HEAP_MMAP_MAX");
-    LOG4CXX_DEBUG(logger(), "OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=" << (reserve ? reserve : "(unset)"));
+    LOG4CXX_DEBUG(orkDaemonLogger(), "OrkDaemon::initHeap() : VOR_HEAP_MMAP_MAX=" << (reserve ? reserve : "(unset)"));
     // Kept for the whole process: blocks made through it may be freed until the end.
     VorACE_Allocator* allocator = new (std::nothrow) VorACE_Allocator(false, true);
     if (allocator == nullptr) {
@@ -224,7 +224,7 @@ void OrkDaemon::initHeap() {
 }
 
 void OrkDaemon::failedStart(const char* where, const ACE_CString& text) {
-    if (where) LOG4CXX_DEBUG(logger(), where << text.c_str());
+    if (where) LOG4CXX_DEBUG(orkDaemonLogger(), where << text.c_str());
     raiseEvent(vor::EVENT_SYS_ORK_DOWN);
     setStartFailed();
 }
@@ -233,7 +233,7 @@ void OrkDaemon::startup() {
     bool registered = false;
     const bool ran = runReported(STARTUP, [&] {
         frontend::OrkFrontEnd::instance()->startup();
-        LOG4CXX_INFO(logger(), STARTUP << vor::formatMessage(MSG_LISTENING, m_orkId,
+        LOG4CXX_INFO(orkDaemonLogger(), STARTUP << vor::formatMessage(MSG_LISTENING, m_orkId,
                                                              frontend::OrkFrontEnd::instance()->getListenAddr())
                                               .c_str());
         TepConnectionManager::instance()->startup();
@@ -249,13 +249,13 @@ void OrkDaemon::startup() {
     });
     if (!ran) return failedStart(nullptr, "");
     if (!registered) return failedStart(STARTUP, "failed to start LUMCONNECTOR.");
-    LOG4CXX_INFO(logger(), STARTUP << vor::formatMessage(MSG_STARTED, m_orkId).c_str());
+    LOG4CXX_INFO(orkDaemonLogger(), STARTUP << vor::formatMessage(MSG_STARTED, m_orkId).c_str());
     raiseEvent(vor::EVENT_SYS_ORK_UP);
     OrkLumConnector::instance()->waitForShutdown();
 }
 
 int OrkDaemon::cleanup() {
-    LOG4CXX_INFO(logger(), vor::formatMessage(MSG_STOPPING, m_orkId).c_str());
+    LOG4CXX_INFO(orkDaemonLogger(), vor::formatMessage(MSG_STOPPING, m_orkId).c_str());
     const bool clean = runReported(CLEANUP, [this] {
         PeriodicManagerSingleton::instance()->cleanup();
         frontend::OrkFrontEnd::instance()->cleanup();
@@ -274,7 +274,7 @@ int OrkDaemon::cleanup() {
     const int result = VorGenericDaemon::cleanup();
     // Paired with VorXmlUtil::initialize in initApp.
     xercesc::XMLPlatformUtils::Terminate();
-    LOG4CXX_INFO(logger(), stopped.c_str());
+    LOG4CXX_INFO(orkDaemonLogger(), stopped.c_str());
     return result;
 }
 

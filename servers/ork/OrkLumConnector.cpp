@@ -32,7 +32,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 const uint32_t REGISTER_MODE = 3;
 const long MAX_HOST_NAME = 127;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkLumConnectorLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
     return instance;
 }
@@ -89,15 +89,15 @@ bool OrkLumConnector::init(const ACE_CString& urlToLUM, const ACE_CString& orkId
     m_attributes.push_back(vor::getPidString());
     m_attributes.push_back(host);
     m_attributes.push_back(toString(static_cast<long long>(time(nullptr))));
-    LOG4CXX_DEBUG(logger(), ".......m_urlToLUM='" << m_urlToLUM.c_str() << "', m_orkId='" << m_orkId.c_str() << "'");
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), ".......m_urlToLUM='" << m_urlToLUM.c_str() << "', m_orkId='" << m_orkId.c_str() << "'");
     const int result = open();
-    LOG4CXX_DEBUG(logger(), "Open result " << result);
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "Open result " << result);
     return result == 0;
 }
 
 int OrkLumConnector::open(void*) {
     if (activate(THR_NEW_LWP | THR_JOINABLE, m_threadCount) != 0) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(MSG_TASK_NOT_STARTED, "Failed to open task handler.",
+        LOG4CXX_ERROR(orkLumConnectorLogger(), vor::formatMessage(MSG_TASK_NOT_STARTED, "Failed to open task handler.",
                                                    systemText(errno))
                                     .c_str());
         return -1;
@@ -108,7 +108,7 @@ int OrkLumConnector::open(void*) {
 }
 
 int OrkLumConnector::close(u_long) {
-    LOG4CXX_DEBUG(logger(), "OrkLumConnector::close() : the request thread has ended.");
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::close() : the request thread has ended.");
     return 0;
 }
 
@@ -120,7 +120,7 @@ bool OrkLumConnector::managerUrl(ACE_CString& url) {
     const char* argument = forPeers.c_str();
     const char* options = environment("ORK_SDK_TRANSPORT_OPT");
     if (address.length() != 0 && tranzo::buildUrl(address.c_str(), driver, argument, options, url) == 0) return true;
-    LOG4CXX_DEBUG(logger(), "Creating ORK's URL failed. Addr='" << address.c_str() << "', Driver='" << driver
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "Creating ORK's URL failed. Addr='" << address.c_str() << "', Driver='" << driver
                                                                  << "', Arg='" << argument << "', Opt='" << options
                                                                  << "'.");
     return false;
@@ -156,13 +156,13 @@ int OrkLumConnector::registerOver(const DirectorLinkRef& link, const ACE_CString
 bool OrkLumConnector::startup() {
     ACE_CString url;
     if (!managerUrl(url)) {
-        LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() could not build the manager URL.");
+        LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::startup() could not build the manager URL.");
         return false;
     }
     // The registration link is an internal one: plain TCP, or mutual TLS when set.
     tranzo::IODriver* io = tranzo::internalLinkDriver();
     if (io == nullptr || io->driver() == nullptr) {
-        LOG4CXX_ERROR(logger(), "OrkLumConnector::startup() "
+        LOG4CXX_ERROR(orkLumConnectorLogger(), "OrkLumConnector::startup() "
                                     << vor::formatMessage(MSG_CONNECT_FAILED, m_urlToLUM, url, "no internal-link driver")
                                            .c_str());
         return false;
@@ -175,17 +175,17 @@ bool OrkLumConnector::startup() {
     replaceLink(link);
     const int refused = link->connector->connect(m_urlToLUM.c_str(), link->channel, link->proxy, CONNECT_TIMEOUT_MS);
     if (refused != 0) {
-        LOG4CXX_ERROR(logger(), "OrkLumConnector::startup() "
+        LOG4CXX_ERROR(orkLumConnectorLogger(), "OrkLumConnector::startup() "
                                     << vor::formatMessage(MSG_CONNECT_FAILED, m_urlToLUM, url, systemText(refused))
                                            .c_str());
         return false;
     }
-    LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() : waiting for the director at '" << m_urlToLUM.c_str() << "'.");
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::startup() : waiting for the director at '" << m_urlToLUM.c_str() << "'.");
     connected.wait();
     // The proxy keeps the event's address: it is not asked to connect again.
     const int32_t connectResult = link->proxy->getConnectResult();
     if (connectResult != 0) {
-        LOG4CXX_ERROR(logger(), "OrkLumConnector::startup() "
+        LOG4CXX_ERROR(orkLumConnectorLogger(), "OrkLumConnector::startup() "
                                     << vor::formatMessage(MSG_CONNECT_FAILED, m_urlToLUM, url,
                                                           systemText(connectResult))
                                            .c_str());
@@ -193,7 +193,7 @@ bool OrkLumConnector::startup() {
     }
     link->server = new IOrkRegisterRespServer(link->channel, this, link->proxy);
     if (link->server->bind() != 0 || registerOver(link, url) != 0) {
-        LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() : registerORKEx could not be sent.");
+        LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::startup() : registerORKEx could not be sent.");
         return false;
     }
     // A re-registration may replace the link meanwhile: its answer counts.
@@ -202,7 +202,7 @@ bool OrkLumConnector::startup() {
         const IOrkRegisterRespServer::Answer answer =
             link->server->waitForAnswer(deadline - std::chrono::steady_clock::now());
         if (answer == IOrkRegisterRespServer::REGISTERED || answer == IOrkRegisterRespServer::REFUSED) {
-            LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() : the director "
+            LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::startup() : the director "
                                         << (answer == IOrkRegisterRespServer::REGISTERED ? "registered" : "refused")
                                         << " the session manager.");
             return answer == IOrkRegisterRespServer::REGISTERED;
@@ -212,7 +212,7 @@ bool OrkLumConnector::startup() {
             link = now;
             continue;
         }
-        LOG4CXX_DEBUG(logger(), "OrkLumConnector::startup() : "
+        LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::startup() : "
                                     << (answer == IOrkRegisterRespServer::CHANNEL_LOST
                                             ? "the director channel ended before the registration was answered."
                                             : "the director did not answer the registration in time."));
@@ -223,14 +223,14 @@ bool OrkLumConnector::startup() {
 void OrkLumConnector::notifyHeartbeatPing() {
     DirectorLinkRef link = currentLink();
     if (!link || !link->server) {
-        LOG4CXX_DEBUG(logger(), "OrkLumConnector::notifyHeartbeatPing() : " << " m_respServer is null.");
+        LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::notifyHeartbeatPing() : " << " m_respServer is null.");
         return;
     }
     // The same URL as the start-up registration: the director hands it to clients.
     ACE_CString url;
     if (!managerUrl(url)) return;
     const int result = registerOver(link, url);
-    if (result != 0) LOG4CXX_DEBUG(logger(), "OrkLumConnector::notifyHeartbeatPing() : registerORKEx result " << result);
+    if (result != 0) LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::notifyHeartbeatPing() : registerORKEx result " << result);
 }
 
 int32_t OrkLumConnector::reconectFromLUM(tranzo::Channel* channel) {
@@ -247,16 +247,16 @@ int32_t OrkLumConnector::reconectFromLUM(tranzo::Channel* channel) {
         const int bound = link->server->bind();
         replaceLink(link);
         if (bound != 0) {
-            LOG4CXX_DEBUG(logger(), "OrkLumConnector::reconectFromLUM() : the director's calls cannot be bound: " << bound);
+            LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::reconectFromLUM() : the director's calls cannot be bound: " << bound);
             return 0;
         }
         ACE_CString url;
         if (!managerUrl(url)) {
-            LOG4CXX_DEBUG(logger(), "OrkLumConnector::reconectFromLUM() : the manager URL cannot be built.");
+            LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::reconectFromLUM() : the manager URL cannot be built.");
             return 0;
         }
         const int result = registerOver(link, url);
-        if (result != 0) LOG4CXX_DEBUG(logger(), "OrkLumConnector::reconectFromLUM() : registerORKEx result " << result);
+        if (result != 0) LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::reconectFromLUM() : registerORKEx result " << result);
         return 0;
     });
 }
@@ -267,14 +267,14 @@ void OrkLumConnector::notifyOrkRegisteredFailed(const ACE_CString& orkId, IVorEr
         if (!m_reRegistering) return;
         m_reRegistering = false;
     }
-    LOG4CXX_DEBUG(logger(), "OrkLumConnector::notifyOrkRegisteredFailed() : the director refused manager '"
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::notifyOrkRegisteredFailed() : the director refused manager '"
                                 << orkId.c_str() << "'; shutting down.");
     destroyLumConnection();
     shutdown();
 }
 
 void OrkLumConnector::notifyorkUnregistered(const ACE_CString& orkId) {
-    LOG4CXX_DEBUG(logger(), "OrkLumConnector::notifyorkUnregistered() : manager '" << orkId.c_str()
+    LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::notifyorkUnregistered() : manager '" << orkId.c_str()
                                                                                   << "' is unregistered.");
 }
 
@@ -292,7 +292,7 @@ int OrkLumConnector::svc() {
     for (;;) {
         ACE_Message_Block* block = nullptr;
         if (getq(block) == -1 || block == nullptr) {
-            LOG4CXX_DEBUG(logger(), "OrkLumConnector::svc(): cannot get admin task from queue, exiting");
+            LOG4CXX_DEBUG(orkLumConnectorLogger(), "OrkLumConnector::svc(): cannot get admin task from queue, exiting");
             m_svcExitEvent.signal();
             return 0;
         }
@@ -307,15 +307,15 @@ int OrkLumConnector::svc() {
         VOR_GUARDED([&]() -> int32_t {
             switch (task->kind) {
             case AdminTask::KELO_GETAPPINFO:
-                LOG4CXX_DEBUG(logger(), "KELO_GETAPPINFO processing");
+                LOG4CXX_DEBUG(orkLumConnectorLogger(), "KELO_GETAPPINFO processing");
                 notifyGetAppInfo(*task);
                 break;
             case AdminTask::KELO_GETSESSIONINFO:
-                LOG4CXX_DEBUG(logger(), "KELO_GETSESSIONINFO processing");
+                LOG4CXX_DEBUG(orkLumConnectorLogger(), "KELO_GETSESSIONINFO processing");
                 notifyGetSessionInfo(*task);
                 break;
             case AdminTask::KELO_GETTASKINFO:
-                LOG4CXX_DEBUG(logger(), "KELO_GETTASKINFO processing");
+                LOG4CXX_DEBUG(orkLumConnectorLogger(), "KELO_GETTASKINFO processing");
                 notifyGetTaskInfo(*task);
                 break;
             default:

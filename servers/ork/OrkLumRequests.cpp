@@ -23,7 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkLumRequestsLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
     return instance;
 }
@@ -37,7 +37,7 @@ std::unique_ptr<IVorErrorInfo> lastErrorOr(int32_t code) {
 }
 
 void logSend(const char* call, int result) {
-    if (result != 0) LOG4CXX_DEBUG(logger(), "OrkLumConnector : " << call << " could not be sent: " << result);
+    if (result != 0) LOG4CXX_DEBUG(orkLumRequestsLogger(), "OrkLumConnector : " << call << " could not be sent: " << result);
 }
 
 }  // namespace
@@ -237,17 +237,17 @@ void OrkLumConnector::notifyCleanupApplications(const VorMessageBlockVector& app
         bool removed = false;
         VorDataRemover remover;
         if (profile->init(document) < 0 || remover.removeData(Ref<IApplicationProfile>(profile.get()), removed) < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(orkLumRequestsLogger(), log4cxx::Level::getWarn());
             delete vor::takeLastError();
             continue;
         }
         if (removed) cleaned.push_back(document->duplicate());
     }
     if (cleaned.empty()) {
-        LOG4CXX_DEBUG(logger(), " nothing cleaned up - not sending cleanup response to LUM");
+        LOG4CXX_DEBUG(orkLumRequestsLogger(), " nothing cleaned up - not sending cleanup response to LUM");
         return;
     }
-    LOG4CXX_DEBUG(logger(), " sending cleanup response to LUM");
+    LOG4CXX_DEBUG(orkLumRequestsLogger(), " sending cleanup response to LUM");
     logSend("cleanupApplicationsResp",
             send([&](IOrkRegisterClient& c) { return c.cleanupApplicationsResp(cleaned); }));
 }

@@ -21,7 +21,7 @@ namespace {
 const char* const NOTIFY = "OrkLumConnector::notifyComponentsAboutShutdown() : ";
 const long SVC_EXIT_WAIT_SECONDS = 5;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkLumShutdownLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
     return instance;
 }
@@ -31,11 +31,11 @@ bool agrees(const ShutdownParticipant& participant) {
     bool agreed = false;
     const int32_t result = participant.notify(agreed);
     if (result < 0) {
-        LOG4CXX_DEBUG(logger(), NOTIFY << participant.name << " failed with " << result << ".");
+        LOG4CXX_DEBUG(orkLumShutdownLogger(), NOTIFY << participant.name << " failed with " << result << ".");
         delete vor::takeLastError();
         return false;
     }
-    if (!agreed) LOG4CXX_DEBUG(logger(), NOTIFY << participant.name << " does not agree.");
+    if (!agreed) LOG4CXX_DEBUG(orkLumShutdownLogger(), NOTIFY << participant.name << " does not agree.");
     return agreed;
 }
 
@@ -91,11 +91,11 @@ bool OrkLumConnector::notifyComponentsAboutShutdown() {
         arms = m_participants->arms;
     }
     if (!agrees(arms)) {
-        LOG4CXX_DEBUG(logger(), NOTIFY << " Return fase.");
+        LOG4CXX_DEBUG(orkLumShutdownLogger(), NOTIFY << " Return fase.");
         return false;
     }
     const bool all = putInShutdownState();
-    LOG4CXX_DEBUG(logger(), NOTIFY << (all ? " Return true." : " Return fase."));
+    LOG4CXX_DEBUG(orkLumShutdownLogger(), NOTIFY << (all ? " Return true." : " Return fase."));
     return all;
 }
 
@@ -153,10 +153,10 @@ void OrkLumConnector::waitForShutdown() { m_shutdownEvent.wait(); }
 
 void OrkLumConnector::onLinkLost() {
     if (!isShuttingDown()) {
-        LOG4CXX_DEBUG(logger(), "OrkLumConnector::onLinkLost() : the director channel ended; waiting for the director.");
+        LOG4CXX_DEBUG(orkLumShutdownLogger(), "OrkLumConnector::onLinkLost() : the director channel ended; waiting for the director.");
         return;
     }
-    LOG4CXX_DEBUG(logger(), "OrkLumConnector::onLinkLost() : the director channel ended while shutting down.");
+    LOG4CXX_DEBUG(orkLumShutdownLogger(), "OrkLumConnector::onLinkLost() : the director channel ended while shutting down.");
     signalCleanUp();
 }
 
@@ -175,7 +175,7 @@ bool OrkLumConnector::cleanupSvc() {
     for (int i = 0; i < m_threadCount; ++i) {
         ACE_Message_Block* stop = new (std::nothrow) ACE_Message_Block(size_t(0), ACE_Message_Block::MB_STOP);
         if (stop == nullptr) {
-            LOG4CXX_DEBUG(logger(), "Failed to put input message into queue, failed to alloc.");
+            LOG4CXX_DEBUG(orkLumShutdownLogger(), "Failed to put input message into queue, failed to alloc.");
             return false;
         }
         stop->msg_priority(1);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t MOST_TEPS = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t ORK_R_DATA_LOCALITY_MOST_TEPS = std::numeric_limits<uint32_t>::max();
 
 const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
 
@@ -77,7 +77,7 @@ bool R_DataLocality::scheduleInit(ProportionScheduleInfo& totals, SessionList& r
         info.m_ssn = session;
         info.m_priority = static_cast<uint32_t>(priority);
         info.m_ownedTeps = static_cast<uint32_t>(std::max(session->getNumTeps(), 0));
-        info.m_tasks = static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(tasks, 0), MOST_TEPS));
+        info.m_tasks = static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(tasks, 0), ORK_R_DATA_LOCALITY_MOST_TEPS));
         ready.push_back(info);
         totals.m_totalPriority += info.m_priority;
         totals.m_totalTasks += info.m_tasks;

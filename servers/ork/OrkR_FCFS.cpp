@@ -12,9 +12,9 @@
 
 namespace {
 
-const int32_t ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
-const int32_t SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
-const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
+const int32_t ORK_R_FCFS_ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
+const int32_t ORK_R_FCFS_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
+const int32_t ORK_R_FCFS_INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
 
 const ACE_Time_Value HOUSEKEEPING_PERIOD(2);
 
@@ -37,12 +37,12 @@ log4cxx::LoggerPtr R_FCFS::logger() {
 
 void R_FCFS::missingTep(long line) {
     vor::assertFailed("tep != 0", "OrkR_FCFS", line);
-    vor::throwError(INSTANCE_MISSING, "", vor::location("OrkR_FCFS", line));
+    vor::throwError(ORK_R_FCFS_INSTANCE_MISSING, "", vor::location("OrkR_FCFS", line));
 }
 
 void R_FCFS::missingSession(long line) {
     vor::assertFailed("ssn != 0", "OrkR_FCFS", line);
-    vor::throwError(SESSION_MISSING, "", vor::location("OrkR_FCFS", line));
+    vor::throwError(ORK_R_FCFS_SESSION_MISSING, "", vor::location("OrkR_FCFS", line));
 }
 
 R_FCFS::~R_FCFS() { stopHouseKeeping(); }
@@ -54,7 +54,7 @@ void R_FCFS::stopHouseKeeping() {
 }
 
 void R_FCFS::init(Ref<IARM> arm) {
-    if (!arm) vor::throwError(ARM_MISSING, "", VOR_LOCATION);
+    if (!arm) vor::throwError(ORK_R_FCFS_ARM_MISSING, "", VOR_LOCATION);
     m_arm = arm;
     m_highWaterMark = 1;
     m_additionalTeps = 1;

@@ -12,10 +12,10 @@
 
 namespace {
 
-const int32_t ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
-const int32_t SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
-const int32_t LEASE_MISSING = static_cast<int32_t>(0x89007d1b);    // 32027
-const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
+const int32_t ORK_R_MIN_SERVICES_ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
+const int32_t ORK_R_MIN_SERVICES_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
+const int32_t ORK_R_MIN_SERVICES_LEASE_MISSING = static_cast<int32_t>(0x89007d1b);    // 32027
+const int32_t ORK_R_MIN_SERVICES_INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
 
 }  // namespace
 
@@ -36,12 +36,12 @@ log4cxx::LoggerPtr R_MinServices::logger() {
 
 void R_MinServices::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_MinServices", line);
-    vor::throwError(INSTANCE_MISSING, "", vor::location("OrkR_MinServices", line));
+    vor::throwError(ORK_R_MIN_SERVICES_INSTANCE_MISSING, "", vor::location("OrkR_MinServices", line));
 }
 
 void R_MinServices::missingSession(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_MinServices", line);
-    vor::throwError(SESSION_MISSING, "", vor::location("OrkR_MinServices", line));
+    vor::throwError(ORK_R_MIN_SERVICES_SESSION_MISSING, "", vor::location("OrkR_MinServices", line));
 }
 
 void R_MinServices::resetProcessState() {
@@ -54,7 +54,7 @@ void R_MinServices::resetProcessState() {
 
 void R_MinServices::init(Ref<IARM> arm) {
     LOG4CXX_DEBUG(logger(), "R_MinServices::init Entered:...");
-    if (!arm) vor::throwError(ARM_MISSING, "", VOR_LOCATION);
+    if (!arm) vor::throwError(ORK_R_MIN_SERVICES_ARM_MISSING, "", VOR_LOCATION);
     m_arm = arm;
     Ref<IApplicationProfile> profile = m_arm->getApplicationProfile();
     m_taskHighWaterMark = profile->getTaskHighWaterMark();
@@ -148,7 +148,7 @@ void R_MinServices::addResource(Ref<IVorTep> tep) {
     Ref<IXrmRes> lease = tep->getXrmRes();
     if (!lease) {
         vor::assertFailed("xrmRes != 0", "OrkR_MinServices", __LINE__);
-        vor::throwError(LEASE_MISSING, "", VOR_LOCATION);
+        vor::throwError(ORK_R_MIN_SERVICES_LEASE_MISSING, "", VOR_LOCATION);
     }
     MinServicesTepScheduleInfo record;
     record.m_tep = tep;

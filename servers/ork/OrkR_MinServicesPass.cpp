@@ -20,9 +20,9 @@
 namespace {
 
 // The dump selector of the trace level.
-constexpr int32_t DUMP_TRACE = 6;
+constexpr int32_t ORK_R_MIN_SERVICES_PASS_DUMP_TRACE = 6;
 
-const auto compareShare = policyorder::compareShare<MinServicesSessionScheduleInfo>;
+const auto orkRMinServicesPassCompareShare = policyorder::compareShare<MinServicesSessionScheduleInfo>;
 const auto comparePriority = policyorder::comparePriority<MinServicesSessionScheduleInfo>;
 
 // Tasks over a water mark, rounded up. A quotient that reaches 2^32 has no
@@ -109,7 +109,7 @@ bool R_MinServices::scheduleInit(MinServicesScheduleInfo& totals, SessionList& r
                 VOR_LOG_ALL(logger(), "R_MinServices::scheduleInit tep <" << entry.first.c_str()
                                                                           << "> bound to session <"
                                                                           << entry.second.m_ssnId << ">.");
-                entry.second.m_tep->dump(DUMP_TRACE);
+                entry.second.m_tep->dump(ORK_R_MIN_SERVICES_PASS_DUMP_TRACE);
             }
     }
     totals.m_totalTeps = bound + free;
@@ -380,7 +380,7 @@ bool R_MinServices::allocateTepByUnusedShare(MinServicesScheduleInfo& totals, Se
     uint32_t& left = totals.m_leftoverTeps;
     LOG4CXX_DEBUG(logger(), "R_MinServices::allocateTepByUnusedShare Allocate the left over tep : total tep - "
                                 << left << " ; total ready sessions - " << ready.size());
-    ready.sort(compareShare);
+    ready.sort(orkRMinServicesPassCompareShare);
     // Not sorted again: the rest go one at a time, in turn.
     while (left > 0 && !ready.empty()) {
         MinServicesSessionScheduleInfo& info = ready.front();

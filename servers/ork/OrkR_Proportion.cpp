@@ -12,10 +12,10 @@
 
 namespace {
 
-const int32_t ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
-const int32_t SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
-const int32_t LEASE_MISSING = static_cast<int32_t>(0x89007d1b);    // 32027
-const int32_t INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
+const int32_t ORK_R_PROPORTION_ARM_MISSING = static_cast<int32_t>(0x89007d19);      // 32025
+const int32_t ORK_R_PROPORTION_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
+const int32_t ORK_R_PROPORTION_LEASE_MISSING = static_cast<int32_t>(0x89007d1b);    // 32027
+const int32_t ORK_R_PROPORTION_INSTANCE_MISSING = static_cast<int32_t>(0x890084d1); // 34001
 
 // The first non-zero cpu factor the process has seen; 0 until then.
 std::atomic<float> firstCpuFactor{0.0f};
@@ -29,17 +29,17 @@ log4cxx::LoggerPtr R_Proportion::logger() {
 
 void R_Proportion::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_Proportion", line);
-    vor::throwError(INSTANCE_MISSING, "", vor::location("OrkR_Proportion", line));
+    vor::throwError(ORK_R_PROPORTION_INSTANCE_MISSING, "", vor::location("OrkR_Proportion", line));
 }
 
 void R_Proportion::missingSession(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_Proportion", line);
-    vor::throwError(SESSION_MISSING, "", vor::location("OrkR_Proportion", line));
+    vor::throwError(ORK_R_PROPORTION_SESSION_MISSING, "", vor::location("OrkR_Proportion", line));
 }
 
 void R_Proportion::init(Ref<IARM> arm) {
     LOG4CXX_DEBUG(logger(), "R_Proportion::init Entered:...");
-    if (!arm) vor::throwError(ARM_MISSING, "", VOR_LOCATION);
+    if (!arm) vor::throwError(ORK_R_PROPORTION_ARM_MISSING, "", VOR_LOCATION);
     m_arm = arm;
     readSettings();
     startThread();
@@ -139,7 +139,7 @@ void R_Proportion::addResource(Ref<IVorTep> tep) {
     Ref<IXrmRes> lease = tep->getXrmRes();
     if (!lease) {
         vor::assertFailed("xrmRes != 0", "OrkR_Proportion", __LINE__);
-        vor::throwError(LEASE_MISSING, "", VOR_LOCATION);
+        vor::throwError(ORK_R_PROPORTION_LEASE_MISSING, "", VOR_LOCATION);
     }
     TepScheduleInfo record;
     record.m_tep = tep;

@@ -15,15 +15,15 @@
 
 namespace {
 
-const int32_t SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
+const int32_t ORK_R_PROPORTION_PASS_SESSION_MISSING = static_cast<int32_t>(0x89007d18);  // 32024
 
 // The dump selector of the trace level.
-constexpr int32_t DUMP_TRACE = 6;
+constexpr int32_t ORK_R_PROPORTION_PASS_DUMP_TRACE = 6;
 
-constexpr uint32_t MOST_TEPS = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t ORK_R_PROPORTION_PASS_MOST_TEPS = std::numeric_limits<uint32_t>::max();
 
-const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
-const auto comparePriority = policyorder::comparePriority<SessionScheduleInfo>;
+const auto orkRProportionPassCompareShare = policyorder::compareShare<SessionScheduleInfo>;
+const auto orkRProportionPassComparePriority = policyorder::comparePriority<SessionScheduleInfo>;
 const auto compareCpuFactor = policyorder::compareCpuFactor<TepScheduleInfo>;
 
 }  // namespace
@@ -60,7 +60,7 @@ bool R_Proportion::scheduleInit(ProportionScheduleInfo& totals, SessionList& rea
             for (const auto& entry : m_boundTeps) {
                 VOR_LOG_ALL(logger(), "R_Proportion::scheduleInit tep <" << entry.first.c_str() << "> bound to session <"
                                                                          << entry.second.m_ssnId << ">.");
-                entry.second.m_tep->dump(DUMP_TRACE);
+                entry.second.m_tep->dump(ORK_R_PROPORTION_PASS_DUMP_TRACE);
             }
     }
     totals.m_totalTeps = bound + free;
@@ -87,7 +87,7 @@ bool R_Proportion::scheduleInit(ProportionScheduleInfo& totals, SessionList& rea
         info.m_ssn = session;
         info.m_priority = static_cast<uint32_t>(priority);
         info.m_ownedTeps = static_cast<uint32_t>(std::max(session->getNumTeps(), 0));
-        info.m_tasks = static_cast<uint32_t>(std::min<int64_t>(tasks, MOST_TEPS));
+        info.m_tasks = static_cast<uint32_t>(std::min<int64_t>(tasks, ORK_R_PROPORTION_PASS_MOST_TEPS));
         ready.push_back(info);
         totals.m_totalPriority += info.m_priority;
         totals.m_totalTasks += info.m_tasks;
@@ -104,14 +104,14 @@ void R_Proportion::checkTaskWaterMark(ProportionScheduleInfo& totals) {
     // Whole part of the tasks over the mark, at most the largest count.
     auto tepsFor = [&totals](float mark) {
         const float q = static_cast<float>(totals.m_totalTasks) / mark;
-        return q > 4294967296.0f ? MOST_TEPS : floorTolerant(q);
+        return q > 4294967296.0f ? ORK_R_PROPORTION_PASS_MOST_TEPS : floorTolerant(q);
     };
     uint32_t min = 0;
     if (m_taskHighWaterMark > 0) {
         min = tepsFor(m_taskHighWaterMark);
         // Rounded up; the largest count cannot grow.
         const double carried = static_cast<double>(min) * static_cast<double>(m_taskHighWaterMark);
-        if (static_cast<uint64_t>(carried) < totals.m_totalTasks && min < MOST_TEPS) ++min;
+        if (static_cast<uint64_t>(carried) < totals.m_totalTasks && min < ORK_R_PROPORTION_PASS_MOST_TEPS) ++min;
     }
     if (min < m_numOfPreloadedServices) {
         LOG4CXX_DEBUG(logger(), "R_Proportion::checkTaskWaterMark Set minimum TEP number as number of pre-started "
@@ -227,7 +227,7 @@ void R_Proportion::allocateTepByUnusedShare(ProportionScheduleInfo& totals, Sess
     uint32_t& left = totals.m_leftoverTeps;
     LOG4CXX_DEBUG(logger(), "R_Proportion::allocateTepByUnusedShare Allocate the left over tep : total tep - "
                                 << left << " ; total ready sessions - " << ready.size());
-    ready.sort(compareShare);
+    ready.sort(orkRProportionPassCompareShare);
     // Not sorted again: the rest go one at a time, in turn.
     while (left != 0 && !ready.empty()) {
         SessionScheduleInfo info = ready.front();
@@ -248,7 +248,7 @@ void R_Proportion::allocateTepByUnusedShare(ProportionScheduleInfo& totals, Sess
 void R_Proportion::scheduleFini(SessionList& ready, SessionList& scheduled) {
     LOG4CXX_DEBUG(logger(), "R_Proportion::scheduleFini Entered:...");
     scheduled.splice(scheduled.end(), ready);
-    scheduled.sort(comparePriority);
+    scheduled.sort(orkRProportionPassComparePriority);
 }
 
 void R_Proportion::assignService(SessionList& scheduled) { assignTo(scheduled, true, "R_Proportion", logger()); }
@@ -301,7 +301,7 @@ void R_Proportion::assignTo(SessionList& scheduled, bool removeIfIdle, const cha
 void R_Proportion::updateScheduledSsnInfo(const SessionScheduleInfo& ssnInfo) {
     if (!ssnInfo.m_ssn) {
         vor::assertFailed("ssnInfo.m_ssn != 0", "OrkR_Proportion", __LINE__);
-        vor::throwError(SESSION_MISSING, "", VOR_LOCATION);
+        vor::throwError(ORK_R_PROPORTION_PASS_SESSION_MISSING, "", VOR_LOCATION);
     }
     const uint32_t id = ssnInfo.m_ssn->getId();
     std::lock_guard<std::recursive_mutex> guard(m_sessionsLock);

@@ -21,13 +21,13 @@ using namespace ssn_support;
 
 namespace {
 
-const char* const COMMON_DATA_STORE = "PagingCommonData";
+const char* const ORK_SESSION_COMMON_DATA_STORE = "PagingCommonData";
 const char* const HISTORY_TABLE = "session";
 // The selector of an instance's dump at level ALL.
 constexpr int32_t DUMP_ALL = 6;
 
 // Session records keep times as 32-bit seconds (they wrap in 2038).
-int32_t seconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
+int32_t orkSessionSeconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
 
 // A client's "sessionPriority" as a signed decimal number; 0 when it holds no digits.
 long long priorityValue(const ACE_CString& text) { return std::strtoll(text.c_str(), nullptr, 10); }
@@ -110,12 +110,12 @@ SSN::SSN(uint32_t id, const Ref<IARM>& arm, const Ref<IVorCore2FrontEndSession>&
 
     if (m_serviceName.length() == 0) {
         m_serviceName = profile->getSessionServiceName(m_type);
-        LOG4CXX_DEBUG(logger(), logPrefix("SSN::SSN") << "service name got from app profile <"
+        LOG4CXX_DEBUG(ssn_support::logger(), logPrefix("SSN::SSN") << "service name got from app profile <"
                                                       << m_serviceName.c_str() << ">.");
     }
     if (m_priority == 0) {
         m_priority = static_cast<int32_t>(profile->getSessionPriority(m_type));
-        LOG4CXX_DEBUG(logger(), logPrefix("SSN::SSN") << "session priority got from app profile <"
+        LOG4CXX_DEBUG(ssn_support::logger(), logPrefix("SSN::SSN") << "session priority got from app profile <"
                                                       << m_priority.load() << ">.");
     }
     // The tag's metadata wins over the client's attribute, which wins over the session type.
@@ -181,7 +181,7 @@ SSN::SSN(int64_t journalCookie, const Ref<IARM>& arm, int32_t pagingMode)
 }
 
 SSN::~SSN() {
-    LOG4CXX_DEBUG(logger(), "SSN::~SSN Entered ... m_id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::~SSN Entered ... m_id: <" << m_id << ">");
     m_arm = nullptr;
     m_core2FEPtr = nullptr;
     m_resAssociation.m_activeTeps.clear();
@@ -189,7 +189,7 @@ SSN::~SSN() {
     m_resAssociation.m_waMap.clear();
     m_contexts.clear();
     if (m_commonData) m_commonData->release();
-    LOG4CXX_DEBUG(logger(), "SSN::~SSN Finished ....");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::~SSN Finished ....");
 }
 
 ACE_CString SSN::logPrefix(const char* operation) {
@@ -210,7 +210,7 @@ void SSN::applyAttributes(const AttributeList& attributes) {
         } else if (name == attributeNames::serviceName) {
             m_serviceNameSetByClient = true;
             m_serviceName = value;
-            LOG4CXX_DEBUG(logger(), logPrefix("SSN::SSN") << "client try to set service name as <" << value.c_str()
+            LOG4CXX_DEBUG(ssn_support::logger(), logPrefix("SSN::SSN") << "client try to set service name as <" << value.c_str()
                                                           << ">");
         }
     }
@@ -221,14 +221,14 @@ void SSN::applyAttributes(const AttributeList& attributes) {
 void SSN::applyClientPriority(const ACE_CString& text) {
     const long long value = priorityValue(text);
     if (value != 0 && (value < LOWEST_PRIORITY || value > HIGHEST_PRIORITY)) {
-        LOG4CXX_WARN(logger(), logPrefix("SSN::SSN") << "client priority <" << text.c_str() << "> is outside "
+        LOG4CXX_WARN(ssn_support::logger(), logPrefix("SSN::SSN") << "client priority <" << text.c_str() << "> is outside "
                                                      << LOWEST_PRIORITY << " to " << HIGHEST_PRIORITY
                                                      << "; the session type's priority applies.");
         m_priority = 0;
         return;
     }
     m_priority = static_cast<int32_t>(value);
-    LOG4CXX_DEBUG(logger(), logPrefix("SSN::SSN") << "service priority is override by the client with <"
+    LOG4CXX_DEBUG(ssn_support::logger(), logPrefix("SSN::SSN") << "service priority is override by the client with <"
                                                   << text.c_str() << ">.");
 }
 
@@ -237,7 +237,7 @@ void SSN::init() {
     if (m_serviceNameSetByClient) {
         if (!profile->hasService(m_serviceName))
             vor::throwError(SERVICE_UNKNOWN, "", VOR_LOCATION, {getApplicationName(), m_serviceName});
-        LOG4CXX_DEBUG(logger(), "SSN::init application <" << getApplicationName().c_str() << " >,session id <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::init application <" << getApplicationName().c_str() << " >,session id <"
                                                           << m_id << ">,serviceName is overridden by the client with <"
                                                           << m_serviceName.c_str() << ">.");
     }
@@ -249,20 +249,20 @@ void SSN::init() {
     const bool withCommonData = hasCommonData();
     if ((m_recoverable || paging) && withCommonData) {
         // The common data goes to its store first; the session is announced once it is written.
-        Ref<IPERequestAcceptor> pager = getPagingManager(COMMON_DATA_STORE);
+        Ref<IPERequestAcceptor> pager = getPagingManager(ORK_SESSION_COMMON_DATA_STORE);
         int32_t result = -1;
         if (pager) {
             bool fits = true;
             const uint32_t size = static_cast<uint32_t>(m_commonDataSize);
-            if (pager->preValidatePagingRequest(COMMON_DATA_STORE, size, fits) >= 0 && !fits)
+            if (pager->preValidatePagingRequest(ORK_SESSION_COMMON_DATA_STORE, size, fits) >= 0 && !fits)
                 vor::throwError(COMMON_DATA_TOO_LARGE, "", VOR_LOCATION, {getApplicationName(), toString(m_id)});
             delete vor::takeLastError();
             int64_t requestId = 0;
             result = pager->requestWrite(Ref<IPagable>(this), requestId, true);
         }
         if (result < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::init session id <" << m_id << "> common data not queued for writing.");
-            vor::logLastError(logger(), log4cxx::Level::getError());
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::init session id <" << m_id << "> common data not queued for writing.");
+            vor::logLastError(ssn_support::logger(), log4cxx::Level::getError());
             delete vor::takeLastError();
         }
     } else if (m_recoverable) {
@@ -270,8 +270,8 @@ void SSN::init() {
         Ref<IJERequestAcceptor> journal = getJournalingManager();
         int32_t result = journal ? journal->queueRequest(Ref<IJournalable>(this), true) : -1;
         if (result < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::init session id <" << m_id << "> not queued for journaling.");
-            vor::logLastError(logger(), log4cxx::Level::getError());
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::init session id <" << m_id << "> not queued for journaling.");
+            vor::logLastError(ssn_support::logger(), log4cxx::Level::getError());
             delete vor::takeLastError();
         }
     } else {
@@ -298,7 +298,7 @@ void SSN::announce() {
         m_core2FEPtr = nullptr;
         vor::rethrowError(error);
     }
-    VOR_LOG_ALL(logger(), "SSN::init Session Created sent to SDK: Session Id: <" << m_id << ">");
+    VOR_LOG_ALL(ssn_support::logger(), "SSN::init Session Created sent to SDK: Session Id: <" << m_id << ">");
     m_sessionCreatedSent = true;
 }
 
@@ -325,7 +325,7 @@ void SSN::changeState(int32_t newState) {
 }
 
 void SSN::close() {
-    LOG4CXX_DEBUG(logger(), "SSN::close Entered:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::close Entered:  Session id: <" << m_id << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state == SessionClosed || m_state == SessionAborted)
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
@@ -333,8 +333,8 @@ void SSN::close() {
     m_core2FEPtr = nullptr;
     m_endTime = ACE_OS::time();
     cleanup(true);
-    if (logger()->isDebugEnabled()) dump();
-    LOG4CXX_DEBUG(logger(), "SSN::close Finished:  Session id: <" << m_id << ">");
+    if (ssn_support::logger()->isDebugEnabled()) dump();
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::close Finished:  Session id: <" << m_id << ">");
 }
 
 ACE_Message_Block* SSN::getCommonData() {
@@ -470,7 +470,7 @@ void SSN::missingTask(long line) {
 
 bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    LOG4CXX_DEBUG(logger(), "SSN::getSessionInfo Entered:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getSessionInfo Entered:  Session id: <" << m_id << ">");
     if (filter) {
         filter->setString("appName", getApplicationName().c_str());
         filter->setString("state", sessionStateToString(m_state));
@@ -501,8 +501,8 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.doneTasks = static_cast<uint32_t>(m_numDone.load());
     info.errTasks = static_cast<uint32_t>(m_numError.load());
     info.cancelTasks = static_cast<uint32_t>(m_numCanceled.load());
-    info.createTime = seconds32(m_createTime);
-    info.endTime = seconds32(m_endTime);
+    info.createTime = orkSessionSeconds32(m_createTime);
+    info.endTime = orkSessionSeconds32(m_endTime);
     info.numInstances = getNumTeps();
     info.sessionName = m_name;
     info.appName = getApplicationName();
@@ -516,7 +516,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.persistSessionHistory = profile->getPersistSessionHistory(m_type);
     info.persistTaskHistory = profile->getPersistTaskHistory(m_type);
     info.sessionType = m_type;
-    info.lastTaskErrorTime = seconds32(m_lastErrorTime);
+    info.lastTaskErrorTime = orkSessionSeconds32(m_lastErrorTime);
     info.sessionTag = m_tag;
     info.sessionRetryLimit = static_cast<int32_t>(profile->getSessionRetryLimit(m_type));
     info.totNumRerunTask = m_numReruns;
@@ -528,7 +528,7 @@ bool SSN::getSessionInfo(IVorFilter* filter, SessionInfo& info) {
     info.totTaskWaitTime = static_cast<int64_t>(m_pendingTime.sec());
     info.hostPidPairs = hostPidPairsText();
     dump();
-    LOG4CXX_DEBUG(logger(), "SSN::getSessionInfo Finished:  Session id: <" << m_id << ">  with true");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getSessionInfo Finished:  Session id: <" << m_id << ">  with true");
     return true;
 }
 
@@ -610,20 +610,20 @@ void SSN::dump() {
     const size_t idle = m_resAssociation.m_idleTeps.size();
     const size_t active = m_resAssociation.m_activeTeps.size();
     const size_t waiting = m_resAssociation.m_waMap.size();
-    LOG4CXX_DEBUG(logger(), "");
-    LOG4CXX_DEBUG(logger(), "SSN::dump stats: SSN Id: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::dump stats: SSN Id: <"
                                 << m_id << "> state: <" << sessionStateToString(m_state) << "> numPendig: <"
                                 << getNumPending() << "> numRunning: <" << m_numRunning.load()
                                 << "> numDoneNotConfirmed:  <" << m_doneTasks.size() << "> numDone:  <"
                                 << m_numDone.load() << "> numCancel: <" << m_numCanceled.load() << "> numError: <"
                                 << m_numError.load() << "> Idle: <" << idle << "> Active: <" << active
                                 << "> Waiting: <" << waiting << "> Total: <" << idle + active + waiting << ">");
-    if (logger()->isEnabledFor(log4cxx::Level::getAll())) {
+    if (ssn_support::logger()->isEnabledFor(log4cxx::Level::getAll())) {
         for (const ResAssociation::TepMap* teps :
              {&m_resAssociation.m_activeTeps, &m_resAssociation.m_idleTeps, &m_resAssociation.m_waMap})
             for (const auto& entry : *teps) entry.second->dump(DUMP_ALL);
     }
-    LOG4CXX_DEBUG(logger(), "");
+    LOG4CXX_DEBUG(ssn_support::logger(), "");
 }
 
 void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
@@ -662,21 +662,21 @@ void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString tepId = tep->getTepId();
     const ACE_CString taskPart = task ? ACE_CString("> taskId: <") + toString(task->getId()) : ACE_CString();
-    LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Entered, Session id: <" << m_id << taskPart.c_str() << "> tepId: "
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Entered, Session id: <" << m_id << taskPart.c_str() << "> tepId: "
                                                                         << tepId.c_str() << "> numRunning: <"
                                                                         << m_numRunning << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete()) {
-        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> completed.");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> completed.");
         return;
     }
     removeTepFromActiveMap(tep);
     if (!task) {
-        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> no task running");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> no task running");
         return;
     }
     if (task->isComplete()) {
-        LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> already complete");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished:  Session id: <" << m_id << "> already complete");
         return;
     }
     // Not a failure: no rerun mark, and the time it ran is run time.
@@ -685,7 +685,7 @@ void SSN::onSuspendTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     task->resetForRerun();
     enqueuePendingTask(task, true);
     --m_numRunning;
-    LOG4CXX_DEBUG(logger(), "SSN::onSuspendTask Finished, Session id: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSuspendTask Finished, Session id: <"
                                 << m_id << "> taskId: <" << task->getId() << "> tepId: " << tepId.c_str()
                                 << "> numRunning: <" << m_numRunning << ">");
 }

@@ -20,7 +20,7 @@ using namespace ssn_support;
 
 namespace {
 
-const char* const COMMON_DATA_STORE = "PagingCommonData";
+const char* const ORK_SESSION_CONTROL_COMMON_DATA_STORE = "PagingCommonData";
 const char* const OUTPUT_STORE = "PagingTasksOutput";
 
 void raiseEvent(int32_t eventId, const ACE_CString& first, const ACE_CString& second, const ACE_CString& third,
@@ -40,7 +40,7 @@ int32_t SSN::taskCleanupPeriod() {
 
 int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& reason,
                       std::vector<TaskKillResult*>& results) {
-    LOG4CXX_DEBUG(logger(), "SSN::killTask Entered.");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTask Entered.");
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (VorTaskId taskId : taskIds) {
@@ -63,7 +63,7 @@ int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& 
             result->taskId = task->getId();
             if (killed < 0) {
                 std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-                if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+                if (error) vor::logError(ssn_support::logger(), log4cxx::Level::getError(), *error);
                 result->message = errorText(error.get());
             } else {
                 result->killed = 1;
@@ -73,14 +73,14 @@ int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& 
             }
             results.push_back(result.release());
         }
-        if (logger()->isDebugEnabled()) dump();
+        if (ssn_support::logger()->isDebugEnabled()) dump();
     }
-    LOG4CXX_DEBUG(logger(), "SSN::killTask Finished.");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTask Finished.");
     return 0;
 }
 
 int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, const ACE_CString& reason) {
-    LOG4CXX_DEBUG(logger(), "SSN::killTaskHelper Entered.");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTaskHelper Entered.");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!task) missingTask(__LINE__);
         const int32_t state = task->getState();
@@ -121,7 +121,7 @@ int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, con
         reportKilledTask(task, reason, state);
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "SSN::killTaskHelper Finished.");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTaskHelper Finished.");
     return result;
 }
 
@@ -139,7 +139,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
 
     if (m_core2FEPtr) {
         const ACE_CString which = getApplicationName() + ":" + toString(m_id) + ":" + taskId;
-        LOG4CXX_DEBUG(logger(), "SSN::killTaskHelper Notice the client: the task "
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTaskHelper Notice the client: the task "
                                     << which.c_str() << " whose state is " << taskStateToString(stateBefore)
                                     << " is killed.");
         if (m_resultsAsync) {
@@ -150,7 +150,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
             if (m_core2FEPtr->returnTaskResult(output) < 0)
                 logAndDropLastError(log4cxx::Level::getDebug());
             else
-                LOG4CXX_DEBUG(logger(), "SSN::killTaskHelper The client had been noticed: the task " << which.c_str()
+                LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTaskHelper The client had been noticed: the task " << which.c_str()
                                                                                                       << " is killed.");
         }
     }
@@ -158,7 +158,7 @@ void SSN::reportKilledTask(const Ref<ITask>& task, const ACE_CString& reason, in
 }
 
 void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* error) {
-    LOG4CXX_DEBUG(logger(), "SSN::kill Entered, Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::kill Entered, Session id: <" << m_id << ">");
     if (!m_arm) {
         VOR_ASSERT(m_arm != 0);
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
@@ -179,11 +179,11 @@ void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* err
         raiseEvent(vor::EVENT_SOA_SESSION_ABORTED, getApplicationName(), toString(m_id), reason);
     }
     if (frontEnd && frontEnd->terminate(reason, error) < 0) logAndDropLastError(log4cxx::Level::getDebug());
-    LOG4CXX_DEBUG(logger(), "SSN::kill Finished:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::kill Finished:  Session id: <" << m_id << ">");
 }
 
 void SSN::suspend(const ACE_CString& reason) {
-    LOG4CXX_DEBUG(logger(), "SSN::suspend Entered, Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::suspend Entered, Session id: <" << m_id << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
@@ -194,7 +194,7 @@ void SSN::suspend(const ACE_CString& reason) {
         const Ref<IVorTep>& tep = entry.second;
         const SessionType* type = m_arm->getApplicationProfile()->getSessionType(m_type);
         const int32_t gracePeriod = type ? static_cast<int32_t>(type->getSuspendGracePeriod()) : 0;
-        LOG4CXX_DEBUG(logger(), "SSN::suspend suspend Session id: <" << m_id << "> tepId: <" << entry.first.c_str()
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::suspend suspend Session id: <" << m_id << "> tepId: <" << entry.first.c_str()
                                                                      << ">");
         const int32_t result = tep->suspendTaskRequest(m_id, gracePeriod);
         if (result >= 0) continue;
@@ -214,11 +214,11 @@ void SSN::suspend(const ACE_CString& reason) {
     for (const Ref<IVorTep>& tep : bound) tep->setContextSeqNum(0);
     raiseEvent(vor::EVENT_SOA_SESSION_SUSPENDED, getApplicationName(), toString(m_id), reason);
     if (m_recoverable) queueJournalWrite("SSN::suspend");
-    LOG4CXX_DEBUG(logger(), "SSN::suspend Finished:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::suspend Finished:  Session id: <" << m_id << ">");
 }
 
 void SSN::resume(const ACE_CString& reason) {
-    LOG4CXX_DEBUG(logger(), "SSN::resume Entered, Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::resume Entered, Session id: <" << m_id << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
@@ -227,19 +227,19 @@ void SSN::resume(const ACE_CString& reason) {
     changeState(SessionOpen);
     raiseEvent(vor::EVENT_SOA_SESSION_RESUMED, getApplicationName(), toString(m_id), reason);
     if (m_recoverable) queueJournalWrite("SSN::resume");
-    LOG4CXX_DEBUG(logger(), "SSN::resume Finished:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::resume Finished:  Session id: <" << m_id << ">");
 }
 
 void SSN::queueJournalWrite(const char* operation) {
     Ref<IJERequestAcceptor> journal = getJournalingManager();
     if (journal && journal->queueRequest(Ref<IJournalable>(this), true) >= 0) return;
-    LOG4CXX_ERROR(logger(), operation << " Session id: <" << m_id << "> not queued for journaling.");
+    LOG4CXX_ERROR(ssn_support::logger(), operation << " Session id: <" << m_id << "> not queued for journaling.");
     logAndDropLastError(log4cxx::Level::getError());
 }
 
 void SSN::cleanup(bool cleanupWanted) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    LOG4CXX_DEBUG(logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
                                                          << "> numDoneTasks <" << m_doneTasks.size()
                                                          << "> numActiveTeps <"
                                                          << m_resAssociation.m_activeTeps.size() << ">");
@@ -286,7 +286,7 @@ void SSN::cleanup(bool cleanupWanted) {
     }
 
     if (m_commonDataCookie != NO_COOKIE) {
-        Ref<IPERequestAcceptor> pager = getPagingManager(COMMON_DATA_STORE);
+        Ref<IPERequestAcceptor> pager = getPagingManager(ORK_SESSION_CONTROL_COMMON_DATA_STORE);
         int64_t requestId = 0;
         if (pager && pager->requestDelete(Ref<IPagable>(this), requestId, true) < 0) delete vor::takeLastError();
     }

@@ -50,7 +50,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
             addTepToWAMap(tep);
         }
         if (waitForAck) {
-            LOG4CXX_DEBUG(logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                      << "> with false because of common data update.");
             return false;
         }
@@ -58,7 +58,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
             if (!task) missingTask(__LINE__);
             addTepToActiveMap(tep);
             ++m_numRunning;
-            LOG4CXX_DEBUG(logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                      << "> taskId: <" << task->getId()
                                                                      << "> with true");
             return true;
@@ -66,11 +66,11 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
     }
     if (removeTepIfIdle) {
         tepRemoved = removeTepFromActiveMap(tep);
-        LOG4CXX_DEBUG(logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                  << "> with false removed from ssn");
     } else {
         moveActiveResourceToIdle(tep);
-        LOG4CXX_DEBUG(logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getNextTask Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                  << "> with false, moved to Idle");
     }
     return false;
@@ -126,7 +126,7 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
         requeueTask(task);
         removeTepFromActiveMap(tep);
         tepRemoved = true;
-        LOG4CXX_DEBUG(logger(), "SSN::executeTask Finished, enqueue task failed, Session id: <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::executeTask Finished, enqueue task failed, Session id: <"
                                     << m_id << "> taskId: <" << task->getId() << "> tepId: <" << tep->getTepId().c_str()
                                     << ">");
         return false;
@@ -150,7 +150,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     const ACE_CString tepId = tep->getTepId();
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     auto refused = [&](const char* why) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << why);
         return false;
     };
@@ -183,7 +183,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     if (withCommonData) {
         commonData = getCommonData();
         if (!commonData) {
-            LOG4CXX_DEBUG(logger(), "SSN::addResource Session id: <"
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addResource Session id: <"
                                         << m_id << "> tepId: <" << tepId.c_str() << "> context set and contextFlushed="
                                         << contextFlushed << ", but NULL after reading from disk.");
             return false;
@@ -203,7 +203,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
         const bool started = findAndExecuteTask(tep, removed, removeTepIfIdle);
         result = removeTepIfIdle ? started : !removed;
     }
-    LOG4CXX_DEBUG(logger(), "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                              << "> with result: <" << result << ">");
     return result;
 }
@@ -211,29 +211,29 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
 bool SSN::findAndUseIdleTep() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_idleTeps.empty()) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id << "> no idle resource");
         return false;
     }
     if (m_pendQ.isEmpty()) {
-        LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep Session id: <" << m_id << "> no pending task");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep Session id: <" << m_id << "> no pending task");
         return false;
     }
     Ref<IVorTep> tep;
     while (takeIdleTep(tep)) {
         bool removed = false;
         if (findAndExecuteTask(tep, removed, false)) {
-            LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep Finished, findAndExecuteTask succeeded: Session id: <"
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep Finished, findAndExecuteTask succeeded: Session id: <"
                                         << m_id << ">");
             return true;
         }
-        LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep findAndExecuteTask failed: Session id: <" << m_id << ">");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep findAndExecuteTask failed: Session id: <" << m_id << ">");
         if (m_pendQ.isEmpty()) {
-            LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep Session id: <" << m_id << "> no pending task left");
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep Session id: <" << m_id << "> no pending task left");
             return false;
         }
     }
-    LOG4CXX_DEBUG(logger(), "SSN::findAndUseIdleTep Finished, No pending task can run successfully: Session id: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findAndUseIdleTep Finished, No pending task can run successfully: Session id: <"
                                 << m_id << ">");
     return false;
 }
@@ -257,7 +257,7 @@ bool SSN::contextAck(const Ref<IVorTep>& tep) {
         const char* outcome = isComplete()                  ? "session already complete"
                               : m_state == SessionSuspended ? "session suspended"
                                                             : "return with true";
-        LOG4CXX_DEBUG(logger(), "SSN::contextAck Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::contextAck Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
                                                                 << "> " << outcome);
         return 0;
     });
@@ -272,14 +272,14 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
     const ACE_CString tepId = tep->getTepId();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto found = [&](const char* where) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << where);
         return true;
     };
     if (removeTepFromWAMap(tep)) return found("found in waiting ack map");
     if (removeTepFromIdleMap(tep)) return found("found in idle map");
     if (m_resAssociation.m_activeTeps.count(tepId) == 0) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> not found");
         return false;
     }
@@ -309,7 +309,7 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
         }
         removeTepFromActiveMap(tep);
     }
-    LOG4CXX_DEBUG(logger(), "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str()
                                                                 << "> found in active map");
     return !suspendPending;
 }
@@ -364,7 +364,7 @@ void SSN::returnAllTeps(std::vector<Ref<IVorTep>>& teps) {
     m_resAssociation.m_waMap.clear();
     m_resAssociation.m_idleTeps.clear();
     m_resAssociation.m_activeTeps.clear();
-    LOG4CXX_DEBUG(logger(), "SSN::returnAllTeps Session id: <" << m_id << "> numReturned: <" << teps.size() << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::returnAllTeps Session id: <" << m_id << "> numReturned: <" << teps.size() << ">");
 }
 
 void SSN::getAllTeps(std::vector<Ref<IVorTep>>& teps) {
@@ -378,7 +378,7 @@ bool SSN::removeTepFromActiveMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_activeTeps.erase(tep->getTepId()) == 0) return false;
-    VOR_LOG_ALL(logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
+    VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
                                                                       << "> removed");
     return true;
 }
@@ -387,7 +387,7 @@ bool SSN::removeTepFromWAMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_waMap.erase(tep->getTepId()) == 0) return false;
-    VOR_LOG_ALL(logger(), "SSN::removeTepFromWAMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
+    VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromWAMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
                                                                   << "> removed");
     return true;
 }

@@ -34,7 +34,7 @@ void raiseTo(uint32_t& count, uint32_t value) {
 }  // namespace
 
 int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTaskId& taskId) {
-    LOG4CXX_DEBUG(logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
                                                                   << (contextId ? contextId->c_str() : "0") << ">");
     const ACE_CString context = contextId ? *contextId : ACE_CString();
     VorTaskId newId = 0;
@@ -53,7 +53,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             // Kept so that the task can be acknowledged again after a reconnection.
             if (m_recoverable) task->setSdkContext(context);
             if (!m_core2FEPtr) {
-                LOG4CXX_DEBUG(logger(), "SSN::addTask Session id: <" << m_id << "> task <" << newId
+                LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Session id: <" << m_id << "> task <" << newId
                                                                      << "> not acknowledged: no client side.");
             } else if (m_core2FEPtr->taskAccepted(context, newId) < 0) {
                 logAndDropLastError(log4cxx::Level::getInfo());
@@ -65,9 +65,9 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         return 0;
     });
     deleteTaskSubmission(input);
-    VOR_LOG_ALL(logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
+    VOR_LOG_ALL(ssn_support::logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
                                                     << m_pendQ.size() << ">");
-    if (logger()->isDebugEnabled()) dump();
+    if (ssn_support::logger()->isDebugEnabled()) dump();
     logFinished("SSN::addTask", m_id, result);
     return result;
 }
@@ -157,7 +157,7 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
 }
 
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(ssn_support::logger(),
                   "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     enqueuePendingTask(task, addFront);
@@ -194,7 +194,7 @@ int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& jour
         const VorTaskId counter = static_cast<VorTaskId>(taskIdCounter.load());
         if (id > counter) {
             taskIdCounter = static_cast<int32_t>(id);
-            LOG4CXX_DEBUG(logger(), "SSN::addTask Internal error: task <"
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Internal error: task <"
                                         << id << "> has bigger Id than taskIdCounter <" << counter << ">.");
         }
         const TaskState state = task->getState();
@@ -211,7 +211,7 @@ int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& jour
             task->resetForRerun();
             task->addRunHost("");
         } else {
-            LOG4CXX_INFO(logger(),
+            LOG4CXX_INFO(ssn_support::logger(),
                          "SSN::addTask, Session id: <"
                              << m_id << "> task Id : <" << id
                              << "> does not have a valid storage location, task will not be added to session");
@@ -223,7 +223,7 @@ int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& jour
 }
 
 int32_t SSN::changePriority(uint32_t priority) {
-    LOG4CXX_DEBUG(logger(), "SSN::changePriority Entered, Session id: <" << m_id << "> change priority from <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::changePriority Entered, Session id: <" << m_id << "> change priority from <"
                                                                          << m_priority.load() << "> to <" << priority
                                                                          << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -241,7 +241,7 @@ int32_t SSN::changePriority(uint32_t priority) {
         if (m_recoverable) {
             Ref<IJERequestAcceptor> journal = getJournalingManager();
             if (!journal || journal->queueRequest(Ref<IJournalable>(this), true) < 0) {
-                LOG4CXX_ERROR(logger(), "SSN::changePriority Session id: <" << m_id << "> not queued for journaling.");
+                LOG4CXX_ERROR(ssn_support::logger(), "SSN::changePriority Session id: <" << m_id << "> not queued for journaling.");
                 logAndDropLastError(log4cxx::Level::getError());
             }
         }
@@ -263,7 +263,7 @@ int32_t SSN::setEndOfTask() {
             vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
         // Without work left the end of input closes the session; otherwise nothing remembers it.
         if (m_pendQ.isEmpty() && m_numRunning == 0) {
-            LOG4CXX_DEBUG(logger(), "SSN::setEndOfTask Entered, Session id: <" << m_id << "> closed.");
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::setEndOfTask Entered, Session id: <" << m_id << "> closed.");
             changeState(SessionClosed);
         }
         return 0;
@@ -279,7 +279,7 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
     auto done = m_doneTasks.find(taskId);
     if (done != m_doneTasks.end()) {
         task = done->second;
-        LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found in done map");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in done map");
         return;
     }
     for (const auto& entry : m_resAssociation.m_activeTeps) {
@@ -287,17 +287,17 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
         if (entry.second->getTaskById(taskId, submitted) >= 0) {
             task = submitted;
             if (tep) *tep = entry.second;
-            LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
             return;
         }
         // Not at this instance: its answer is no error of the session's.
         delete vor::takeLastError();
     }
     if (m_pendQ.findById(taskId, task)) {
-        LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> found in pendQ");
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in pendQ");
         return;
     }
-    LOG4CXX_DEBUG(logger(), "SSN::findTask task id <" << taskId << "> not found");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> not found");
     vor::throwError(TASK_NOT_FOUND, "", VOR_LOCATION, {toString(taskId), toString(m_id)});
 }
 

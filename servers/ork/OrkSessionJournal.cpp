@@ -26,7 +26,7 @@ const char* const JOURNAL_STORE = "JournalingSessions";
 constexpr ACE_CDR::ULong RECORD_VERSION = 4;
 
 // Records keep these times as 32-bit seconds (they wrap in 2038).
-ACE_CDR::ULong seconds32(time_t seconds) { return static_cast<ACE_CDR::ULong>(seconds); }
+ACE_CDR::ULong orkSessionJournalSeconds32(time_t seconds) { return static_cast<ACE_CDR::ULong>(seconds); }
 
 void writeTime(ACE_OutputCDR& out, const ACE_Time_Value& value) {
     out.write_long(static_cast<ACE_CDR::Long>(value.sec()));
@@ -36,7 +36,7 @@ void writeTime(ACE_OutputCDR& out, const ACE_Time_Value& value) {
 }  // namespace
 
 int32_t SSN::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) {
-    LOG4CXX_DEBUG(logger(), "SSN::onJournal Entered: Session ssn Id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onJournal Entered: Session ssn Id: <" << m_id << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         executeOnJournal(lookup, manager);
         return 0;
@@ -53,12 +53,12 @@ void SSN::writeRecord(ACE_OutputCDR& out) {
     out.write_ulong(m_id);
     out.write_long(m_state);
     out.write_boolean(m_resultsAsync);
-    out.write_ulong(seconds32(m_createTime));
+    out.write_ulong(orkSessionJournalSeconds32(m_createTime));
     out.write_ulong(static_cast<ACE_CDR::ULong>(m_retryCount.load()));
     out.write_ulonglong(static_cast<ACE_CDR::ULongLong>(m_commonDataCookie));
     out.write_ulong(static_cast<ACE_CDR::ULong>(m_priority.load()));
-    out.write_ulong(seconds32(m_lastErrorTime));
-    out.write_ulong(seconds32(m_lastActivityTime));
+    out.write_ulong(orkSessionJournalSeconds32(m_lastErrorTime));
+    out.write_ulong(orkSessionJournalSeconds32(m_lastActivityTime));
     out.write_longlong(m_numReruns);
     writeTime(out, m_rerunTime);
     writeTime(out, m_runTime);
@@ -124,7 +124,7 @@ void SSN::executeOnJournal(ISwimLookupService* lookup, IJERequestAcceptor* manag
 }
 
 int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager) {
-    LOG4CXX_DEBUG(logger(), "SSN::onRemoveJournal Entered: Session ssn Id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onRemoveJournal Entered: Session ssn Id: <" << m_id << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         uint64_t cookie = ISwapImageManager::NO_ENTRY;
         {
@@ -152,7 +152,7 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
                 std::unique_ptr<IVorErrorInfo> error(taken ? taken
                                                            : new VorErrorInfo(removed, VOR_LOCATION, "", "",
                                                                               vor::ArgList()));
-                vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+                vor::logError(ssn_support::logger(), log4cxx::Level::getWarn(), *error);
                 // Behind the other requests, after the back-off's pause.
                 std::this_thread::sleep_for(delay);
                 if (manager && manager->requestDelete(Ref<IJournalable>(this), true) < 0)
@@ -172,11 +172,11 @@ int32_t SSN::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* man
 }
 
 void SSN::onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) {
-    LOG4CXX_DEBUG(logger(), "SSN::onTaskJournaled Entered:  Session id: <" << m_id << "> task Id: <" << taskId << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onTaskJournaled Entered:  Session id: <" << m_id << "> task Id: <" << taskId << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_core2FEPtr && m_core2FEPtr->taskPersisted(contextId, taskId) < 0)
         logAndDropLastError(log4cxx::Level::getInfo());
-    LOG4CXX_DEBUG(logger(), "SSN::onTaskJournaled Finished:  Session id: <" << m_id << "> task Id: <" << taskId
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onTaskJournaled Finished:  Session id: <" << m_id << "> task Id: <" << taskId
                                                                             << ">");
 }
 
@@ -216,7 +216,7 @@ void SSN::onTaskRemovedFromJournal(const Ref<ITask>& task) {
 }
 
 void SSN::deserialize(const ACE_Message_Block* record) {
-    LOG4CXX_DEBUG(logger(), "SSN::deserialize Entered, ");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::deserialize Entered, ");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto refuse = [&](const char* why) {
         vor::throwError(RECORD_INCOMPLETE, why, VOR_LOCATION, {toString(static_cast<uint64_t>(m_journalCookie))});
@@ -234,7 +234,7 @@ void SSN::deserialize(const ACE_Message_Block* record) {
     m_taskRetryLimit = static_cast<int32_t>(profile->getTaskRetryLimit(m_type));
     // The data stays in the swap image until an instance needs it.
     if (m_commonDataCookie != NO_COOKIE) m_hasCommonData = true;
-    LOG4CXX_DEBUG(logger(), "SSN::deserialize Finished:  Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::deserialize Finished:  Session id: <" << m_id << ">");
 }
 
 void SSN::readRecord(ACE_InputCDR& in) {
@@ -296,7 +296,7 @@ void SSN::readRecord(ACE_InputCDR& in) {
 }
 
 int32_t SSN::checkSelfConsistency() {
-    LOG4CXX_DEBUG(logger(), "SSN::checkSelfConsistency Entered, Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::checkSelfConsistency Entered, Session id: <" << m_id << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         const uint32_t pending = static_cast<uint32_t>(getNumPending());
@@ -305,7 +305,7 @@ int32_t SSN::checkSelfConsistency() {
         const uint32_t live = pending + doneNotConfirmed + running;
         const uint32_t confirmed =
             numJournaledConfirmedCanceledTasks + numJournaledConfirmedDoneTasks + numJournaledConfirmedErrorTasks;
-        LOG4CXX_DEBUG(logger(), "SSN::checkSelfConsistency Session id: <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::checkSelfConsistency Session id: <"
                                     << m_id << "> numJournaledTasks: <" << numJournaledTasks << "> numPendingTasks: <"
                                     << pending << "> numDoneNotConfirmedTasks: <" << doneNotConfirmed
                                     << "> numRunningTasks: <" << running << "> numJournaledConfirmedDoneTasks: <"

@@ -30,13 +30,13 @@ const char* const READ_FAILED_REASON = "FailedToReadContextDataFromStorage";
 std::atomic<int64_t> commonDataReadLimitMs{5 * 60 * 1000};
 
 // A duplicate of a message block, released when it goes.
-struct HeldBlock {
-    explicit HeldBlock(ACE_Message_Block* held) : block(held) {}
-    ~HeldBlock() {
+struct OrkSessionPagingHeldBlock {
+    explicit OrkSessionPagingHeldBlock(ACE_Message_Block* held) : block(held) {}
+    ~OrkSessionPagingHeldBlock() {
         if (block) block->release();
     }
-    HeldBlock(const HeldBlock&) = delete;
-    HeldBlock& operator=(const HeldBlock&) = delete;
+    OrkSessionPagingHeldBlock(const OrkSessionPagingHeldBlock&) = delete;
+    OrkSessionPagingHeldBlock& operator=(const OrkSessionPagingHeldBlock&) = delete;
     ACE_Message_Block* block;
 };
 
@@ -55,13 +55,13 @@ std::chrono::milliseconds SSN::getCommonDataReadLimit() { return std::chrono::mi
 // The frame of the three hooks: the store, then the work; a store that
 // cannot be found is logged and the hook does nothing.
 #define SSN_PAGING_HOOK(operation, work)                                                                   \
-    LOG4CXX_DEBUG(logger(), operation " Entered: Session ssn Id: <" << m_id << ">");                    \
+    LOG4CXX_DEBUG(ssn_support::logger(), operation " Entered: Session ssn Id: <" << m_id << ">");                    \
     const int32_t result = VOR_GUARDED([&]() -> int32_t {                                                  \
         Ref<ISwapImageManager> store;                                                                      \
         const int32_t found = lookup ? lookup->getSwim(COMMON_DATA_STORE, store) : -1;                     \
         if (found < 0 || !store) {                                                                         \
             std::unique_ptr<IVorErrorInfo> error(takeErrorOf(found, VOR_LOCATION));                        \
-            vor::logError(logger(), log4cxx::Level::getError(), *error);                                   \
+            vor::logError(ssn_support::logger(), log4cxx::Level::getError(), *error);                                   \
             return 0;                                                                                      \
         }                                                                                                  \
         work(store.get());                                                                                 \
@@ -103,7 +103,7 @@ void SSN::executeOnPage(ISwapImageManager* store) {
     uint64_t cookie = ISwapImageManager::NO_ENTRY;
     int32_t written = 0;
     {
-        HeldBlock held(copy);
+        OrkSessionPagingHeldBlock held(copy);
         written = store->write(copy, static_cast<uint32_t>(copy->total_length()), PagingAttributes(recoverable),
                                cookie);
     }
@@ -144,7 +144,7 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (m_sessionCreatedSent) return;
         if (!m_core2FEPtr) {
-            LOG4CXX_DEBUG(logger(), operation << "  Session id: <" << m_id
+            LOG4CXX_DEBUG(ssn_support::logger(), operation << "  Session id: <" << m_id
                                               << "> m_core2FEPtr NULL, did not send ack to SDK");
             if (markWithoutClient) m_sessionCreatedSent = true;
             return;
@@ -153,7 +153,7 @@ void SSN::reportCreated(const char* operation, bool markWithoutClient) {
             error.reset(takeErrorOf(vor::UNKNOWN_EXCEPTION, VOR_LOCATION));
             refused = takeClientSide();
         } else {
-            VOR_LOG_ALL(logger(), operation << " Session Created sent to SDK: Session Id: <" << m_id << ">");
+            VOR_LOG_ALL(ssn_support::logger(), operation << " Session Created sent to SDK: Session Id: <" << m_id << ">");
         }
         m_sessionCreatedSent = true;
     }
@@ -181,7 +181,7 @@ bool SSN::refuseCreation(const IVorErrorInfo* error) {
         m_sessionCreatedSent = true;
     }
     const ACE_CString reason = endClientSide(side, error);
-    LOG4CXX_WARN(logger(), "SSN: session <" << m_id << "> of application <" << getApplicationName().c_str()
+    LOG4CXX_WARN(ssn_support::logger(), "SSN: session <" << m_id << "> of application <" << getApplicationName().c_str()
                                             << "> is refused: its store cannot be written: " << reason.c_str());
     killAndHandBack(reason);
     return true;
@@ -212,7 +212,7 @@ void SSN::onStoreWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t
     if (full ? counter.fetch_add(0) == 0 : writeFailureWarningDue(eventId)) {
         const ACE_CString id = toString(m_id);
         const ACE_CString& application = getApplicationName();
-        LOG4CXX_WARN(logger(), catalogueText(static_cast<uint32_t>(eventId), {id, application, text}).c_str());
+        LOG4CXX_WARN(ssn_support::logger(), catalogueText(static_cast<uint32_t>(eventId), {id, application, text}).c_str());
         vor::EventNotificationSingleton::instance()->triggerEventInterface(
             applicationFirst ? vor::EventInfo(eventId, application, id, text, "", "")
                              : vor::EventInfo(eventId, id, application, text, "", ""));
@@ -254,7 +254,7 @@ void SSN::readCommonDataFromStorage(ISwapImageManager* store) {
     std::unique_ptr<IVorErrorInfo> error(takeErrorOf(read, VOR_LOCATION));
     const ACE_CString text = errorText(error.get());
     const ACE_CString id = toString(m_id);
-    LOG4CXX_WARN(logger(), catalogueText(vor::EVENT_SYS_DS_READFAIL_SESSION, {id, getApplicationName(), text}).c_str());
+    LOG4CXX_WARN(ssn_support::logger(), catalogueText(vor::EVENT_SYS_DS_READFAIL_SESSION, {id, getApplicationName(), text}).c_str());
     killAndHandBack(READ_FAILED_REASON);
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -285,7 +285,7 @@ void SSN::removeCommonDataFromStorage(ISwapImageManager* store) {
         delay = m_pagingBackoff.failed();
     }
     std::unique_ptr<IVorErrorInfo> error(takeErrorOf(removed, VOR_LOCATION));
-    vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    vor::logError(ssn_support::logger(), log4cxx::Level::getWarn(), *error);
     // Behind the other requests, as a failed write (the cookie stays set).
     std::this_thread::sleep_for(delay);
     Ref<IPERequestAcceptor> pager = getPagingManager(COMMON_DATA_STORE);
@@ -361,13 +361,13 @@ bool SSN::readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock)
     if (asked < 0 || requestId < 0) {
         --m_commonDataReadsAsked;
         if (asked < 0) vor::rethrowError(takeErrorOf(asked, VOR_LOCATION));
-        LOG4CXX_WARN(logger(), "SSN::addResource Session id: <" << m_id
+        LOG4CXX_WARN(ssn_support::logger(), "SSN::addResource Session id: <" << m_id
                                                                 << "> the common data's read was not queued.");
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + getCommonDataReadLimit();
     if (!m_commonDataRead.wait_until(lock, deadline, [&] { return m_commonDataReadsDone >= mine; })) {
-        LOG4CXX_WARN(logger(), "SSN::addResource Session id: <" << m_id << "> the common data was not read back within "
+        LOG4CXX_WARN(ssn_support::logger(), "SSN::addResource Session id: <" << m_id << "> the common data was not read back within "
                                                                 << getCommonDataReadLimit().count() << " ms.");
         return false;
     }

@@ -23,8 +23,8 @@ using namespace ssn_support;
 
 namespace {
 
-const char* const INPUT_STORE = "PagingTasksInput";
-const char* const OUTPUT_STORE = "PagingTasksOutput";
+const char* const ORK_SESSION_RESULTS_INPUT_STORE = "PagingTasksInput";
+const char* const ORK_SESSION_RESULTS_OUTPUT_STORE = "PagingTasksOutput";
 
 // A result the session does not keep: its output block is released here.
 void releaseOutputMessage(IOutput* output) {
@@ -55,7 +55,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     }
     const VorTaskId taskId = task->getId();
     const ACE_CString tepId = tep->getTepId();
-    LOG4CXX_DEBUG(logger(), "SSN::onResult Entered, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Entered, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                    << tepId.c_str() << "> code: <" << code << ">");
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     // Tested under the lock: a second result for the task, or a result that
@@ -63,7 +63,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     // output back.
     if (task->isComplete()) {
         releaseOutputMessage(output);
-        LOG4CXX_DEBUG(logger(), "SSN::onResult Finished - task is complete, Session id: <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished - task is complete, Session id: <"
                                     << m_id << "> taskId: <" << taskId << "> tepId: <" << tepId.c_str() << ">");
         return;
     }
@@ -72,7 +72,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     if (started != ACE_Time_Value::zero) m_runTime += ACE_OS::gettimeofday() - started;
     if (m_state == SessionSuspended) {
         removeTepFromActiveMap(tep);
-        LOG4CXX_DEBUG(logger(), "SSN::onResult Session id: <" << m_id << "> suspended taskId: <" << taskId
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Session id: <" << m_id << "> suspended taskId: <" << taskId
                                                               << "> tepId: <" << tepId.c_str() << ">");
     }
     const ActionOnWorkload verdict = decision ? decision->getResult() : WORKLOAD_UNKNOWN;
@@ -86,7 +86,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
             failTask(task, decision);
         }
         cleanupTask(task, true);
-        VOR_LOG_ALL(logger(), "SSN::onResult Finished:  Session id: <" << m_id << "> completed.");
+        VOR_LOG_ALL(ssn_support::logger(), "SSN::onResult Finished:  Session id: <" << m_id << "> completed.");
         return;
     }
 
@@ -97,10 +97,10 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
             std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
             const bool blockHost = decision->getAction() == SI_BLOCK_HOST;
             if (error)
-                vor::logError(logger(), blockHost ? log4cxx::Level::getWarn() : log4cxx::Level::getInfo(), *error);
+                vor::logError(ssn_support::logger(), blockHost ? log4cxx::Level::getWarn() : log4cxx::Level::getInfo(), *error);
             if (blockHost) vor::setLastError(error.release());
             retryTask(task);
-            VOR_LOG_ALL(logger(), "SSN::onResult Finished:  Session id: <" << m_id << "> requeue task");
+            VOR_LOG_ALL(ssn_support::logger(), "SSN::onResult Finished:  Session id: <" << m_id << "> requeue task");
             return;
         }
         if (code >= 0 && !setNewLastError(TASK_RETRY_LIMIT, VOR_LOCATION, "task retry limit exceeded",
@@ -118,7 +118,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
     }
     if (failing && m_abortSessionIfTaskFail) {
         abortAfterFailedTask(tep, task);
-        VOR_LOG_ALL(logger(),
+        VOR_LOG_ALL(ssn_support::logger(),
                     "SSN::onResult Finished:  Session id: <" << m_id << "> m_abortSessionIfTaskFail, abort session");
         return;
     }
@@ -141,9 +141,9 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
         else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
             logAndDropLastError(log4cxx::Level::getDebug());
     }
-    if (pagesTaskData()) requestTaskWrite(OUTPUT_STORE, task);
-    if (logger()->isDebugEnabled()) dump();
-    LOG4CXX_DEBUG(logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
+    if (pagesTaskData()) requestTaskWrite(ORK_SESSION_RESULTS_OUTPUT_STORE, task);
+    if (ssn_support::logger()->isDebugEnabled()) dump();
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                     << tepId.c_str() << ">");
 }
 
@@ -162,7 +162,7 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error) {
-        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        vor::logError(ssn_support::logger(), log4cxx::Level::getWarn(), *error);
         ACE_CString reason = error->getMessage();
         if (reason.length() == 0) {
             reason =
@@ -195,7 +195,7 @@ void SSN::retryTask(const Ref<ITask>& task) {
     if (m_recoverable) {
         Ref<IJERequestAcceptor> journal = getJournalingManager();
         if (!journal || journal->queueRequest(Ref<IJournalable>(task.get()), true) < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::retryTask Session id: <" << m_id << "> task <" << task->getId()
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::retryTask Session id: <" << m_id << "> task <" << task->getId()
                                                                    << "> not queued for journaling.");
             logAndDropLastError(log4cxx::Level::getError());
         }
@@ -206,7 +206,7 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
     if (!task) missingTask(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (task->isRemoved()) {
-        LOG4CXX_DEBUG(logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
                                                                  << "> task already marked for cleanup");
         return;
     }
@@ -215,21 +215,21 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
     if (!m_recoverable || !cleanup) {
         HistoryManager* history = getHistoryManager();
         if (history && isTaskHistoryLogged(task) && history->queueRequest(Ref<IHistoricable>(task.get()), true) < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::cleanupTask Session id: <" << m_id << "> task <" << task->getId()
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> task <" << task->getId()
                                                                      << "> not written to the history.");
             logAndDropLastError(log4cxx::Level::getError());
         }
         if (!cleanup) {
-            LOG4CXX_DEBUG(logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> taskId: <" << task->getId()
                                                                      << "> cleanup: <0>");
             return;
         }
     }
     if (!m_recoverable && (task->getInputPageId() != NO_COOKIE || task->getOutputPageId() != NO_COOKIE)) {
-        Ref<IPERequestAcceptor> pager = getPagingManager(INPUT_STORE);
+        Ref<IPERequestAcceptor> pager = getPagingManager(ORK_SESSION_RESULTS_INPUT_STORE);
         int64_t requestId = 0;
         if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::cleanupTask Session id: <" << m_id << "> stored data of task <"
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> stored data of task <"
                                                                      << task->getId() << "> not queued for removal.");
             logAndDropLastError(log4cxx::Level::getError());
         }
@@ -237,7 +237,7 @@ void SSN::cleanupTask(const Ref<ITask>& task, bool cleanup) {
     if (task->isJournaled()) {
         Ref<IJERequestAcceptor> journal = getJournalingManager();
         if (!journal || journal->requestDelete(Ref<IJournalable>(task.get()), true) < 0) {
-            LOG4CXX_ERROR(logger(), "SSN::cleanupTask Session id: <" << m_id << "> journal record of task <"
+            LOG4CXX_ERROR(ssn_support::logger(), "SSN::cleanupTask Session id: <" << m_id << "> journal record of task <"
                                                                      << task->getId() << "> not queued for removal.");
             logAndDropLastError(log4cxx::Level::getError());
         }
@@ -255,7 +255,7 @@ void SSN::abortAfterFailedTask(const Ref<IVorTep>& tep, const Ref<ITask>& task) 
 }
 
 int32_t SSN::getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) {
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(ssn_support::logger(),
                   "SSN::getResponse Entered, Session id: <" << m_id << "> numRequested: <" << maxCount << ">");
     const size_t before = outputs.size();
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -264,7 +264,7 @@ int32_t SSN::getResponse(uint32_t maxCount, std::vector<TaskOutput*>& outputs) {
         buildTaskOutputs(tasks, outputs);
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "SSN::getResponse Finished, Session id: <" << m_id << "> numRequested: <" << maxCount
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::getResponse Finished, Session id: <" << m_id << "> numRequested: <" << maxCount
                                                                        << "> Number avail: <" << outputs.size() - before
                                                                        << ">");
     logFinished("SSN::getResponse", m_id, result);
@@ -297,7 +297,7 @@ void SSN::buildTaskOutputs(const std::vector<Ref<ITask>>& tasks, std::vector<Tas
 
 int32_t SSN::ackResponse(const std::vector<VorTaskId>& taskIds) {
     const bool discard = discardsResultsOnDelivery();
-    LOG4CXX_DEBUG(logger(), "SSN::ackResponse Entered, Session id: <" << m_id << "> numTaskAck: <" << taskIds.size()
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::ackResponse Entered, Session id: <" << m_id << "> numTaskAck: <" << taskIds.size()
                                                                       << "> discardResultsOnDelivery: <" << discard
                                                                       << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -307,7 +307,7 @@ int32_t SSN::ackResponse(const std::vector<VorTaskId>& taskIds) {
         for (VorTaskId taskId : taskIds) {
             auto found = m_doneTasks.find(taskId);
             if (found == m_doneTasks.end()) {
-                LOG4CXX_DEBUG(logger(),
+                LOG4CXX_DEBUG(ssn_support::logger(),
                               "SSN::ackResponse Session id: <" << m_id << "> Task Id: <" << taskId << "> not found");
                 continue;
             }
@@ -330,7 +330,7 @@ bool SSN::discardsResultsOnDelivery() {
 void SSN::sendTaskAcknowledgement() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_core2FEPtr) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::sendTaskAcknowledgement Entered, Session id: <" << m_id << ">  m_core2FEPtr is null ");
         return;
     }
@@ -385,7 +385,7 @@ void SSN::connectionReestablished(const Ref<IVorCore2FrontEndSession>& frontEnd)
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());
     if (!outputs.empty()) {
-        VOR_LOG_ALL(logger(), "SSN::connectionReestablished Session Id: <" << m_id << "> sending: <" << outputs.size()
+        VOR_LOG_ALL(ssn_support::logger(), "SSN::connectionReestablished Session Id: <" << m_id << "> sending: <" << outputs.size()
                                                                            << "> results async");
         if (current && current->returnTaskResult(outputs) < 0) logAndDropLastError(log4cxx::Level::getDebug());
     }
@@ -393,13 +393,13 @@ void SSN::connectionReestablished(const Ref<IVorCore2FrontEndSession>& frontEnd)
 }
 
 void SSN::onCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) {
-    LOG4CXX_DEBUG(logger(), "SSN::onCancelTask Entered, Session id: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onCancelTask Entered, Session id: <"
                                 << m_id << "> taskId: <" << (task ? toString(task->getId()).c_str() : "none")
                                 << "> tepId: <" << (tep ? tep->getTepId().c_str() : "") << "> code: <" << code
                                 << "> numRunning: <" << m_numRunning.load() << ">");
     // The kill has already dealt with the task and the counts.
     removeTepFromActiveMap(tep);
-    LOG4CXX_DEBUG(logger(), "SSN::onCancelTask Finished, Session id: <" << m_id << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onCancelTask Finished, Session id: <" << m_id << ">");
 }
 
 void SSN::refreshTaskServicePid(const Ref<IVorTep>& tep, const Ref<ITask>& task) {

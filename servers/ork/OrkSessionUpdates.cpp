@@ -19,7 +19,7 @@ ACE_CString hostOf(const Ref<IVorTep>& tep) {
 }  // namespace
 
 int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
-    LOG4CXX_DEBUG(logger(), "SSN::update Entered, Session id: <" << m_id << "> sdkContext <" << &contextId
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::update Entered, Session id: <" << m_id << "> sdkContext <" << &contextId
                                                                  << "> m_contextSeqCounter: <" << m_contextSeqCounter
                                                                  << ">");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -34,7 +34,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
             SessionUpdateResult answer;
             if (m_core2FEPtr->sessionUpdateResult(contextId, answer) < 0) delete vor::takeLastError();
         } else {
-            LOG4CXX_DEBUG(logger(), "SSN::update Session id: <" << m_id << "> update <" << sequenceNumber
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::update Session id: <" << m_id << "> update <" << sequenceNumber
                                                                 << "> kept and sent on; no client side to answer.");
         }
         if (m_state == SessionSuspended) return 0;
@@ -50,7 +50,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
             }
             // It stays idle and is brought up to date when it asks for work.
             delete vor::takeLastError();
-            LOG4CXX_DEBUG(logger(), "SSN::update tep->updateSession:  Session id: <"
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::update tep->updateSession:  Session id: <"
                                         << m_id << "> Tep id: <" << entry.first.c_str() << "> hr2: <" << sent
                                         << "> sev: <" << 1 << "> code: <" << vor::messageId(sent) << ">");
         }
@@ -61,7 +61,7 @@ int32_t SSN::update(const ACE_CString& contextId, SessionUpdate* update) {
 }
 
 bool SSN::hasUpdate(uint32_t sequenceNumber, Ref<IVorContext>& context) {
-    LOG4CXX_DEBUG(logger(), "SSN::hasUpdate Entered, updateSeqNum: <" << sequenceNumber << ">");
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::hasUpdate Entered, updateSeqNum: <" << sequenceNumber << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto found = m_contexts.find(sequenceNumber);
     if (found == m_contexts.end()) return false;
@@ -73,14 +73,14 @@ bool SSN::dispatchSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber
     if (!tep) missingTep(__LINE__);
     const ACE_CString host = hostOf(tep);
     const ACE_CString tepId = tep->getTepId();
-    LOG4CXX_DEBUG(logger(), "SSN::dispatchSessionUpdate Entered, Session id: <"
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::dispatchSessionUpdate Entered, Session id: <"
                                 << m_id << "> hostName: <" << host.c_str() << "> tep Id: <" << tepId.c_str()
                                 << "> tep->getContextSeqNum(): <" << tep->getContextSeqNum() << "> updateSeqNum: <"
                                 << sequenceNumber << ">");
     waitForAck = false;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto finished = [&](const char* ending, bool result) {
-        LOG4CXX_DEBUG(logger(), "SSN::dispatchSessionUpdate Finished, Session id: <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::dispatchSessionUpdate Finished, Session id: <"
                                     << m_id << "> hostName: <" << host.c_str() << "> tep Id: <" << tepId.c_str()
                                     << "> " << ending);
         return result;
@@ -107,13 +107,13 @@ bool SSN::onSessionUpdate(const Ref<IVorTep>& tep, uint32_t sequenceNumber) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString host = hostOf(tep);
     const ACE_CString tepId = tep->getTepId();
-    LOG4CXX_DEBUG(logger(), "SSN::onSessionUpdate Entered, Session id: <" << m_id << "> hostName: <" << host.c_str()
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSessionUpdate Entered, Session id: <" << m_id << "> hostName: <" << host.c_str()
                                                                          << "> tep Id: <" << tepId.c_str()
                                                                          << "> updateSeqNum: <" << sequenceNumber
                                                                          << ">");
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete() || m_state == SessionSuspended)
-        LOG4CXX_DEBUG(logger(), "SSN::onSessionUpdate Finished, Session id: <"
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onSessionUpdate Finished, Session id: <"
                                     << m_id << "> hostName: <" << host.c_str() << "> tep Id: <" << tepId.c_str()
                                     << "> " << (isComplete() ? "session already complete" : "session suspended"));
     return true;

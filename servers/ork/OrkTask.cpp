@@ -36,11 +36,11 @@ namespace task_support {
 void logTakenError(const log4cxx::LevelPtr& level, int32_t code, const ACE_CString& location) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, location, "", "", vor::ArgList()));
-    vor::logError(logger(), level, *error);
+    vor::logError(task_support::logger(), level, *error);
 }
 
 void logFinished(const char* operation, int32_t result) {
-    LOG4CXX_DEBUG(logger(), operation << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    LOG4CXX_DEBUG(task_support::logger(), operation << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                       << "> code: <" << vor::messageId(result) << ">");
 }
 
@@ -70,7 +70,7 @@ TaskState stringToTaskState(const ACE_CString& name) {
 }
 
 Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, int32_t) : Task(NO_PAGE) {
-    VOR_LOG_ALL(logger(), "Task::Task Entered ...");
+    VOR_LOG_ALL(task_support::logger(), "Task::Task Entered ...");
     m_pagingMode = storedPagingMode(pagingMode);
     m_session = session;
     if (input) {
@@ -85,7 +85,7 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
     }
     if (m_input) m_inputMsgSize = static_cast<int32_t>(m_input->total_length());
     if (m_session) m_sessionId = m_session->getId();
-    VOR_LOG_ALL(logger(), "Task::Task Finished ....");
+    VOR_LOG_ALL(task_support::logger(), "Task::Task Finished ....");
 }
 
 Task::Task(int64_t journalId, int32_t)
@@ -120,10 +120,10 @@ void* Task::operator new(std::size_t size) { return slots().allocate(size); }
 void Task::operator delete(void* memory, std::size_t size) { slots().release(memory, size); }
 
 Task::~Task() {
-    VOR_LOG_ALL(logger(), "Task::~Task Entered ...");
+    VOR_LOG_ALL(task_support::logger(), "Task::~Task Entered ...");
     releaseInput();
     releaseOutput();
-    VOR_LOG_ALL(logger(), "Task::~Task Finished ....");
+    VOR_LOG_ALL(task_support::logger(), "Task::~Task Finished ....");
 }
 
 void Task::setId(VorTaskId id) {
@@ -191,7 +191,7 @@ void Task::changeState(TaskState state) {
     const bool refused = (m_state == TaskPending && state != TaskRunning && state != TaskCanceled) ||
                          (m_state == TaskRunning && state == TaskRunning);
     if (refused)
-        vor::throwError(STATE_CHANGE_REFUSED, "", TASK_LOCATION,
+        vor::throwError(task_support::STATE_CHANGE_REFUSED, "", TASK_LOCATION,
                         {taskStateToString(m_state), taskStateToString(state)});
     m_state = state;
 }

@@ -240,7 +240,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
     int64_t journalId = NO_PAGE;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        LOG4CXX_DEBUG(logger(), "Task::onJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
+        LOG4CXX_DEBUG(task_support::logger(), "Task::onJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
                                                                             << m_taskId << ">");
         if (m_removed || m_resultConfirmed) return 0;
         session = m_session;
@@ -303,7 +303,7 @@ int32_t Task::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* ma
     int64_t journalId = NO_PAGE;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        LOG4CXX_DEBUG(logger(), "Task::onRemoveJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
+        LOG4CXX_DEBUG(task_support::logger(), "Task::onRemoveJournal Entered: Session ssn Id: <" << m_sessionId << "> Task id: <"
                                                                                   << m_taskId << ">");
         journalId = detailsView().journalId;
         if (journalId == NO_PAGE) return 0;
@@ -317,7 +317,7 @@ int32_t Task::onRemoveJournal(ISwimLookupService* lookup, IJERequestAcceptor* ma
             if (history && history->queueRequest(Ref<IHistoricable>(this), true) < 0) delete vor::takeLastError();
         }
         if (isPaged() && requestPaging(session, INPUT_STORE, DELETE, true) != 0) {
-            LOG4CXX_ERROR(logger(), "Task::onRemoveJournal Task id: <" << getId()
+            LOG4CXX_ERROR(task_support::logger(), "Task::onRemoveJournal Task id: <" << getId()
                                                                        << "> the removal of its pages was not queued.");
             logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
         }
@@ -346,10 +346,10 @@ void Task::removeJournalRecord(ISwimLookupService* lookup, IJERequestAcceptor* m
 void Task::onRemovalFailure(IJERequestAcceptor* manager) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(-1, TASK_LOCATION, "", "", vor::ArgList()));
-    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    vor::logError(task_support::logger(), log4cxx::Level::getError(), *error);
     // The record stays until a removal succeeds.
     if (!manager || manager->requestDelete(Ref<IJournalable>(this), false) < 0) {
-        LOG4CXX_ERROR(logger(), "Task::onRemoveJournal Task id: <" << getId()
+        LOG4CXX_ERROR(task_support::logger(), "Task::onRemoveJournal Task id: <" << getId()
                                                                    << "> the removal was not queued again.");
         logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
     }
@@ -357,7 +357,7 @@ void Task::onRemovalFailure(IJERequestAcceptor* manager) {
 }
 
 int32_t Task::deserialize(const ACE_Message_Block* record, TaskJournalCounters& counters) {
-    LOG4CXX_DEBUG(logger(), "Task::deserialize Entered, ");
+    LOG4CXX_DEBUG(task_support::logger(), "Task::deserialize Entered, ");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         const AlignedBody body(record);
@@ -373,7 +373,7 @@ int32_t Task::deserialize(const ACE_Message_Block* record, TaskJournalCounters& 
         counters = read;
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "Task::deserialize Finished:  Session id: <" << getSessionId() << "> hr: <" << result
+    LOG4CXX_DEBUG(task_support::logger(), "Task::deserialize Finished:  Session id: <" << getSessionId() << "> hr: <" << result
                                                                         << "> sev: <" << (result < 0 ? 1 : 0)
                                                                         << "> code: <" << vor::messageId(result)
                                                                         << ">");

@@ -28,7 +28,7 @@ void Task::notifyRetrieveDone() { retrieveDone().notify_all(); }
 
 int32_t Task::getInput(ACE_Message_Block*& input) {
     const VorTaskId taskId = getId();
-    LOG4CXX_DEBUG(logger(), "Task::getInput Entered, Task id: <" << taskId << ">");
+    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Entered, Task id: <" << taskId << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         std::unique_lock<std::recursive_mutex> guard(m_lock);
         while (!m_input) {
@@ -42,7 +42,7 @@ int32_t Task::getInput(ACE_Message_Block*& input) {
         input = takeMessage(INPUT);
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
+    LOG4CXX_DEBUG(task_support::logger(), "Task::getInput Finished:  Task id: <" << taskId << "> hr: <" << result << "> sev: <"
                                                                    << (result < 0 ? 1 : 0) << "> code: <"
                                                                    << vor::messageId(result) << ">");
     return result;

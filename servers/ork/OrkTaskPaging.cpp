@@ -21,19 +21,19 @@ using namespace task_support;
 namespace {
 
 // A duplicate of a message block, released when it goes.
-struct HeldBlock {
-    explicit HeldBlock(ACE_Message_Block* block) : block(block) {}
-    ~HeldBlock() {
+struct OrkTaskPagingHeldBlock {
+    explicit OrkTaskPagingHeldBlock(ACE_Message_Block* block) : block(block) {}
+    ~OrkTaskPagingHeldBlock() {
         if (block) block->release();
     }
-    HeldBlock(const HeldBlock&) = delete;
-    HeldBlock& operator=(const HeldBlock&) = delete;
+    OrkTaskPagingHeldBlock(const OrkTaskPagingHeldBlock&) = delete;
+    OrkTaskPagingHeldBlock& operator=(const OrkTaskPagingHeldBlock&) = delete;
     ACE_Message_Block* block;
 };
 
 // The catalogue text of the error's code filled with its arguments; "" when
 // the catalogue has none.
-ACE_CString errorText(const IVorErrorInfo* error) {
+ACE_CString orkTaskPagingErrorText(const IVorErrorInfo* error) {
     if (!error) return "";
     ACE_CString text;
     if (KeloI18n::instance()->i18n(static_cast<int32_t>(vor::messageId(error->getCode())), error->getArguments(),
@@ -57,7 +57,7 @@ ACE_CString eventText(int32_t eventId, const vor::ArgList& texts) {
 // Logs the event's text at WARN and raises the event with the four texts and "".
 void warnAndRaise(int32_t eventId, const ACE_CString& taskId, const ACE_CString& sessionId,
                   const ACE_CString& appName, const ACE_CString& error) {
-    LOG4CXX_WARN(logger(), eventText(eventId, vor::ArgList{taskId, sessionId, appName, error}).c_str());
+    LOG4CXX_WARN(task_support::logger(), eventText(eventId, vor::ArgList{taskId, sessionId, appName, error}).c_str());
     vor::EventNotificationSingleton::instance()->triggerEventInterface(
         vor::EventInfo(eventId, taskId, sessionId, appName, error, ""));
     // The event's own failure is not the caller's concern.
@@ -78,7 +78,7 @@ void Task::describe(ACE_CString& taskId, ACE_CString& sessionId, ACE_CString& ap
 }
 
 int32_t Task::onPage(ISwimLookupService* lookup) {
-    LOG4CXX_DEBUG(logger(), "Task::onPage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <" << getId()
+    LOG4CXX_DEBUG(task_support::logger(), "Task::onPage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <" << getId()
                                                                       << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         Stores stores = lookupStores(lookup, "Task::onPage");
@@ -92,7 +92,7 @@ int32_t Task::onPage(ISwimLookupService* lookup) {
 }
 
 int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
-    LOG4CXX_DEBUG(logger(), "Task::onRetrievePage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <"
+    LOG4CXX_DEBUG(task_support::logger(), "Task::onRetrievePage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <"
                                                                               << getId() << ">");
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -116,7 +116,7 @@ int32_t Task::onRetrievePage(ISwimLookupService* lookup) {
 }
 
 int32_t Task::onRemovePage(ISwimLookupService* lookup) {
-    LOG4CXX_DEBUG(logger(), "Task::onRemovePage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <"
+    LOG4CXX_DEBUG(task_support::logger(), "Task::onRemovePage Entered: Session ssn Id: <" << getSessionId() << "> Task id: <"
                                                                             << getId() << ">");
     const int32_t result = TASK_GUARDED([&]() -> int32_t {
         Stores stores = lookupStores(lookup, "Task::onRemovePage");
@@ -136,7 +136,7 @@ Task::Stores Task::lookupStores(ISwimLookupService* lookup, const char* operatio
         const int32_t result = lookup ? lookup->getSwim(names[i], *found[i]) : -1;
         if (result >= 0 && *found[i]) continue;
         *found[i] = Ref<ISwapImageManager>();
-        LOG4CXX_DEBUG(logger(), operation << " has no store " << names[i]);
+        LOG4CXX_DEBUG(task_support::logger(), operation << " has no store " << names[i]);
         logTakenError(log4cxx::Level::getError(), result, TASK_LOCATION);
     }
     return stores;
@@ -153,7 +153,7 @@ void Task::pageOutInput(ISwapImageManager* inputStore) {
         copy = m_input->duplicate();
         session = m_session;
     }
-    HeldBlock held(copy);
+    OrkTaskPagingHeldBlock held(copy);
     const bool recoverable = session && session->isRecoverable();
     uint64_t pageId = ISwapImageManager::NO_ENTRY;
     const int32_t result = inputStore->write(copy, static_cast<uint32_t>(copy->total_length()),
@@ -181,7 +181,7 @@ void Task::pageOutOutput(ISwapImageManager* inputStore, ISwapImageManager* outpu
         copy = run.output->duplicate();
         session = m_session;
     }
-    HeldBlock held(copy);
+    OrkTaskPagingHeldBlock held(copy);
     const bool recoverable = session && session->isRecoverable();
     uint64_t pageId = ISwapImageManager::NO_ENTRY;
     const int32_t result = outputStore->write(copy, static_cast<uint32_t>(copy->total_length()),
@@ -215,13 +215,13 @@ void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& c
                           const std::function<int32_t()>& requestAgain) {
     Ref<ISSN> session = getSession();
     bool warn = true;
-    if (vor::messageId(code) == STORE_FULL)
+    if (vor::messageId(code) == task_support::STORE_FULL)
         warn = counter.fetch_add(0) == 0;
     else
         warn = !session || session->writeFailureWarningDue(eventId);
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, TASK_LOCATION, "", "", vor::ArgList()));
-    const ACE_CString reason = errorText(error.get());
+    const ACE_CString reason = orkTaskPagingErrorText(error.get());
     // The input and the journal record are what keeping the task waits on:
     // one that cannot be written withdraws a task the client was not yet
     // told is kept, rather than leave the client waiting for the disk.
@@ -234,7 +234,7 @@ void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& c
         ACE_CString taskId, sessionId, appName;
         describe(taskId, sessionId, appName);
         warnAndRaise(eventId, taskId, sessionId, appName, reason);
-        if (vor::messageId(code) == STORE_FULL) counter.fetch_add(1);
+        if (vor::messageId(code) == task_support::STORE_FULL) counter.fetch_add(1);
     }
     if (!withdrawn && requestAgain() < 0) logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
     vor::rethrowError(error.release());
@@ -283,7 +283,7 @@ void Task::onReadFailure(int32_t eventId) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     ACE_CString taskId, sessionId, appName;
     describe(taskId, sessionId, appName);
-    warnAndRaise(eventId, taskId, sessionId, appName, errorText(error.get()));
+    warnAndRaise(eventId, taskId, sessionId, appName, orkTaskPagingErrorText(error.get()));
     vor::rethrowError(error.release());
 }
 
@@ -304,7 +304,7 @@ void Task::removePage(Message which, ISwapImageManager* store) {
     if (store->remove(static_cast<uint64_t>(page)) < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
         if (!error) error.reset(new VorErrorInfo(-1, TASK_LOCATION, "", "", vor::ArgList()));
-        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        vor::logError(task_support::logger(), log4cxx::Level::getWarn(), *error);
         if (requestPaging(session, which == INPUT ? INPUT_STORE : OUTPUT_STORE, DELETE, false) < 0)
             logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
         vor::rethrowError(error.release());

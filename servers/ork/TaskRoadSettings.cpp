@@ -12,7 +12,7 @@ const char* const IDLE_LINGER_SETTING = "ORK_IDLE_LINGER";
 
 namespace {
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("ork.TaskRoadSettings"); }
+log4cxx::LoggerPtr taskRoadSettingsLogger() { return log4cxx::Logger::getLogger("ork.TaskRoadSettings"); }
 
 uint32_t parseBounded(const char* text, uint32_t low, uint32_t high, uint32_t fallback, bool* rejected) {
     if (rejected) *rejected = false;
@@ -31,7 +31,7 @@ uint32_t fromEnvironment(const char* name, uint32_t (*parse)(const char*, bool*)
     bool rejected = false;
     const uint32_t value = parse(text, &rejected);
     if (rejected)
-        LOG4CXX_WARN(logger(), name << "='" << text << "' is not a whole number from " << bounds
+        LOG4CXX_WARN(taskRoadSettingsLogger(), name << "='" << text << "' is not a whole number from " << bounds
                                     << "; the default " << value << " holds.");
     return value;
 }

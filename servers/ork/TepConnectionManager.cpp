@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr tepConnectionManagerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.tepconnection.TepConnectionManager");
     return instance;
 }
@@ -47,7 +47,7 @@ private:
 
 // The finish trace of the registrations.
 void logExit(const char* operation, int32_t hr, const ACE_CString& tepId) {
-    LOG4CXX_DEBUG(logger(), "Exit " << operation << "hr='" << hr << "' severity='" << (hr < 0 ? 1 : 0) << "' code='"
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Exit " << operation << "hr='" << hr << "' severity='" << (hr < 0 ? 1 : 0) << "' code='"
                                     << vor::messageId(hr) << "', tepId='" << tepId.c_str() << "'");
 }
 
@@ -66,7 +66,7 @@ bool TepConnectionManager::init(const ACE_CString& listenUrl) {
     m_ioDriver = tranzo::newInternalLinkDriver();
     m_urlTepListen = listenUrl;
     m_initialized = true;
-    LOG4CXX_DEBUG(logger(), ".......m_urlTepListen='" << m_urlTepListen.c_str() << "'");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), ".......m_urlTepListen='" << m_urlTepListen.c_str() << "'");
     return true;
 }
 
@@ -77,7 +77,7 @@ bool TepConnectionManager::startup() {
     m_acceptor->setOwnerOnly(true);
     m_acceptor->addHandler(this);
     if (m_acceptor->accept(0) != 0) {
-        LOG4CXX_DEBUG(logger(), "Acceptor for main tep listener was not created.");
+        LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Acceptor for main tep listener was not created.");
         return false;
     }
     return true;
@@ -110,7 +110,7 @@ int32_t TepConnectionManager::registerResource(const Ref<IARM>& arm, const ACE_C
                                                const Ref<IXrmRes>& resource) {
     const char* operation = "TepConnectionManager::registerResource(...) ";
     if (tepId.length() == 0) vor::throwError(tepconn::TEP_ID_EMPTY, "", VOR_LOCATION);
-    LOG4CXX_DEBUG(logger(), "Enter " << operation << " with paramenters TepID='" << tepId.c_str() << "'");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Enter " << operation << " with paramenters TepID='" << tepId.c_str() << "'");
     Ref<IVorTep> replaced;
     const int32_t hr = VOR_GUARDED([&] {
         if (!arm) vor::throwError(tepconn::NO_ARM, "", VOR_LOCATION);
@@ -137,14 +137,14 @@ int32_t TepConnectionManager::unRegisterResource(const ACE_CString& tepId) {
         vor::setLastError(new VorErrorInfo(tepconn::TEP_ID_EMPTY, VOR_LOCATION, "", "", vor::ArgList()));
         return tepconn::TEP_ID_EMPTY;
     }
-    LOG4CXX_DEBUG(logger(), "Enter " << operation << ". Parameter tepId='" << tepId.c_str() << "'.");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Enter " << operation << ". Parameter tepId='" << tepId.c_str() << "'.");
     const int32_t hr = VOR_GUARDED([&] {
         Ref<IVorTep> tep;
         {
             WriteGuard guard(m_mapLock);
             const auto found = m_registeredSResMap.find(tepId);
             if (found == m_registeredSResMap.end()) {
-                LOG4CXX_DEBUG(logger(), operation << " Tep with tepId='" << tepId.c_str()
+                LOG4CXX_DEBUG(tepConnectionManagerLogger(), operation << " Tep with tepId='" << tepId.c_str()
                                                   << "' is not registered. Can not find it in a m_registeredSResMap. ");
                 return 0;
             }
@@ -168,7 +168,7 @@ int32_t TepConnectionManager::unRegisterResource(const Ref<IVorTep>& tep) {
         vor::throwError(tepconn::TEP_MISSING, "", VOR_LOCATION);
     }
     const ACE_CString tepId = tep->getTepId();
-    LOG4CXX_DEBUG(logger(), "Enter " << operation << ". Parameter is  tep, tepId='" << tepId.c_str() << "'");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), "Enter " << operation << ". Parameter is  tep, tepId='" << tepId.c_str() << "'");
     const int32_t hr = VOR_GUARDED([&] { return tep->cleanUp(); });
     logExit(operation, hr, tepId);
     return hr;
@@ -186,7 +186,7 @@ void TepConnectionManager::removeResource(const Ref<IVorTep>& tep) {
         const auto found = m_registeredSResMap.find(tepId);
         // An object replaced under its id must not take its successor's entry with it.
         if (found == m_registeredSResMap.end() || found->second.get() != tep.get()) {
-            LOG4CXX_DEBUG(logger(), "TepConnectionManager::removeResource() : "
+            LOG4CXX_DEBUG(tepConnectionManagerLogger(), "TepConnectionManager::removeResource() : "
                                         << "Tep with tepId='" << tepId.c_str()
                                         << "' is not registered. Can not find it in a m_registeredSResMap. ");
         } else {
@@ -201,13 +201,13 @@ void TepConnectionManager::removeResource(const Ref<IVorTep>& tep) {
 
 void TepConnectionManager::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     const char* scope = "TepConnectionObject::accept_CB() : ";
-    LOG4CXX_DEBUG(logger(), scope << "Enter ");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << "Enter ");
     if (code != 0) {
-        LOG4CXX_DEBUG(logger(), scope << "got error='" << code << "'");
+        LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << "got error='" << code << "'");
         return;
     }
     const ACE_CString name(peerName ? peerName : "");
-    LOG4CXX_DEBUG(logger(), scope << " got connection from='" << name.c_str() << "'");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << " got connection from='" << name.c_str() << "'");
     if (channel == nullptr) return;
     Ref<IVorTep> tep;
     {
@@ -216,12 +216,12 @@ void TepConnectionManager::accept_CB(int32_t code, const char* peerName, tranzo:
         if (found != m_registeredSResMap.end()) tep = found->second;
     }
     if (!tep) {
-        LOG4CXX_DEBUG(logger(), scope << " Tep with tepId='" << name.c_str()
+        LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << " Tep with tepId='" << name.c_str()
                                       << "' is not registered. Can not find it in a m_registeredSResMap. ");
         return;
     }
     tep->init(channel);
-    LOG4CXX_DEBUG(logger(), scope << "Exit ");
+    LOG4CXX_DEBUG(tepConnectionManagerLogger(), scope << "Exit ");
 }
 
 void TepConnectionManager::connect_CB(int32_t, const char*, tranzo::Channel*) {}
@@ -233,13 +233,13 @@ void TepConnectionManager::receive_CB(int32_t, const char*, ACE_Message_Block* b
 void TepConnectionManager::send_CB(void*, int32_t, tranzo::Channel*) {}
 
 tranzo::CompletionHandler* TepConnectionManager::reference() {
-    VOR_LOG_ALL(logger(), "Enter ITepSessionAcceptor::getReference()");
-    VOR_LOG_ALL(logger(), "Exit ITepSessionAcceptor::getReference()");
+    VOR_LOG_ALL(tepConnectionManagerLogger(), "Enter ITepSessionAcceptor::getReference()");
+    VOR_LOG_ALL(tepConnectionManagerLogger(), "Exit ITepSessionAcceptor::getReference()");
     return this;
 }
 
 int TepConnectionManager::release() {
-    VOR_LOG_ALL(logger(), "Enter ITepSessionAcceptor::releaseReference()");
-    VOR_LOG_ALL(logger(), "Exit ITepSessionAcceptor::releaseReference()");
+    VOR_LOG_ALL(tepConnectionManagerLogger(), "Enter ITepSessionAcceptor::releaseReference()");
+    VOR_LOG_ALL(tepConnectionManagerLogger(), "Exit ITepSessionAcceptor::releaseReference()");
     return 1;
 }

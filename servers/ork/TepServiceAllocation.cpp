@@ -21,7 +21,7 @@ typedef std::lock_guard<std::recursive_mutex> Guard;
 
 int32_t actionOf(const VorActionsInfo* actions) { return actions ? static_cast<int32_t>(actions->getAction()) : 0; }
 
-const char* nameOf(const IVorErrorInfo* error) { return error ? error->getName().c_str() : "0"; }
+const char* tepServiceAllocationNameOf(const IVorErrorInfo* error) { return error ? error->getName().c_str() : "0"; }
 
 // Frees the request's lists whichever way the request ends.
 struct RequestLists {
@@ -133,7 +133,7 @@ void TepConnectionObject::AllocateServiceResult(Owned<IVorErrorInfo> error, Owne
                                                 Owned<ACE_CString> serviceInfo, Owned<VorActionsInfo> actions) {
     LOG4CXX_DEBUG(logger(), "TepConnectionObject::AllocateServiceResult() : "
                                 << " Got parameters: serviceId='" << textOf(serviceId.get())
-                                << ", errorDescription='" << nameOf(error.get()) << "', serviceInfor='"
+                                << ", errorDescription='" << tepServiceAllocationNameOf(error.get()) << "', serviceInfor='"
                                 << textOf(serviceInfo.get()) << "'");
     // An answer cut on its way carries nothing to record: it counts as one without a service id.
     if (getState() != 0) serviceId.reset();
@@ -145,7 +145,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
                                                      Owned<AllocResultVector> allocResultList,
                                                      Owned<VorActionsInfo> actions) {
     const char* scope = "TepConnectionObject::GroupAllocateServiceResult() : ";
-    LOG4CXX_DEBUG(logger(), scope << " Got parameters: errorDescription='" << nameOf(error.get()) << "'");
+    LOG4CXX_DEBUG(logger(), scope << " Got parameters: errorDescription='" << tepServiceAllocationNameOf(error.get()) << "'");
     // An answer cut on its way: its list cannot be trusted, so none came.
     if (getState() != 0) allocResultList.reset();
     if (!allocResultList && !error) error.reset(createServiceIdErrorObject());
@@ -218,7 +218,7 @@ void TepConnectionObject::GroupAllocateServiceResult(Owned<IVorErrorInfo> error,
 void TepConnectionObject::DeallocateServiceResult(Owned<IVorErrorInfo> error, Owned<ACE_CString> serviceId) {
     const char* scope = "TepConnectionObject::DeallocateServiceResult() : ";
     LOG4CXX_DEBUG(logger(), scope << " Got parameters: serviceId='" << textOf(serviceId.get())
-                                  << ", errorDescription='" << nameOf(error.get()));
+                                  << ", errorDescription='" << tepServiceAllocationNameOf(error.get()));
     if (error) LOG4CXX_ERROR(logger(), scope << error->getName().c_str());
     if (!error && !serviceId) LOG4CXX_ERROR(logger(), scope << vor::messageText(vor::messageId(tepconn::TEP_ID_EMPTY)).c_str());
 }

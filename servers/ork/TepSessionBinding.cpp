@@ -19,7 +19,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-struct ReleaseBlock {
+struct TepSessionBindingReleaseBlock {
     void operator()(ACE_Message_Block* block) const { block->release(); }
 };
 
@@ -30,7 +30,7 @@ bool validSessionId(uint32_t sessionId) { return sessionId != 0 && sessionId <= 
 int32_t TepConnectionObject::setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) {
     const char* scope = "TepConnectionObject::setContext(...) ";
     // Taken over in every case.
-    std::unique_ptr<ACE_Message_Block, ReleaseBlock> data(commonData);
+    std::unique_ptr<ACE_Message_Block, TepSessionBindingReleaseBlock> data(commonData);
     if (!session) {
         TEP_ASSERT_FAILED("session != 0");
         vor::throwError(tepconn::NO_SESSION, "", TEP_LOCATION);

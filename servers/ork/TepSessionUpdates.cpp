@@ -16,7 +16,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-struct ReleaseBlock {
+struct TepSessionUpdatesReleaseBlock {
     void operator()(ACE_Message_Block* block) const { block->release(); }
 };
 
@@ -46,7 +46,7 @@ int32_t TepConnectionObject::updateSession(const Ref<ISSN>& session, const Ref<I
             updateSeqNum = context->getUpdateSeqNum();
             if (context->getCommonData(commonData) < 0) vor::rethrowError(vor::takeLastError());
         }
-        std::unique_ptr<ACE_Message_Block, ReleaseBlock> data(commonData);
+        std::unique_ptr<ACE_Message_Block, TepSessionUpdatesReleaseBlock> data(commonData);
         LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', seqId='"
                                          << updateSeqNum << "'. Service id='" << serviceId.c_str()
                                          << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");

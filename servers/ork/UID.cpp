@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr uidLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.UID");
     return instance;
 }
@@ -52,7 +52,7 @@ void UID::init(const Ref<IApplicationProfile>& profile) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     Ref<IHistoryConfig> history = profile->getHistoryConfig();
     if (!history) {
-        LOG4CXX_WARN(logger(), "UID::init application <" << profile->getApplicationName().c_str()
+        LOG4CXX_WARN(uidLogger(), "UID::init application <" << profile->getApplicationName().c_str()
                                                           << "> has no history settings: session ids start at 1 "
                                                              "and are not kept across restarts.");
         return;
@@ -66,26 +66,26 @@ void UID::init(const Ref<IApplicationProfile>& profile) {
     bool readBack = false;
     ACE_Message_Block* block = nullptr;
     if (persister_.recover(block) < 0) {
-        LOG4CXX_DEBUG(logger(), "UID::init failed to read from file");
+        LOG4CXX_DEBUG(uidLogger(), "UID::init failed to read from file");
         delete vor::takeLastError();
     } else if (!block) {
-        LOG4CXX_DEBUG(logger(), "UID::init message block is null.");
+        LOG4CXX_DEBUG(uidLogger(), "UID::init message block is null.");
     } else if (deserialize(block)) {
         lastPersistedId_ = currentId_ + RESTART_SKIP;
         readBack = true;
     } else {
-        LOG4CXX_DEBUG(logger(), "UID::init failed to deserialize");
+        LOG4CXX_DEBUG(uidLogger(), "UID::init failed to deserialize");
     }
     if (block) block->release();
 
     if (!readBack) recoverFromHistory(history);
     if (currentId_ < lastPersistedId_) currentId_ = lastPersistedId_;
     writeCurrentId("UID::init");
-    LOG4CXX_DEBUG(logger(), "UID::init exit: Recovered id <" << currentId_ << ">");
+    LOG4CXX_DEBUG(uidLogger(), "UID::init exit: Recovered id <" << currentId_ << ">");
 }
 
 void UID::recoverFromHistory(const Ref<IHistoryConfig>& history) {
-    LOG4CXX_DEBUG(logger(), "UID::init try to recover from history");
+    LOG4CXX_DEBUG(uidLogger(), "UID::init try to recover from history");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<IHistoryQuerier> querier(createHistoryQuerier("", history, "SELECT * FROM session"));
         if (!querier) return 0;
@@ -95,7 +95,7 @@ void UID::recoverFromHistory(const Ref<IHistoryConfig>& history) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     // A first start has no history file; that is no failure.
     if (!error || vor::messageId(error->getCode()) == vor::messageId(HISTORY_FILE_NOT_FOUND)) return;
-    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    vor::logError(uidLogger(), log4cxx::Level::getError(), *error);
 }
 
 uint32_t UID::getId() {
@@ -120,7 +120,7 @@ bool UID::writeCurrentId(const char* operation) {
     }
     writePending_ = true;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    LOG4CXX_ERROR(logger(), operation << " session id <" << currentId_
+    LOG4CXX_ERROR(uidLogger(), operation << " session id <" << currentId_
                                       << "> was not written to the id file; the next id is written again: "
                                       << (error ? vor::errorLogText(*error).c_str() : ""));
     return false;

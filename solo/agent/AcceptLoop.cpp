@@ -24,7 +24,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr acceptLoopLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
 }
@@ -59,7 +59,7 @@ void runRequest(AgentRequest request, const ACE_CString& keloHome) {
     if (command)
         command->Execute();
     else
-        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_COMMAND).c_str());
+        LOG4CXX_ERROR(acceptLoopLogger(), vor::messageText(agent_msg::NO_COMMAND).c_str());
 }
 
 // Reaps every finished child; the director or the repository service ending
@@ -74,10 +74,10 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
         const ACE_CString containerId = ProcessInfoContainer::instance()->recordExit(pid, status);
         if (!state.libraryMode) {
             if (containerId.length() > 0)
-                LOG4CXX_INFO(logger(), "Container '" << containerId.c_str() << "' (process " << pid
+                LOG4CXX_INFO(acceptLoopLogger(), "Container '" << containerId.c_str() << "' (process " << pid
                                                      << ") finished, exit status <" << status << ">");
             else
-                LOG4CXX_INFO(logger(), "Process <" << pid << "> finished, exit status <" << status << ">");
+                LOG4CXX_INFO(acceptLoopLogger(), "Process <" << pid << "> finished, exit status <" << status << ">");
         }
         bool lum = isDaemon(daemons.lum, pid);
         if ((lum || isDaemon(daemons.bax, pid)) && !CommandFactory::instance()->isShutdownRequested() &&
@@ -85,11 +85,11 @@ void reapChildren(const LaunchedDaemons& daemons, const ACE_CString& keloHome) {
             const bool onRequest = status == 0;
             if (onRequest) {
                 ACE_CString text = vor::messageText(lum ? agent_msg::LUM_STOPPED : agent_msg::BAX_STOPPED);
-                LOG4CXX_INFO(logger(), text.c_str());
+                LOG4CXX_INFO(acceptLoopLogger(), text.c_str());
                 printMessage(text);
             } else {
                 ACE_CString text = vor::messageText(lum ? agent_msg::LUM_ENDED : agent_msg::BAX_ENDED);
-                LOG4CXX_ERROR(logger(), text.c_str());
+                LOG4CXX_ERROR(acceptLoopLogger(), text.c_str());
                 printError(text);
             }
             // The local stack goes down in order. The agent ends with a failure

@@ -11,7 +11,7 @@
 #include <chrono>
 
 namespace {
-const int32_t MAX_PORT = 65535;
+const int32_t AGENT_CONNECTION_MAX_PORT = 65535;
 // How long a request's sender waits for the agent to take the request.
 const std::chrono::seconds AGENT_CLOSE_WAIT(30);
 
@@ -32,7 +32,7 @@ void waitForAgentToClose(ACE_SOCK_Stream& stream) {
 }  // namespace
 
 bool connectToHost(const ACE_CString& host, int32_t port, ACE_SOCK_Stream& stream, const ACE_Time_Value* timeout) {
-    if (port <= 0 || port > MAX_PORT) return false;
+    if (port <= 0 || port > AGENT_CONNECTION_MAX_PORT) return false;
     ACE_INET_Addr address;
     const char* name = isLocalHost(host) ? "127.0.0.1" : host.c_str();
     if (address.set(static_cast<u_short>(port), name, 1, AF_INET) != 0) return false;

@@ -10,7 +10,7 @@
 
 namespace {
 const int BACKLOG = 6144;
-const int32_t MAX_PORT = 65535;
+const int32_t AGENT_LISTENER_MAX_PORT = 65535;
 
 void setDescriptorFlags(ACE_HANDLE handle) {
     int flags = ::fcntl(handle, F_GETFD);
@@ -21,7 +21,7 @@ void setDescriptorFlags(ACE_HANDLE handle) {
 }  // namespace
 
 int AgentListener::open(int32_t port, bool loopbackOnly) {
-    if (port <= 0 || port > MAX_PORT) return -1;
+    if (port <= 0 || port > AGENT_LISTENER_MAX_PORT) return -1;
     ACE_INET_Addr address;
     int rc = loopbackOnly ? address.set(static_cast<u_short>(port), "127.0.0.1", 1, AF_INET)
                           : address.set(static_cast<u_short>(port), static_cast<ACE_UINT32>(INADDR_ANY));

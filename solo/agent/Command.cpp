@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr commandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.Command");
     return instance;
 }
@@ -22,7 +22,7 @@ bool Command::getMachineType(const ACE_CString& name, ACE_CString& value) {
     if (name == MACHINE_TYPE) {
         const char* binaryType = std::getenv("BINARY_TYPE");
         if (!binaryType || !*binaryType) {
-            LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_BINARY_TYPE).c_str());
+            LOG4CXX_ERROR(commandLogger(), vor::messageText(agent_msg::NO_BINARY_TYPE).c_str());
             value.clear();
             return false;
         }

@@ -16,7 +16,7 @@
 #include <new>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr commandFactoryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.CommandFactory");
     return instance;
 }
@@ -47,7 +47,7 @@ void CommandFactory::splitRequest(const ACE_CString& text, ACE_CString& word, AC
 
 void CommandFactory::getCommand(const ACE_CString& text, ACE_SOCK_Stream* connection, const ACE_CString& keloHome,
                                 Ref<Command>& command) {
-    VOR_LOG_ALL(logger(), "Enter CommandFactory::getCommand");
+    VOR_LOG_ALL(commandFactoryLogger(), "Enter CommandFactory::getCommand");
     if (text.length() == 0) {
         connection->close();
         return;
@@ -65,8 +65,8 @@ void CommandFactory::getCommand(const ACE_CString& text, ACE_SOCK_Stream* connec
     ACE_CString containerId;
     ACE_CString commandLine;
     splitRequest(text, word, containerId, commandLine);
-    LOG4CXX_DEBUG(logger(), "Parsed prefix1='" << word.c_str() << "'.");
-    LOG4CXX_DEBUG(logger(), "Parsed prefix2='" << containerId.c_str() << "'.");
+    LOG4CXX_DEBUG(commandFactoryLogger(), "Parsed prefix1='" << word.c_str() << "'.");
+    LOG4CXX_DEBUG(commandFactoryLogger(), "Parsed prefix2='" << containerId.c_str() << "'.");
 
     if (word == "start") {
         command = new (std::nothrow) StartCommand(containerId, commandLine, connection, keloHome);
@@ -75,9 +75,9 @@ void CommandFactory::getCommand(const ACE_CString& text, ACE_SOCK_Stream* connec
     } else if (word == "status") {
         command = new (std::nothrow) StatusCommand(containerId, connection);
     } else {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::UNKNOWN_COMMAND, word).c_str());
+        LOG4CXX_ERROR(commandFactoryLogger(), vor::formatMessage(agent_msg::UNKNOWN_COMMAND, word).c_str());
         connection->close();
-        VOR_LOG_ALL(logger(), "Exit CommandFactory::getCommand return NULL command.");
+        VOR_LOG_ALL(commandFactoryLogger(), "Exit CommandFactory::getCommand return NULL command.");
     }
 }
 

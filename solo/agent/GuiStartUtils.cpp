@@ -16,7 +16,7 @@
 namespace {
 const int32_t BROWSER_FAILED = 1;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr guiStartUtilsLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.GuiStartUtils");
     return instance;
 }
@@ -30,7 +30,7 @@ const std::chrono::seconds OPENER_WAIT(10);
 // sees the address. Every desktop browser here opens tabs, so the address is
 // always opened directly. Empty when it opened, else why not.
 ACE_CString openInBrowser(const ACE_CString& url) {
-    LOG4CXX_DEBUG(logger(), "Tab browser URL: " << url.c_str());
+    LOG4CXX_DEBUG(guiStartUtilsLogger(), "Tab browser URL: " << url.c_str());
     ProcessOptions options;
     options.argv = {OPENER, url};
     options.mode = SpawnMode::Detached;
@@ -49,7 +49,7 @@ int32_t startGUIURL(const ACE_CString& url, int32_t waitCount) {
     ACE_CString result = "Started";
     if (waitCount > 0) {
         bool answered = waitForGui(waitCount, waitCount);
-        LOG4CXX_DEBUG(logger(), "GUI Started returned: " << (answered ? "true" : "false"));
+        LOG4CXX_DEBUG(guiStartUtilsLogger(), "GUI Started returned: " << (answered ? "true" : "false"));
         if (!answered) {
             result = vor::messageText(agent_msg::GUI_NOT_ANSWERING);
             printMessage(result);
@@ -59,7 +59,7 @@ int32_t startGUIURL(const ACE_CString& url, int32_t waitCount) {
     const ACE_CString failure = openInBrowser(url);
     if (failure.length() > 0) {
         ACE_CString text = vor::formatMessage(agent_msg::BROWSER_NOT_OPENED, url, failure);
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(guiStartUtilsLogger(), text.c_str());
         printError(text);
         return BROWSER_FAILED;
     }

@@ -11,7 +11,7 @@
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr killSpawnedProcessCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.KillSpawnedProcessCommand");
     return instance;
 }
@@ -26,7 +26,7 @@ void KillSpawnedProcessCommand::Execute() {
     ProcessInfoContainer* registry = ProcessInfoContainer::instance();
     Container* record = registry->getProcessContainer(containerId_);
     if (!record) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_CONTAINER, containerId_).c_str());
+        LOG4CXX_ERROR(killSpawnedProcessCommandLogger(), vor::formatMessage(agent_msg::NO_CONTAINER, containerId_).c_str());
         Execute("N");
         return;
     }
@@ -35,17 +35,17 @@ void KillSpawnedProcessCommand::Execute() {
     pid_t pid = record->getPid();
     // The whole container goes: its process, its group and its descendants.
     // A process that ended by itself may have left members of its group running.
-    LOG4CXX_DEBUG(logger(), "Trying to terminate container '" << id << "' (process " << pid << ")....");
+    LOG4CXX_DEBUG(killSpawnedProcessCommandLogger(), "Trying to terminate container '" << id << "' (process " << pid << ")....");
     const int result = manager->terminateTree(pid);
     manager->remove(pid);
     if (result == 0) {
-        LOG4CXX_DEBUG(logger(), "Terminated container '" << id << "' successfully.");
+        LOG4CXX_DEBUG(killSpawnedProcessCommandLogger(), "Terminated container '" << id << "' successfully.");
         Execute("Y");
     } else if (result == -1) {
-        LOG4CXX_DEBUG(logger(), "Process of container '" << id << "' was not running.");
+        LOG4CXX_DEBUG(killSpawnedProcessCommandLogger(), "Process of container '" << id << "' was not running.");
         Execute("Y");
     } else {
-        LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::TERMINATE_FAILED, containerId_, toString(pid)).c_str());
+        LOG4CXX_WARN(killSpawnedProcessCommandLogger(), vor::formatMessage(agent_msg::TERMINATE_FAILED, containerId_, toString(pid)).c_str());
         Execute("N");
     }
     registry->removeProcessInfo(containerId_);

@@ -19,7 +19,7 @@ namespace leftover_daemons {
 namespace {
 const char* const DAEMONS[] = {"lum", "bax", "ork", "tep"};
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr leftoverDaemonsLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
 }
@@ -63,7 +63,7 @@ std::vector<pid_t> find(const ACE_CString& keloHome) {
 size_t end(const ACE_CString& keloHome, pid_t deadAgent) {
     const std::vector<pid_t> found = find(keloHome);
     for (pid_t pid : found) {
-        LOG4CXX_WARN(logger(), "The agent " << deadAgent << " that served the stack folder " << keloHome.c_str()
+        LOG4CXX_WARN(leftoverDaemonsLogger(), "The agent " << deadAgent << " that served the stack folder " << keloHome.c_str()
                                             << " has ended; its daemon " << programOf(pid) << " (process " << pid
                                             << ") still ran and is ended.");
         tep::terminateProcessTree(pid);

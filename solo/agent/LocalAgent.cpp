@@ -25,7 +25,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr localAgentLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
 }
@@ -65,12 +65,12 @@ bool launch(const ACE_CString& keloHome, int32_t kind, bool wanted, int32_t notB
             Ref<DaemonCommand>& command) {
     AgentState& state = agentState();
     if (!wanted || state.stopRequested) {
-        LOG4CXX_DEBUG(logger(), skipText);
+        LOG4CXX_DEBUG(localAgentLogger(), skipText);
         return true;
     }
     CommandFactory::instance()->createDaemonCommand(keloHome, state.libraryMode, command, kind);
     if (!command) {
-        LOG4CXX_ERROR(logger(), vor::messageText(notBuiltMessage).c_str());
+        LOG4CXX_ERROR(localAgentLogger(), vor::messageText(notBuiltMessage).c_str());
         printError(vor::messageText(agent_msg::START_FAILED));
         return false;
     }
@@ -99,14 +99,14 @@ int32_t LocalAgent::getPortFromConfigFile(const ACE_CString& path, ACE_CString* 
     if (!reason) reason = &why;
     if (path.length() == 0) {
         *reason = vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path);
-        LOG4CXX_ERROR(logger(), reason->c_str());
+        LOG4CXX_ERROR(localAgentLogger(), reason->c_str());
         return -1;
     }
     ACE_CString self = vor::getHostName();
     RudResourceConf* conf = RudResourceConf::instance();
     int32_t result = conf->init(path);
     if (result != RudResourceConf::READ) {
-        LOG4CXX_DEBUG(logger(), "Invalid configuration in file: '" << path.c_str() << "'.");
+        LOG4CXX_DEBUG(localAgentLogger(), "Invalid configuration in file: '" << path.c_str() << "'.");
         *reason = result == RudResourceConf::NOT_OPENED
                       ? vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path)
                       : vor::trim(conf->getErrorText());
@@ -117,7 +117,7 @@ int32_t LocalAgent::getPortFromConfigFile(const ACE_CString& path, ACE_CString* 
     port = conf->getPortByHostName("localhost");
     if (port != -1) return port;
     *reason = vor::formatMessage(agent_msg::NO_LINE_FOR_HOST, self);
-    LOG4CXX_ERROR(logger(), reason->c_str());
+    LOG4CXX_ERROR(localAgentLogger(), reason->c_str());
     return -1;
 }
 
@@ -157,7 +157,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     const ACE_CString keloHome = agentHome();
     if (keloHome.length() == 0) {
         log4cxx::BasicConfigurator::configure();
-        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::KELO_HOME_NOT_SET).c_str());
+        LOG4CXX_ERROR(localAgentLogger(), vor::messageText(agent_msg::KELO_HOME_NOT_SET).c_str());
         reportStartFailure(stopOnly, vor::messageText(agent_msg::KELO_HOME_NOT_SET));
         return NO_HOME;
     }
@@ -165,7 +165,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     // the folder that another agent serves.
     StackFolderLock folderLock;
     if (!stopOnly && !lockStackFolder(keloHome, folderLock)) return FOLDER_IN_USE;
-    if (!stopOnly) LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
+    if (!stopOnly) LOG4CXX_INFO(localAgentLogger(), vor::messageText(agent_msg::AGENT_STARTING).c_str());
     // A stack starts afresh: whatever daemon the folder's last agent left
     // (it died without stopping them) would hold the stack's ports.
     if (!stopOnly && folderLock.previousHolder() > 0) leftover_daemons::end(keloHome, folderLock.previousHolder());
@@ -173,19 +173,19 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     ACE_CString reason;
     int32_t port = getAgentPort(settings.resourceFile, keloHome, &reason);
     if (port <= 0) {
-        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::NO_AGENT_PORT).c_str());
+        LOG4CXX_ERROR(localAgentLogger(), vor::messageText(agent_msg::NO_AGENT_PORT).c_str());
         reportStartFailure(stopOnly,
                            reason.length() > 0 ? reason : vor::messageText(agent_msg::NO_AGENT_PORT));
         return NO_PORT;
     }
-    LOG4CXX_DEBUG(logger(), "Agent listens on port [" << port << "] specified in [" << settings.resourceFile.c_str()
+    LOG4CXX_DEBUG(localAgentLogger(), "Agent listens on port [" << port << "] specified in [" << settings.resourceFile.c_str()
                                                       << "]");
 
     if (stopOnly) {
         Ref<Command> stop;
         CommandFactory::instance()->createShutdownCommand(port, stop, settings.stopScope, "");
         if (!stop) {
-            LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT).c_str());
+            LOG4CXX_ERROR(localAgentLogger(), vor::messageText(agent_msg::STOP_COMMAND_NOT_BUILT).c_str());
             return STOP_NOT_SENT;
         }
         stop->Execute();
@@ -197,7 +197,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     AgentListener listener;
     if (listener.open(port, peers.loopbackOnly()) != 0) {
         const ACE_CString text = vor::formatMessage(agent_msg::LISTEN_FAILED, toString(port));
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(localAgentLogger(), text.c_str());
         reportStartFailure(false, text);
         return NOT_LISTENING;
     }
@@ -219,7 +219,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
         return 0;
     }
 
-    LOG4CXX_INFO(logger(),
+    LOG4CXX_INFO(localAgentLogger(),
                  vor::formatMessage(agent_msg::AGENT_LISTENING, vor::getHostName(), toString(port)).c_str());
     if (daemons.lum && !daemons.lum->isStarted()) printMessage(vor::messageText(agent_msg::STACK_STARTED));
 
@@ -227,7 +227,7 @@ int32_t startKelo(int32_t stopMode, const char* stopScope, AgentHostCallback cal
     listener.close();
     if (logStoredError) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        if (error) vor::logError(localAgentLogger(), log4cxx::Level::getError(), *error);
     }
     return 0;
 }

@@ -15,7 +15,7 @@
 #include <netinet/in.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr peerFilterLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
 }
@@ -73,12 +73,12 @@ bool PeerFilter::admits(int connection, const ACE_INET_Addr& peer) const {
         // often a client of this host that closed it before it was looked
         // at (a status request, a process that ended): no alarm for it.
         if (owner)
-            LOG4CXX_ERROR(logger(), text.c_str());
+            LOG4CXX_ERROR(peerFilterLogger(), text.c_str());
         else
-            LOG4CXX_INFO(logger(), text.c_str());
+            LOG4CXX_INFO(peerFilterLogger(), text.c_str());
         return false;
     }
     if (allows(peer)) return true;
-    LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PEER_REFUSED, peerText(peer)).c_str());
+    LOG4CXX_ERROR(peerFilterLogger(), vor::formatMessage(agent_msg::PEER_REFUSED, peerText(peer)).c_str());
     return false;
 }

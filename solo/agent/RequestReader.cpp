@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr requestReaderLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.RequestReader");
     return instance;
 }
@@ -54,14 +54,14 @@ bool RequestReader::readFrom(Pending& pending) {
     ssize_t length = ::recv(pending.connection->stream.get_handle(), buffer, sizeof buffer, MSG_DONTWAIT);
     if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
     if (length <= 0) {
-        LOG4CXX_ERROR(logger(), vor::messageText(agent_msg::REQUEST_NOT_READ).c_str());
+        LOG4CXX_ERROR(requestReaderLogger(), vor::messageText(agent_msg::REQUEST_NOT_READ).c_str());
         return true;
     }
     // The request ends at its first NUL; what follows it is not part of it.
     const char* end = std::find(buffer, buffer + length, '\0');
     pending.text.append(buffer, static_cast<size_t>(end - buffer));
     if (pending.text.size() > maxLength_) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::REQUEST_TOO_LONG, peerText(pending.connection->peer),
+        LOG4CXX_ERROR(requestReaderLogger(), vor::formatMessage(agent_msg::REQUEST_TOO_LONG, peerText(pending.connection->peer),
                                                    toString(static_cast<unsigned long>(maxLength_)))
                                     .c_str());
         return true;
@@ -70,7 +70,7 @@ bool RequestReader::readFrom(Pending& pending) {
     AgentRequest request;
     request.connection = std::move(pending.connection);
     request.text = ACE_CString(pending.text.data(), pending.text.size());
-    LOG4CXX_DEBUG(logger(), "Received data is ='" << request.text.c_str() << "'.");
+    LOG4CXX_DEBUG(requestReaderLogger(), "Received data is ='" << request.text.c_str() << "'.");
     complete_.push_back(std::move(request));
     return true;
 }
@@ -79,7 +79,7 @@ void RequestReader::dropLate(std::chrono::steady_clock::time_point now) {
     auto late = std::stable_partition(pending_.begin(), pending_.end(),
                                       [&](const Pending& pending) { return pending.deadline > now; });
     for (auto it = late; it != pending_.end(); ++it)
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::REQUEST_TIMED_OUT, peerText(it->connection->peer),
+        LOG4CXX_ERROR(requestReaderLogger(), vor::formatMessage(agent_msg::REQUEST_TIMED_OUT, peerText(it->connection->peer),
                                                    toString(static_cast<long>(timeout_.count())))
                                     .c_str());
     pending_.erase(late, pending_.end());

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr rudResourceConfLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.RudResourceConf");
     return instance;
 }
@@ -87,7 +87,7 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
         // The full time stamp, not only its seconds: a file rewritten within the
         // same second is still read again.
         if (haveReadTime_ && sameTime(status.st_mtim, readTime_)) {
-            VOR_LOG_ALL(logger(), "File not modified");
+            VOR_LOG_ALL(rudResourceConfLogger(), "File not modified");
             return READ;
         }
         readTime_ = status.st_mtim;
@@ -96,7 +96,7 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
 
     FILE* file = std::fopen(path.c_str(), "r");
     if (!file) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path).c_str());
+        LOG4CXX_ERROR(rudResourceConfLogger(), vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, path).c_str());
         return NOT_OPENED;
     }
     hosts_.clear();
@@ -109,7 +109,7 @@ int32_t RudResourceConf::init(const ACE_CString& path) {
         ACE_CString line(buffer);
         if (line.length() == 0 || line.find('#') != ACE_CString::npos) continue;
         if (line.find(':') == ACE_CString::npos) {
-            LOG4CXX_DEBUG(logger(), "Can not find ':' in the line. Skip the the line.");
+            LOG4CXX_DEBUG(rudResourceConfLogger(), "Can not find ':' in the line. Skip the the line.");
             continue;
         }
         RudHostInfo info;
@@ -130,7 +130,7 @@ void RudResourceConf::reject(const ACE_CString& text, int32_t lineNumber) {
         lineNumber > 0 ? vor::formatMessage(agent_msg::LINE_REJECTED, toString(lineNumber), text) : text;
     errorText_ += " ";
     errorText_ += shown;
-    LOG4CXX_ERROR(logger(), shown.c_str());
+    LOG4CXX_ERROR(rudResourceConfLogger(), shown.c_str());
 }
 
 bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info, int32_t lineNumber) {
@@ -197,7 +197,7 @@ bool RudResourceConf::parseHostInfo(const ACE_CString& line, RudHostInfo& info, 
     info.setOrkSlot(slots[0]);
     info.setTepSlot(slots[1]);
     if (info.getOrkSlot() == 0 && info.getTepSlot() == 0)
-        LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::NO_SLOTS, host).c_str());
+        LOG4CXX_INFO(rudResourceConfLogger(), vor::formatMessage(agent_msg::NO_SLOTS, host).c_str());
 
     if (missing(5)) return false;
     if (fields[5].text.length() == 0) {
@@ -220,12 +220,12 @@ bool RudResourceConf::addHost(const RudHostInfo& info) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (info.isAgent()) {
         if (hosts_.count(info.getHost()))
-            LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::DUPLICATE_HOST, info.getHost()).c_str());
+            LOG4CXX_WARN(rudResourceConfLogger(), vor::formatMessage(agent_msg::DUPLICATE_HOST, info.getHost()).c_str());
         else
             hosts_[info.getHost()] = info;
     } else {
         if (services_.count(info.getType()))
-            LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::DUPLICATE_SERVICE, info.getType()).c_str());
+            LOG4CXX_WARN(rudResourceConfLogger(), vor::formatMessage(agent_msg::DUPLICATE_SERVICE, info.getType()).c_str());
         else
             services_[info.getType()] = info;
     }
@@ -243,7 +243,7 @@ int32_t RudResourceConf::getServiceByName(const ACE_CString& type, RudHostInfo& 
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto it = services_.find(type);
     if (it == services_.end()) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
+        LOG4CXX_ERROR(rudResourceConfLogger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
         return -1;
     }
     info = it->second;
@@ -253,7 +253,7 @@ int32_t RudResourceConf::getServiceByName(const ACE_CString& type, RudHostInfo& 
 bool RudResourceConf::IsSoloGUIConfExist(const ACE_CString& type) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (services_.count(type)) return true;
-    LOG4CXX_WARN(logger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
+    LOG4CXX_WARN(rudResourceConfLogger(), vor::formatMessage(agent_msg::NO_SERVICE_ENTRY, type).c_str());
     return false;
 }
 

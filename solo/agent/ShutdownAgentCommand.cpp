@@ -23,7 +23,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr shutdownAgentCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.ShutdownAgentCommand");
     return instance;
 }
@@ -73,7 +73,7 @@ bool waitForDaemon(const char* containerId) {
 bool askDirectorToStop() {
     const int32_t pid = ProcessInfoContainer::instance()->getPid("LUM");
     if (pid <= 0 || !ProcessManager::instance()->isRunning(pid)) return false;
-    LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::LUM_STOPPING, toString(pid)).c_str());
+    LOG4CXX_INFO(shutdownAgentCommandLogger(), vor::formatMessage(agent_msg::LUM_STOPPING, toString(pid)).c_str());
     return ::kill(pid, SIGTERM) == 0;
 }
 }  // namespace
@@ -82,7 +82,7 @@ ShutdownAgentCommand::ShutdownAgentCommand(ACE_SOCK_Stream* connection, const AC
                                            int32_t exitStatus)
     : Command(keloHome), connection_(connection), exitStatus_(exitStatus) {}
 
-ShutdownAgentCommand::~ShutdownAgentCommand() { VOR_LOG_ALL(logger(), "Exit ShutdownAgentCommand::~ShutdownAgentCommand"); }
+ShutdownAgentCommand::~ShutdownAgentCommand() { VOR_LOG_ALL(shutdownAgentCommandLogger(), "Exit ShutdownAgentCommand::~ShutdownAgentCommand"); }
 
 ACE_CString ShutdownAgentCommand::stackProgram(const char* relativePath) const {
     // Without an installation directory there is no program to run: an empty
@@ -98,13 +98,13 @@ void ShutdownAgentCommand::Execute() {
     if (connection_) connection_->close();
     AgentState& state = agentState();
     if (state.stopping) {
-        LOG4CXX_DEBUG(logger(), "Got command Shutdown while the stack is already stopping.");
+        LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Got command Shutdown while the stack is already stopping.");
         return;
     }
     state.stopping = true;
-    LOG4CXX_DEBUG(logger(), "Got command Shutdown.");
-    LOG4CXX_DEBUG(logger(), "Shutdown spawned processes....");
-    LOG4CXX_INFO(logger(), vor::messageText(agent_msg::SHUTTING_DOWN).c_str());
+    LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Got command Shutdown.");
+    LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Shutdown spawned processes....");
+    LOG4CXX_INFO(shutdownAgentCommandLogger(), vor::messageText(agent_msg::SHUTTING_DOWN).c_str());
     ShutdownLocalDaemons();
 
     ProcessInfoContainer* registry = ProcessInfoContainer::instance();
@@ -117,26 +117,26 @@ void ShutdownAgentCommand::Execute() {
     for (auto entry = records.begin(); entry != records.end() && count > 0; entry = records.begin(), --count) {
         const ACE_CString containerId = entry->first;
         const int32_t pid = entry->second ? entry->second->getPid() : 0;
-        LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "'. Try to shut down.");
+        LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "ContainerId='" << containerId.c_str() << "'. Try to shut down.");
         if (pid > 0) {
             // The whole tree of each: a container's grandchildren go with it.
             if (manager->terminateTree(pid) == -1)
-                LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process already shutdown.");
+                LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "ContainerId='" << containerId.c_str() << "' Process already shutdown.");
             else
-                LOG4CXX_DEBUG(logger(), "ContainerId='" << containerId.c_str() << "' Process terminated successfully.");
+                LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "ContainerId='" << containerId.c_str() << "' Process terminated successfully.");
             manager->remove(pid);
         } else {
-            LOG4CXX_DEBUG(logger(), "Process object for containerId='" << containerId.c_str() << "' = 0.");
+            LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Process object for containerId='" << containerId.c_str() << "' = 0.");
         }
         registry->removeProcessInfo(containerId);
     }
 
     if (exitStatus_ == 0) {
         const ACE_CString text = vor::messageText(agent_msg::STACK_STOPPED_ON_REQUEST);
-        LOG4CXX_INFO(logger(), text.c_str());
+        LOG4CXX_INFO(shutdownAgentCommandLogger(), text.c_str());
         printMessage(text);
     }
-    LOG4CXX_INFO(logger(), vor::messageText(agent_msg::AGENT_SHUT_DOWN).c_str());
+    LOG4CXX_INFO(shutdownAgentCommandLogger(), vor::messageText(agent_msg::AGENT_SHUT_DOWN).c_str());
     agentExit(exitStatus_);
 }
 
@@ -161,7 +161,7 @@ void ShutdownAgentCommand::ShutdownLocalDaemons() {
     }
     if (lumStopping) {
         const bool stopped = waitForDaemon("LUM");
-        LOG4CXX_INFO(logger(), (stopped ? vor::messageText(agent_msg::LUM_HAS_STOPPED)
+        LOG4CXX_INFO(shutdownAgentCommandLogger(), (stopped ? vor::messageText(agent_msg::LUM_HAS_STOPPED)
                                         : vor::formatMessage(agent_msg::LUM_STOP_LATE, toString(stopWait().count())))
                                    .c_str());
     }
@@ -185,16 +185,16 @@ void ShutdownAgentCommand::ShutdownLocalDaemons() {
 
 int32_t ShutdownAgentCommand::startUpProcess(const ProcessOptions& options) {
     const ACE_CString commandLine = commandLineOf(options);
-    LOG4CXX_DEBUG(logger(), "Spawning: " << commandLine.c_str());
+    LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Spawning: " << commandLine.c_str());
     ProcessManager* manager = ProcessManager::instance();
     const pid_t pid = manager->spawn(options);
     if (pid <= 0) {
-        LOG4CXX_DEBUG(logger(), "Shutdown command did not run: " << commandLine.c_str());
+        LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Shutdown command did not run: " << commandLine.c_str());
         return -1;
     }
     int32_t result = 0;
     if (!manager->waitFor(pid, stopWait())) {
-        LOG4CXX_DEBUG(logger(), "Shutdown command timed out: " << commandLine.c_str() << ". Timeout was "
+        LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Shutdown command timed out: " << commandLine.c_str() << ". Timeout was "
                                                                << stopWait().count());
         manager->terminate(pid);
         result = -1;
@@ -206,10 +206,10 @@ int32_t ShutdownAgentCommand::startUpProcess(const ProcessOptions& options) {
 int32_t ShutdownAgentCommand::ShutdownGUI(const ProcessOptions& options) {
     ProcessManager* manager = ProcessManager::instance();
     const pid_t pid = manager->spawn(options);
-    LOG4CXX_DEBUG(logger(), "Spawned process id='" << pid << "'.");
+    LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Spawned process id='" << pid << "'.");
     if (pid < 1) {
         ACE_CString text = vor::messageText(agent_msg::GUI_STOP_NOT_STARTED);
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(shutdownAgentCommandLogger(), text.c_str());
         printError(text);
         return -1;
     }
@@ -218,23 +218,23 @@ int32_t ShutdownAgentCommand::ShutdownGUI(const ProcessOptions& options) {
     if (!manager->isRunning(pid) && manager->exitStatusOf(pid) != 0) {
         manager->remove(pid);
         ACE_CString text = vor::messageText(agent_msg::GUI_STOP_ENDED);
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(shutdownAgentCommandLogger(), text.c_str());
         printError(text);
         return -1;
     }
     ProcessInfoContainer::instance()->addProcessInfo(CONSOLE_STOP_ID, pid);
-    LOG4CXX_INFO(logger(), vor::formatMessage(agent_msg::GUI_STOP_STARTED, toString(pid)).c_str());
+    LOG4CXX_INFO(shutdownAgentCommandLogger(), vor::formatMessage(agent_msg::GUI_STOP_STARTED, toString(pid)).c_str());
     return 0;
 }
 
 ProcessOptions ShutdownAgentCommand::getProcessOption(const ACE_CString& script) {
     ProcessOptions options;
     options.argv = {script};
-    LOG4CXX_DEBUG(logger(), "Start shutdown cmd for WEBGUI [" << script.c_str() << "]");
+    LOG4CXX_DEBUG(shutdownAgentCommandLogger(), "Start shutdown cmd for WEBGUI [" << script.c_str() << "]");
     options.workDirectory = stackProgram(CONSOLE_FOLDER);
     if (options.workDirectory.length() > 0 && VorDirectoryCreator::createDirectories(options.workDirectory) != 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        if (error) vor::logError(shutdownAgentCommandLogger(), log4cxx::Level::getError(), *error);
     }
     options.mode = SpawnMode::NoWindow;
     return options;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr startCommandLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.StartCommand");
     return instance;
 }
@@ -61,12 +61,12 @@ bool StartCommand::checkExecExist() {
     // without a path is taken from the agent's current directory, as checked.
     program_ = pathUnder(currentDirectory(), getCmdFile(commandLine_, rest));
     if (access(program_.c_str(), F_OK) != 0) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PROGRAM_MISSING, commandLine_).c_str());
+        LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::PROGRAM_MISSING, commandLine_).c_str());
         Execute("N");
         return false;
     }
     if (access(program_.c_str(), X_OK) == 0) return true;
-    LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PROGRAM_NOT_RUNNABLE, commandLine_).c_str());
+    LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::PROGRAM_NOT_RUNNABLE, commandLine_).c_str());
     Execute("N");
     return false;
 }
@@ -77,13 +77,13 @@ void StartCommand::Execute() {
     ProcessInfoContainer* registry = ProcessInfoContainer::instance();
     // A container without an id could never be killed.
     if (containerId_.length() == 0) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::NO_CONTAINER_ID, commandLine_).c_str());
+        LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::NO_CONTAINER_ID, commandLine_).c_str());
         Execute("N");
         return;
     }
     // A second process under a recorded id could never be killed: refuse it.
     if (registry->contains(containerId_)) {
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::CONTAINER_ID_IN_USE, containerId_).c_str());
+        LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::CONTAINER_ID_IN_USE, containerId_).c_str());
         Execute("N");
         return;
     }
@@ -97,25 +97,25 @@ void StartCommand::Execute() {
     options.mode = SpawnMode::Detached;
     if (VorDirectoryCreator::createDirectories(options.workDirectory) != 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        if (error) vor::logError(startCommandLogger(), log4cxx::Level::getError(), *error);
     }
 
     ProcessManager* manager = ProcessManager::instance();
     pid_t pid = manager->spawn(options);
     if (pid < 0) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(startCommandLogger(),
                       "Container '" << containerId_.c_str() << "' was not started: " << std::strerror(errno));
-        LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PROGRAM_NOT_RUNNABLE, commandLine_).c_str());
+        LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::PROGRAM_NOT_RUNNABLE, commandLine_).c_str());
         Execute("N");
         return;
     }
     if (manager->isRunning(pid)) {
-        LOG4CXX_DEBUG(logger(), "Started container '" << containerId_.c_str() << "' as process " << pid << ".");
+        LOG4CXX_DEBUG(startCommandLogger(), "Started container '" << containerId_.c_str() << "' as process " << pid << ".");
         Execute("Y");
         registry->addProcessInfo(containerId_, pid);
         return;
     }
-    LOG4CXX_ERROR(logger(), vor::formatMessage(agent_msg::PROCESS_ENDED_AT_START, commandLine_).c_str());
+    LOG4CXX_ERROR(startCommandLogger(), vor::formatMessage(agent_msg::PROCESS_ENDED_AT_START, commandLine_).c_str());
     Execute("N");
     manager->remove(pid);
 }

@@ -25,7 +25,7 @@ namespace {
 const int BAD_OPTION = 1;
 const int32_t NO_HOME = -6;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr mainLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
     return instance;
 }
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     // Without KELO_HOME there is no default resource file to name: say what is missing.
     if (keloHome.length() == 0 && !settings.resourceFileGiven) {
         ACE_CString text = vor::messageText(agent_msg::KELO_HOME_NOT_SET);
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(mainLogger(), text.c_str());
         printError(text);
         printError(vor::messageText(settings.stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));
         agentExit(NO_HOME);
@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
     if (result != RudResourceConf::READ) {
         if (result == RudResourceConf::NOT_OPENED) {
             ACE_CString text = vor::formatMessage(agent_msg::RESOURCE_FILE_NOT_OPENED, settings.resourceFile);
-            LOG4CXX_ERROR(logger(), text.c_str());
+            LOG4CXX_ERROR(mainLogger(), text.c_str());
             printError(text);
         } else if (result == RudResourceConf::REJECTED) {
             printError(vor::trim(conf->getErrorText()));
         } else {
             ACE_CString text = vor::formatMessage(agent_msg::RESOURCE_FILE_REJECTED, settings.resourceFile);
-            LOG4CXX_ERROR(logger(), text.c_str());
+            LOG4CXX_ERROR(mainLogger(), text.c_str());
             printError(text);
         }
         printError(vor::messageText(settings.stopMode ? agent_msg::STOP_FAILED : agent_msg::START_FAILED));

@@ -79,7 +79,7 @@ InterfaceSmartPtr<ProbeAction> makeProbe(const std::string& context = "") {
     return probe;
 }
 
-bool signalled(kelo::IAction* action) {
+bool actionFrameworkTestSignalled(kelo::IAction* action) {
     try {
         action->getWaitHandle()->wait(0);
         return true;
@@ -88,14 +88,14 @@ bool signalled(kelo::IAction* action) {
     }
 }
 
-const std::regex UUID_TEXT("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+const std::regex ACTION_FRAMEWORK_TEST_UUID_TEXT("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
 
 // A fresh context is a UUID's 36-character text, another for every action;
 // a given one goes through the UUID form and comes back as the same text;
 // anything else is refused with 0x86004E3E.
 TEST(ActionFrameworkTest, ContextIsAUuidText) {
     const std::string first = makeProbe()->getContext();
-    EXPECT_TRUE(std::regex_match(first, UUID_TEXT)) << first;
+    EXPECT_TRUE(std::regex_match(first, ACTION_FRAMEWORK_TEST_UUID_TEXT)) << first;
     EXPECT_NE(first, makeProbe()->getContext());
     const std::string fixed = "d3fb5851-ba72-49a7-a147-8a2806f63b87";
     EXPECT_EQ(fixed, makeProbe(fixed)->getContext());
@@ -137,7 +137,7 @@ TEST(ActionFrameworkTest, SendResults) {
         probe->setShouldFailOnAnyError(c.failFast);
         probe->execute();
         EXPECT_EQ(c.state, probe->getState());
-        EXPECT_EQ(c.state == kelo::ACTION_FAILED, signalled(probe.get())) << "the waiter wakes only on the end";
+        EXPECT_EQ(c.state == kelo::ACTION_FAILED, actionFrameworkTestSignalled(probe.get())) << "the waiter wakes only on the end";
         const ErrorView failure = lastExceptionOf(probe.get());
         EXPECT_EQ(c.code, failure.code);
         if (c.code == kelo::KELO_E_DISPATCH)
@@ -235,7 +235,7 @@ TEST(ActionFrameworkTest, FatalErrorTexts) {
     InterfaceSmartPtr<ProbeAction> moved = makeProbe();
     moved->fatalError(kelo::KELO_E_CLIENT_DISCONNECTED, "fallback", "Unit", 7, "", "second");
     EXPECT_EQ(kelo::ACTION_FAILED, moved->getState());
-    EXPECT_TRUE(signalled(moved.get()));
+    EXPECT_TRUE(actionFrameworkTestSignalled(moved.get()));
     EXPECT_EQ("Client disconnected from system: second", lastExceptionOf(moved.get()).description);
 
     LogCollector warnings("api.base.actions.ProbeAction", log4cxx::Level::getWarn());

@@ -31,7 +31,7 @@ using kelo::IAction;
 using kelo::InterfaceSmartPtr;
 using testing_util::LogCollector;
 
-const std::regex UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+const std::regex CONNECT_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
 // The bytes of a hexadecimal text (the stand-in's records).
 std::string octetsOf(const std::string& hex) {
@@ -128,7 +128,7 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
     std::string directorText;
     const std::smatch asked = directorLine(id, directorText);
     ASSERT_EQ(4u, asked.size()) << directorText;
-    EXPECT_TRUE(std::regex_match(asked[1].str(), UUID_TEXT)) << "ConnectLum's context";
+    EXPECT_TRUE(std::regex_match(asked[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "ConnectLum's context";
     EXPECT_EQ("alice", asked[2].str());
     const std::string tokenHex = asked[3];
     const std::string token = octetsOf(tokenHex);
@@ -165,7 +165,7 @@ TEST_F(ConnectActionsTest, WireOrderOfAConnectionAndASession) {
                                             "attrs=submissionUser=alice -> \\d+ on " +
                                             connectionName)))
         << lines[3];
-    EXPECT_TRUE(std::regex_match(creation[1].str(), UUID_TEXT)) << "CreateSession's context";
+    EXPECT_TRUE(std::regex_match(creation[1].str(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << "CreateSession's context";
     EXPECT_EQ("session-init " + sessionStub + " on " + sessionName, lines[4]);
     EXPECT_EQ("session-close 0 on " + sessionName, lines[5]);
     EXPECT_EQ("close - on " + connectionName, lines[6]);
@@ -215,7 +215,7 @@ TEST_F(ConnectActionsTest, CreateConnectionFormsAndContext) {
     EXPECT_EQ(id, waitHandle->getContext());
     ASSERT_EQ(kelo::ACTION_SUCCEEDED, action->getState());
     EXPECT_TRUE(first->getIsConnected());
-    EXPECT_TRUE(std::regex_match(first->getInterfaceId(), UUID_TEXT)) << first->getInterfaceId();
+    EXPECT_TRUE(std::regex_match(first->getInterfaceId(), CONNECT_ACTIONS_TEST_UUID_TEXT)) << first->getInterfaceId();
     EXPECT_EQ((std::vector<std::string>{"registration connect " + id + " token=" + hexOf("tok") +
                                         " version=4.0.0 Voralis"}),
               managerLines("registration connect " + id));

@@ -24,7 +24,7 @@ using kelo::BaseSession;
 using kelo_test::DeliveryFixture;
 using testing_util::eventually;
 using Ids = std::vector<std::string>;
-const auto GENEROUS = std::chrono::seconds(60);
+const auto DIRECT_FETCH_DELIVERY_TEST_GENEROUS = std::chrono::seconds(60);
 
 TEST(DirectFetchDeliverySetting, Texts) {
     struct Case {
@@ -92,7 +92,7 @@ TEST_F(DeliveryFixture, FetchesAreServedWhileTheOperationThreadIsBusy) {
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     push(session, 5);
     push(session, 6);
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(DIRECT_FETCH_DELIVERY_TEST_GENEROUS));
     const Fetched fetched = waiting.get();
     ASSERT_EQ(0, fetched.code) << fetched.error.description;
     EXPECT_EQ((Ids{"5", "6"}), fetched.ids);

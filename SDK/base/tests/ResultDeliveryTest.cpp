@@ -25,11 +25,11 @@ using Ids = std::vector<std::string>;
 
 const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x86004E7E);
 const int32_t ASYNC_FETCH = static_cast<int32_t>(0x86004E77);
-const int32_t SESSION_INVALID = static_cast<int32_t>(0x86004E73);
+const int32_t RESULT_DELIVERY_TEST_SESSION_INVALID = static_cast<int32_t>(0x86004E73);
 const int32_t WAIT_TIMEOUT = static_cast<int32_t>(0x86004E7C);
-const auto GENEROUS = std::chrono::seconds(60);
+const auto RESULT_DELIVERY_TEST_GENEROUS = std::chrono::seconds(60);
 
-std::string contextOf(const std::string& line) {
+std::string resultDeliveryTestContextOf(const std::string& line) {
     std::smatch match;
     return std::regex_search(line, match, std::regex("^\\S+ (\\S+)")) ? match[1].str() : "";
 }
@@ -137,7 +137,7 @@ TEST_F(DeliveryFixture, FetchTimeOutAndLargeCount) {
     push(session, 4);
     ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 2; }));
     std::future<Fetched> large = std::async(std::launch::async, [&] { return fetch(session, 3000000000u, 0); });
-    ASSERT_EQ(std::future_status::ready, large.wait_for(GENEROUS)) << "a poll with a large count never finished";
+    ASSERT_EQ(std::future_status::ready, large.wait_for(RESULT_DELIVERY_TEST_GENEROUS)) << "a poll with a large count never finished";
     const Fetched all = large.get();
     EXPECT_EQ(0, all.code);
     EXPECT_EQ((Ids{"3", "4"}), all.ids);
@@ -152,13 +152,13 @@ TEST_F(DeliveryFixture, ConcurrentFetchesServeTheOldestFirstAndPollsNeverWait) {
     std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 2, -1); });
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     std::future<Fetched> poll = std::async(std::launch::async, [&] { return fetch(session, 5, 0); });
-    ASSERT_EQ(std::future_status::ready, poll.wait_for(GENEROUS)) << "a poll waited behind another fetch";
+    ASSERT_EQ(std::future_status::ready, poll.wait_for(RESULT_DELIVERY_TEST_GENEROUS)) << "a poll waited behind another fetch";
     const Fetched polled = poll.get();
     EXPECT_EQ(0, polled.code);
     EXPECT_TRUE(polled.ids.empty());
     push(session, 5);
     push(session, 6);
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     EXPECT_EQ((Ids{"5", "6"}), waiting.get().ids);
 
     std::future<Fetched> first = std::async(std::launch::async, [&] { return fetch(session, 2, -1); });
@@ -166,8 +166,8 @@ TEST_F(DeliveryFixture, ConcurrentFetchesServeTheOldestFirstAndPollsNeverWait) {
     std::future<Fetched> second = std::async(std::launch::async, [&] { return fetch(session, 1, -1); });
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 2; }));
     for (uint32_t id : {7u, 8u, 9u}) push(session, id);
-    ASSERT_EQ(std::future_status::ready, first.wait_for(GENEROUS));
-    ASSERT_EQ(std::future_status::ready, second.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, first.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
+    ASSERT_EQ(std::future_status::ready, second.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     EXPECT_EQ((Ids{"7", "8"}), first.get().ids);
     EXPECT_EQ((Ids{"9"}), second.get().ids);
 }
@@ -185,7 +185,7 @@ TEST_F(DeliveryFixture, ResultBeforePersistenceWaitsForIt) {
     kelo::IObjectUnknown* handle = nullptr;
     std::future<int32_t> sending =
         std::async(std::launch::async, [&] { return session->sendTaskInput(input.get(), &handle); });
-    const std::string context = contextOf(manager_->awaitLine("submitTask "));
+    const std::string context = resultDeliveryTestContextOf(manager_->awaitLine("submitTask "));
     manager_->tell("taskSubmitted " + context + " 500");
     // Calls of one channel may be handled side by side: the result follows
     // once the submission's answer was taken.
@@ -195,7 +195,7 @@ TEST_F(DeliveryFixture, ResultBeforePersistenceWaitsForIt) {
     EXPECT_TRUE(session->queuedTaskIds().empty());
     EXPECT_EQ(std::future_status::timeout, sending.wait_for(std::chrono::milliseconds(50)));
     manager_->tell("taskPersisted " + context + " 500");
-    ASSERT_EQ(std::future_status::ready, sending.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, sending.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     EXPECT_EQ(0, sending.get());
     if (handle) handle->Release();
     EXPECT_TRUE(eventually([&] { return session->queuedTaskIds() == std::vector<uint32_t>{500}; }));
@@ -241,7 +241,7 @@ TEST_F(DeliveryFixture, DirectFetchDiscardsAResultAwaitingPersistence) {
     kelo::IObjectUnknown* handle = nullptr;
     std::future<int32_t> sending =
         std::async(std::launch::async, [&] { return session->sendTaskInput(input.get(), &handle); });
-    const std::string context = contextOf(manager_->awaitLine("submitTask "));
+    const std::string context = resultDeliveryTestContextOf(manager_->awaitLine("submitTask "));
     LogCollector debug("api.base.BaseSession", log4cxx::Level::getDebug());
     manager_->tell("taskSubmitted " + context + " 600");
     ASSERT_TRUE(debug.waitFor("DEBUG", "task submitted in Session with ID <1> for task with ID <600>", nullptr, 60000));
@@ -253,7 +253,7 @@ TEST_F(DeliveryFixture, DirectFetchDiscardsAResultAwaitingPersistence) {
     EXPECT_TRUE(debug.contains("DEBUG", "task delivered but since nto queueing  results we must discard it : -[600]"));
     EXPECT_EQ((Ids{"601"}), awaitConfirmations(session, 1));
     manager_->tell("taskPersisted " + context + " 600");
-    ASSERT_EQ(std::future_status::ready, sending.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, sending.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     EXPECT_EQ(0, sending.get());
     if (handle) handle->Release();
 }
@@ -270,7 +270,7 @@ TEST_F(DeliveryFixture, ResultDroppedInsideTheApiIsTakenWhenResent) {
     EXPECT_EQ(0, session->__counters_getTasksReceived());
     steer("ready " + std::to_string(session->getSessionId()) + " 700");
     std::future<Fetched> resent = std::async(std::launch::async, [&] { return fetch(session, 1, 0); });
-    ASSERT_EQ(std::future_status::ready, resent.wait_for(GENEROUS)) << "the resend was refused as a duplicate";
+    ASSERT_EQ(std::future_status::ready, resent.wait_for(RESULT_DELIVERY_TEST_GENEROUS)) << "the resend was refused as a duplicate";
     EXPECT_EQ((Ids{"700"}), resent.get().ids);
     EXPECT_FALSE(debug.contains("DEBUG", "duplicate task ID"));
 }
@@ -297,9 +297,9 @@ TEST_F(DeliveryFixture, SessionEndedWhileAFetchWaits) {
     std::future<Fetched> waiting = std::async(std::launch::async, [&] { return fetch(session, 5, -1); });
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     steer("terminate " + std::to_string(session->getSessionId()) + " going away");
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     const Fetched ended = waiting.get();
-    EXPECT_EQ(SESSION_INVALID, ended.code);
+    EXPECT_EQ(RESULT_DELIVERY_TEST_SESSION_INVALID, ended.code);
     EXPECT_NE(std::string::npos, ended.error.description.find("going away")) << ended.error.description;
     EXPECT_TRUE(errors.contains("ERROR", ended.error.description));
     EXPECT_FALSE(session->getIsValid());
@@ -316,12 +316,12 @@ TEST_F(DeliveryFixture, SessionEndedWhileAFetchWaitsKeepsTheResultsItHadAccepted
     // Handed to the waiting fetch, which counts them as delivered.
     ASSERT_TRUE(eventually([&] { return session->__counters_getTasksDelivered() == 2; }));
     steer("terminate " + std::to_string(session->getSessionId()) + " going away");
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     const Fetched kept = waiting.get();
     ASSERT_EQ(0, kept.code) << kept.error.description;
     EXPECT_EQ((Ids{"81", "82"}), kept.ids);
     const Fetched after = fetch(session, 1, -1);
-    EXPECT_EQ(SESSION_INVALID, after.code);
+    EXPECT_EQ(RESULT_DELIVERY_TEST_SESSION_INVALID, after.code);
     EXPECT_NE(std::string::npos, after.error.description.find("going away")) << after.error.description;
 }
 
@@ -366,7 +366,7 @@ TEST_F(DeliveryFixture, FetchOperationOnAnInvalidSessionWakesEveryWaiter) {
     EXPECT_EQ(1u, managerLinesAtLeast("session-close 0 on ", 1).size());
     push(session, 50);
     for (std::future<Fetched>* waiting : {&first, &second}) {
-        ASSERT_EQ(std::future_status::ready, waiting->wait_for(GENEROUS));
+        ASSERT_EQ(std::future_status::ready, waiting->wait_for(RESULT_DELIVERY_TEST_GENEROUS));
         const Fetched woken = waiting->get();
         EXPECT_EQ(static_cast<int32_t>(0x86004E89), woken.code);
         EXPECT_EQ("closed for the test", woken.error.description);

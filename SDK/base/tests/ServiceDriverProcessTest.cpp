@@ -28,7 +28,7 @@ const uint32_t NO_INTERFACE = 0x86004E39;
 const uint32_t SERVICE_ENDED = 0x86004EAE;
 
 // A CDR string as it lies in a body: length with the zero, text, zero.
-std::string cdrText(const std::string& text) {
+std::string serviceDriverProcessTestCdrText(const std::string& text) {
     std::string out;
     const uint32_t length = static_cast<uint32_t>(text.size() + 1);
     for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xff);
@@ -96,7 +96,7 @@ TEST(ServiceDriverProcessTest, RegistrationIsTheFirstFrame) {
     const std::string pid = registration.getProcessId();
     EXPECT_EQ(service.pid(), std::stol(pid));
     EXPECT_EQ(registration.getInstanceId(), pid);
-    const std::string texts = padded(padded(cdrText(pid)) + cdrText(pid));
+    const std::string texts = padded(padded(serviceDriverProcessTestCdrText(pid)) + serviceDriverProcessTestCdrText(pid));
     const std::string expected = texts + octets("04000000 00000000 00000000 08000000") + "Voralis" + '\0';
     EXPECT_EQ(hex(expected), hex(frame.body));
     service.manager().closeConnection();
@@ -118,7 +118,7 @@ TEST(ServiceDriverProcessTest, ConversationAnswersWithIdsErrorsControlCodesAndOu
     ASSERT_TRUE(service.invoke(7, 12, input, &raw));
     EXPECT_EQ(si::OP_INVOKE_RESPONSE, raw.header.getOpCode());
     const std::string id = created->getInstanceId();
-    const std::string expected = padded(cdrText(id)) + octets("00000000 03000000 07000000 0c000000") +
+    const std::string expected = padded(serviceDriverProcessTestCdrText(id)) + octets("00000000 03000000 07000000 0c000000") +
                                  ulong(static_cast<uint32_t>(input.size())) + input;
     EXPECT_EQ(hex(expected), hex(raw.body));
 

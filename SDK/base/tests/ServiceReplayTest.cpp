@@ -30,7 +30,7 @@ std::string u32(uint32_t value) {
 std::string u16(uint16_t value) { return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)}; }
 
 // A CDR text: its length with the NUL, the characters, the NUL, padded to 4.
-std::string cdrText(const std::string& text) {
+std::string serviceReplayTestCdrText(const std::string& text) {
     std::string octets = u32(static_cast<uint32_t>(text.size() + 1)) + text + '\0';
     while (octets.size() % 4) octets += '\0';
     return octets;
@@ -60,9 +60,9 @@ std::string record(const Request& request, bool goodChecksum = true) {
 }
 
 const uint32_t TIMEOUT = 30;
-const Request LOAD{1, u32(TIMEOUT) + cdrText("file:///svc")};
+const Request LOAD{1, u32(TIMEOUT) + serviceReplayTestCdrText("file:///svc")};
 // The service name, then 1: no application texts follow.
-const Request CREATE{3, u32(TIMEOUT) + cdrText("svc") + std::string(1, '\1')};
+const Request CREATE{3, u32(TIMEOUT) + serviceReplayTestCdrText("svc") + std::string(1, '\1')};
 const Request BIND{5, u32(TIMEOUT) + u32(4) + sized("common")};
 Request invoke(const std::string& command) {
     return Request{7, u32(TIMEOUT) + u32(4) + u32(9) + sized(testing_util::sampleServiceInput(command))};
@@ -136,10 +136,10 @@ TEST_F(ServiceReplayTest, Endings) {
         {"an empty log ends at once", "", "0x00000000", "initialize"},
         {"a log cut inside the Invoke body", whole.substr(0, whole.size() - 5), "0x890088c5", "sessionEnter"},
         {"a length beyond the rest of the log",
-         record(LOAD) + record(Request{3, u32(TIMEOUT) + cdrText("svc") + std::string(1, '\1'), 1, 0x3ff00000}),
+         record(LOAD) + record(Request{3, u32(TIMEOUT) + serviceReplayTestCdrText("svc") + std::string(1, '\1'), 1, 0x3ff00000}),
          "0x890088c5", "loadService"},
         {"a length above a frame's maximum",
-         record(LOAD) + record(Request{3, u32(TIMEOUT) + cdrText("svc") + std::string(1, '\1'), 1, 0xfffffff0}),
+         record(LOAD) + record(Request{3, u32(TIMEOUT) + serviceReplayTestCdrText("svc") + std::string(1, '\1'), 1, 0xfffffff0}),
          "0x890088c5", "loadService"},
         {"a header whose CRC-32 does not match is played all the same",
          record(LOAD) + record(CREATE, false) + record(DEREGISTER), "0x00000000", "deregister",

@@ -38,9 +38,9 @@ using kelo_test::lastExceptionOf;
 using testing_util::LogCollector;
 using testing_util::eventually;
 
-const std::regex UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+const std::regex SESSION_ACTIONS_TEST_UUID_TEXT("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
 
-bool signalled(IAction* action) {
+bool sessionActionsTestSignalled(IAction* action) {
     try {
         action->getWaitHandle()->wait(0);
         return true;
@@ -213,7 +213,7 @@ TEST_F(SessionActionsTest, RefusalForLackOfResourcesWaitsForResume) {
     ASSERT_TRUE(action);
     ASSERT_TRUE(eventually([&] { return action->getState() == kelo::ACTION_SUSPENDED; }, 60000));
     EXPECT_FALSE(pending.done.load());
-    EXPECT_FALSE(signalled(action.get()));
+    EXPECT_FALSE(sessionActionsTestSignalled(action.get()));
     EXPECT_EQ(1u, creations().size());
 
     steer("resume-connections");
@@ -264,7 +264,7 @@ TEST_F(SessionActionsTest, SessionCreatedWithAnotherContext) {
     creation->sessionCreated(ownedText("00000000-0000-0000-0000-000000000001"), 9, "remote-name", attributes);
     EXPECT_TRUE(assertions.contains("ERROR", "contextID == m_context [CreateSession::sessionCreated]"));
     EXPECT_EQ(kelo::ACTION_SUCCEEDED, action->getState());
-    EXPECT_TRUE(signalled(action.get()));
+    EXPECT_TRUE(sessionActionsTestSignalled(action.get()));
     EXPECT_EQ(9u, creation->getSessionID());
     EXPECT_EQ("remote-name", creation->getRemoteInstaceId());
     EXPECT_TRUE(creation->getIsValid());
@@ -328,7 +328,7 @@ TEST_F(SessionActionsTest, EndOfTasksSucceedsOnItsSend) {
     EXPECT_EQ(0, session->signalEndOfInput());
     InterfaceSmartPtr<IAction> action;
     *&action = new kelo::EndOfTasks(session->getProxy(), session->getPhysicalConnection());
-    EXPECT_TRUE(std::regex_match(action->getContext(), UUID_TEXT));
+    EXPECT_TRUE(std::regex_match(action->getContext(), SESSION_ACTIONS_TEST_UUID_TEXT));
     InterfaceSmartPtr<kelo::IWaitHandle> waitHandle;
     *&waitHandle = session->submit(action.get(), true);
     waitHandle->wait(60);
@@ -460,7 +460,7 @@ TEST_F(SessionActionsTest, UnexpectedAnswers) {
         InterfaceSmartPtr<IAction> action = c.run();
         const ErrorView failure = lastExceptionOf(action.get());
         EXPECT_EQ(c.code, failure.code);
-        EXPECT_EQ(c.code != 0, signalled(action.get()));
+        EXPECT_EQ(c.code != 0, sessionActionsTestSignalled(action.get()));
         EXPECT_EQ(c.code != 0 ? kelo::ACTION_FAILED : kelo::ACTION_CREATED, action->getState());
         if (c.code == 0) continue;
         const bool namesAnswer = failure.description.find(c.answer) != std::string::npos;

@@ -24,10 +24,10 @@ using kelo::BaseSession;
 using kelo_test::ErrorView;
 using testing_util::eventually;
 
-const int32_t SESSION_INVALID = static_cast<int32_t>(0x86004E73);
+const int32_t SESSION_END_TEST_SESSION_INVALID = static_cast<int32_t>(0x86004E73);
 const int32_t SESSION_MARSHAL = static_cast<int32_t>(0x86004E8A);
 const int32_t CLOSE_FLAG_UNKNOWN = static_cast<int32_t>(0x86004EA1);
-const auto GENEROUS = std::chrono::seconds(60);
+const auto SESSION_END_TEST_GENEROUS = std::chrono::seconds(60);
 
 // A callback that records its events (type and task id, or the exception's
 // code as text) and their threads. With holdFirst the first result holds
@@ -139,7 +139,7 @@ TEST_F(SessionEndTest, Close) {
         std::future<int32_t> closing = std::async(std::launch::async, [&] { return session->close(1, -1); });
         EXPECT_EQ(std::future_status::timeout, closing.wait_for(std::chrono::milliseconds(300)));
         callback.gate.open();
-        ASSERT_EQ(std::future_status::ready, closing.wait_for(GENEROUS));
+        ASSERT_EQ(std::future_status::ready, closing.wait_for(SESSION_END_TEST_GENEROUS));
         EXPECT_EQ(0, closing.get());
         awaitClose(session);
         drainOperationThread();
@@ -206,7 +206,7 @@ TEST_F(SessionEndTest, TerminateCarryingAnException) {
     kelo::InterfaceSmartPtr<kelo::IException> stored;
     session->getException(&stored);
     const ErrorView kept = kelo_test::view(stored.get());
-    EXPECT_EQ(SESSION_INVALID, kept.code);
+    EXPECT_EQ(SESSION_END_TEST_SESSION_INVALID, kept.code);
     EXPECT_EQ("session invalid: going away", kept.description);
     EXPECT_EQ(0u, kept.source.find("KeloBaseSession : ")) << kept.source;
     int32_t keptAppCode = 0;
@@ -215,7 +215,7 @@ TEST_F(SessionEndTest, TerminateCarryingAnException) {
 
     callback.gate.open();
     ASSERT_TRUE(eventually([&] { return callback.events().size() == 4; }, 60000));
-    EXPECT_EQ((std::vector<HeldCallback::Event>{result("1"), sessionError(SESSION_INVALID), result("2"), result("3")}),
+    EXPECT_EQ((std::vector<HeldCallback::Event>{result("1"), sessionError(SESSION_END_TEST_SESSION_INVALID), result("2"), result("3")}),
               callback.events());
 }
 
@@ -236,7 +236,7 @@ TEST_F(SessionEndTest, ACallThatCannotBeUnmarshalledEndsTheSession) {
     session->complete(0, call);
 
     for (std::future<Fetched>* waiting : {&first, &second}) {
-        ASSERT_EQ(std::future_status::ready, waiting->wait_for(GENEROUS));
+        ASSERT_EQ(std::future_status::ready, waiting->wait_for(SESSION_END_TEST_GENEROUS));
         const Fetched woken = waiting->get();
         EXPECT_EQ(SESSION_MARSHAL, woken.code);
         EXPECT_EQ("error during marshalling ... data lost", woken.error.description);
@@ -254,7 +254,7 @@ TEST_F(SessionEndTest, ShutdownTellsTheCallbackOnceOnTheShuttingDownThread) {
     ASSERT_EQ(0, create(0x8, &callback, &session, "shutdown"));
     EXPECT_EQ(0, keloUninitialize());
     const std::vector<HeldCallback::Event> events = callback.events();
-    ASSERT_EQ(std::vector<HeldCallback::Event>{sessionError(SESSION_INVALID)}, events);
+    ASSERT_EQ(std::vector<HeldCallback::Event>{sessionError(SESSION_END_TEST_SESSION_INVALID)}, events);
     EXPECT_EQ(std::this_thread::get_id(), events[0].thread);
     kelo::InterfaceSmartPtr<kelo::IException> stored;
     session->getException(&stored);
@@ -306,10 +306,10 @@ TEST_F(SessionReconnectionTest, TheSameManagerBackKeepsTheSessionsItKnows) {
     stopManager();
     manager_.reset(new kelo_test::StandIn("manager", "", port, {{"STANDIN_SESSIONS", "3,5"}}));
 
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(SESSION_END_TEST_GENEROUS));
     EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, waiting.get().code);
     kelo::IObjectUnknown* handle = nullptr;
-    EXPECT_EQ(SESSION_INVALID, sessions[2]->sendTaskInput(message().get(), &handle));
+    EXPECT_EQ(SESSION_END_TEST_SESSION_INVALID, sessions[2]->sendTaskInput(message().get(), &handle));
     EXPECT_EQ("session invalid: The client has been diconnected from the middleware.",
               kelo_test::takeLastException().description);
 
@@ -366,7 +366,7 @@ TEST_F(SessionReconnectionTest, AWaitOnALostConnectionEndsAtTheWaitLimitWhileThe
     const int port = manager_->port();
     stopManager();
 
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(SESSION_END_TEST_GENEROUS));
     const Fetched ended = waiting.get();
     EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, ended.code);
     EXPECT_EQ("Client disconnected from system: fetchTaskOutput (the connection has been lost for 1 seconds, "
@@ -408,7 +408,7 @@ TEST_F(SessionReconnectionTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswer
     ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
     stopManager();
     ASSERT_TRUE(eventually([&] { return silentDirector.accepted() > 0; }, 60000));
-    ASSERT_EQ(std::future_status::ready, waiting.wait_for(GENEROUS));
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(SESSION_END_TEST_GENEROUS));
     EXPECT_EQ(kelo::KELO_E_CLIENT_DISCONNECTED, waiting.get().code);
     // Begun while the attempt is held, and ended before it.
     const int attempts = silentDirector.accepted();
@@ -434,7 +434,7 @@ TEST_F(SessionReconnectionTest, GivingUp) {
     EXPECT_EQ(std::vector<HeldCallback::Event>{sessionError(static_cast<int32_t>(0x86004E75))}, callback.events());
     kelo::InterfaceSmartPtr<kelo::IException> stored;
     session->getException(&stored);
-    EXPECT_EQ(SESSION_INVALID, kelo_test::view(stored.get()).code);
+    EXPECT_EQ(SESSION_END_TEST_SESSION_INVALID, kelo_test::view(stored.get()).code);
 
     EXPECT_TRUE(connection_->getIsValid());
     testing_util::LogCollector log("api.base.ConnectionManager", log4cxx::Level::getInfo());

@@ -31,7 +31,7 @@ using kelo_test::lastExceptionOf;
 using testing_util::eventually;
 using testing_util::LogCollector;
 
-bool signalled(IAction* action) {
+bool sessionQueryActionsTestSignalled(IAction* action) {
     try {
         action->getWaitHandle()->wait(0);
         return true;
@@ -40,7 +40,7 @@ bool signalled(IAction* action) {
     }
 }
 
-bool reaches(IAction* action, int32_t state) {
+bool sessionQueryActionsTestReaches(IAction* action, int32_t state) {
     return eventually([&] { return action->getState() == state; }, 60000);
 }
 
@@ -102,23 +102,23 @@ TEST_F(SessionQueryActionsTest, GetSessionsRefusals) {
         ++asked;
         EXPECT_EQ(asked, managerLinesAtLeast("getSessions - on ", asked).size());
         if (!c.holds) {
-            ASSERT_TRUE(reaches(action.get(), kelo::ACTION_FAILED));
+            ASSERT_TRUE(sessionQueryActionsTestReaches(action.get(), kelo::ACTION_FAILED));
             EXPECT_EQ(static_cast<int32_t>(c.code), lastExceptionOf(action.get()).code);
-            EXPECT_TRUE(signalled(action.get()));
+            EXPECT_TRUE(sessionQueryActionsTestSignalled(action.get()));
             EXPECT_EQ(nullptr, made->getSessions());
             connection_->cancel(action.get());
             continue;
         }
-        ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SUSPENDED));
-        EXPECT_FALSE(signalled(action.get()));
+        ASSERT_TRUE(sessionQueryActionsTestReaches(action.get(), kelo::ACTION_SUSPENDED));
+        EXPECT_FALSE(sessionQueryActionsTestSignalled(action.get()));
         steer("answer-getSessions");
         connection_->suspend();
         EXPECT_EQ(asked, managerLines("getSessions - on ").size()) << "a suspension sends nothing";
         connection_->resume();
         ++asked;
         EXPECT_EQ(asked, managerLinesAtLeast("getSessions - on ", asked).size());
-        ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SUCCEEDED));
-        EXPECT_TRUE(signalled(action.get()));
+        ASSERT_TRUE(sessionQueryActionsTestReaches(action.get(), kelo::ACTION_SUCCEEDED));
+        EXPECT_TRUE(sessionQueryActionsTestSignalled(action.get()));
         ASSERT_NE(nullptr, made->getSessions());
         EXPECT_TRUE(made->getSessions()->ids.empty());
         connection_->cancel(action.get());
@@ -138,7 +138,7 @@ TEST_F(SessionQueryActionsTest, GetSessionsOfASuspendedConnection) {
     EXPECT_TRUE(managerLines("getSessions - on ").empty());
     connection_->resume();
     EXPECT_EQ(1u, managerLinesAtLeast("getSessions - on ", 1).size());
-    ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SUCCEEDED));
+    ASSERT_TRUE(sessionQueryActionsTestReaches(action.get(), kelo::ACTION_SUCCEEDED));
     std::vector<uint32_t> ids;
     std::vector<std::string> names;
     made->getSessions(ids, names);
@@ -173,7 +173,7 @@ TEST_F(SessionQueryActionsTest, AttachAnswers) {
     InterfaceSmartPtr<IAction> action = submitted(held);
     const std::string context = action->getContext();
     EXPECT_EQ(1u, managerLinesAtLeast("attachSession " + context + " 7 ", 1).size());
-    ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SUCCEEDED)) << "the stand-in attaches at once";
+    ASSERT_TRUE(sessionQueryActionsTestReaches(action.get(), kelo::ACTION_SUCCEEDED)) << "the stand-in attaches at once";
     connection_->cancel(action.get());
 
     kelo::AttachSession* made = new kelo::AttachSession(connection_, 8, connection_->getPhysicalConnection());

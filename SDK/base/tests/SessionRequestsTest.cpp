@@ -19,7 +19,7 @@ using kelo::InterfaceSmartPtr;
 using kelo_test::DeliveryFixture;
 using testing_util::LogCollector;
 
-const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35);
+const int32_t SESSION_REQUESTS_TEST_NULL_ARGUMENT = static_cast<int32_t>(0x86004E35);
 const int32_t CREATE_QUERY = static_cast<int32_t>(0x86004E36);
 
 // The session's "recoverable" is what the manager returns, compared exactly
@@ -61,7 +61,7 @@ TEST_F(DeliveryFixture, UpdatesTakeIdsFromZero) {
     EXPECT_FALSE(session->findUpdateData(0, nullptr));
     EXPECT_FALSE(session->findUpdateData(1, nullptr));
 
-    EXPECT_EQ(NULL_ARGUMENT, session->update(nullptr, nullptr));
+    EXPECT_EQ(SESSION_REQUESTS_TEST_NULL_ARGUMENT, session->update(nullptr, nullptr));
     EXPECT_EQ("messageStream", kelo_test::takeLastException().description);
     BaseSession* opened = nullptr;
     ASSERT_EQ(0, open("30", 0, &opened));

@@ -24,7 +24,7 @@ using kelo_test::SessionFixture;
 using testing_util::LogCollector;
 
 const int32_t DUPLICATE_TASK = static_cast<int32_t>(0x86004E7F);
-const auto GENEROUS = std::chrono::seconds(60);
+const auto SESSION_STATE_TEST_GENEROUS = std::chrono::seconds(60);
 
 // Another thread holds the callback: invalidateCallback returns only after
 // that thread's release; on the holding thread itself it returns at once
@@ -49,7 +49,7 @@ TEST_F(SessionFixture, InvalidateWaitsForTheHolderExceptOnItsOwnThread) {
     EXPECT_EQ(std::future_status::timeout, invalidating.wait_for(std::chrono::milliseconds(100)))
         << "returned while the callback was in use";
     mayRelease.set_value();
-    EXPECT_EQ(std::future_status::ready, invalidating.wait_for(GENEROUS));
+    EXPECT_EQ(std::future_status::ready, invalidating.wait_for(SESSION_STATE_TEST_GENEROUS));
     holder.join();
     EXPECT_EQ(nullptr, session->acquireCallback());
 
@@ -61,7 +61,7 @@ TEST_F(SessionFixture, InvalidateWaitsForTheHolderExceptOnItsOwnThread) {
         other->releaseCallback();
         return other->acquireCallback() == nullptr;
     });
-    ASSERT_EQ(std::future_status::ready, inside.wait_for(GENEROUS)) << "the holding thread waited for itself";
+    ASSERT_EQ(std::future_status::ready, inside.wait_for(SESSION_STATE_TEST_GENEROUS)) << "the holding thread waited for itself";
     EXPECT_TRUE(inside.get());
 }
 
@@ -217,7 +217,7 @@ TEST_F(SessionFixture, ManyThreadsAtOnce) {
     }
     int accepted = 0;
     for (auto& worker : workers) {
-        ASSERT_EQ(std::future_status::ready, worker.wait_for(GENEROUS)) << "a worker did not end";
+        ASSERT_EQ(std::future_status::ready, worker.wait_for(SESSION_STATE_TEST_GENEROUS)) << "a worker did not end";
         accepted += worker.get();
     }
     EXPECT_EQ(threads * rounds, accepted);

@@ -26,7 +26,7 @@ using kelo::InterfaceSmartPtr;
 using kelo_test::SessionFixture;
 using testing_util::LogCollector;
 
-const int32_t NULL_ARGUMENT = static_cast<int32_t>(0x86004E35);
+const int32_t SESSION_TEST_NULL_ARGUMENT = static_cast<int32_t>(0x86004E35);
 const int32_t NO_INTERFACE = static_cast<int32_t>(0x86004E39);
 const int32_t NO_CALLBACK = static_cast<int32_t>(0x86004E4D);
 const int32_t SESSION_TYPE = static_cast<int32_t>(0x86004E71);
@@ -36,7 +36,7 @@ const int32_t SESSION_ID = static_cast<int32_t>(0x86004EA4);
 const int32_t TASK_REFUSED = static_cast<int32_t>(0x8800ABCE);
 
 // The context of a stand-in line "<method> <context> ...".
-std::string contextOf(const std::string& line) {
+std::string sessionTestContextOf(const std::string& line) {
     std::smatch match;
     return std::regex_search(line, match, std::regex("^\\S+ (\\S+)")) ? match[1].str() : "";
 }
@@ -193,7 +193,7 @@ TEST_F(SessionFixture, WaitingSendReturnsOnTheManagersAnswer) {
     EXPECT_NE(std::string::npos, line.find("attrs=priorityTask=false bytes=8 ")) << line;
     EXPECT_EQ(std::future_status::timeout, sending.wait_for(std::chrono::milliseconds(100)))
         << "returned before the manager's answer";
-    manager_->tell("taskSubmitted " + contextOf(line) + " 77");
+    manager_->tell("taskSubmitted " + sessionTestContextOf(line) + " 77");
     ASSERT_EQ(0, sending.get());
     InterfaceSmartPtr<kelo::ITaskInputHandle2> handle = handleOf(out);
     out->Release();
@@ -216,7 +216,7 @@ TEST_F(SessionFixture, RefusedWaitingSendLeavesNothingPending) {
         const int32_t result = session->sendTaskInput(input.get(), &out);
         return std::make_pair(result, kelo_test::takeLastException().code);
     });
-    manager_->tell("submitTaskFailed " + contextOf(manager_->awaitLine("submitTask ")));
+    manager_->tell("submitTaskFailed " + sessionTestContextOf(manager_->awaitLine("submitTask ")));
     const std::pair<int32_t, int32_t> outcome = sending.get();
     EXPECT_EQ(TASK_REFUSED, outcome.first);
     EXPECT_EQ(TASK_REFUSED, outcome.second);
@@ -239,7 +239,7 @@ TEST_F(SessionFixture, NonWaitingSendAndPriority) {
     const std::string line = manager_->awaitLine("submitTask ");
     EXPECT_NE(std::string::npos, line.find("attrs=priorityTask=true ")) << line;
     EXPECT_EQ(1u, session->pendingContexts().size());
-    manager_->tell("taskSubmitted " + contextOf(line) + " 78");
+    manager_->tell("taskSubmitted " + sessionTestContextOf(line) + " 78");
     EXPECT_EQ(0, handle->waitForCompletion(-1));
     EXPECT_EQ(kelo::SUBMISSION_ACCEPTED, statOf(handle.get()));
     const char* id = nullptr;
@@ -254,7 +254,7 @@ TEST_F(SessionFixture, SendArgumentErrors) {
     BaseSession* session = nullptr;
     ASSERT_EQ(0, create(0x10, nullptr, &session));
     IObjectUnknown* untouched = reinterpret_cast<IObjectUnknown*>(0x1);
-    EXPECT_EQ(NULL_ARGUMENT, session->sendTaskInput(nullptr, &untouched));
+    EXPECT_EQ(SESSION_TEST_NULL_ARGUMENT, session->sendTaskInput(nullptr, &untouched));
     EXPECT_EQ(reinterpret_cast<IObjectUnknown*>(0x1), untouched);
     EXPECT_EQ("messageStream", kelo_test::takeLastException().description);
 
@@ -263,7 +263,7 @@ TEST_F(SessionFixture, SendArgumentErrors) {
     IObjectUnknown* out = reinterpret_cast<IObjectUnknown*>(0x1);
     EXPECT_EQ(NO_INTERFACE, session->sendTaskInput(notOutput.get(), &out));
     EXPECT_EQ(nullptr, out);
-    EXPECT_EQ(NULL_ARGUMENT, session->sendTaskInputWithPriority(message().get(), false, nullptr, nullptr));
+    EXPECT_EQ(SESSION_TEST_NULL_ARGUMENT, session->sendTaskInputWithPriority(message().get(), false, nullptr, nullptr));
     EXPECT_EQ("taskInputHandle", kelo_test::takeLastException().description);
     EXPECT_EQ(0, session->signalEndOfInput());
     EXPECT_TRUE(managerLines("submitTask ").empty());

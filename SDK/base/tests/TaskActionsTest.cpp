@@ -38,7 +38,7 @@ using testing_util::eventually;
 
 const int32_t NO_TASK_RESOURCES = static_cast<int32_t>(0x89007928);
 
-bool signalled(IAction* action) {
+bool taskActionsTestSignalled(IAction* action) {
     try {
         action->getWaitHandle()->wait(0);
         return true;
@@ -54,7 +54,7 @@ std::string octets(const std::string& hex) {
     return text;
 }
 
-bool reaches(IAction* action, int32_t state) {
+bool taskActionsTestReaches(IAction* action, int32_t state) {
     return eventually([&] { return action->getState() == state; }, 60000);
 }
 
@@ -154,10 +154,10 @@ TEST_F(TaskActionsTest, TaskSubmittedCompletesTheSubmission) {
     ASSERT_EQ(0, create(0, nullptr, &session));
     Submission made = submit(session, "xy", false);
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
-    EXPECT_FALSE(signalled(made.action.get()));
+    EXPECT_FALSE(taskActionsTestSignalled(made.action.get()));
     manager_->tell("taskSubmitted " + made.context + " 42");
-    ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_SUCCEEDED));
-    EXPECT_TRUE(signalled(made.action.get()));
+    ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED));
+    EXPECT_TRUE(taskActionsTestSignalled(made.action.get()));
     EXPECT_EQ(42, made.input->getTaskId());
     EXPECT_EQ(nullptr, made.input->getInput());
     EXPECT_EQ(1u, made.task->getDispatchAttempts());
@@ -174,14 +174,14 @@ TEST_F(TaskActionsTest, RecoverableSessionHoldsAnEarlyResultUntilPersisted) {
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
     LogCollector debug("api.base.actions.SubmitTask", log4cxx::Level::getDebug());
     manager_->tell("taskSubmitted " + made.context + " 42");
-    ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_ACCEPTED));
+    ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_ACCEPTED));
     EXPECT_EQ(0, made.input->getTaskId());
-    EXPECT_FALSE(signalled(made.action.get()));
+    EXPECT_FALSE(taskActionsTestSignalled(made.action.get()));
 
     LogCollector sessionLog("api.base.BaseSession", log4cxx::Level::getDebug());
     push(session, 42);
     EXPECT_TRUE(sessionLog.waitFor("DEBUG", "task delivered but will hold it for now : -[42]", nullptr, 60000));
-    // The session takes a task's result once; a second one reaches the action directly.
+    // The session takes a task's result once; a second one taskActionsTestReaches the action directly.
     TaskOutput* second = new TaskOutput();
     second->taskId = 42;
     second->output = new ACE_Message_Block(size_t(0));
@@ -190,7 +190,7 @@ TEST_F(TaskActionsTest, RecoverableSessionHoldsAnEarlyResultUntilPersisted) {
     EXPECT_TRUE(session->queuedTaskIds().empty()) << "nothing before the task is kept";
 
     manager_->tell("taskPersisted " + made.context + " 42");
-    ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_SUCCEEDED));
+    ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED));
     EXPECT_EQ(42, made.input->getTaskId());
     EXPECT_EQ((std::vector<uint32_t>{42}), session->queuedTaskIds()) << "the held result, once";
 }
@@ -217,21 +217,21 @@ TEST_F(TaskActionsTest, RefusedSubmissions) {
         ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
         manager_->tell("submitTaskFailed " + made.context + " " + hex);
         if (!c.suspends) {
-            ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_FAILED));
+            ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_FAILED));
             EXPECT_EQ(static_cast<int32_t>(c.code), lastExceptionOf(made.action.get()).code);
-            EXPECT_TRUE(signalled(made.action.get()));
+            EXPECT_TRUE(taskActionsTestSignalled(made.action.get()));
             EXPECT_EQ(nullptr, made.input->getInput());
             continue;
         }
-        ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_SUSPENDED));
-        EXPECT_FALSE(signalled(made.action.get()));
+        ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_SUSPENDED));
+        EXPECT_FALSE(taskActionsTestSignalled(made.action.get()));
         EXPECT_NE(nullptr, made.input->getInput());
         steer("suspend " + sessionId);
         steer("resume " + sessionId);
         EXPECT_EQ(2u, managerLinesAtLeast("submitTask " + made.context, 2).size());
         EXPECT_TRUE(debug.waitFor("DEBUG", "task dispatch attempted 2 time(s)"));
         manager_->tell("taskSubmitted " + made.context + " 7");
-        ASSERT_TRUE(reaches(made.action.get(), kelo::ACTION_SUCCEEDED));
+        ASSERT_TRUE(taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED));
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(TaskActionsTest, SuspendedSessionHoldsNewTasks) {
     const std::string sessionId = std::to_string(session->getSessionId());
     Submission sent = submit(session, "ab", false);
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + sent.context, 1).size());
-    ASSERT_TRUE(reaches(sent.action.get(), kelo::ACTION_SENT));
+    ASSERT_TRUE(taskActionsTestReaches(sent.action.get(), kelo::ACTION_SENT));
 
     steer("suspend " + sessionId);
     ASSERT_TRUE(eventually([&] { return session->getIsSuspended(); }));
@@ -306,7 +306,7 @@ TEST_F(TaskActionsTest, LostChannelInTheMiddleOfAFetch) {
                               corvCDRMarshal::Owned<TaskOutput>(first));
     ASSERT_EQ(1u, made->getListOfUnknowns().size());
     EXPECT_EQ(before + 1, session->__counters_getTasksReceived());
-    ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SENT));
+    ASSERT_TRUE(taskActionsTestReaches(action.get(), kelo::ACTION_SENT));
 
     action->disconnectSensed();
     EXPECT_EQ(kelo::ACTION_DISCONNECTED, action->getState());
@@ -317,7 +317,7 @@ TEST_F(TaskActionsTest, LostChannelInTheMiddleOfAFetch) {
     steer("ready " + sessionId + " 5 6 7");
     dynamic_cast<kelo::IReconnectSync*>(action.get())->reconnectSuccessful(nullptr, nullptr);
     EXPECT_EQ(2u, managerLinesAtLeast("askTaskResults " + context + " 3 ", 2).size());
-    ASSERT_TRUE(reaches(action.get(), kelo::ACTION_SUCCEEDED));
+    ASSERT_TRUE(taskActionsTestReaches(action.get(), kelo::ACTION_SUCCEEDED));
     EXPECT_EQ((std::vector<uint32_t>{5, 6, 7}), made->getListTaskIds()) << "the first result taken again";
     session->cancel(action.get());
 }
@@ -387,7 +387,7 @@ TEST_F(FinishedActionsTest, AreNotSentAgainAfterAReconnection) {
     Submission submission = submit(session, "xy", false, {}, true);
     ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + submission.context, 1).size());
     manager_->tell("taskSubmitted " + submission.context + " 42");
-    ASSERT_TRUE(reaches(submission.action.get(), kelo::ACTION_SUCCEEDED));
+    ASSERT_TRUE(taskActionsTestReaches(submission.action.get(), kelo::ACTION_SUCCEEDED));
 
     steer("ready " + sessionId + " 1 2 3");
     kelo::AskTaskResults* fetch = nullptr;

@@ -24,14 +24,14 @@ int32_t fail(int32_t code, const char* text) {
 }
 
 template <class Base>
-struct Counted : public Base {
+struct ClientClassesTestCounted : public Base {
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
     int32_t QueryInterface(const char*, void**) override { return -1; }
     int refs = 1;
 };
 
-struct FakeInputHandle : public Counted<kelo::ITaskInputHandle2> {
+struct FakeInputHandle : public ClientClassesTestCounted<kelo::ITaskInputHandle2> {
     int32_t getId(const char** id) override {
         *id = "17";
         return 0;
@@ -90,7 +90,7 @@ TEST(ClientClassesTest, SubmissionStatesAndWaits) {
     EXPECT_EQ(0x4E89, failure->getErrorCode());
 }
 
-struct FakeSession : public Counted<kelo::ISession3> {
+struct FakeSession : public ClientClassesTestCounted<kelo::ISession3> {
     int32_t getId(const char** id) override {
         *id = "3";
         return 0;
@@ -129,7 +129,7 @@ TEST(ClientClassesTest, ASessionWhoseCloseFailsInItsDestructorDoesNotThrow) {
     }
 }
 
-struct FakeOutputHandle : public Counted<kelo::ITaskOutputHandle> {
+struct FakeOutputHandle : public ClientClassesTestCounted<kelo::ITaskOutputHandle> {
     int32_t getId(const char** id) override {
         *id = "12";
         return 0;

@@ -14,9 +14,9 @@ namespace {
 
 const int32_t ERROR_E37 = static_cast<int32_t>(0x86004E37u);
 
-struct Counted : public kelo::KeloReferable {
-    explicit Counted(bool* gone) : gone_(gone) {}
-    ~Counted() override { *gone_ = true; }
+struct ObjectModelTestCounted : public kelo::KeloReferable {
+    explicit ObjectModelTestCounted(bool* gone) : gone_(gone) {}
+    ~ObjectModelTestCounted() override { *gone_ = true; }
     bool* gone_;
 };
 
@@ -45,16 +45,16 @@ TEST(ObjectModelTest, CountsPointersAndExceptions) {
         {"a new object counts 0, a pointer makes 1, the last release deletes it",
          [] {
              bool gone = false;
-             Counted* object = new Counted(&gone);
+             ObjectModelTestCounted* object = new ObjectModelTestCounted(&gone);
              EXPECT_EQ(1, object->addRef());
              EXPECT_EQ(0, object->release());
              EXPECT_TRUE(gone);
              gone = false;
              {
-                 kelo::KeloSmartPtr<Counted> held(new Counted(&gone));
+                 kelo::KeloSmartPtr<ObjectModelTestCounted> held(new ObjectModelTestCounted(&gone));
                  EXPECT_EQ(2, held->addRef());
                  EXPECT_EQ(1, held->release());
-                 kelo::KeloSmartPtr<Counted> copy(held);
+                 kelo::KeloSmartPtr<ObjectModelTestCounted> copy(held);
                  EXPECT_EQ(3, copy->addRef());
                  copy->release();
              }
@@ -63,7 +63,7 @@ TEST(ObjectModelTest, CountsPointersAndExceptions) {
         {"assigning a pointer its own object changes no count",
          [] {
              bool gone = false;
-             kelo::KeloSmartPtr<Counted> held(new Counted(&gone));
+             kelo::KeloSmartPtr<ObjectModelTestCounted> held(new ObjectModelTestCounted(&gone));
              held = held.get();
              held = held;
              EXPECT_EQ(2, held->addRef());
@@ -73,7 +73,7 @@ TEST(ObjectModelTest, CountsPointersAndExceptions) {
          }},
         {"dereferencing an empty pointer throws 0x86004E7B located at the header",
          [] {
-             kelo::KeloSmartPtr<Counted> empty;
+             kelo::KeloSmartPtr<ObjectModelTestCounted> empty;
              try {
                  empty->addRef();
                  ADD_FAILURE() << "no exception";

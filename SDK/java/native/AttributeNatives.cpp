@@ -10,8 +10,8 @@
 namespace kelojni {
 namespace {
 
-const char SESSION[] = "SessionCreationAttributes";
-const char TASK[] = "TaskSubmissionAttributes";
+const char ATTRIBUTE_NATIVES_SESSION[] = "SessionCreationAttributes";
+const char ATTRIBUTE_NATIVES_TASK[] = "TaskSubmissionAttributes";
 
 using AttributesPtr = kelo::InterfaceSmartPtr<kelo::INamedAttributes>;
 
@@ -46,50 +46,50 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeInitAttributes(JNIEnv* env,
                                                                                                      jclass) {
-    return newAttributes(env, SESSION);
+    return newAttributes(env, ATTRIBUTE_NATIVES_SESSION);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetMetadata(JNIEnv* env, jclass,
                                                                                                  jlong handle,
                                                                                                  jstring value) {
-    setText(env, handle, __constSessionMetadataAttr(), value, SESSION);
+    setText(env, handle, __constSessionMetadataAttr(), value, ATTRIBUTE_NATIVES_SESSION);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetServiceName(JNIEnv* env,
                                                                                                     jclass,
                                                                                                     jlong handle,
                                                                                                     jstring value) {
-    setText(env, handle, __constSessionServiceNameAttr(), value, SESSION);
+    setText(env, handle, __constSessionServiceNameAttr(), value, ATTRIBUTE_NATIVES_SESSION);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeSetSessionPriority(
     JNIEnv* env, jclass, jlong handle, jint priority) {
-    const int32_t code = guarded(SESSION, __LINE__, [&] {
-        AttributesPtr attributes = referenceOf<kelo::INamedAttributes>(handle, "attributes", SESSION, __LINE__);
+    const int32_t code = guarded(ATTRIBUTE_NATIVES_SESSION, __LINE__, [&] {
+        AttributesPtr attributes = referenceOf<kelo::INamedAttributes>(handle, "attributes", ATTRIBUTE_NATIVES_SESSION, __LINE__);
         raiseIfFailed(attributes->setInt64Attribute(__constSessionPriorityAttr(), static_cast<int64_t>(priority)));
     });
-    reportToJava(env, code, SESSION, __LINE__);
+    reportToJava(env, code, ATTRIBUTE_NATIVES_SESSION, __LINE__);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_SessionCreationAttributes_nativeFinalize(JNIEnv*, jclass,
                                                                                               jlong handle) {
-    guarded(SESSION, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
+    guarded(ATTRIBUTE_NATIVES_SESSION, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
 }
 
 JNIEXPORT jlong JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeInitAttributes(JNIEnv* env,
                                                                                                     jclass) {
-    return newAttributes(env, TASK);
+    return newAttributes(env, ATTRIBUTE_NATIVES_TASK);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeSetMetadata(JNIEnv* env, jclass,
                                                                                                 jlong handle,
                                                                                                 jstring value) {
-    setText(env, handle, __constTaskTagAttr(), value, TASK);
+    setText(env, handle, __constTaskTagAttr(), value, ATTRIBUTE_NATIVES_TASK);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_TaskSubmissionAttributes_nativeFinalize(JNIEnv*, jclass,
                                                                                              jlong handle) {
-    guarded(TASK, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
+    guarded(ATTRIBUTE_NATIVES_TASK, __LINE__, [&] { releaseHandle<kelo::INamedAttributes>(handle); });
 }
 
 }  // extern "C"

@@ -8,7 +8,7 @@
 namespace kelojni {
 
 namespace {
-const char MODULE[] = "JavaApiUtils";
+const char JAVA_API_UTILS_MODULE[] = "JavaApiUtils";
 
 // Deletes a local reference at the end of the scope.
 struct LocalRef {
@@ -55,7 +55,7 @@ void findJavaClass(JNIEnv* env, const char* className, jclass& out) {
     jclass local = env->FindClass(className);
     if (env->ExceptionCheck() || !local) {
         env->ExceptionClear();
-        raiseCatalogueError(E_CLASS_NOT_FOUND, {className}, "Could not find class {0}.", MODULE, __LINE__);
+        raiseCatalogueError(E_CLASS_NOT_FOUND, {className}, "Could not find class {0}.", JAVA_API_UTILS_MODULE, __LINE__);
     }
     out = static_cast<jclass>(env->NewGlobalRef(local));
     env->DeleteLocalRef(local);
@@ -67,7 +67,7 @@ void findJavaMethod(JNIEnv* env, jclass cls, const char* className, const char* 
     if (env->ExceptionCheck() || !out) {
         env->ExceptionClear();
         raiseCatalogueError(E_METHOD_NOT_FOUND, {methodName, signature, className},
-                            "Could not find method {0} with signature {1} for class {2}.", MODULE, __LINE__);
+                            "Could not find method {0} with signature {1} for class {2}.", JAVA_API_UTILS_MODULE, __LINE__);
     }
 }
 

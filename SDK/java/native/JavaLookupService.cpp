@@ -14,7 +14,7 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "JavaLookupService";
+const char JAVA_LOOKUP_SERVICE_MODULE[] = "JavaLookupService";
 constexpr int CLASS_COUNT = static_cast<int>(JavaClassId::Count);
 constexpr int METHOD_COUNT = static_cast<int>(JavaMethodId::Count);
 
@@ -113,13 +113,13 @@ void lookUpAll(JNIEnv* env) {
 
 // A lock that cannot be taken is a failure, not a silent success.
 [[noreturn]] void raiseLockFailure(const std::system_error& e, int line) {
-    raiseCatalogueError(E_SYNCHRONIZATION, {e.code().message()}, "Unexpected syncrhonization error", MODULE, line);
+    raiseCatalogueError(E_SYNCHRONIZATION, {e.code().message()}, "Unexpected syncrhonization error", JAVA_LOOKUP_SERVICE_MODULE, line);
 }
 
 }  // namespace
 
 int32_t JavaLookupService::initialize(JNIEnv* env) {
-    return guarded(MODULE, __LINE__, [&] {
+    return guarded(JAVA_LOOKUP_SERVICE_MODULE, __LINE__, [&] {
         std::unique_lock<std::recursive_mutex> lock(lookupLock(), std::defer_lock);
         try {
             lock.lock();
@@ -133,7 +133,7 @@ int32_t JavaLookupService::initialize(JNIEnv* env) {
 }
 
 int32_t JavaLookupService::cleanup(JNIEnv* env) {
-    return guarded(MODULE, __LINE__, [&] {
+    return guarded(JAVA_LOOKUP_SERVICE_MODULE, __LINE__, [&] {
         std::unique_lock<std::recursive_mutex> lock(lookupLock(), std::defer_lock);
         try {
             lock.lock();

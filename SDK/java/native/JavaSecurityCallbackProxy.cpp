@@ -7,24 +7,24 @@
 namespace kelojni {
 
 namespace {
-const char MODULE[] = "JavaSecurityCallbackProxy";
+const char JAVA_SECURITY_CALLBACK_PROXY_MODULE[] = "JavaSecurityCallbackProxy";
 }
 
 JavaSecurityCallbackProxy::JavaSecurityCallbackProxy(jobject globalRef) : JavaProxyBase(globalRef) {}
 
 int32_t JavaSecurityCallbackProxy::supplyCredential(int32_t kind, void** buffer, int32_t* length) {
-    return guarded(MODULE, __LINE__, [&] {
-        if (!buffer) raiseError(E_NULL_ARGUMENT, "buffer", MODULE, __LINE__);
-        if (!length) raiseError(E_NULL_ARGUMENT, "length", MODULE, __LINE__);
+    return guarded(JAVA_SECURITY_CALLBACK_PROXY_MODULE, __LINE__, [&] {
+        if (!buffer) raiseError(E_NULL_ARGUMENT, "buffer", JAVA_SECURITY_CALLBACK_PROXY_MODULE, __LINE__);
+        if (!length) raiseError(E_NULL_ARGUMENT, "length", JAVA_SECURITY_CALLBACK_PROXY_MODULE, __LINE__);
         // kelobase takes whatever is here as the item, so no answer must mean an empty one.
         *buffer = nullptr;
         *length = 0;
         KeloSecurityCallbackEvent event(javaObject, kind);
         if (!event.hasMethod())
-            raiseError(E_UNEXPECTED, "Unknown credential kind " + std::to_string(kind), MODULE, __LINE__);
+            raiseError(E_UNEXPECTED, "Unknown credential kind " + std::to_string(kind), JAVA_SECURITY_CALLBACK_PROXY_MODULE, __LINE__);
         if (!KeloCallbackManager::getInstance("SecurityConnectionCallbackType")->post(&event))
             raiseCatalogueError(E_SYNCHRONIZATION, {"the security callback manager is shut down"},
-                                "Unexpected syncrhonization error", MODULE, __LINE__);
+                                "Unexpected syncrhonization error", JAVA_SECURITY_CALLBACK_PROXY_MODULE, __LINE__);
         ErrorPtr error = event.takeError();
         if (error) throw error;
         std::unique_ptr<KeloCallbackPackage> package = event.takePackage();

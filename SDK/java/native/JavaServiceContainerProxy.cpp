@@ -15,7 +15,7 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "JavaServiceContainerProxy";
+const char JAVA_SERVICE_CONTAINER_PROXY_MODULE[] = "JavaServiceContainerProxy";
 constexpr int32_t E_NOT_IMPLEMENTED = static_cast<int32_t>(0x86004E38u);
 constexpr int32_t E_NO_INTERFACE = static_cast<int32_t>(0x86004E39u);
 
@@ -23,7 +23,7 @@ bool sameId(const char* iid, const char* known) { return known && std::strcmp(ii
 
 // Keeps a new error object as the thread's last exception and returns its code.
 int32_t keepNewError(int32_t code, const std::string& description, int line) {
-    return guarded(MODULE, line, [&] { raiseError(code, description, MODULE, line); });
+    return guarded(JAVA_SERVICE_CONTAINER_PROXY_MODULE, line, [&] { raiseError(code, description, JAVA_SERVICE_CONTAINER_PROXY_MODULE, line); });
 }
 
 // Posts the event and waits for its run: a failure the Java side left is
@@ -33,7 +33,7 @@ void postAndWait(KeloServiceEvent& event) {
     if (!KeloCallbackManager::getInstance(event.managerName())->post(&event))
         raiseCatalogueError(E_SYNCHRONIZATION,
                             {std::string("the callback manager ") + event.managerName() + " is shut down"},
-                            "Unexpected syncrhonization error", MODULE, __LINE__);
+                            "Unexpected syncrhonization error", JAVA_SERVICE_CONTAINER_PROXY_MODULE, __LINE__);
     std::unique_ptr<KeloCallbackPackage> package = event.takePackage();
     if (auto* failed = dynamic_cast<ServiceContainerThreadPackage*>(package.get())) {
         if (failed->exception) throw failed->exception;
@@ -44,8 +44,8 @@ void postAndWait(KeloServiceEvent& event) {
 // One event of the kind for the context as the interface I.
 template <class I>
 int32_t postContext(jobject container, int32_t kind, kelo::IObjectUnknown* context, const char* iid, int line) {
-    return guarded(MODULE, line, [&] {
-        if (!context) raiseError(E_NULL_ARGUMENT, "context", MODULE, line);
+    return guarded(JAVA_SERVICE_CONTAINER_PROXY_MODULE, line, [&] {
+        if (!context) raiseError(E_NULL_ARGUMENT, "context", JAVA_SERVICE_CONTAINER_PROXY_MODULE, line);
         kelo::InterfaceSmartPtr<I> typed = queryAs<I>(context, iid);
         // The reference passes to the event.
         I* taken = typed.take();
@@ -77,7 +77,7 @@ int32_t JavaServiceContainerProxy::createService(kelo::IServiceContext* service)
 }
 
 int32_t JavaServiceContainerProxy::destroyService() {
-    return guarded(MODULE, __LINE__, [&] {
+    return guarded(JAVA_SERVICE_CONTAINER_PROXY_MODULE, __LINE__, [&] {
         KeloServiceEvent event(javaObject, SERVICE_DESTROY, 0, nullptr);
         postAndWait(event);
     });

@@ -9,12 +9,12 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "JavaSessionCallbackProxy";
+const char JAVA_SESSION_CALLBACK_PROXY_MODULE[] = "JavaSessionCallbackProxy";
 
 // The event's data object as the interface; a failed query's result is thrown.
 template <class I>
 kelo::InterfaceSmartPtr<I> dataAs(kelo::IObjectUnknown** objects, const char* iid, int line) {
-    if (!objects || !objects[0]) raiseError(E_NULL_ARGUMENT, "objects", MODULE, line);
+    if (!objects || !objects[0]) raiseError(E_NULL_ARGUMENT, "objects", JAVA_SESSION_CALLBACK_PROXY_MODULE, line);
     kelo::InterfaceSmartPtr<kelo::IObjectUnknown> data(objects[0]);
     kelo::InterfaceSmartPtr<I> typed;
     const int32_t result = data->QueryInterface(iid, reinterpret_cast<void**>(&typed));
@@ -27,7 +27,7 @@ kelo::InterfaceSmartPtr<I> dataAs(kelo::IObjectUnknown** objects, const char* ii
 JavaSessionCallbackProxy::JavaSessionCallbackProxy(jobject globalRef) : JavaProxyBase(globalRef) {}
 
 int32_t JavaSessionCallbackProxy::handleEvent(int32_t eventType, int32_t, kelo::IObjectUnknown** objects) {
-    return guarded(MODULE, __LINE__, [&] {
+    return guarded(JAVA_SESSION_CALLBACK_PROXY_MODULE, __LINE__, [&] {
         KeloCallbackManager* manager = KeloCallbackManager::getInstance("SessionCallbackType");
         if (eventType == 1) {
             auto output = dataAs<kelo::ITaskOutputHandle>(objects, __uuidofITaskOutputHandle(), __LINE__);

@@ -8,7 +8,7 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "KeloCallbackManager";
+const char KELO_CALLBACK_MANAGER_MODULE[] = "KeloCallbackManager";
 
 // Both outlive the process's static destructors: Java's worker threads are daemons that
 // may still ask for their manager while the process exits.
@@ -23,7 +23,7 @@ std::map<std::string, KeloCallbackManager*>& registry() {
 }
 
 [[noreturn]] void raiseSynchronization(const std::string& what, int line) {
-    raiseCatalogueError(E_SYNCHRONIZATION, {what}, "Unexpected syncrhonization error", MODULE, line);
+    raiseCatalogueError(E_SYNCHRONIZATION, {what}, "Unexpected syncrhonization error", KELO_CALLBACK_MANAGER_MODULE, line);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ KeloCallbackEvent* KeloCallbackManager::consume() {
     std::lock_guard<std::recursive_mutex> guard(queueLock);
     if (shutdownFlag) return nullptr;
     if (queue.empty())
-        raiseCatalogueError(E_EMPTY_QUEUE, {}, "CallbackManager cannot consume from empty queue.", MODULE, __LINE__);
+        raiseCatalogueError(E_EMPTY_QUEUE, {}, "CallbackManager cannot consume from empty queue.", KELO_CALLBACK_MANAGER_MODULE, __LINE__);
     KeloCallbackEvent* event = queue.front();
     queue.pop_front();
     return event;

@@ -9,21 +9,21 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "KeloCallbackThreadSyncObj";
+const char KELO_CALLBACK_THREAD_SYNC_OBJ_MODULE[] = "KeloCallbackThreadSyncObj";
 
 template <class Step>
 void synchronised(int line, Step&& step) {
     try {
         step();
     } catch (const std::system_error& e) {
-        raiseCatalogueError(E_SYNCHRONIZATION, {e.code().message()}, "Unexpected syncrhonization error", MODULE, line);
+        raiseCatalogueError(E_SYNCHRONIZATION, {e.code().message()}, "Unexpected syncrhonization error", KELO_CALLBACK_THREAD_SYNC_OBJ_MODULE, line);
     }
 }
 
 ManualResetEvent& eventOf(const std::unique_ptr<ManualResetEvent>& event, int line) {
     if (!event)
         raiseCatalogueError(E_SYNCHRONIZATION, {"the sync object has no events"}, "Unexpected syncrhonization error",
-                            MODULE, line);
+                            KELO_CALLBACK_THREAD_SYNC_OBJ_MODULE, line);
     return *event;
 }
 
@@ -45,7 +45,7 @@ void KeloCallbackThreadSyncObj::init() {
     readyEvent.reset(new (std::nothrow) ManualResetEvent);
     doneEvent.reset(new (std::nothrow) ManualResetEvent);
     if (!readyEvent || !doneEvent)
-        raiseCatalogueError(E_SYNCHRONIZATION, {"no memory for an event"}, "Unexpected syncrhonization error", MODULE,
+        raiseCatalogueError(E_SYNCHRONIZATION, {"no memory for an event"}, "Unexpected syncrhonization error", KELO_CALLBACK_THREAD_SYNC_OBJ_MODULE,
                             __LINE__);
 }
 

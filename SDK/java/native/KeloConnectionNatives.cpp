@@ -18,13 +18,13 @@
 namespace kelojni {
 namespace {
 
-const char MODULE[] = "KeloConnection";
+const char KELO_CONNECTION_NATIVES_MODULE[] = "KeloConnection";
 const char CREATE_METHOD[] = "Connection.createSession()";
 
 using ConnectionPtr = kelo::InterfaceSmartPtr<kelo::IConnection3>;
 
 ConnectionPtr connectionOf(jlong handle, int line) {
-    return referenceOf<kelo::IConnection3>(handle, "connection", MODULE, line);
+    return referenceOf<kelo::IConnection3>(handle, "connection", KELO_CONNECTION_NATIVES_MODULE, line);
 }
 
 // Makes the Java KeloSession for a session kelobase returned, handing over
@@ -37,7 +37,7 @@ jobject newJavaSession(JNIEnv* env, kelo::IObjectUnknown* session,
         jobject made = env->NewObject(JavaLookupService::javaClass(JavaClassId::KeloSession),
                                       JavaLookupService::method(JavaMethodId::SessionInit), handleOf(typed.get()),
                                       JNI_TRUE, proxy.handle(), JNI_TRUE);
-        if (!made) raiseNoMemory(env, MODULE, __LINE__);
+        if (!made) raiseNoMemory(env, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
         typed.take();
         proxy.handOver();
         return made;
@@ -53,12 +53,12 @@ jobject createSession(JNIEnv* env, jlong handle, jstring sessionName, jstring se
                       jobject callback, jlong attributesHandle, const char* nameFallback,
                       const std::function<void(kelo::IOutputStream*)>& writeCommonData) {
     jobject made = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
-        if (!sessionName) raiseNullReference(CREATE_METHOD, "sessionName", nameFallback, MODULE, __LINE__);
+    const int32_t code = guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] {
+        if (!sessionName) raiseNullReference(CREATE_METHOD, "sessionName", nameFallback, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
         if (!sessionType)
             raiseNullReference(CREATE_METHOD, "sessionType",
                                "Null reference for argument 'sessionType' in method Connection.createSession()",
-                               MODULE, __LINE__);
+                               KELO_CONNECTION_NATIVES_MODULE, __LINE__);
         ConnectionPtr connection = connectionOf(handle, __LINE__);
         JavaAutoString name(env, sessionName);
         JavaAutoString type(env, sessionType);
@@ -67,7 +67,7 @@ jobject createSession(JNIEnv* env, jlong handle, jstring sessionName, jstring se
         // kelobase refuses a null common-data stream: an empty one always goes.
         OutputPtr commonData = newOutputStream();
         writeCommonData(commonData.get());
-        CallbackProxyHolder<JavaSessionCallbackProxy> proxy(env, callback, MODULE, __LINE__);
+        CallbackProxyHolder<JavaSessionCallbackProxy> proxy(env, callback, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
         kelo::InterfaceSmartPtr<kelo::INamedAttributes> attributes;
         if (attributesHandle) attributes = pointerOf<kelo::INamedAttributes>(attributesHandle);
 
@@ -76,7 +76,7 @@ jobject createSession(JNIEnv* env, jlong handle, jstring sessionName, jstring se
                                                 commonData.get(), attributes.get(), &session));
         made = newJavaSession(env, session.get(), proxy);
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : made;
 }
 
@@ -89,19 +89,19 @@ extern "C" {
 
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeGetId(JNIEnv* env, jclass, jlong handle) {
     jstring id = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] {
         const char* text = nullptr;
         raiseIfFailed(connectionOf(handle, __LINE__)->getId(&text));
-        id = javaStringOrNull(env, text, MODULE, __LINE__);
+        id = javaStringOrNull(env, text, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : id;
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeClose(JNIEnv* env, jclass, jlong handle) {
     const int32_t code =
-        guarded(MODULE, __LINE__, [&] { raiseIfFailed(connectionOf(handle, __LINE__)->close(-1, -1)); });
-    reportToJava(env, code, MODULE, __LINE__);
+        guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] { raiseIfFailed(connectionOf(handle, __LINE__)->close(-1, -1)); });
+    reportToJava(env, code, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeCreateSession(
@@ -110,7 +110,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeCre
     return createSession(env, handle, sessionName, sessionType, flags, callback, attributes,
                          "Null reference for argument 'sessionName' in method Connection.createSession().",
                          [&](kelo::IOutputStream* stream) {
-                             if (commonData) serializeMessage(env, commonData, stream, MODULE, __LINE__);
+                             if (commonData) serializeMessage(env, commonData, stream, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
                          });
 }
 
@@ -120,7 +120,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeCre
     return createSession(env, handle, sessionName, sessionType, flags, callback, attributes,
                          "Null reference for argument 'sessionName' in method Connection.createSession()",
                          [&](kelo::IOutputStream* stream) {
-                             if (commonData) writeByteBody(env, stream, commonData, MODULE, __LINE__);
+                             if (commonData) writeByteBody(env, stream, commonData, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
                          });
 }
 
@@ -129,30 +129,30 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeOpe
                                                                                        jstring sessionId, jlong flags,
                                                                                        jobject callback) {
     jobject made = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] {
         if (!sessionId)
             raiseNullReference("Connection.openSession()", "sessionId",
-                               "Null reference for argument 'sessionId' in method Connection.openSession().", MODULE,
+                               "Null reference for argument 'sessionId' in method Connection.openSession().", KELO_CONNECTION_NATIVES_MODULE,
                                __LINE__);
         JavaAutoString id(env, sessionId);
         id.get();
         ConnectionPtr connection = connectionOf(handle, __LINE__);
-        CallbackProxyHolder<JavaSessionCallbackProxy> proxy(env, callback, MODULE, __LINE__);
+        CallbackProxyHolder<JavaSessionCallbackProxy> proxy(env, callback, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
         kelo::InterfaceSmartPtr<kelo::IObjectUnknown> session;
         raiseIfFailed(connection->openSession(id.c_str(), -1, static_cast<uint32_t>(flags), proxy.get(), &session));
         made = newJavaSession(env, session.get(), proxy);
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_CONNECTION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : made;
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeFreeCallback(JNIEnv* env, jclass,
                                                                                       jlong callbackHandle) {
-    guarded(MODULE, __LINE__, [&] { freeCallbackProxy<JavaSecurityCallbackProxy>(env, callbackHandle); });
+    guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] { freeCallbackProxy<JavaSecurityCallbackProxy>(env, callbackHandle); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloConnection_nativeFinalize(JNIEnv*, jclass, jlong handle) {
-    guarded(MODULE, __LINE__, [&] { releaseHandle<kelo::IConnection3>(handle); });
+    guarded(KELO_CONNECTION_NATIVES_MODULE, __LINE__, [&] { releaseHandle<kelo::IConnection3>(handle); });
 }
 
 }  // extern "C"

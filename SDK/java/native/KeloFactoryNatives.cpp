@@ -27,7 +27,7 @@ bool connectLockUnavailableForTests() { return lockUnavailable; }
 
 namespace {
 
-const char MODULE[] = "KeloFactory";
+const char KELO_FACTORY_NATIVES_MODULE[] = "KeloFactory";
 const char CONNECT_METHOD[] = "KeloFactory.connect()";
 
 std::recursive_mutex& connectLock() {
@@ -38,7 +38,7 @@ std::recursive_mutex& connectLock() {
 // Both connect natives; a null cluster URL is the plain connect.
 jobject connect(JNIEnv* env, jstring clusterUrl, bool selective, jstring applicationName, jobject callback) {
     jobject made = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_FACTORY_NATIVES_MODULE, __LINE__, [&] {
         // A lock that cannot be taken is a failure the caller must see.
         std::unique_lock<std::recursive_mutex> guard(connectLock(), std::defer_lock);
         try {
@@ -46,22 +46,22 @@ jobject connect(JNIEnv* env, jstring clusterUrl, bool selective, jstring applica
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             guard.lock();
         } catch (const std::system_error& failure) {
-            raiseCatalogueError(E_SYNCHRONIZATION, {failure.what()}, "Unexpected syncrhonization error", MODULE,
+            raiseCatalogueError(E_SYNCHRONIZATION, {failure.what()}, "Unexpected syncrhonization error", KELO_FACTORY_NATIVES_MODULE,
                                 __LINE__);
         }
         if (selective && !clusterUrl)
             raiseNullReference(CONNECT_METHOD, "clusterURL",
-                               "Null reference for argument 'clusterURL' in method KeloFactory.connect()", MODULE,
+                               "Null reference for argument 'clusterURL' in method KeloFactory.connect()", KELO_FACTORY_NATIVES_MODULE,
                                __LINE__);
         if (!applicationName)
             raiseNullReference(CONNECT_METHOD, "applicationName",
-                               "Null reference for argument 'applicationName' in method KeloFactory.connect()", MODULE,
+                               "Null reference for argument 'applicationName' in method KeloFactory.connect()", KELO_FACTORY_NATIVES_MODULE,
                                __LINE__);
         JavaAutoString url(env, clusterUrl);
         JavaAutoString application(env, applicationName);
         if (selective) url.get();
         application.get();
-        CallbackProxyHolder<JavaSecurityCallbackProxy> proxy(env, callback, MODULE, __LINE__);
+        CallbackProxyHolder<JavaSecurityCallbackProxy> proxy(env, callback, KELO_FACTORY_NATIVES_MODULE, __LINE__);
 
         kelo::InterfaceSmartPtr<kelo::IObjectUnknown> connection;
         if (selective)
@@ -74,7 +74,7 @@ jobject connect(JNIEnv* env, jstring clusterUrl, bool selective, jstring applica
             made = env->NewObject(JavaLookupService::javaClass(JavaClassId::KeloConnection),
                                   JavaLookupService::method(JavaMethodId::ConnectionInit), handleOf(typed.get()),
                                   JNI_TRUE, proxy.handle(), JNI_TRUE);
-            if (!made) raiseNoMemory(env, MODULE, __LINE__);
+            if (!made) raiseNoMemory(env, KELO_FACTORY_NATIVES_MODULE, __LINE__);
             typed.take();
             proxy.handOver();
         } catch (...) {
@@ -85,7 +85,7 @@ jobject connect(JNIEnv* env, jstring clusterUrl, bool selective, jstring applica
             throw;
         }
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_FACTORY_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : made;
 }
 
@@ -97,19 +97,19 @@ using namespace kelojni;
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloFactory_nativeInitialize(JNIEnv* env, jclass) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_FACTORY_NATIVES_MODULE, __LINE__, [&] {
         raiseIfFailed(JavaLookupService::initialize(env));
         raiseIfFailed(keloInitialize());
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_FACTORY_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloFactory_nativeUninitialize(JNIEnv* env, jclass) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_FACTORY_NATIVES_MODULE, __LINE__, [&] {
         raiseIfFailed(keloUninitialize());
         raiseIfFailed(JavaLookupService::cleanup(env));
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_FACTORY_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloFactory_nativeConnect(JNIEnv* env, jclass,

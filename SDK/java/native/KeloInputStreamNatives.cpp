@@ -12,12 +12,12 @@
 namespace kelojni {
 namespace {
 
-const char MODULE[] = "KeloInputStream";
+const char KELO_INPUT_STREAM_NATIVES_MODULE[] = "KeloInputStream";
 
 using InputPtr = kelo::InterfaceSmartPtr<kelo::IInputStream>;
 
 InputPtr streamOf(jlong handle, int line) {
-    if (handle == 0) raiseError(E_NULL_ARGUMENT, "handle", MODULE, line);
+    if (handle == 0) raiseError(E_NULL_ARGUMENT, "handle", KELO_INPUT_STREAM_NATIVES_MODULE, line);
     return InputPtr(reinterpret_cast<kelo::IInputStream*>(static_cast<intptr_t>(handle)));
 }
 
@@ -25,8 +25,8 @@ InputPtr streamOf(jlong handle, int line) {
 template <class T>
 T readItem(JNIEnv* env, jlong handle, int32_t type, int line) {
     T value{};
-    const int32_t code = guarded(MODULE, line, [&] { raiseIfFailed(streamOf(handle, line)->read(&value, type, 0)); });
-    reportToJava(env, code, MODULE, line);
+    const int32_t code = guarded(KELO_INPUT_STREAM_NATIVES_MODULE, line, [&] { raiseIfFailed(streamOf(handle, line)->read(&value, type, 0)); });
+    reportToJava(env, code, KELO_INPUT_STREAM_NATIVES_MODULE, line);
     return code < 0 ? T() : value;
 }
 
@@ -40,7 +40,7 @@ int32_t readLength(kelo::IInputStream* stream, int32_t type, int line) {
     uint32_t left = 0;
     raiseIfFailed(stream->getSize(&left));
     if (length < -1 || static_cast<uint32_t>(length) > left)
-        raiseCatalogueError(E_STREAM_READ, {}, "The length read from the stream exceeds the data left in it.", MODULE,
+        raiseCatalogueError(E_STREAM_READ, {}, "The length read from the stream exceeds the data left in it.", KELO_INPUT_STREAM_NATIVES_MODULE,
                             line);
     return length;
 }
@@ -91,40 +91,40 @@ JNIEXPORT jchar JNICALL Java_com_corvane_voralis_kelo_KeloInputStream_nativeRead
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloInputStream_nativeReadString(JNIEnv* env, jclass,
                                                                                          jlong handle) {
     jstring result = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         InputPtr stream = streamOf(handle, __LINE__);
         const int32_t length = readLength(stream.get(), kelo::KELO_STRING_LEN, __LINE__);
         if (length == -1) return;
         CppAutoByteArray buffer(static_cast<size_t>(length) + 1);
-        if (!buffer.get()) raiseNoMemory(env, MODULE, __LINE__);
+        if (!buffer.get()) raiseNoMemory(env, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
         if (length > 0) raiseIfFailed(stream->read(buffer.get(), kelo::KELO_STRING_CHARS, 0));
         result = newJavaString(env, buffer.get(), strnlen(buffer.get(), static_cast<size_t>(length)));
-        if (!result) raiseNoMemory(env, MODULE, __LINE__);
+        if (!result) raiseNoMemory(env, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : result;
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_corvane_voralis_kelo_KeloInputStream_nativeReadByteArray(JNIEnv* env, jclass,
                                                                                                jlong handle) {
     jbyteArray result = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         InputPtr stream = streamOf(handle, __LINE__);
         const int32_t length = readLength(stream.get(), kelo::KELO_BYTE_ARRAY_LEN, __LINE__);
         if (length == -1) return;
         if (length == 0) {
             result = env->NewByteArray(0);
-            if (!result) raiseNoMemory(env, MODULE, __LINE__);
+            if (!result) raiseNoMemory(env, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
             return;
         }
         CppAutoByteArray buffer(static_cast<size_t>(length));
-        if (!buffer.get()) raiseNoMemory(env, MODULE, __LINE__);
+        if (!buffer.get()) raiseNoMemory(env, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
         raiseIfFailed(stream->readBytes(buffer.get(), static_cast<uint32_t>(length), 0));
         result = env->NewByteArray(length);
-        if (!result) raiseNoMemory(env, MODULE, __LINE__);
+        if (!result) raiseNoMemory(env, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
         env->SetByteArrayRegion(result, 0, length, reinterpret_cast<const jbyte*>(buffer.get()));
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__);
     if (code < 0 && result) {
         env->DeleteLocalRef(result);
         result = nullptr;
@@ -134,7 +134,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_corvane_voralis_kelo_KeloInputStream_nativ
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloInputStream_nativeFinalize(JNIEnv* env, jclass,
                                                                                     jlong handle) {
-    guarded(MODULE, __LINE__, [&] {
+    guarded(KELO_INPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         if (handle) reinterpret_cast<kelo::IInputStream*>(static_cast<intptr_t>(handle))->Release();
     });
 }

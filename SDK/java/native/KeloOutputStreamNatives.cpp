@@ -13,24 +13,24 @@
 namespace kelojni {
 namespace {
 
-const char MODULE[] = "KeloOutputStream";
+const char KELO_OUTPUT_STREAM_NATIVES_MODULE[] = "KeloOutputStream";
 
 using OutputPtr = kelo::InterfaceSmartPtr<kelo::IOutputStream>;
 
 // The handle's stream with a reference of the call's own.
 OutputPtr streamOf(jlong handle, int line) {
-    if (handle == 0) raiseError(E_NULL_ARGUMENT, "handle", MODULE, line);
+    if (handle == 0) raiseError(E_NULL_ARGUMENT, "handle", KELO_OUTPUT_STREAM_NATIVES_MODULE, line);
     return OutputPtr(reinterpret_cast<kelo::IOutputStream*>(static_cast<intptr_t>(handle)));
 }
 
 template <class T>
 void writeItem(JNIEnv* env, jlong handle, T value, int32_t type, int line) {
     const int32_t code =
-        guarded(MODULE, line, [&] { raiseIfFailed(streamOf(handle, line)->write(&value, type, 0)); });
-    reportToJava(env, code, MODULE, line);
+        guarded(KELO_OUTPUT_STREAM_NATIVES_MODULE, line, [&] { raiseIfFailed(streamOf(handle, line)->write(&value, type, 0)); });
+    reportToJava(env, code, KELO_OUTPUT_STREAM_NATIVES_MODULE, line);
 }
 
-std::string decimal(int64_t value) {
+std::string keloOutputStreamNativesDecimal(int64_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRId64, value);
     return text;
@@ -38,8 +38,8 @@ std::string decimal(int64_t value) {
 
 [[noreturn]] void raiseInvalid(const char* parameter, const char* expectation, int64_t value, const char* fallback,
                                int line) {
-    raiseCatalogueError(E_INVALID_PARAMETER, {"OutputStream.writeByteArray()", parameter, expectation, decimal(value)},
-                        fallback, MODULE, line);
+    raiseCatalogueError(E_INVALID_PARAMETER, {"OutputStream.writeByteArray()", parameter, expectation, keloOutputStreamNativesDecimal(value)},
+                        fallback, KELO_OUTPUT_STREAM_NATIVES_MODULE, line);
 }
 
 void checkRange(int64_t offset, int64_t length, int64_t total) {
@@ -105,7 +105,7 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeWrit
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeWrite__JLjava_lang_String_2(
     JNIEnv* env, jclass, jlong handle, jstring value) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_OUTPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         OutputPtr stream = streamOf(handle, __LINE__);
         JavaAutoString text(env, value);
         text.get();
@@ -113,13 +113,13 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeWrit
         raiseIfFailed(stream->write(&count, kelo::KELO_STRING_LEN, 0));
         if (count > 0) raiseIfFailed(stream->write(text.c_str(), kelo::KELO_STRING_CHARS, 0));
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_OUTPUT_STREAM_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeWriteBytes(JNIEnv* env, jclass,
                                                                                        jlong handle, jbyteArray data,
                                                                                        jint offset, jint length) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_OUTPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         OutputPtr stream = streamOf(handle, __LINE__);
         JavaAutoByteArray bytes(env, data);
         int32_t count = length;
@@ -133,12 +133,12 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeWrit
         checkRange(offset, count, bytes.getLength());
         raiseIfFailed(stream->writeBytes(bytes.getElements() + offset, static_cast<uint32_t>(count), 0));
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_OUTPUT_STREAM_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloOutputStream_nativeFinalize(JNIEnv* env, jclass,
                                                                                      jlong handle) {
-    guarded(MODULE, __LINE__, [&] {
+    guarded(KELO_OUTPUT_STREAM_NATIVES_MODULE, __LINE__, [&] {
         if (handle) reinterpret_cast<kelo::IOutputStream*>(static_cast<intptr_t>(handle))->Release();
     });
 }

@@ -11,7 +11,7 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "KeloSecurityCallbackEvent";
+const char KELO_SECURITY_CALLBACK_EVENT_MODULE[] = "KeloSecurityCallbackEvent";
 
 struct CredentialMethod {
     const char* name;
@@ -44,7 +44,7 @@ int32_t KeloSecurityCallbackEvent::process(JNIEnv* env, KeloCallbackThreadSyncOb
         raiseCatalogueError(E_SECURITY_CALLBACK_THREW,
                             {JavaLookupService::className(JavaClassId::ConnectionSecurityCallback), methodName,
                              methodSignature, text},
-                            "ConnectionSecurityCallback threw exception.", MODULE, __LINE__);
+                            "ConnectionSecurityCallback threw exception.", KELO_SECURITY_CALLBACK_EVENT_MODULE, __LINE__);
     }
     JavaAutoString chars(env, answer);
     chars.get();

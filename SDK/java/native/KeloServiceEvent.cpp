@@ -11,7 +11,7 @@ namespace kelojni {
 
 namespace {
 
-const char MODULE[] = "KeloServiceEvent";
+const char KELO_SERVICE_EVENT_MODULE[] = "KeloServiceEvent";
 const char NO_MESSAGE[] = "No message was set for this exception.";
 
 struct KindEntry {
@@ -53,7 +53,7 @@ bool readText(JNIEnv* env, jobject object, jmethodID method, std::string& out) {
         return true;
     }
     JavaAutoString chars(env, text);
-    const bool read = guarded(MODULE, __LINE__, [&] { chars.get(); }) >= 0;
+    const bool read = guarded(KELO_SERVICE_EVENT_MODULE, __LINE__, [&] { chars.get(); }) >= 0;
     if (read && chars.c_str()) out = chars.c_str();
     env->DeleteLocalRef(text);
     return read;
@@ -127,7 +127,7 @@ int32_t KeloServiceEvent::failureCode() const { return static_cast<int32_t>(0x86
 int32_t KeloServiceEvent::otherCode() const { return static_cast<int32_t>(0x86000000u + otherId); }
 
 int32_t KeloServiceEvent::process(JNIEnv* env, KeloCallbackThreadSyncObj* syncObj) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_SERVICE_EVENT_MODULE, __LINE__, [&] {
         if (!methodId) return;
         if (kind == SERVICE_UNBIND || kind == SERVICE_DESTROY) {
             env->CallVoidMethod(container, methodId);
@@ -162,11 +162,11 @@ void KeloServiceEvent::raiseFromJava(JNIEnv* env, jthrowable thrown) {
         !fatal && env->IsInstanceOf(thrown, JavaLookupService::javaClass(JavaClassId::FailureException));
     env->DeleteLocalRef(thrown);
     if (fatal || failure) {
-        ErrorPtr error = newError(fatal ? fatalCode() : failureCode(), details.text, MODULE, __LINE__);
+        ErrorPtr error = newError(fatal ? fatalCode() : failureCode(), details.text, KELO_SERVICE_EVENT_MODULE, __LINE__);
         attachApplicationError(error, details);
         throw error;
     }
-    throw newError(otherCode(), details.message, MODULE, __LINE__);
+    throw newError(otherCode(), details.message, KELO_SERVICE_EVENT_MODULE, __LINE__);
 }
 
 }  // namespace kelojni

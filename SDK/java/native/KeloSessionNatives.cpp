@@ -17,23 +17,23 @@
 namespace kelojni {
 namespace {
 
-const char MODULE[] = "KeloSession";
+const char KELO_SESSION_NATIVES_MODULE[] = "KeloSession";
 const char TIMEOUT_RANGE[] = "Between 0 and 31556926 inclusive";
 
 using SessionPtr = kelo::InterfaceSmartPtr<kelo::ISession3>;
 
-SessionPtr sessionOf(jlong handle, int line) { return referenceOf<kelo::ISession3>(handle, "session", MODULE, line); }
+SessionPtr keloSessionNativesSessionOf(jlong handle, int line) { return referenceOf<kelo::ISession3>(handle, "session", KELO_SESSION_NATIVES_MODULE, line); }
 
 // Submits the filled stream and hands the new task input handle to Java.
 jobject submit(JNIEnv* env, jlong handle, jboolean priority, jlong attributesHandle,
                const std::function<void(kelo::IOutputStream*)>& fill) {
     jobject made = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] {
         OutputPtr input = newOutputStream();
         fill(input.get());
         kelo::InterfaceSmartPtr<kelo::INamedAttributes> attributes;
         if (attributesHandle) attributes = pointerOf<kelo::INamedAttributes>(attributesHandle);
-        SessionPtr session = sessionOf(handle, __LINE__);
+        SessionPtr session = keloSessionNativesSessionOf(handle, __LINE__);
         kelo::InterfaceSmartPtr<kelo::IObjectUnknown> submitted;
         raiseIfFailed(
             session->sendTaskInputWithPriority(input.get(), priority != JNI_FALSE, attributes.get(), &submitted));
@@ -41,10 +41,10 @@ jobject submit(JNIEnv* env, jlong handle, jboolean priority, jlong attributesHan
         made = env->NewObject(JavaLookupService::javaClass(JavaClassId::KeloTaskInputHandle),
                               JavaLookupService::method(JavaMethodId::TaskInputHandleInit), handleOf(typed.get()),
                               JNI_TRUE);
-        if (!made) raiseNoMemory(env, MODULE, __LINE__);
+        if (!made) raiseNoMemory(env, KELO_SESSION_NATIVES_MODULE, __LINE__);
         typed.take();
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_SESSION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : made;
 }
 
@@ -60,16 +60,16 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeSendTa
                                                                                       jboolean priority,
                                                                                       jlong attributes) {
     if (!taskInput) {
-        const int32_t code = guarded(MODULE, __LINE__, [&] {
+        const int32_t code = guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] {
             raiseNullReference("Session.sendTaskInput()", "taskInput",
-                               "Null reference for argument 'taskInput' in method Session.sendTaskInput()", MODULE,
+                               "Null reference for argument 'taskInput' in method Session.sendTaskInput()", KELO_SESSION_NATIVES_MODULE,
                                __LINE__);
         });
-        reportToJava(env, code, MODULE, __LINE__);
+        reportToJava(env, code, KELO_SESSION_NATIVES_MODULE, __LINE__);
         return nullptr;
     }
     return submit(env, handle, priority, attributes,
-                  [&](kelo::IOutputStream* stream) { serializeMessage(env, taskInput, stream, MODULE, __LINE__); });
+                  [&](kelo::IOutputStream* stream) { serializeMessage(env, taskInput, stream, KELO_SESSION_NATIVES_MODULE, __LINE__); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeSendTaskInputBytes(
@@ -78,7 +78,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeSendTa
     if (!taskInput) return Java_com_corvane_voralis_kelo_KeloSession_nativeSendTaskInput(env, nullptr, handle, nullptr,
                                                                                          priority, attributes);
     return submit(env, handle, priority, attributes,
-                  [&](kelo::IOutputStream* stream) { writeByteBody(env, stream, taskInput, MODULE, __LINE__); });
+                  [&](kelo::IOutputStream* stream) { writeByteBody(env, stream, taskInput, KELO_SESSION_NATIVES_MODULE, __LINE__); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeFetchTaskOutput(JNIEnv* env, jclass,
@@ -86,52 +86,52 @@ JNIEXPORT jobject JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeFetchT
                                                                                         jint timeoutInSeconds,
                                                                                         jboolean skipTimeoutCheck) {
     jobject made = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] {
         if (countMax < 0)
             raiseOutOfRange("countMax", "Session.fetchTaskOutput()", "Unsigned long", countMax,
-                            "The 'countMax' parameter is invalid.", MODULE, __LINE__);
+                            "The 'countMax' parameter is invalid.", KELO_SESSION_NATIVES_MODULE, __LINE__);
         if (!skipTimeoutCheck && timeoutInSeconds < __constTimeoutMin())
             raiseOutOfRange("timeoutInSeconds", "Session.fetchTaskOutput()", TIMEOUT_RANGE, timeoutInSeconds,
-                            "The 'timeoutInSeconds' parameter is invalid.", MODULE, __LINE__);
-        SessionPtr session = sessionOf(handle, __LINE__);
+                            "The 'timeoutInSeconds' parameter is invalid.", KELO_SESSION_NATIVES_MODULE, __LINE__);
+        SessionPtr session = keloSessionNativesSessionOf(handle, __LINE__);
         kelo::InterfaceSmartPtr<kelo::IObjectUnknown> outputs;
         raiseIfFailed(session->fetchTaskOutput(static_cast<uint32_t>(countMax), timeoutInSeconds, &outputs));
         auto typed = queryAs<kelo::IEnumItems>(outputs.get(), __uuidofIEnumItems());
         made = env->NewObject(JavaLookupService::javaClass(JavaClassId::KeloEnumItems),
                               JavaLookupService::method(JavaMethodId::EnumItemsInit), handleOf(typed.get()), JNI_TRUE);
-        if (!made) raiseNoMemory(env, MODULE, __LINE__);
+        if (!made) raiseNoMemory(env, KELO_SESSION_NATIVES_MODULE, __LINE__);
         typed.take();
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_SESSION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : made;
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeClose(JNIEnv* env, jclass, jlong handle,
                                                                             jlong closeFlags) {
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
-        raiseIfFailed(sessionOf(handle, __LINE__)->close(static_cast<int32_t>(static_cast<uint32_t>(closeFlags)), -1));
+    const int32_t code = guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] {
+        raiseIfFailed(keloSessionNativesSessionOf(handle, __LINE__)->close(static_cast<int32_t>(static_cast<uint32_t>(closeFlags)), -1));
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_SESSION_NATIVES_MODULE, __LINE__);
 }
 
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeGetId(JNIEnv* env, jclass, jlong handle) {
     jstring id = nullptr;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] {
         const char* text = nullptr;
-        raiseIfFailed(sessionOf(handle, __LINE__)->getId(&text));
-        id = javaStringOrNull(env, text, MODULE, __LINE__);
+        raiseIfFailed(keloSessionNativesSessionOf(handle, __LINE__)->getId(&text));
+        id = javaStringOrNull(env, text, KELO_SESSION_NATIVES_MODULE, __LINE__);
     });
-    reportToJava(env, code, MODULE, __LINE__);
+    reportToJava(env, code, KELO_SESSION_NATIVES_MODULE, __LINE__);
     return code < 0 ? nullptr : id;
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeFreeCallback(JNIEnv* env, jclass,
                                                                                    jlong callbackHandle) {
-    guarded(MODULE, __LINE__, [&] { freeCallbackProxy<JavaSessionCallbackProxy>(env, callbackHandle); });
+    guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] { freeCallbackProxy<JavaSessionCallbackProxy>(env, callbackHandle); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSession_nativeFinalize(JNIEnv*, jclass, jlong handle) {
-    guarded(MODULE, __LINE__, [&] { releaseHandle<kelo::ISession3>(handle); });
+    guarded(KELO_SESSION_NATIVES_MODULE, __LINE__, [&] { releaseHandle<kelo::ISession3>(handle); });
 }
 
 }  // extern "C"

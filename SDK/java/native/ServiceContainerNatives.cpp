@@ -16,7 +16,7 @@
 namespace kelojni {
 namespace {
 
-const char MODULE[] = "ServiceContainer";
+const char SERVICE_CONTAINER_NATIVES_MODULE[] = "ServiceContainer";
 // The driver's loop ends with this code when the service is over normally.
 constexpr int32_t SERVICE_ENDED = static_cast<int32_t>(0x86004EAEu);
 
@@ -29,10 +29,10 @@ extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_corvane_voralis_kelo_ServiceContainer_nativeRun(JNIEnv* env, jobject container, jint) {
     int32_t failedStep = 0;
-    const int32_t code = guarded(MODULE, __LINE__, [&] {
+    const int32_t code = guarded(SERVICE_CONTAINER_NATIVES_MODULE, __LINE__, [&] {
         raiseIfFailed(JavaLookupService::initialize(env));
         std::unique_ptr<JavaServiceContainerProxy> proxy(
-            new JavaServiceContainerProxy(newGlobalRef(env, container, MODULE, __LINE__)));
+            new JavaServiceContainerProxy(newGlobalRef(env, container, SERVICE_CONTAINER_NATIVES_MODULE, __LINE__)));
         struct ReleaseGlobal {
             JNIEnv* env;
             JavaServiceContainerProxy* proxy;
@@ -59,18 +59,18 @@ JNIEXPORT jint JNICALL Java_com_corvane_voralis_kelo_ServiceContainer_nativeRun(
         }
     });
     if (code < 0) {
-        reportToJava(env, code, MODULE, __LINE__);
+        reportToJava(env, code, SERVICE_CONTAINER_NATIVES_MODULE, __LINE__);
         return failedStep < 0 ? -1 : 0;
     }
     const int32_t cleaned = JavaLookupService::cleanup(env);
-    reportToJava(env, cleaned, MODULE, __LINE__);
+    reportToJava(env, cleaned, SERVICE_CONTAINER_NATIVES_MODULE, __LINE__);
     return 0;
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_ServiceContainer_nativeAttachErrorToThread(JNIEnv* env, jobject,
                                                                                                jstring message,
                                                                                                jclass exceptionClass) {
-    guarded(MODULE, __LINE__, [&] {
+    guarded(SERVICE_CONTAINER_NATIVES_MODULE, __LINE__, [&] {
         JavaAutoString text(env, message);
         text.get();
         raiseIfFailed(JavaLookupService::initialize(env));
@@ -81,7 +81,7 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_ServiceContainer_nativeAtta
         else if (exceptionClass &&
                  env->IsSameObject(exceptionClass, JavaLookupService::javaClass(JavaClassId::FailureException)))
             code = static_cast<int32_t>(0x86004E51u);
-        raiseError(code, text.c_str() ? text.c_str() : "", MODULE, __LINE__);
+        raiseError(code, text.c_str() ? text.c_str() : "", SERVICE_CONTAINER_NATIVES_MODULE, __LINE__);
     });
 }
 

@@ -15,8 +15,8 @@ namespace kelojni {
 namespace {
 
 const char SERVICE[] = "KeloServiceContext";
-const char SESSION[] = "KeloSessionContext";
-const char TASK[] = "KeloTaskContext";
+const char SERVICE_CONTEXT_NATIVES_SESSION[] = "KeloSessionContext";
+const char SERVICE_CONTEXT_NATIVES_TASK[] = "KeloTaskContext";
 
 using ServicePtr = kelo::InterfaceSmartPtr<kelo::IServiceContext2>;
 using SessionPtr = kelo::InterfaceSmartPtr<kelo::ISessionContext>;
@@ -25,10 +25,10 @@ using TaskPtr = kelo::InterfaceSmartPtr<kelo::ITaskContext>;
 ServicePtr serviceOf(jlong handle, int line) {
     return referenceOf<kelo::IServiceContext2>(handle, "serviceContext", SERVICE, line);
 }
-SessionPtr sessionOf(jlong handle, int line) {
-    return referenceOf<kelo::ISessionContext>(handle, "sessionContext", SESSION, line);
+SessionPtr serviceContextNativesSessionOf(jlong handle, int line) {
+    return referenceOf<kelo::ISessionContext>(handle, "sessionContext", SERVICE_CONTEXT_NATIVES_SESSION, line);
 }
-TaskPtr taskOf(jlong handle, int line) { return referenceOf<kelo::ITaskContext>(handle, "taskContext", TASK, line); }
+TaskPtr taskOf(jlong handle, int line) { return referenceOf<kelo::ITaskContext>(handle, "taskContext", SERVICE_CONTEXT_NATIVES_TASK, line); }
 
 // A text getter of a context: its text as a Java string, null for none.
 template <class Getter>
@@ -119,70 +119,70 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloServiceContext_nativeFi
 
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloSessionContext_nativeGetSessionId(JNIEnv* env, jclass,
                                                                                              jlong handle) {
-    return textOf(env, SESSION, [&](const char** text) { return sessionOf(handle, __LINE__)->getSessionId(text); });
+    return textOf(env, SERVICE_CONTEXT_NATIVES_SESSION, [&](const char** text) { return serviceContextNativesSessionOf(handle, __LINE__)->getSessionId(text); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSessionContext_nativePopulateCommonData(JNIEnv* env, jclass,
                                                                                                 jlong handle,
                                                                                                 jobject message) {
     populate(env, message, "SessionContext.populateCommonData()",
-             "Null reference for argument 'message' in method SessionContext.populateCommonData()", SESSION,
-             [&](kelo::IInputStream** stream) { return sessionOf(handle, __LINE__)->getCommonData(stream); });
+             "Null reference for argument 'message' in method SessionContext.populateCommonData()", SERVICE_CONTEXT_NATIVES_SESSION,
+             [&](kelo::IInputStream** stream) { return serviceContextNativesSessionOf(handle, __LINE__)->getCommonData(stream); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_corvane_voralis_kelo_KeloSessionContext_nativeGetCommonDataBytes(JNIEnv* env,
                                                                                                      jclass,
                                                                                                      jlong handle) {
-    return bytesOf(env, "SessionContext.getCommonData()", "No data for SessionContext.getCommonData().", SESSION,
-                   [&](kelo::IInputStream** stream) { return sessionOf(handle, __LINE__)->getCommonData(stream); });
+    return bytesOf(env, "SessionContext.getCommonData()", "No data for SessionContext.getCommonData().", SERVICE_CONTEXT_NATIVES_SESSION,
+                   [&](kelo::IInputStream** stream) { return serviceContextNativesSessionOf(handle, __LINE__)->getCommonData(stream); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSessionContext_nativeDiscardCommonData(JNIEnv* env, jclass,
                                                                                                jlong handle) {
-    run(env, SESSION, [&] { raiseIfFailed(sessionOf(handle, __LINE__)->discardCommonData()); });
+    run(env, SERVICE_CONTEXT_NATIVES_SESSION, [&] { raiseIfFailed(serviceContextNativesSessionOf(handle, __LINE__)->discardCommonData()); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloSessionContext_nativeDeleteSessionContext(JNIEnv*, jclass,
                                                                                                   jlong handle) {
-    guarded(SESSION, __LINE__, [&] { releaseHandle<kelo::ISessionContext>(handle); });
+    guarded(SERVICE_CONTEXT_NATIVES_SESSION, __LINE__, [&] { releaseHandle<kelo::ISessionContext>(handle); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeGetSessionId(JNIEnv* env, jclass,
                                                                                           jlong handle) {
-    return textOf(env, TASK, [&](const char** text) { return taskOf(handle, __LINE__)->getSessionId(text); });
+    return textOf(env, SERVICE_CONTEXT_NATIVES_TASK, [&](const char** text) { return taskOf(handle, __LINE__)->getSessionId(text); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeGetTaskId(JNIEnv* env, jclass,
                                                                                        jlong handle) {
-    return textOf(env, TASK, [&](const char** text) { return taskOf(handle, __LINE__)->getTaskId(text); });
+    return textOf(env, SERVICE_CONTEXT_NATIVES_TASK, [&](const char** text) { return taskOf(handle, __LINE__)->getTaskId(text); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativePopulateTaskInput(JNIEnv* env, jclass,
                                                                                             jlong handle,
                                                                                             jobject message) {
     populate(env, message, "TaskContext.populateTaskInput()",
-             "Null reference for argument 'message' in method TaskContext.populateTaskInput()", TASK,
+             "Null reference for argument 'message' in method TaskContext.populateTaskInput()", SERVICE_CONTEXT_NATIVES_TASK,
              [&](kelo::IInputStream** stream) { return taskOf(handle, __LINE__)->getInputMessage(stream); });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeGetInputObjectBytes(JNIEnv* env,
                                                                                                     jclass,
                                                                                                     jlong handle) {
-    return bytesOf(env, "TaskContext.getTaskInput()", "No data for TaskContext.getTaskInput().", TASK,
+    return bytesOf(env, "TaskContext.getTaskInput()", "No data for TaskContext.getTaskInput().", SERVICE_CONTEXT_NATIVES_TASK,
                    [&](kelo::IInputStream** stream) { return taskOf(handle, __LINE__)->getInputMessage(stream); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeSetTaskOutput(JNIEnv* env, jclass,
                                                                                         jlong handle,
                                                                                         jobject message) {
-    run(env, TASK, [&] {
+    run(env, SERVICE_CONTEXT_NATIVES_TASK, [&] {
         if (!message)
             raiseNullReference("TaskContext.setTaskOutput()", "outMsg",
-                               "Null reference for argument 'outMsg' in method TaskContext.setTaskOutput()", TASK,
+                               "Null reference for argument 'outMsg' in method TaskContext.setTaskOutput()", SERVICE_CONTEXT_NATIVES_TASK,
                                __LINE__);
         TaskPtr task = taskOf(handle, __LINE__);
         OutputPtr output = newOutputStream();
-        serializeMessage(env, message, output.get(), TASK, __LINE__);
+        serializeMessage(env, message, output.get(), SERVICE_CONTEXT_NATIVES_TASK, __LINE__);
         raiseIfFailed(task->setOutputMessage(output.get()));
     });
 }
@@ -190,26 +190,26 @@ JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeSetTa
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeSetOutputObjectBytes(JNIEnv* env, jclass,
                                                                                                jlong handle,
                                                                                                jbyteArray bytes) {
-    run(env, TASK, [&] {
+    run(env, SERVICE_CONTEXT_NATIVES_TASK, [&] {
         if (!bytes)
             raiseNullReference("TaskContext.setTaskOutput()", "outArray",
-                               "Null reference for argument 'outArray' in method TaskContext.setTaskOutput()", TASK,
+                               "Null reference for argument 'outArray' in method TaskContext.setTaskOutput()", SERVICE_CONTEXT_NATIVES_TASK,
                                __LINE__);
         TaskPtr task = taskOf(handle, __LINE__);
         OutputPtr output = newOutputStream();
-        writeByteBody(env, output.get(), bytes, TASK, __LINE__);
+        writeByteBody(env, output.get(), bytes, SERVICE_CONTEXT_NATIVES_TASK, __LINE__);
         raiseIfFailed(task->setOutputMessage(output.get()));
     });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeDiscardTaskInput(JNIEnv* env, jclass,
                                                                                            jlong handle) {
-    run(env, TASK, [&] { raiseIfFailed(taskOf(handle, __LINE__)->discardTaskInput()); });
+    run(env, SERVICE_CONTEXT_NATIVES_TASK, [&] { raiseIfFailed(taskOf(handle, __LINE__)->discardTaskInput()); });
 }
 
 JNIEXPORT void JNICALL Java_com_corvane_voralis_kelo_KeloTaskContext_nativeDeleteTaskContext(JNIEnv*, jclass,
                                                                                             jlong handle) {
-    guarded(TASK, __LINE__, [&] { releaseHandle<kelo::ITaskContext>(handle); });
+    guarded(SERVICE_CONTEXT_NATIVES_TASK, __LINE__, [&] { releaseHandle<kelo::ITaskContext>(handle); });
 }
 
 }  // extern "C"

@@ -8,7 +8,7 @@ namespace vorgen {
 
 namespace {
 
-constexpr int COMMENT_COLUMN = 40;
+constexpr int C_SHARP_MEMBER_WRITER_COMMENT_COLUMN = 40;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void VariableDef::writeCSharp(int part, VorFormattedStringBuilder& builder) cons
             builder.format("private %s %s = 0;", type.c_str(), member);
             k = 3;
         }
-        builder.repeat(" ", COMMENT_COLUMN - (static_cast<int>(type.length() + memberName_.length()) + k));
+        builder.repeat(" ", C_SHARP_MEMBER_WRITER_COMMENT_COLUMN - (static_cast<int>(type.length() + memberName_.length()) + k));
         builder.format("//.%s ", comment_.c_str()).newline(1);
         break;
     }

@@ -8,7 +8,7 @@ namespace vorgen {
 namespace {
 
 // Declarations are padded so their comments start in one column.
-constexpr int COMMENT_COLUMN = 40;
+constexpr int CPP_MEMBER_WRITER_COMMENT_COLUMN = 40;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void VariableDef::writeCpp(int part, VorFormattedStringBuilder& builder) const {
     case PART_DECLARATION: {
         const ACE_CString& type = getTypeName(LANGUAGE_CPP);
         builder.indent(1).format("%s %s;", type.c_str(), member);
-        builder.repeat(" ", COMMENT_COLUMN - static_cast<int>(type.length()) - static_cast<int>(memberName_.length()));
+        builder.repeat(" ", CPP_MEMBER_WRITER_COMMENT_COLUMN - static_cast<int>(type.length()) - static_cast<int>(memberName_.length()));
         builder.format("/*>. %s .<*/", comment_.c_str()).newline(1);
         break;
     }

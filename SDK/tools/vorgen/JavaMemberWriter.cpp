@@ -9,7 +9,7 @@ namespace vorgen {
 
 namespace {
 
-constexpr int COMMENT_COLUMN = 40;
+constexpr int JAVA_MEMBER_WRITER_COMMENT_COLUMN = 40;
 const char* const THIS = "this";
 
 bool isReferenceType(int typeId) {
@@ -38,7 +38,7 @@ void VariableDef::writeJava(int part, VorFormattedStringBuilder& builder) const 
         ACE_CString initial = javaInitialText();
         builder.indent(1).format("private %s %s = %s;", javaDeclaredType().c_str(), name, initial.c_str());
         // The padding depends on the initial text alone.
-        builder.repeat(" ", COMMENT_COLUMN - (static_cast<int>(initial.length()) + 2));
+        builder.repeat(" ", JAVA_MEMBER_WRITER_COMMENT_COLUMN - (static_cast<int>(initial.length()) + 2));
         builder.format("//.%s ", comment_.c_str()).newline(1);
         break;
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kDashes(60, '-');
+const std::string vorpingRunKDashes(60, '-');
 const int32_t kAuthenticationFailed = 90008;
 const int kSessionFlagsSync = 0x105;
 const int kSessionFlagsAsync = 9;
@@ -50,7 +50,7 @@ void vorpingClient::printBanner() {
         printLine("Checking the status of the compute nodes. It may take a while...");
         return;
     }
-    printLine(kDashes);
+    printLine(vorpingRunKDashes);
     printLine("Voralis Ping Utility.");
     printLine("");
     printLine("Use this utility to test and verify that components are working and responsive. ");
@@ -60,7 +60,7 @@ void vorpingClient::printBanner() {
 }
 
 void vorpingClient::printTestHeader(int32_t run) {
-    std::cout << kDashes << std::endl;
+    std::cout << vorpingRunKDashes << std::endl;
     std::cout << "Test Run " << run + 1 << "." << std::endl;
     std::cout << "Test for: " << testPrintedName(settings_.testType) << std::endl;
     std::cout << "Sending " << settings_.tasksPerRun << " tasks and retrieving replies..." << std::endl;

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string myAccount() { return getpwuid(geteuid())->pw_name; }
+std::string accountsTestMyAccount() { return getpwuid(geteuid())->pw_name; }
 
 void useLocalDomain() {
     ASSERT_EQ(initenv_(nullptr, nullptr), 0);
@@ -84,13 +84,13 @@ TEST(Accounts, PasswdFromTheAccountWithoutAFile) {
         qrtParams[QRT_CONFDIR_].paramValue = strdup("/nonexistent-108");
         EXPECT_EQ(passwdFileExists(), 0);
         setenv("TMPDIR", "/tmp", 1);
-        PasswdRecord* r = getPasswdByName_(myAccount().c_str());
+        PasswdRecord* r = getPasswdByName_(accountsTestMyAccount().c_str());
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->pw_name, myAccount());
+        EXPECT_EQ(r->pw_name, accountsTestMyAccount());
         EXPECT_EQ(r->pw_uid, static_cast<int>(geteuid()));
         EXPECT_EQ(r->pw_gid, 0);
         EXPECT_STREQ(r->pw_dir, "/tmp");
-        r = getPasswdHomeChecked_(myAccount().c_str());
+        r = getPasswdHomeChecked_(accountsTestMyAccount().c_str());
         ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->pw_dir, getpwuid(geteuid())->pw_dir);
         EXPECT_EQ(getPasswdChecked_("no-such-account-108"), nullptr);
@@ -182,7 +182,7 @@ TEST(Accounts, HomeCacheAnswersForADay) {
     ankbase_test::runInChild([] {
         useLocalDomain();
         setAccountsClock_(testClock);
-        const std::string me = myAccount();
+        const std::string me = accountsTestMyAccount();
         char home[512];
         ASSERT_EQ(getUserHomeDir(me.c_str(), home, sizeof(home)), 0);
         EXPECT_STREQ(home, getpwuid(geteuid())->pw_dir);

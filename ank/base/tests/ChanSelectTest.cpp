@@ -23,7 +23,7 @@ namespace {
 using ankbase_test::runInChild;
 using namespace chan_test;
 
-int localPort(int sock) {
+int chanSelectTestLocalPort(int sock) {
     sockaddr_in address{};
     socklen_t length = sizeof(address);
     getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
@@ -41,7 +41,7 @@ struct BufferedPair {
         if (chanInit_() < 0) return;
         listenChannel = chanServSocket_(SOCK_STREAM, 0, 8, 0);
         if (listenChannel < 0) return;
-        peer = connectLoopback(localPort(chanHandle_(listenChannel)));
+        peer = connectLoopback(chanSelectTestLocalPort(chanHandle_(listenChannel)));
         channel = chanAccept_(listenChannel, nullptr);
     }
     ~BufferedPair() {

@@ -19,7 +19,7 @@ namespace {
 using ankbase_test::runInChild;
 using namespace chan_test;
 
-int localPort(int sock) {
+int channelTableTestLocalPort(int sock) {
     sockaddr_in address{};
     socklen_t length = sizeof(address);
     getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
@@ -110,7 +110,7 @@ TEST(ChannelTable, PrivilegedPortSearchStaysBetween512And1023) {
     for (int i = 0; i < 4; ++i) {
         int chfd = chanClientSock(AF_INET, SOCK_STREAM, 1);
         ASSERT_GE(chfd, 0);
-        const int port = localPort(chanHandle_(chfd));
+        const int port = channelTableTestLocalPort(chanHandle_(chfd));
         EXPECT_GE(port, 512);
         EXPECT_LE(port, 1023);
         // One cursor, moving down (or wrapping to the top of the range).
@@ -126,7 +126,7 @@ TEST(ChannelTable, ServerChannelsAcceptIntoBufferedChannels) {
     ASSERT_EQ(chanInit_(), 0);
     int server = chanServSocket_(SOCK_STREAM, 0, 8, 0x40);
     ASSERT_GE(server, 0);
-    const int port = localPort(chanHandle_(server));
+    const int port = channelTableTestLocalPort(chanHandle_(server));
     int peer = connectLoopback(port);
     ASSERT_GE(peer, 0);
     sockaddr_in from{};
@@ -203,7 +203,7 @@ TEST(ChannelTableExt, SecondGenerationCallsServeIPv4) {
 
     int server = chanServSocketExt_(SOCK_STREAM, 0, 8, 0x40);
     ASSERT_GE(server, 0);
-    const int port = localPort(chanHandle_(server));
+    const int port = channelTableTestLocalPort(chanHandle_(server));
     int client = chanClientSockExt_(AF_INET, SOCK_STREAM, 0, 0);
     ASSERT_GE(client, 0);
     const sockaddr_in target = loopback(port);
@@ -226,12 +226,12 @@ TEST(ChannelTableExt, SecondGenerationCallsServeIPv4) {
     int dgramClient = chanClientSockExt_(AF_INET, SOCK_DGRAM, 0, 0);
     ASSERT_GE(dgramServer, 0);
     ASSERT_GE(dgramClient, 0);
-    const sockaddr_in dgramTarget = loopback(localPort(chanHandle_(dgramServer)));
+    const sockaddr_in dgramTarget = loopback(channelTableTestLocalPort(chanHandle_(dgramServer)));
     ASSERT_EQ(chanSendDgramExt_(dgramClient, "dgram", 5, reinterpret_cast<const sockaddr*>(&dgramTarget)), 0);
     char buffer[8] = {};
     ASSERT_EQ(chanRcvDgramExt_(dgramServer, buffer, sizeof(buffer), &from, 2000), 0);
     EXPECT_EQ(std::string(buffer, 5), "dgram");
-    EXPECT_EQ(ntohs(reinterpret_cast<sockaddr_in*>(&from)->sin_port), localPort(chanHandle_(dgramClient)));
+    EXPECT_EQ(ntohs(reinterpret_cast<sockaddr_in*>(&from)->sin_port), channelTableTestLocalPort(chanHandle_(dgramClient)));
 
     for (int chfd : {server, client, accepted, opened, second, dgramServer, dgramClient})
         if (chfd >= 0) chanClose_(chfd);

@@ -29,18 +29,18 @@ using testing_util::LimRequest;
 
 namespace {
 
-std::string reply(int opCode, int code, const WireBytes& body, int version = 19) {
+std::string clusterQueryTestReply(int opCode, int code, const WireBytes& body, int version = 19) {
     return std::to_string(opCode) + " " + std::to_string(code) + " " + std::to_string(version) + " " + body.token() +
            "\n";
 }
 
-void useDaemon(int port) {
+void clusterQueryTestUseDaemon(int port) {
     setenv("QRT_MOX_PORT", std::to_string(port).c_str(), 1);
     setenv("QRT_API_CONNTIMEOUT", "1", 1);
     unsetenv("ANK_CONFDIR");
 }
 
-// A one-host reply of the given type name among ten.
+// A one-host clusterQueryTestReply of the given type name among ten.
 std::string oneHostReply(int typeIndex) {
     WireBytes w;
     w.i(1).i(0).i(0).i(10).i(1);
@@ -49,23 +49,23 @@ std::string oneHostReply(int typeIndex) {
     w.s("M0").f(1.0f);
     w.begin().s("any").u(static_cast<uint32_t>(typeIndex) << 16).u(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0).end();
     w.i(0).i(2).i(1).s("").i(-1).i(1).i(-1);
-    return reply(6, 1, w);
+    return clusterQueryTestReply(6, 1, w);
 }
 
 std::string masterReply(int port) {
     WireBytes w;
     w.s("localhost").o({127, 0, 0, 1}).o({static_cast<unsigned char>(port >> 8), static_cast<unsigned char>(port)});
-    return reply(5, 1, w);
+    return clusterQueryTestReply(5, 1, w);
 }
 
-std::string clusterNames() { return reply(12, 1, WireBytes().i(1).s("cl1")); }
+std::string clusterNames() { return clusterQueryTestReply(12, 1, WireBytes().i(1).s("cl1")); }
 
 }  // namespace
 
 TEST(ClusterQuery, ClusterNameIsFetchedOnceByDatagram) {
-    FakeLim daemon(reply(4, 1, WireBytes().s("cl1")));
+    FakeLim daemon(clusterQueryTestReply(4, 1, WireBytes().s("cl1")));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         const char* name = qs_getclustername();
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, "cl1");
@@ -85,9 +85,9 @@ TEST(ClusterQuery, ClusterNameIsFetchedOnceByDatagram) {
 // The cluster name's buffer holds 39 characters and the terminator: a
 // longer name fails the decode and writes nothing past the buffer.
 TEST(ClusterQuery, ClusterNameLongerThanItsBufferFails) {
-    FakeLim daemon(reply(4, 1, WireBytes().s(std::string(40, 'c'))));
+    FakeLim daemon(clusterQueryTestReply(4, 1, WireBytes().s(std::string(40, 'c'))));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         EXPECT_EQ(qs_getclustername(), nullptr);
         EXPECT_EQ(qserrno, 1);
     });
@@ -100,9 +100,9 @@ TEST(ClusterQuery, MasterNameMovesTheNextMasterRequestToItsChannel) {
     config.begin().s("r0").s("first").i(0).i(0).i(6).i(0).end();
     config.begin().s("r1").s("second").i(0).i(0).i(2).i(0).end();
     config.i(1).s("LINUX").i(1).s("M0").i(0).i(0).f(3.0f).s("model text").i(1);
-    daemon.setScript(masterReply(daemon.port()) + reply(8, 1, config));
+    daemon.setScript(masterReply(daemon.port()) + clusterQueryTestReply(8, 1, config));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         const char* master = qs_getmastername();
         ASSERT_NE(master, nullptr);
         EXPECT_STREQ(master, "localhost");
@@ -150,9 +150,9 @@ TEST(ClusterQuery, HostInfoAsksForAllHostsAndConvertsTheReply) {
     w.s("10.0.0.7").s("").s("");
     w.i(-1).i(1).i(-1).i(-1).i(1).i(-1).i(7).i(8).i(9);
     FakeLim daemon("");
-    daemon.setScript(masterReply(daemon.port()) + reply(6, 1, w));
+    daemon.setScript(masterReply(daemon.port()) + clusterQueryTestReply(6, 1, w));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         int count = 0;
         hostInfo* hosts = qs_gethostinfo(nullptr, &count, nullptr, 0, 0);
         ASSERT_NE(hosts, nullptr) << qserrno;
@@ -222,7 +222,7 @@ TEST(ClusterQuery, MasterIsCrossOsWhenExactlyOneHostIsWindows) {
         daemon.setScript(masterReply(daemon.port()) + clusterNames() + oneHostReply(c.masterType) +
                          oneHostReply(c.ownType));
         runInChild([&] {
-            useDaemon(daemon.port());
+            clusterQueryTestUseDaemon(daemon.port());
             EXPECT_EQ(isMasterCrossOs_(), c.want);
             const size_t asked = daemon.requests().size();
             EXPECT_EQ(isMasterCrossOs_(), c.want);  // cached
@@ -235,9 +235,9 @@ TEST(ClusterQuery, SharedResourceNamesAreCheckedAndTheReplyDecoded) {
     WireBytes w;
     w.i(1).i(0).begin().s("lic").i(1).begin().s("5").i(2).s("h1").s("h2").end().end();
     FakeLim daemon("");
-    daemon.setScript(masterReply(daemon.port()) + reply(14, 1, w));
+    daemon.setScript(masterReply(daemon.port()) + clusterQueryTestReply(14, 1, w));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         char good[] = "lic";
         char bad[] = "a-resource-name-of-forty-five-characters-long";
         ASSERT_EQ(std::strlen(bad), 45u);
@@ -275,9 +275,9 @@ TEST(ClusterQuery, ClusterRecordsNeedClusterNamesAndCarryTheAdministrators) {
     for (int32_t word : {0, 1, 2, 3, 4, 5, 3, 2, 1, 0}) w.i(word);  // masks in words 6 to 8
     w.i(1).s("Admin1").i(500).i(0).i(6).i(0).i(0).s("text").s("n2").s("n3").end();
     FakeLim daemon("");
-    daemon.setScript(masterReply(daemon.port()) + clusterNames() + reply(9, 1, w));
+    daemon.setScript(masterReply(daemon.port()) + clusterNames() + clusterQueryTestReply(9, 1, w));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         char nope[] = "nope";
         char cl1[] = "cl1";
         char* wrong[] = {nope};
@@ -314,10 +314,10 @@ TEST(ClusterQuery, ClusterRecordsNeedClusterNamesAndCarryTheAdministrators) {
 }
 
 TEST(ClusterQuery, IsvModeReplyFetchesTheModeAndRepeatsTheRequestOnce) {
-    FakeLim daemon(reply(4, 27, WireBytes()) + reply(4, 1, WireBytes().s("cl1")) +
-                   reply(18, 1, WireBytes().s("isv-one")));
+    FakeLim daemon(clusterQueryTestReply(4, 27, WireBytes()) + clusterQueryTestReply(4, 1, WireBytes().s("cl1")) +
+                   clusterQueryTestReply(18, 1, WireBytes().s("isv-one")));
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         unsetenv("QRT_ISV_MODE");
         const char* name = qs_getclustername();
         ASSERT_NE(name, nullptr) << qserrno;
@@ -332,9 +332,9 @@ TEST(ClusterQuery, IsvModeReplyFetchesTheModeAndRepeatsTheRequestOnce) {
         EXPECT_EQ(requests[2].opCode, 4);
     });
     // A second code 27 is the caller's error: the request is repeated once only.
-    FakeLim stubborn(reply(4, 27, WireBytes()) + reply(18, 1, WireBytes().s("isv-one")));
+    FakeLim stubborn(clusterQueryTestReply(4, 27, WireBytes()) + clusterQueryTestReply(18, 1, WireBytes().s("isv-one")));
     runInChild([&] {
-        useDaemon(stubborn.port());
+        clusterQueryTestUseDaemon(stubborn.port());
         EXPECT_EQ(qs_getclustername(), nullptr);
         EXPECT_EQ(qserrno, 10027);  // a second code 27 is not mapped
         EXPECT_EQ(stubborn.requests().size(), 3u);
@@ -344,7 +344,7 @@ TEST(ClusterQuery, IsvModeReplyFetchesTheModeAndRepeatsTheRequestOnce) {
 TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
     FakeLim daemon("4 silent\n");
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         setenv("QRT_MOX_API_NTRIES", "3", 1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(qs_getclustername(), nullptr);
@@ -361,7 +361,7 @@ TEST(ClusterQuery, SilentDaemonGetsThreeAttemptsASecondApart) {
     // No daemon at all: the refused datagrams fail the same way.
     const int nobody = testing_util::freeLoopbackPort();
     runInChild([&] {
-        useDaemon(nobody);
+        clusterQueryTestUseDaemon(nobody);
         setenv("QRT_MOX_API_NTRIES", "3", 1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(qs_getclustername(), nullptr);
@@ -380,7 +380,7 @@ TEST(ClusterQuery, HostQueriesOfAnOlderDaemon) {
         "[ s:any u:1 u:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 i:0 ] i:0\n"
         "7 1 19 f:1.75\n");
     runInChild([&] {
-        useDaemon(daemon.port());
+        clusterQueryTestUseDaemon(daemon.port());
         const char* model = qs_hostModelOf_(nullptr);
         ASSERT_NE(model, nullptr) << qserrno;
         EXPECT_STREQ(model, "M1");

@@ -10,13 +10,13 @@
 namespace {
 
 std::vector<std::string> g_lines;
-void collect(int, const char* text) { g_lines.push_back(text); }
+void hostRangeTestCollect(int, const char* text) { g_lines.push_back(text); }
 
 // Range-syntax lines are written only with LC_TRACE.
 struct TraceLines {
     TraceLines() {
         g_lines.clear();
-        ns_setLogFunc_(collect);
+        ns_setLogFunc_(hostRangeTestCollect);
         ns_setDebugMask_(LC_TRACE);
     }
     ~TraceLines() {

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string myAccount() { return getpwuid(geteuid())->pw_name; }
+std::string identityTestMyAccount() { return getpwuid(geteuid())->pw_name; }
 
 class TempDir : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ void setUserDomains(const char* list) {
 TEST(IdentityDefaults, QrtUserNamesByDomainList) {
     ankbase_test::runInChild([] {
         unsetenv("QRT_ACCOUNT_MAP");
-        const std::string me = myAccount();
+        const std::string me = identityTestMyAccount();
         const struct {
             const char* list;
             int keep;
@@ -90,7 +90,7 @@ TEST(IdentityDefaults, AccountMapLowersTheName) {
 TEST(IdentityDefaults, OsNamesAndIds) {
     ankbase_test::runInChild([] {
         unsetenv("QRT_EXECUTE_DOMAIN");
-        const std::string me = myAccount();
+        const std::string me = identityTestMyAccount();
         char name[40], domain[40];
         setUserDomains(nullptr);
         EXPECT_EQ(defGetOSUserName("dom\\u", name, sizeof(name), domain, sizeof(domain)), 0);
@@ -127,7 +127,7 @@ std::string copyLibrary(const std::string& dir, mode_t mode) {
 
 TEST_F(TempDir, LibraryTrustChecks) {
     const std::string path = copyLibrary(dir_, 0755);
-    const std::string me = myAccount();
+    const std::string me = identityTestMyAccount();
     const struct {
         mode_t mode;
         const char* admin;
@@ -214,7 +214,7 @@ TEST_F(TempDir, NoLibraryInstallsTheDefaults) {
         qrtParams[QRT_SERVERDIR_].paramValue = strdup(dir.c_str());
         char buffer[64];
         ASSERT_EQ(qrtUser_(buffer, sizeof(buffer)), 0);
-        EXPECT_EQ(buffer, myAccount());
+        EXPECT_EQ(buffer, identityTestMyAccount());
     });
 }
 

@@ -49,7 +49,7 @@ int threeFreePorts() {
     return 0;
 }
 
-char* copyOf(const std::string& bytes) {
+char* iocpChannelTestCopyOf(const std::string& bytes) {
     char* data = static_cast<char*>(std::malloc(bytes.size()));
     std::memcpy(data, bytes.data(), bytes.size());
     return data;
@@ -136,7 +136,7 @@ TEST(IocpOpen, ConnectsAndExchangesMessagesBothWays) {
     EXPECT_EQ(got, std::vector<std::string>{framed("to the channel")});
 
     const std::string reply = framed("to the peer", 4);
-    ASSERT_EQ(chanEnqueBuf(channel, copyOf(reply), static_cast<int>(reply.size())), 0);
+    ASSERT_EQ(chanEnqueBuf(channel, iocpChannelTestCopyOf(reply), static_cast<int>(reply.size())), 0);
     std::string read(reply.size(), '\0');
     ASSERT_TRUE(chan_test::readExactly(peer, &read[0], static_cast<int>(read.size())));
     EXPECT_EQ(read, reply);

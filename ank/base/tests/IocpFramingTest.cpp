@@ -41,7 +41,7 @@ std::string pattern(size_t size, int seed) {
     return bytes;
 }
 
-char* copyOf(const std::string& bytes) {
+char* iocpFramingTestCopyOf(const std::string& bytes) {
     char* data = static_cast<char*>(std::malloc(bytes.size()));
     std::memcpy(data, bytes.data(), bytes.size());
     return data;
@@ -131,8 +131,8 @@ TEST(IocpSending, LargeMessagesArriveWholeAndInOrderAtASlowReader) {
     const size_t size = 1 << 20;
     const std::string first = pattern(size, 1);
     const std::string second = pattern(size, 2);
-    ASSERT_EQ(chanEnqueBuf(pair.channel, copyOf(first), static_cast<int>(size)), 0);
-    ASSERT_EQ(chanEnqueBuf(pair.channel, copyOf(second), static_cast<int>(size)), 0);
+    ASSERT_EQ(chanEnqueBuf(pair.channel, iocpFramingTestCopyOf(first), static_cast<int>(size)), 0);
+    ASSERT_EQ(chanEnqueBuf(pair.channel, iocpFramingTestCopyOf(second), static_cast<int>(size)), 0);
     std::string got(2 * size, '\0');
     size_t have = 0;
     while (have < got.size()) {

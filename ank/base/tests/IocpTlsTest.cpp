@@ -27,7 +27,7 @@ using namespace iocp_test;
 
 namespace {
 
-char* copyOf(const std::string& bytes) {
+char* iocpTlsTestCopyOf(const std::string& bytes) {
     char* data = static_cast<char*>(std::malloc(bytes.size()));
     std::memcpy(data, bytes.data(), bytes.size());
     return data;
@@ -170,7 +170,7 @@ TEST(IocpTls, HandshakeAndAFramedRoundTrip) {
     }));
     EXPECT_EQ(got, std::vector<std::string>{framed("ping over tls")});
     const std::string reply = framed("pong", 2);
-    ASSERT_EQ(chanEnqueBuf(channel, copyOf(reply), static_cast<int>(reply.size())), 0);
+    ASSERT_EQ(chanEnqueBuf(channel, iocpTlsTestCopyOf(reply), static_cast<int>(reply.size())), 0);
     std::string read;
     ASSERT_TRUE(client->receive(read, reply.size()));
     EXPECT_EQ(read, reply);
@@ -213,8 +213,8 @@ TEST(IocpTls, MessagesQueuedBeforeTheHandshakeEndsFollowItInOrder) {
     // Queued while the client has not even begun: held at the head.
     const std::string first = framed(std::string(100000, 'a'), 1);
     const std::string second = framed(std::string(70000, 'b'), 2);
-    ASSERT_EQ(chanEnqueBuf(channel, copyOf(first), static_cast<int>(first.size())), 0);
-    ASSERT_EQ(chanEnqueBuf(channel, copyOf(second), static_cast<int>(second.size())), 0);
+    ASSERT_EQ(chanEnqueBuf(channel, iocpTlsTestCopyOf(first), static_cast<int>(first.size())), 0);
+    ASSERT_EQ(chanEnqueBuf(channel, iocpTlsTestCopyOf(second), static_cast<int>(second.size())), 0);
     ASSERT_TRUE(client.handshake(1 << 20));
     std::string read;
     ASSERT_TRUE(client.receive(read, first.size() + second.size()));

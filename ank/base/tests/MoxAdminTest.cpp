@@ -20,15 +20,15 @@ using testing_util::FakeLim;
 
 namespace {
 
-std::string reply(int opCode, int code, const WireBytes& body = WireBytes()) {
+std::string moxAdminTestReply(int opCode, int code, const WireBytes& body = WireBytes()) {
     return std::to_string(opCode) + " " + std::to_string(code) + " 19 " + body.token() + "\n";
 }
 
 // The master is the fake itself (on this host); every administration
 // request is answered with success.
 std::string clusterOfOne() {
-    std::string script = reply(26, 1, WireBytes().s("localhost").i(0).i(0));
-    for (int op : {20, 21, 22, 23, 25}) script += reply(op, 1);
+    std::string script = moxAdminTestReply(26, 1, WireBytes().s("localhost").i(0).i(0));
+    for (int op : {20, 21, 22, 23, 25}) script += moxAdminTestReply(op, 1);
     return script;
 }
 
@@ -105,7 +105,7 @@ TEST(MoxAdmin, RequestsGoToTheMasterWithTheirBodies) {
 }
 
 TEST(MoxAdmin, AFailureReplyGivesMinusOneWithTheReason) {
-    FakeLim daemon(reply(26, 1, WireBytes().s("localhost").i(0).i(0)) + reply(23, 33));
+    FakeLim daemon(moxAdminTestReply(26, 1, WireBytes().s("localhost").i(0).i(0)) + moxAdminTestReply(23, 33));
     const std::string port = std::to_string(daemon.port());
     runInChild([&] {
         unsetenv("QRT_MOX_PORT");
@@ -120,7 +120,7 @@ std::string windowsCluster(const std::string& address) {
     WireBytes hosts;
     hosts.i(3).i(3).s("NTX86").s("LINUX").s("NTX64");
     hosts.begin().s("w1").i(0).end().begin().s("l1").i(1).end().begin().s("w2").i(2).end();
-    return reply(26, 1, WireBytes().s(address).i(0).i(0)) + reply(24, 1, hosts);
+    return moxAdminTestReply(26, 1, WireBytes().s(address).i(0).i(0)) + moxAdminTestReply(24, 1, hosts);
 }
 
 TEST(MoxAdmin, WindowsHostListNamesOnlyWindowsHosts) {

@@ -1,4 +1,4 @@
-// The load-information client's reply-code map, ISV flag and attempt
+// The load-information client's moxClientRulesTestReply-code map, ISV flag and attempt
 // count, against the fake load-information daemon.
 #include "FakeLim.h"
 #include "InChild.h"
@@ -30,20 +30,20 @@ using testing_util::TempDir;
 
 namespace {
 
-std::string reply(int opCode, int code, const WireBytes& body = WireBytes()) {
+std::string moxClientRulesTestReply(int opCode, int code, const WireBytes& body = WireBytes()) {
     return std::to_string(opCode) + " " + std::to_string(code) + " 19 " + body.token() + "\n";
 }
 
-void useDaemon(int port) {
+void moxClientRulesTestUseDaemon(int port) {
     setenv("QRT_MOX_PORT", std::to_string(port).c_str(), 1);
     setenv("ANK_MOX_PORT", std::to_string(port).c_str(), 1);
     unsetenv("QRT_ISV_MODE");
 }
 
 TEST(MoxClientRules, ReplyCodesBecomeLibraryErrors) {
-    FakeLim daemon(reply(4, 1, WireBytes().s("cl1")));
+    FakeLim daemon(moxClientRulesTestReply(4, 1, WireBytes().s("cl1")));
     runInChild([&] {
-        useDaemon(daemon.port());
+        moxClientRulesTestUseDaemon(daemon.port());
         char* name = nullptr;
         QrtHeader header{};
         ASSERT_EQ(callMox_(4, nullptr, nullptr, &name, xdr_moxName_, nullptr, 0, &header), 0);
@@ -58,7 +58,7 @@ TEST(MoxClientRules, ReplyCodesBecomeLibraryErrors) {
         } cases[] = {{3, 21}, {8, 4}, {26, 101}, {33, 25}, {37, 123}, {99, 10099}, {19, 10019}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.code);
-            daemon.setScript(reply(4, c.code));
+            daemon.setScript(moxClientRulesTestReply(4, c.code));
             qserrno = 0;
             char* none = nullptr;
             EXPECT_EQ(callMox_(4, nullptr, nullptr, &none, xdr_moxName_, nullptr, 0, nullptr), -1);
@@ -71,10 +71,10 @@ TEST(MoxClientRules, ReplyCodesBecomeLibraryErrors) {
 // Code 27 fetches the cluster's ISV mode, exports it and resends flagged;
 // requests outside the ISV list never carry the flag.
 TEST(MoxClientRules, IsvModeResendsWithTheFlag) {
-    FakeLim daemon(reply(4, 27) + reply(4, 1, WireBytes().s("cl1")) + reply(18, 1, WireBytes().s("isv-one")) +
-                   reply(21, 1));
+    FakeLim daemon(moxClientRulesTestReply(4, 27) + moxClientRulesTestReply(4, 1, WireBytes().s("cl1")) + moxClientRulesTestReply(18, 1, WireBytes().s("isv-one")) +
+                   moxClientRulesTestReply(21, 1));
     runInChild([&] {
-        useDaemon(daemon.port());
+        moxClientRulesTestUseDaemon(daemon.port());
         char* name = nullptr;
         ASSERT_EQ(callMox_(4, nullptr, nullptr, &name, xdr_moxName_, nullptr, 0, nullptr), 0);
         EXPECT_STREQ(name, "cl1");
@@ -137,7 +137,7 @@ TEST(MoxClientRules, OneAttemptUnlessConfigured) {
         SCOPED_TRACE(value ? value : "(unset)");
         FakeLim daemon("4 silent\n");
         runInChild([&] {
-            useDaemon(daemon.port());
+            moxClientRulesTestUseDaemon(daemon.port());
             setenv("QRT_API_CONNTIMEOUT", "1", 1);
             if (value) setenv("QRT_MOX_API_NTRIES", value, 1);
             else unsetenv("QRT_MOX_API_NTRIES");

@@ -30,13 +30,13 @@ using testing_util::TempDir;
 
 namespace {
 
-std::string reply(int opCode, int code, const WireBytes& body = WireBytes(), const std::string& extras = "") {
+std::string moxClientTestReply(int opCode, int code, const WireBytes& body = WireBytes(), const std::string& extras = "") {
     return std::to_string(opCode) + " " + std::to_string(code) + " 19 " + extras + " " + body.token() + "\n";
 }
 
-// The master-name reply naming host at port.
+// The master-name moxClientTestReply naming host at port.
 std::string masterReply(const std::string& host, int port) {
-    return reply(5, 1,
+    return moxClientTestReply(5, 1,
                  WireBytes().s(host).o({127, 0, 0, 1}).o(
                      {static_cast<unsigned char>(port >> 8), static_cast<unsigned char>(port)}));
 }
@@ -54,7 +54,7 @@ void useDaemons(int port) {
     unsetenv("ANK_CONFDIR");
 }
 
-// Request 4 with a text reply; the text, or "" with qserrno on failure.
+// Request 4 with a text moxClientTestReply; the text, or "" with qserrno on failure.
 std::string askName(const char* host = nullptr, int options = 0) {
     char* name = nullptr;
     if (callMox_(4, nullptr, nullptr, &name, xdr_moxName_, host, options, nullptr) < 0) return "";
@@ -70,8 +70,8 @@ size_t countOf(const FakeLim& fake, int opCode, const std::string& transport = "
 }
 
 TEST(MoxClient, WrongMasterMovesEveryLaterRequestToTheNamedHost) {
-    FakeLim first(reply(4, 2, WireBytes().s("127.0.0.2")));
-    FakeLim second(reply(4, 1, WireBytes().s("cl1")), "127.0.0.2", first.port());
+    FakeLim first(moxClientTestReply(4, 2, WireBytes().s("127.0.0.2")));
+    FakeLim second(moxClientTestReply(4, 1, WireBytes().s("cl1")), "127.0.0.2", first.port());
     runInChild([&] {
         useDaemons(first.port());
         EXPECT_EQ(askName(), "cl1") << qserrno;
@@ -95,7 +95,7 @@ TEST(MoxClient, WrongMasterRepliesThatCannotBeFollowed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeLim daemon(c.told.empty() ? "4 2 19 i:-1\n" : reply(4, 2, WireBytes().s(c.told)));
+        FakeLim daemon(c.told.empty() ? "4 2 19 i:-1\n" : moxClientTestReply(4, 2, WireBytes().s(c.told)));
         runInChild([&] {
             useDaemons(daemon.port());
             qserrno = 0;
@@ -114,13 +114,13 @@ TEST(MoxClient, StreamRedirectIsFollowedOnce) {
         int result;
         int error;
     } cases[] = {
-        {"answered at the new master", reply(8, 1, WireBytes().s("there")), 0, 0},
-        {"redirected again", reply(8, 2, WireBytes().s("127.0.0.3")), -1, 5},
+        {"answered at the new master", moxClientTestReply(8, 1, WireBytes().s("there")), 0, 0},
+        {"redirected again", moxClientTestReply(8, 2, WireBytes().s("127.0.0.3")), -1, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeLim first("");
-        first.setScript(masterReply("127.0.0.1", first.port()) + reply(8, 2, WireBytes().s("127.0.0.2")));
+        first.setScript(masterReply("127.0.0.1", first.port()) + moxClientTestReply(8, 2, WireBytes().s("127.0.0.2")));
         FakeLim second(c.secondScript, "127.0.0.2", first.port());
         runInChild([&] {
             useDaemons(first.port());
@@ -152,7 +152,7 @@ TEST(MoxClient, OnlyTheAnswerOfTheHostAskedWithTheRightNumberCounts) {
         // Through the MASTER slot (nothing listed) and through a search.
         for (bool searching : {false, true}) {
             SCOPED_TRACE(searching ? "search" : "master slot");
-            FakeLim daemon(reply(4, 1, WireBytes().s("true"), c.extras));
+            FakeLim daemon(moxClientTestReply(4, 1, WireBytes().s("true"), c.extras));
             runInChild([&] {
                 useDaemons(daemon.port());
                 if (searching) setenv("QRT_SERVER_HOSTS", "127.0.0.1", 1);
@@ -167,7 +167,7 @@ TEST(MoxClient, OnlyTheAnswerOfTheHostAskedWithTheRightNumberCounts) {
 // fallback itself tries each in turn.
 TEST(MoxClient, ServerHostsAreAskedInTurn) {
     FakeLim silent("4 silent\n", "127.0.0.2", 0);
-    FakeLim answering(reply(4, 1, WireBytes().s("cl1")), "127.0.0.3", silent.port());
+    FakeLim answering(moxClientTestReply(4, 1, WireBytes().s("cl1")), "127.0.0.3", silent.port());
     runInChild([&] {
         useDaemons(silent.port());
         setenv("QRT_SERVER_HOSTS", "127.0.0.2 127.0.0.3", 1);
@@ -227,7 +227,7 @@ TEST(MoxClient, SendOnlyReturnsOnceSent) {
     FakeLim daemon("4 silent\n");
     runInChild([&] {
         useDaemons(daemon.port());
-        // Awaiting a reply would take twice this time-out.
+        // Awaiting a moxClientTestReply would take twice this time-out.
         setenv("QRT_API_CONNTIMEOUT", "60", 1);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(callMox_(4, nullptr, nullptr, nullptr, nullptr, nullptr, MOX_SEND_ONLY, nullptr), 0);
@@ -241,7 +241,7 @@ TEST(MoxClient, KeptStreamChannelServesTwoRequests) {
     for (int options : {MOX_TCP | MOX_KEEP_TCP, static_cast<int>(MOX_TCP)}) {
         SCOPED_TRACE(options);
         FakeLim daemon("");
-        daemon.setScript(masterReply("127.0.0.1", daemon.port()) + reply(8, 1, WireBytes().s("x")));
+        daemon.setScript(masterReply("127.0.0.1", daemon.port()) + moxClientTestReply(8, 1, WireBytes().s("x")));
         runInChild([&] {
             useDaemons(daemon.port());
             for (int i = 0; i < 2; ++i) {
@@ -264,8 +264,8 @@ TEST(MoxClient, KeptStreamChannelServesTwoRequests) {
 // master-name query ask the listed candidates again.
 TEST(MoxClient, NoWaitMasterNameAsksTheListedMaster) {
     FakeLim listed("", "127.0.0.2", 0);
-    listed.setScript(reply(4, 2, WireBytes().s("127.0.0.3")) + masterReply("127.0.0.3", listed.port()));
-    FakeLim master(reply(4, 1, WireBytes().s("cl1")) + masterReply("127.0.0.3", listed.port()), "127.0.0.3",
+    listed.setScript(moxClientTestReply(4, 2, WireBytes().s("127.0.0.3")) + masterReply("127.0.0.3", listed.port()));
+    FakeLim master(moxClientTestReply(4, 1, WireBytes().s("cl1")) + masterReply("127.0.0.3", listed.port()), "127.0.0.3",
                    listed.port());
     runInChild([&] {
         useDaemons(listed.port());
@@ -285,7 +285,7 @@ TEST(MoxClient, NoWaitMasterNameAsksTheListedMaster) {
 
 // In virtual-host mode a "host:port" name carries its daemon's port.
 TEST(MoxClient, VirtualHostNamesCarryThePort) {
-    FakeLim daemon(reply(4, 1, WireBytes().s("cl1")));
+    FakeLim daemon(moxClientTestReply(4, 1, WireBytes().s("cl1")));
     const std::string virtualName = "localhost:" + std::to_string(daemon.port());
     const int elsewhere = testing_util::freeLoopbackPort();
     runInChild([&] {
@@ -299,7 +299,7 @@ TEST(MoxClient, VirtualHostNamesCarryThePort) {
 
 // One stream exchange with a named host's daemon, whatever the master.
 TEST(MoxClient, CommandToANamedHostOverItsOwnConnection) {
-    FakeLim daemon(reply(30, 1, WireBytes().s("done")));
+    FakeLim daemon(moxClientTestReply(30, 1, WireBytes().s("done")));
     const int nobody = testing_util::freeLoopbackPort();
     runInChild([&] {
         useDaemons(daemon.port());

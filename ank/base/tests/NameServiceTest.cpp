@@ -33,12 +33,12 @@ const char kHosts[] =
     "10.0.0.13 web1.site\n"
     "not-an-address bad\n";
 
-std::vector<std::string> g_lines;
-void collect(int, const char* text) { g_lines.push_back(text); }
+std::vector<std::string> nameServiceTestG_lines;
+void nameServiceTestCollect(int, const char* text) { nameServiceTestG_lines.push_back(text); }
 
 int countLines(const std::string& fragment) {
     int n = 0;
-    for (const std::string& line : g_lines) n += line.find(fragment) != std::string::npos;
+    for (const std::string& line : nameServiceTestG_lines) n += line.find(fragment) != std::string::npos;
     return n;
 }
 
@@ -81,8 +81,8 @@ void configure(const TempDir& dir, const std::vector<std::pair<const char*, cons
         unsetenv(name);
     for (const auto& m : more) setenv(m.first, m.second, 1);
     ASSERT_EQ(initenv_(nullptr, nullptr), 0);
-    g_lines.clear();
-    ns_setLogFunc_(collect);
+    nameServiceTestG_lines.clear();
+    ns_setLogFunc_(nameServiceTestCollect);
 }
 
 TEST(NameService, HostsFileAnswersFromThePreloadedCache) {
@@ -162,7 +162,7 @@ TEST(NameService, StripDomainNormalisesNamesBeforeTheyAreQueriedAndCached) {
         EXPECT_EQ(answer.canonical, "localhost");
         EXPECT_EQ(countLines("putAiInNameCache: host localhost is added to namecache"), 1);
         EXPECT_EQ(countLines("ns_getAddrinfoByNameEx_: entering...for LocalHost.Example.COM"), 1);
-        g_lines.clear();
+        nameServiceTestG_lines.clear();
         lookUp("localhost");
         EXPECT_EQ(countLines("is added to namecache"), 0) << "the second lookup is answered from the cache";
     });
@@ -198,7 +198,7 @@ TEST(NameService, AFailedLookupIsRepeatedOnlyAfterTheNegativeTtl) {
         bool sameSecond = false;
         for (int attempt = 0; attempt < 20 && !sameSecond; ++attempt) {
             name = "no-such-host-95-" + std::to_string(attempt) + ".invalid";
-            g_lines.clear();
+            nameServiceTestG_lines.clear();
             time_t before = std::time(nullptr);
             EXPECT_EQ(lookUp(name.c_str()).addresses.size(), 0u);
             EXPECT_EQ(lookUp(name.c_str()).addresses.size(), 0u);
@@ -229,7 +229,7 @@ TEST(NameService, PositiveTtlTakesOnlyNonNegativeNumbers) {
             EXPECT_EQ(countLines(c.logged), 1) << c.value;
             EXPECT_EQ(countLines("hostCacheNttl = <20>"), 1);
             if (std::string(c.value) == "0") {
-                g_lines.clear();
+                nameServiceTestG_lines.clear();
                 lookUp("localhost");
                 lookUp("localhost");
                 EXPECT_EQ(countLines("is added to namecache"), 0) << "nothing is cached";

@@ -19,7 +19,7 @@
 
 namespace {
 
-int threadCount() {
+int procUtilTestThreadCount() {
     int count = 0;
     DIR* tasks = opendir("/proc/self/task");
     while (dirent* entry = readdir(tasks))
@@ -111,12 +111,12 @@ TEST(Liveness, RunningExitedAndUnknownProcesses) {
 }
 
 TEST(StartUp, InitWinEnvDoesItsWorkOnce) {
-    const int before = threadCount();
+    const int before = procUtilTestThreadCount();
     EXPECT_EQ(initWinEnv_(), 0);
-    const int started = threadCount();
+    const int started = procUtilTestThreadCount();
     EXPECT_GT(started, before);  // the manager thread (a sanitizer may add its own)
     EXPECT_EQ(initWinEnv_(), 0);
-    EXPECT_EQ(threadCount(), started);
+    EXPECT_EQ(procUtilTestThreadCount(), started);
 }
 
 struct Seen {

@@ -37,7 +37,7 @@ struct Events {
     }
 };
 
-int threadCount() {
+int waitSelectTestThreadCount() {
     int count = 0;
     DIR* tasks = opendir("/proc/self/task");
     while (dirent* entry = readdir(tasks))
@@ -61,9 +61,9 @@ TEST(WaitMany, FirstReadyHandleInArrayOrderForAnyCount) {
 
 TEST(WaitMany, TimeOutLeavesNoThreadAndClosedHandleFails) {
     Events events(200);
-    const int before = threadCount();
+    const int before = waitSelectTestThreadCount();
     EXPECT_EQ(WaitForMultipleObjects_(200, events.fds.data(), 50), WAIT_TIMEOUT);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(waitSelectTestThreadCount(), before);
 
     int closed = eventfd(0, EFD_CLOEXEC);
     close(closed);

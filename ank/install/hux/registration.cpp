@@ -12,7 +12,7 @@
 
 namespace {
 
-void sleepMs(int ms) {
+void registrationSleepMs(int ms) {
     struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
@@ -65,7 +65,7 @@ void onRecoveryFailed(const char*, int) {
 
     RudHandle* handle = nullptr;
     while (!handle) {
-        sleepMs(1000);
+        registrationSleepMs(1000);
         pthread_mutex_lock(&huxHandleLock);
         const bool stopping = s.stopping;
         pthread_mutex_unlock(&huxHandleLock);

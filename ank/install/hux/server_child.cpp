@@ -36,7 +36,7 @@ int64_t nowMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void sleepMs(int ms) {
+void serverChildSleepMs(int ms) {
     struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
@@ -61,7 +61,7 @@ bool reapWithin(pid_t pid, int ms) {
         pid_t done = waitpid(pid, nullptr, WNOHANG);
         if (done == pid || (done < 0 && errno == ECHILD)) return true;
         if (waited >= ms) return false;
-        sleepMs(50);
+        serverChildSleepMs(50);
     }
 }
 
@@ -218,7 +218,7 @@ void stopOrphanServer() {
     if (!childHeartbeat()) return;
     rud_logMessage(3, "stopcommand is %s", s.stopCommand.c_str());
     runAndWait({s.catalinaHome + "/bin/catalina.sh", "stop"});
-    sleepMs(s.checkInterval * 1000);
+    serverChildSleepMs(s.checkInterval * 1000);
     if (childHeartbeat()) {
         rud_logMessage(3, "Cannot shutdown orphan tomcat, exiting");
         std::exit(1);

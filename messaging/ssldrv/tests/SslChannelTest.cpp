@@ -13,7 +13,7 @@ using namespace ssltest;
 
 namespace {
 
-const TestPki& pki() { return TestPki::instance(); }
+const TestPki& sslChannelTestPki() { return TestPki::instance(); }
 
 std::string thisHost() {
     char name[256] = {};
@@ -117,7 +117,7 @@ protected:
 };
 
 std::string bothRoles() {
-    return serverArgument(pki().serverCert, pki().serverKey, "CAFILE=" + pki().caFile + ",SERVER_AUTH=HOST");
+    return serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, "CAFILE=" + sslChannelTestPki().caFile + ",SERVER_AUTH=HOST");
 }
 
 }  // namespace
@@ -227,19 +227,19 @@ TEST(SslAuthenticationTest, ServerAuthenticationRefusesAWrongCaOrAWrongName) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"the right CA and the address the client connected to", pki().serverCert, pki().serverKey,
-         clientArgument(pki().caFile, "HOST"), true},
-        {"a CA that did not sign the server", pki().serverCert, pki().serverKey,
-         clientArgument(pki().otherCaFile, "HOST"), false},
-        {"a certificate for another host", pki().elsewhereCert, pki().elsewhereKey,
-         clientArgument(pki().caFile, "HOST"), false},
-        {"a listed name the certificate carries", pki().elsewhereCert, pki().elsewhereKey,
-         clientArgument(pki().caFile, "{elsewhere.invalid}"), true},
-        {"a listed name the certificate lacks", pki().elsewhereCert, pki().elsewhereKey,
-         clientArgument(pki().caFile, "{localhost;other.invalid}"), false},
-        {"the list for this host, not the default", pki().elsewhereCert, pki().elsewhereKey,
-         clientArgument(pki().caFile, "{localhost}" + thisHost() + "{other.invalid elsewhere.invalid}"), true},
-        {"no check asked for", pki().serverCert, pki().serverKey, clientArgument(pki().otherCaFile, "NONE"), true},
+        {"the right CA and the address the client connected to", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey,
+         clientArgument(sslChannelTestPki().caFile, "HOST"), true},
+        {"a CA that did not sign the server", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey,
+         clientArgument(sslChannelTestPki().otherCaFile, "HOST"), false},
+        {"a certificate for another host", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
+         clientArgument(sslChannelTestPki().caFile, "HOST"), false},
+        {"a listed name the certificate carries", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
+         clientArgument(sslChannelTestPki().caFile, "{elsewhere.invalid}"), true},
+        {"a listed name the certificate lacks", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
+         clientArgument(sslChannelTestPki().caFile, "{localhost;other.invalid}"), false},
+        {"the list for this host, not the default", sslChannelTestPki().elsewhereCert, sslChannelTestPki().elsewhereKey,
+         clientArgument(sslChannelTestPki().caFile, "{localhost}" + thisHost() + "{other.invalid elsewhere.invalid}"), true},
+        {"no check asked for", sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientArgument(sslChannelTestPki().otherCaFile, "NONE"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,19 +285,19 @@ TEST(SslAuthenticationTest, ClientAuthenticationRefusesAClientWithoutACertificat
         std::string serverCa, clientArg;
         bool accepted;
     };
-    const std::string clientChecks = "CAFILE=" + pki().caFile + ",SERVER_AUTH=HOST";
+    const std::string clientChecks = "CAFILE=" + sslChannelTestPki().caFile + ",SERVER_AUTH=HOST";
     const std::vector<Case> cases = {
-        {"a client certificate from the CA", pki().caFile,
-         serverArgument(pki().serverCert, pki().serverKey, clientChecks), true},
-        {"no client certificate", pki().caFile, "SSL[" + clientChecks + "]", false},
-        {"a client certificate from a CA the server does not trust", pki().otherCaFile,
-         serverArgument(pki().serverCert, pki().serverKey, clientChecks), false},
+        {"a client certificate from the CA", sslChannelTestPki().caFile,
+         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), true},
+        {"no client certificate", sslChannelTestPki().caFile, "SSL[" + clientChecks + "]", false},
+        {"a client certificate from a CA the server does not trust", sslChannelTestPki().otherCaFile,
+         serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, clientChecks), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SslPair pair;
         ASSERT_NO_FATAL_FAILURE(pair.start(
-            serverArgument(pki().serverCert, pki().serverKey, "CAFILE=" + c.serverCa + ",CLIENT_AUTH=REQUIRE"),
+            serverArgument(sslChannelTestPki().serverCert, sslChannelTestPki().serverKey, "CAFILE=" + c.serverCa + ",CLIENT_AUTH=REQUIRE"),
             c.clientArg));
         ASSERT_NO_FATAL_FAILURE(pair.connect());
         char atServer[4];

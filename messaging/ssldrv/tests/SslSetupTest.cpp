@@ -15,12 +15,12 @@ using namespace ssltest;
 
 namespace {
 
-const TestPki& pki() { return TestPki::instance(); }
+const TestPki& sslSetupTestPki() { return TestPki::instance(); }
 
 // The server key again, encrypted with a password.
 std::string encryptedServerKey() {
-    const std::string path = pki().dir.file("server-key-encrypted.pem");
-    FILE* in = std::fopen(pki().serverKey.c_str(), "r");
+    const std::string path = sslSetupTestPki().dir.file("server-key-encrypted.pem");
+    FILE* in = std::fopen(sslSetupTestPki().serverKey.c_str(), "r");
     EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
     std::fclose(in);
     FILE* out = std::fopen(path.c_str(), "w");
@@ -71,13 +71,13 @@ TEST(SslSetupTest, ANullArgumentAndWellFormedArgumentsStartTheWorkers) {
     const std::vector<std::string> good = {
         "SSL[CIPHER=,FILETYPE=PEM]",
         "ssl[]",
-        serverArgument(pki().serverCert, pki().serverKey),
-        serverArgument(pki().serverDerCert, pki().serverDerKey, "FILETYPE=ASN1"),
-        serverArgument(pki().serverCert, pki().serverKey, "CIPHER=ECDHE-RSA-AES128-GCM-SHA256"),
-        "SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=HOST]",
-        "SSL[CAFILE=" + pki().caFile + ",CAPATH=" + pki().dir.path() + ",SERVER_AUTH={localhost}]",
-        "SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=NONE]",
-        serverArgument(pki().serverCert, pki().serverKey, "CAFILE=" + pki().caFile + ",CLIENT_AUTH=REQUIRE"),
+        serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey),
+        serverArgument(sslSetupTestPki().serverDerCert, sslSetupTestPki().serverDerKey, "FILETYPE=ASN1"),
+        serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "CIPHER=ECDHE-RSA-AES128-GCM-SHA256"),
+        "SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH=HOST]",
+        "SSL[CAFILE=" + sslSetupTestPki().caFile + ",CAPATH=" + sslSetupTestPki().dir.path() + ",SERVER_AUTH={localhost}]",
+        "SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH=NONE]",
+        serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "CAFILE=" + sslSetupTestPki().caFile + ",CLIENT_AUTH=REQUIRE"),
         "SSL[CLIENT_AUTH=NONE]",
     };
     for (const std::string& argument : good) {
@@ -88,7 +88,7 @@ TEST(SslSetupTest, ANullArgumentAndWellFormedArgumentsStartTheWorkers) {
 }
 
 TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
-    const std::string missing = pki().dir.file("no-such-file.pem");
+    const std::string missing = sslSetupTestPki().dir.file("no-such-file.pem");
     const std::string longValue(5000, 'x');
     const std::string encrypted = encryptedServerKey();
     struct Case {
@@ -100,8 +100,8 @@ TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
     const std::vector<Case> cases = {
         // An unknown key anywhere is a format error of the whole argument.
         {"SSL[CIPHER=HIGH,FILETYPE=PEM,VERIFY=1]", 5, formatText("SSL[CIPHER=HIGH,FILETYPE=PEM,VERIFY=1]"), false},
-        {serverArgument(pki().serverCert, pki().serverKey, "VERIFY=1"), 5,
-         formatText(serverArgument(pki().serverCert, pki().serverKey, "VERIFY=1")), false},
+        {serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "VERIFY=1"), 5,
+         formatText(serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "VERIFY=1")), false},
         {"TLS[CIPHER=HIGH]", 5, formatText("TLS[CIPHER=HIGH]"), false},
         {"SSL[CIPHER=HIGH", 5, formatText("SSL[CIPHER=HIGH"), false},
         {"SSL[CIPHER]", 5, formatText("SSL[CIPHER]"), false},
@@ -109,28 +109,28 @@ TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
         {"SSL[CERTIFICATE=" + missing + "]", 1, "Error setting SSL sertificate from file '" + missing + "' : error:",
          true},
         {"SSL[CERTIFICATE=" + longValue + "]", 1, formatText("SSL[CERTIFICATE=" + longValue + "]"), false},
-        {serverArgument(pki().serverCert, pki().serverKey, "FILETYPE=ASN1"), 1,
-         "Error setting SSL sertificate from file '" + pki().serverCert + "' : error:", true},
-        {serverArgument(pki().serverCert, missing), 2,
+        {serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "FILETYPE=ASN1"), 1,
+         "Error setting SSL sertificate from file '" + sslSetupTestPki().serverCert + "' : error:", true},
+        {serverArgument(sslSetupTestPki().serverCert, missing), 2,
          "Error setting SSL private key from file '" + missing + "' : error:", true},
         // A key that does not belong to the certificate.
-        {serverArgument(pki().serverCert, pki().elsewhereKey), 2,
-         "Error setting SSL private key from file '" + pki().elsewhereKey + "' : error:", true},
+        {serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().elsewhereKey), 2,
+         "Error setting SSL private key from file '" + sslSetupTestPki().elsewhereKey + "' : error:", true},
         // An encrypted key is refused rather than asking for its password.
-        {serverArgument(pki().serverCert, encrypted), 2,
+        {serverArgument(sslSetupTestPki().serverCert, encrypted), 2,
          "Error setting SSL private key from file '" + encrypted + "' : error:", true},
         {"SSL[CAFILE=" + missing + "]", 3, "Error setting SSL trusted CA from file '" + missing + "' : error:", true},
         {"SSL[SERVER_AUTH=HOST]", 3, "SSL Error: Client does not have trusted CA file.", false},
         {"SSL[SERVER_AUTH={elsewhere.invalid}]", 3, "SSL Error: Client does not have trusted CA file.", false},
-        {serverArgument(pki().serverCert, pki().serverKey, "CLIENT_AUTH=REQUIRE"), 3,
+        {serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey, "CLIENT_AUTH=REQUIRE"), 3,
          "SSL Error: Server does not have trusted CA file.", false},
-        {"SSL[CAFILE=" + pki().caFile + ",CLIENT_AUTH=MAYBE]", 3,
-         formatText("SSL[CAFILE=" + pki().caFile + ",CLIENT_AUTH=MAYBE]"), false},
+        {"SSL[CAFILE=" + sslSetupTestPki().caFile + ",CLIENT_AUTH=MAYBE]", 3,
+         formatText("SSL[CAFILE=" + sslSetupTestPki().caFile + ",CLIENT_AUTH=MAYBE]"), false},
         // A host list the parser refuses is an error, not "no check".
-        {"SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH={broken]", 3,
-         formatText("SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH={broken]"), false},
-        {"SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=nosuchhost.invalid{a.example}]", 3,
-         formatText("SSL[CAFILE=" + pki().caFile + ",SERVER_AUTH=nosuchhost.invalid{a.example}]"), false},
+        {"SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH={broken]", 3,
+         formatText("SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH={broken]"), false},
+        {"SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH=nosuchhost.invalid{a.example}]", 3,
+         formatText("SSL[CAFILE=" + sslSetupTestPki().caFile + ",SERVER_AUTH=nosuchhost.invalid{a.example}]"), false},
     };
     for (const Case& c : cases) {
         Outcome out = makeWith(c.argument.c_str());
@@ -154,7 +154,7 @@ TEST(SslSetupTest, EachSetUpFailureHasItsCodeAndTextAndStartsNoWorker) {
 }
 
 TEST(SslSetupTest, ResultTextsShowTheQueuedOpenSslErrors) {
-    tranzoSslTcpDrv::TcpDriver* driver = makeSslDriver(serverArgument(pki().serverCert, pki().serverKey));
+    tranzoSslTcpDrv::TcpDriver* driver = makeSslDriver(serverArgument(sslSetupTestPki().serverCert, sslSetupTestPki().serverKey));
     ASSERT_NE(nullptr, driver);
     ERR_clear_error();
     EXPECT_STREQ("No error", driver->strerror(0));

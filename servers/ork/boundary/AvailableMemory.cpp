@@ -9,7 +9,7 @@ namespace boundaryManager {
 
 namespace {
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& availableMemoryLogger() {
     static const log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("kelo.common.BM.dataProviders.AvailableMemory");
     return instance;
@@ -17,9 +17,9 @@ const log4cxx::LoggerPtr& logger() {
 
 }  // namespace
 
-AvailableMemory::AvailableMemory() { boundary_support::Trace trace(logger(), "AvailableMemory::AvailableMemory"); }
+AvailableMemory::AvailableMemory() { boundary_support::Trace trace(availableMemoryLogger(), "AvailableMemory::AvailableMemory"); }
 
-AvailableMemory::~AvailableMemory() { boundary_support::Trace trace(logger(), "AvailableMemory::~AvailableMemory"); }
+AvailableMemory::~AvailableMemory() { boundary_support::Trace trace(availableMemoryLogger(), "AvailableMemory::~AvailableMemory"); }
 
 uint32_t AvailableMemory::memoryLoad(uint64_t total, uint64_t available) {
     if (total == 0) return 0;
@@ -50,7 +50,7 @@ bool AvailableMemory::readMemoryLoad(const std::string& summaryPath, uint32_t& l
 }
 
 int32_t AvailableMemory::collectData(IBoundaryElement*, double* value) {
-    boundary_support::Trace trace(logger(), "AvailableMemory::collectData");
+    boundary_support::Trace trace(availableMemoryLogger(), "AvailableMemory::collectData");
     uint32_t load = 0;
     if (!value || !readMemoryLoad("/proc/meminfo", load)) return 1;
     *value = 100.0 - load;

@@ -16,7 +16,7 @@ namespace boundaryManager {
 
 namespace {
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& availableVirtualAddressSpaceLogger() {
     static const log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("kelo.common.BM.dataProviders.AvailableVirtualAddressSpace");
     return instance;
@@ -30,11 +30,11 @@ double percentage(double numerator, double denominator) {
 }  // namespace
 
 AvailableVirtualAddressSpace::AvailableVirtualAddressSpace() {
-    boundary_support::Trace trace(logger(), "AvailableVirtualAddressSpace::AvailableVirtualAddressSpace");
+    boundary_support::Trace trace(availableVirtualAddressSpaceLogger(), "AvailableVirtualAddressSpace::AvailableVirtualAddressSpace");
 }
 
 AvailableVirtualAddressSpace::~AvailableVirtualAddressSpace() {
-    boundary_support::Trace trace(logger(), "AvailableVirtualAddressSpace::~AvailableVirtualAddressSpace");
+    boundary_support::Trace trace(availableVirtualAddressSpaceLogger(), "AvailableVirtualAddressSpace::~AvailableVirtualAddressSpace");
 }
 
 double AvailableVirtualAddressSpace::availableShare(double committed, double reserved, double largeBlocks,
@@ -85,10 +85,10 @@ uint64_t AvailableVirtualAddressSpace::largeBlockBytes() {
 }
 
 int32_t AvailableVirtualAddressSpace::collectData(IBoundaryElement*, double* value) {
-    boundary_support::Trace trace(logger(), "AvailableVirtualAddressSpace::collectData");
+    boundary_support::Trace trace(availableVirtualAddressSpaceLogger(), "AvailableVirtualAddressSpace::collectData");
     uint64_t committed = 0, reserved = 0;
     if (!walkRegions("/proc/self/maps", USER_ADDRESS_SPACE, committed, reserved)) {
-        LOG4CXX_DEBUG(logger(), "AvailableVirtualAddressSpace::collectData"
+        LOG4CXX_DEBUG(availableVirtualAddressSpaceLogger(), "AvailableVirtualAddressSpace::collectData"
                                     << "VirtualQueryEx() returns 0 size, last error <" << errno << ">.");
         return 1;
     }
@@ -97,7 +97,7 @@ int32_t AvailableVirtualAddressSpace::collectData(IBoundaryElement*, double* val
     *value = availableShare(static_cast<double>(committed), static_cast<double>(reserved),
                             static_cast<double>(largeBlockBytes()), static_cast<double>(heap),
                             static_cast<double>(usableAddressSpace()));
-    LOG4CXX_DEBUG(logger(), "AvailableVirtualAddressSpace::collectData"
+    LOG4CXX_DEBUG(availableVirtualAddressSpaceLogger(), "AvailableVirtualAddressSpace::collectData"
                                 << " Current virtual memory (VM) space using information are: "
                                 << "Total VM size <" << committed + reserved << "> bytes, VM space in use <"
                                 << committed << "> bytes, VM available space ratio <" << *value

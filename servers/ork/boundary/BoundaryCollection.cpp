@@ -13,7 +13,7 @@ using boundary_support::Trace;
 
 namespace {
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& boundaryCollectionLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
     return instance;
 }
@@ -33,7 +33,7 @@ void BoundaryManager::unregisterForCollection() {
 }
 
 void BoundaryManager::scheduleDataCollection() {
-    Trace trace(logger(), "BoundaryManager::scheduleDataCollection");
+    Trace trace(boundaryCollectionLogger(), "BoundaryManager::scheduleDataCollection");
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         checkInitialised();
         LockHold hold(lock_, "BoundaryManager.bmLock");
@@ -41,7 +41,7 @@ void BoundaryManager::scheduleDataCollection() {
         return 0;
     });
     // The timer keeps running whatever failed.
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(boundaryCollectionLogger(), log4cxx::Level::getWarn());
     vor::setLastError(nullptr);
 }
 
@@ -54,7 +54,7 @@ void BoundaryManager::collect() {
             double value = 0;
             const int32_t collected = provider->collectData(&element, &value);
             if (collected < 0) {
-                LOG4CXX_WARN(logger(),
+                LOG4CXX_WARN(boundaryCollectionLogger(),
                              messageText(boundary_error::MSG_PROVIDER_FAILED, vor::ArgList{entry.first}).c_str());
             } else if (collected == 0) {
                 const int32_t added = VOR_GUARDED([&]() -> int32_t {
@@ -62,10 +62,10 @@ void BoundaryManager::collect() {
                     return 0;
                 });
                 if (added < 0) {
-                    vor::logLastError(logger(), log4cxx::Level::getWarn());
+                    vor::logLastError(boundaryCollectionLogger(), log4cxx::Level::getWarn());
                     vor::setLastError(nullptr);
                 } else {
-                    LOG4CXX_DEBUG(logger(), "BoundaryManager::scheduleDataCollection -> New value collected for ["
+                    LOG4CXX_DEBUG(boundaryCollectionLogger(), "BoundaryManager::scheduleDataCollection -> New value collected for ["
                                                 << entry.first.c_str() << "] : " << value);
                 }
             }

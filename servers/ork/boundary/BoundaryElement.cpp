@@ -16,9 +16,9 @@ using boundary_support::Trace;
 
 namespace {
 
-const char* const ELEMENT_LOCK = "BoundaryElement.elementLock";
+const char* const BOUNDARY_ELEMENT_ELEMENT_LOCK = "BoundaryElement.elementLock";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& boundaryElementLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
     return instance;
 }
@@ -40,16 +40,16 @@ BoundaryElement::BoundaryElement(const ACE_CString& name, IBoundaryManager* mana
     : name_(name), manager_(manager), reserve_(reserve) {}
 
 int32_t BoundaryElement::getName(ACE_CString* name) {
-    return guarded(logger(), "BoundaryElement::getName", [&]() -> int32_t {
-        if (!name) rejectNullPointer(logger(), "BoundaryElement::getName", "name");
+    return guarded(boundaryElementLogger(), "BoundaryElement::getName", [&]() -> int32_t {
+        if (!name) rejectNullPointer(boundaryElementLogger(), "BoundaryElement::getName", "name");
         *name = name_;
         return 0;
     });
 }
 
 int32_t BoundaryElement::getMin(double* value) {
-    return guarded(logger(), "BoundaryElement::getMin", [&]() -> int32_t {
-        if (!value) rejectNullPointer(logger(), "BoundaryElement::getMin", "value");
+    return guarded(boundaryElementLogger(), "BoundaryElement::getMin", [&]() -> int32_t {
+        if (!value) rejectNullPointer(boundaryElementLogger(), "BoundaryElement::getMin", "value");
         LockHold hold(lock_, "BoundaryElement::getMin.elementLock");
         *value = min_;
         return 0;
@@ -57,8 +57,8 @@ int32_t BoundaryElement::getMin(double* value) {
 }
 
 int32_t BoundaryElement::getMax(double* value) {
-    return guarded(logger(), "BoundaryElement::getMax", [&]() -> int32_t {
-        if (!value) rejectNullPointer(logger(), "BoundaryElement::getMax", "value");
+    return guarded(boundaryElementLogger(), "BoundaryElement::getMax", [&]() -> int32_t {
+        if (!value) rejectNullPointer(boundaryElementLogger(), "BoundaryElement::getMax", "value");
         LockHold hold(lock_, "BoundaryElement::getMax.elementLock");
         *value = max_;
         return 0;
@@ -66,8 +66,8 @@ int32_t BoundaryElement::getMax(double* value) {
 }
 
 int32_t BoundaryElement::getCurrent(double* value) {
-    return guarded(logger(), "BoundaryElement::getCurrent", [&]() -> int32_t {
-        if (!value) rejectNullPointer(logger(), "BoundaryElement::getCurrent", "value");
+    return guarded(boundaryElementLogger(), "BoundaryElement::getCurrent", [&]() -> int32_t {
+        if (!value) rejectNullPointer(boundaryElementLogger(), "BoundaryElement::getCurrent", "value");
         LockHold hold(lock_, "BoundaryElement::getCurrent.elementLock");
         *value = samples_.empty() ? 0 : samples_[newest_];
         return 0;
@@ -75,8 +75,8 @@ int32_t BoundaryElement::getCurrent(double* value) {
 }
 
 int32_t BoundaryElement::getConfigString(const ACE_CString& key, ACE_CString* value) {
-    return guarded(logger(), "BoundaryElement::getConfigString", [&]() -> int32_t {
-        if (!value) rejectNullPointer(logger(), "BoundaryElement::getConfigString", "value");
+    return guarded(boundaryElementLogger(), "BoundaryElement::getConfigString", [&]() -> int32_t {
+        if (!value) rejectNullPointer(boundaryElementLogger(), "BoundaryElement::getConfigString", "value");
         LockHold hold(lock_, "BoundaryElement::getConfigString.elementLock");
         auto found = config_.find(key);
         if (found == config_.end())
@@ -91,7 +91,7 @@ bool BoundaryElement::triggerSpecific(int32_t level, uint64_t handle, IBoundaryE
     if (handler->onEventTriggered(level, this) >= 0) return true;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     const ACE_CString detail = error ? vor::errorLogText(*error) : ACE_CString("no further details available");
-    LOG4CXX_INFO(logger(), messageText(boundary_error::MSG_HANDLER_FAILED,
+    LOG4CXX_INFO(boundaryElementLogger(), messageText(boundary_error::MSG_HANDLER_FAILED,
                                        vor::ArgList{name_, boundary_support::decimalText(handle), detail})
                                .c_str());
     return false;
@@ -107,22 +107,22 @@ void BoundaryElement::tell(int32_t level,
 }
 
 void BoundaryElement::registerHandler(IBoundaryEventHandler* handler, uint64_t handle) {
-    Trace trace(logger(), "BoundaryElement::registerHandler");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::registerHandler");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     Ref<IBoundaryEventHandler> held(handler);
     handlers_[handle] = HandlerEntry{held, false, false};
     if (active_) tell(getCurrentEvent(), {{handle, held}});
 }
 
 void BoundaryElement::unregisterHandler(uint64_t handle) {
-    Trace trace(logger(), "BoundaryElement::unregisterHandler");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::unregisterHandler");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     handlers_.erase(handle);
 }
 
 void BoundaryElement::registerProvider(IBoundaryDataProvider* provider) {
-    Trace trace(logger(), "BoundaryElement::registerProvider");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::registerProvider");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     if (provider_ || publisher_)
         vor::throwError(boundary_error::PROVIDER_PRESENT, "", VOR_LOCATION, vor::ArgList{name_});
     provider_ = provider;
@@ -130,28 +130,28 @@ void BoundaryElement::registerProvider(IBoundaryDataProvider* provider) {
 }
 
 void BoundaryElement::unregisterProvider() {
-    Trace trace(logger(), "BoundaryElement::unregisterProvider");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::unregisterProvider");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     if (!provider_) vor::throwError(boundary_error::PROVIDER_ABSENT, "", VOR_LOCATION, vor::ArgList{name_});
     // The element stays active on its last samples.
     provider_ = nullptr;
 }
 
 void BoundaryElement::unregisterPublisher() {
-    Trace trace(logger(), "BoundaryElement::unregisterPublisher");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::unregisterPublisher");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     if (!publisher_) vor::throwError(boundary_error::PROVIDER_ABSENT, "", VOR_LOCATION, vor::ArgList{name_});
     publisher_ = nullptr;
     recomputeActivity();
 }
 
 Ref<IBoundaryDataProvider> BoundaryElement::getDataProvider() {
-    LockHold hold(lock_, ELEMENT_LOCK);
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     return provider_;
 }
 
 bool BoundaryElement::isActive() {
-    LockHold hold(lock_, ELEMENT_LOCK);
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     return active_;
 }
 
@@ -162,19 +162,19 @@ void BoundaryElement::recomputeActivity() {
 }
 
 void BoundaryElement::signalShutdown() {
-    Trace trace(logger(), "BoundaryElement::signalShutdown");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLogger(), "BoundaryElement::signalShutdown");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_ELEMENT_LOCK);
     auto failed = [this](const char* kind) {
-        LOG4CXX_WARN(logger(),
+        LOG4CXX_WARN(boundaryElementLogger(),
                      messageText(boundary_error::MSG_SHUTDOWN_FAILED, vor::ArgList{kind, name_}).c_str());
     };
     if (provider_) {
-        LOG4CXX_DEBUG(logger(), "signalling Data Provider to shutdown()");
+        LOG4CXX_DEBUG(boundaryElementLogger(), "signalling Data Provider to shutdown()");
         Ref<IBoundaryDataProvider> provider = provider_;
         if (provider->onSignalShutdown(manager_) < 0) failed("DataProvider");
     }
     if (publisher_) {
-        LOG4CXX_DEBUG(logger(), "signalling Data Publisher to shutdown()");
+        LOG4CXX_DEBUG(boundaryElementLogger(), "signalling Data Publisher to shutdown()");
         Ref<IBoundaryDataPublisher> publisher = publisher_;
         if (publisher->onSignalShutdown(manager_) < 0) failed("DataPublisher");
     }
@@ -188,7 +188,7 @@ void BoundaryElement::signalShutdown() {
         next->second.signalled = true;
         const uint64_t handle = next->first;
         Ref<IBoundaryEventHandler> handler = next->second.handler;
-        LOG4CXX_DEBUG(logger(), "signalling Event Handler " << handle << " to shutdown()");
+        LOG4CXX_DEBUG(boundaryElementLogger(), "signalling Event Handler " << handle << " to shutdown()");
         if (handler->onSignalShutdown(manager_) < 0) failed("EventHandler");
     }
 }

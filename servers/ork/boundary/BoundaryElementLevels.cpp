@@ -17,12 +17,12 @@ using boundary_support::Trace;
 
 namespace {
 
-const char* const ELEMENT_LOCK = "BoundaryElement.elementLock";
+const char* const BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK = "BoundaryElement.elementLock";
 const char* const EVENT_NAMES[] = {"BEV_PROACTIVE", "BEV_SEVERE", "BEV_CRITICAL", "BEV_HALT"};
 // Without "dampenningFactor" the mean runs over three values.
 const uint64_t DEFAULT_SAMPLES = 3;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& boundaryElementLevelsLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
     return instance;
 }
@@ -50,7 +50,7 @@ uint64_t BoundaryElement::sampleCount(const TextMap& additional) const {
     const long long value = std::strtoll(factor->second.c_str(), nullptr, 10);
     if (value < 0) {
         // A ring needs one sample at least: the newest value alone.
-        LOG4CXX_WARN(logger(), "BoundaryElement::define the dampenningFactor " << factor->second.c_str()
+        LOG4CXX_WARN(boundaryElementLevelsLogger(), "BoundaryElement::define the dampenningFactor " << factor->second.c_str()
                                                                               << " of element " << name_.c_str()
                                                                               << " is negative and counts as 0");
         return 1;
@@ -59,8 +59,8 @@ uint64_t BoundaryElement::sampleCount(const TextMap& additional) const {
 }
 
 void BoundaryElement::define(const BoundaryElementDefinition& definition) {
-    Trace trace(logger(), "BoundaryElement::define");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::define");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     defined_ = false;
     auto value = [&](const char* key) {
         auto found = definition.values.find(key);
@@ -88,8 +88,8 @@ void BoundaryElement::define(const BoundaryElementDefinition& definition) {
 }
 
 void BoundaryElement::define(const BoundaryDefinition& definition) {
-    Trace trace(logger(), "BoundaryElement::define");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::define");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     boundaryDefined_ = false;
     double bounds[4];
     for (int i = 0; i < 4; ++i) {
@@ -120,8 +120,8 @@ void BoundaryElement::define(const BoundaryDefinition& definition) {
 }
 
 void BoundaryElement::newValue(double value) {
-    Trace trace(logger(), "BoundaryElement::newValue");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::newValue");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     if (!isValueInRange(value, min_, max_))
         vor::throwError(boundary_error::VALUE_OUT_OF_RANGE, "", VOR_LOCATION, vor::ArgList{numberText(value), name_});
     if (samples_.empty()) return;
@@ -130,8 +130,8 @@ void BoundaryElement::newValue(double value) {
 }
 
 int32_t BoundaryElement::getCurrentEvent() {
-    Trace trace(logger(), "BoundaryElement::getCurrentEvent");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::getCurrentEvent");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     double mean = 0;
     if (!samples_.empty()) {
         const double share = 1.0 / static_cast<double>(samples_.size());
@@ -139,7 +139,7 @@ int32_t BoundaryElement::getCurrentEvent() {
     }
     for (const BoundaryRange& range : ranges_) {
         if (!holds(range, mean)) continue;
-        LOG4CXX_DEBUG(logger(), "BoundaryElement::getCurrentEvent -> Average for [" << name_.c_str()
+        LOG4CXX_DEBUG(boundaryElementLevelsLogger(), "BoundaryElement::getCurrentEvent -> Average for [" << name_.c_str()
                                     << "] calculated as " << mean << " - mapping to (" << levelName(range.level)
                                     << ")");
         return range.level;
@@ -148,8 +148,8 @@ int32_t BoundaryElement::getCurrentEvent() {
 }
 
 void BoundaryElement::triggerEvent() {
-    Trace trace(logger(), "BoundaryElement::triggerEvent");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::triggerEvent");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     const int32_t level = getCurrentEvent();
     // Once halted, neither 4 nor 5 is reported again.
     const bool suppressed = halted_ && (level == BEV_CRITICAL || level == BEV_HALT);
@@ -163,16 +163,16 @@ void BoundaryElement::triggerEvent() {
     }
     for (const auto& entry : handlers_) told.emplace_back(entry.first, entry.second.handler);
     tell(level, told);
-    LOG4CXX_DEBUG(logger(), "BoundaryElement::triggerEvent -> Boundary Event (" << levelName(level)
+    LOG4CXX_DEBUG(boundaryElementLevelsLogger(), "BoundaryElement::triggerEvent -> Boundary Event (" << levelName(level)
                                                                                << ") triggered for element "
                                                                                << name_.c_str());
     if (level == BEV_HALT) {
         halted_ = true;
-        LOG4CXX_INFO(logger(), messageText(boundary_error::MSG_ELEMENT_HALTED, vor::ArgList{name_}).c_str());
+        LOG4CXX_INFO(boundaryElementLevelsLogger(), messageText(boundary_error::MSG_ELEMENT_HALTED, vor::ArgList{name_}).c_str());
         reserve_->releaseReservedMemory();
     } else if (lastLevel_ == BEV_HALT) {
         halted_ = false;
-        LOG4CXX_INFO(logger(), messageText(boundary_error::MSG_ELEMENT_RESUMED, vor::ArgList{name_}).c_str());
+        LOG4CXX_INFO(boundaryElementLevelsLogger(), messageText(boundary_error::MSG_ELEMENT_RESUMED, vor::ArgList{name_}).c_str());
         reserve_->acquireReservedMemory();
     }
     lastLevel_ = level;
@@ -184,15 +184,15 @@ void BoundaryElement::setAllSamples(double value) {
 }
 
 void BoundaryElement::halt() {
-    Trace trace(logger(), "BoundaryElement::halt");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::halt");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     setAllSamples(max_);
     triggerEvent();
 }
 
 void BoundaryElement::resume() {
-    Trace trace(logger(), "BoundaryElement::resume");
-    LockHold hold(lock_, ELEMENT_LOCK);
+    Trace trace(boundaryElementLevelsLogger(), "BoundaryElement::resume");
+    LockHold hold(lock_, BOUNDARY_ELEMENT_LEVELS_ELEMENT_LOCK);
     setAllSamples(min_);
     triggerEvent();
 }

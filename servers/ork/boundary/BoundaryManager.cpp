@@ -14,9 +14,9 @@ using boundary_support::Trace;
 
 namespace {
 
-const char* const MANAGER_LOCK = "BoundaryManager.bmLock";
+const char* const BOUNDARY_MANAGER_MANAGER_LOCK = "BoundaryManager.bmLock";
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& boundaryManagerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
     return instance;
 }
@@ -45,17 +45,17 @@ void BoundaryManager::checkInitialised() const {
 }
 
 void BoundaryManager::init(const ACE_CString& componentName) {
-    Trace trace(logger(), "BoundaryManager::init");
-    LockHold hold(lock_, MANAGER_LOCK);
+    Trace trace(boundaryManagerLogger(), "BoundaryManager::init");
+    LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
     if (initialised_) vor::throwError(boundary_error::ALREADY_INITIALISED, "", VOR_LOCATION);
-    LOG4CXX_DEBUG(logger(), "BoundaryManager::init component <" << componentName.c_str() << ">");
+    LOG4CXX_DEBUG(boundaryManagerLogger(), "BoundaryManager::init component <" << componentName.c_str() << ">");
     lastHandle_ = 1000;
     initialised_ = true;
 }
 
 void BoundaryManager::startup() {
-    Trace trace(logger(), "BoundaryManager::startup");
-    LockHold hold(lock_, MANAGER_LOCK);
+    Trace trace(boundaryManagerLogger(), "BoundaryManager::startup");
+    LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
     started_ = true;
     if (!collector_) collector_ = new PeriodicManager();
     if (!takeReserve())
@@ -64,11 +64,11 @@ void BoundaryManager::startup() {
 }
 
 void BoundaryManager::cleanup() {
-    Trace trace(logger(), "BoundaryManager::cleanup");
+    Trace trace(boundaryManagerLogger(), "BoundaryManager::cleanup");
     long timerId = -1;
     PeriodicManager* collector = nullptr;
     {
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
         std::swap(timerId, timerId_);
         std::swap(collector, collector_);
     }
@@ -78,7 +78,7 @@ void BoundaryManager::cleanup() {
         collector->cleanup();
         delete collector;
     }
-    LockHold hold(lock_, MANAGER_LOCK);
+    LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
     freeReserve();
     for (auto& entry : elements_) entry.second->signalShutdown();
     // Taken after the signals: clients may have unregistered themselves.
@@ -95,11 +95,11 @@ Ref<BoundaryElement> BoundaryManager::elementOf(const ACE_CString& name) {
 
 int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
                                               const std::vector<ACE_CString>& elementNames, uint64_t* handle) {
-    return guarded(logger(), "BoundaryManager::registerEventHandler", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::registerEventHandler", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
-        if (!handler) rejectNullPointer(logger(), "BoundaryManager::registerEventHandler", "handler");
-        if (!handle) rejectNullPointer(logger(), "BoundaryManager::registerEventHandler", "handle");
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
+        if (!handler) rejectNullPointer(boundaryManagerLogger(), "BoundaryManager::registerEventHandler", "handler");
+        if (!handle) rejectNullPointer(boundaryManagerLogger(), "BoundaryManager::registerEventHandler", "handle");
         *handle = 0;
         const uint64_t taken = ++lastHandle_;
         Registration registration{EVENT_HANDLER, {}};
@@ -121,11 +121,11 @@ int32_t BoundaryManager::registerEventHandler(IBoundaryEventHandler* handler,
 
 int32_t BoundaryManager::registerDataProvider(const ACE_CString& elementName, IBoundaryDataProvider* provider,
                                               uint64_t* handle) {
-    return guarded(logger(), "BoundaryManager::registerDataProvider", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::registerDataProvider", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
-        if (!provider) rejectNullPointer(logger(), "BoundaryManager::registerDataProvider", "provider");
-        if (!handle) rejectNullPointer(logger(), "BoundaryManager::registerDataProvider", "handle");
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
+        if (!provider) rejectNullPointer(boundaryManagerLogger(), "BoundaryManager::registerDataProvider", "provider");
+        if (!handle) rejectNullPointer(boundaryManagerLogger(), "BoundaryManager::registerDataProvider", "handle");
         *handle = 0;
         const uint64_t taken = ++lastHandle_;
         Ref<BoundaryElement> element = elementOf(elementName);
@@ -137,7 +137,7 @@ int32_t BoundaryManager::registerDataProvider(const ACE_CString& elementName, IB
 }
 
 int32_t BoundaryManager::registerDataPublisher(const ACE_CString&, IBoundaryDataPublisher*, uint64_t*) {
-    return guarded(logger(), "BoundaryManager::registerDataPublisher", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::registerDataPublisher", [&]() -> int32_t {
         checkInitialised();
         vor::throwError(boundary_error::NOT_SUPPORTED, "", VOR_LOCATION,
                         vor::ArgList{"BoundaryManager::registerDataPublisher()"});
@@ -145,7 +145,7 @@ int32_t BoundaryManager::registerDataPublisher(const ACE_CString&, IBoundaryData
 }
 
 int32_t BoundaryManager::publishData(uint64_t, double) {
-    return guarded(logger(), "BoundaryManager::publishData", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::publishData", [&]() -> int32_t {
         checkInitialised();
         vor::throwError(boundary_error::NOT_SUPPORTED, "", VOR_LOCATION, vor::ArgList{"BoundaryManager::publishData()"});
     });
@@ -170,18 +170,18 @@ void BoundaryManager::unregisterHandle(uint64_t handle) {
 }
 
 int32_t BoundaryManager::unregister(uint64_t handle) {
-    return guarded(logger(), "BoundaryManager::unregister", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::unregister", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
         unregisterHandle(handle);
         return 0;
     });
 }
 
 int32_t BoundaryManager::getElementDefinition(const ACE_CString& elementName, Ref<IBoundaryElement>& element) {
-    return guarded(logger(), "BoundaryManager::getElementDefinition", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::getElementDefinition", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
         auto found = elements_.find(elementName);
         if (found == elements_.end())
             vor::throwError(boundary_error::NO_SUCH_ELEMENT, "", VOR_LOCATION, vor::ArgList{elementName});
@@ -191,9 +191,9 @@ int32_t BoundaryManager::getElementDefinition(const ACE_CString& elementName, Re
 }
 
 int32_t BoundaryManager::forceHalt() {
-    return guarded(logger(), "BoundaryManager::forceHalt", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::forceHalt", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
         halted_ = true;
         freeReserve();
         for (auto& entry : elements_)
@@ -203,9 +203,9 @@ int32_t BoundaryManager::forceHalt() {
 }
 
 int32_t BoundaryManager::forceResume() {
-    return guarded(logger(), "BoundaryManager::forceResume", [&]() -> int32_t {
+    return guarded(boundaryManagerLogger(), "BoundaryManager::forceResume", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_MANAGER_LOCK);
         if (!halted_)
             vor::throwError(boundary_error::NOT_HALTED, "", VOR_LOCATION,
                             vor::ArgList{"BoundaryManager::forceResume", "The BoundaryManager is currently not halted"});

@@ -14,10 +14,10 @@ using boundary_support::Trace;
 
 namespace {
 
-const char* const MANAGER_LOCK = "BoundaryManager.bmLock";
+const char* const BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK = "BoundaryManager.bmLock";
 const long DEFAULT_INTERVAL = 3;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& boundaryManagerConfigLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
     return instance;
 }
@@ -29,18 +29,18 @@ const log4cxx::LoggerPtr& logger() {
 }  // namespace
 
 int32_t BoundaryManager::addElementDefinition(const BoundaryElementDefinition& definition) {
-    return guarded(logger(), "BoundaryManager::addElementDefinition", [&]() -> int32_t {
+    return guarded(boundaryManagerConfigLogger(), "BoundaryManager::addElementDefinition", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
         elementOf(definition.elementName)->define(definition);
         return 0;
     });
 }
 
 int32_t BoundaryManager::addBoundaryDefinition(const BoundaryDefinition& definition) {
-    return guarded(logger(), "BoundaryManager::addBoundaryDefinition", [&]() -> int32_t {
+    return guarded(boundaryManagerConfigLogger(), "BoundaryManager::addBoundaryDefinition", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
         auto found = elements_.find(definition.elementName);
         if (found == elements_.end())
             vor::throwError(boundary_error::NO_SUCH_ELEMENT, "", VOR_LOCATION, vor::ArgList{definition.elementName});
@@ -50,9 +50,9 @@ int32_t BoundaryManager::addBoundaryDefinition(const BoundaryDefinition& definit
 }
 
 int32_t BoundaryManager::addConfigValue(const ACE_CString& name, const ACE_CString& value) {
-    return guarded(logger(), "BoundaryManager::addConfigValue", [&]() -> int32_t {
+    return guarded(boundaryManagerConfigLogger(), "BoundaryManager::addConfigValue", [&]() -> int32_t {
         checkInitialised();
-        LockHold hold(lock_, MANAGER_LOCK);
+        LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
         if (name == "dataCollectionInterval") {
             const long seconds = std::strtol(value.c_str(), nullptr, 10);
             collectionInterval_ = seconds < 1 ? DEFAULT_INTERVAL : seconds;
@@ -81,7 +81,7 @@ int32_t BoundaryManager::addConfigValue(const ACE_CString& name, const ACE_CStri
 }
 
 int32_t BoundaryManager::reset() {
-    return guarded(logger(), "BoundaryManager::reset", [&]() -> int32_t {
+    return guarded(boundaryManagerConfigLogger(), "BoundaryManager::reset", [&]() -> int32_t {
         checkInitialised();
         vor::throwError(boundary_error::NOT_SUPPORTED, "", VOR_LOCATION, vor::ArgList{"BoundaryManager::reset()"});
     });
@@ -102,21 +102,21 @@ void BoundaryManager::freeReserve() {
 }
 
 void BoundaryManager::releaseReservedMemory() {
-    Trace trace(logger(), "BoundaryManager::releaseReservedMemory");
+    Trace trace(boundaryManagerConfigLogger(), "BoundaryManager::releaseReservedMemory");
     checkInitialised();
-    LockHold hold(lock_, MANAGER_LOCK);
+    LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
     freeReserve();
 }
 
 void BoundaryManager::acquireReservedMemory() {
-    Trace trace(logger(), "BoundaryManager::acquireReservedMemory");
+    Trace trace(boundaryManagerConfigLogger(), "BoundaryManager::acquireReservedMemory");
     checkInitialised();
-    LockHold hold(lock_, MANAGER_LOCK);
+    LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
     if (!takeReserve()) reserveFailed(boundary_support::decimalText(reserveSize_));
 }
 
 size_t BoundaryManager::reservedBlockSize() {
-    LockHold hold(lock_, MANAGER_LOCK);
+    LockHold hold(lock_, BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK);
     return reserveBlockSize_;
 }
 

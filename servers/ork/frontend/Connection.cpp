@@ -27,7 +27,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr connectionLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
     return instance;
 }
@@ -54,7 +54,7 @@ private:
 
 void logLookupFailure(const char* operation, int32_t result) {
     delete vor::takeLastError();
-    LOG4CXX_DEBUG(logger(), operation << " : no resource manager, hr: <" << result << "> sev: <"
+    LOG4CXX_DEBUG(connectionLogger(), operation << " : no resource manager, hr: <" << result << "> sev: <"
                                       << (result < 0 ? 1 : 0) << "> code: <" << vor::messageId(result) << ">");
 }
 
@@ -141,7 +141,7 @@ tranzo::Channel* Connection::referenceChannel() {
 
 void Connection::notifyClient(const char* what, int result) {
     if (result == 0) return;
-    LOG4CXX_DEBUG(logger(), "Connection::" << what << "() : failed to send to the client, errno=" << errno
+    LOG4CXX_DEBUG(connectionLogger(), "Connection::" << what << "() : failed to send to the client, errno=" << errno
                                            << ", ConnectionId=" << id_.c_str() << ", GUID=" << getGuid().c_str()
                                            << " .");
 }
@@ -159,13 +159,13 @@ void Connection::resume() {
 }
 
 void Connection::dump() {
-    LOG4CXX_INFO(logger(), "Connection::dump(): ConnectionId=" << id_.c_str() << " GUID=" << getGuid().c_str() << " .");
+    LOG4CXX_INFO(connectionLogger(), "Connection::dump(): ConnectionId=" << id_.c_str() << " GUID=" << getGuid().c_str() << " .");
     Guard sessions(sessionsLock_);
     for (auto& entry : sessions_) entry.second->dump();
 }
 
 void Connection::init(const ACE_CString& receiverName) {
-    VOR_LOG_ALL(logger(), "Enter Connection::init() : ConnectionId='" << id_.c_str() << "', receiver='"
+    VOR_LOG_ALL(connectionLogger(), "Enter Connection::init() : ConnectionId='" << id_.c_str() << "', receiver='"
                                                                       << receiverName.c_str() << "'.");
     tranzo::Proxy* replaced = nullptr;
     tranzo::Channel* channel = nullptr;
@@ -201,7 +201,7 @@ void Connection::setSubmissionUser(AttributeList& attributes) {
     for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i) {
         if (attributes.names[i] != attributeNames::submissionUser) continue;
         if (attributes.values[i] != user_)
-            LOG4CXX_WARN(logger(), "Connection::createSession() : ConnectionId=" << id_.c_str() << " named the user '"
+            LOG4CXX_WARN(connectionLogger(), "Connection::createSession() : ConnectionId=" << id_.c_str() << " named the user '"
                                                                                << attributes.values[i].c_str()
                                                                                << "' but authenticated as '"
                                                                                << user_.c_str()
@@ -219,7 +219,7 @@ void Connection::setSubmissionUser(AttributeList& attributes) {
 IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequest& request, Ref<IARM>& arm,
                                        Ref<Session>& session, Ref<ISSN>& ssn, bool& requestTaken) {
     if (findApplicationArm(profile_, arm) < 0)
-        return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+        return loggedError(connectionLogger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
     // The session's owner is the user the token named, not what the client says.
     setSubmissionUser(request.attributes);
     session = Session::create(OrkFrontEnd::newGuid(), contextId, true);
@@ -227,10 +227,10 @@ IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequ
     const int32_t bound = session ? session->setComm(Ref<Connection>(this), channel) : -1;
     if (channel) channel->release();
     if (bound != 0)
-        return loggedError(logger(), newError(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+        return loggedError(connectionLogger(), newError(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
     if (arm->createSession(&request, Ref<IVorCore2FrontEndSession>(session.get()), ssn) < 0) {
         ssn = nullptr;
-        return loggedError(logger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
+        return loggedError(connectionLogger(), takeErrorOr(SESSION_NOT_MADE, SESSION_NOT_MADE_NAME, VOR_LOCATION, idAndGuid()));
     }
     requestTaken = true;
     const uint32_t id = ssn->getId();
@@ -244,12 +244,12 @@ IVorErrorInfo* Connection::makeSession(const ACE_CString& contextId, SessionRequ
     if (entered) return nullptr;
     if (arm->closeSession(id) < 0) delete vor::takeLastError();
     ssn = nullptr;
-    return loggedError(logger(), newError(SESSION_NOT_BOUND, SESSION_NOT_BOUND_NAME, VOR_LOCATION, {id_, toString(id)}));
+    return loggedError(connectionLogger(), newError(SESSION_NOT_BOUND, SESSION_NOT_BOUND_NAME, VOR_LOCATION, {id_, toString(id)}));
 }
 
 void Connection::createSession(corvCDRMarshal::Owned<ACE_CString> contextID,
                                corvCDRMarshal::Owned<SessionRequest> request) {
-    VOR_LOG_ALL(logger(), "Enter Connection::createSession() : ConnectionId='"
+    VOR_LOG_ALL(connectionLogger(), "Enter Connection::createSession() : ConnectionId='"
                               << id_.c_str() << "', contextID='" << (contextID ? contextID->c_str() : "") << "'.");
     Ref<Connection> self(this);
     Error error;
@@ -258,7 +258,7 @@ void Connection::createSession(corvCDRMarshal::Owned<ACE_CString> contextID,
     Ref<ISSN> ssn;
     bool requestTaken = false;
     if (getState() != 0 || !contextID || !request)
-        error.reset(loggedError(logger(), newError(CONNECTION_REQUEST_MISSING, NO_RESOURCES, VOR_LOCATION, idAndGuid())));
+        error.reset(loggedError(connectionLogger(), newError(CONNECTION_REQUEST_MISSING, NO_RESOURCES, VOR_LOCATION, idAndGuid())));
     else if (frontEndHalted())
         error.reset(newError(CREATE_HALTED, NO_RESOURCES, VOR_LOCATION, idAndGuid()));
     else
@@ -325,7 +325,7 @@ Ref<Session> Connection::getSession(uint32_t sessionId) {
 }
 
 void Connection::close() {
-    VOR_LOG_ALL(logger(), "Enter Connection::close() : ConnectionId='" << id_.c_str() << "'.");
+    VOR_LOG_ALL(connectionLogger(), "Enter Connection::close() : ConnectionId='" << id_.c_str() << "'.");
     Ref<Connection> self(this);
     {
         Guard guard(lock_);
@@ -345,7 +345,7 @@ void Connection::notify(tranzo::Call* call, int32_t error) {
     // Closed is closed: a closeReturn that failed on the way ends the
     // connection as well, rather than leaving it for a reconnect.
     if (error != 0)
-        LOG4CXX_DEBUG(logger(), "Connection::submit_CB() : closeReturn failed with " << error << ", ConnectionId="
+        LOG4CXX_DEBUG(connectionLogger(), "Connection::submit_CB() : closeReturn failed with " << error << ", ConnectionId="
                                                                                     << id_.c_str() << " .");
     removeSelf();
 }
@@ -363,7 +363,7 @@ void Connection::channelEnded(int32_t error, const tranzo::Channel* channel) {
         // A reconnect moved the connection on before the old channel's end
         // arrived: the new channel stays.
         if (channel == nullptr || channel != channel_) {
-            LOG4CXX_DEBUG(logger(), "Connection::channelEnded() : GUID=" << guid_.c_str()
+            LOG4CXX_DEBUG(connectionLogger(), "Connection::channelEnded() : GUID=" << guid_.c_str()
                                                                       << " : an earlier channel ended, error=" << error
                                                                       << " .");
             return;
@@ -371,7 +371,7 @@ void Connection::channelEnded(int32_t error, const tranzo::Channel* channel) {
         setProxy(nullptr);
         parts = ChannelParts::take(stub_, proxy_, channel_);
     }
-    LOG4CXX_DEBUG(logger(), "Connection::channelEnded() : GUID=" << getGuid().c_str() << " : the channel broke, error="
+    LOG4CXX_DEBUG(connectionLogger(), "Connection::channelEnded() : GUID=" << getGuid().c_str() << " : the channel broke, error="
                                                               << error << " .");
     parts.release();
     startBrokenDelay();
@@ -394,7 +394,7 @@ void Connection::startBrokenDelay() {
         brokenDelay_ = timer;
         return;
     }
-    LOG4CXX_DEBUG(logger(), "Connection::retrieve_CB() : Can not register timer with PeriodicMngr, errno=" << errno
+    LOG4CXX_DEBUG(connectionLogger(), "Connection::retrieve_CB() : Can not register timer with PeriodicMngr, errno=" << errno
                                                                                                            << " .");
     brokenDelayExpired();
 }

@@ -22,7 +22,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr connectionAttachLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
     return instance;
 }
@@ -80,12 +80,12 @@ IVorErrorInfo* Connection::attachUnderLock(const Ref<IARM>& arm, const ACE_CStri
         if (vor::messageId(found) == NO_SUCH_SESSION_MESSAGE)
             error.reset(newError(ATTACH_NO_SESSION, "", VOR_LOCATION,
                                  {toString(sessionId), arm->getApplicationName() + ":" + toString(sessionId)}));
-        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
-        LOG4CXX_DEBUG(logger(), "Connection::attachSession() : ARM::getSession failed, hr: <" << found << ">");
+        vor::logError(connectionAttachLogger(), log4cxx::Level::getWarn(), *error);
+        LOG4CXX_DEBUG(connectionAttachLogger(), "Connection::attachSession() : ARM::getSession failed, hr: <" << found << ">");
         return error.release();
     }
     if (ssn->getSubmissionUser() != user)
-        return loggedError(logger(), newError(ATTACH_REFUSED, "Error - can not attach Session object.", VOR_LOCATION,
+        return loggedError(connectionAttachLogger(), newError(ATTACH_REFUSED, "Error - can not attach Session object.", VOR_LOCATION,
                                               {id_, toString(sessionId)}));
     // The session's current front-end session is used again when it belongs
     // to no connection or to this one (which the binding then refuses).
@@ -97,7 +97,7 @@ IVorErrorInfo* Connection::attachUnderLock(const Ref<IARM>& arm, const ACE_CStri
     } else {
         chosen = Session::create(OrkFrontEnd::newGuid(), contextId);
         if (!chosen)
-            return loggedError(logger(), newError(SESSION_NOT_MADE, "Error - can not create a new Session object.",
+            return loggedError(connectionAttachLogger(), newError(SESSION_NOT_MADE, "Error - can not create a new Session object.",
                                                   VOR_LOCATION, idAndGuid()));
         chosen->setSsn(ssn);
         if (old) {
@@ -120,13 +120,13 @@ IVorErrorInfo* Connection::attachUnderLock(const Ref<IARM>& arm, const ACE_CStri
     // Connected but not entered: its receiver would otherwise keep it bound.
     if (connected) chosen->releaseFromConnection();
     chosen = nullptr;
-    return loggedError(logger(), newError(SESSION_NOT_BOUND, "Error - can not bind Session object.", VOR_LOCATION,
+    return loggedError(connectionAttachLogger(), newError(SESSION_NOT_BOUND, "Error - can not bind Session object.", VOR_LOCATION,
                                           {id_, toString(sessionId)}));
 }
 
 void Connection::attachSession(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t sessionId,
                                AttributeList& attributes) {
-    VOR_LOG_ALL(logger(), "Enter Connection::attachSession() : contextID='" << (contextID ? contextID->c_str() : "")
+    VOR_LOG_ALL(connectionAttachLogger(), "Enter Connection::attachSession() : contextID='" << (contextID ? contextID->c_str() : "")
                                                                             << "', ConnectionId='" << id_.c_str()
                                                                             << "', GUID='" << getGuid().c_str()
                                                                             << "'.");
@@ -139,7 +139,7 @@ void Connection::attachSession(corvCDRMarshal::Owned<ACE_CString> contextID, uin
     Ref<Session> chosen;
     Ref<IARM> arm;
     if (getState() != 0 || !contextID) {
-        error.reset(loggedError(logger(), newError(CONNECTION_REQUEST_MISSING,
+        error.reset(loggedError(connectionAttachLogger(), newError(CONNECTION_REQUEST_MISSING,
                                                    "Error - OS failed to allocate requested amount of data.",
                                                    VOR_LOCATION, idAndGuid())));
     } else if (frontEndHalted()) {
@@ -147,8 +147,8 @@ void Connection::attachSession(corvCDRMarshal::Owned<ACE_CString> contextID, uin
     } else {
         const int32_t found = findApplicationArm(profile_, arm);
         if (found < 0) {
-            error.reset(loggedError(logger(), takeErrorOr(found, "", VOR_LOCATION, {})));
-            LOG4CXX_DEBUG(logger(), "Connection::attachSession() : ARMManager::getARM failed, hr: <" << found << ">");
+            error.reset(loggedError(connectionAttachLogger(), takeErrorOr(found, "", VOR_LOCATION, {})));
+            LOG4CXX_DEBUG(connectionAttachLogger(), "Connection::attachSession() : ARMManager::getARM failed, hr: <" << found << ">");
         } else {
             std::lock_guard<std::recursive_mutex> guard(attachLock());
             error.reset(attachUnderLock(arm, *contextID, sessionId, user, ssn, chosen));
@@ -161,7 +161,7 @@ void Connection::attachSession(corvCDRMarshal::Owned<ACE_CString> contextID, uin
                      : sessionAttached(contextID.get(), chosen->getGuid());
     notifyClient("attachSession", sent);
     if (sent == 0 && ssn) auditAttach(ssn);
-    VOR_LOG_ALL(logger(), "Exit Connection::attachSession() : ConnectionId='" << id_.c_str() << "'.");
+    VOR_LOG_ALL(connectionAttachLogger(), "Exit Connection::attachSession() : ConnectionId='" << id_.c_str() << "'.");
 }
 
 }  // namespace frontend

@@ -28,7 +28,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr connectionBrokerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionBroker");
     return instance;
 }
@@ -88,17 +88,17 @@ int ConnectionBroker::release() {
 
 void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Channel* channel) {
     if (code != 0) {
-        LOG4CXX_DEBUG(logger(), "ConnectionBroker::accept_CB() : the listener reported error " << code << ".");
+        LOG4CXX_DEBUG(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : the listener reported error " << code << ".");
         if (code >= -1) return;
         const ACE_CString address = OrkFrontEnd::instance()->getListenAddr();
         const vor::ArgList arguments{address, toString(code)};
         VorErrorInfo error(ACCEPT_FAILED, VOR_LOCATION, "", "Communication failure in accepting new client.", arguments);
-        vor::logError(logger(), log4cxx::Level::getError(), error);
+        vor::logError(connectionBrokerLogger(), log4cxx::Level::getError(), error);
         vor::EventNotificationSingleton::instance()->triggerEventInterface(
             vor::EventInfo(vor::EVENT_SYS_ORK_CLIENT_ACCEPT_FAILED, address, toString(code)));
         return;
     }
-    LOG4CXX_DEBUG(logger(), "ConnectionBroker::accept_CB() : accepted a channel from '" << (peerName ? peerName : "")
+    LOG4CXX_DEBUG(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : accepted a channel from '" << (peerName ? peerName : "")
                                                                                        << "'.");
     if (isDirectorName(peerName)) {
         if (!admitsDirector(peerName, channel)) return;  // not referenced: the channel closes
@@ -107,7 +107,7 @@ void ConnectionBroker::accept_CB(int32_t code, const char* peerName, tranzo::Cha
     }
     ConnectionMngr* manager = new (std::nothrow) ConnectionMngr(channel);
     if (manager == nullptr)
-        LOG4CXX_DEBUG(logger(), "ConnectionBroker::accept_CB() : no connection manager could be created for '"
+        LOG4CXX_DEBUG(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : no connection manager could be created for '"
                                     << (peerName ? peerName : "") << "'.");
 }
 
@@ -120,14 +120,14 @@ bool ConnectionBroker::admitsDirector(const char* peerName, tranzo::Channel* cha
     const std::string from = addressed ? addressText(remote) : std::string("an unknown address");
     const ServingRules rules = OrkFrontEnd::instance()->rules();
     if (rules.standalone) {
-        LOG4CXX_WARN(logger(), "ConnectionBroker::accept_CB() : channel '" << peerName << "' from " << from
+        LOG4CXX_WARN(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : channel '" << peerName << "' from " << from
                                                                            << " closed: no director runs this session manager.");
         return false;
     }
     const std::optional<uid_t> uid =
         addressed && rules.peers ? rules.peers->peerUid(local, remote) : std::optional<uid_t>();
     if (peercred::isOwnerOrRoot(uid)) return true;
-    LOG4CXX_WARN(logger(), "ConnectionBroker::accept_CB() : channel '"
+    LOG4CXX_WARN(connectionBrokerLogger(), "ConnectionBroker::accept_CB() : channel '"
                                << peerName << "' from " << from << " (uid " << peercred::uidText(uid)
                                << ") closed: only the stack's own user may open the director's channel.");
     return false;

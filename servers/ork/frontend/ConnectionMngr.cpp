@@ -26,7 +26,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr connectionMngrLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionMngr");
     return instance;
 }
@@ -37,19 +37,19 @@ const int32_t OWN_MINOR = 0;
 
 typedef std::unique_ptr<IVorErrorInfo> Error;
 
-IVorErrorInfo* newError(int32_t code, const char* name, const ACE_CString& location, const vor::ArgList& arguments) {
+IVorErrorInfo* connectionMngrNewError(int32_t code, const char* name, const ACE_CString& location, const vor::ArgList& arguments) {
     return new VorErrorInfo(code, location, "", name, arguments);
 }
 
 IVorErrorInfo* logged(IVorErrorInfo* error) {
-    if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+    if (error) vor::logError(connectionMngrLogger(), log4cxx::Level::getError(), *error);
     return error;
 }
 
 ACE_CString versionText(int32_t major, int32_t minor) { return toString(major) + "." + toString(minor); }
 
 void logCount(const char* operation) {
-    LOG4CXX_DEBUG(logger(), operation << " : number of ClientThread<" << ConnectionTable::instance()->count() << ">.");
+    LOG4CXX_DEBUG(connectionMngrLogger(), operation << " : number of ClientThread<" << ConnectionTable::instance()->count() << ">.");
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ int ConnectionMngr::destroy() {
 void ConnectionMngr::complete(int32_t error, tranzo::Call* call) {
     IVorAPI2ORKConnectionManager::CallCompletionImp::complete(error, call);
     if (error == 0) return;
-    VOR_LOG_ALL(logger(), "Enter ConnectionMngr::retrieve_CB() : Have got error='" << error << "'. Proceed with cleanup");
+    VOR_LOG_ALL(connectionMngrLogger(), "Enter ConnectionMngr::retrieve_CB() : Have got error='" << error << "'. Proceed with cleanup");
     destroy();
 }
 
@@ -93,7 +93,7 @@ IVorErrorInfo* ConnectionMngr::checkToken(const ACE_Message_Block* token, ACE_CS
     const int32_t result = tokens ? tokens->check(token, user) : -1;
     if (result >= 0) return nullptr;
     IVorErrorInfo* refusal = vor::takeLastError();
-    if (refusal == nullptr) refusal = newError(result, "", VOR_LOCATION, {});
+    if (refusal == nullptr) refusal = connectionMngrNewError(result, "", VOR_LOCATION, {});
     return logged(refusal);
 }
 
@@ -105,7 +105,7 @@ IVorErrorInfo* ConnectionMngr::findProfile(const ACE_CString& conID, const ACE_C
                                            const ACE_Message_Block* appProfile, Ref<IApplicationProfile>& profile) {
     const ServingRules rules = OrkFrontEnd::instance()->rules();
     if (rules.standalone && appName != rules.application)
-        return logged(newError(ARM_NOT_FOUND, "", VOR_LOCATION, {appName}));
+        return logged(connectionMngrNewError(ARM_NOT_FOUND, "", VOR_LOCATION, {appName}));
     Ref<IARM> arm;
     if (ARMManager::instance()->getARM(appName, arm) >= 0) {
         profile = arm->getApplicationProfile();
@@ -116,17 +116,17 @@ IVorErrorInfo* ConnectionMngr::findProfile(const ACE_CString& conID, const ACE_C
         Ref<ApplicationProfile> made(new (std::nothrow) ApplicationProfile());
         if (made && made->init(appProfile) >= 0) {
             if (made->getApplicationName() != rules.application)
-                return logged(newError(ARM_NOT_FOUND, "", VOR_LOCATION, {made->getApplicationName()}));
+                return logged(connectionMngrNewError(ARM_NOT_FOUND, "", VOR_LOCATION, {made->getApplicationName()}));
             profile = made.get();
         }
     }
     if (profile) return nullptr;
     IVorErrorInfo* error = vor::takeLastError();
     if (error == nullptr)
-        error = newError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.", VOR_LOCATION,
+        error = connectionMngrNewError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.", VOR_LOCATION,
                          {conID});
     logged(error);
-    LOG4CXX_DEBUG(logger(), " Error - no ApplicationProfile. Parameter connectionId='" << conID.c_str() << "'.");
+    LOG4CXX_DEBUG(connectionMngrLogger(), " Error - no ApplicationProfile. Parameter connectionId='" << conID.c_str() << "'.");
     return error;
 }
 
@@ -137,19 +137,19 @@ IVorErrorInfo* ConnectionMngr::openConnection(const ACE_CString& id, const ACE_M
     ACE_CString user;
     if (IVorErrorInfo* refused = checkToken(token, user)) return refused;
     if (ver.getMajor() != OWN_MAJOR || ver.getMinor() != OWN_MINOR)
-        return logged(newError(VERSION_MISMATCH, "Error - Version Mismatched.", VOR_LOCATION,
+        return logged(connectionMngrNewError(VERSION_MISMATCH, "Error - Version Mismatched.", VOR_LOCATION,
                                {id, versionText(ver.getMajor(), ver.getMinor()), versionText(OWN_MAJOR, OWN_MINOR)}));
     if (OrkFrontEnd::instance()->getBroker()->isHalted())
-        return newError(FRONT_END_HALTED, "Error - insufficient system resources.", VOR_LOCATION, {id});
+        return connectionMngrNewError(FRONT_END_HALTED, "Error - insufficient system resources.", VOR_LOCATION, {id});
     Ref<IApplicationProfile> profile;
     if (IVorErrorInfo* missing = findProfile(id, appName, appProfile, profile)) return missing;
     if (ConnectionTable::instance()->find(id))
-        return logged(newError(CONNECTION_EXISTS, "Error - Connection with this id already exist.", VOR_LOCATION, {id}));
+        return logged(connectionMngrNewError(CONNECTION_EXISTS, "Error - Connection with this id already exist.", VOR_LOCATION, {id}));
     Ref<Connection> made = Connection::create(id, OrkFrontEnd::newGuid(), profile, user);
     // The table refuses an id that a concurrent connect entered meanwhile.
     if (made->setComm(channel_) != 0 || ConnectionTable::instance()->bind(id, made) != 0) {
         made->cleanComm();
-        return logged(newError(CONNECTION_NOT_MADE, "Error - ConnectionMngr does not exist.", VOR_LOCATION, {id}));
+        return logged(connectionMngrNewError(CONNECTION_NOT_MADE, "Error - ConnectionMngr does not exist.", VOR_LOCATION, {id}));
     }
     connection = made;
     return nullptr;
@@ -159,7 +159,7 @@ void ConnectionMngr::connect(corvCDRMarshal::Owned<ACE_CString> conID, corvCDRMa
                              corvCDRMarshal::Owned<ACE_CString> appName,
                              corvCDRMarshal::Owned<ACE_Message_Block> appProfile,
                              corvCDRMarshal::Owned<VorVersion> ver) {
-    VOR_LOG_ALL(logger(), "Enter ConnectionMngr::connect() : connectionId='"
+    VOR_LOG_ALL(connectionMngrLogger(), "Enter ConnectionMngr::connect() : connectionId='"
                               << (conID ? conID->c_str() : "") << "', client version '"
                               << (ver ? versionText(ver->getMajor(), ver->getMinor()).c_str() : "")
                               << "', own version '" << versionText(OWN_MAJOR, OWN_MINOR).c_str() << "'.");
@@ -167,7 +167,7 @@ void ConnectionMngr::connect(corvCDRMarshal::Owned<ACE_CString> conID, corvCDRMa
     Ref<Connection> connection;
     Error error;
     if (getState() != 0 || !conID || !token || !appProfile || !ver)
-        error.reset(logged(newError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.",
+        error.reset(logged(connectionMngrNewError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.",
                                     VOR_LOCATION, {id})));
     else
         error.reset(openConnection(id, token.get(), appName ? *appName : ACE_CString(), appProfile.get(), *ver,
@@ -182,7 +182,7 @@ void ConnectionMngr::connect(corvCDRMarshal::Owned<ACE_CString> conID, corvCDRMa
     if (sent != 0) {
         const int number = errno;
         ACE_ERROR((LM_ERROR, "Failed to confirm new connection ID=%s, errno=#%d\n", id.c_str(), number));
-        LOG4CXX_DEBUG(logger(), "ConnectionMngr::connect() : Failed to confirm new connection ID="
+        LOG4CXX_DEBUG(connectionMngrLogger(), "ConnectionMngr::connect() : Failed to confirm new connection ID="
                                     << id.c_str() << ", errno=#" << number << ", result " << sent << ".");
         if (connection) {
             // Nobody learnt its guid: it ends together with its receiver.
@@ -195,10 +195,10 @@ void ConnectionMngr::connect(corvCDRMarshal::Owned<ACE_CString> conID, corvCDRMa
 
 void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
                                corvCDRMarshal::Owned<ACE_Message_Block> token) {
-    VOR_LOG_ALL(logger(), "Enter ConnectionMngr::reconnect() : connectionId='" << (conID ? conID->c_str() : "")
+    VOR_LOG_ALL(connectionMngrLogger(), "Enter ConnectionMngr::reconnect() : connectionId='" << (conID ? conID->c_str() : "")
                                                                               << "'.");
     if (!conID) {
-        logged(newError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.", VOR_LOCATION,
+        logged(connectionMngrNewError(ARGUMENTS_MISSING, "Error - OS failed to allocate requested amount of data.", VOR_LOCATION,
                         {""}));
         delete vor::takeLastError();
         logCount("ConnectionMngr::reconnect()");
@@ -209,7 +209,7 @@ void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
     Error error(checkToken(getState() == 0 ? token.get() : nullptr, user));
     Ref<Connection> connection;
     if (!error && OrkFrontEnd::instance()->getBroker()->isHalted()) {
-        error.reset(newError(FRONT_END_HALTED, "Error - insufficient system resources.", VOR_LOCATION, {id}));
+        error.reset(connectionMngrNewError(FRONT_END_HALTED, "Error - insufficient system resources.", VOR_LOCATION, {id}));
     } else if (!error) {
         connection = ConnectionTable::instance()->find(id);
         // A connection stays its user's: another user's token finds nothing.
@@ -222,13 +222,13 @@ void ConnectionMngr::reconnect(corvCDRMarshal::Owned<ACE_CString> conID,
         }
         if (!moved) {
             connection = Ref<Connection>();
-            error.reset(logged(newError(CONNECTION_NOT_FOUND, "Error - Connection not found.", VOR_LOCATION, {id})));
+            error.reset(logged(connectionMngrNewError(CONNECTION_NOT_FOUND, "Error - Connection not found.", VOR_LOCATION, {id})));
         }
     }
     const int sent = error ? connectionFailed(conID.get(), error.get())
                            : connectionEstablished(conID.get(), connection->getGuid());
     if (sent != 0)
-        LOG4CXX_DEBUG(logger(), "ConnectionMngr::reconnect() : the answer to connection ID="
+        LOG4CXX_DEBUG(connectionMngrLogger(), "ConnectionMngr::reconnect() : the answer to connection ID="
                                     << id.c_str() << " was not sent, errno=#" << errno << ", result " << sent << ".");
     logCount("ConnectionMngr::reconnect()");
 }

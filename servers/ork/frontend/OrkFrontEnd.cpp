@@ -23,7 +23,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr orkFrontEndLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.OrkFrontEnd");
     return instance;
 }
@@ -33,7 +33,7 @@ typedef std::lock_guard<std::recursive_mutex> Guard;
 std::atomic<ACE_CString (*)()> guidMaker{&corvCDRMarshal::newReceiverName};
 
 void logResult(const char* operation, int32_t result) {
-    LOG4CXX_DEBUG(logger(), operation << " : result " << result << ", sev " << (result < 0 ? 1 : 0) << ", code "
+    LOG4CXX_DEBUG(orkFrontEndLogger(), operation << " : result " << result << ", sev " << (result < 0 ? 1 : 0) << ", code "
                                       << (static_cast<uint32_t>(result) & 0xffffff) << ".");
 }
 
@@ -96,14 +96,14 @@ void OrkFrontEnd::startup() {
         result = startAccepting();
         if (started_) return;
     }
-    LOG4CXX_DEBUG(logger(), "OrkFrontEnd::startup() : FrontEnd startup error !!");
+    LOG4CXX_DEBUG(orkFrontEndLogger(), "OrkFrontEnd::startup() : FrontEnd startup error !!");
     // A listener that never started has no address of its own: the one it
     // was asked for says which listener failed.
     ACE_CString address = getListenAddr();
     if (address.length() == 0) address = listenUrl_;
     const vor::ArgList arguments{address, toString(result)};
     VorErrorInfo error(ACCEPT_FAILED, VOR_LOCATION, "", "Communication failure in accepting new client.", arguments);
-    vor::logError(logger(), log4cxx::Level::getError(), error);
+    vor::logError(orkFrontEndLogger(), log4cxx::Level::getError(), error);
     vor::EventNotificationSingleton::instance()->triggerEventInterface(
         vor::EventInfo(vor::EVENT_SYS_ORK_CLIENT_ACCEPT_FAILED, address, toString(result)));
     vor::throwError(ACCEPT_FAILED, "", VOR_LOCATION, arguments);
@@ -188,9 +188,9 @@ void OrkFrontEnd::cleanup() {
 }
 
 void OrkFrontEnd::dump() {
-    LOG4CXX_INFO(logger(), "OrkFrontEnd::dump() - start:");
+    LOG4CXX_INFO(orkFrontEndLogger(), "OrkFrontEnd::dump() - start:");
     ConnectionTable::instance()->forEach([](Connection& connection) { connection.dump(); });
-    LOG4CXX_INFO(logger(), "OrkFrontEnd::dump() - finished.");
+    LOG4CXX_INFO(orkFrontEndLogger(), "OrkFrontEnd::dump() - finished.");
 }
 
 }  // namespace frontend

@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr csvLoggerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryLogger.CsvLogger");
     return instance;
 }
@@ -26,13 +26,13 @@ HistoryLoggerMaker& installedMaker() {
 // level, kept as the thread's last error and returned as its code.
 template <class Body>
 int32_t traced(const char* operation, long line, Body&& body) {
-    LOG4CXX_DEBUG(logger(), "CsvLogger::" << operation << " enter");
+    LOG4CXX_DEBUG(csvLoggerLogger(), "CsvLogger::" << operation << " enter");
     const int32_t result = vor::runGuarded("CsvLogger", line, [&]() -> int32_t {
         body();
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getError());
-    LOG4CXX_DEBUG(logger(), "CsvLogger::" << operation << " exit");
+    if (result < 0) vor::logLastError(csvLoggerLogger(), log4cxx::Level::getError());
+    LOG4CXX_DEBUG(csvLoggerLogger(), "CsvLogger::" << operation << " exit");
     return result;
 }
 

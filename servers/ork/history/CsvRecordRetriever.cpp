@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr csvRecordRetrieverLogger() {
     static const log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.CsvRecordRetriever");
     return instance;
@@ -32,9 +32,9 @@ bool CsvRecordRetriever::goToNextFile() {
     needChunk_ = true;
     if (opened) {
         fileStart_ = true;
-        LOG4CXX_TRACE(logger(), "CsvRecordRetriever::goToNextFile going to next file " << reader_.path());
+        LOG4CXX_TRACE(csvRecordRetrieverLogger(), "CsvRecordRetriever::goToNextFile going to next file " << reader_.path());
     } else {
-        LOG4CXX_TRACE(logger(), "CsvRecordRetriever::goToNextFile no more files left");
+        LOG4CXX_TRACE(csvRecordRetrieverLogger(), "CsvRecordRetriever::goToNextFile no more files left");
     }
     return opened;
 }
@@ -58,12 +58,12 @@ void CsvRecordRetriever::readHeader() {
     std::string value;
     if (readHeaderLine(value)) {
         protocolVersion_ = value;
-        LOG4CXX_DEBUG(logger(), "CsvRecordRetriever::getNextRecord The protocol version is " << value);
+        LOG4CXX_DEBUG(csvRecordRetrieverLogger(), "CsvRecordRetriever::getNextRecord The protocol version is " << value);
     }
     if (position_ >= length_ || chunk_[position_] != '#') return;
     if (readHeaderLine(value)) {
         orkVersion_ = value;
-        LOG4CXX_DEBUG(logger(), "CsvRecordRetriever::getNextRecord The ORK version is " << value);
+        LOG4CXX_DEBUG(csvRecordRetrieverLogger(), "CsvRecordRetriever::getNextRecord The ORK version is " << value);
     }
 }
 
@@ -87,7 +87,7 @@ bool CsvRecordRetriever::getNextRecord(HistoryFields& record) {
             });
             needChunk_ = false;
             if (result < 0) {
-                vor::logLastError(logger(), log4cxx::Level::getDebug());
+                vor::logLastError(csvRecordRetrieverLogger(), log4cxx::Level::getDebug());
                 delete vor::takeLastError();
                 record.clear();
                 field.clear();

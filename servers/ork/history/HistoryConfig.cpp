@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr historyConfigLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.utils.HistoryConfig");
     return instance;
 }
@@ -49,7 +49,7 @@ void HistoryConfig::parse(const xercesc::DOMNode* element) {
     else if (present("lastingPeriodInSeconds", value))
         lastingPeriod_ = std::strtod(value.c_str(), nullptr);
     if (present("delimiter", value)) delimiter_ = value[0];
-    LOG4CXX_DEBUG(logger(), "HistoryConfig::parse " << "RetryDelay: <" << retryDelay_ << ">, PollFrequency: <"
+    LOG4CXX_DEBUG(historyConfigLogger(), "HistoryConfig::parse " << "RetryDelay: <" << retryDelay_ << ">, PollFrequency: <"
                                                     << pollFrequency_ << ">, FileSwitchTime(sec): <" << fileSwitchTime_
                                                     << ">, FileSwitchSize: <" << fileSwitchSize_ << ">, Path: <"
                                                     << path_.c_str() << ">, LastingPeriod(sec): <" << lastingPeriod_
@@ -60,28 +60,28 @@ void HistoryConfig::setAttribute(const ACE_CString& name, const ACE_CString& val
     const char* prefix = "HistoryConfig::setAttribute ";
     if (name == "ioRetryDelay") {
         retryDelay_ = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-        LOG4CXX_DEBUG(logger(), prefix << "Setting RetryDelay: <" << retryDelay_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting RetryDelay: <" << retryDelay_ << ">.");
     } else if (name == "pollFrequency") {
         pollFrequency_ = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-        LOG4CXX_DEBUG(logger(), prefix << "Setting PollFrequency: <" << pollFrequency_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting PollFrequency: <" << pollFrequency_ << ">.");
     } else if (name == "fileSwitchTime") {
         fileSwitchTime_ = std::strtod(value.c_str(), nullptr) * 3600;
-        LOG4CXX_DEBUG(logger(), prefix << "Setting FileSwitchTime(sec): <" << fileSwitchTime_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting FileSwitchTime(sec): <" << fileSwitchTime_ << ">.");
     } else if (name == "fileSwitchSize") {
         const uint64_t megabytes = std::strtoull(value.c_str(), nullptr, 10);
         fileSwitchSize_ = megabytes * 1048576;
-        LOG4CXX_DEBUG(logger(), prefix << "Setting FileSwitchSize(MB): <" << megabytes << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting FileSwitchSize(MB): <" << megabytes << ">.");
     } else if (name == "path") {
         setPath(value);
-        LOG4CXX_DEBUG(logger(), prefix << "Setting Path: <" << path_.c_str() << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting Path: <" << path_.c_str() << ">.");
     } else if (name == "lastingPeriodInSeconds") {
         lastingPeriod_ = std::strtod(value.c_str(), nullptr);
-        LOG4CXX_DEBUG(logger(), prefix << "Setting LastingPeriod(sec): <" << lastingPeriod_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting LastingPeriod(sec): <" << lastingPeriod_ << ">.");
     } else if (name == "lastingPeriod") {
         lastingPeriod_ = std::strtod(value.c_str(), nullptr) * 3600;
-        LOG4CXX_DEBUG(logger(), prefix << "Setting LastingPeriod(sec): <" << lastingPeriod_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting LastingPeriod(sec): <" << lastingPeriod_ << ">.");
     } else if (name == "delimiter") {
         delimiter_ = value.length() > 0 ? value[0] : '\0';
-        LOG4CXX_DEBUG(logger(), prefix << "Setting Delimiter: <" << delimiter_ << ">.");
+        LOG4CXX_DEBUG(historyConfigLogger(), prefix << "Setting Delimiter: <" << delimiter_ << ">.");
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr historyManagerLogger() {
     static const log4cxx::LoggerPtr instance =
         log4cxx::Logger::getLogger("DataHistory.HistoryLogger.HistoryManager");
     return instance;
@@ -39,7 +39,7 @@ int32_t guarded(long line, const log4cxx::LevelPtr& level, Body&& body) {
         body();
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), level);
+    if (result < 0) vor::logLastError(historyManagerLogger(), level);
     return result;
 }
 
@@ -58,7 +58,7 @@ HistoryManager::HistoryManager() : queue_(new HisMessageQueue()) {
 }
 
 HistoryManager::~HistoryManager() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::~HistoryManager enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::~HistoryManager enter");
     if (thr_count() > 0) cleanup();
     for (auto& entry : writers_) {
         if (entry.second->fini() < 0) delete vor::takeLastError();
@@ -68,7 +68,7 @@ HistoryManager::~HistoryManager() {
     drainQueue();
     msg_queue(nullptr);
     delete queue_;
-    LOG4CXX_DEBUG(logger(), "HistoryManager::~HistoryManager exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::~HistoryManager exit");
 }
 
 void HistoryManager::drainQueue() {
@@ -87,19 +87,19 @@ void HistoryManager::drainQueue() {
 
 void HistoryManager::init(const ACE_CString& applicationName, const Ref<IHistoryConfig>& config,
                           const std::set<ACE_CString>& tableNames) {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::init enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::init enter");
     config_ = config;
     writeCount_ = 0;
     retry_ = false;
     if (!config_) {
         // A profile read without the history library's settings.
-        LOG4CXX_WARN(logger(), "HistoryManager::init : application <" << applicationName.c_str()
+        LOG4CXX_WARN(historyManagerLogger(), "HistoryManager::init : application <" << applicationName.c_str()
                                                                       << "> has no history settings; nothing is written.");
         return;
     }
     config_->setApplicationName(applicationName);
     for (const ACE_CString& table : tableNames) makeWriter(table, true);
-    LOG4CXX_DEBUG(logger(), "HistoryManager::init exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::init exit");
 }
 
 Ref<IHistoryLogger> HistoryManager::makeWriter(const ACE_CString& tableName, bool checked) {
@@ -107,7 +107,7 @@ Ref<IHistoryLogger> HistoryManager::makeWriter(const ACE_CString& tableName, boo
     if (writer->init(config_, tableName, HistorySchema::instance()->getColumns(tableName, 3)) < 0) {
         IVorErrorInfo* error = vor::takeLastError();
         if (checked) {
-            if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+            if (error) vor::logError(historyManagerLogger(), log4cxx::Level::getError(), *error);
             vor::rethrowError(error);
         }
         delete error;
@@ -117,34 +117,34 @@ Ref<IHistoryLogger> HistoryManager::makeWriter(const ACE_CString& tableName, boo
 }
 
 void HistoryManager::recover() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::recover enter");
-    LOG4CXX_DEBUG(logger(), "HistoryManager::recover exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::recover enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::recover exit");
 }
 
 void HistoryManager::startup() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::startup enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::startup enter");
     logged(__LINE__, log4cxx::Level::getWarn(), [&] {
         if (open() == -1) vor::throwError(history::WORKER_START_FAILED, "", MANAGER_LOCATION, {systemError()});
-        LOG4CXX_INFO(logger(), "HistoryManager::startup() : " << " started worker thread(s)");
+        LOG4CXX_INFO(historyManagerLogger(), "HistoryManager::startup() : " << " started worker thread(s)");
     });
-    LOG4CXX_DEBUG(logger(), "HistoryManager::startup exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::startup exit");
 }
 
 int HistoryManager::open(void*) {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::open enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::open enter");
     const int result = activate(THR_NEW_LWP | THR_JOINABLE, 1);
-    LOG4CXX_DEBUG(logger(), "HistoryManager::open exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::open exit");
     return result;
 }
 
 int HistoryManager::close(u_long) {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::close enter");
-    LOG4CXX_DEBUG(logger(), "HistoryManager::close exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::close enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::close exit");
     return 0;
 }
 
 int32_t HistoryManager::queueRequest(const Ref<IHistoricable>& item, bool atTail) {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::queueRequest enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::queueRequest enter");
     const int32_t result = guarded(__LINE__, log4cxx::Level::getWarn(), [&] {
         IHistoricable* raw = item.get();
         if (raw) raw->incRef();
@@ -158,16 +158,16 @@ int32_t HistoryManager::queueRequest(const Ref<IHistoricable>& item, bool atTail
             vor::throwError(history::QUEUE_FAILED, "", MANAGER_LOCATION, {reason});
         }
     });
-    LOG4CXX_DEBUG(logger(), "HistoryManager::queueRequest exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::queueRequest exit");
     return result;
 }
 
 int HistoryManager::svc() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::svc enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::svc enter");
     try {
         ACE_Message_Block* message = nullptr;
         for (;;) {
-            LOG4CXX_DEBUG(logger(), "HistoryManager::svc() " << " retrieving next item from queue");
+            LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::svc() " << " retrieving next item from queue");
             message = nullptr;
             const int taken = queue_->dequeue_head(message);
             ACE_Data_Block* marker = shutdownMarker_.load();
@@ -192,19 +192,19 @@ int HistoryManager::svc() {
         if (message) message->release();
         shutdownMarker_ = nullptr;
     } catch (...) {
-        LOG4CXX_INFO(logger(), "HistoryManager::svc : the worker ends on an unexpected failure.");
+        LOG4CXX_INFO(historyManagerLogger(), "HistoryManager::svc : the worker ends on an unexpected failure.");
     }
-    LOG4CXX_DEBUG(logger(), "HistoryManager::svc exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::svc exit");
     return 0;
 }
 
 void HistoryManager::logNext(const Ref<IHistoricable>& item) {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::logNext enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::logNext enter");
     logged(__LINE__, log4cxx::Level::getWarn(), [&] {
         ACE_CString table;
         if (item->getHistoryTableName(table) < 0) vor::rethrowError(vor::takeLastError());
         if (!config_) {
-            LOG4CXX_DEBUG(logger(), "HistoryManager::logNext : no history settings, the <" << table.c_str()
+            LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::logNext : no history settings, the <" << table.c_str()
                                                                                         << "> record is dropped.");
             return;
         }
@@ -216,7 +216,7 @@ void HistoryManager::logNext(const Ref<IHistoricable>& item) {
             resetWriters();
         }
         if (item->onLogHistory(writer) < 0) {
-            vor::logLastError(logger(), log4cxx::Level::getWarn());
+            vor::logLastError(historyManagerLogger(), log4cxx::Level::getWarn());
             delete vor::takeLastError();
             if (!giveUpWhileStopping(table)) {
                 retry_ = true;
@@ -231,7 +231,7 @@ void HistoryManager::logNext(const Ref<IHistoricable>& item) {
             writeCount_ = 0;
         }
     });
-    LOG4CXX_DEBUG(logger(), "HistoryManager::logNext exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::logNext exit");
 }
 
 bool HistoryManager::giveUpWhileStopping(const ACE_CString& tableName) {
@@ -240,7 +240,7 @@ bool HistoryManager::giveUpWhileStopping(const ACE_CString& tableName) {
     if (!shutdownMarker_.load() || ++failuresWhileStopping_ < ATTEMPTS_WHILE_STOPPING) return false;
     failuresWhileStopping_ = 0;
     retry_ = false;
-    LOG4CXX_ERROR(logger(), "HistoryManager::logNext : a <" << tableName.c_str() << "> record failed "
+    LOG4CXX_ERROR(historyManagerLogger(), "HistoryManager::logNext : a <" << tableName.c_str() << "> record failed "
                                                             << ATTEMPTS_WHILE_STOPPING
                                                             << " times while stopping and is dropped.");
     return true;
@@ -257,7 +257,7 @@ void HistoryManager::resetWriters() {
 }
 
 void HistoryManager::cleanup() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::cleanup enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::cleanup enter");
     logged(__LINE__, log4cxx::Level::getWarn(), [&] {
         ACE_Message_Block* marker = new ACE_Message_Block(sizeof SHUTDOWN);
         marker->copy(SHUTDOWN, sizeof SHUTDOWN);
@@ -270,17 +270,17 @@ void HistoryManager::cleanup() {
         }
         if (wait() == -1) vor::throwError(history::WORKER_WAIT_FAILED, "", MANAGER_LOCATION, {systemError()});
     });
-    LOG4CXX_DEBUG(logger(), "HistoryManager::cleanup exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::cleanup exit");
 }
 
 void HistoryManager::dump() {
-    LOG4CXX_DEBUG(logger(), "HistoryManager::dump : Enter");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::dump : Enter");
     try {
-        LOG4CXX_INFO(logger(), "HistoryManager::dump" << " : " << "Queue State <" << queue_->state() << "> "
+        LOG4CXX_INFO(historyManagerLogger(), "HistoryManager::dump" << " : " << "Queue State <" << queue_->state() << "> "
                                                       << "Queue Size <" << queue_->message_count() << "> "
                                                       << "Shutdown <" << (shutdownMarker_.load() ? 1 : 0) << ">");
     } catch (...) {
-        LOG4CXX_INFO(logger(), "HistoryManager::dump : failed.");
+        LOG4CXX_INFO(historyManagerLogger(), "HistoryManager::dump : failed.");
     }
-    LOG4CXX_DEBUG(logger(), "HistoryManager::dump : Exit");
+    LOG4CXX_DEBUG(historyManagerLogger(), "HistoryManager::dump : Exit");
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr perfLoggerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryLogger.PerfLogger");
     return instance;
 }
@@ -44,7 +44,7 @@ bool logged(Body&& body) {
         return 0;
     });
     if (result == 0) return true;
-    vor::logLastError(logger(), log4cxx::Level::getWarn());
+    vor::logLastError(perfLoggerLogger(), log4cxx::Level::getWarn());
     delete vor::takeLastError();
     return false;
 }
@@ -74,13 +74,13 @@ PerfLogger::~PerfLogger() {
 }
 
 void PerfLogger::logInitialize(const ACE_CString&, const ACE_CString&, const ACE_CString&) {
-    LOG4CXX_ERROR(logger(), "PerfLogger::logInitialize (3 params)" << " NOT IMPLEMENTED!!");
+    LOG4CXX_ERROR(perfLoggerLogger(), "PerfLogger::logInitialize (3 params)" << " NOT IMPLEMENTED!!");
 }
 
 void PerfLogger::logInitialize(const ACE_CString& path, const ACE_CString& applicationName,
                                const ACE_CString& tableName, char delimiter, uint64_t switchSize, double switchTime,
                                double lastingPeriod, int pollFrequency) {
-    LOG4CXX_DEBUG(logger(), "PerfLogger::logInitialize enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::logInitialize enter");
     directory_ = path;
     applicationName_ = applicationName;
     tableName_ = tableName;
@@ -99,7 +99,7 @@ void PerfLogger::logInitialize(const ACE_CString& path, const ACE_CString& appli
     open();
     const int64_t size = openFileSize();
     if (size > 0 && !isOnlyheader()) switchFile();
-    LOG4CXX_DEBUG(logger(), "PerfLogger::logInitialize exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::logInitialize exit");
 }
 
 void PerfLogger::createDirectories() {
@@ -117,20 +117,20 @@ int64_t PerfLogger::openFileSize() {
 
 void PerfLogger::open() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::open enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::open enter");
     // History rows hold user names and session texts: the file is the
     // owner's alone, and an existing file's mode is left as it is.
     handle_ = ::open(livePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     // A failed open is not reported here: the next write opens again.
     if (handle_ != -1) writeHeader();
-    LOG4CXX_DEBUG(logger(), "PerfLogger::open exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::open exit");
 }
 
 bool PerfLogger::close() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::close enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::close enter");
     if (handle_ == -1) {
-        LOG4CXX_DEBUG(logger(), "PerfLogger::close exit");
+        LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::close exit");
         return true;
     }
     const int result = ::close(handle_);
@@ -138,28 +138,28 @@ bool PerfLogger::close() {
     handle_ = -1;
     if (result != 0) {
         warn(history::FILE_CLOSE_FAILED, {livePath_, systemError(number)}, __LINE__);
-        LOG4CXX_DEBUG(logger(), "PerfLogger::close exit - failed");
+        LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::close exit - failed");
         return false;
     }
-    LOG4CXX_DEBUG(logger(), "PerfLogger::close exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::close exit");
     return true;
 }
 
 void PerfLogger::writeHeader() {
-    LOG4CXX_DEBUG(logger(), "PerfLogger::writeHeader enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::writeHeader enter");
     if (openFileSize() == 0) {
         const ssize_t written = ::write(handle_, header_.c_str(), header_.length());
         if (written < static_cast<ssize_t>(header_.length()))
             vor::throwError(history::FILE_WRITE_FAILED, "", PERF_LOCATION, {livePath_});
     }
-    LOG4CXX_DEBUG(logger(), "PerfLogger::writeHeader exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::writeHeader exit");
 }
 
 bool PerfLogger::isOnlyheader() { return openFileSize() == static_cast<int64_t>(header_.length()); }
 
 void PerfLogger::writeLogEntry(const char* text) {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::writeLogEntry enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::writeLogEntry enter");
     if (!liveFileAccessible()) {
         createDirectories();
         // The descriptor of the vanished file goes first, or each deleted
@@ -169,34 +169,34 @@ void PerfLogger::writeLogEntry(const char* text) {
     }
     if (handle_ == -1) open();
     const size_t length = std::strlen(text);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::writeLogEntry Writing log entry of size: " << length);
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::writeLogEntry Writing log entry of size: " << length);
     const ssize_t written = handle_ == -1 ? -1 : ::write(handle_, text, length);
     if (written < static_cast<ssize_t>(length))
         vor::throwError(history::FILE_WRITE_FAILED, "", PERF_LOCATION, {livePath_});
-    LOG4CXX_DEBUG(logger(), "PerfLogger::writeLogEntry exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::writeLogEntry exit");
 }
 
 void PerfLogger::writeLogEntry(const ACE_CString& text) { writeLogEntry(text.c_str()); }
 
 void PerfLogger::sync() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::sync enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::sync enter");
     if (::fsync(handle_) != 0)
         vor::throwError(history::FILE_SYNC_FAILED, "", PERF_LOCATION, {livePath_, systemError(errno)});
-    LOG4CXX_DEBUG(logger(), "PerfLogger::sync exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::sync exit");
 }
 
 void PerfLogger::reset() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::reset enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::reset enter");
     close();
     open();
-    LOG4CXX_DEBUG(logger(), "PerfLogger::reset exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::reset exit");
 }
 
 void PerfLogger::switchFile() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::switchFile enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::switchFile enter");
     const bool switched = [&] {
         bool done = false;
         logged([&] {
@@ -231,12 +231,12 @@ void PerfLogger::switchFile() {
         });
         return done;
     }();
-    LOG4CXX_DEBUG(logger(), "PerfLogger::switchFile" << (switched ? " exit - switched" : " exit - no switch"));
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::switchFile" << (switched ? " exit - switched" : " exit - no switch"));
 }
 
 void PerfLogger::switchIfNecessary() {
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
-    LOG4CXX_DEBUG(logger(), "PerfLogger::switchIfNecessary enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::switchIfNecessary enter");
     logged([&] {
         const int64_t size = openFileSize();
         if (size < 0) {
@@ -250,27 +250,27 @@ void PerfLogger::switchIfNecessary() {
         if (isOnlyheader()) return;
         switchFile();
     });
-    LOG4CXX_DEBUG(logger(), "PerfLogger::switchIfNecessary exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::switchIfNecessary exit");
 }
 
 long PerfLogger::startup() {
-    LOG4CXX_DEBUG(logger(), "PerfLogger::startup enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::startup enter");
     typedef ThreadInfoImpl0<PerfLogger, void (PerfLogger::*)()> Check;
     // An interval of 0 is the timer service's one-shot run.
     timerId_ = PeriodicManagerSingleton::instance()->registerMethod(
         Ref<ThreadInfoImplBase>(new Check(this, &PerfLogger::switchIfNecessary)),
         ACE_Time_Value(static_cast<time_t>(pollFrequency_ < 0 ? 0 : pollFrequency_)));
-    LOG4CXX_DEBUG(logger(), "PerfLogger::startup exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::startup exit");
     return timerId_;
 }
 
 void PerfLogger::cleanup() {
-    LOG4CXX_DEBUG(logger(), "PerfLogger::cleanup enter");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::cleanup enter");
     vor::runGuarded("PerfLogger", __LINE__, [&]() -> int32_t {
         if (timerId_ != -1) PeriodicManagerSingleton::instance()->unregisterMethod(timerId_);
         timerId_ = -1;
         switchFile();
         return 0;
     });
-    LOG4CXX_DEBUG(logger(), "PerfLogger::cleanup exit");
+    LOG4CXX_DEBUG(perfLoggerLogger(), "PerfLogger::cleanup exit");
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr querierLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.Querier");
     return instance;
 }
@@ -32,9 +32,9 @@ HistoryQuerierMaker& installedMaker() {
 class Trace {
 public:
     explicit Trace(const char* operation) : operation_(operation) {
-        LOG4CXX_DEBUG(logger(), operation_ << " enter");
+        LOG4CXX_DEBUG(querierLogger(), operation_ << " enter");
     }
-    ~Trace() { LOG4CXX_DEBUG(logger(), operation_ << " exit"); }
+    ~Trace() { LOG4CXX_DEBUG(querierLogger(), operation_ << " exit"); }
 
 private:
     const char* operation_;
@@ -108,7 +108,7 @@ Querier::Read Querier::readRecord(HistoryFields& record) {
     // A torn last line (a writer stopped mid-line) must not hide the older
     // files: their records still count, for the session id recovery above all.
     if (!record.empty() && retriever_->endedUnterminated()) {
-        LOG4CXX_WARN(logger(), "Querier: skipped the unterminated last line of the history file "
+        LOG4CXX_WARN(querierLogger(), "Querier: skipped the unterminated last line of the history file "
                                    << retriever_->currentPath() << ": " << record.size() << " fields where "
                                    << columns_->size() << " were expected");
         return Read::Skip;
@@ -148,7 +148,7 @@ int32_t Querier::getQueryResults(ACE_CString& text, int32_t& count) {
     Trace trace("Querier::getQueryResults");
     const int32_t result =
         vor::runGuarded("Querier", __LINE__, [&]() { return getNextQueryResults(true, 0, text, count); });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getError());
+    if (result < 0) vor::logLastError(querierLogger(), log4cxx::Level::getError());
     return result;
 }
 
@@ -156,7 +156,7 @@ int32_t Querier::getNextQueryResults(int32_t maxCount, ACE_CString& text, int32_
     Trace trace("Querier::getNextQueryResults(3 args)");
     const int32_t result =
         vor::runGuarded("Querier", __LINE__, [&]() { return getNextQueryResults(false, maxCount, text, count); });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getError());
+    if (result < 0) vor::logLastError(querierLogger(), log4cxx::Level::getError());
     return result;
 }
 

@@ -9,7 +9,7 @@ namespace {
 const uint32_t UNIT_BITS = 64;
 const uint64_t FULL_UNIT = ~uint64_t(0);
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr bitmapLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.Bitmap");
     return instance;
 }
@@ -30,10 +30,10 @@ void Bitmap::allocateBlock_n(uint32_t n, std::vector<uint32_t>& blocks) {
     uint32_t needed = n;
     uint32_t unit = searchIndex_ / UNIT_BITS;
     uint32_t bit = searchIndex_ % UNIT_BITS;
-    if (logger()->isDebugEnabled()) {
+    if (bitmapLogger()->isDebugEnabled()) {
         std::ostringstream line;
         line << "Bitmap::allocateBlock_n starting search at unit " << unit << " bit " << bit;
-        LOG4CXX_DEBUG(logger(), line.str());
+        LOG4CXX_DEBUG(bitmapLogger(), line.str());
     }
     for (; needed > 0 && unit < numUnits_; ++unit, bit = 0) {
         const uint32_t usable = unit + 1 == numUnits_ ? usableBitsInLastUnit_ : UNIT_BITS;
@@ -53,9 +53,9 @@ void Bitmap::allocateBlock_n(uint32_t n, std::vector<uint32_t>& blocks) {
         }
     }
     if (needed == 0)
-        LOG4CXX_DEBUG(logger(), "Bitmap::allocateBlock_n Found all blocks here");
+        LOG4CXX_DEBUG(bitmapLogger(), "Bitmap::allocateBlock_n Found all blocks here");
     else
-        LOG4CXX_DEBUG(logger(), "Bitmap::allocateBlock_n Did not find all blocks here");
+        LOG4CXX_DEBUG(bitmapLogger(), "Bitmap::allocateBlock_n Did not find all blocks here");
     trace("Bitmap::allocateBlock_n exit");
 }
 
@@ -101,9 +101,9 @@ uint32_t Bitmap::getBlocksAvailable() const {
 }
 
 void Bitmap::trace(const char* text) const {
-    if (!logger()->isDebugEnabled()) return;
+    if (!bitmapLogger()->isDebugEnabled()) return;
     std::ostringstream line;
     line << text << ": BlocksAvailable <" << (totalBlocks_ - blocksAllocated_) << "> BlocksAllocated <"
          << blocksAllocated_ << "> TotalBlocks <" << totalBlocks_ << "> SearchIndex <" << searchIndex_ << ">";
-    LOG4CXX_DEBUG(logger(), line.str());
+    LOG4CXX_DEBUG(bitmapLogger(), line.str());
 }

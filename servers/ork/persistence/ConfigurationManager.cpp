@@ -26,12 +26,12 @@ const int32_t ROLLING_FILE = 2;
 // The largest block size whose block (payload and footer) fits one rolling sub-file.
 const uint64_t MAX_BLOCK_SIZE = (MAX_SUBFILE_BYTES - FOOTER_SIZE) / 8 * 8;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr configurationManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.ConfigurationManager");
     return instance;
 }
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString configurationManagerDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void ConfigurationManager::init() {
     // A payload of 0 would divide by zero when messages are cut into blocks.
     if (blockSize == 0 || payload > MAX_BLOCK_SIZE)
         vor::throwError(persist_error::BAD_BLOCK_SIZE, "", VOR_LOCATION,
-                        vor::ArgList{decimal(blockSize), storeName_, decimal(MAX_BLOCK_SIZE)});
+                        vor::ArgList{configurationManagerDecimal(blockSize), storeName_, configurationManagerDecimal(MAX_BLOCK_SIZE)});
     payloadSize_ = static_cast<uint32_t>(payload);
     const uint64_t real = payload + FOOTER_SIZE;
     realBlockSize_ = static_cast<uint32_t>(real);
@@ -72,12 +72,12 @@ void ConfigurationManager::init() {
     blocksInLastPme_ = static_cast<uint32_t>(rest == 0 ? blocksPerPme : rest);
     totalUsableDiskSpace_ = blocks * real;
 
-    if (logger()->isDebugEnabled()) {
+    if (configurationManagerLogger()->isDebugEnabled()) {
         std::ostringstream line;
         line << "ConfigurationManager::init" << " exit: RealBlockSize<" << realBlockSize_ << "> Blocks <" << blocks
              << "> Pmes <" << pmes_ << "> BlocksPerPme<" << blocksPerPme_ << "> TotalUsableDiskSpace <"
              << totalUsableDiskSpace_ << ">";
-        LOG4CXX_DEBUG(logger(), line.str());
+        LOG4CXX_DEBUG(configurationManagerLogger(), line.str());
     }
 }
 
@@ -86,7 +86,7 @@ void ConfigurationManager::makeDirectory() const {
     std::unique_ptr<IVorErrorInfo> cause(vor::takeLastError());
     ACE_CString causeText;
     if (cause) {
-        vor::logError(logger(), log4cxx::Level::getError(), *cause);
+        vor::logError(configurationManagerLogger(), log4cxx::Level::getError(), *cause);
         causeText = vor::formatMessageArgs(static_cast<int32_t>(vor::messageId(cause->getCode())),
                                            cause->getArguments());
     }

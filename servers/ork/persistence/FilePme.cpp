@@ -12,12 +12,12 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr filePmeLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.FilePme");
     return instance;
 }
 
-const log4cxx::LevelPtr& traceLevel() {
+const log4cxx::LevelPtr& filePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getAll();
     return level;
 }
@@ -25,7 +25,7 @@ const log4cxx::LevelPtr& traceLevel() {
 // Logs the thread's last error at WARN and drops it.
 void logAndDrop() {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(filePmeLogger(), log4cxx::Level::getWarn(), *error);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ FilePme::FilePme(const ACE_CString& name, const ConfigurationManager& configurat
 }
 
 void FilePme::init() {
-    MethodTrace trace(logger(), traceLevel(), "FilePme::init");
+    MethodTrace trace(filePmeLogger(), filePmeTraceLevel(), "FilePme::init");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         file_.open(name_, writeThrough_);
         file_.seekTo(0);
@@ -48,7 +48,7 @@ void FilePme::init() {
 }
 
 int32_t FilePme::read(uint64_t offset, uint32_t length, ACE_Message_Block** msg, const ACE_CString& kind) {
-    MethodTrace trace(logger(), traceLevel(), "FilePme::read");
+    MethodTrace trace(filePmeLogger(), filePmeTraceLevel(), "FilePme::read");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return VOR_GUARDED([&]() -> int32_t {
         REQUIRE_EMPTY_OUTPUT(msg);
@@ -58,7 +58,7 @@ int32_t FilePme::read(uint64_t offset, uint32_t length, ACE_Message_Block** msg,
 }
 
 int32_t FilePme::write(uint64_t offset, uint32_t length, ACE_Message_Block* msg) {
-    MethodTrace trace(logger(), traceLevel(), "FilePme::write");
+    MethodTrace trace(filePmeLogger(), filePmeTraceLevel(), "FilePme::write");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return VOR_GUARDED([&]() -> int32_t {
         file_.write(offset, length, msg);
@@ -67,7 +67,7 @@ int32_t FilePme::write(uint64_t offset, uint32_t length, ACE_Message_Block* msg)
 }
 
 int32_t FilePme::reset() {
-    MethodTrace trace(logger(), traceLevel(), "FilePme::reset");
+    MethodTrace trace(filePmeLogger(), filePmeTraceLevel(), "FilePme::reset");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     // A failed close only leaves its error behind; the opening decides.
     (void)VOR_GUARDED([&]() -> int32_t {
@@ -81,7 +81,7 @@ int32_t FilePme::reset() {
 }
 
 void FilePme::cleanup(bool removeFiles) {
-    MethodTrace trace(logger(), traceLevel(), "FilePme::cleanup");
+    MethodTrace trace(filePmeLogger(), filePmeTraceLevel(), "FilePme::cleanup");
     std::lock_guard<std::recursive_mutex> guard(lock_);
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         file_.close();

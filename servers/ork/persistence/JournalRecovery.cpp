@@ -23,7 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr journalRecoveryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
     return instance;
 }
@@ -32,13 +32,13 @@ const char* const METADATA_STORE = "JournalingSessionTagConfig";
 const char* const SESSION_STORE = "JournalingSessions";
 const char* const TASK_STORE = "JournalingTasks";
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString journalRecoveryDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
-void info(const ACE_CString& text) { LOG4CXX_INFO(logger(), "JournalingManager::recover " << text.c_str()); }
+void info(const ACE_CString& text) { LOG4CXX_INFO(journalRecoveryLogger(), "JournalingManager::recover " << text.c_str()); }
 
 void warnLastError() {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(journalRecoveryLogger(), log4cxx::Level::getWarn(), *error);
 }
 
 // The records of one store's scan; those not yet handed on are released.
@@ -84,7 +84,7 @@ struct RebuiltSession {
 
 void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<uint64_t>& taskInputs,
                                 std::vector<uint64_t>& taskOutputs, std::vector<uint64_t>& commonData) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::recover enter");
+    LOG4CXX_DEBUG(journalRecoveryLogger(), "JournalingManager::recover enter");
     if (!arm) throw std::invalid_argument("JournalingManager::recover: no application resource manager");
     info(vor::messageText(persist_message::RECOVERY_STARTS));
 
@@ -93,7 +93,7 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
     getSwim(METADATA_STORE, metadataStore);
     ScannedRecords metadata;
     scan(metadataStore, metadata, METADATA_BATCH);
-    info(vor::formatMessage(persist_message::METADATA_RECORDS_READ, decimal(metadata.size())));
+    info(vor::formatMessage(persist_message::METADATA_RECORDS_READ, journalRecoveryDecimal(metadata.size())));
     Ref<IApplicationProfile> profile = arm->getApplicationProfile();
     for (auto& record : metadata.map()) {
         Ref<SessionMetadataConfig> config(new SessionMetadataConfig(swim::lowCookie(record.first),
@@ -114,7 +114,7 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
     getSwim(SESSION_STORE, sessionStore);
     ScannedRecords sessionRecords;
     scan(sessionStore, sessionRecords, SESSION_BATCH);
-    info(vor::formatMessage(persist_message::SESSION_RECORDS_READ, decimal(sessionRecords.size())));
+    info(vor::formatMessage(persist_message::SESSION_RECORDS_READ, journalRecoveryDecimal(sessionRecords.size())));
     info(vor::messageText(persist_message::RECOVERING_SESSIONS));
     std::map<uint32_t, RebuiltSession> sessions;
     for (auto& record : sessionRecords.map()) {
@@ -123,14 +123,14 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
         ScannedRecords::release(record.second);
         if (result < 0 || !session) {
             if (result < 0) warnLastError();
-            LOG4CXX_WARN(logger(), "JournalingManager::recover The session record <"
-                                       << decimal(record.first).c_str() << "> gave no session: it is removed.");
+            LOG4CXX_WARN(journalRecoveryLogger(), "JournalingManager::recover The session record <"
+                                       << journalRecoveryDecimal(record.first).c_str() << "> gave no session: it is removed.");
             dropRecord(sessionStore, record.first);
             continue;
         }
         sessions[session->getSessionId()] = RebuiltSession{session, record.first, {}};
     }
-    info(vor::formatMessage(persist_message::SESSIONS_REBUILT, decimal(sessions.size())));
+    info(vor::formatMessage(persist_message::SESSIONS_REBUILT, journalRecoveryDecimal(sessions.size())));
 
     // Tasks, each to its session. The store is read even without sessions, so
     // that orphans are removed.
@@ -139,7 +139,7 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
     getSwim(TASK_STORE, taskStore);
     ScannedRecords taskRecords;
     scan(taskStore, taskRecords, TASK_BATCH);
-    info(vor::formatMessage(persist_message::TASK_RECORDS_READ, decimal(taskRecords.size())));
+    info(vor::formatMessage(persist_message::TASK_RECORDS_READ, journalRecoveryDecimal(taskRecords.size())));
     info(vor::messageText(persist_message::RECOVERING_TASKS));
     for (auto& record : taskRecords.map()) {
         Ref<ITaskRecoveryView> task = arm->createTask(record.first);
@@ -154,7 +154,7 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
         }
         auto owner = sessions.find(task->getSessionId());
         if (owner == sessions.end()) {
-            LOG4CXX_DEBUG(logger(), "JournalingManager::recover "
+            LOG4CXX_DEBUG(journalRecoveryLogger(), "JournalingManager::recover "
                                         << vor::formatMessage(persist_message::TASK_WITHOUT_SESSION,
                                                               toString(task->getSessionId()))
                                                .c_str());
@@ -184,5 +184,5 @@ void JournalingManager::recover(const Ref<IARMRecoveryView>& arm, std::vector<ui
             collect(task->getOutputHandle(), taskOutputs);
         }
     }
-    LOG4CXX_DEBUG(logger(), "JournalingManager::recover exit");
+    LOG4CXX_DEBUG(journalRecoveryLogger(), "JournalingManager::recover exit");
 }

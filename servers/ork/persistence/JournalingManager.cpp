@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr journalingManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
     return instance;
 }
@@ -29,17 +29,17 @@ const int32_t REMOVE_PRIORITY = 100;
 
 // "<name><finished>hr: <result> sev: <1 when negative> code: <low 24 bits>", at DEBUG.
 void traceFinished(const std::string& head, int32_t result) {
-    if (!logger()->isDebugEnabled()) return;
+    if (!journalingManagerLogger()->isDebugEnabled()) return;
     std::ostringstream line;
     line << head << "hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <" << vor::messageId(result)
          << ">";
-    LOG4CXX_DEBUG(logger(), line.str());
+    LOG4CXX_DEBUG(journalingManagerLogger(), line.str());
 }
 
 // Takes the thread's last error and logs it in the common form at the level.
-void logAndDropLastError(const log4cxx::LevelPtr& level) {
+void journalingManagerLogAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(journalingManagerLogger(), level, *error);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void logAndDropLastError(const log4cxx::LevelPtr& level) {
 JournalingManager::JournalingManager(const std::vector<ACE_CString>& storeNames,
                                      const Ref<IApplicationProfile>& profile)
     : stores_(storeNames, profile, &createJournalingSwim) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::JournalingManager enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::JournalingManager enter");
     writeQueue_.setPriority(WRITE_PRIORITY);
     writeQueue_.setWeight(1);
     writeQueue_.setProcessor(makeThreadInfo(this, &JournalingManager::processWrite));
@@ -56,7 +56,7 @@ JournalingManager::JournalingManager(const std::vector<ACE_CString>& storeNames,
     removeQueue_.setProcessor(makeThreadInfo(this, &JournalingManager::processDelete));
     queueList_ = {&writeQueue_, &removeQueue_};
     weighted_pass::sortByPriority(queueList_);
-    LOG4CXX_DEBUG(logger(), "JournalingManager::JournalingManager exit");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::JournalingManager exit");
 }
 
 JournalingManager::~JournalingManager() {
@@ -66,7 +66,7 @@ JournalingManager::~JournalingManager() {
 }
 
 int32_t JournalingManager::queueRequest(const Ref<IJournalable>& object, bool atBack) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::queueRequest enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::queueRequest enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::mutex> guard(mutex_);
         // Once cleanup has begun nothing new is written.
@@ -75,53 +75,53 @@ int32_t JournalingManager::queueRequest(const Ref<IJournalable>& object, bool at
         wakeUp_.notify_all();
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) journalingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     traceFinished("JournalingManager::queueRequest Finished : ", result);
     return result;
 }
 
 int32_t JournalingManager::requestDelete(const Ref<IJournalable>& object, bool atBack) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::requestDelete enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::requestDelete enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::lock_guard<std::mutex> guard(mutex_);
         addRequest(removeQueue_, object, atBack);
         wakeUp_.notify_all();
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) journalingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     traceFinished("JournalingManager::requestDelete Finished :  ", result);
     return result;
 }
 
 void JournalingManager::addRequest(Queue& queue, const Ref<IJournalable>& object, bool atBack) {
     if (!queue.enqueue(object, atBack))
-        LOG4CXX_WARN(logger(), "JournalingManager::addRequest : "
+        LOG4CXX_WARN(journalingManagerLogger(), "JournalingManager::addRequest : "
                                    << vor::messageText(persist_message::JOURNAL_REQUEST_REFUSED).c_str());
 }
 
 void JournalingManager::init() {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::init enter");
-    LOG4CXX_DEBUG(logger(), "JournalingManager::init exit");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::init enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::init exit");
 }
 
 int32_t JournalingManager::getSwim(const ACE_CString& storeName, Ref<ISwapImageManager>& store) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::getSwim enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::getSwim enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<ISwapImageManager> found = stores_.find(storeName);
         if (found) {
             store = found;
             return 0;
         }
-        PersistenceStores::raiseUnknownStore(storeName, logger(), "JournalingManager::getSwim");
+        PersistenceStores::raiseUnknownStore(storeName, journalingManagerLogger(), "JournalingManager::getSwim");
     });
     // The caller gets the code alone.
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) journalingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     traceFinished(std::string("JournalingManager::getSwim Finished Type ") + storeName.c_str() + ":  ", result);
     return result;
 }
 
 void JournalingManager::startup() {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::startup enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::startup enter");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (workerRunning_) return 0;
         if (ACE_Thread_Manager::instance()->spawn(&JournalingManager::run, this, THR_NEW_LWP | THR_JOINABLE,
@@ -132,27 +132,27 @@ void JournalingManager::startup() {
         return 0;
     });
     if (result < 0) {
-        logAndDropLastError(log4cxx::Level::getError());
+        journalingManagerLogAndDropLastError(log4cxx::Level::getError());
         return;
     }
-    LOG4CXX_INFO(logger(),
+    LOG4CXX_INFO(journalingManagerLogger(),
                  "JournalingManager::startup " << vor::messageText(persist_message::JOURNAL_STARTED).c_str());
-    LOG4CXX_DEBUG(logger(), "JournalingManager::startup exit");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::startup exit");
 }
 
 void JournalingManager::cleanup(bool removeFiles) {
-    LOG4CXX_DEBUG(logger(), "JournalingManager::cleanup enter");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::cleanup enter");
     signalShutdown();
     joinWorker();
     stores_.cleanupAll(removeFiles);
-    LOG4CXX_DEBUG(logger(), "JournalingManager::cleanup exit");
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::cleanup exit");
 }
 
 void JournalingManager::dump() {
-    if (!logger()->isInfoEnabled()) return;
+    if (!journalingManagerLogger()->isInfoEnabled()) return;
     ACE_CString text = vor::formatMessage(persist_message::JOURNAL_DUMP, toString(writeQueue_.size()),
                                           toString(removeQueue_.size()), shutdown_ ? "1" : "0");
-    LOG4CXX_INFO(logger(), "JournalingManager::dump : " << text.c_str());
+    LOG4CXX_INFO(journalingManagerLogger(), "JournalingManager::dump : " << text.c_str());
 }
 
 void JournalingManager::signalShutdown() {
@@ -174,7 +174,7 @@ ACE_THR_FUNC_RETURN JournalingManager::run(void* manager) {
 }
 
 void JournalingManager::process() {
-    LOG4CXX_INFO(logger(), "JournalingManager::process : "
+    LOG4CXX_INFO(journalingManagerLogger(), "JournalingManager::process : "
                                << vor::messageText(persist_message::JOURNAL_WORKER_STARTS).c_str());
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         std::vector<Queue*> queues;
@@ -189,8 +189,8 @@ void JournalingManager::process() {
             if (shutdown_ && empty) return 0;
         }
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getInfo());
-    LOG4CXX_INFO(logger(), "JournalingManager::process : "
+    if (result < 0) journalingManagerLogAndDropLastError(log4cxx::Level::getInfo());
+    LOG4CXX_INFO(journalingManagerLogger(), "JournalingManager::process : "
                                << vor::messageText(persist_message::JOURNAL_WORKER_ENDS).c_str());
 }
 
@@ -202,7 +202,7 @@ void JournalingManager::waitForRequests(std::vector<Queue*>& queues) {
         for (Queue* queue : queues) available = available || !queue->isEmpty();
         // A shutdown asked for before this worker began to wait would never wake it.
         if (!available && !shutdown_) {
-            LOG4CXX_TRACE(logger(), "JournalingManager::waitForRequests - no requests. Waiting.");
+            LOG4CXX_TRACE(journalingManagerLogger(), "JournalingManager::waitForRequests - no requests. Waiting.");
             wakeUp_.wait(lock);
         }
         if (shutdown_ || available) return;
@@ -217,7 +217,7 @@ std::vector<JournalingManager::Queue*> JournalingManager::copyQueueList() {
 bool JournalingManager::removeNext(Queue& queue, Ref<IJournalable>& object) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (!queue.dequeue(object)) {
-        LOG4CXX_TRACE(logger(), "JournalingManager::removeNext - nothing was dequeued");
+        LOG4CXX_TRACE(journalingManagerLogger(), "JournalingManager::removeNext - nothing was dequeued");
         return false;
     }
     queue.countServed();
@@ -241,7 +241,7 @@ void JournalingManager::processDelete() {
 void JournalingManager::noteFailure(int32_t result) {
     // A record that could not be written or removed is stale after a
     // restart: say so before the error is dropped.
-    stores_.logRequestFailure(logger(), failurePace_, result, "JournalingManager::process : a journal request failed with code ");
+    stores_.logRequestFailure(journalingManagerLogger(), failurePace_, result, "JournalingManager::process : a journal request failed with code ");
     errorPending_ = true;
     lastErrorCode_ = result;
 }
@@ -249,10 +249,10 @@ void JournalingManager::noteFailure(int32_t result) {
 void JournalingManager::applyErrorDelay() {
     std::string text;
     const uint32_t seconds = stores_.retryDelay(lastErrorCode_, "journaling", text);
-    LOG4CXX_DEBUG(logger(), "JournalingManager::process : " << text);
+    LOG4CXX_DEBUG(journalingManagerLogger(), "JournalingManager::process : " << text);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     errorPending_ = false;
-    stores_.resetAll(logger());
+    stores_.resetAll(journalingManagerLogger());
 }
 
 Ref<IJERequestAcceptor> createJournalingManager(const std::vector<ACE_CString>& storeNames,

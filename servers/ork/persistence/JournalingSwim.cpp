@@ -14,12 +14,12 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr journalingSwimLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.journaling.JournalingSwim");
     return instance;
 }
 
-const log4cxx::LevelPtr& traceLevel() {
+const log4cxx::LevelPtr& journalingSwimTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();
     return level;
 }
@@ -27,14 +27,14 @@ const log4cxx::LevelPtr& traceLevel() {
 }  // namespace
 
 JournalingSwim::JournalingSwim(const ConfigurationManager& configuration) : SwapImageManager(configuration) {
-    MethodTrace trace(logger(), traceLevel(), "JournalingSwim::JournalingSwim");
+    MethodTrace trace(journalingSwimLogger(), journalingSwimTraceLevel(), "JournalingSwim::JournalingSwim");
 }
 
-JournalingSwim::~JournalingSwim() { MethodTrace trace(logger(), traceLevel(), "JournalingSwim::~JournalingSwim"); }
+JournalingSwim::~JournalingSwim() { MethodTrace trace(journalingSwimLogger(), journalingSwimTraceLevel(), "JournalingSwim::~JournalingSwim"); }
 
 int32_t JournalingSwim::write(ACE_Message_Block* message, uint32_t length, const PagingAttributes& attributes,
                               uint64_t& handle) {
-    MethodTrace trace(logger(), traceLevel(), "JournalingSwim::write");
+    MethodTrace trace(journalingSwimLogger(), journalingSwimTraceLevel(), "JournalingSwim::write");
     return VOR_GUARDED([&]() -> int32_t {
         if (length > payloadSize_) {
             const uint64_t needed = (static_cast<uint64_t>(length) + payloadSize_ - 1) / payloadSize_;
@@ -48,7 +48,7 @@ int32_t JournalingSwim::write(ACE_Message_Block* message, uint32_t length, const
 }
 
 int32_t JournalingSwim::remove(uint64_t handle) {
-    MethodTrace trace(logger(), traceLevel(), "JournalingSwim::remove");
+    MethodTrace trace(journalingSwimLogger(), journalingSwimTraceLevel(), "JournalingSwim::remove");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (handle == NO_ENTRY) vor::throwError(persist_error::REMOVE_NO_ENTRY, "", VOR_LOCATION);
         const uint32_t cookie = swim::highCookie(handle);
@@ -65,12 +65,12 @@ int32_t JournalingSwim::remove(uint64_t handle) {
         bitmaps_[pme]->deallocateBlock(block);
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(journalingSwimLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
 int32_t JournalingSwim::recover(RecoveryMap& records, uint32_t batchBlocks) {
-    MethodTrace trace(logger(), traceLevel(), "JournalingSwim::recover");
+    MethodTrace trace(journalingSwimLogger(), journalingSwimTraceLevel(), "JournalingSwim::recover");
     const uint32_t batch = std::max<uint32_t>(batchBlocks, 1);
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         for (uint32_t pme = 0; pme < pmes_; ++pme) {
@@ -84,12 +84,12 @@ int32_t JournalingSwim::recover(RecoveryMap& records, uint32_t batchBlocks) {
         }
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(journalingSwimLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
 int32_t JournalingSwim::recover() {
-    LOG4CXX_WARN(logger(), "JournalingSwim::recover()" << " method not implemented");
+    LOG4CXX_WARN(journalingSwimLogger(), "JournalingSwim::recover()" << " method not implemented");
     return 0;
 }
 

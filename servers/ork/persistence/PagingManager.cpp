@@ -22,7 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr pagingManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PagingManager");
     return instance;
 }
@@ -31,16 +31,16 @@ const char* const AVAILABLE_MEMORY = "AvailableMemory";
 const char* const AVAILABLE_ADDRESS_SPACE = "AvailableVirtualAddressSpace";
 const int32_t READ = 0, WRITE = 1, REMOVE = 2;
 
-void logAndDropLastError(const log4cxx::LevelPtr& level) {
+void pagingManagerLogAndDropLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(pagingManagerLogger(), level, *error);
 }
 
 [[noreturn]] void raiseEventFailure() {
     vor::throwError(persist_error::WAKEUP_EVENT_FAILED, "", VOR_LOCATION, vor::ArgList{systemErrorText(errno)});
 }
 
-void trace(const std::string& text) { LOG4CXX_DEBUG(logger(), text); }
+void trace(const std::string& text) { LOG4CXX_DEBUG(pagingManagerLogger(), text); }
 
 }  // namespace
 
@@ -67,9 +67,9 @@ void PagingManager::registerForEvents() {
     registrationHandle_ = 0;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error)
-        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        vor::logError(pagingManagerLogger(), log4cxx::Level::getWarn(), *error);
     else
-        LOG4CXX_WARN(logger(), "PagingManager::PagingManager : the boundary manager refused the event handler.");
+        LOG4CXX_WARN(pagingManagerLogger(), "PagingManager::PagingManager : the boundary manager refused the event handler.");
 }
 
 PagingManager::~PagingManager() {
@@ -95,19 +95,19 @@ int32_t PagingManager::addRequest(Queue& queue, const Ref<IPagable>& item, int64
         if (queue.enqueue(item, atBack)) {
             requestId = 0;
         } else {
-            LOG4CXX_WARN(logger(), "PagingManager::addRequest : "
+            LOG4CXX_WARN(pagingManagerLogger(), "PagingManager::addRequest : "
                                        << vor::messageText(persist_message::PAGING_REQUEST_REFUSED).c_str());
             requestId = -1;
         }
         signalWakeUp();
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     return result;
 }
 
 int32_t PagingManager::cancelRequest(int64_t) {
-    LOG4CXX_WARN(logger(), "PagingManager::cancelRequest()" << " : not implemented");
+    LOG4CXX_WARN(pagingManagerLogger(), "PagingManager::cancelRequest()" << " : not implemented");
     return 0;
 }
 
@@ -116,11 +116,11 @@ int32_t PagingManager::preValidatePagingRequest(const ACE_CString& storeName, ui
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         const ConfigurationManager* configuration = stores_.configuration(storeName);
         if (!configuration)
-            PersistenceStores::raiseUnknownStore(storeName, logger(), "PagingManager::preValidatePagingRequest");
+            PersistenceStores::raiseUnknownStore(storeName, pagingManagerLogger(), "PagingManager::preValidatePagingRequest");
         fits = size <= configuration->getTotalUsableDiskSpace();
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     return result;
 }
 
@@ -132,11 +132,11 @@ void PagingManager::init() {
 int32_t PagingManager::getSwim(const ACE_CString& storeName, Ref<ISwapImageManager>& store) {
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         Ref<ISwapImageManager> found = stores_.find(storeName);
-        if (!found) PersistenceStores::raiseUnknownStore(storeName, logger(), "PagingManager::getSwim");
+        if (!found) PersistenceStores::raiseUnknownStore(storeName, pagingManagerLogger(), "PagingManager::getSwim");
         store = found;
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     return result;
 }
 
@@ -146,7 +146,7 @@ void PagingManager::recover(const ACE_CString& storeName, const std::vector<uint
     // The lookup has logged its error already; the owner learns which store.
     if (getSwim(storeName, store) < 0)
         vor::throwError(persist_error::STORE_NOT_FOUND, "", VOR_LOCATION, vor::ArgList{storeName});
-    if (store->recover(handles) < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (store->recover(handles) < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     trace("PagingManager::recover exit");
 }
 
@@ -162,10 +162,10 @@ int32_t PagingManager::startup() {
         return 0;
     });
     if (result < 0) {
-        logAndDropLastError(log4cxx::Level::getError());
+        pagingManagerLogAndDropLastError(log4cxx::Level::getError());
         return result;
     }
-    LOG4CXX_INFO(logger(), "PagingManager::startup :" << vor::messageText(persist_message::PAGING_STARTED).c_str());
+    LOG4CXX_INFO(pagingManagerLogger(), "PagingManager::startup :" << vor::messageText(persist_message::PAGING_STARTED).c_str());
     return 0;
 }
 
@@ -175,7 +175,7 @@ int32_t PagingManager::shutdown() {
         signalWakeUp();
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     return result;
 }
 
@@ -200,15 +200,15 @@ void PagingManager::joinWorker() {
 }
 
 void PagingManager::dump() {
-    if (!logger()->isInfoEnabled()) return;
+    if (!pagingManagerLogger()->isInfoEnabled()) return;
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         ACE_CString text = vor::formatMessage(persist_message::PAGING_DUMP, toString(readQueue_.size()),
                                               toString(writeQueue_.size()), toString(deleteQueue_.size()),
                                               shutdown_ ? "1" : "0");
-        LOG4CXX_INFO(logger(), "PagingManager::dump : " << text.c_str());
+        LOG4CXX_INFO(pagingManagerLogger(), "PagingManager::dump : " << text.c_str());
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getInfo());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getInfo());
 }
 
 void PagingManager::signalWakeUp() {
@@ -221,7 +221,7 @@ ACE_THR_FUNC_RETURN PagingManager::run(void* manager) {
 }
 
 void PagingManager::process() {
-    LOG4CXX_INFO(logger(),
+    LOG4CXX_INFO(pagingManagerLogger(),
                  "PagingManager::process : " << vor::messageText(persist_message::PAGING_WORKER_STARTS).c_str());
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         while (!shutdown_) {
@@ -234,8 +234,8 @@ void PagingManager::process() {
         }
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getInfo());
-    LOG4CXX_INFO(logger(),
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getInfo());
+    LOG4CXX_INFO(pagingManagerLogger(),
                  "PagingManager::process : " << vor::messageText(persist_message::PAGING_WORKER_ENDS).c_str());
 }
 
@@ -274,7 +274,7 @@ void PagingManager::returnFreedMemory() {
 
 bool PagingManager::removeNext(Queue& queue, Ref<IPagable>& item) {
     if (!queue.dequeue(item)) {
-        LOG4CXX_TRACE(logger(), "PagingManager::removeNext - nothing was dequeued");
+        LOG4CXX_TRACE(pagingManagerLogger(), "PagingManager::removeNext - nothing was dequeued");
         return false;
     }
     queue.countServed();
@@ -305,7 +305,7 @@ void PagingManager::processDelete() {
 
 void PagingManager::noteFailure(int32_t result) {
     // Nobody else learns that a page could not be written, read or removed.
-    stores_.logRequestFailure(logger(), failurePace_, result, "PagingManager::process : a paging request failed with code ");
+    stores_.logRequestFailure(pagingManagerLogger(), failurePace_, result, "PagingManager::process : a paging request failed with code ");
     errorFlag_ = true;
     lastErrorCode_ = result;
 }
@@ -316,7 +316,7 @@ void PagingManager::applyErrorDelay() {
     trace("PagingManager::process" + text);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     errorFlag_ = false;
-    stores_.resetAll(logger());
+    stores_.resetAll(pagingManagerLogger());
 }
 
 int32_t PagingManager::onSignalShutdown(boundaryManager::IBoundaryManager*) {
@@ -339,7 +339,7 @@ int32_t PagingManager::onEventTriggered(int32_t level, boundaryManager::IBoundar
         updatePagingMode(level, name);
         return 0;
     });
-    if (result < 0) logAndDropLastError(log4cxx::Level::getWarn());
+    if (result < 0) pagingManagerLogAndDropLastError(log4cxx::Level::getWarn());
     return result;
 }
 

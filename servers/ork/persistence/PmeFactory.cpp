@@ -18,7 +18,7 @@ namespace {
 
 enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, ROLLING_FILE = 2 };
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr pmeFactoryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PmeFactory");
     return instance;
 }
@@ -26,7 +26,7 @@ log4cxx::LoggerPtr logger() {
 }  // namespace
 
 Ref<IPhysicalMediaElement> PmeFactory::getPmePtr(int32_t type, const ACE_CString& name) {
-    MethodTrace trace(logger(), log4cxx::Level::getDebug(), "PmeFactory::getPmePtr");
+    MethodTrace trace(pmeFactoryLogger(), log4cxx::Level::getDebug(), "PmeFactory::getPmePtr");
     if (trace.enabled())
         trace.setExitText(std::string(" with the requested PME type: ") + toString(type).c_str());
     if (type != SIMPLE && type != PLAIN_FILE && type != ROLLING_FILE) {
@@ -35,7 +35,7 @@ Ref<IPhysicalMediaElement> PmeFactory::getPmePtr(int32_t type, const ACE_CString
             vor::throwError(persist_error::UNKNOWN_PME_TYPE, "", VOR_LOCATION, vor::ArgList{toString(type)});
         });
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        if (error) vor::logError(pmeFactoryLogger(), log4cxx::Level::getWarn(), *error);
         type = ROLLING_FILE;
     }
     try {

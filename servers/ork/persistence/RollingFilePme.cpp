@@ -17,17 +17,17 @@ namespace {
 
 const int32_t FILE_TYPE = 1;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr rollingFilePmeLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.RollingFilePme");
     return instance;
 }
 
-const log4cxx::LevelPtr& traceLevel() {
+const log4cxx::LevelPtr& rollingFilePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();
     return level;
 }
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString rollingFilePmeDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 }  // namespace
 
@@ -36,13 +36,13 @@ RollingFilePme::RollingFilePme(const ConfigurationManager& configuration)
 
 RollingFilePme::RollingFilePme(const ACE_CString& baseName, const ConfigurationManager& configuration)
     : subfileSize_(configuration.getPmeSize()), baseName_(baseName), factory_(configuration) {
-    MethodTrace trace(logger(), traceLevel(), "RollingFilePme::RollingFilePme");
+    MethodTrace trace(rollingFilePmeLogger(), rollingFilePmeTraceLevel(), "RollingFilePme::RollingFilePme");
     openNextSubfile();
     while (openNextExistingSubfile()) {
     }
 }
 
-ACE_CString RollingFilePme::createSubfilename(uint64_t number) const { return baseName_ + "." + decimal(number); }
+ACE_CString RollingFilePme::createSubfilename(uint64_t number) const { return baseName_ + "." + rollingFilePmeDecimal(number); }
 
 ACE_CString RollingFilePme::getNextSubfilename() const { return createSubfilename(subfiles_.size()); }
 
@@ -68,7 +68,7 @@ bool RollingFilePme::openNextExistingSubfile() {
 
 void RollingFilePme::createSubfilesIfNecessary(uint64_t number) {
     while (number >= subfiles_.size()) {
-        LOG4CXX_DEBUG(logger(), "RollingFilePme::createSubfilesIfNecessary creating subfile");
+        LOG4CXX_DEBUG(rollingFilePmeLogger(), "RollingFilePme::createSubfilesIfNecessary creating subfile");
         openNextSubfile();
     }
 }
@@ -80,13 +80,13 @@ uint64_t RollingFilePme::locate(uint64_t offset, uint32_t length, int32_t crossi
     const uint64_t last = (offset + length - 1) / subfileSize_;
     if (first != last)
         vor::throwError(crossingCode, "", VOR_LOCATION,
-                        vor::ArgList{baseName_, decimal(length), decimal(offset), decimal(subfileSize_)});
+                        vor::ArgList{baseName_, rollingFilePmeDecimal(length), rollingFilePmeDecimal(offset), rollingFilePmeDecimal(subfileSize_)});
     position = offset % subfileSize_;
     return first;
 }
 
 int32_t RollingFilePme::read(uint64_t offset, uint32_t length, ACE_Message_Block** msg, const ACE_CString& kind) {
-    MethodTrace trace(logger(), traceLevel(), "RollingFilePme::read");
+    MethodTrace trace(rollingFilePmeLogger(), rollingFilePmeTraceLevel(), "RollingFilePme::read");
     return VOR_GUARDED([&]() -> int32_t {
         REQUIRE_EMPTY_OUTPUT(msg);
         uint64_t position = 0;
@@ -97,12 +97,12 @@ int32_t RollingFilePme::read(uint64_t offset, uint32_t length, ACE_Message_Block
 }
 
 int32_t RollingFilePme::write(uint64_t offset, uint32_t length, ACE_Message_Block* msg) {
-    MethodTrace trace(logger(), traceLevel(), "RollingFilePme::write");
+    MethodTrace trace(rollingFilePmeLogger(), rollingFilePmeTraceLevel(), "RollingFilePme::write");
     return VOR_GUARDED([&]() -> int32_t {
         const size_t total = msg ? msg->total_length() : 0;
         if (total < length)
             vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                            vor::ArgList{decimal(length), decimal(total)});
+                            vor::ArgList{rollingFilePmeDecimal(length), rollingFilePmeDecimal(total)});
         uint64_t position = 0;
         const uint64_t number = locate(offset, length, persist_error::WRITE_CROSSES_SUBFILE, position);
         createSubfilesIfNecessary(number);
@@ -111,7 +111,7 @@ int32_t RollingFilePme::write(uint64_t offset, uint32_t length, ACE_Message_Bloc
 }
 
 int32_t RollingFilePme::reset() {
-    MethodTrace trace(logger(), traceLevel(), "RollingFilePme::reset");
+    MethodTrace trace(rollingFilePmeLogger(), rollingFilePmeTraceLevel(), "RollingFilePme::reset");
     return VOR_GUARDED([&]() -> int32_t {
         int32_t result = 0;
         for (const Ref<IPhysicalMediaElement>& subfile : subfiles_) {
@@ -123,6 +123,6 @@ int32_t RollingFilePme::reset() {
 }
 
 void RollingFilePme::cleanup(bool removeFiles) {
-    MethodTrace trace(logger(), traceLevel(), "RollingFilePme::cleanup");
+    MethodTrace trace(rollingFilePmeLogger(), rollingFilePmeTraceLevel(), "RollingFilePme::cleanup");
     for (const Ref<IPhysicalMediaElement>& subfile : subfiles_) subfile->cleanup(removeFiles);
 }

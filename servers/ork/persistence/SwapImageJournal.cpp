@@ -17,14 +17,14 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr swapImageJournalLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
     return instance;
 }
 
-const char FILL = '0';
+const char SWAP_IMAGE_JOURNAL_FILL = '0';
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString swapImageJournalDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ void SwapImageManager::overwrite(ACE_Message_Block* message, uint32_t length, co
     const size_t total = message ? message->total_length() : 0;
     if (total < length)
         vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                        vor::ArgList{uintToString(length), decimal(total)});
+                        vor::ArgList{uintToString(length), swapImageJournalDecimal(total)});
     const uint32_t cookie = swim::highCookie(handle);
     const uint32_t pme = swim::pmeOf(cookie);
     const uint32_t block = swim::blockOf(cookie);
@@ -61,7 +61,7 @@ void SwapImageManager::overwrite(ACE_Message_Block* message, uint32_t length, co
         while (last->cont()) last = last->cont();
         last->cont(tail);
     }
-    std::memset(tail->wr_ptr(), FILL, payloadSize_ - kept);
+    std::memset(tail->wr_ptr(), SWAP_IMAGE_JOURNAL_FILL, payloadSize_ - kept);
     tail->wr_ptr(payloadSize_ - kept);
     footer.encode(tail->wr_ptr());
     tail->wr_ptr(SwimFooter::SIZE);
@@ -72,11 +72,11 @@ void SwapImageManager::overwrite(ACE_Message_Block* message, uint32_t length, co
 
 bool SwapImageManager::recoverChain(uint32_t pme, uint32_t first, uint32_t count, RecoveryMap& records) {
     validateLocation(pme, first);
-    if (logger()->isTraceEnabled()) {
+    if (swapImageJournalLogger()->isTraceEnabled()) {
         std::ostringstream line;
         line << "SwapImageManager::recoverChain reading blocks <" << first << "> to <" << first + count - 1
              << "> of element <" << pme << ">";
-        LOG4CXX_TRACE(logger(), line.str());
+        LOG4CXX_TRACE(swapImageJournalLogger(), line.str());
     }
     ACE_Message_Block* raw = nullptr;
     const int32_t read =

@@ -20,19 +20,19 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr swapImageManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
     return instance;
 }
 
-const log4cxx::LevelPtr& traceLevel() {
+const log4cxx::LevelPtr& swapImageManagerTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();
     return level;
 }
 
-const char FILL = '0';
+const char SWAP_IMAGE_MANAGER_FILL = '0';
 
-ACE_CString decimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
+ACE_CString swapImageManagerDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 
 [[noreturn]] void raiseAt(int32_t code, uint32_t block, uint32_t pme) {
     vor::throwError(code, "", VOR_LOCATION, vor::ArgList{uintToString(block), uintToString(pme)});
@@ -77,7 +77,7 @@ SwapImageManager::SwapImageManager(const ConfigurationManager& configuration)
       blocksPerSubfile_(static_cast<uint32_t>(configuration.getPmeSize() / configuration.getRealBlockSize())),
       basePath_(configuration.getFileName()),
       factory_(configuration) {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::SwapImageManager");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::SwapImageManager");
     for (uint32_t pme = 0; pme < pmes_; ++pme) {
         elementNames_.push_back(basePath_ + "." + uintToString(pme));
         Ref<IPhysicalMediaElement> element = factory_.getPmePtr(pmeType_, elementNames_.back());
@@ -90,7 +90,7 @@ SwapImageManager::SwapImageManager(const ConfigurationManager& configuration)
 }
 
 SwapImageManager::~SwapImageManager() {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::~SwapImageManager");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::~SwapImageManager");
 }
 
 void SwapImageManager::validateLocation(uint32_t pme, uint32_t block) const {
@@ -99,7 +99,7 @@ void SwapImageManager::validateLocation(uint32_t pme, uint32_t block) const {
 }
 
 void SwapImageManager::allocateBlocks(uint32_t length, WriteBlockList& blocks, uint32_t& needed, uint32_t& found) {
-    MethodTrace trace(logger(), log4cxx::Level::getAll(), "SwapImageManager::allocateBlocks");
+    MethodTrace trace(swapImageManagerLogger(), log4cxx::Level::getAll(), "SwapImageManager::allocateBlocks");
     needed = 0;
     found = 0;
     if (length == 0) {
@@ -118,7 +118,7 @@ void SwapImageManager::allocateBlocks(uint32_t length, WriteBlockList& blocks, u
 }
 
 void SwapImageManager::divideBlocks(ACE_Message_Block* message, uint32_t length, WriteBlockList& blocks) {
-    MethodTrace trace(logger(), log4cxx::Level::getAll(), "SwapImageManager::divideBlocks");
+    MethodTrace trace(swapImageManagerLogger(), log4cxx::Level::getAll(), "SwapImageManager::divideBlocks");
     const ACE_Message_Block* source = message;
     size_t used = 0;  // bytes of source already handed out
     uint64_t left = length;
@@ -152,7 +152,7 @@ int32_t SwapImageManager::readElement(uint32_t pme, uint64_t offset, uint32_t le
     if (result >= 0 && (!data || data->length() < length))
         result = VOR_GUARDED([&]() -> int32_t {
             vor::throwError(persist_error::SHORT_READ, "", VOR_LOCATION,
-                            vor::ArgList{uintToString(length), decimal(offset), elementNames_[pme]});
+                            vor::ArgList{uintToString(length), swapImageManagerDecimal(offset), elementNames_[pme]});
         });
     if (result < 0 && data) {
         data->release();
@@ -182,7 +182,7 @@ SwimFooter SwapImageManager::readFooter(uint32_t pme, uint32_t block) {
 
 int32_t SwapImageManager::write(ACE_Message_Block* message, uint32_t length, const PagingAttributes& attributes,
                                 uint64_t& handle) {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::write");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::write");
     handle = NO_ENTRY;
     WriteBlockList blocks;
     int32_t result = VOR_GUARDED([&]() -> int32_t {
@@ -190,7 +190,7 @@ int32_t SwapImageManager::write(ACE_Message_Block* message, uint32_t length, con
         const size_t total = message ? message->total_length() : 0;
         if (total < length)
             vor::throwError(persist_error::CHAIN_TOO_SHORT, "", VOR_LOCATION,
-                            vor::ArgList{uintToString(length), decimal(total)});
+                            vor::ArgList{uintToString(length), swapImageManagerDecimal(total)});
         uint32_t needed = 0;
         uint32_t found = 0;
         allocateBlocks(length, blocks, needed, found);
@@ -229,7 +229,7 @@ void SwapImageManager::writeBlocks(WriteBlockList& blocks, const PagingAttribute
         if (data) image.append(data->duplicate());
         ACE_Message_Block* tail = new ACE_Message_Block(payloadSize_ - length + SwimFooter::SIZE);
         image.append(tail);
-        std::memset(tail->wr_ptr(), FILL, payloadSize_ - length);
+        std::memset(tail->wr_ptr(), SWAP_IMAGE_MANAGER_FILL, payloadSize_ - length);
         tail->wr_ptr(payloadSize_ - length);
         footer.encode(tail->wr_ptr());
         tail->wr_ptr(SwimFooter::SIZE);
@@ -242,7 +242,7 @@ void SwapImageManager::writeBlocks(WriteBlockList& blocks, const PagingAttribute
 }
 
 int32_t SwapImageManager::read(uint64_t handle, ACE_Message_Block** msg, const ACE_CString& kind) {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::read");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::read");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (handle == NO_ENTRY) vor::throwError(persist_error::READ_NO_ENTRY, "", VOR_LOCATION);
         REQUIRE_EMPTY_OUTPUT(msg);
@@ -267,12 +267,12 @@ int32_t SwapImageManager::read(uint64_t handle, ACE_Message_Block** msg, const A
         *msg = chain.release();
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(swapImageManagerLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
 int32_t SwapImageManager::remove(uint64_t handle) {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::remove");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::remove");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (handle == NO_ENTRY) vor::throwError(persist_error::REMOVE_NO_ENTRY, "", VOR_LOCATION);
         std::vector<Location> chain;
@@ -292,7 +292,7 @@ int32_t SwapImageManager::remove(uint64_t handle) {
         freeLocations(chain);
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(swapImageManagerLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -301,7 +301,7 @@ void SwapImageManager::freeLocations(const std::vector<Location>& locations) {
 }
 
 int32_t SwapImageManager::reset() {
-    LOG4CXX_DEBUG(logger(), "SwapImageManager::reset Entered");
+    LOG4CXX_DEBUG(swapImageManagerLogger(), "SwapImageManager::reset Entered");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         for (const Ref<IPhysicalMediaElement>& element : elements_) {
             int32_t done = element->reset();
@@ -309,17 +309,17 @@ int32_t SwapImageManager::reset() {
         }
         return 0;
     });
-    if (logger()->isDebugEnabled()) {
+    if (swapImageManagerLogger()->isDebugEnabled()) {
         std::ostringstream text;
         text << "SwapImageManager::reset Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
              << "> code: <" << vor::messageId(result) << ">";
-        LOG4CXX_DEBUG(logger(), text.str());
+        LOG4CXX_DEBUG(swapImageManagerLogger(), text.str());
     }
     return result;
 }
 
 void SwapImageManager::cleanup(bool removeFiles) {
-    MethodTrace trace(logger(), traceLevel(), "SwapImageManager::cleanup");
+    MethodTrace trace(swapImageManagerLogger(), swapImageManagerTraceLevel(), "SwapImageManager::cleanup");
     for (const Ref<IPhysicalMediaElement>& element : elements_) element->cleanup(removeFiles);
 }
 

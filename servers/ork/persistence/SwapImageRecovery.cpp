@@ -15,7 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr swapImageRecoveryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
     return instance;
 }
@@ -23,7 +23,7 @@ log4cxx::LoggerPtr logger() {
 }  // namespace
 
 int32_t SwapImageManager::recover(const std::vector<uint64_t>& handles) {
-    MethodTrace trace(logger(), log4cxx::Level::getDebug(), "SwapImageManager::recover", " enter with list of cookies");
+    MethodTrace trace(swapImageRecoveryLogger(), log4cxx::Level::getDebug(), "SwapImageManager::recover", " enter with list of cookies");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         for (uint64_t handle : handles) {
             if (!handleFitsStore(handle)) continue;
@@ -32,7 +32,7 @@ int32_t SwapImageManager::recover(const std::vector<uint64_t>& handles) {
         }
         return 0;
     });
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(swapImageRecoveryLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -48,7 +48,7 @@ bool SwapImageManager::handleFitsStore(uint64_t handle) const {
     if (result >= 0) return true;
     // One bad handle must not leave the messages after it unmarked.
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(swapImageRecoveryLogger(), log4cxx::Level::getWarn(), *error);
     return false;
 }
 
@@ -106,22 +106,22 @@ bool SwapImageManager::recoverChain(uint64_t handle, std::vector<Location>& mark
     }
     // Only what this handle marked is freed: blocks marked by other handles stay theirs.
     freeLocations(marked);
-    if (logger()->isEnabledFor(log4cxx::Level::getWarn())) {
+    if (swapImageRecoveryLogger()->isEnabledFor(log4cxx::Level::getWarn())) {
         const uint32_t first = swim::highCookie(handle);
         std::ostringstream line;
         line << "SwapImageManager::recoverChain" << " Deallocating block: pmeId <" << swim::pmeOf(first)
              << "> block ID: <" << swim::blockOf(first) << ">";
-        LOG4CXX_WARN(logger(), line.str());
+        LOG4CXX_WARN(swapImageRecoveryLogger(), line.str());
     }
     return !truncated;
 }
 
 int32_t SwapImageManager::recover(RecoveryMap&, uint32_t) {
-    LOG4CXX_WARN(logger(), "SwapImageManager::recover(list)" << " method not implemented");
+    LOG4CXX_WARN(swapImageRecoveryLogger(), "SwapImageManager::recover(list)" << " method not implemented");
     return 0;
 }
 
 int32_t SwapImageManager::recover() {
-    LOG4CXX_WARN(logger(), "SwapImageManager::recover" << " Method not implemented");
+    LOG4CXX_WARN(swapImageRecoveryLogger(), "SwapImageManager::recover" << " Method not implemented");
     return 0;
 }

@@ -10,7 +10,7 @@ namespace {
 using armtest::decisionOf;
 using armtest::hex;
 
-const int32_t FAILED = static_cast<int32_t>(0x890084d9);
+const int32_t ARM_CONTEXT_TEST_FAILED = static_cast<int32_t>(0x890084d9);
 const int32_t FAIL_CONFIGURED = static_cast<int32_t>(0x89007d50);
 
 class ARMContextTest : public ARMTepFixture {
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(ARMContextTest, TheBindAnswersDecisionChoosesTheStepsAndTheirOrder) {
-    const std::string N = hex(FAILED);
+    const std::string N = hex(ARM_CONTEXT_TEST_FAILED);
     const std::string C = hex(FAIL_CONFIGURED);
     const char* const EXECUTE = "ARM::executeOnSetContext Entered";
     const char* const EXECUTE_ERROR = "ARM::executeErrorOnSetContext Entered";
@@ -45,23 +45,23 @@ TEST_F(ARMContextTest, TheBindAnswersDecisionChoosesTheStepsAndTheirOrder) {
     const std::string configuredTep = "onFailedTep " + C;
     const Case cases[] = {
         {SI_KEEP_ALIVE, WORKLOAD_SUCCEED, 0, {EXECUTE}},
-        {SI_KEEP_ALIVE, WORKLOAD_SUCCEED, FAILED, {failedTep, EXECUTE}},
+        {SI_KEEP_ALIVE, WORKLOAD_SUCCEED, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE}},
         {SI_KEEP_ALIVE, WORKLOAD_RETRY, 0, {configuredTep, EXECUTE_ERROR}},
-        {SI_KEEP_ALIVE, WORKLOAD_RETRY, FAILED, {failedTep, EXECUTE_ERROR}},
+        {SI_KEEP_ALIVE, WORKLOAD_RETRY, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE_ERROR}},
         {SI_KEEP_ALIVE, WORKLOAD_FAIL, 0, {configuredTep, EXECUTE_ERROR}},
-        {SI_KEEP_ALIVE, WORKLOAD_FAIL, FAILED, {failedTep, EXECUTE_ERROR}},
+        {SI_KEEP_ALIVE, WORKLOAD_FAIL, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE_ERROR}},
         {SI_RESTART_SERVICE, WORKLOAD_SUCCEED, 0, {EXECUTE}},
-        {SI_RESTART_SERVICE, WORKLOAD_SUCCEED, FAILED, {failedTep, EXECUTE}},
+        {SI_RESTART_SERVICE, WORKLOAD_SUCCEED, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE}},
         {SI_RESTART_SERVICE, WORKLOAD_RETRY, 0, {configuredTep, EXECUTE_ERROR}},
-        {SI_RESTART_SERVICE, WORKLOAD_RETRY, FAILED, {failedTep, EXECUTE_ERROR}},
+        {SI_RESTART_SERVICE, WORKLOAD_RETRY, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE_ERROR}},
         {SI_RESTART_SERVICE, WORKLOAD_FAIL, 0, {configuredTep, EXECUTE_ERROR}},
-        {SI_RESTART_SERVICE, WORKLOAD_FAIL, FAILED, {failedTep, EXECUTE_ERROR}},
+        {SI_RESTART_SERVICE, WORKLOAD_FAIL, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE_ERROR}},
         {SI_BLOCK_HOST, WORKLOAD_SUCCEED, 0, {ERROR_HELPER, REMOVE}},
-        {SI_BLOCK_HOST, WORKLOAD_SUCCEED, FAILED, {failedTep, ERROR_HELPER, REMOVE}},
+        {SI_BLOCK_HOST, WORKLOAD_SUCCEED, ARM_CONTEXT_TEST_FAILED, {failedTep, ERROR_HELPER, REMOVE}},
         {SI_BLOCK_HOST, WORKLOAD_RETRY, 0, {ERROR_HELPER, REMOVE, configuredTep, EXECUTE_ERROR}},
-        {SI_BLOCK_HOST, WORKLOAD_RETRY, FAILED, {failedTep, ERROR_HELPER, REMOVE, EXECUTE_ERROR}},
+        {SI_BLOCK_HOST, WORKLOAD_RETRY, ARM_CONTEXT_TEST_FAILED, {failedTep, ERROR_HELPER, REMOVE, EXECUTE_ERROR}},
         {SI_BLOCK_HOST, WORKLOAD_FAIL, 0, {configuredTep, EXECUTE_ERROR, ERROR_HELPER, REMOVE}},
-        {SI_BLOCK_HOST, WORKLOAD_FAIL, FAILED, {failedTep, EXECUTE_ERROR, ERROR_HELPER, REMOVE}},
+        {SI_BLOCK_HOST, WORKLOAD_FAIL, ARM_CONTEXT_TEST_FAILED, {failedTep, EXECUTE_ERROR, ERROR_HELPER, REMOVE}},
     };
     uint32_t next = 1;
     for (const Case& c : cases) {
@@ -150,8 +150,8 @@ TEST_F(ARMContextTest, RetriesCountUpToTheSessionTypesLimitThenTheSessionEnds) {
     Ref<armtest::RecordingSession> other = entered(2);
     tep->serviceReady = false;
     journal.clear();
-    EXPECT_EQ(0, manager->onSetContext(FAILED, Ref<ISSN>(other.get()), Ref<IVorTep>(tep.get()), &retry));
-    EXPECT_EQ((std::vector<std::string>{"session 2 onFailedTep " + hex(FAILED) + " t1", "policy onContextRemoved t1"}),
+    EXPECT_EQ(0, manager->onSetContext(ARM_CONTEXT_TEST_FAILED, Ref<ISSN>(other.get()), Ref<IVorTep>(tep.get()), &retry));
+    EXPECT_EQ((std::vector<std::string>{"session 2 onFailedTep " + hex(ARM_CONTEXT_TEST_FAILED) + " t1", "policy onContextRemoved t1"}),
               journal.calls());
     EXPECT_EQ(0, other->retries);
 }
@@ -197,7 +197,7 @@ TEST_F(ARMContextTest, AnUnbindAnswerFreesTheInstanceManagerOrBlocksItsHost) {
         journal.clear();
         xrm.clear();
         VorActionsInfo decision = decisionOf(c.action, WORKLOAD_SUCCEED, METHOD_SESSION_LEAVE);
-        EXPECT_EQ(0, manager->onRemoveContext(FAILED, Ref<ISSN>(session.get()), Ref<IVorTep>(tep.get()), "S",
+        EXPECT_EQ(0, manager->onRemoveContext(ARM_CONTEXT_TEST_FAILED, Ref<ISSN>(session.get()), Ref<IVorTep>(tep.get()), "S",
                                               &decision));
         EXPECT_EQ(c.calls, journal.calls());
         EXPECT_EQ(c.giveBack, xrm.calls());
@@ -220,9 +220,9 @@ TEST_F(ARMContextTest, AFailedUpdateAbortsTheSessionAsTheEnvironmentSays) {
         const uint32_t bySystem = manager->getNumTerminatedBySystem();
         const uint32_t byUser = manager->getNumTerminatedByUser();
         frontEnd->terminated.clear();
-        vor::setLastError(new VorErrorInfo(FAILED, "tep:4", "", "", vor::ArgList{"update"}));
+        vor::setLastError(new VorErrorInfo(ARM_CONTEXT_TEST_FAILED, "tep:4", "", "", vor::ArgList{"update"}));
 
-        EXPECT_EQ(0, manager->onSessionUpdate(FAILED, Ref<IVorTep>(tep.get()), session, 1));
+        EXPECT_EQ(0, manager->onSessionUpdate(ARM_CONTEXT_TEST_FAILED, Ref<IVorTep>(tep.get()), session, 1));
 
         EXPECT_EQ(c.aborts ? SessionAborted : SessionOpen, session->getState());
         if (c.aborts) {

@@ -18,7 +18,7 @@ const int32_t RECLAIMED = static_cast<int32_t>(0x890084eb);
 const int32_t OTHER = static_cast<int32_t>(0x890084e2);
 const int32_t FATAL = static_cast<int32_t>(0xc9000123);
 const int32_t FATAL_RECLAIMED = static_cast<int32_t>(0xc90084eb);
-const int32_t FAILED = static_cast<int32_t>(0x890084d9);
+const int32_t ARM_DISPATCH_TEST_FAILED = static_cast<int32_t>(0x890084d9);
 
 class ARMDispatchTest : public ARMTepFixture {
 protected:
@@ -257,16 +257,16 @@ TEST_F(ARMDispatchTest, AnAcknowledgementTellsTheSessionAndReturnsTheInstanceMan
     const Case cases[] = {
         {"cancel with a failure code",
          true,
-         FAILED,
+         ARM_DISPATCH_TEST_FAILED,
          true,
          true,
          false,
-         {"session 1 onCancelTask " + hex(FAILED) + " t1 4", "session 1 removeResource t1",
+         {"session 1 onCancelTask " + hex(ARM_DISPATCH_TEST_FAILED) + " t1 4", "session 1 removeResource t1",
           "policy returnResources t1"},
          1},
         {"suspend with a failure code",
          false,
-         FAILED,
+         ARM_DISPATCH_TEST_FAILED,
          true,
          true,
          false,
@@ -286,7 +286,7 @@ TEST_F(ARMDispatchTest, AnAcknowledgementTellsTheSessionAndReturnsTheInstanceMan
         Ref<ITask> task = c.withTask ? pendingTask(Ref<ISSN>(session.get()), 4) : Ref<ITask>();
         journal.clear();
         collect();
-        vor::setLastError(new VorErrorInfo(FAILED, "tep:2", "", "", vor::ArgList{"gone"}));
+        vor::setLastError(new VorErrorInfo(ARM_DISPATCH_TEST_FAILED, "tep:2", "", "", vor::ArgList{"gone"}));
 
         const int32_t result = c.cancel ? manager->OnCancelTask(c.code, Ref<IVorTep>(tep.get()), task)
                                         : manager->OnSuspendTask(c.code, Ref<IVorTep>(tep.get()),

@@ -14,7 +14,7 @@ namespace {
 using orktest::slotOn;
 using testing_util::LogCollector;
 
-const int32_t NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
+const int32_t ARM_LEASING_TEST_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
 const int32_t NULL_SLOT = static_cast<int32_t>(0x89007d1b);
 const int32_t HOST_GONE = static_cast<int32_t>(0x89008102);       // 33026
 const int32_t START_REFUSED = static_cast<int32_t>(0x890080ff);   // 33023
@@ -68,7 +68,7 @@ TEST_F(ARMLeasingTest, AGrantedSlotStartsAnInstanceManagerOrGoesBackAsItsFailure
         {"host unknown to the orchestration layer", "Linux64", HOST_GONE, false, false, false, 0, HOST_GONE, {}, 0, 0},
         {"start refused", "Linux64", START_REFUSED, false, false, false, 0, START_REFUSED,
          {"replace(h1, 0, none)"}, 1, 0},
-        {"application shut down", "Linux64", 0, false, true, false, 0, NOT_AVAILABLE, {"replace(h1, 0, none)"}, 1, 0},
+        {"application shut down", "Linux64", 0, false, true, false, 0, ARM_LEASING_TEST_NOT_AVAILABLE, {"replace(h1, 0, none)"}, 1, 0},
         {"no start settings, release done", "SOL64", 0, true, false, false, 0, NO_START_SETTINGS,
          {"replace(h1, 1, sender)"}, 1, 1},
         {"no start settings, release failed", "SOL64", 0, true, false, false, 1, NO_START_SETTINGS,

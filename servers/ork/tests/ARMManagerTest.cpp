@@ -19,7 +19,7 @@ using testing_util::LogCollector;
 const int32_t NAME_EMPTY = static_cast<int32_t>(0x89007d01);
 const int32_t NOT_FOUND = static_cast<int32_t>(0x89007d02);
 const int32_t SHUTTING_DOWN = static_cast<int32_t>(0x89007d2c);
-const int32_t NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
+const int32_t ARM_MANAGER_TEST_NOT_AVAILABLE = static_cast<int32_t>(0x89007d28);
 
 class ARMManagerTest : public ARMFixture {
 protected:
@@ -195,8 +195,8 @@ TEST_F(ARMManagerTest, ASecondShutdownOfTheSameManagerIsRefused) {
     loadApp();
     Ref<ARM> arm = started();
     EXPECT_EQ(0, arm->applicationShutdown());
-    EXPECT_EQ(NOT_AVAILABLE, arm->applicationShutdown());
-    EXPECT_EQ(NOT_AVAILABLE, arm->applicationDisabled());
+    EXPECT_EQ(ARM_MANAGER_TEST_NOT_AVAILABLE, arm->applicationShutdown());
+    EXPECT_EQ(ARM_MANAGER_TEST_NOT_AVAILABLE, arm->applicationDisabled());
     EXPECT_EQ(1u, xrm.callsOf("unregisterConsumer").size());
 }
 

@@ -12,7 +12,7 @@ using armtest::decisionOf;
 using testing_util::EventFile;
 
 const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x890084e3);
-const int32_t FAILED = static_cast<int32_t>(0x890084d9);
+const int32_t ARM_TEP_REGISTRATION_TEST_FAILED = static_cast<int32_t>(0x890084d9);
 
 class ARMTepRegistrationTest : public ARMTepFixture {
 protected:
@@ -39,10 +39,10 @@ TEST_F(ARMTepRegistrationTest, AReadyReportRegistersLeavesStartingFailsTheStartO
         {0, MISMATCH_BLOCKS, SI_KEEP_ALIVE, true, REGISTERED},
         {0, MISMATCH_BLOCKS, SI_RESTART_SERVICE, true, STILL_STARTING},
         {0, MISMATCH_BLOCKS, SI_BLOCK_HOST, true, BLOCKED},
-        {FAILED, MISMATCH_BLOCKS, SI_ACTION_UNKNOWN, true, FAILED_START},
-        {FAILED, MISMATCH_BLOCKS, SI_KEEP_ALIVE, true, FAILED_START},
-        {FAILED, MISMATCH_BLOCKS, SI_RESTART_SERVICE, true, STILL_STARTING},
-        {FAILED, MISMATCH_BLOCKS, SI_BLOCK_HOST, true, BLOCKED},
+        {ARM_TEP_REGISTRATION_TEST_FAILED, MISMATCH_BLOCKS, SI_ACTION_UNKNOWN, true, FAILED_START},
+        {ARM_TEP_REGISTRATION_TEST_FAILED, MISMATCH_BLOCKS, SI_KEEP_ALIVE, true, FAILED_START},
+        {ARM_TEP_REGISTRATION_TEST_FAILED, MISMATCH_BLOCKS, SI_RESTART_SERVICE, true, STILL_STARTING},
+        {ARM_TEP_REGISTRATION_TEST_FAILED, MISMATCH_BLOCKS, SI_BLOCK_HOST, true, BLOCKED},
         {VERSION_MISMATCH, MISMATCH_BLOCKS, SI_ACTION_UNKNOWN, true, BLOCKED},
         {VERSION_MISMATCH, MISMATCH_BLOCKS, SI_KEEP_ALIVE, true, BLOCKED},
         {VERSION_MISMATCH, MISMATCH_BLOCKS, SI_RESTART_SERVICE, true, BLOCKED},
@@ -52,7 +52,7 @@ TEST_F(ARMTepRegistrationTest, AReadyReportRegistersLeavesStartingFailsTheStartO
         {VERSION_MISMATCH, MISMATCH_KEEPS, SI_RESTART_SERVICE, true, STILL_STARTING},
         {VERSION_MISMATCH, MISMATCH_KEEPS, SI_BLOCK_HOST, true, BLOCKED},
         {0, MISMATCH_BLOCKS, SI_KEEP_ALIVE, false, NOT_STARTING},
-        {FAILED, MISMATCH_BLOCKS, SI_BLOCK_HOST, false, NOT_STARTING},
+        {ARM_TEP_REGISTRATION_TEST_FAILED, MISMATCH_BLOCKS, SI_BLOCK_HOST, false, NOT_STARTING},
         {VERSION_MISMATCH, MISMATCH_BLOCKS, SI_KEEP_ALIVE, false, NOT_STARTING},
     };
     for (const Case& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(ARMTepRegistrationTest, TheRecentFailuresKeepFiveDistinctPairsTheOldestGo
     VorActionsInfo keep = decisionOf(SI_KEEP_ALIVE);
     auto fail = [&](const char* id, const char* host, int32_t servicePid) {
         Ref<armtest::ScriptedTep> tep(new armtest::ScriptedTep(id, host, servicePid));
-        manager->onReady(FAILED, Ref<IVorTep>(tep.get()), "S", &keep);
+        manager->onReady(ARM_TEP_REGISTRATION_TEST_FAILED, Ref<IVorTep>(tep.get()), "S", &keep);
     };
     for (int i = 1; i <= 5; ++i) fail("t", ("h" + std::to_string(i)).c_str(), 10 + i);
     EXPECT_EQ((std::vector<std::string>{"h1 11", "h2 12", "h3 13", "h4 14", "h5 15"}),
@@ -253,7 +253,7 @@ TEST_F(ARMTepRegistrationTest, ALostInstanceManagerLeavesServiceAndItsTasksGoBac
     journal.clear();
     xrm.clear();
 
-    manager->OnTepCommLost(FAILED, Ref<ISSN>(first.get()), Ref<IVorTep>(tep.get()), "S");
+    manager->OnTepCommLost(ARM_TEP_REGISTRATION_TEST_FAILED, Ref<ISSN>(first.get()), Ref<IVorTep>(tep.get()), "S");
 
     const std::vector<std::string> lost = events.messagesOf(75007);
     ASSERT_EQ(1u, lost.size());

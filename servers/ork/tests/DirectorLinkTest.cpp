@@ -30,7 +30,7 @@ using orktest::inOrder;
 using orktest::OrkProcess;
 using orktest::Registration;
 
-const std::string PROFILE =
+const std::string DIRECTOR_LINK_TEST_PROFILE =
     "<Profile version=\"4.0\"><Consumer applicationName=\"app\" consumerId=\"/app\""
     " transientDisconnectionTimeout=\"2\"/>"
     "<KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/></osTypes></TEP></KELO>"
@@ -272,14 +272,14 @@ protected:
         side = director->side();
         ASSERT_NE(nullptr, side);
         ASSERT_TRUE(ork->waitForLog("Session manager m1 has started.")) << ork->log();
-        std::unique_ptr<ACE_Message_Block> profile(document(PROFILE));
+        std::unique_ptr<ACE_Message_Block> profile(document(DIRECTOR_LINK_TEST_PROFILE));
         ASSERT_EQ(0, side->ask().prestartApplication("m1", profile.get()));
         ASSERT_TRUE(side->waitFor("prestartApplicationResp state=0 m1 null"));
 
         io = create_IO_Driver(0, nullptr, nullptr, nullptr);
         client.reset(new orktest::TestClient(io, clientPort));
         ASSERT_TRUE(client->connected());
-        const orktest::Answer answer = client->connect("c1", orktest::tokenOf("u1", "first-Passw0rd"), "app", PROFILE);
+        const orktest::Answer answer = client->connect("c1", orktest::tokenOf("u1", "first-Passw0rd"), "app", DIRECTOR_LINK_TEST_PROFILE);
         ASSERT_EQ("connectionEstablished", answer.method);
         connection.reset(new orktest::ClientConnection(*client, answer.guid));
         ASSERT_EQ("initFinished", connection->init().method);

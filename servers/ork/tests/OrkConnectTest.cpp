@@ -23,7 +23,7 @@ using orktest::tokenOf;
 
 const int32_t ARGUMENTS_MISSING = static_cast<int32_t>(0x8900792a);
 const int32_t CONNECTION_EXISTS = static_cast<int32_t>(0x8900791a);
-const int32_t CONNECTION_NOT_FOUND = static_cast<int32_t>(0x89007922);
+const int32_t ORK_CONNECT_TEST_CONNECTION_NOT_FOUND = static_cast<int32_t>(0x89007922);
 const int32_t VERSION_MISMATCH = static_cast<int32_t>(0x89007923);
 const int32_t NO_SUCH_APPLICATION = static_cast<int32_t>(0x89007d02);
 
@@ -65,9 +65,9 @@ TEST(OrkConnectTest, ConnectAndReconnectAreAnsweredInOrder) {
             {"another application", [&] { return client.connect("c4", u1, "other", profileOf("other")); },
              NO_SUCH_APPLICATION, {"other"}},
             {"a connect cut after its id", [&] { return client.connectCutAfter("c5"); }, ARGUMENTS_MISSING, {"c5"}},
-            {"reconnect of an unknown id", [&] { return client.reconnect("c9", u1); }, CONNECTION_NOT_FOUND, {"c9"}},
+            {"reconnect of an unknown id", [&] { return client.reconnect("c9", u1); }, ORK_CONNECT_TEST_CONNECTION_NOT_FOUND, {"c9"}},
             {"reconnect with another user's token", [&] { return client.reconnect("c1", u2); },
-             CONNECTION_NOT_FOUND, {"c1"}},
+             ORK_CONNECT_TEST_CONNECTION_NOT_FOUND, {"c1"}},
             {"reconnect with its own user's token", [&] { return client.reconnect("c1", u1); }, 0, {}},
         };
         for (const Row& row : rows) {

@@ -23,11 +23,11 @@ using orktest::Pairs;
 using orktest::TestClient;
 
 const int32_t SESSION_NOT_BOUND = static_cast<int32_t>(0x8900791c);
-const int32_t CONNECTION_NOT_FOUND = static_cast<int32_t>(0x89007922);
+const int32_t ORK_SESSION_TEST_CONNECTION_NOT_FOUND = static_cast<int32_t>(0x89007922);
 const int32_t ATTACH_REFUSED = static_cast<int32_t>(0x89007931);
 const int32_t ATTACH_NO_SESSION = static_cast<int32_t>(0x89007d26);
 
-const std::string PROFILE =
+const std::string ORK_SESSION_TEST_PROFILE =
     "<Profile version=\"4.0\"><Consumer applicationName=\"app\" consumerId=\"/app\""
     " transientDisconnectionTimeout=\"5\"/><KELO version=\"4.0\"><TEP><osTypes><osType name=\"Linux64\"/>"
     "</osTypes></TEP></KELO><SessionTypes><Type name=\"T\"/></SessionTypes>"
@@ -69,7 +69,7 @@ protected:
     // Connects the id as the user over a new channel and initialises the connection.
     ClientConnection& connect(const std::string& id, const std::string& user, std::string* guid = nullptr) {
         TestClient& channel = transport();
-        const orktest::Answer answer = channel.connect(id, tokens[user], "app", PROFILE);
+        const orktest::Answer answer = channel.connect(id, tokens[user], "app", ORK_SESSION_TEST_PROFILE);
         EXPECT_EQ("connectionEstablished", answer.method) << id;
         if (guid) *guid = answer.guid;
         return initialised(channel, answer.guid);
@@ -221,8 +221,8 @@ TEST_F(OrkSessionTest, ABrokenChannelWaitsForAReconnectThenReportsItsSessions) {
     back.disconnect();
     EXPECT_TRUE(ork->waitForLog("ARM::connectionBroken Entered: Session Id: <1>", 20000))
         << ork->log();
-    EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c1", tokens["u1"]).code);
-    EXPECT_EQ(CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);
+    EXPECT_EQ(ORK_SESSION_TEST_CONNECTION_NOT_FOUND, transport().reconnect("c1", tokens["u1"]).code);
+    EXPECT_EQ(ORK_SESSION_TEST_CONNECTION_NOT_FOUND, transport().reconnect("c4", tokens["u1"]).code);
     // c4's delay, had it started, would have ended before c1's.
     const std::string log = ork->log();
     const std::string second = "ARM::connectionBroken Entered: Session Id: <2>";

@@ -274,7 +274,7 @@ TEST_F(FcfsTest, RemovingAnInstanceManagerLooksInTheWaitingOnesThePoolAndTheSess
 }
 
 // A session whose queue count blocks until the test lets it go.
-class GatedSession : public PolicySession {
+class PolicyFcfsTestGatedSession : public PolicySession {
 public:
     using PolicySession::PolicySession;
 
@@ -332,7 +332,7 @@ TEST_F(FcfsTimerTest, HousekeepingServesTheNextSessionWhenTheFirstLeaves) {
 // Ending the policy while housekeeping runs waits for the run to finish.
 TEST_F(FcfsTimerTest, EndingThePolicyWaitsForARunningHousekeeping) {
     policy->init(arm.get());
-    Ref<GatedSession> gated(new GatedSession(1, 1, 2));
+    Ref<PolicyFcfsTestGatedSession> gated(new PolicyFcfsTestGatedSession(1, 1, 2));
     policy->addSession(gated.get());
     Ref<PolicyTep> one(new PolicyTep("t1"));
     policy->addResource(one.get());

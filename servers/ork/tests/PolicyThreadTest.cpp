@@ -74,7 +74,7 @@ TEST_F(PolicyThreadTest, TheFirstInstanceManagerForWaitingSessionsStartsAPassAtO
 }
 
 // A session whose pass blocks in it until the test lets that pass go on.
-class GatedSession : public PolicySession {
+class PolicyThreadTestGatedSession : public PolicySession {
 public:
     using PolicySession::PolicySession;
 
@@ -109,7 +109,7 @@ public:
 TEST_F(PolicyThreadTest, WakesDuringAPassGiveOneMorePassAndAStopWaitsForThePass) {
     start(HOURLY);
     ASSERT_TRUE(log.waitFor("DEBUG", "R_Proportion::scheduleInit Entered: bound tep (0) unbound tep (0)", nullptr, 30000));
-    Ref<GatedSession> gated(new GatedSession(1, 1, 5));
+    Ref<PolicyThreadTestGatedSession> gated(new PolicyThreadTestGatedSession(1, 1, 5));
     policy->addSession(gated.get());
 
     policy->wake();

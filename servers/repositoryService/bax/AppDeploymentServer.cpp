@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr appDeploymentServerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.appDeploymentServer");
     return instance;
 }
@@ -65,7 +65,7 @@ void AppDeploymentServer::logon(corvCDRMarshal::Owned<ACE_CString> token,
                                 corvCDRMarshal::Owned<ACE_CString> consumerId) {
     const ACE_CString empty;
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::logon", token && consumerId, false,
          // The token is never logged.
          [&] { return *consumerId; },
@@ -87,7 +87,7 @@ void AppDeploymentServer::addPackage(corvCDRMarshal::Owned<ACE_CString> packageN
                                      corvCDRMarshal::Owned<ACE_Message_Block> packageData, ACE_CDR::Long chunkFlag) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::addPackage", packageName && packageType && fileName && packageData,
          c.userName.length() == 0, [&] { return bax::joined({*packageType, *packageName, *fileName}); },
          [&]() -> Work* {
@@ -102,7 +102,7 @@ void AppDeploymentServer::removePackage(corvCDRMarshal::Owned<ACE_CString> packa
                                         corvCDRMarshal::Owned<ACE_CString> packageType) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::removePackage", packageName && packageType, c.userName.length() == 0,
          [&] { return bax::joined({*packageName, *packageType}); },
          [&]() -> Work* {
@@ -130,7 +130,7 @@ void AppDeploymentServer::installPackageCommon(corvCDRMarshal::Owned<ACE_CString
                                                corvCDRMarshal::Owned<ACE_CString>& hostName, bool recheck) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::installPackageCommon", packageName && resourceGroupName && hostName,
          c.userName.length() == 0, [&] { return bax::joined({*packageName, *resourceGroupName, *hostName}); },
          [&]() -> Work* {
@@ -144,7 +144,7 @@ void AppDeploymentServer::installPackageCommon(corvCDRMarshal::Owned<ACE_CString
 void AppDeploymentServer::cancelPackage(corvCDRMarshal::Owned<ACE_CString> packageName) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::cancelPackage", packageName != nullptr, c.userName.length() == 0,
          [&] { return *packageName; },
          [&]() -> Work* {
@@ -160,7 +160,7 @@ void AppDeploymentServer::uninstallPackage(corvCDRMarshal::Owned<ACE_CString> pa
                                            corvCDRMarshal::Owned<ACE_CString> hostName) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::uninstallPackage", packageName && resourceGroupName && hostName,
          c.userName.length() == 0, [&] { return bax::joined({*packageName, *resourceGroupName, *hostName}); },
          [&]() -> Work* {
@@ -174,7 +174,7 @@ void AppDeploymentServer::uninstallPackage(corvCDRMarshal::Owned<ACE_CString> pa
 void AppDeploymentServer::getPackageList() {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::getPackageList", true, c.userName.length() == 0, [] { return ACE_CString(); },
          [&]() -> Work* {
              return new (std::nothrow) AppGetModuleListWork(service_, getClient(), c.consumerId, c.userName);
@@ -191,7 +191,7 @@ void AppDeploymentServer::getPackage(corvCDRMarshal::Owned<ACE_CString> packageN
                                      corvCDRMarshal::Owned<ACE_CString> extraText) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::getPackage", packageName && packageType && extraText, c.userName.length() == 0,
          [&] { return bax::joined({*packageName, *extraText, *packageType}); },
          [&]() -> Work* {
@@ -212,7 +212,7 @@ void AppDeploymentServer::setPackageStatus(corvCDRMarshal::Owned<IVorErrorInfo> 
                                            corvCDRMarshal::Owned<ACE_CString> hostName, ACE_CDR::Long hostState) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::setPackageStatus", packageName && hostName, c.userName.length() == 0,
          [&] { return *packageName + ", " + *hostName + "," + toString(hostState); },
          [&]() -> Work* {
@@ -235,7 +235,7 @@ void AppDeploymentServer::getPackageStatus(corvCDRMarshal::Owned<ACE_CString> pa
                                            ACE_CDR::Long stateFilter) {
     const Connection c = connection();
     bax::queueOperation(
-        service_, logger(),
+        service_, appDeploymentServerLogger(),
         {"AppDeploymentServer::getPackageStatus", packageName != nullptr, c.userName.length() == 0,
          [&] { return bax::joined({*packageName, toString(stateFilter)}); },
          [&]() -> Work* {
@@ -252,7 +252,7 @@ void AppDeploymentServer::getPackageStatus(corvCDRMarshal::Owned<ACE_CString> pa
 void AppDeploymentServer::getBAXVersion(corvCDRMarshal::Owned<VorVersion> version, ACE_CDR::Long versionFlag) {
     auto answer = [&]() -> int32_t {
         if (!version) vor::throwError(bax::ARGUMENT_MISSING, "", VOR_LOCATION);
-        LOG4CXX_DEBUG(logger(), "AppDeploymentServer::getBAXVersion Got parameters: "
+        LOG4CXX_DEBUG(appDeploymentServerLogger(), "AppDeploymentServer::getBAXVersion Got parameters: "
                                     << version->getVersionText().c_str() << ", " << versionFlag);
         uint32_t major = 0, minor = 0, patch = 0;
         VorAnkUtils::instance()->getAnkVersion(major, minor, patch);
@@ -268,7 +268,7 @@ void AppDeploymentServer::getBAXVersion(corvCDRMarshal::Owned<VorVersion> versio
     if (!error) return;
     const VorVersion none;
     getClient()->getBAXVersionResp(error.get(), &none, 0);
-    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    vor::logError(appDeploymentServerLogger(), log4cxx::Level::getError(), *error);
 }
 
 // A host whose reporting program lost its connection before the host
@@ -286,7 +286,7 @@ void AppDeploymentServer::markLostReport() {
     if (package.length() == 0 || host.length() == 0 || RepositoryService::isFinished(state)) return;
     VOR_GUARDED([&]() -> int32_t { vor::throwError(bax::REPORTER_LOST, "", VOR_LOCATION, {package, host}); });
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(appDeploymentServerLogger(), log4cxx::Level::getWarn(), *error);
     service_->updateHMStatus(package, host, user, RepositoryService::ERROR, error.get(), false);
 }
 
@@ -295,7 +295,7 @@ void AppDeploymentServer::complete(int32_t error, tranzo::Call* call) {
         IAppDeployment::CallCompletionImp::complete(error, call);
         return;
     }
-    LOG4CXX_DEBUG(logger(), "AppDeploymentServer::retrieve_CB()" << ": " << "Detaching from the connection");
+    LOG4CXX_DEBUG(appDeploymentServerLogger(), "AppDeploymentServer::retrieve_CB()" << ": " << "Detaching from the connection");
     markLostReport();
     delete call;
     destroy();

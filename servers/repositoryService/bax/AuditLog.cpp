@@ -22,7 +22,7 @@ namespace bax {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr auditLogLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
     return instance;
 }
@@ -54,7 +54,7 @@ void initAuditLog() {
     auto layout = std::make_shared<log4cxx::PatternLayout>("%m%n");
     ACE_CString directory = orchestrationDirectory();
     if (directory.length() > 0) {
-        LOG4CXX_INFO(logger(), SCOPE << ": " << text(MSG_ORCHESTRATION_DIRECTORY, {directory}).c_str());
+        LOG4CXX_INFO(auditLogLogger(), SCOPE << ": " << text(MSG_ORCHESTRATION_DIRECTORY, {directory}).c_str());
     } else {
         const char* ankTop = std::getenv("ANK_TOP");
         const char* home = std::getenv("KELO_HOME");
@@ -64,13 +64,13 @@ void initAuditLog() {
         } else if (home && *home) {
             directory = ACE_CString(home) + "/../audits";
         } else {
-            LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_NO_DIRECTORY).c_str());
+            LOG4CXX_WARN(auditLogLogger(), SCOPE << ": " << text(MSG_NO_DIRECTORY).c_str());
             return;
         }
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DEFAULT_DIRECTORY, {directory}).c_str());
+        LOG4CXX_WARN(auditLogLogger(), SCOPE << ": " << text(MSG_DEFAULT_DIRECTORY, {directory}).c_str());
     }
     if (::mkdir(directory.c_str(), 0700) != 0 && !vor::isReadWritable(directory)) {
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_DIRECTORY_FAILED, {directory}).c_str());
+        LOG4CXX_WARN(auditLogLogger(), SCOPE << ": " << text(MSG_DIRECTORY_FAILED, {directory}).c_str());
         return;
     }
     const ACE_CString file = directory + "/" + AUDIT_FILE;
@@ -84,7 +84,7 @@ void initAuditLog() {
         appender->activateOptions(pool);
         audit->addAppender(appender);
     } catch (const std::exception&) {
-        LOG4CXX_WARN(logger(), SCOPE << ": " << text(MSG_APPENDER_FAILED).c_str());
+        LOG4CXX_WARN(auditLogLogger(), SCOPE << ": " << text(MSG_APPENDER_FAILED).c_str());
         return;
     }
     audit->setLevel(log4cxx::Level::getInfo());

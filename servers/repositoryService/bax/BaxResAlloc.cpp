@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr baxResAllocLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.BaxResAlloc");
     return instance;
 }
@@ -25,7 +25,7 @@ log4cxx::LoggerPtr logger() {
 // Logs the thread's last error, if any, in the error-line form and deletes it.
 void logLastError(const log4cxx::LevelPtr& level) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), level, *error);
+    if (error) vor::logError(baxResAllocLogger(), level, *error);
 }
 
 // The thread's last error, or one of the code when a call failed without one.
@@ -66,7 +66,7 @@ void BaxResAlloc::registerWithRud() {
     RUDResManager* manager = RUDResManager::instance();
     if (manager->registerConsumer(this, consumerId_, packageName_, HOUSEKEEPING_SECONDS, 0, true) < 0) {
         std::unique_ptr<IVorErrorInfo> error(lastErrorOr(bax::SERVICE_INIT_FAILED));
-        vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+        vor::logError(baxResAllocLogger(), log4cxx::Level::getWarn(), *error);
         vor::rethrowError(error.release());
     }
     registered_ = true;
@@ -76,7 +76,7 @@ void BaxResAlloc::registerWithRud() {
     });
     if (result >= 0) return;
     std::unique_ptr<IVorErrorInfo> error(lastErrorOr(result));
-    vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    vor::logError(baxResAllocLogger(), log4cxx::Level::getWarn(), *error);
     if (registered_) unregisterWithRud();
     // No cleanup follows a failed init: the core object retries it later.
     if (registered_) RepositoryService::instance()->addConsumerForCleanup(consumerId_);
@@ -156,7 +156,7 @@ int32_t BaxResAlloc::onResource(Ref<IXrmRes> resource) {
         const ACE_CString type = resource->getOsType();
         const bool available = isPackageAvailable(type);
         if (available && isHostInResourceGroup(host)) {
-            LOG4CXX_DEBUG(logger(), "Deploying resource for host: " << host.c_str());
+            LOG4CXX_DEBUG(baxResAllocLogger(), "Deploying resource for host: " << host.c_str());
             std::lock_guard<std::mutex> guard(installerLock_);
             if (installer_) {
                 installer_->deployNextHost(resource);
@@ -164,7 +164,7 @@ int32_t BaxResAlloc::onResource(Ref<IXrmRes> resource) {
             }
             // The run has ended; the slot goes back below.
         }
-        LOG4CXX_DEBUG(logger(), "Releasing resource for host: " << host.c_str());
+        LOG4CXX_DEBUG(baxResAllocLogger(), "Releasing resource for host: " << host.c_str());
         int32_t code = 0;
         if (!available) {
             VOR_GUARDED([&]() -> int32_t {
@@ -174,25 +174,25 @@ int32_t BaxResAlloc::onResource(Ref<IXrmRes> resource) {
             code = bax::NO_PACKAGE_FOR_TYPE;
             RepositoryService::instance()->updateHMStatus(packageName_, host, userName_, RepositoryService::ERROR,
                                                           failure, uninstall_);
-            LOG4CXX_DEBUG(logger(), "No package available for host: " << host.c_str());
+            LOG4CXX_DEBUG(baxResAllocLogger(), "No package available for host: " << host.c_str());
         }
         onReleaseResources(resource);
         return code;
     });
     if (result >= 0) return result;
     if (!failure) failure = lastErrorOr(result);
-    vor::logError(logger(), log4cxx::Level::getWarn(), *failure);
+    vor::logError(baxResAllocLogger(), log4cxx::Level::getWarn(), *failure);
     vor::setLastError(failure);
     return result;
 }
 
 int32_t BaxResAlloc::onReclaimForce(Ref<IXrmRes>) {
-    LOG4CXX_TRACE(logger(), "BaxResAlloc::onReclaimForce");
+    LOG4CXX_TRACE(baxResAllocLogger(), "BaxResAlloc::onReclaimForce");
     return 0;
 }
 
 int32_t BaxResAlloc::onReclaimResource(const std::vector<ACE_CString>&, int, bool, int) {
-    LOG4CXX_TRACE(logger(), "BaxResAlloc::onReclaimResource");
+    LOG4CXX_TRACE(baxResAllocLogger(), "BaxResAlloc::onReclaimResource");
     return 0;
 }
 
@@ -231,7 +231,7 @@ int32_t BaxResAlloc::startContainer(Ref<IXrmRes> resource) {
     const ACE_CString host = resource->getName();
     ACE_CString command;
     createRudCmd(PROGRAM, packageName_, type, host, uninstall_, command);
-    LOG4CXX_DEBUG(logger(), "Starting: " << command.c_str() << " on host: " << host.c_str()
+    LOG4CXX_DEBUG(baxResAllocLogger(), "Starting: " << command.c_str() << " on host: " << host.c_str()
                                          << " type: " << type.c_str());
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         return RUDResManager::instance()->provisionAs(command, containerEnvironment(), "", WORK_DIRECTORY, resource);
@@ -239,7 +239,7 @@ int32_t BaxResAlloc::startContainer(Ref<IXrmRes> resource) {
     if (result >= 0) return result;
     // Logged here, and left as the last error for the host's record.
     IVorErrorInfo* error = lastErrorOr(result);
-    vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    vor::logError(baxResAllocLogger(), log4cxx::Level::getWarn(), *error);
     vor::setLastError(error);
     return result;
 }

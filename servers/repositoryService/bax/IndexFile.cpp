@@ -22,7 +22,7 @@ int64_t sizeOf(const ACE_CString& field) {
     return errno == ERANGE ? 0 : static_cast<int64_t>(value);
 }
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& indexFileLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
     return instance;
 }
@@ -49,14 +49,14 @@ ACE_CString withoutType(const ACE_CString& name) {
 }  // namespace
 
 IndexFile::IndexFile(const ACE_CString& directory) : directory_(directory) {
-    VorTraceDebugger trace(logger(), "IndexFile::IndexFile()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::IndexFile()");
     readServiceFile();
 }
 
 IndexFile::~IndexFile() = default;
 
 int IndexFile::readServiceFile() {
-    VorTraceDebugger trace(logger(), "IndexFile::readServiceFile()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::readServiceFile()");
     if (directory_.length() == 0) return -1;
     bool failed = false;
     entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".index"), &failed);
@@ -65,24 +65,24 @@ int IndexFile::readServiceFile() {
 }
 
 int IndexFile::writeServiceFile() {
-    VorTraceDebugger trace(logger(), "IndexFile::writeServiceFile()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::writeServiceFile()");
     // Lines read only in part would replace the whole file and lose the rest.
     if (directory_.length() == 0 || readFailed_) return -1;
     return baxmanagerutils::writeLinesToFile(indexline::fileIn(directory_, ".index"), entries_);
 }
 
 int IndexFile::getNumEntries() const {
-    VorTraceDebugger trace(logger(), "IndexFile::getNumEntries()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getNumEntries()");
     return static_cast<int>(entries_.size());
 }
 
 ACE_CString IndexFile::getNameFromEntry(const ACE_CString& entry) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getNameFromEntry()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getNameFromEntry()");
     return indexline::nameOf(entry);
 }
 
 bool IndexFile::getFlagFromEntry(const ACE_CString& entry) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getFlagFromEntry()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getFlagFromEntry()");
     std::vector<ACE_CString> fields = fieldsOf(entry);
     return fields.size() > DELETED_FIELD && toLong(fields[DELETED_FIELD]) != 0;
 }
@@ -93,20 +93,20 @@ const ACE_CString* IndexFile::entryOf(const ACE_CString& name) const {
 }
 
 int IndexFile::doesEntryExist(const ACE_CString& name) const {
-    VorTraceDebugger trace(logger(), "IndexFile::doesEntryExist()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::doesEntryExist()");
     const ACE_CString* entry = entryOf(name);
     return entry && !getFlagFromEntry(*entry) ? 1 : 0;
 }
 
 int IndexFile::doesEntryExistAnyOS(const ACE_CString& name) const {
-    VorTraceDebugger trace(logger(), "IndexFile::doesEntryExistAnyOS()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::doesEntryExistAnyOS()");
     for (const ACE_CString& entry : entries_)
         if (withoutType(indexline::nameOf(entry)) == name && !getFlagFromEntry(entry)) return 1;
     return 0;
 }
 
 ACE_CString IndexFile::getEntryAnyCase(const ACE_CString& name) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getEntryAnyCase()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getEntryAnyCase()");
     for (const ACE_CString& entry : entries_) {
         ACE_CString stored = indexline::nameOf(entry);
         if (stored.length() == name.length() && ::strncasecmp(stored.c_str(), name.c_str(), name.length()) == 0 &&
@@ -117,7 +117,7 @@ ACE_CString IndexFile::getEntryAnyCase(const ACE_CString& name) const {
 }
 
 ACE_CString IndexFile::getVersionByName(const ACE_CString& name) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getVersionByName()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getVersionByName()");
     const ACE_CString* entry = entryOf(name);
     if (!entry) return "0";
     std::vector<ACE_CString> fields = fieldsOf(*entry);
@@ -127,7 +127,7 @@ ACE_CString IndexFile::getVersionByName(const ACE_CString& name) const {
 int IndexFile::getServiceEntryByName(const ACE_CString& name, ACE_CString& version, ACE_CString& fileName,
                                      int32_t& timeAdded, ACE_CString& owner, bool& deleted, int64_t& size,
                                      int32_t& linkCount, std::vector<ACE_CString>& links) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getServiceEntryByName()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getServiceEntryByName()");
     const ACE_CString* entry = entryOf(name);
     if (!entry || entry->length() == 0) return -1;
 
@@ -152,7 +152,7 @@ int IndexFile::getServiceEntryByName(const ACE_CString& name, ACE_CString& versi
 }
 
 int32_t IndexFile::getLinkCountByName(const ACE_CString& name) const {
-    VorTraceDebugger trace(logger(), "IndexFile::getLinkCountByName()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getLinkCountByName()");
     const ACE_CString* entry = entryOf(name);
     if (!entry) return 0;
     std::vector<ACE_CString> fields = fieldsOf(*entry);
@@ -163,13 +163,13 @@ int IndexFile::addServiceEntry(const ACE_CString& name, const ACE_CString& versi
                                int32_t timeAdded, const ACE_CString& owner, bool deleted, int64_t size,
                                int32_t linkCount, const std::vector<ACE_CString>* links) {
     static const char* const scope = "IndexFile::addServiceEntry()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(indexFileLogger(), scope);
     bool refused = indexline::breaksLine(name) || indexline::breaksLine(version) || indexline::breaksLine(fileName) ||
                    indexline::breaksLine(owner);
     if (links)
         for (const ACE_CString& link : *links) refused = refused || indexline::breaksLine(link);
     if (refused) {
-        LOG4CXX_DEBUG(logger(), scope << ": a field holds \"|\", CR, LF or NUL; the entry is not stored");
+        LOG4CXX_DEBUG(indexFileLogger(), scope << ": a field holds \"|\", CR, LF or NUL; the entry is not stored");
         return -1;
     }
 
@@ -183,14 +183,14 @@ int IndexFile::addServiceEntry(const ACE_CString& name, const ACE_CString& versi
 }
 
 int IndexFile::removeServiceEntryByName(const ACE_CString& name) {
-    VorTraceDebugger trace(logger(), "IndexFile::removeServiceEntryByName()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::removeServiceEntryByName()");
     int position = indexline::findLine(entries_, name);
     if (position >= 0) entries_.erase(entries_.begin() + position);
     return 0;
 }
 
 int IndexFile::deleteServiceByName(const ACE_CString& name) {
-    VorTraceDebugger trace(logger(), "IndexFile::deleteServiceByName()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::deleteServiceByName()");
     ACE_CString version, fileName, owner;
     int32_t timeAdded = 0, linkCount = 0;
     int64_t size = 0;
@@ -202,7 +202,7 @@ int IndexFile::deleteServiceByName(const ACE_CString& name) {
 }
 
 std::vector<ACE_CString> IndexFile::getPackageNameList() const {
-    VorTraceDebugger trace(logger(), "IndexFile::getPackageNameList()");
+    VorTraceDebugger trace(indexFileLogger(), "IndexFile::getPackageNameList()");
     std::vector<ACE_CString> names;
     for (const ACE_CString& entry : entries_) names.push_back(indexline::nameOf(entry));
     return names;

@@ -21,7 +21,7 @@
 namespace {
 
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr moduleQueryWorkLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
     return instance;
 }
@@ -93,8 +93,8 @@ int32_t GetModuleListWork::getConsumerPathList(const ACE_CString& relativeId, st
     });
     if (result >= 0) return 0;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
-    LOG4CXX_DEBUG(logger(), "getConsumerPathList failed.");
+    if (error) vor::logError(moduleQueryWorkLogger(), log4cxx::Level::getError(), *error);
+    LOG4CXX_DEBUG(moduleQueryWorkLogger(), "getConsumerPathList failed.");
     return result;
 }
 

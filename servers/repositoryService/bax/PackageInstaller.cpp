@@ -16,7 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr packageInstallerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.PackageInstaller");
     return instance;
 }
@@ -53,14 +53,14 @@ void PackageInstaller::init(const ACE_CString& packageName, const ACE_CString& u
 
 int PackageInstaller::open(void*) {
     if (activate(THR_NEW_LWP | THR_JOINABLE, 1) == -1) {
-        LOG4CXX_DEBUG(logger(), "thread start error: " << std::strerror(errno));
+        LOG4CXX_DEBUG(packageInstallerLogger(), "thread start error: " << std::strerror(errno));
         return -1;
     }
     return 0;
 }
 
 int PackageInstaller::close(u_long) {
-    LOG4CXX_TRACE(logger(), "PackageInstaller::close");
+    LOG4CXX_TRACE(packageInstallerLogger(), "PackageInstaller::close");
     return 0;
 }
 
@@ -88,18 +88,18 @@ void PackageInstaller::deployNextHost(Ref<IXrmRes> resource) {
     if (resource) {
         const ACE_CString host = resource->getName();
         const bool allocated = service->createHMElement(packageName_, host, userName_, resource, uninstall_);
-        LOG4CXX_DEBUG(logger(), "Allocated host: " << host.c_str() << "reset state: " << (allocated ? 1 : 0));
+        LOG4CXX_DEBUG(packageInstallerLogger(), "Allocated host: " << host.c_str() << "reset state: " << (allocated ? 1 : 0));
     }
     const int32_t active = getActiveHosts();
     if (active >= MAX_ACTIVE_HOSTS) {
-        LOG4CXX_LOG(logger(), log4cxx::Level::getAll(), "Downloading hosts limited to: " << active);
+        LOG4CXX_LOG(packageInstallerLogger(), log4cxx::Level::getAll(), "Downloading hosts limited to: " << active);
         return;
     }
     for (int32_t started = active; started < MAX_ACTIVE_HOSTS; ++started) {
         Ref<IXrmRes> next = service->getXRMByStatus(packageName_, RepositoryService::ALLOCATED);
         if (!next) break;
         const ACE_CString host = next->getName();
-        LOG4CXX_DEBUG(logger(), "Found deployment host: " << host.c_str());
+        LOG4CXX_DEBUG(packageInstallerLogger(), "Found deployment host: " << host.c_str());
         service->updateHMStatus(packageName_, host, userName_, RepositoryService::WAITING, nullptr, uninstall_);
         if (resourceConsumer_->startContainer(next) < 0) {
             // The record keeps why the start failed.
@@ -118,7 +118,7 @@ int32_t PackageInstaller::getActiveHosts() {
         const ACE_CDR::ULong state = list->getEntry(i)->state;
         if (state == RepositoryService::WAITING || state == RepositoryService::DOWNLOADING) ++count;
     }
-    LOG4CXX_DEBUG(logger(), "Actively downloading hosts: " << count);
+    LOG4CXX_DEBUG(packageInstallerLogger(), "Actively downloading hosts: " << count);
     return count;
 }
 
@@ -138,7 +138,7 @@ void PackageInstaller::cleanup() {
     ACE_Message_Block* stop = new (std::nothrow) ACE_Message_Block(size_t(0));
     if (stop == nullptr) {
         // The thread still ends: it reads the stop flag at its next tick.
-        LOG4CXX_DEBUG(logger(), "Failed to put input message into queue, failed to alloc.");
+        LOG4CXX_DEBUG(packageInstallerLogger(), "Failed to put input message into queue, failed to alloc.");
     } else {
         stop->msg_priority(1);
         ACE_Time_Value now = ACE_OS::gettimeofday();

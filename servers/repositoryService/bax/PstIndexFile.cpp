@@ -9,7 +9,7 @@
 
 namespace {
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& pstIndexFileLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
     return instance;
 }
@@ -17,14 +17,14 @@ const log4cxx::LoggerPtr& logger() {
 }  // namespace
 
 PstIndexFile::PstIndexFile(const ACE_CString& directory) : directory_(directory) {
-    VorTraceDebugger trace(logger(), "PstIndexFile::PstIndexFile()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::PstIndexFile()");
     readServiceFile();
 }
 
 PstIndexFile::~PstIndexFile() = default;
 
 int PstIndexFile::readServiceFile() {
-    VorTraceDebugger trace(logger(), "PstIndexFile::readServiceFile()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::readServiceFile()");
     if (directory_.length() == 0) return -1;
     bool failed = false;
     entries_ = baxmanagerutils::readLinesFromFile(indexline::fileIn(directory_, ".persist"), &failed);
@@ -33,24 +33,24 @@ int PstIndexFile::readServiceFile() {
 }
 
 int PstIndexFile::writeServiceFile() {
-    VorTraceDebugger trace(logger(), "PstIndexFile::writeServiceFile()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::writeServiceFile()");
     // Lines read only in part would replace the whole file and lose the rest.
     if (directory_.length() == 0 || readFailed_) return -1;
     return baxmanagerutils::writeLinesToFile(indexline::fileIn(directory_, ".persist"), entries_);
 }
 
 int PstIndexFile::getNumEntries() const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::getNumEntries()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::getNumEntries()");
     return static_cast<int>(entries_.size());
 }
 
 ACE_CString PstIndexFile::getNameFromEntry(const ACE_CString& entry) const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::getNameFromEntry()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::getNameFromEntry()");
     return indexline::nameOf(entry);
 }
 
 int PstIndexFile::doesEntryExist(const ACE_CString& package) const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::doesEntryExist()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::doesEntryExist()");
     return indexline::findLine(entries_, package) >= 0 ? 1 : 0;
 }
 
@@ -81,14 +81,14 @@ int PstIndexFile::readLine(const ACE_CString& line, HMHostTable& hosts) {
 }
 
 int PstIndexFile::getServiceEntryByName(const ACE_CString& package, HMHostTable& hosts) const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::getServiceEntryByName()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::getServiceEntryByName()");
     int position = indexline::findLine(entries_, package);
     if (position < 0) return -1;
     return readLine(entries_[static_cast<size_t>(position)], hosts);
 }
 
 int PstIndexFile::getServiceEntryByName(HMPackageTable& packages) const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::getServiceEntryByName()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::getServiceEntryByName()");
     if (entries_.empty()) return -1;
     for (const ACE_CString& entry : entries_) {
         HMHostTable hosts;
@@ -100,12 +100,12 @@ int PstIndexFile::getServiceEntryByName(HMPackageTable& packages) const {
 
 int PstIndexFile::addServiceEntry(const ACE_CString& package, const HMHostTable& hosts) {
     static const char* const scope = "PstIndexFile::addServiceEntry()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(pstIndexFileLogger(), scope);
     bool refused = indexline::breaksLine(package);
     for (const auto& host : hosts)
         refused = refused || indexline::breaksLine(host.first) || indexline::breaksLine(host.second->text);
     if (refused) {
-        LOG4CXX_DEBUG(logger(), scope << ": a field holds \"|\", CR, LF or NUL; the entry is not stored");
+        LOG4CXX_DEBUG(pstIndexFileLogger(), scope << ": a field holds \"|\", CR, LF or NUL; the entry is not stored");
         return -1;
     }
 
@@ -122,7 +122,7 @@ int PstIndexFile::addServiceEntry(const ACE_CString& package, const HMHostTable&
 
 int PstIndexFile::addServiceEntry(const ACE_CString& package, const ACE_CString& host, time_t time, int32_t state,
                                   const ACE_CString& text) {
-    VorTraceDebugger trace(logger(), "PstIndexFile::addServiceEntry()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::addServiceEntry()");
     HMHostTable hosts;
     getServiceEntryByName(package, hosts);
     std::unique_ptr<HMElement>& record = hosts[host];
@@ -136,14 +136,14 @@ int PstIndexFile::addServiceEntry(const ACE_CString& package, const ACE_CString&
 }
 
 int PstIndexFile::removeServiceEntryByName(const ACE_CString& package) {
-    VorTraceDebugger trace(logger(), "PstIndexFile::removeServiceEntryByName()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::removeServiceEntryByName()");
     int position = indexline::findLine(entries_, package);
     if (position >= 0) entries_.erase(entries_.begin() + position);
     return 0;
 }
 
 std::vector<ACE_CString> PstIndexFile::getPackageNameList() const {
-    VorTraceDebugger trace(logger(), "PstIndexFile::getPackageNameList()");
+    VorTraceDebugger trace(pstIndexFileLogger(), "PstIndexFile::getPackageNameList()");
     std::vector<ACE_CString> names;
     for (const ACE_CString& entry : entries_) names.push_back(indexline::nameOf(entry));
     return names;

@@ -27,7 +27,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryDaemonLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
     return instance;
 }
@@ -39,7 +39,7 @@ const char* const BINARY_TYPE = "binary type: linux-x86_64";
 // Runs the steps in the common guard; a failure is reported as a failed start and thrown.
 template <class Steps>
 void runReported(Steps&& steps) {
-    vor::runStartReported(logger(), bax::MSG_START_FAILED, std::forward<Steps>(steps));
+    vor::runStartReported(repositoryDaemonLogger(), bax::MSG_START_FAILED, std::forward<Steps>(steps));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void RepositoryDaemon::takeStopSignals() {
     std::thread([stop, event] {
         int signal = 0;
         while (sigwait(&stop, &signal) == 0) {
-            LOG4CXX_INFO(logger(), "RepositoryDaemon: caught signal <" << signal << ">, stopping.");
+            LOG4CXX_INFO(repositoryDaemonLogger(), "RepositoryDaemon: caught signal <" << signal << ">, stopping.");
             event->signal();
         }
     }).detach();
@@ -112,7 +112,7 @@ bool RepositoryDaemon::initApp() {
     takeStopSignals();
     setLogConfigFile(settings_.logConfigFile);
     VorGenericDaemon::initApp();
-    LOG4CXX_DEBUG(logger(), "Deamon::initApp()" << ": " << "Starting Repository Service...");
+    LOG4CXX_DEBUG(repositoryDaemonLogger(), "Deamon::initApp()" << ": " << "Starting Repository Service...");
     runReported([&] {
         validateSettings();
         RepositoryService* service = RepositoryService::instance();
@@ -146,7 +146,7 @@ void RepositoryDaemon::startup() {
         service->setStopEvent(nullptr);
     });
     LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(), "Exit Deamon::startup()");
-    LOG4CXX_DEBUG(logger(), "Deamon::startup()" << ": " << "Repository Service is finished.");
+    LOG4CXX_DEBUG(repositoryDaemonLogger(), "Deamon::startup()" << ": " << "Repository Service is finished.");
 }
 
 void RepositoryDaemon::housekeeping() {

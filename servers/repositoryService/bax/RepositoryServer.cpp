@@ -21,7 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryServerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServer");
     return instance;
 }
@@ -67,7 +67,7 @@ void RepositoryServer::queue(const char* scope, const Connection& connection, bo
                              const std::function<Work*()>& makeItem,
                              const std::function<void(const IVorErrorInfo*)>& answer,
                              const std::function<void(const IVorErrorInfo*)>& audit) {
-    bax::queueOperation(service_, logger(),
+    bax::queueOperation(service_, repositoryServerLogger(),
                         {scope, argumentsPresent, needsLogon && connection.userName.length() == 0, parameters,
                          makeItem, answer, audit, nullptr});
 }
@@ -188,7 +188,7 @@ void RepositoryServer::shutdownBAX(corvCDRMarshal::Owned<ACE_CString>) {
     // The stop request carries no credential: only the stack's own user (or
     // root) on this host may stop the service this way.
     if (!allowed) {
-        LOG4CXX_WARN(logger(), "RepositoryServer::shutdownBAX" << ": " << "A stop request from " << peer.c_str()
+        LOG4CXX_WARN(repositoryServerLogger(), "RepositoryServer::shutdownBAX" << ": " << "A stop request from " << peer.c_str()
                                                                << " is ignored: only a process of the service's "
                                                                   "own user or root on this host may stop it.");
         return;
@@ -200,7 +200,7 @@ void RepositoryServer::getBAXVersion(corvCDRMarshal::Owned<VorVersion> keloVersi
                                      corvCDRMarshal::Owned<VorVersion> ankVersion, ACE_CDR::Long versionFlag) {
     auto answer = [&]() -> int32_t {
         if (!keloVersion || !ankVersion) vor::throwError(bax::ARGUMENT_MISSING, "", VOR_LOCATION);
-        LOG4CXX_DEBUG(logger(), "RepositoryServer::getBAXVersion Got parameters: "
+        LOG4CXX_DEBUG(repositoryServerLogger(), "RepositoryServer::getBAXVersion Got parameters: "
                                     << keloVersion->getVersionText().c_str() << ", "
                                     << ankVersion->getVersionText().c_str() << ", " << versionFlag);
         uint32_t major = 0, minor = 0, patch = 0;
@@ -218,7 +218,7 @@ void RepositoryServer::getBAXVersion(corvCDRMarshal::Owned<VorVersion> keloVersi
     if (!error) return;
     const VorVersion none;
     getClient()->getBAXVersionResp(error.get(), &none, &none, 0);
-    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    vor::logError(repositoryServerLogger(), log4cxx::Level::getError(), *error);
 }
 
 void RepositoryServer::complete(int32_t error, tranzo::Call* call) {
@@ -226,7 +226,7 @@ void RepositoryServer::complete(int32_t error, tranzo::Call* call) {
         IRepository::CallCompletionImp::complete(error, call);
         return;
     }
-    LOG4CXX_DEBUG(logger(), "RepositoryServer::retrieve_CB()" << ": " << "Detaching from the connection");
+    LOG4CXX_DEBUG(repositoryServerLogger(), "RepositoryServer::retrieve_CB()" << ": " << "Detaching from the connection");
     delete call;
     destroy();
 }

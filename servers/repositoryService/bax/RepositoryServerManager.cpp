@@ -14,7 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryServerManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServiceManager");
     return instance;
 }
@@ -42,12 +42,12 @@ void RepositoryServerManager::accept_CB(int32_t code, const char* interfaceName,
         auto makeServer = [&](tranzo::Stub* stub) { return new (std::nothrow) AppDeploymentServer(stub, service_); };
         if (!corvCDRMarshal::serveChannel<IAppDeployment, IAppDeploymentResp, IAppDeploymentRespProxy,
                                           IAppDeploymentRespClient>(channel, makeServer))
-            LOG4CXX_WARN(logger(), scope << ": " << "No deployment servant could be bound; its connection is closed.");
+            LOG4CXX_WARN(repositoryServerManagerLogger(), scope << ": " << "No deployment servant could be bound; its connection is closed.");
         return;
     }
     if (interfaceName == nullptr || std::strcmp(interfaceName, "IRepository") != 0) {
         // The channel gets no receiver and closes.
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Unknown connection attempted");
+        LOG4CXX_DEBUG(repositoryServerManagerLogger(), scope << ": " << "Unknown connection attempted");
         return;
     }
     ACE_CString address;
@@ -59,7 +59,7 @@ void RepositoryServerManager::accept_CB(int32_t code, const char* interfaceName,
     };
     if (!corvCDRMarshal::serveChannel<IRepository, IRepositoryResp, IRepositoryRespProxy, IRepositoryRespClient>(
             channel, makeServer))
-        LOG4CXX_WARN(logger(), scope << ": " << "No servant could be bound for " << address.c_str()
+        LOG4CXX_WARN(repositoryServerManagerLogger(), scope << ": " << "No servant could be bound for " << address.c_str()
                                      << "; its connection is closed.");
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryServiceLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
     return instance;
 }
@@ -84,7 +84,7 @@ void RepositoryService::startUp() {
         vor::throwError(bax::PORT_INVALID, "", VOR_LOCATION, {portText_, host, reason});
     }
     if (pool_.start(workerCount_) == -1) vor::throwError(bax::WORKERS_NOT_STARTED, "", VOR_LOCATION);
-    LOG4CXX_INFO(logger(), "Repository Service will accept connections on: " << port_);
+    LOG4CXX_INFO(repositoryServiceLogger(), "Repository Service will accept connections on: " << port_);
 }
 
 void RepositoryService::stopWorkers() {
@@ -103,7 +103,7 @@ void RepositoryService::shutdown() {
         ACE_Guard<ACE_Recursive_Thread_Mutex> guard(persistLock_);
         persisted_.reset();
     }
-    LOG4CXX_INFO(logger(), "Repository Service is down");
+    LOG4CXX_INFO(repositoryServiceLogger(), "Repository Service is down");
 }
 
 void RepositoryService::closeListener() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryServiceAccessLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
     return instance;
 }
@@ -62,7 +62,7 @@ int32_t RepositoryService::authenticate(const ACE_CString& token, ACE_CString& a
     }
     if (result < 0) {
         // Never the token itself.
-        LOG4CXX_DEBUG(logger(), "RepositoryService::authenticate()" << ": " << "Authentication failed");
+        LOG4CXX_DEBUG(repositoryServiceAccessLogger(), "RepositoryService::authenticate()" << ": " << "Authentication failed");
         return result;
     }
     answerToken = reply.data() ? reply.data() : "";
@@ -76,7 +76,7 @@ int32_t RepositoryService::checkConsumerId(const ACE_CString& consumerId, ACE_CS
     });
     if (result >= 0) return result;
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-    if (error) vor::logError(logger(), log4cxx::Level::getWarn(), *error);
+    if (error) vor::logError(repositoryServiceAccessLogger(), log4cxx::Level::getWarn(), *error);
     return result;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr repositoryServiceHostsLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
     return instance;
 }
@@ -57,13 +57,13 @@ ACE_CString persistableText(const ACE_CString& text) {
 static HMElement* findRecord(HMPackageTable& hosts, const ACE_CString& package, const ACE_CString& host) {
     auto table = hosts.find(package);
     if (table == hosts.end()) {
-        LOG4CXX_DEBUG(logger(), "Could not find package: " << package.c_str());
+        LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "Could not find package: " << package.c_str());
         return nullptr;
     }
     auto record = table->second.find(host);
     if (record == table->second.end()) {
-        LOG4CXX_DEBUG(logger(), "No host entry for package: " << package.c_str());
-        LOG4CXX_DEBUG(logger(), "No host entry for host: " << host.c_str());
+        LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "No host entry for package: " << package.c_str());
+        LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "No host entry for host: " << host.c_str());
         return nullptr;
     }
     return record->second.get();
@@ -124,7 +124,7 @@ void RepositoryService::resetCancelErrorStatus(const ACE_CString& package, const
     if (!guard.locked()) return;
     HMElement* record = findRecord(hosts_, package, host);
     if (!record || (record->state != ERROR && record->state != CANCELLED)) return;
-    LOG4CXX_DEBUG(logger(), "Resetting host state to allocating: " << host.c_str());
+    LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "Resetting host state to allocating: " << host.c_str());
     resetRecord(*record);
 }
 
@@ -133,7 +133,7 @@ void RepositoryService::resetStatus(const ACE_CString& package, const ACE_CStrin
     if (!guard.locked()) return;
     HMElement* record = findRecord(hosts_, package, host);
     if (!record || record->state != state) return;
-    LOG4CXX_DEBUG(logger(), "Resetting host state to not deployed: " << host.c_str());
+    LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "Resetting host state to not deployed: " << host.c_str());
     resetRecord(*record);
 }
 
@@ -180,7 +180,7 @@ DplStatusList* RepositoryService::getHMStatus(const ACE_CString& package, int32_
     if (!list) return nullptr;
     auto table = hosts_.find(package);
     if (table == hosts_.end() || table->second.empty()) {
-        LOG4CXX_DEBUG(logger(), "No status info for package: " << package.c_str());
+        LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "No status info for package: " << package.c_str());
         return list.release();
     }
     try {
@@ -243,7 +243,7 @@ int32_t RepositoryService::setCancelStatus(const ACE_CString& package) {
         if (table != hosts_.end()) {
             for (auto& [host, record] : table->second) {
                 if (record->state >= RUNNING) continue;
-                LOG4CXX_DEBUG(logger(), "Setting host state to CANCELLED: " << host.c_str());
+                LOG4CXX_DEBUG(repositoryServiceHostsLogger(), "Setting host state to CANCELLED: " << host.c_str());
                 record->state = CANCELLED;
                 updatePersistedState(package, host, *record);
                 bax::writeAudit(record->uninstall ? bax::AUDIT_UNINSTALL_CANCELLED : bax::AUDIT_INSTALL_CANCELLED,

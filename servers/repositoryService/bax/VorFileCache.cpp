@@ -21,7 +21,7 @@ constexpr int MAX_CACHE_MEGABYTES = 2000;
 constexpr int32_t MSG_CACHE_SIZE_SET = 85019;
 constexpr int32_t MSG_CACHE_TIMEOUT_SET = 85020;
 
-const log4cxx::LoggerPtr& logger() {
+const log4cxx::LoggerPtr& vorFileCacheLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.cachefile");
     return instance;
 }
@@ -69,19 +69,19 @@ time_t VorFileCache::now() const { return clock_ ? clock_() : ACE_OS::time(nullp
 void VorFileCache::setCacheSize(int megabytes) {
     if (megabytes < 1 || megabytes > MAX_CACHE_MEGABYTES) return;
     capacity_ = static_cast<uint64_t>(megabytes) * MEGABYTE;
-    LOG4CXX_INFO(logger(), "VorFileCache::setCacheSize: " << catalogueText(MSG_CACHE_SIZE_SET, megabytes).c_str());
+    LOG4CXX_INFO(vorFileCacheLogger(), "VorFileCache::setCacheSize: " << catalogueText(MSG_CACHE_SIZE_SET, megabytes).c_str());
 }
 
 void VorFileCache::setCacheTimeout(int seconds) {
     if (seconds <= 0) return;
     timeout_ = seconds;
-    LOG4CXX_INFO(logger(), "VorFileCache::setCacheTimeout: " << catalogueText(MSG_CACHE_TIMEOUT_SET, seconds).c_str());
+    LOG4CXX_INFO(vorFileCacheLogger(), "VorFileCache::setCacheTimeout: " << catalogueText(MSG_CACHE_TIMEOUT_SET, seconds).c_str());
 }
 
 int VorFileCache::readFile(const ACE_CString& path, ACE_Message_Block** out) {
     static const char* const scope = "VorFileCache::readFile";
     const BlockKey key(keyOf(path), std::string(path.c_str(), path.length()));
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' key='" << key.first
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' key='" << key.first
                                   << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
                                   << "'");
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
@@ -91,15 +91,15 @@ int VorFileCache::readFile(const ACE_CString& path, ACE_Message_Block** out) {
     if (cached == blocks_.end()) {
         ACE_Message_Block* block = nullptr;
         if (baxmanagerutils::readFile(path, &block) != 0) return -1;
-        LOG4CXX_DEBUG(logger(), scope << ": " << scope << " read file from disk: " << path.c_str());
+        LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": " << scope << " read file from disk: " << path.c_str());
         insertObject(key, block);
         *out = block->duplicate();
     } else {
-        LOG4CXX_DEBUG(logger(), scope << ": " << scope << " read file from cache: " << path.c_str());
+        LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": " << scope << " read file from cache: " << path.c_str());
         moveObjectToEnd(key);
         *out = cached->second->duplicate();
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " file='" << path.c_str() << "' key='" << key.first
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << " file='" << path.c_str() << "' key='" << key.first
                                   << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
                                   << "'");
     return 0;
@@ -107,7 +107,7 @@ int VorFileCache::readFile(const ACE_CString& path, ACE_Message_Block** out) {
 
 int VorFileCache::createFile(const ACE_CString& path, ACE_Message_Block* data, int openFlags) {
     static const char* const scope = "VorFileCache::createFile";
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' data size='"
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " file='" << path.c_str() << "' data size='"
                                   << (data ? data->length() : 0) << "' capacity='" << capacity_.load()
                                   << "' cache size='" << currentSize_.load() << "'");
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
@@ -118,11 +118,11 @@ int VorFileCache::createFile(const ACE_CString& path, ACE_Message_Block* data, i
 
 int VorFileCache::closeFile(const ACE_CString& path) {
     static const char* const scope = "VorFileCache::closeFile";
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " file='" << path.c_str());
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " file='" << path.c_str());
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(lock_);
     if (!guard.locked()) return -1;
     removeObject(BlockKey(keyOf(path), std::string(path.c_str(), path.length())));
-    LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " file='" << path.c_str());
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << " file='" << path.c_str());
     return 0;
 }
 
@@ -134,7 +134,7 @@ void VorFileCache::cleanupCache() {
     for (auto entry = uses_.begin(); entry != uses_.end();) {
         auto next = std::next(entry);
         if (current - entry->lastUse >= timeout_) {
-            LOG4CXX_DEBUG(logger(), scope << ": " << scope << ": Removing object from list. Key is " << entry->key);
+            LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": " << scope << ": Removing object from list. Key is " << entry->key);
             // The removal erases this entry (the first of its key); the walk
             // goes on from the one after it.
             removeObject(BlockKey(entry->key, entry->path));
@@ -146,7 +146,7 @@ void VorFileCache::cleanupCache() {
 int VorFileCache::insertObject(const BlockKey& key, ACE_Message_Block* block) {
     static const char* const scope = "VorFileCache::insertObject";
     const uint64_t size = block->length();
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "' data size='" << size
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " key='" << key.first << "' data size='" << size
                                   << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
                                   << "'");
     while (capacity_ < currentSize_ + size) {
@@ -160,7 +160,7 @@ int VorFileCache::insertObject(const BlockKey& key, ACE_Message_Block* block) {
     blocks_[key] = block;
     uses_.push_back(CacheEntry{size, key.first, now(), key.second});
     currentSize_ += size;
-    LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " key='" << key.first << "' data size='" << size
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << " key='" << key.first << "' data size='" << size
                                   << "' capacity='" << capacity_.load() << "' cache size='" << currentSize_.load()
                                   << "'");
     return 0;
@@ -168,34 +168,34 @@ int VorFileCache::insertObject(const BlockKey& key, ACE_Message_Block* block) {
 
 int VorFileCache::removeObject(const BlockKey& key) {
     static const char* const scope = "VorFileCache::removeObject";
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "' cache size='"
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " key='" << key.first << "' cache size='"
                                   << currentSize_.load() << "'");
     auto cached = blocks_.find(key);
     if (cached == blocks_.end()) return -1;
-    LOG4CXX_DEBUG(logger(), scope << ": " << scope << " find key='" << key.first << "'");
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": " << scope << " find key='" << key.first << "'");
     if (cached->second) cached->second->release();
     blocks_.erase(cached);
     for (auto entry = uses_.begin(); entry != uses_.end(); ++entry) {
         if (entry->key != key.first || entry->path != key.second) continue;
         currentSize_ -= entry->size;
         uses_.erase(entry);
-        LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << ", new cache size='" << currentSize_.load() << "'");
+        LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << ", new cache size='" << currentSize_.load() << "'");
         return 0;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " can not find in list, key='" << key.first << "'");
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << " can not find in list, key='" << key.first << "'");
     return -1;
 }
 
 void VorFileCache::moveObjectToEnd(const BlockKey& key) {
     static const char* const scope = "VorFileCache::moveObjectToEnd";
-    LOG4CXX_DEBUG(logger(), scope << ": Enter " << scope << " key='" << key.first << "'");
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Enter " << scope << " key='" << key.first << "'");
     for (auto entry = uses_.begin(); entry != uses_.end(); ++entry) {
         if (entry->key != key.first || entry->path != key.second) continue;
         CacheEntry moved{entry->size, entry->key, now(), entry->path};
         uses_.erase(entry);
         uses_.push_back(std::move(moved));
-        LOG4CXX_DEBUG(logger(), scope << ": " << scope << " move to last, key='" << key.first << "'");
+        LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": " << scope << " move to last, key='" << key.first << "'");
         return;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Exit " << scope << " can not find in list, key='" << key.first << "'");
+    LOG4CXX_DEBUG(vorFileCacheLogger(), scope << ": Exit " << scope << " can not find in list, key='" << key.first << "'");
 }

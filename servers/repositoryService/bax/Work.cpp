@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr workLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
     return instance;
 }
@@ -21,24 +21,24 @@ log4cxx::LoggerPtr logger() {
 void Work::runFramed(const char* scope, const std::function<void()>& steps,
                      const std::function<void(const IVorErrorInfo* error)>& answer,
                      const std::function<void(const IVorErrorInfo& error)>& auditFailure) {
-    LOG4CXX_DEBUG(logger(), scope << ": " << "Entering " << scope);
+    LOG4CXX_DEBUG(workLogger(), scope << ": " << "Entering " << scope);
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         steps();
         return 0;
     });
     if (result >= 0) {
         answer(nullptr);
-        LOG4CXX_DEBUG(logger(), scope << ": " << "Exiting " << scope);
+        LOG4CXX_DEBUG(workLogger(), scope << ": " << "Exiting " << scope);
         return;
     }
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) {
         ACE_CString text;
         if (KeloI18n::instance()->i18n(bax::MSG_WORK_FAILED, vor::ArgList(), text) < 0) text = "ERROR";
-        LOG4CXX_ERROR(logger(), text.c_str());
+        LOG4CXX_ERROR(workLogger(), text.c_str());
         return;
     }
-    vor::logError(logger(), log4cxx::Level::getError(), *error);
+    vor::logError(workLogger(), log4cxx::Level::getError(), *error);
     answer(error.get());
     if (auditFailure) auditFailure(*error);
 }
@@ -50,5 +50,5 @@ const IVorErrorInfo* Work::orSuccess(const IVorErrorInfo* error) {
 
 void Work::logUnsent(const char* scope, int result) {
     if (result == 0) return;
-    LOG4CXX_WARN(logger(), scope << ": " << "The answer could not be sent: " << result);
+    LOG4CXX_WARN(workLogger(), scope << ": " << "The answer could not be sent: " << result);
 }

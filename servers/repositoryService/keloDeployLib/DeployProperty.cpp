@@ -17,9 +17,9 @@ namespace deployment {
 
 namespace {
 
-const char* const UNIT = "DplDeployProperty";
+const char* const DEPLOY_PROPERTY_UNIT = "DplDeployProperty";
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr deployPropertyLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.DeployProperty");
     return instance;
 }
@@ -32,7 +32,7 @@ bool isPath(const ACE_CString& name) { return !deployutils::compareNoCase(name, 
 
 void DeployProperty::init(const ACE_CString& descriptorPath, const ACE_CString& resourceName,
                           const ACE_CString& moduleDirectory) {
-    VorTraceDebugger trace(logger(), "DeployProperty::init()");
+    VorTraceDebugger trace(deployPropertyLogger(), "DeployProperty::init()");
     descriptor_ = "";
     if (deployutils::readFileToString(descriptorPath, descriptor_) != 0) descriptor_ = "";
     resourceName_ = resourceName;
@@ -41,15 +41,15 @@ void DeployProperty::init(const ACE_CString& descriptorPath, const ACE_CString& 
 
 int DeployProperty::parse() {
     static const char* const scope = "DeployProperty::parse()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(deployPropertyLogger(), scope);
     if (descriptor_.length() == 0) return 0;
-    int result = vor::runGuarded(UNIT, __LINE__, [&] {
+    int result = vor::runGuarded(DEPLOY_PROPERTY_UNIT, __LINE__, [&] {
         DeployXML reader(this);
         return reader.parse(descriptor_);
     });
     if (result < 0) {
         std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
-        if (error) vor::logError(logger(), log4cxx::Level::getError(), *error);
+        if (error) vor::logError(deployPropertyLogger(), log4cxx::Level::getError(), *error);
         result = PARSE_FAILED;
     }
     addEnv("PATH", moduleDirectory_, 1, true);
@@ -59,10 +59,10 @@ int DeployProperty::parse() {
 
 bool DeployProperty::checkPlatform(ACE_CString name) {
     static const char* const scope = "DeployProperty::checkPlatform()";
-    VorTraceDebugger trace(logger(), scope);
-    LOG4CXX_DEBUG(logger(), scope << ": Specified resource is <" << resourceName_.c_str() << ">.");
+    VorTraceDebugger trace(deployPropertyLogger(), scope);
+    LOG4CXX_DEBUG(deployPropertyLogger(), scope << ": Specified resource is <" << resourceName_.c_str() << ">.");
     if (name != resourceName_) return false;
-    LOG4CXX_DEBUG(logger(), scope << ": Found a match for resource: " << name.c_str());
+    LOG4CXX_DEBUG(deployPropertyLogger(), scope << ": Found a match for resource: " << name.c_str());
     return true;
 }
 
@@ -87,18 +87,18 @@ void DeployProperty::setCommand(Command& command, const ACE_CString& line, const
 
 void DeployProperty::setInstallCommand(const ACE_CString& command, const ACE_CString& timeout,
                                        const ACE_CString& successCodes) {
-    VorTraceDebugger trace(logger(), "DeployProperty::setInstallCommand()");
+    VorTraceDebugger trace(deployPropertyLogger(), "DeployProperty::setInstallCommand()");
     setCommand(install_, command, timeout, successCodes);
 }
 
 void DeployProperty::setUninstallCommand(const ACE_CString& command, const ACE_CString& timeout,
                                          const ACE_CString& successCodes) {
-    VorTraceDebugger trace(logger(), "DeployProperty::setUninstallCommand()");
+    VorTraceDebugger trace(deployPropertyLogger(), "DeployProperty::setUninstallCommand()");
     setCommand(uninstall_, command, timeout, successCodes);
 }
 
 void DeployProperty::addEnv(const ACE_CString& name, const ACE_CString& value, int section, bool merge) {
-    VorTraceDebugger trace(logger(), "DeployProperty::addEnv()");
+    VorTraceDebugger trace(deployPropertyLogger(), "DeployProperty::addEnv()");
     ACE_CString expanded = deployutils::replaceEnvStrings(value);
     Variables& variables = section == 1 ? installEnv_ : uninstallEnv_;
     if (!merge) {
@@ -115,7 +115,7 @@ void DeployProperty::addEnv(const ACE_CString& name, const ACE_CString& value, i
 
 void DeployProperty::setupEnvironment(int section) {
     static const char* const scope = "DeployProperty::setupEnvironment()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(deployPropertyLogger(), scope);
     const Variables& variables = section == 1 ? installEnv_ : uninstallEnv_;
     for (const auto& variable : variables) {
         std::string value = variable.second;
@@ -130,13 +130,13 @@ void DeployProperty::setupEnvironment(int section) {
         ::setenv(variable.first.c_str(), value.c_str(), 1);
         const std::string entry = variable.first + "=" + value;
         setVariables_[variable.first] = entry;
-        LOG4CXX_DEBUG(logger(), scope << ": Environment: " << entry);
+        LOG4CXX_DEBUG(deployPropertyLogger(), scope << ": Environment: " << entry);
     }
 }
 
 bool DeployProperty::isCodeInToken(const ACE_CString& token, int32_t code) {
     static const char* const scope = "DeployProperty::isCodeInToken()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(deployPropertyLogger(), scope);
     if (token.length() == 0) return false;
     bool result;
     const ACE_CString::size_type colon = token.find(':');
@@ -147,14 +147,14 @@ bool DeployProperty::isCodeInToken(const ACE_CString& token, int32_t code) {
     } else {
         result = code == std::atoi(token.c_str());
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Check if code " << code << " is in token: " << token.c_str()
+    LOG4CXX_DEBUG(deployPropertyLogger(), scope << ": Check if code " << code << " is in token: " << token.c_str()
                                   << " result: " << (result ? 1 : 0));
     return result;
 }
 
 bool DeployProperty::isCodeInCodes(const ACE_CString& codes, int32_t code) {
     static const char* const scope = "DeployProperty::isCodeInCodes()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(deployPropertyLogger(), scope);
     if (codes.length() == 0) return true;
     std::string rest = str(codes);
     const bool invert = rest[0] == '^';
@@ -170,7 +170,7 @@ bool DeployProperty::isCodeInCodes(const ACE_CString& codes, int32_t code) {
         begin = comma + 1;
     }
     const bool result = invert ? !found : found;
-    LOG4CXX_DEBUG(logger(), scope << ": Check if code " << code << " is in list: " << codes.c_str()
+    LOG4CXX_DEBUG(deployPropertyLogger(), scope << ": Check if code " << code << " is in list: " << codes.c_str()
                                   << " result: " << (result ? 1 : 0));
     return result;
 }

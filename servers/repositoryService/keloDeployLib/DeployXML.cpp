@@ -29,15 +29,15 @@ namespace {
 using xercesc::DOMElement;
 using xercesc::DOMNode;
 
-const char* const UNIT = "DplDeployXML";
+const char* const DEPLOY_XML_UNIT = "DplDeployXML";
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr deployXMLLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.DeployXML");
     return instance;
 }
 
 [[noreturn]] void descriptorError(long line, const ACE_CString& argument) {
-    vor::throwError(DESCRIPTOR_ERROR, "", vor::location(UNIT, line), {argument});
+    vor::throwError(DESCRIPTOR_ERROR, "", vor::location(DEPLOY_XML_UNIT, line), {argument});
 }
 
 bool isElement(const DOMNode* node) { return node && node->getNodeType() == DOMNode::ELEMENT_NODE; }
@@ -66,30 +66,30 @@ static std::mutex& libraryLock() {
 }
 
 DeployXML::DeployXML(DeployProperty* target) : target_(target) {
-    VorTraceDebugger trace(logger(), "DeployXML::DeployXML");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::DeployXML");
     std::lock_guard<std::mutex> guard(libraryLock());
     try {
         xercesc::XMLPlatformUtils::Initialize();
     } catch (const xercesc::XMLException& e) {
-        LOG4CXX_DEBUG(logger(), "DeployXML::DeployXML: Failed to start XML parser. Error "
+        LOG4CXX_DEBUG(deployXMLLogger(), "DeployXML::DeployXML: Failed to start XML parser. Error "
                                     << VorXmlUtil::transcodeOrEmpty(e.getMessage()).c_str());
     }
 }
 
 DeployXML::~DeployXML() {
-    VorTraceDebugger trace(logger(), "DeployXML::~DeployXML");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::~DeployXML");
     std::lock_guard<std::mutex> guard(libraryLock());
     try {
         xercesc::XMLPlatformUtils::Terminate();
     } catch (const xercesc::XMLException& e) {
-        LOG4CXX_DEBUG(logger(), "DeployXML::~DeployXML: Failed to cleanup XML parser. Error "
+        LOG4CXX_DEBUG(deployXMLLogger(), "DeployXML::~DeployXML: Failed to cleanup XML parser. Error "
                                     << VorXmlUtil::transcodeOrEmpty(e.getMessage()).c_str());
     }
 }
 
 int DeployXML::parse(const ACE_CString& text) {
     static const char* const scope = "DeployXML::parse()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(deployXMLLogger(), scope);
     xercesc::XercesDOMParser parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
     parser.setDisableDefaultEntityResolution(true);
@@ -118,7 +118,7 @@ int DeployXML::parse(const ACE_CString& text) {
     const DOMElement* root = document ? document->getDocumentElement() : nullptr;
     const ACE_CString rootName = root ? VorXmlUtil::transcodeOrEmpty(root->getNodeName()) : ACE_CString();
     if (rootName != "Deployment") {
-        LOG4CXX_DEBUG(logger(), scope << ": Bad root name <" << rootName.c_str() << "> of service profile xml.");
+        LOG4CXX_DEBUG(deployXMLLogger(), scope << ": Bad root name <" << rootName.c_str() << "> of service profile xml.");
         descriptorError(__LINE__, "");
     }
     parseDeploymentSection(root);
@@ -126,7 +126,7 @@ int DeployXML::parse(const ACE_CString& text) {
 }
 
 void DeployXML::parseDeploymentSection(const DOMNode* node) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseDeploymentSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseDeploymentSection()");
     if (!isElement(node)) return;
     for (const DOMNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
         if (named(child, "install"))
@@ -137,19 +137,19 @@ void DeployXML::parseDeploymentSection(const DOMNode* node) {
 }
 
 void DeployXML::parseInstallSection(const DOMNode* node) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseInstallSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseInstallSection()");
     if (!isElement(node)) return;
     eachChild(node, "osTypes", [&](const DOMNode* child) { parseAllOsTypeSection(child, 1); });
 }
 
 void DeployXML::parseUninstallSection(const DOMNode* node) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseUninstallSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseUninstallSection()");
     if (!isElement(node)) return;
     eachChild(node, "osTypes", [&](const DOMNode* child) { parseAllOsTypeSection(child, 0); });
 }
 
 void DeployXML::parseAllOsTypeSection(const DOMNode* node, int section) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseAllOsTypeSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseAllOsTypeSection()");
     if (!isElement(node)) return;
     eachChild(node, "osType", [&](const DOMNode* child) { parseOsTypeSection(child, section, true); });
     ACE_CString command, codes;
@@ -167,7 +167,7 @@ void DeployXML::parseAllOsTypeSection(const DOMNode* node, int section) {
 }
 
 void DeployXML::parseOsTypeSection(const DOMNode* node, int section, bool checkName) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseOsTypeSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseOsTypeSection()");
     if (!isElement(node)) return;
     if (checkName && !target_->checkPlatform(attribute(node, "name"))) return;
     const ACE_CString command = attribute(node, "startCmd");
@@ -181,7 +181,7 @@ void DeployXML::parseOsTypeSection(const DOMNode* node, int section, bool checkN
 }
 
 void DeployXML::parseEnvSection(const DOMNode* node, int section) {
-    VorTraceDebugger trace(logger(), "DeployXML::parseEnvSection()");
+    VorTraceDebugger trace(deployXMLLogger(), "DeployXML::parseEnvSection()");
     if (!isElement(node)) return;
     const DOMNode* first = node->getFirstChild();
     if (!first) return;

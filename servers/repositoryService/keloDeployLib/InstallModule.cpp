@@ -20,11 +20,11 @@ namespace deployment {
 
 namespace {
 
-const char* const UNIT = "DplInstallModule";
+const char* const INSTALL_MODULE_UNIT = "DplInstallModule";
 const char* const DESCRIPTOR = "deployment.xml";
 const int DEFAULT_TIMEOUT = 600;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr installModuleLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.InstallModule");
     return instance;
 }
@@ -48,10 +48,10 @@ int32_t keepingErrors(long line, Body body) {
     } catch (VorException* e) {
         return vor::storeCaught(e);
     } catch (const std::exception& e) {
-        vor::setLastError(new VorErrorInfo(STD_EXCEPTION, vor::location(UNIT, line), "", e.what(), {}));
+        vor::setLastError(new VorErrorInfo(STD_EXCEPTION, vor::location(INSTALL_MODULE_UNIT, line), "", e.what(), {}));
         return STD_EXCEPTION;
     } catch (...) {
-        vor::setLastError(new VorErrorInfo(UNKNOWN_EXCEPTION, vor::location(UNIT, line), "", "", {}));
+        vor::setLastError(new VorErrorInfo(UNKNOWN_EXCEPTION, vor::location(INSTALL_MODULE_UNIT, line), "", "", {}));
         return UNKNOWN_EXCEPTION;
     }
 }
@@ -71,7 +71,7 @@ void splitModuleName(const std::string& entry, std::string& name, std::string& v
 }  // namespace
 
 InstallModule::InstallModule() {
-    VorTraceDebugger trace(logger(), "InstallModule::InstallModule()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::InstallModule()");
     deployutils::setToolsPath();
     rootDir_ = deployutils::getRootDir();
     tempDir_ = deployutils::getTempDir();
@@ -89,7 +89,7 @@ ACE_CString& InstallModule::getTempModuleDir(ACE_CString& out, const ACE_CString
 }
 
 bool InstallModule::isModuleInstalled(const ACE_CString& moduleName, const ACE_CString& subDirectory) {
-    VorTraceDebugger trace(logger(), "InstallModule::isModuleInstalled()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::isModuleInstalled()");
     ACE_CString directory;
     if (getModuleDir(directory, moduleName, subDirectory).length() == 0) return false;
     if (deployutils::isDirEmpty(directory)) {
@@ -107,7 +107,7 @@ bool InstallModule::isModuleInstalled(const ACE_CString& moduleName, const ACE_C
 int32_t InstallModule::copyModuleAndDecompress(const ACE_CString& archivePath, const ACE_CString& targetDirectory,
                                                bool verify) {
     static const char* const scope = "InstallModule::copyModuleAndDecompress()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(installModuleLogger(), scope);
     if (deployutils::parseOutFile(archivePath.c_str()).length() == 0) return GENERAL_FAILURE;
     int32_t created = -1;
     if (targetDirectory.length() > 0) {
@@ -116,7 +116,7 @@ int32_t InstallModule::copyModuleAndDecompress(const ACE_CString& archivePath, c
         if (created == deployutils::DEPLOY_NOTHING_TO_DO) return MODULE_DIR_EXISTS;
     }
     if (created != 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": Failed to create the application directory: " << targetDirectory.c_str()
+        LOG4CXX_DEBUG(installModuleLogger(), scope << ": Failed to create the application directory: " << targetDirectory.c_str()
                                       << ". Error code was " << lastSystemError().c_str());
         return verify ? VERIFY_DIR_NOT_CREATED : MODULE_DIR_NOT_CREATED;
     }
@@ -126,33 +126,33 @@ int32_t InstallModule::copyModuleAndDecompress(const ACE_CString& archivePath, c
     Uncompress uncompress;
     const int32_t extracted = uncompress.extract(archivePath, targetDirectory);
     if (extracted < 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": Failed to uncompress: " << archivePath.c_str());
+        LOG4CXX_DEBUG(installModuleLogger(), scope << ": Failed to uncompress: " << archivePath.c_str());
         return UNPACK_FAILED;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Uncompress returned: " << extracted);
+    LOG4CXX_DEBUG(installModuleLogger(), scope << ": Uncompress returned: " << extracted);
     return 0;
 }
 
 void InstallModule::logUnpackFailure(int32_t code, const ACE_CString& moduleName, const ACE_CString& directory,
                                      const ACE_CString& archivePath) {
     if (code == MODULE_DIR_EXISTS)
-        logCatalogue(logger(), 87007, {moduleName, directory});
+        logCatalogue(installModuleLogger(), 87007, {moduleName, directory});
     else if (code == UNPACK_FAILED)
-        logCatalogue(logger(), 87009, {archivePath, lastSystemError()});
+        logCatalogue(installModuleLogger(), 87009, {archivePath, lastSystemError()});
     else
-        logCatalogue(logger(), 87012, {archivePath, lastSystemError()});
+        logCatalogue(installModuleLogger(), 87012, {archivePath, lastSystemError()});
 }
 
 int32_t InstallModule::addModule(const ACE_CString& moduleName, const ACE_CString& archivePath,
                                  const ACE_CString& resourceName, const ACE_CString& subDirectory) {
-    VorTraceDebugger trace(logger(), "InstallModule::addModule()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::addModule()");
     ACE_CString directory;
     if (getModuleDir(directory, moduleName, subDirectory).length() == 0) return NO_MODULE_DIR;
     // A marker left behind: a previous attempt did not finish.
     if (exists(DeployLock::path(directory))) removeModule(moduleName, resourceName, subDirectory);
     int32_t result;
     if (archivePath.length() == 0) {
-        logCatalogue(logger(), 87012, {archivePath, lastSystemError()});
+        logCatalogue(installModuleLogger(), 87012, {archivePath, lastSystemError()});
         result = GENERAL_FAILURE;
     } else {
         result = copyModuleAndDecompress(archivePath, directory, false);
@@ -182,14 +182,14 @@ int32_t InstallModule::addModule(const ACE_CString& moduleName, const ACE_CStrin
 int32_t InstallModule::verifyModule(const ACE_CString& moduleName, const ACE_CString& archivePath,
                                     ACE_CString& moduleDirectory) {
     static const char* const scope = "InstallModule::verifyModule()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(installModuleLogger(), scope);
     // A folder of this call's own: a fixed name under the shared temporary
     // folder would let two verifications delete each other's files, and
     // another user could plant a link there.
     std::string pattern(join(tempDir_.length() > 0 ? tempDir_ : ACE_CString("."), "kelodeploy-verify.XXXXXX").c_str());
     moduleDirectory = "";
     if (!::mkdtemp(&pattern[0])) {
-        LOG4CXX_DEBUG(logger(), scope << ": Failed to create the application directory: " << pattern
+        LOG4CXX_DEBUG(installModuleLogger(), scope << ": Failed to create the application directory: " << pattern
                                       << ". Error code was " << lastSystemError().c_str());
         return VERIFY_DIR_NOT_CREATED;
     }
@@ -197,7 +197,7 @@ int32_t InstallModule::verifyModule(const ACE_CString& moduleName, const ACE_CSt
     moduleDirectory = join(folder, moduleName);
     int32_t result;
     if (archivePath.length() == 0) {
-        logCatalogue(logger(), 87012, {archivePath, lastSystemError()});
+        logCatalogue(installModuleLogger(), 87012, {archivePath, lastSystemError()});
         result = GENERAL_FAILURE;
     } else {
         result = copyModuleAndDecompress(archivePath, moduleDirectory, true);
@@ -213,11 +213,11 @@ int32_t InstallModule::verifyModule(const ACE_CString& moduleName, const ACE_CSt
                 int timeout = 0;
                 property.getInstallCommand(command, timeout, codes);
                 if (command.length() > 0)
-                    LOG4CXX_DEBUG(logger(), scope << ":  Install command found: " << command.c_str()
+                    LOG4CXX_DEBUG(installModuleLogger(), scope << ":  Install command found: " << command.c_str()
                                                   << ", Success codes: " << codes.c_str() << ", timeout: " << timeout);
                 property.getUninstallCommand(command, timeout, codes);
                 if (command.length() > 0)
-                    LOG4CXX_DEBUG(logger(), scope << ":  Uninstall command found: " << command.c_str()
+                    LOG4CXX_DEBUG(installModuleLogger(), scope << ":  Uninstall command found: " << command.c_str()
                                                   << ", Success codes: " << codes.c_str() << ", timeout: " << timeout);
             }
         }
@@ -228,10 +228,10 @@ int32_t InstallModule::verifyModule(const ACE_CString& moduleName, const ACE_CSt
 
 int32_t InstallModule::removeModule(const ACE_CString& moduleName, const ACE_CString& resourceName,
                                     const ACE_CString& subDirectory) {
-    VorTraceDebugger trace(logger(), "InstallModule::removeModule()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::removeModule()");
     ACE_CString directory;
     if (getModuleDir(directory, moduleName, subDirectory).length() == 0) {
-        logCatalogue(logger(), 87021, {directory});
+        logCatalogue(installModuleLogger(), 87021, {directory});
         return NO_ROOT_DIR;
     }
     return keepingErrors(__LINE__, [&]() -> int32_t {
@@ -243,8 +243,8 @@ int32_t InstallModule::removeModule(const ACE_CString& moduleName, const ACE_CSt
         if (deleted < 0) {
             const ACE_CString reason = lastSystemError();
             result = deleted;
-            logCatalogue(logger(), 87013, {directory, reason});
-            raise(REMOVE_DIR_FAILED, UNIT, __LINE__, {directory, reason});
+            logCatalogue(installModuleLogger(), 87013, {directory, reason});
+            raise(REMOVE_DIR_FAILED, INSTALL_MODULE_UNIT, __LINE__, {directory, reason});
         }
         return result;
     });
@@ -252,7 +252,7 @@ int32_t InstallModule::removeModule(const ACE_CString& moduleName, const ACE_CSt
 
 int32_t InstallModule::removeAllModules(const ACE_CString& resourceName, const ACE_CString& subDirectory,
                                         const RepositoryAppList* keepList) {
-    VorTraceDebugger trace(logger(), "InstallModule::removeAllModules()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::removeAllModules()");
     if (rootDir_.length() == 0) return 0;
     const ACE_CString folder = rootDir_ + "/deploy" + subDirectory;
     std::vector<std::string> entries;
@@ -276,12 +276,12 @@ int32_t InstallModule::removeAllModules(const ACE_CString& resourceName, const A
 }
 
 int32_t InstallModule::runInstall(const ACE_CString& moduleDirectory, DeployProperty& property) {
-    VorTraceDebugger trace(logger(), "InstallModule::runInstall()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::runInstall()");
     return runCommand(moduleDirectory, property, 1);
 }
 
 int32_t InstallModule::runUninstall(const ACE_CString& moduleDirectory, DeployProperty& property) {
-    VorTraceDebugger trace(logger(), "InstallModule::runUninstall()");
+    VorTraceDebugger trace(installModuleLogger(), "InstallModule::runUninstall()");
     return runCommand(moduleDirectory, property, 0);
 }
 
@@ -296,10 +296,10 @@ int32_t InstallModule::runCommand(const ACE_CString& moduleDirectory, DeployProp
     else
         property.getUninstallCommand(command, timeout, codes);
     if (command.length() == 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": No " << kind << " command specified");
+        LOG4CXX_DEBUG(installModuleLogger(), scope << ": No " << kind << " command specified");
         return 0;
     }
-    LOG4CXX_INFO(logger(), scope << ": " << (install ? "Install" : "Uninstall") << " command: " << command.c_str()
+    LOG4CXX_INFO(installModuleLogger(), scope << ": " << (install ? "Install" : "Uninstall") << " command: " << command.c_str()
                                  << ". Timeout is: " << timeout << ". The success codes are: " << codes.c_str());
     return keepingErrors(__LINE__, [&]() -> int32_t {
         const int effective = timeout > 0 ? timeout : DEFAULT_TIMEOUT;
@@ -309,24 +309,24 @@ int32_t InstallModule::runCommand(const ACE_CString& moduleDirectory, DeployProp
         const int ran = task.execBlock(command, effective, true);
         if (ran == 1) {
             const vor::ArgList arguments{command, decimal(effective)};
-            logCatalogue(logger(), install ? 87015 : 87018, arguments);
-            raise(install ? INSTALL_TIMED_OUT_ERROR : UNINSTALL_TIMED_OUT_ERROR, UNIT, __LINE__, arguments);
+            logCatalogue(installModuleLogger(), install ? 87015 : 87018, arguments);
+            raise(install ? INSTALL_TIMED_OUT_ERROR : UNINSTALL_TIMED_OUT_ERROR, INSTALL_MODULE_UNIT, __LINE__, arguments);
             return install ? INSTALL_TIMED_OUT : GENERAL_FAILURE;
         }
         if (ran != 0) {
-            logCatalogue(logger(), install ? 87016 : 87019, {command});
-            raise(install ? INSTALL_NOT_STARTED_ERROR : UNINSTALL_NOT_STARTED_ERROR, UNIT, __LINE__, {command});
+            logCatalogue(installModuleLogger(), install ? 87016 : 87019, {command});
+            raise(install ? INSTALL_NOT_STARTED_ERROR : UNINSTALL_NOT_STARTED_ERROR, INSTALL_MODULE_UNIT, __LINE__, {command});
             return install ? INSTALL_NOT_STARTED : GENERAL_FAILURE;
         }
         const int32_t exitCode = task.getExitCode();
         if (property.isCodeInCodes(codes, exitCode)) {
-            LOG4CXX_DEBUG(logger(), scope << ": Ran " << kind << " command sucessfully: " << command.c_str()
+            LOG4CXX_DEBUG(installModuleLogger(), scope << ": Ran " << kind << " command sucessfully: " << command.c_str()
                                           << ". Exit code was " << exitCode);
             return 0;
         }
         const vor::ArgList arguments{command, decimal(exitCode)};
-        logCatalogue(logger(), install ? 87017 : 87020, arguments);
-        raise(install ? INSTALL_EXIT_CODE_ERROR : UNINSTALL_EXIT_CODE_ERROR, UNIT, __LINE__, arguments);
+        logCatalogue(installModuleLogger(), install ? 87017 : 87020, arguments);
+        raise(install ? INSTALL_EXIT_CODE_ERROR : UNINSTALL_EXIT_CODE_ERROR, INSTALL_MODULE_UNIT, __LINE__, arguments);
         return install ? INSTALL_EXIT_CODE : GENERAL_FAILURE;
     });
 }

@@ -27,7 +27,7 @@ const char* const NULL_DEVICE = "/dev/null";
 const char* const OUTPUT_FILE = "install.log";
 const int MAX_LINE = 3999;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr runTaskLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.RunTask");
     return instance;
 }
@@ -44,7 +44,7 @@ ACE_CString privateFolder() {
     struct stat info;
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 077) != 0) {
-        LOG4CXX_DEBUG(logger(), "RunTask::RunTask(): " << folder.c_str() << " is not a private folder of this user");
+        LOG4CXX_DEBUG(runTaskLogger(), "RunTask::RunTask(): " << folder.c_str() << " is not a private folder of this user");
         return ACE_CString();
     }
     return folder;
@@ -67,7 +67,7 @@ bool readWholly(int fd, void* data, size_t size) {
 }  // namespace
 
 RunTask::RunTask(bool quiet) : quiet_(quiet) {
-    VorTraceDebugger trace(logger(), "RunTask::RunTask()");
+    VorTraceDebugger trace(runTaskLogger(), "RunTask::RunTask()");
     inputFd_ = ::open(NULL_DEVICE, O_RDONLY | O_CLOEXEC);
     if (quiet_) {
         outputFd_ = ::open(NULL_DEVICE, O_WRONLY | O_CLOEXEC);
@@ -82,7 +82,7 @@ RunTask::RunTask(bool quiet) : quiet_(quiet) {
 }
 
 RunTask::~RunTask() {
-    VorTraceDebugger trace(logger(), "RunTask::~RunTask()");
+    VorTraceDebugger trace(runTaskLogger(), "RunTask::~RunTask()");
     if (inputFd_ >= 0) ::close(inputFd_);
     if (outputFd_ >= 0) ::close(outputFd_);
     if (!quiet_ && outputPath_.length() > 0) deployutils::appendAppLog(outputPath_);
@@ -95,12 +95,12 @@ pid_t RunTask::start(const ACE_CString& commandLine, const char* scope) {
     exitCode_ = 0;
     // A longer line would not fit the process options' buffer: not started.
     if (commandLine.length() > MAX_COMMAND_LINE) {
-        logCatalogue(logger(), 87023, {commandLine, "the command line is longer than 1023 characters"});
+        logCatalogue(runTaskLogger(), 87023, {commandLine, "the command line is longer than 1023 characters"});
         return -1;
     }
     std::vector<std::string> words = vor::splitCommandWords(std::string(commandLine.c_str(), commandLine.length()));
     if (words.empty()) {
-        logCatalogue(logger(), 87023, {commandLine, "the command line names no program"});
+        logCatalogue(runTaskLogger(), 87023, {commandLine, "the command line names no program"});
         return -1;
     }
     std::vector<char*> argv;
@@ -112,7 +112,7 @@ pid_t RunTask::start(const ACE_CString& commandLine, const char* scope) {
     // exec closes it.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        logCatalogue(logger(), 87023, {commandLine, lastSystemError()});
+        logCatalogue(runTaskLogger(), 87023, {commandLine, lastSystemError()});
         return -1;
     }
     const pid_t pid = ::fork();
@@ -137,7 +137,7 @@ pid_t RunTask::start(const ACE_CString& commandLine, const char* scope) {
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);
-        logCatalogue(logger(), 87023, {commandLine, deployutils::systemError(forkError)});
+        logCatalogue(runTaskLogger(), 87023, {commandLine, deployutils::systemError(forkError)});
         return -1;
     }
     int childError = 0;
@@ -147,12 +147,12 @@ pid_t RunTask::start(const ACE_CString& commandLine, const char* scope) {
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        LOG4CXX_DEBUG(logger(), scope << ": Started: " << commandLine.c_str() << " with tid -1");
-        logCatalogue(logger(), 87023, {commandLine, deployutils::systemError(childError)});
+        LOG4CXX_DEBUG(runTaskLogger(), scope << ": Started: " << commandLine.c_str() << " with tid -1");
+        logCatalogue(runTaskLogger(), 87023, {commandLine, deployutils::systemError(childError)});
         return -1;
     }
     processId_ = pid;
-    LOG4CXX_DEBUG(logger(), scope << ": Started: " << commandLine.c_str() << " with tid " << pid);
+    LOG4CXX_DEBUG(runTaskLogger(), scope << ": Started: " << commandLine.c_str() << " with tid " << pid);
     return pid;
 }
 
@@ -179,7 +179,7 @@ bool RunTask::waitFor(int timeoutSeconds, bool& timedOut) {
 
 int RunTask::execBlock(ACE_CString commandLine, int timeoutSeconds, bool killChildren) {
     static const char* const scope = "RunTask::execBlock()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(runTaskLogger(), scope);
     if (start(commandLine, scope) < 0) return 2;
     displayMessage("Command started: " + commandLine);
     bool timedOut = false;
@@ -200,12 +200,12 @@ int RunTask::execBlock(ACE_CString commandLine, int timeoutSeconds, bool killChi
 
 int RunTask::execNonBlock(ACE_CString commandLine) {
     static const char* const scope = "RunTask::execNonBlock()";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(runTaskLogger(), scope);
     return start(commandLine, scope) < 0 ? 2 : 0;
 }
 
 void RunTask::displayMessage(ACE_CString text) {
-    VorTraceDebugger trace(logger(), "RunTask::displayMessage()");
+    VorTraceDebugger trace(runTaskLogger(), "RunTask::displayMessage()");
     const time_t now = std::time(nullptr);
     struct tm local;
     ::localtime_r(&now, &local);
@@ -215,7 +215,7 @@ void RunTask::displayMessage(ACE_CString text) {
                                      local.tm_sec, text.c_str());
     if (length <= 0 || outputFd_ < 0) return;
     const size_t size = std::min(static_cast<size_t>(length), static_cast<size_t>(MAX_LINE));
-    if (::write(outputFd_, line, size) < 0) LOG4CXX_DEBUG(logger(), "RunTask::displayMessage(): write failed");
+    if (::write(outputFd_, line, size) < 0) LOG4CXX_DEBUG(runTaskLogger(), "RunTask::displayMessage(): write failed");
 }
 
 }  // namespace deployment

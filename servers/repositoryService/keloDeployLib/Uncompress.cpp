@@ -27,7 +27,7 @@ const ArchiveStep STEPS[] = {
     {".jar", "unzip -o -q", nullptr}, {".gz", "gunzip", nullptr},    {".zip", "unzip -o -q", nullptr},
 };
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr uncompressLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.Uncompress");
     return instance;
 }
@@ -68,7 +68,7 @@ ACE_CString nameForTool(const ACE_CString& path, const ArchiveStep& step) {
 }  // namespace
 
 int32_t Uncompress::getArchiveStep(ACE_CString fileName, ACE_CString& command, ACE_CString& nextFileName) {
-    VorTraceDebugger trace(logger(), "Uncompress::getArchiveStep");
+    VorTraceDebugger trace(uncompressLogger(), "Uncompress::getArchiveStep");
     command = "";
     nextFileName = "";
     const ArchiveStep* step = stepFor(fileName);
@@ -81,12 +81,12 @@ int32_t Uncompress::getArchiveStep(ACE_CString fileName, ACE_CString& command, A
 
 int32_t Uncompress::execNextStep(ACE_CString targetDirectory, ACE_CString filePath, ACE_CString command) {
     static const char* const scope = "Uncompress::execNextStep";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(uncompressLogger(), scope);
     ACE_CString name = deployutils::parseOutFile(filePath.c_str());
     // The name is one quoted argument: a quote inside it could not be kept
     // as one, and a leading "-" would be read as an option.
     if (name.length() == 0 || name.find('"') != ACE_CString::npos) {
-        LOG4CXX_DEBUG(logger(), scope << ": Refused file name: " << name.c_str());
+        LOG4CXX_DEBUG(uncompressLogger(), scope << ": Refused file name: " << name.c_str());
         return GENERAL_FAILURE;
     }
     if (name[0] == '-') name = "./" + name;
@@ -94,20 +94,20 @@ int32_t Uncompress::execNextStep(ACE_CString targetDirectory, ACE_CString filePa
     RunTask task(false);
     task.setWorkingDirectory(targetDirectory);
     const char* path = std::getenv("PATH");
-    LOG4CXX_DEBUG(logger(), scope << ": Execute PATH: " << (path ? path : ""));
-    LOG4CXX_DEBUG(logger(), scope << ": Executing uncompress step: " << commandLine.c_str());
+    LOG4CXX_DEBUG(uncompressLogger(), scope << ": Execute PATH: " << (path ? path : ""));
+    LOG4CXX_DEBUG(uncompressLogger(), scope << ": Executing uncompress step: " << commandLine.c_str());
     std::printf("%s\n", commandLine.c_str());
     std::fflush(stdout);
     const int result = task.execBlock(commandLine, 0, true);
     if (result == 1) {
-        LOG4CXX_DEBUG(logger(), scope << ": Decompress command timeout.");
+        LOG4CXX_DEBUG(uncompressLogger(), scope << ": Decompress command timeout.");
         return GENERAL_FAILURE;
     }
     if (result != 0) {
-        LOG4CXX_DEBUG(logger(), scope << ": Decompress command failed.");
+        LOG4CXX_DEBUG(uncompressLogger(), scope << ": Decompress command failed.");
         return GENERAL_FAILURE;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Decompress command succeeded: " << task.getExitCode());
+    LOG4CXX_DEBUG(uncompressLogger(), scope << ": Decompress command succeeded: " << task.getExitCode());
     // A tool that reported an error may have unpacked only a part: that
     // must not be installed as if it were the package.
     return task.getExitCode() == 0 ? 0 : GENERAL_FAILURE;
@@ -115,13 +115,13 @@ int32_t Uncompress::execNextStep(ACE_CString targetDirectory, ACE_CString filePa
 
 int32_t Uncompress::extract(ACE_CString archivePath, ACE_CString targetDirectory) {
     static const char* const scope = "Uncompress::extract";
-    VorTraceDebugger trace(logger(), scope);
+    VorTraceDebugger trace(uncompressLogger(), scope);
     ACE_CString working = targetDirectory + "/" + deployutils::parseOutFile(archivePath.c_str());
     ACE_CString copy = working;
-    LOG4CXX_DEBUG(logger(), scope << ": Copying file " << archivePath.c_str() << " to " << working.c_str());
+    LOG4CXX_DEBUG(uncompressLogger(), scope << ": Copying file " << archivePath.c_str() << " to " << working.c_str());
     const int32_t copied = deployutils::copyFile(archivePath, working);
     if (copied != 0) {
-        logCatalogue(logger(), 87024, {working, lastSystemError()});
+        logCatalogue(uncompressLogger(), 87024, {working, lastSystemError()});
         return copied;
     }
     int32_t result = 0;
@@ -142,7 +142,7 @@ int32_t Uncompress::extract(ACE_CString archivePath, ACE_CString targetDirectory
         working = targetDirectory + "/" + next;
         if (result != 0) break;
     }
-    LOG4CXX_DEBUG(logger(), scope << ": Deleting file " << working.c_str() << " and " << copy.c_str());
+    LOG4CXX_DEBUG(uncompressLogger(), scope << ": Deleting file " << working.c_str() << " and " << copy.c_str());
     deployutils::deleteFile(working);
     deployutils::deleteFile(copy);
     if (deployutils::isDirEmpty(targetDirectory)) result = GENERAL_FAILURE;

@@ -41,11 +41,11 @@ std::recursive_mutex& startLock() {
     return lock;
 }
 
-ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
+ACE_CString basicSiAdaptorDecimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
 
-std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
+std::string basicSiAdaptorText(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
 
-bool exists(const ACE_CString& path) {
+bool basicSiAdaptorExists(const ACE_CString& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
@@ -90,8 +90,8 @@ int32_t BasicSiAdaptor::startProcess(ServiceProperty& property, int32_t register
     if (!handler_) throw std::bad_alloc();
     const uint16_t port = handler_->init();
     if (port > 0) {
-        LOG4CXX_INFO(logger(), catalogueText(MSG_SI_LISTENING, vor::ArgList{decimal(port)}).c_str());
-        property.addEnv("__TEP_LISTENPORT_", decimal(port), true);
+        LOG4CXX_INFO(logger(), catalogueText(MSG_SI_LISTENING, vor::ArgList{basicSiAdaptorDecimal(port)}).c_str());
+        property.addEnv("__TEP_LISTENPORT_", basicSiAdaptorDecimal(port), true);
     }
     const ACE_CString startCmd = property.getStartCmd();
     if (startCmd.length() == 0) TEP_RAISE(SI_NO_START_COMMAND, property.getResource());
@@ -109,15 +109,15 @@ int32_t BasicSiAdaptor::startProcess(ServiceProperty& property, int32_t register
     ACE_CString arguments;
     const ACE_CString programFile = getCmdFile(startCmd, arguments);
     const ACE_CString lockFile = getLockFileName(property);
-    const bool programMissing = hasDirectory(programFile) && !exists(programFile);
-    const bool packageMissing = property.getHasPackage() && !exists(property.getDeployDir());
-    if (programMissing || packageMissing || property.getPreExecCmd().length() > 0 || exists(lockFile)) {
+    const bool programMissing = hasDirectory(programFile) && !basicSiAdaptorExists(programFile);
+    const bool packageMissing = property.getHasPackage() && !basicSiAdaptorExists(property.getDeployDir());
+    if (programMissing || packageMissing || property.getPreExecCmd().length() > 0 || basicSiAdaptorExists(lockFile)) {
         LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::initSi(): Can not find service process startup command or directory "
                                 "or preExec defined: "
                                     << startCmd.c_str() << ", trying preexec.");
         const int32_t preExec = vor::runGuarded(__FILE__, __LINE__, [&] { return runPreExec(property); });
-        const bool stillMissing = (hasDirectory(programFile) && !exists(programFile)) ||
-                                  (property.getHasPackage() && !exists(property.getDeployDir()));
+        const bool stillMissing = (hasDirectory(programFile) && !basicSiAdaptorExists(programFile)) ||
+                                  (property.getHasPackage() && !basicSiAdaptorExists(property.getDeployDir()));
         if (stillMissing) {
             IVorErrorInfo* failure = preExec < 0 ? vor::takeLastError() : nullptr;
             if (failure) vor::rethrowError(failure);
@@ -136,7 +136,7 @@ int32_t BasicSiAdaptor::startProcess(ServiceProperty& property, int32_t register
     VorProcessOptions options(true, commandLine.length() + 1024, environmentSize, environmentCount);
 
     const ACE_CString workDir = property.getWorkDir();
-    if (workDir.length() > 0 && !exists(workDir)) {
+    if (workDir.length() > 0 && !basicSiAdaptorExists(workDir)) {
         LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::initSi(): Creating work dir: " << workDir.c_str());
         IVorErrorInfo* kept = vor::takeLastError();
         if (VorDirectoryCreator::createDirectories(workDir, 0775) != 0) vor::logLastError(logger(), log4cxx::Level::getError());
@@ -145,13 +145,13 @@ int32_t BasicSiAdaptor::startProcess(ServiceProperty& property, int32_t register
     setupServiceEnvironment(options, property);
     spawnProcess(options, programFile, arguments, workDir, commandLine);
 
-    LOG4CXX_INFO(logger(), catalogueText(MSG_SI_SPAWNED, vor::ArgList{decimal(processId_.load()), commandLine}).c_str());
+    LOG4CXX_INFO(logger(), catalogueText(MSG_SI_SPAWNED, vor::ArgList{basicSiAdaptorDecimal(processId_.load()), commandLine}).c_str());
     LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::initSi(): Waiting for SI to register. Timeout in seconds is "
                                 << registerTimeout);
     const int32_t result = waitForRegistration(property, registerTimeout, programFile);
 
     logWorkload(MSG_SERVICE_STARTED, vor::ArgList{property.getApplicationName(), ServiceManager::instance()->getHostName(),
-                                                  startCmd, decimal(processId_.load())});
+                                                  startCmd, basicSiAdaptorDecimal(processId_.load())});
     if (result >= 0) LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::initSi(): Registered SI process.");
     return result;
 }
@@ -165,7 +165,7 @@ int32_t BasicSiAdaptor::waitForRegistration(ServiceProperty& property, int32_t r
                                  [&] { return handler_->registerSi(property, registerTimeout); });
         if (!isProcessAlive(0)) {
             vor::setLastError(nullptr);
-            TEP_RAISE(SI_PROCESS_ENDED, programFile, decimal(exitStatus_.load()), exitReason_);
+            TEP_RAISE(SI_PROCESS_ENDED, programFile, basicSiAdaptorDecimal(exitStatus_.load()), exitReason_);
         }
         if (result >= 0) {
             // Registered: nobody else is to connect, and the port goes back
@@ -176,7 +176,7 @@ int32_t BasicSiAdaptor::waitForRegistration(ServiceProperty& property, int32_t r
         if (result != SI_NOT_CONNECTED) break;
         vor::setLastError(nullptr);
         if (attempt == registerTimeout)
-            TEP_RAISE(SI_REGISTER_TIMED_OUT, programFile, decimal(registerTimeout), property.getServiceName());
+            TEP_RAISE(SI_REGISTER_TIMED_OUT, programFile, basicSiAdaptorDecimal(registerTimeout), property.getServiceName());
     }
     return result;
 }
@@ -187,13 +187,13 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
     std::lock_guard<std::recursive_mutex> guard(processLock_);
     terminated_ = false;
     LaunchRequest request;
-    request.arguments.push_back(text(programFile));
-    for (const std::string& word : vor::splitCommandWords(text(arguments))) request.arguments.push_back(word);
+    request.arguments.push_back(basicSiAdaptorText(programFile));
+    for (const std::string& word : vor::splitCommandWords(basicSiAdaptorText(arguments))) request.arguments.push_back(word);
     const char* path = options.getenv("PATH");
     request.searchPath = path ? path : "";
     options.applyEnvironment();
     request.environment = options.environment();
-    request.workDir = text(workDir);
+    request.workDir = basicSiAdaptorText(workDir);
     request.detached = true;
     int error = 0;
     const pid_t pid = launchProcess(request, error);
@@ -233,12 +233,12 @@ int32_t BasicSiAdaptor::finiSi(ServiceProperty& property, int32_t timeout) {
     IVorErrorInfo* deregisterError = vor::takeLastError();
     const int32_t result = vor::runGuarded(__FILE__, __LINE__, [&] {
         LOG4CXX_INFO(logger(), catalogueText(MSG_SI_STOPPED, vor::ArgList{property.getServiceName(),
-                                                                          decimal(processId_.load())})
+                                                                          basicSiAdaptorDecimal(processId_.load())})
                                    .c_str());
         terminateProcess(property);
         logWorkload(MSG_SERVICE_STOPPED, vor::ArgList{property.getApplicationName(),
                                                       ServiceManager::instance()->getHostName(),
-                                                      property.getStartCmd(), decimal(processId_.load())});
+                                                      property.getStartCmd(), basicSiAdaptorDecimal(processId_.load())});
         if (handler_) handler_->close();
         return 0;
     });

@@ -37,7 +37,7 @@ int32_t componentOf(int32_t status) { return (static_cast<uint32_t>(status) >> 2
 int32_t messageIdOf(int32_t status) { return static_cast<int32_t>(static_cast<uint32_t>(status) & 0xffffff); }
 bool isFatal(int32_t status) { return (static_cast<uint32_t>(status) & 0x40000000u) != 0; }
 
-ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
+ACE_CString basicSiAdaptorErrorsDecimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
 
 // The thrown errors name the adaptor, not a source file.
 [[noreturn]] void raiseAdaptorError(int32_t code, long line, const vor::ArgList& arguments) {
@@ -123,7 +123,7 @@ void BasicSiAdaptor::reformatError(int32_t status, CommandResp& response, Servic
                                          << pairText(response.action, response.result) << " in <" << m << ">. "
                                          << serviceInfo(property));
         raiseAdaptorError(SI_CALL_PROCESS_ENDED, __LINE__,
-                          vor::ArgList{m.c_str(), decimal(exitStatus_.load()), ACE_CString()});
+                          vor::ArgList{m.c_str(), basicSiAdaptorErrorsDecimal(exitStatus_.load()), ACE_CString()});
     }
     if (method == METHOD_REGISTER) {
         response.action = property.getActionOnSIForServiceExit(METHOD_REGISTER);
@@ -263,7 +263,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                                              << pairText(onSI, onWorkload) << ".");
             setActions(facts, onSI, onWorkload);
             raiseSiEvent(SiOutcome::Exit, method, property, facts);
-            property.setSiProcessId(decimal(processId_.load()));
+            property.setSiProcessId(basicSiAdaptorErrorsDecimal(processId_.load()));
             recorder->notifyServiceEvent("exit", method, property, property.getDebugActionForServiceExit(method),
                                          applyDebugAction);
         } else if (!preExecOk_.load()) {

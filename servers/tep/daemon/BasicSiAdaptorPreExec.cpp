@@ -41,11 +41,11 @@ const char* const SERVICE_CREDENTIAL = "ANK_SERVICE_CREDENTIAL";
 const int DEPLOY_TOOL_LOWEST_STATUS = 241;
 const int DEPLOY_COMMAND_MISSING_STATUS = 2;
 
-ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
+ACE_CString basicSiAdaptorPreExecDecimal(int64_t number) { return ACE_CString(std::to_string(number).c_str()); }
 
-std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
+std::string basicSiAdaptorPreExecText(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
 
-bool exists(const ACE_CString& path) {
+bool basicSiAdaptorPreExecExists(const ACE_CString& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
@@ -74,11 +74,11 @@ std::string lastErrorLine(int fd) {
     const off_t size = lseek(fd, 0, SEEK_END);
     if (size <= 0) return "";
     const off_t start = size > MOST_ERROR_BYTES ? size - MOST_ERROR_BYTES : 0;
-    std::string text(static_cast<size_t>(size - start), '\0');
-    const ssize_t got = pread(fd, &text[0], text.size(), start);
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    std::string basicSiAdaptorPreExecText(static_cast<size_t>(size - start), '\0');
+    const ssize_t got = pread(fd, &basicSiAdaptorPreExecText[0], basicSiAdaptorPreExecText.size(), start);
+    basicSiAdaptorPreExecText.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    while (!basicSiAdaptorPreExecText.empty() && (basicSiAdaptorPreExecText.back() == '\n' || basicSiAdaptorPreExecText.back() == '\r')) basicSiAdaptorPreExecText.pop_back();
+    std::string line = basicSiAdaptorPreExecText.substr(basicSiAdaptorPreExecText.rfind('\n') == std::string::npos ? 0 : basicSiAdaptorPreExecText.rfind('\n') + 1);
     if (line.compare(0, std::strlen(DEPLOY_PREFIX), DEPLOY_PREFIX) == 0) line.erase(0, std::strlen(DEPLOY_PREFIX));
     return line;
 }
@@ -112,13 +112,13 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         command = property.getPreExecCmd();
         ACE_CString arguments;
         const ACE_CString programFile = getCmdFile(command, arguments);
-        if (programFile.find('/') != ACE_CString::npos && !exists(programFile)) {
+        if (programFile.find('/') != ACE_CString::npos && !basicSiAdaptorPreExecExists(programFile)) {
             LOG4CXX_DEBUG(logger(), "BasicSiAdaptor::runPreExec(): Deploy command " << command.c_str() << ", not found.");
             TEP_RAISE(PREEXEC_MISSING, command);
         }
         setupServiceEnvironment(options, property);
-        argumentVector.push_back(text(programFile));
-        for (const std::string& word : vor::splitCommandWords(text(arguments))) argumentVector.push_back(word);
+        argumentVector.push_back(basicSiAdaptorPreExecText(programFile));
+        for (const std::string& word : vor::splitCommandWords(basicSiAdaptorPreExecText(arguments))) argumentVector.push_back(word);
     } else if (property.getHasPackage()) {
         const ACE_CString& name =
             property.getConsumerId().length() == 0 ? property.getApplicationName() : property.getPackageName();
@@ -128,13 +128,13 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         // The stack's own program, by its path, as every program the manager runs.
         const ACE_CString program =
             joinPath(joinPath(ServiceManager::instance()->getKeloHome(), "bin"), DEPLOY_COMMAND);
-        argumentVector = {text(program), "download", text(name), "-v", text(property.getVersion()),
-                          "-r", text(property.getResource())};
+        argumentVector = {basicSiAdaptorPreExecText(program), "download", basicSiAdaptorPreExecText(name), "-v", basicSiAdaptorPreExecText(property.getVersion()),
+                          "-r", basicSiAdaptorPreExecText(property.getResource())};
         command = ACE_CString(DEPLOY_COMMAND) + " download \"" + name + "\" -v \"" + property.getVersion() +
                   "\" -r \"" + property.getResource() + "\"";
         if (property.getConsumerId().length() > 0) {
             argumentVector.push_back("-c");
-            argumentVector.push_back(text(property.getConsumerId()));
+            argumentVector.push_back(basicSiAdaptorPreExecText(property.getConsumerId()));
             command += " -c \"" + property.getConsumerId() + "\"";
         }
         deployCommand = true;
@@ -152,14 +152,14 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     }
 
     const ACE_CString lockFile = getLockFileName(property);
-    if (exists(lockFile)) {
-        DeployMutex deployMutex(text(ServiceManager::instance()->getKeloHome()));
+    if (basicSiAdaptorPreExecExists(lockFile)) {
+        DeployMutex deployMutex(basicSiAdaptorPreExecText(ServiceManager::instance()->getKeloHome()));
         // Another party deploys while it holds the mutex; its lock file going
         // away means the package is there. A lock file nobody holds the mutex
         // for was left behind: the command runs.
         while (!deployMutex.tryAcquire()) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (!exists(lockFile)) return 0;
+            if (!basicSiAdaptorPreExecExists(lockFile)) return 0;
         }
         deployMutex.release();
     }
@@ -207,9 +207,9 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
         preExecProcess_ = 0;
     }
 
-    if (exists(lockFile)) {
+    if (basicSiAdaptorPreExecExists(lockFile)) {
         preExecOk_ = false;
-        TEP_RAISE(PREEXEC_FAILED, command, decimal(status));
+        TEP_RAISE(PREEXEC_FAILED, command, basicSiAdaptorPreExecDecimal(status));
     }
     if (status == 0) return 0;
     preExecOk_ = false;
@@ -217,7 +217,7 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
     if (!reason.empty()) {
         LOG4CXX_WARN(logger(), "BasicSiAdaptor::runPreExec(): Deploy command " << command.c_str() << " failed with status "
                                                                               << status << ": " << reason);
-        TEP_RAISE(DEPLOY_COMMAND_FAILED, command, decimal(status), ACE_CString(reason.c_str()));
+        TEP_RAISE(DEPLOY_COMMAND_FAILED, command, basicSiAdaptorPreExecDecimal(status), ACE_CString(reason.c_str()));
     }
     if (deployCommand) {
         const int lowByte = status & 0xff;
@@ -225,7 +225,7 @@ int32_t BasicSiAdaptor::runPreExec(ServiceProperty& property) {
             TEP_RAISE(DEPLOY_TOOL_ERROR_BASE + (255 - lowByte), property.getApplicationName());
         if (status == DEPLOY_COMMAND_MISSING_STATUS) TEP_RAISE(PREEXEC_MISSING, command);
     }
-    TEP_RAISE(PREEXEC_FAILED, command, decimal(status));
+    TEP_RAISE(PREEXEC_FAILED, command, basicSiAdaptorPreExecDecimal(status));
 }
 
 }  // namespace tep

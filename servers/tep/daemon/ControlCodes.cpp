@@ -8,7 +8,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr controlCodesLogger() {
     return tep::servicePropertyLogger();
 }
 
@@ -31,7 +31,7 @@ bool ServiceProperty::isCodeInToken(const ACE_CString& token, int32_t code) {
             result = low <= code && code <= high;
         }
     }
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInToken(): Check if code "
+    LOG4CXX_DEBUG(controlCodesLogger(), "ServiceProperty::isCodeInToken(): Check if code "
                                 << code << " is in token: " << token.c_str() << " result: " << (result ? 1 : 0));
     return result;
 }
@@ -58,7 +58,7 @@ bool ServiceProperty::isCodeInCodes(const ACE_CString& codes, int32_t code) {
             result = negated ? !found : found;
         }
     }
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::isCodeInCodes(): Check if code "
+    LOG4CXX_DEBUG(controlCodesLogger(), "ServiceProperty::isCodeInCodes(): Check if code "
                                 << code << " is in list: " << codes.c_str() << " result: " << (result ? 1 : 0));
     return result;
 }

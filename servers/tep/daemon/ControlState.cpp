@@ -5,7 +5,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr controlStateLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ControlState");
     return instance;
 }
@@ -16,7 +16,7 @@ namespace tep {
 
 int32_t ControlState::setTaskState(int32_t state) {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
-    LOG4CXX_DEBUG(logger(), "ControlState::setTaskState(): " << state_ << " -> " << state);
+    LOG4CXX_DEBUG(controlStateLogger(), "ControlState::setTaskState(): " << state_ << " -> " << state);
     state_ = state;
     return 0;
 }
@@ -25,7 +25,7 @@ int32_t ControlState::setStateIfState(int32_t expected, int32_t next) {
     // A refused lock must not read as a won transition.
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
     if (state_ != expected) return -1;
-    LOG4CXX_DEBUG(logger(), "ControlState::setStateIfState(): " << state_ << " -> " << next);
+    LOG4CXX_DEBUG(controlStateLogger(), "ControlState::setStateIfState(): " << state_ << " -> " << next);
     state_ = next;
     return 0;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr iTepRespClientLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ITepRespClient");
     return instance;
 }
@@ -23,7 +23,7 @@ void ITepRespClient::notify(tranzo::Call* call, int32_t error) {
     if (error != 0) {
         const VorErrorInfo failure(LINK_SEND_FAILED, VOR_LOCATION, "", "",
                                    {call ? call->getName() : ACE_CString("null"), toString(error)});
-        vor::logError(logger(), log4cxx::Level::getError(), failure);
+        vor::logError(iTepRespClientLogger(), log4cxx::Level::getError(), failure);
         ServiceManager::instance()->shutdown(error);
     }
     ITepSessionRespClient::notify(call, error);

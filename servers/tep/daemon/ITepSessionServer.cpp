@@ -35,7 +35,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
     if (!manager->isShuttingDown()) {
         const VorErrorInfo failure(LINK_RECEIVE_FAILED, VOR_LOCATION, "", "",
                                    {call ? call->getName() : ACE_CString(), toString(error)});
-        vor::logError(logger(), log4cxx::Level::getError(), failure);
+        vor::logError(tep::request::logger(), log4cxx::Level::getError(), failure);
     }
     delete call;
     manager->shutdown(error);
@@ -44,7 +44,7 @@ void ITepSessionServer::complete(int32_t error, tranzo::Call* call) {
 void ITepSessionServer::answerFailure(const std::function<int32_t(const IVorErrorInfo& error)>& send) {
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (error) {
-        vor::logError(logger(), log4cxx::Level::getError(), *error);
+        vor::logError(tep::request::logger(), log4cxx::Level::getError(), *error);
     } else {
         // A failure that left no error behind must not reach the session
         // manager as a success (code 0 travels as none).
@@ -57,14 +57,14 @@ void ITepSessionServer::answerFailure(const std::function<int32_t(const IVorErro
     });
     if (code < 0) {
         std::unique_ptr<IVorErrorInfo> notSent(vor::takeLastError());
-        if (notSent) vor::logError(logger(), log4cxx::Level::getError(), *notSent);
+        if (notSent) vor::logError(tep::request::logger(), log4cxx::Level::getError(), *notSent);
     }
 }
 
 void ITepSessionServer::Deregister(int16_t opCode) {
     static const char TRACE[] = "ITepSessionServer::Deregister()";
-    VorTraceDebugger trace(logger(), TRACE);
-    LOG4CXX_DEBUG(logger(), TRACE << ": Deregister opCode=" << opCode);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
+    LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": Deregister opCode=" << opCode);
     const int32_t status = getState();
     if (status != 0) logMarshalling(TRACE, "Deregister", status);
     ServiceManager::instance()->shutdown(0);
@@ -73,7 +73,7 @@ void ITepSessionServer::Deregister(int16_t opCode) {
 void ITepSessionServer::AllocateService(Owned<ACE_CString> applicationName, Owned<ACE_CString> applicationVersion,
                                         Owned<ACE_CString> serviceProfile, Owned<ACE_CString> resourceType) {
     static const char TRACE[] = "ITepSessionServer::AllocateService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (status != 0) {
@@ -82,7 +82,7 @@ void ITepSessionServer::AllocateService(Owned<ACE_CString> applicationName, Owne
         }
         if (!applicationName || !applicationVersion || !serviceProfile || !resourceType)
             TEP_RAISE(ALLOCATE_BAD_REQUEST);
-        LOG4CXX_DEBUG(logger(), TRACE << ": AllocateService <" << applicationName->c_str() << "> version= <"
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": AllocateService <" << applicationName->c_str() << "> version= <"
                                       << applicationVersion->c_str() << "> resource= <" << resourceType->c_str()
                                       << "> profile=" << serviceProfile->c_str());
         std::unique_ptr<Command> command = newCommand(Command::AllocateService);
@@ -104,7 +104,7 @@ void ITepSessionServer::AllocateService(Owned<ACE_CString> applicationName, Owne
 
 void ITepSessionServer::DeallocateService(Owned<ACE_CString> serviceId) {
     static const char TRACE[] = "ITepSessionServer::DeallocateService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     VOR_GUARDED([&]() -> int32_t {
         if (status != 0) {
@@ -112,7 +112,7 @@ void ITepSessionServer::DeallocateService(Owned<ACE_CString> serviceId) {
             TEP_RAISE(DEALLOCATE_BAD_REQUEST);
         }
         if (!present(serviceId)) TEP_RAISE(DEALLOCATE_BAD_REQUEST);
-        LOG4CXX_DEBUG(logger(), TRACE << ": DeallocateService serviceId=" << serviceId->c_str());
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": DeallocateService serviceId=" << serviceId->c_str());
         // Service instances are released by the instance manager alone.
         TEP_RAISE(DEALLOCATE_UNSUPPORTED);
     });
@@ -125,7 +125,7 @@ void ITepSessionServer::DeallocateService(Owned<ACE_CString> serviceId) {
 void ITepSessionServer::BindService(Owned<ACE_CString> serviceId, uint32_t sessionId,
                                     Owned<ACE_Message_Block> commonData) {
     static const char TRACE[] = "ITepSessionServer::BindService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (status != 0) {
@@ -133,7 +133,7 @@ void ITepSessionServer::BindService(Owned<ACE_CString> serviceId, uint32_t sessi
             TEP_RAISE(BIND_BAD_REQUEST, sessionArgument(sessionId));
         }
         if (!present(serviceId) || !commonData) TEP_RAISE(BIND_BAD_REQUEST, sessionArgument(sessionId));
-        LOG4CXX_DEBUG(logger(), TRACE << ": BindService serviceId=" << serviceId->c_str() << " sessionId=" << sessionId
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": BindService serviceId=" << serviceId->c_str() << " sessionId=" << sessionId
                                       << " commonDataLen=" << commonData->total_length());
         std::unique_ptr<Command> command = newCommand(Command::BindService, sessionId);
         if (!command) TEP_RAISE(BIND_NO_MEMORY, sessionArgument(sessionId));
@@ -151,7 +151,7 @@ void ITepSessionServer::BindService(Owned<ACE_CString> serviceId, uint32_t sessi
 
 void ITepSessionServer::UnbindService(Owned<ACE_CString> serviceId, uint32_t sessionId) {
     static const char TRACE[] = "ITepSessionServer::UnbindService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (status != 0) {
@@ -159,7 +159,7 @@ void ITepSessionServer::UnbindService(Owned<ACE_CString> serviceId, uint32_t ses
             TEP_RAISE(UNBIND_BAD_REQUEST, sessionArgument(sessionId));
         }
         if (!present(serviceId)) TEP_RAISE(UNBIND_BAD_REQUEST, sessionArgument(sessionId));
-        LOG4CXX_DEBUG(logger(), TRACE << ": UnbindService serviceId=" << serviceId->c_str()
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": UnbindService serviceId=" << serviceId->c_str()
                                       << " sessionId=" << sessionId);
         std::unique_ptr<Command> command = newCommand(Command::UnbindService, sessionId);
         if (!command) TEP_RAISE(UNBIND_NO_MEMORY, sessionArgument(sessionId));
@@ -176,25 +176,25 @@ void ITepSessionServer::UnbindService(Owned<ACE_CString> serviceId, uint32_t ses
 
 void ITepSessionServer::NotifyService(Owned<ACE_CString>, uint32_t, Owned<ACE_CString>) {
     static const char TRACE[] = "ITepSessionServer::NotifyService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     if (status != 0) logMarshalling(TRACE, "NotifyService", status);
-    LOG4CXX_DEBUG(logger(), TRACE << ": Not Implemented");
+    LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": Not Implemented");
 }
 
 void ITepSessionServer::setLogLevel(Owned<ACE_CString> loggerName, int32_t level) {
     static const char TRACE[] = "ITepSessionServer::setLogLevel()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     // A call that brought no logger name changes nothing.
     if (!loggerName) {
-        LOG4CXX_DEBUG(logger(), TRACE << ": no logger name, nothing changed");
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": no logger name, nothing changed");
         return;
     }
     if (strcasecmp(loggerName->c_str(), "tep_all") == 0)
         vor::setAllLogLevels(level);
     else
         vor::setLogLevel(*loggerName, level);
-    LOG4CXX_DEBUG(logger(), TRACE << ": logger Name='" << loggerName->c_str() << "' setting Level = '"
+    LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": logger Name='" << loggerName->c_str() << "' setting Level = '"
                                   << vor::levelText(level).c_str() << "'");
 }
 

@@ -39,7 +39,7 @@ namespace tep {
 void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<TextList> serviceList,
                                              Owned<TextPairVector> versionList) {
     static const char TRACE[] = "ITepSessionServer::GroupAllocateService()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         // A request that did not arrive whole is dropped unanswered.
@@ -48,17 +48,17 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
             return 0;
         }
         if (!params || !serviceList || !versionList) return 0;
-        if (logger()->isDebugEnabled()) {
-            LOG4CXX_DEBUG(logger(), TRACE << ": GroupAllocateService <" << params->first.c_str() << "> consumerId= <"
+        if (tep::request::logger()->isDebugEnabled()) {
+            LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": GroupAllocateService <" << params->first.c_str() << "> consumerId= <"
                                           << params->third.c_str() << "> resource= <" << params->second.c_str()
                                           << ">");
             for (const ACE_CString* section : *serviceList)
                 if (section)
-                    LOG4CXX_DEBUG(logger(), TRACE << ": GroupAllocateService - Service section <" << section->c_str()
+                    LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": GroupAllocateService - Service section <" << section->c_str()
                                                   << ">");
             for (const TextPair* package : *versionList)
                 if (package)
-                    LOG4CXX_DEBUG(logger(), TRACE << ": GroupAllocateService - ApplicationName<"
+                    LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": GroupAllocateService - ApplicationName<"
                                                   << params->first.c_str() << "> packageName= <"
                                                   << package->first.c_str() << "> version= <"
                                                   << package->second.c_str() << ">");
@@ -91,7 +91,7 @@ void ITepSessionServer::GroupAllocateService(Owned<TextTriple> params, Owned<Tex
             const VorActionsInfo noActions;
             const int32_t sent = results_->GroupAllocateServiceResult(&error, &none, &noActions);
             if (sent < 0)
-                LOG4CXX_ERROR(logger(), catalogueText(static_cast<int32_t>(vor::messageId(ANSWER_NOT_SENT)),
+                LOG4CXX_ERROR(tep::request::logger(), catalogueText(static_cast<int32_t>(vor::messageId(ANSWER_NOT_SENT)),
                                                       {toString(sent)})
                                             .c_str());
             return 0;

@@ -29,7 +29,7 @@ struct ITepSessionServer::TaskControl {
 void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessionId,
                                     Owned<TaskInputVector> taskInputs) {
     static const char TRACE[] = "ITepSessionServer::EnqueueTask()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     // Taken before the first hand-over: a task handed over belongs to its
     // broker, which may already have run and freed it when an answer for
@@ -49,7 +49,7 @@ void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessi
         if (taskInputs->empty()) TEP_RAISE(ENQUEUE_NO_TASKS, sessionArgument(sessionId));
         for (TaskInput*& item : *taskInputs) {
             if (!item || !item->data) continue;
-            LOG4CXX_DEBUG(logger(), TRACE << ": EnqueueTask serviceId=" << serviceId->c_str() << " sessionId="
+            LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": EnqueueTask serviceId=" << serviceId->c_str() << " sessionId="
                                           << sessionId << " taskId=" << item->taskId
                                           << " taskLen=" << item->data->total_length());
             std::unique_ptr<Command> command = newCommand(Command::EnqueueTask, sessionId);
@@ -98,7 +98,7 @@ void ITepSessionServer::EnqueueTask(Owned<ACE_CString> serviceId, uint32_t sessi
 
 void ITepSessionServer::DequeueTask(Owned<ACE_CString> serviceId, uint32_t sessionId, uint16_t) {
     static const char TRACE[] = "ITepSessionServer::DequeueTask()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     if (status != 0) logMarshalling(TRACE, "DequeueTask", status);
     vor::setLastError(new VorErrorInfo(DEQUEUE_UNSUPPORTED, "DequeueTask", "", "", {sessionArgument(sessionId)}));
@@ -142,7 +142,7 @@ void ITepSessionServer::SuspendTask(Owned<ACE_CString> serviceId, uint32_t sessi
 
 void ITepSessionServer::controlTask(const TaskControl& control, Owned<ACE_CString> serviceId, uint32_t sessionId,
                                     uint32_t period) {
-    VorTraceDebugger trace(logger(), control.trace);
+    VorTraceDebugger trace(tep::request::logger(), control.trace);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (status != 0) {
@@ -150,7 +150,7 @@ void ITepSessionServer::controlTask(const TaskControl& control, Owned<ACE_CStrin
             TEP_RAISE(control.badRequest, sessionArgument(sessionId));
         }
         if (!present(serviceId)) TEP_RAISE(control.badRequest, sessionArgument(sessionId));
-        LOG4CXX_DEBUG(logger(), control.trace << ": " << control.method << " serviceId=" << serviceId->c_str()
+        LOG4CXX_DEBUG(tep::request::logger(), control.trace << ": " << control.method << " serviceId=" << serviceId->c_str()
                                               << " sessionId=" << sessionId << control.periodText << period);
         std::unique_ptr<Command> command = newCommand(control.kind, sessionId);
         if (!command) TEP_RAISE(control.noMemory, sessionArgument(sessionId));

@@ -14,13 +14,13 @@ namespace tep {
 void ITepSessionServer::UpdateSession(Owned<ACE_CString> serviceId, uint32_t sessionId,
                                       Owned<ACE_Message_Block> commonData, Owned<uint32_t> updateInput) {
     static const char TRACE[] = "ITepSessionServer::UpdateSession()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::request::logger(), TRACE);
     const int32_t status = getState();
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (status != 0) logMarshalling(TRACE, "UpdateSession", status);
         if (status != 0 || !present(serviceId) || !commonData || !updateInput)
             TEP_RAISE(UPDATE_BAD_REQUEST, sessionArgument(sessionId));
-        LOG4CXX_DEBUG(logger(), TRACE << ": UpdateSession serviceId=" << serviceId->c_str()
+        LOG4CXX_DEBUG(tep::request::logger(), TRACE << ": UpdateSession serviceId=" << serviceId->c_str()
                                       << ", sessionId=" << sessionId << ", sequence=" << *updateInput);
         std::unique_ptr<Command> command = newCommand(Command::UpdateSession, sessionId);
         if (!command) TEP_RAISE(UPDATE_NO_MEMORY, sessionArgument(sessionId));

@@ -26,7 +26,6 @@
 // results of single brokers are sent in OrkHandlerResults.cpp.
 
 using tep::link::logAndDropLastError;
-using tep::link::logger;
 
 namespace {
 
@@ -44,7 +43,7 @@ OrkHandler::~OrkHandler() {
 }
 
 int32_t OrkHandler::init(const ACE_CString& id, const ACE_CString& url) {
-    VorTraceDebugger trace(logger(), "OrkHandler::init()");
+    VorTraceDebugger trace(tep::link::logger(), "OrkHandler::init()");
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         id_ = id;
         url_ = url;
@@ -77,7 +76,7 @@ int32_t OrkHandler::init(const ACE_CString& id, const ACE_CString& url) {
 }
 
 int32_t OrkHandler::connect() {
-    VorTraceDebugger trace(logger(), "OrkHandler::connect()");
+    VorTraceDebugger trace(tep::link::logger(), "OrkHandler::connect()");
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
         if (ACE_Reactor::instance() == nullptr) TEP_RAISE(LINK_NOT_SET_UP, url_);
         // The manager link is an internal one: plain TCP, or mutual TLS when set.
@@ -137,7 +136,7 @@ int32_t OrkHandler::disconnect() {
     tranzo::Channel* channel;
     {
         ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 0);
-        VorTraceDebugger trace(logger(), "OrkHandler::disconnect()");
+        VorTraceDebugger trace(tep::link::logger(), "OrkHandler::disconnect()");
         if (!connected_) return 0;
         // Results are dropped from here on, so nobody sends on what goes below.
         connected_ = false;
@@ -168,19 +167,19 @@ int32_t OrkHandler::GroupAllocateServiceResult(IVorErrorInfo* error, const Group
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
     if (!connected_) return 0;
     static const char TRACE[] = "OrkHandler::GroupAllocateServiceResult()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::link::logger(), TRACE);
     // A failure caught here stays the thread's last error, unlogged.
     VOR_GUARDED([&]() -> int32_t {
-        if (logger()->isDebugEnabled()) {
+        if (tep::link::logger()->isDebugEnabled()) {
             const VorActionsInfo none;
             const VorActionsInfo& decided = actions ? *actions : none;
-            LOG4CXX_DEBUG(logger(), TRACE << ": AppErrorHandling: The actions to ORK are <"
+            LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": AppErrorHandling: The actions to ORK are <"
                                           << actionToText(decided.getAction()).c_str() << ","
                                           << resultToText(decided.getResult()).c_str() << ">");
             if (results)
                 for (const GroupResult* entry : *results)
                     if (entry && entry->serviceName && entry->serviceId && entry->info)
-                        LOG4CXX_DEBUG(logger(), TRACE << ": GroupAllocateServiceResult hresult="
+                        LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": GroupAllocateServiceResult hresult="
                                                       << (entry->error ? entry->error->getCode() : 0) << " error="
                                                       << (entry->error ? entry->error->getName().c_str() : "")
                                                       << " serviceName=" << entry->serviceName->c_str()
@@ -189,7 +188,7 @@ int32_t OrkHandler::GroupAllocateServiceResult(IVorErrorInfo* error, const Group
         }
         const int32_t sent = resultClient_->GroupAllocateServiceResult(error, results, actions);
         if (sent < 0)
-            LOG4CXX_ERROR(logger(),
+            LOG4CXX_ERROR(tep::link::logger(),
                           catalogueText(static_cast<int32_t>(vor::messageId(RESULT_NOT_SENT)), {toString(sent)})
                               .c_str());
         return 0;

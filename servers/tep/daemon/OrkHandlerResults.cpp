@@ -19,7 +19,6 @@
 // The results of single brokers: one result call per kind of result.
 
 using tep::link::logAndDropLastError;
-using tep::link::logger;
 
 namespace {
 
@@ -32,8 +31,8 @@ bool missing(const ACE_CString& text) {
 
 // "AppErrorHandling: The actions to ORK are <action,result>[. Service info <info>], Service ID <id>."
 void logActions(const char* trace, const VorActionsInfo& actions, const tep::CommandResp& result, bool withInfo) {
-    if (!logger()->isDebugEnabled()) return;
-    LOG4CXX_DEBUG(logger(), trace << ": AppErrorHandling: The actions to ORK are <"
+    if (!tep::link::logger()->isDebugEnabled()) return;
+    LOG4CXX_DEBUG(tep::link::logger(), trace << ": AppErrorHandling: The actions to ORK are <"
                                   << actionToText(actions.getAction()).c_str() << ","
                                   << resultToText(actions.getResult()).c_str()
                                   << (withInfo ? ">. Service info <" : "")
@@ -52,7 +51,7 @@ namespace tep {
 int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, -1);
     if (!connected_) return 0;
-    VorTraceDebugger trace(logger(), "OrkHandler::handleSiResponse()");
+    VorTraceDebugger trace(tep::link::logger(), "OrkHandler::handleSiResponse()");
     VorErrorInfo success;
     IVorErrorInfo& sent = error ? *error : success;
     const int32_t code = VOR_GUARDED([&]() -> int32_t {
@@ -70,14 +69,14 @@ int32_t OrkHandler::handleSiResponse(CommandResp& result, IVorErrorInfo* error) 
 // Each sender sends nothing, and succeeds, when a field it needs is missing.
 int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
     const VorActionsInfo actions(result.action, result.result, result.method, result.controlCode);
-    const bool debug = logger()->isDebugEnabled();
+    const bool debug = tep::link::logger()->isDebugEnabled();
     switch (result.kind) {
     case CommandResp::Allocation: {
         static const char TRACE[] = "OrkHandler::AllocateServiceResult()";
-        VorTraceDebugger trace(logger(), TRACE);
+        VorTraceDebugger trace(tep::link::logger(), TRACE);
         if (missing(result.serviceId) || missing(result.instanceInfo)) return 0;
         if (debug)
-            LOG4CXX_DEBUG(logger(), TRACE << ": AllocateServiceResult hresult=" << error.getCode() << " error="
+            LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": AllocateServiceResult hresult=" << error.getCode() << " error="
                                           << error.getName().c_str() << " serviceId=" << result.serviceId.c_str()
                                           << " info=" << result.instanceInfo.c_str());
         logActions(TRACE, actions, result, true);
@@ -86,10 +85,10 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
     }
     case CommandResp::Deallocation: {
         static const char TRACE[] = "OrkHandler::DeallocateServiceResult()";
-        VorTraceDebugger trace(logger(), TRACE);
+        VorTraceDebugger trace(tep::link::logger(), TRACE);
         if (missing(result.serviceId)) return 0;
         if (debug)
-            LOG4CXX_DEBUG(logger(), TRACE << ": DeallocateServiceResult hresult=" << error.getCode() << " error="
+            LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": DeallocateServiceResult hresult=" << error.getCode() << " error="
                                           << error.getName().c_str() << " serviceId=" << result.serviceId.c_str());
         checkSent(resultClient_->DeallocateServiceResult(&error, &result.serviceId));
         return 0;
@@ -98,10 +97,10 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
     case CommandResp::Unbind: {
         const bool bind = result.kind == CommandResp::Bind;
         const char* TRACE = bind ? "OrkHandler::BindServiceResult()" : "OrkHandler::UnbindServiceResult()";
-        VorTraceDebugger trace(logger(), TRACE);
+        VorTraceDebugger trace(tep::link::logger(), TRACE);
         if (missing(result.serviceId)) return 0;
         if (debug)
-            LOG4CXX_DEBUG(logger(), TRACE << ": " << (bind ? "BindServiceResult" : "UnbindServiceResult")
+            LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": " << (bind ? "BindServiceResult" : "UnbindServiceResult")
                                           << " hresult=" << error.getCode() << " error=" << error.getName().c_str()
                                           << " serviceId=" << result.serviceId.c_str()
                                           << " sessionId=" << result.sessionId);
@@ -119,14 +118,14 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
         static const char* const TRACES[] = {"OrkHandler::DequeueTaskResult()", "OrkHandler::KillTaskResult()",
                                              "OrkHandler::SuspendTaskResult()"};
         const size_t which = result.kind - CommandResp::Dequeue;
-        VorTraceDebugger trace(logger(), TRACES[which]);
+        VorTraceDebugger trace(tep::link::logger(), TRACES[which]);
         if (missing(result.serviceId) || !result.notRunTasks) return 0;
         if (debug) {
             // Only the kill and suspend lines count the tasks.
             const std::string count = result.kind == CommandResp::Dequeue
                                           ? std::string()
                                           : " taskIds=" + std::to_string(result.notRunTasks->size());
-            LOG4CXX_DEBUG(logger(), TRACES[which] << ": " << NAMES[which] << " hresult=" << error.getCode()
+            LOG4CXX_DEBUG(tep::link::logger(), TRACES[which] << ": " << NAMES[which] << " hresult=" << error.getCode()
                                                   << " error=" << error.getName().c_str()
                                                   << " serviceId=" << result.serviceId.c_str()
                                                   << " sessionId=" << result.sessionId << count);
@@ -141,10 +140,10 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
     }
     case CommandResp::Update: {
         static const char TRACE[] = "OrkHandler::UpdateSessionResult()";
-        VorTraceDebugger trace(logger(), TRACE);
+        VorTraceDebugger trace(tep::link::logger(), TRACE);
         if (missing(result.serviceId)) return 0;
         if (debug)
-            LOG4CXX_DEBUG(logger(), TRACE << ": UpdateSessionResult hresult=" << error.getCode() << " error="
+            LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": UpdateSessionResult hresult=" << error.getCode() << " error="
                                           << error.getName().c_str() << " serviceId=" << result.serviceId.c_str()
                                           << " sessionId=" << result.sessionId
                                           << " updateSeqNum=" << result.updateSequence);
@@ -160,17 +159,17 @@ int32_t OrkHandler::sendResult(CommandResp& result, IVorErrorInfo& error) {
 
 int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, const VorActionsInfo& actions) {
     static const char TRACE[] = "OrkHandler::EnqueueTaskResult()";
-    VorTraceDebugger trace(logger(), TRACE);
+    VorTraceDebugger trace(tep::link::logger(), TRACE);
     TaskOutputItem* task = result.task;
     if (missing(result.serviceId) || task == nullptr) return 0;
     if (task->data == nullptr)
         // No output block could be made for the task: answering nothing would
         // leave the task running for good in the session manager.
-        LOG4CXX_ERROR(logger(), TRACE << ": task " << task->taskId << " of session " << result.sessionId
+        LOG4CXX_ERROR(tep::link::logger(), TRACE << ": task " << task->taskId << " of session " << result.sessionId
                                       << " has no output block; it is answered with an empty output");
     const size_t length = task->data ? task->data->total_length() : 0;
-    if (logger()->isDebugEnabled())
-        LOG4CXX_DEBUG(logger(), TRACE << ": EnqueueTaskResult hresult=" << error.getCode() << " error="
+    if (tep::link::logger()->isDebugEnabled())
+        LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": EnqueueTaskResult hresult=" << error.getCode() << " error="
                                       << error.getName().c_str() << " taskLen=" << length
                                       << " serviceId=" << result.serviceId.c_str() << " sessionId=" << result.sessionId
                                       << " taskId=" << task->taskId << " runtime=" << task->runtime.c_str());
@@ -185,7 +184,7 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
         ~OwnError() { task.error = own; }
     } restore{*task, own};
     if (own)
-        LOG4CXX_DEBUG(logger(), TRACE << ": Task Item hresult=" << own->getCode() << " error="
+        LOG4CXX_DEBUG(tep::link::logger(), TRACE << ": Task Item hresult=" << own->getCode() << " error="
                                       << own->getName().c_str());
     else if (error.getCode() != 0)
         task->error = &error;
@@ -212,7 +211,7 @@ int32_t OrkHandler::sendTaskResult(CommandResp& result, IVorErrorInfo& error, co
             TASK_OUTPUT_NOT_SENT, "EnqueueTask", "", "",
             {toString(task->taskId), toString(static_cast<int>(static_cast<int32_t>(result.sessionId))),
              toString(static_cast<unsigned long>(length))}));
-        vor::logError(logger(), log4cxx::Level::getError(), *tooLarge);
+        vor::logError(tep::link::logger(), log4cxx::Level::getError(), *tooLarge);
         IVorErrorInfo* const lent = task->error;
         task->error = tooLarge.get();
         ACE_Message_Block* const output = task->data;

@@ -11,7 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serlLogWriterLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("SERLLogWriter");
     return instance;
 }
@@ -19,8 +19,8 @@ log4cxx::LoggerPtr logger() {
 // "<name> enter" and "<name> exit" at level ALL.
 class Trace {
 public:
-    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(logger(), name_ << " enter"); }
-    ~Trace() { VOR_LOG_ALL(logger(), name_ << " exit"); }
+    explicit Trace(const char* name) : name_(name) { VOR_LOG_ALL(serlLogWriterLogger(), name_ << " enter"); }
+    ~Trace() { VOR_LOG_ALL(serlLogWriterLogger(), name_ << " exit"); }
 
 private:
     const char* name_;

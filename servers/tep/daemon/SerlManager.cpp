@@ -21,7 +21,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serlManagerLogger() {
     static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlManager");
     return instance;
 }
@@ -48,7 +48,7 @@ const int32_t WRITE_ORDER[] = {LOAD, CREATE, BIND, UPDATE_SESSION, INVOKE, UNBIN
 
 // " Finished.  hr: <r> sev: <s> code: <low 24 bits>"
 void logResult(const char* operation, int32_t result) {
-    LOG4CXX_DEBUG(logger(), operation << " Finished.  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    LOG4CXX_DEBUG(serlManagerLogger(), operation << " Finished.  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                       << "> code: <" << (static_cast<uint32_t>(result) & 0xffffff) << ">");
 }
 
@@ -57,7 +57,7 @@ void logResult(const char* operation, int32_t result) {
 template <class Body>
 int32_t guarded(Body&& body) {
     const int32_t result = VOR_GUARDED(body);
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
+    if (result < 0) vor::logLastError(serlManagerLogger(), log4cxx::Level::getWarn());
     return result;
 }
 
@@ -88,7 +88,7 @@ int32_t SerlManager::setNextEvent(const ACE_Message_Block* sent, const si::ICdrA
         }
         customized = true;
         event->setEvent(SerlServiceEvent::EVENT_KEPT);
-        LOG4CXX_DEBUG(logger(), name << " Entered. opCode: <" << event->getOpCode() << ">.");
+        LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered. opCode: <" << event->getOpCode() << ">.");
         keepEvent(event.release());
         return 0;
     });
@@ -111,7 +111,7 @@ void SerlManager::keepEvent(SerlServiceEvent* event) {
         {UPDATE_SESSION, {INVOKE}},
     };
     if (opCode == LOAD) {
-        VorTraceDebugger trace(logger(), "SerlManager::loadService");
+        VorTraceDebugger trace(serlManagerLogger(), "SerlManager::loadService");
         clearAllEvents();
         setEvent(event);
         lastOpCode_ = opCode;
@@ -122,7 +122,7 @@ void SerlManager::keepEvent(SerlServiceEvent* event) {
         delete event;
         return;
     }
-    VorTraceDebugger trace(logger(), "SerlManager::loadService");
+    VorTraceDebugger trace(serlManagerLogger(), "SerlManager::loadService");
     for (int32_t overtaken : rule->second) clearServiceEvent(overtaken);
     const auto updates = events_.find(UPDATE_SESSION);
     if (opCode == UPDATE_SESSION && updates != events_.end())
@@ -134,55 +134,55 @@ void SerlManager::keepEvent(SerlServiceEvent* event) {
 
 void SerlManager::setEvent(SerlServiceEvent* event) {
     const char* const name = "SerlManager::setEvent";
-    LOG4CXX_DEBUG(logger(), name << " Entered. opCode: <" << event->getOpCode() << ">.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered. opCode: <" << event->getOpCode() << ">.");
     SerlServiceEvent*& chain = events_[event->getOpCode()];
     delete chain;
     chain = event;
-    LOG4CXX_DEBUG(logger(), name << " Finished.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Finished.");
 }
 
 void SerlManager::clearServiceEvent(int32_t opCode) {
     const char* const name = "SerlManager::clearServiceEvent";
-    LOG4CXX_DEBUG(logger(), name << " Entered. opCode: <" << opCode << ">.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered. opCode: <" << opCode << ">.");
     const auto found = events_.find(opCode);
     if (found != events_.end()) {
         delete found->second;
         events_.erase(found);
     }
-    LOG4CXX_DEBUG(logger(), name << " Finished.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Finished.");
 }
 
 void SerlManager::interruptService(SerlServiceEvent* event) {
     const char* const name = "SerlManager::interruptService";
-    LOG4CXX_DEBUG(logger(), name << " Entered. Attaching interrupt to event: <" << lastOpCode_ << ">.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered. Attaching interrupt to event: <" << lastOpCode_ << ">.");
     const auto found = events_.find(lastOpCode_);
     if (found != events_.end()) {
         found->second->append(event);
     } else {
-        LOG4CXX_DEBUG(logger(), name << " Interrupt doesn't follow a valid state: <" << lastOpCode_ << ">.");
+        LOG4CXX_DEBUG(serlManagerLogger(), name << " Interrupt doesn't follow a valid state: <" << lastOpCode_ << ">.");
         delete event;
     }
-    LOG4CXX_DEBUG(logger(), name << " Exited.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Exited.");
 }
 
 void SerlManager::writeEvent(int32_t opCode) {
     const char* const name = "SerlManager::writeEvent";
-    LOG4CXX_DEBUG(logger(), name << " Entered with opCode <" << opCode << ">.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered with opCode <" << opCode << ">.");
     const auto found = events_.find(opCode);
     if (found != events_.end()) {
-        LOG4CXX_DEBUG(logger(), name << ". Writing service event <" << opCode << ">.");
+        LOG4CXX_DEBUG(serlManagerLogger(), name << ". Writing service event <" << opCode << ">.");
         if (writer_)
             for (const SerlServiceEvent* event = found->second; event; event = event->getNext()) writer_->write(*event);
     } else {
-        LOG4CXX_DEBUG(logger(), name << ". Nothing to write for service event <" << opCode << ">");
+        LOG4CXX_DEBUG(serlManagerLogger(), name << ". Nothing to write for service event <" << opCode << ">");
     }
-    LOG4CXX_DEBUG(logger(), name << " Finished.");
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Finished.");
 }
 
 void SerlManager::writeAllEvents() {
-    LOG4CXX_DEBUG(logger(), "SerlManager::writeAllEvents Entered.");
+    LOG4CXX_DEBUG(serlManagerLogger(), "SerlManager::writeAllEvents Entered.");
     for (int32_t opCode : WRITE_ORDER) writeEvent(opCode);
-    LOG4CXX_DEBUG(logger(), "SerlManager::writeAllEvents Finished.");
+    LOG4CXX_DEBUG(serlManagerLogger(), "SerlManager::writeAllEvents Finished.");
 }
 
 void SerlManager::clearAllEvents() {
@@ -213,13 +213,13 @@ int32_t SerlManager::notifyServiceEvent(const ACE_CString& reason, ServiceMethod
                                         DebugAction debugAction, bool perform) {
     const char* const name = "SerlManager::notifyServiceEvent";
     const DebugSetting setting = property.getDebugSetting();
-    LOG4CXX_DEBUG(logger(), name << " Entered. Method: <" << serviceMethodToText(method).c_str()
+    LOG4CXX_DEBUG(serlManagerLogger(), name << " Entered. Method: <" << serviceMethodToText(method).c_str()
                                  << ">, ConfiguredDebugSetting: <" << debugSettingToText(setting).c_str()
                                  << ">, DebugAction: <" << debugActionToText(debugAction).c_str() << ">");
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 0);
     const int32_t result = guarded([&]() -> int32_t {
         if (setting != DEBUG_SETTING_CUSTOMIZED || debugAction != DEBUG_ACTION_WRITE_REPLAY_FILES || !perform) {
-            LOG4CXX_DEBUG(logger(), name << ". Did not perform debug action.");
+            LOG4CXX_DEBUG(serlManagerLogger(), name << ". Did not perform debug action.");
             return 0;
         }
         if (method < 1 || method > 8) return 0;

@@ -13,7 +13,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serlMultiManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlMultiManager");
     return instance;
 }
@@ -28,8 +28,8 @@ std::string keyOf(const ServiceProperty& property) {
 template <class Body>
 int32_t reported(const char* name, Body&& body) {
     const int32_t result = VOR_GUARDED(body);
-    if (result < 0) vor::logLastError(logger(), log4cxx::Level::getWarn());
-    LOG4CXX_DEBUG(logger(), name << " Finished.  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    if (result < 0) vor::logLastError(serlMultiManagerLogger(), log4cxx::Level::getWarn());
+    LOG4CXX_DEBUG(serlMultiManagerLogger(), name << " Finished.  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                  << "> code: <" << (static_cast<uint32_t>(result) & 0xffffff) << ">");
     return result;
 }
@@ -45,13 +45,13 @@ SerlMultiManager::~SerlMultiManager() { removeAllSerlManagers(); }
 
 SerlManager* SerlMultiManager::getSerlManager(const ServiceProperty& property) {
     const char* const name = "SerlMultiManager::getSerlManager";
-    VorTraceDebugger trace(logger(), name);
+    VorTraceDebugger trace(serlMultiManagerLogger(), name);
     SerlManager*& recorder = recorders_[keyOf(property)];
     if (recorder) {
-        LOG4CXX_DEBUG(logger(), name << " Getting existing SerlManager under key: <"
+        LOG4CXX_DEBUG(serlMultiManagerLogger(), name << " Getting existing SerlManager under key: <"
                                      << property.getInstanceKey().c_str() << ">.");
     } else {
-        LOG4CXX_DEBUG(logger(), name << " Creating new SerlManager under key: <"
+        LOG4CXX_DEBUG(serlMultiManagerLogger(), name << " Creating new SerlManager under key: <"
                                      << property.getInstanceKey().c_str() << ">.");
         recorder = new SerlManager();
     }
@@ -80,11 +80,11 @@ int32_t SerlMultiManager::removeSerlManager(ServiceProperty& property) {
     return reported(name, [&]() -> int32_t {
         const auto found = recorders_.find(keyOf(property));
         if (found == recorders_.end()) {
-            LOG4CXX_DEBUG(logger(), name << " No SerlManager to remove under key: <"
+            LOG4CXX_DEBUG(serlMultiManagerLogger(), name << " No SerlManager to remove under key: <"
                                          << property.getInstanceKey().c_str() << ">.");
             return 0;
         }
-        LOG4CXX_DEBUG(logger(), name << " Removing SerlManager under key: <" << property.getInstanceKey().c_str()
+        LOG4CXX_DEBUG(serlMultiManagerLogger(), name << " Removing SerlManager under key: <" << property.getInstanceKey().c_str()
                                      << ">.");
         SerlManager* recorder = found->second;
         recorders_.erase(found);

@@ -24,7 +24,7 @@ using xercesc::DOMElement;
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceDescriptorLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceDescriptor");
     return instance;
 }
@@ -90,7 +90,7 @@ int32_t ServiceDescriptor::parse(const ACE_CString& xmlText) {
     if (!root) raiseParseError("The service definition has no root element.");
     const ACE_CString rootName = VorXmlUtil::getNodeName(root);
     if (rootName != "Service")
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(serviceDescriptorLogger(),
                       "ServiceDescriptor::parse(): Bad root name <" << rootName.c_str() << "> of service profile xml.");
     parseServiceSection(root);
     return 0;
@@ -120,7 +120,7 @@ void ServiceDescriptor::parseAllOsTypeSection(const DOMElement* element) {
     if (property_.getStartCmd().length() > 0) return;
     for (const DOMElement* child = element->getFirstElementChild(); child; child = child->getNextElementSibling()) {
         if (named(child, "osType") && attribute(child, "name") == "all") {
-            LOG4CXX_DEBUG(logger(), "ServiceDescriptor::parseAllOsTypeSection(): Using the all section.");
+            LOG4CXX_DEBUG(serviceDescriptorLogger(), "ServiceDescriptor::parseAllOsTypeSection(): Using the all section.");
             parseOsTypeSection(child, false);
             return;
         }

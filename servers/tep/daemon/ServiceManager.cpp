@@ -24,7 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceManagerLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
     return instance;
 }
@@ -76,9 +76,9 @@ int32_t ServiceManager::init(const ACE_CString& id, const ACE_CString& url, cons
     }
     const char* container = std::getenv("ANK_CONTAINER_ID");
     if (container)
-        LOG4CXX_INFO(logger(), catalogueText(MSG_STARTING_IN_CONTAINER, {id, container}).c_str());
+        LOG4CXX_INFO(serviceManagerLogger(), catalogueText(MSG_STARTING_IN_CONTAINER, {id, container}).c_str());
     else
-        LOG4CXX_INFO(logger(), catalogueText(MSG_STARTING, {id}).c_str());
+        LOG4CXX_INFO(serviceManagerLogger(), catalogueText(MSG_STARTING, {id}).c_str());
     {
         ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, -1);
         hostName_ = vor::getHostName();
@@ -96,15 +96,15 @@ int32_t ServiceManager::run() {
     logWorkload(MSG_WORKLOAD_STARTED, {getHostName(), getPidNum()});
     ACE_Reactor* processReactor = ACE_Reactor::instance();
     while (!shutdown_.load()) {
-        VOR_LOG_ALL(logger(), "ServiceManager::run(): Event loop...");
+        VOR_LOG_ALL(serviceManagerLogger(), "ServiceManager::run(): Event loop...");
         if (processReactor->handle_events() == -1 && errno != EINTR) {
-            LOG4CXX_ERROR(logger(), "ServiceManager::run(): the reactor failed: " << std::strerror(errno));
+            LOG4CXX_ERROR(serviceManagerLogger(), "ServiceManager::run(): the reactor failed: " << std::strerror(errno));
             break;
         }
     }
-    LOG4CXX_DEBUG(logger(), "ServiceManager::run(): Exit event loop");
+    LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::run(): Exit event loop");
     const int32_t code = exitCode_.load();
-    if (code != 0) LOG4CXX_DEBUG(logger(), "ServiceManager::run(): Exit error: " << code);
+    if (code != 0) LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::run(): Exit error: " << code);
     return 0;
 }
 
@@ -149,7 +149,7 @@ int32_t ServiceManager::handleSiError(CommandResp& result) {
 
 int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error, bool failed) {
     if (result.kind != CommandResp::GroupAllocation) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::handleSi" << (failed ? "Error" : "Response")
+        LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::handleSi" << (failed ? "Error" : "Response")
                                     << "(): AppErrorHandling: The actions for SI  from ServiceManager to OrkHandler are <"
                                     << actionToText(result.action).c_str() << ","
                                     << resultToText(result.result).c_str() << ">. Service info "
@@ -164,14 +164,14 @@ int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error,
         defaultServiceActions_.setResult(result.result);
         defaultServiceActions_.setMethod(result.method);
         defaultServiceActions_.setValue(result.controlCode);
-        LOG4CXX_DEBUG(logger(), "ServiceManager::handleSiResponse(): AppErrorHandling: The actions for default service "
+        LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::handleSiResponse(): AppErrorHandling: The actions for default service "
                                 "from ServiceManager to OrkHandler are <"
                                     << actionToText(result.action).c_str() << ","
                                     << resultToText(result.result).c_str() << ">. Service info  <"
                                     << result.instanceInfo.c_str() << ">, Service ID <" << result.serviceId.c_str()
                                     << ">.");
     }
-    LOG4CXX_DEBUG(logger(), "ServiceManager::handleSiResponse(): Copying group result");
+    LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::handleSiResponse(): Copying group result");
     const int32_t state = copyGroupResults(result);
     if (state > 0) {
         if (groupResults_) {
@@ -181,7 +181,7 @@ int32_t ServiceManager::forwardResult(CommandResp& result, IVorErrorInfo* error,
             clearGroupResults();
         }
     } else if (state != 0) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::handleSiResponse(): Failed to copy group result");
+        LOG4CXX_DEBUG(serviceManagerLogger(), "ServiceManager::handleSiResponse(): Failed to copy group result");
     }
     return state;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceManagerEnvironmentLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
     return instance;
 }
@@ -67,7 +67,7 @@ ACE_CString ServiceManager::getEnvLibPath() const {
     if (envLibPath_.length() == 0) {
         // Service processes find their libraries along LD_LIBRARY_PATH.
         envLibPath_ = environmentValue("LD_LIBRARY_PATH");
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getEnvLibPath(): Initial LIBPATH: " << envLibPath_.c_str());
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getEnvLibPath(): Initial LIBPATH: " << envLibPath_.c_str());
     }
     return envLibPath_;
 }
@@ -76,7 +76,7 @@ ACE_CString ServiceManager::getKELOVersionNum() const {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
     if (versionNum_.length() == 0) {
         versionNum_ = programPathPart(runningProgramPath(), 3);
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getKELOVersionNum(): Kelo version num: " << versionNum_.c_str());
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getKELOVersionNum(): Kelo version num: " << versionNum_.c_str());
     }
     return versionNum_;
 }
@@ -85,7 +85,7 @@ ACE_CString ServiceManager::getKELOBinaryType() const {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
     if (binaryType_.length() == 0) {
         binaryType_ = programPathPart(runningProgramPath(), 2);
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getKELOBinaryType(): Kelo binary type: " << binaryType_.c_str());
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getKELOBinaryType(): Kelo binary type: " << binaryType_.c_str());
     }
     return binaryType_;
 }
@@ -95,7 +95,7 @@ ACE_CString ServiceManager::getEnvPath() const {
     if (envPath_.length() == 0) {
         envPath_ = serviceSearchPath(getKeloHome(), getKELOVersionNum(), getKELOBinaryType(),
                                      environmentValue("PATH"));
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getEnvPath(): Initial PATH: " << envPath_.c_str());
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getEnvPath(): Initial PATH: " << envPath_.c_str());
     }
     return envPath_;
 }

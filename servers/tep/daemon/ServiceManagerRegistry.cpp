@@ -17,7 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceManagerRegistryLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
     return instance;
 }
@@ -33,7 +33,7 @@ namespace tep {
 int32_t ServiceManager::handleOrkRequest(const ACE_CString& key, Command* command) {
     ServiceBroker* broker = getServiceBroker(key);
     if (broker) return broker->handleOrkRequest(command);
-    LOG4CXX_DEBUG(logger(), "ServiceManager::handleOrkRequest(): Service broker not found, can not service call");
+    LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::handleOrkRequest(): Service broker not found, can not service call");
     return -3;
 }
 
@@ -65,19 +65,19 @@ ServiceBroker* ServiceManager::getServiceBroker(const ACE_CString& key) {
     if (key.length() == 0) return newBroker();
     auto found = registry_.find(keyOf(key));
     if (found == registry_.end() || found->second.broker == nullptr) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Could not find specified service broker");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Could not find specified service broker");
         return nullptr;
     }
     BrokerEntry& entry = found->second;
     if (!entry.started) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Requested broker is not started: " << key.c_str());
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Requested broker is not started: " << key.c_str());
     }
     // Only a known limit makes room by stopping others: a broker that no
     // result ever described would otherwise stop every running one.
     if (!entry.started && entry.limitKnown) {
         uint32_t minimum = entry.maxOtherInstances;
         const uint32_t running = numRunningBrokers(minimum);
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Brokers started: "
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Brokers started: "
                                     << running << ", min MaxOtherInstances: " << minimum);
         for (uint32_t stop = minimum; stop < running; ++stop)
             stopLeastUsedBroker();
@@ -98,15 +98,15 @@ ACE_CString ServiceManager::newKey() {
 ServiceBroker* ServiceManager::newBroker() {
     const ACE_CString key = newKey();
     if (key.length() == 0) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Could not allocate memory for GUID");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Could not allocate memory for GUID");
         return nullptr;
     }
-    LOG4CXX_INFO(logger(), catalogueText(MSG_NEW_BROKER, {key}).c_str());
+    LOG4CXX_INFO(serviceManagerRegistryLogger(), catalogueText(MSG_NEW_BROKER, {key}).c_str());
     ServiceBroker* broker =
         brokerMaker_ ? brokerMaker_(key, brokerCount_) : new (std::nothrow) ServiceBroker(key, brokerCount_);
     if (broker == nullptr || broker->open() < 0) {
         delete broker;
-        LOG4CXX_DEBUG(logger(), "ServiceManager::getServiceBroker(): Could not open service broker");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Could not open service broker");
         return nullptr;
     }
     BrokerEntry entry;
@@ -140,7 +140,7 @@ void ServiceManager::stopLeastUsedBroker() {
         BrokerEntry& entry = item.second;
         if (entry.broker == nullptr || !entry.started) continue;
         const time_t unused = now - entry.lastUse;
-        LOG4CXX_DEBUG(logger(), "ServiceManager::stopLeastUsedBroker(): Checking started instance time diff: "
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::stopLeastUsedBroker(): Checking started instance time diff: "
                                     << static_cast<long long>(unused));
         // Ties go to the later key.
         if (unused >= best) {
@@ -150,10 +150,10 @@ void ServiceManager::stopLeastUsedBroker() {
         }
     }
     if (chosen == nullptr) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::stopLeastUsedBroker(): No running broker found");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::stopLeastUsedBroker(): No running broker found");
         return;
     }
-    LOG4CXX_DEBUG(logger(), "ServiceManager::stopLeastUsedBroker(): Stopping service instance: " << *chosenKey);
+    LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::stopLeastUsedBroker(): Stopping service instance: " << *chosenKey);
     chosen->broker->stopServiceInstance();
     chosen->started = false;
 }
@@ -166,17 +166,17 @@ int32_t ServiceManager::copyGroupResults(const CommandResp& result) {
     }
     GroupResult* record = makeGroupResult(result.serviceName, result.serviceId, result.instanceInfo, result.error);
     if (record == nullptr) {
-        LOG4CXX_DEBUG(logger(), "ServiceManager::copyGroupResults(): Couldn't allocate group allocate result");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::copyGroupResults(): Couldn't allocate group allocate result");
         return -1;
     }
     try {
         groupResults_->push_back(record);
     } catch (const std::bad_alloc&) {
         delete record;
-        LOG4CXX_DEBUG(logger(), "ServiceManager::copyGroupResults(): Couldn't allocate group allocate result");
+        LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::copyGroupResults(): Couldn't allocate group allocate result");
         return -1;
     }
-    LOG4CXX_DEBUG(logger(), "ServiceManager::copyGroupResults(): Updating broker state: "
+    LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::copyGroupResults(): Updating broker state: "
                                 << result.serviceId.c_str() << ", " << result.serviceName.c_str() << ", "
                                 << result.instanceInfo.c_str());
     auto found = registry_.find(keyOf(result.serviceId));

@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr servicePropertyLogger() {
     return tep::servicePropertyLogger();
 }
 
@@ -62,7 +62,7 @@ void ServiceProperty::setPackageName(const ACE_CString& name) {
     for (const TextPair* package : *packageList_) {
         if (package->first == packageName_) {
             version_ = package->second;
-            LOG4CXX_DEBUG(logger(), "ServiceProperty::setPackageName(): Setting package version "
+            LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::setPackageName(): Setting package version "
                                         << packageName_.c_str() << " version " << version_.c_str());
             break;
         }
@@ -71,10 +71,10 @@ void ServiceProperty::setPackageName(const ACE_CString& name) {
 }
 
 bool ServiceProperty::checkPlatform(const ACE_CString& osTypeName) const {
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLogger(),
                   "ServiceProperty::checkPlatform(): ORK specified resource is <" << resource_.c_str() << ">.");
     if (resource_ != osTypeName) return false;
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::checkPlatform(): Found match for os type: " << osTypeName.c_str());
+    LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::checkPlatform(): Found match for os type: " << osTypeName.c_str());
     return true;
 }
 
@@ -101,7 +101,7 @@ void ServiceProperty::setLogDirectory(const ACE_CString& text) {
 
 void ServiceProperty::setDeploymentTimeout(const ACE_CString& seconds) {
     if (seconds.length() == 0) return;
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::setDeploymentTimeout(): Deployment timeout set to " << seconds.c_str());
+    LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::setDeploymentTimeout(): Deployment timeout set to " << seconds.c_str());
     addEnv("BAX_CONNECTION_TIMEOUT", seconds, false);
     addEnv("BAX_REQUEST_TIMEOUT", seconds, false);
 }
@@ -121,7 +121,7 @@ void ServiceProperty::addEnv(const ACE_CString& name, const ACE_CString& value, 
 }
 
 void ServiceProperty::substEnvMap(ACE_CString& text, bool quote) const {
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::substEnvMap(): Source is " << text.c_str());
+    LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::substEnvMap(): Source is " << text.c_str());
     if (text.length() == 0) return;
     const ServiceManager* manager = ServiceManager::instance();
     const ACE_CString deployDir = quote ? "\"" + deployDir_ + "\"" : deployDir_;
@@ -137,11 +137,11 @@ void ServiceProperty::substEnvMap(ACE_CString& text, bool quote) const {
         const ACE_CString before = text;
         vor::expandVariables(text, vor::NameValueMap{{variable.name, variable.value}});
         if (text.length() > 0 && text != before)
-            LOG4CXX_DEBUG(logger(), "ServiceProperty::substEnvMap(): Substitutions " << before.c_str() << " "
+            LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::substEnvMap(): Substitutions " << before.c_str() << " "
                                                                                      << text.c_str() << ".");
     }
     vor::expandVariables(text, env_);
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::substEnvMap(): Replaced: " << text.c_str() << ".");
+    LOG4CXX_DEBUG(servicePropertyLogger(), "ServiceProperty::substEnvMap(): Replaced: " << text.c_str() << ".");
 }
 
 int32_t ServiceProperty::parse() {

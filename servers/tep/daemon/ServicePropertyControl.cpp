@@ -13,11 +13,11 @@ namespace {
 
 using namespace tep;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr servicePropertyControlLogger() {
     return servicePropertyLogger();
 }
 
-ACE_CString methodText(ServiceMethod method) {
+ACE_CString servicePropertyControlMethodText(ServiceMethod method) {
     return serviceMethodToText(method);
 }
 
@@ -34,22 +34,22 @@ ActionsPair timeoutOrExitActions(const char* operation, const char* kind, Servic
     const bool isExit = std::strcmp(kind, "Exit") == 0;
     if (actions.debugAction == DEBUG_ACTION_NOT_SET) {
         actions.debugAction = DEBUG_ACTION_WRITE_REPLAY_FILES;
-        LOG4CXX_DEBUG(logger(), operation << ": " << operation << ": The customizedDebugAction is not configured for <"
-                                          << kind << ">, method <" << methodText(method).c_str() << ">  in service <"
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), operation << ": " << operation << ": The customizedDebugAction is not configured for <"
+                                          << kind << ">, method <" << servicePropertyControlMethodText(method).c_str() << ">  in service <"
                                           << serviceName.c_str() << "> of application <" << applicationName.c_str()
                                           << ">. The default action <" << debugActionToText(actions.debugAction).c_str()
                                           << "> will be adopted.");
     } else if (actions.debugAction == DEBUG_ACTION_UNKNOWN) {
-        LOG4CXX_DEBUG(logger(), operation << ": " << operation << ": Invalid customizedDebugAction <"
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), operation << ": " << operation << ": Invalid customizedDebugAction <"
                                           << customizedDebugAction.c_str() << "> is configured for <" << kind
-                                          << ">, method <" << methodText(method).c_str() << "> in service <"
+                                          << ">, method <" << servicePropertyControlMethodText(method).c_str() << "> in service <"
                                           << serviceName.c_str() << "> of application <" << applicationName.c_str()
                                           << ">.");
         TEP_RAISE_CONTROL_ERROR(DEBUG_ACTION_INVALID, customizedDebugAction, serviceName, kind, methodName, "N/A");
     } else if (isExit) {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(servicePropertyControlLogger(),
                       operation << ": " << operation << ": The customizedDebugAction is configured for <Exit>, method <"
-                                << methodText(method).c_str() << ">  in service <" << serviceName.c_str()
+                                << servicePropertyControlMethodText(method).c_str() << ">  in service <" << serviceName.c_str()
                                 << "> of application <" << applicationName.c_str() << ">. The customized action <"
                                 << debugActionToText(actions.debugAction).c_str() << "> will be adopted.");
     }
@@ -95,36 +95,36 @@ void ServiceProperty::setServiceReturnActions(const ACE_CString& method, const A
                         textToDebugAction(customizedDebugAction));
     if (actions.actionOnSI == SI_ACTION_UNKNOWN) {
         actions.actionOnSI = SI_KEEP_ALIVE;
-        LOG4CXX_DEBUG(logger(), q << ": The actionOnSI of the control code <" << codes.c_str()
-                                  << "> is not configured for <Return> of <" << methodText(m).c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": The actionOnSI of the control code <" << codes.c_str()
+                                  << "> is not configured for <Return> of <" << servicePropertyControlMethodText(m).c_str()
                                   << ">  in the service <" << serviceName_.c_str() << "> of the application <"
                                   << applicationName_.c_str() << ">. The default action <keepAlive> will be adopted.");
     }
     if (actions.actionOnWorkload == WORKLOAD_UNKNOWN && carriesWorkload(m)) {
         actions.actionOnWorkload = defaultReturnActionOnWorkload(m);
-        LOG4CXX_DEBUG(logger(), q << ": The actionOnWorkload of the control code <" << codes.c_str()
-                                  << "> is not configured for <Return> of <" << methodText(m).c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": The actionOnWorkload of the control code <" << codes.c_str()
+                                  << "> is not configured for <Return> of <" << servicePropertyControlMethodText(m).c_str()
                                   << ">  in the service <" << serviceName_.c_str() << "> of the application <"
                                   << applicationName_.c_str() << ">. The default action <succeed> will be adopted.");
     }
     if (actions.debugAction == DEBUG_ACTION_NOT_SET) {
         actions.debugAction = DEBUG_ACTION_NONE;
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": The customizedDebugAction for control codes <" << codes.c_str()
-                                  << "> is not configured for <Return> of method <" << methodText(m).c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": The customizedDebugAction for control codes <" << codes.c_str()
+                                  << "> is not configured for <Return> of method <" << servicePropertyControlMethodText(m).c_str()
                                   << "> in service <" << serviceName_.c_str() << ">, application <"
                                   << applicationName_.c_str() << ">. The default action <"
                                   << debugActionToText(actions.debugAction).c_str() << "> will be adopted.");
     } else if (actions.debugAction == DEBUG_ACTION_UNKNOWN) {
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": Invalid customizedDebugAction <" << customizedDebugAction.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": Invalid customizedDebugAction <" << customizedDebugAction.c_str()
                                   << "> for control codes <" << codes.c_str()
-                                  << "> is configured for <Return> of method <" << methodText(m).c_str()
+                                  << "> is configured for <Return> of method <" << servicePropertyControlMethodText(m).c_str()
                                   << "> in service <" << serviceName_.c_str() << ">, application <"
                                   << applicationName_.c_str() << ">.");
         TEP_RAISE_CONTROL_ERROR(DEBUG_ACTION_INVALID, customizedDebugAction, serviceName_, "Return code", method,
                                 codes);
     } else {
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": The customizedDebugAction for control codes <" << codes.c_str()
-                                  << "> is configured for <Return> of method <" << methodText(m).c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": The customizedDebugAction for control codes <" << codes.c_str()
+                                  << "> is configured for <Return> of method <" << servicePropertyControlMethodText(m).c_str()
                                   << "> in service <" << serviceName_.c_str() << ">, application <"
                                   << applicationName_.c_str() << ">. The configured action <"
                                   << debugActionToText(actions.debugAction).c_str() << "> will be adopted.");
@@ -150,38 +150,38 @@ void ServiceProperty::setServiceExceptionActions(const ACE_CString& method, cons
     const ACE_CString typeText = failureTypeToText(t);
     if (actions.actionOnSI == SI_ACTION_UNKNOWN) {
         actions.actionOnSI = m == METHOD_CREATE_SERVICE ? SI_BLOCK_HOST : SI_KEEP_ALIVE;
-        LOG4CXX_DEBUG(logger(), q << ": The actionOnSI of the control code <" << codes.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": The actionOnSI of the control code <" << codes.c_str()
                                   << "> is not configured for <" << typeText.c_str() << ">exception of <"
-                                  << methodText(m).c_str() << ">  in the service <" << serviceName_.c_str()
+                                  << servicePropertyControlMethodText(m).c_str() << ">  in the service <" << serviceName_.c_str()
                                   << "> of the application <" << applicationName_.c_str() << ">. The default action <"
                                   << actionToText(actions.actionOnSI).c_str() << "> will be adopted.");
     }
     if (actions.actionOnWorkload == WORKLOAD_UNKNOWN && carriesWorkload(m)) {
         actions.actionOnWorkload = defaultExceptionActionOnWorkload(m, t);
-        LOG4CXX_DEBUG(logger(), q << ": The actionOnWorkload of the control code <" << codes.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": The actionOnWorkload of the control code <" << codes.c_str()
                                   << "> is not configured for <" << typeText.c_str() << ">exception of <"
-                                  << methodText(m).c_str() << ">  in the service <" << serviceName_.c_str()
+                                  << servicePropertyControlMethodText(m).c_str() << ">  in the service <" << serviceName_.c_str()
                                   << "> of the application <" << applicationName_.c_str() << ">. The default action <"
                                   << resultToText(actions.actionOnWorkload).c_str() << "> will be adopted.");
     }
     if (actions.debugAction == DEBUG_ACTION_NOT_SET) {
         actions.debugAction = DEBUG_ACTION_WRITE_REPLAY_FILES;
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": The customizedDebugAction for control code <" << codes.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": The customizedDebugAction for control code <" << codes.c_str()
                                   << "> is not configured for exception type <" << typeText.c_str() << ">, method <"
-                                  << methodText(m).c_str() << ">  in service <" << serviceName_.c_str()
+                                  << servicePropertyControlMethodText(m).c_str() << ">  in service <" << serviceName_.c_str()
                                   << ">, application <" << applicationName_.c_str() << ">. The default action <"
                                   << debugActionToText(actions.debugAction).c_str() << "> will be adopted.");
     } else if (actions.debugAction == DEBUG_ACTION_UNKNOWN) {
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": Invalid customizedDebugAction <" << customizedDebugAction.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": Invalid customizedDebugAction <" << customizedDebugAction.c_str()
                                   << "> configured for control codes <" << codes.c_str() << ">, exception type <"
-                                  << typeText.c_str() << ">, method <" << methodText(m).c_str() << "> in service <"
+                                  << typeText.c_str() << ">, method <" << servicePropertyControlMethodText(m).c_str() << "> in service <"
                                   << serviceName_.c_str() << ">, application <" << applicationName_.c_str() << ">.");
         TEP_RAISE_CONTROL_ERROR(DEBUG_ACTION_INVALID, customizedDebugAction, serviceName_, "Exception code", method,
                                 codes);
     } else {
-        LOG4CXX_DEBUG(logger(), q << ": " << q << ": The customizedDebugAction for control code <" << codes.c_str()
+        LOG4CXX_DEBUG(servicePropertyControlLogger(), q << ": " << q << ": The customizedDebugAction for control code <" << codes.c_str()
                                   << "> is configured for exception type <" << typeText.c_str() << ">, method <"
-                                  << methodText(m).c_str() << ">  in service <" << serviceName_.c_str()
+                                  << servicePropertyControlMethodText(m).c_str() << ">  in service <" << serviceName_.c_str()
                                   << ">, application <" << applicationName_.c_str() << ">. The configured action <"
                                   << debugActionToText(actions.debugAction).c_str() << "> will be adopted.");
     }

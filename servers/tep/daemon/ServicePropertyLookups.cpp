@@ -14,11 +14,11 @@ namespace {
 
 using namespace tep;
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr servicePropertyLookupsLogger() {
     return servicePropertyLogger();
 }
 
-ACE_CString methodText(ServiceMethod method) {
+ACE_CString servicePropertyLookupsMethodText(ServiceMethod method) {
     return serviceMethodToText(method);
 }
 
@@ -60,9 +60,9 @@ SiAction ServiceProperty::getActionOnSIForServiceTimeout(ServiceMethod method) c
     const ActionsPair* configured = findTimeout(method);
     SiAction action = configured ? configured->actionOnSI : SI_ACTION_UNKNOWN;
     if (action == SI_ACTION_UNKNOWN) action = defaultTimeoutOrExitActionOnSI(method);
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getActionOnSIForServiceTimeout():  Timeout - configured action on SI for <"
-                      << methodText(method).c_str() << "> is <" << actionToText(action).c_str() << ">.");
+                      << servicePropertyLookupsMethodText(method).c_str() << "> is <" << actionToText(action).c_str() << ">.");
     return action;
 }
 
@@ -71,9 +71,9 @@ WorkloadAction ServiceProperty::getActionOnWorkloadForServiceTimeout(ServiceMeth
     WorkloadAction action = configured ? configured->actionOnWorkload : WORKLOAD_UNKNOWN;
     if (action == WORKLOAD_UNKNOWN) action = defaultTimeoutOrExitActionOnWorkload(method);
     LOG4CXX_DEBUG(
-        logger(),
+        servicePropertyLookupsLogger(),
         "ServiceProperty::getActionOnWorkloadForServiceTimeout():  Timeout - configured action on workload for <"
-            << methodText(method).c_str() << "> is <" << resultToText(action).c_str() << ">.");
+            << servicePropertyLookupsMethodText(method).c_str() << "> is <" << resultToText(action).c_str() << ">.");
     return action;
 }
 
@@ -83,12 +83,12 @@ DebugAction ServiceProperty::getDebugActionForServiceTimeout(ServiceMethod metho
     DebugAction action = configured ? configured->debugAction : DEBUG_ACTION_NOT_SET;
     if (action == DEBUG_ACTION_NOT_SET) {
         action = defaultTimeoutOrExitDebugAction(m);
-        LOG4CXX_DEBUG(logger(), "ServiceProperty::getDebugActionForServiceTimeout():  Timeout not configured for <"
-                                    << methodText(method).c_str() << ">. Using default debug action.");
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(), "ServiceProperty::getDebugActionForServiceTimeout():  Timeout not configured for <"
+                                    << servicePropertyLookupsMethodText(method).c_str() << ">. Using default debug action.");
     } else {
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                       "ServiceProperty::getDebugActionForServiceTimeout():  Timeout - configured debug action for <"
-                          << methodText(method).c_str() << "> is <" << debugActionToText(action).c_str() << ">.");
+                          << servicePropertyLookupsMethodText(method).c_str() << "> is <" << debugActionToText(action).c_str() << ">.");
     }
     return action;
 }
@@ -103,8 +103,8 @@ int32_t ServiceProperty::getMethodTimeout(ServiceMethod method) const {
     if (m == METHOD_REGISTER && seconds == 0) seconds = DEFAULT_REGISTER_SECONDS;
     // Registering again after a reallocation gets three times as long.
     if (method == METHOD_REREGISTER) seconds *= 3;
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::getMethodTimeout():  Timeout - configured duration for <"
-                                << methodText(method).c_str() << "> is <" << seconds << ">.");
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(), "ServiceProperty::getMethodTimeout():  Timeout - configured duration for <"
+                                << servicePropertyLookupsMethodText(method).c_str() << "> is <" << seconds << ">.");
     return seconds;
 }
 
@@ -112,8 +112,8 @@ SiAction ServiceProperty::getActionOnSIForServiceExit(ServiceMethod method) cons
     const ActionsPair* configured = findExit(method);
     SiAction action = configured ? configured->actionOnSI : SI_ACTION_UNKNOWN;
     if (action == SI_ACTION_UNKNOWN) action = defaultTimeoutOrExitActionOnSI(method);
-    LOG4CXX_DEBUG(logger(), "ServiceProperty::getActionOnSIForServiceExit():  Exit - configured action on SI for <"
-                                << methodText(method).c_str() << "> is <" << actionToText(action).c_str() << ">.");
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(), "ServiceProperty::getActionOnSIForServiceExit():  Exit - configured action on SI for <"
+                                << servicePropertyLookupsMethodText(method).c_str() << "> is <" << actionToText(action).c_str() << ">.");
     return action;
 }
 
@@ -121,9 +121,9 @@ WorkloadAction ServiceProperty::getActionOnWorkloadForServiceExit(ServiceMethod 
     const ActionsPair* configured = findExit(method);
     WorkloadAction action = configured ? configured->actionOnWorkload : WORKLOAD_UNKNOWN;
     if (action == WORKLOAD_UNKNOWN) action = defaultTimeoutOrExitActionOnWorkload(method);
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getActionOnWorkloadForServiceExit():  Exit - configured action on workload for <"
-                      << methodText(method).c_str() << "> is <" << resultToText(action).c_str() << ">.");
+                      << servicePropertyLookupsMethodText(method).c_str() << "> is <" << resultToText(action).c_str() << ">.");
     return action;
 }
 
@@ -133,9 +133,9 @@ DebugAction ServiceProperty::getDebugActionForServiceExit(ServiceMethod method) 
     DebugAction action = configured ? configured->debugAction : DEBUG_ACTION_NOT_SET;
     if (action == DEBUG_ACTION_NOT_SET) {
         action = defaultTimeoutOrExitDebugAction(m);
-        LOG4CXX_DEBUG(logger(),
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                       "ServiceProperty::getDebugActionForServiceExit():  Exit - debug action not defined for <"
-                          << methodText(method).c_str() << ">. Use default debug action.");
+                          << servicePropertyLookupsMethodText(method).c_str() << ">. Use default debug action.");
     }
     return action;
 }
@@ -166,25 +166,25 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
     if (code != 0) {
         const bool warn = isSessionMethod(method) ||
                           (lookup.everyMethod && (method == METHOD_REGISTER || method == METHOD_DESTROY_SERVICE));
-        if (warn && logger()->isEnabledFor(lookup.unmatchedLevel)) {
+        if (warn && servicePropertyLookupsLogger()->isEnabledFor(lookup.unmatchedLevel)) {
             const ACE_CString codeText = toString(code);
             const ACE_CString text =
                 lookup.exception ? catalogueText(MSG_EXCEPTION_CODE_UNCONFIGURED,
                                                  {codeText, typeName, methodName, serviceName_, applicationName_})
                                  : catalogueText(MSG_RETURN_CODE_UNCONFIGURED,
                                                  {codeText, methodName, serviceName_, applicationName_});
-            LOG4CXX_LOG(logger(), lookup.unmatchedLevel, text.c_str());
+            LOG4CXX_LOG(servicePropertyLookupsLogger(), lookup.unmatchedLevel, text.c_str());
         }
         if (list)
             for (const ControlCodeEntry& entry : *list)
                 if (isCodeInCodes(entry.codes, 0)) return &entry.actions;
     }
-    if ((isSessionMethod(method) || lookup.everyMethod) && logger()->isDebugEnabled()) {
+    if ((isSessionMethod(method) || lookup.everyMethod) && servicePropertyLookupsLogger()->isDebugEnabled()) {
         const ACE_CString text =
             lookup.exception
                 ? catalogueText(MSG_EXCEPTION_DEFAULT_MISSING, {typeName, methodName, serviceName_, applicationName_})
                 : catalogueText(MSG_RETURN_DEFAULT_MISSING, {methodName, serviceName_, applicationName_});
-        LOG4CXX_DEBUG(logger(), text.c_str());
+        LOG4CXX_DEBUG(servicePropertyLookupsLogger(), text.c_str());
     }
     return nullptr;
 }
@@ -193,9 +193,9 @@ SiAction ServiceProperty::getActionOnSIForServiceReturn(ServiceMethod method, in
     const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getWarn(), false};
     const ActionsPair* found = matchControlCode(returnList(method), method, code, lookup);
     const SiAction action = found ? found->actionOnSI : (isSessionMethod(method) ? SI_KEEP_ALIVE : SI_ACTION_UNKNOWN);
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getActionOnSIForServiceReturn():  ServiceReturn - configured action on SI for <"
-                      << methodText(method).c_str() << "> is <" << actionToText(action).c_str()
+                      << servicePropertyLookupsMethodText(method).c_str() << "> is <" << actionToText(action).c_str()
                       << "> for control code: " << code);
     return action;
 }
@@ -205,9 +205,9 @@ WorkloadAction ServiceProperty::getActionOnWorkloadForServiceReturn(ServiceMetho
     const ActionsPair* found = matchControlCode(returnList(method), method, code, lookup);
     const WorkloadAction action = found ? found->actionOnWorkload : defaultReturnActionOnWorkload(method);
     LOG4CXX_DEBUG(
-        logger(),
+        servicePropertyLookupsLogger(),
         "ServiceProperty::getActionOnWorkloadForServiceReturn():  ServiceReturn - configured action on workload for <"
-            << methodText(method).c_str() << "> is <" << resultToText(action).c_str()
+            << servicePropertyLookupsMethodText(method).c_str() << "> is <" << resultToText(action).c_str()
             << "> for control code: " << code);
     return action;
 }
@@ -217,9 +217,9 @@ DebugAction ServiceProperty::getDebugActionForServiceReturn(ServiceMethod method
     const CodeLookup lookup{false, FAILURE_TYPE_UNKNOWN, log4cxx::Level::getInfo(), false};
     const ActionsPair* found = matchControlCode(returnList(m), m, code, lookup);
     const DebugAction action = found ? found->debugAction : DEBUG_ACTION_NONE;
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getDebugActionForServiceReturn():  ServiceReturn - configured debug action for <"
-                      << methodText(m).c_str() << "> is <" << debugActionToText(action).c_str()
+                      << servicePropertyLookupsMethodText(m).c_str() << "> is <" << debugActionToText(action).c_str()
                       << "> for control code: " << code);
     return action;
 }
@@ -235,9 +235,9 @@ SiAction ServiceProperty::getActionOnSIForServiceException(ServiceMethod method,
         action = SI_BLOCK_HOST;
     else if (isSessionMethod(method))
         action = SI_KEEP_ALIVE;
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getActionOnSIForServiceException():  ServiceReturn - configured action on SI for <"
-                      << methodText(method).c_str() << "> is <" << actionToText(action).c_str()
+                      << servicePropertyLookupsMethodText(method).c_str() << "> is <" << actionToText(action).c_str()
                       << "> for control code: <" << code << "> with <" << failureTypeToText(type).c_str()
                       << "> exception.");
     return action;
@@ -249,9 +249,9 @@ WorkloadAction ServiceProperty::getActionOnWorkloadForServiceException(ServiceMe
     const ActionsPair* found = matchControlCode(exceptionList(method, type), method, code, lookup);
     const WorkloadAction action = found ? found->actionOnWorkload : defaultExceptionActionOnWorkload(method, type);
     LOG4CXX_DEBUG(
-        logger(),
+        servicePropertyLookupsLogger(),
         "ServiceProperty::getActionOnWorkloadForServiceException():  ServiceReturn - configured action on workload for "
-        "<" << methodText(method).c_str()
+        "<" << servicePropertyLookupsMethodText(method).c_str()
             << "> is <" << resultToText(action).c_str() << "> for control code: <" << code << "> with <"
             << failureTypeToText(type).c_str() << "> exception.");
     return action;
@@ -263,9 +263,9 @@ DebugAction ServiceProperty::getDebugActionForServiceException(ServiceMethod met
     const CodeLookup lookup{true, type, log4cxx::Level::getWarn(), true};
     const ActionsPair* found = matchControlCode(exceptionList(m, type), m, code, lookup);
     const DebugAction action = found ? found->debugAction : DEBUG_ACTION_WRITE_REPLAY_FILES;
-    LOG4CXX_DEBUG(logger(),
+    LOG4CXX_DEBUG(servicePropertyLookupsLogger(),
                   "ServiceProperty::getDebugActionForServiceException():  ServiceReturn - configured debug action for <"
-                      << methodText(m).c_str() << "> is <" << debugActionToText(action).c_str()
+                      << servicePropertyLookupsMethodText(m).c_str() << "> is <" << debugActionToText(action).c_str()
                       << "> for control code: <" << code << "> with <" << failureTypeToText(type).c_str()
                       << "> exception.");
     return action;
@@ -278,11 +278,11 @@ void ServiceProperty::checkDefaultControlCode() const {
         const ACE_CString methodName = serviceMethodToText(method);
         if (!holdsCode(returnList(method), 0))
             LOG4CXX_WARN(
-                logger(),
+                servicePropertyLookupsLogger(),
                 catalogueText(MSG_RETURN_DEFAULT_MISSING, {methodName, serviceName_, applicationName_}).c_str());
         for (ExceptionType type : {FAILURE_FAILURE, FAILURE_FATAL})
             if (!holdsCode(exceptionList(method, type), 0))
-                LOG4CXX_WARN(logger(),
+                LOG4CXX_WARN(servicePropertyLookupsLogger(),
                              catalogueText(MSG_EXCEPTION_DEFAULT_MISSING,
                                            {failureTypeToText(type), methodName, serviceName_, applicationName_})
                                  .c_str());

@@ -13,7 +13,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceStateBoundLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateBound");
     return instance;
 }
@@ -27,30 +27,30 @@ ServiceStateBound* ServiceStateBound::instance(ServiceBroker* broker) {
 }
 
 ISiAdaptor* ServiceStateBound::preallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateBound::preallocateService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::preallocateService()");
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateBound::groupAllocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateBound::groupAllocateService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::groupAllocateService()");
     refuse(STATE_ALLOCATE_BOUND, CommandResp::Allocation);
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateBound::allocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateBound::allocateService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::allocateService()");
     refuse(STATE_ALLOCATE_BOUND, CommandResp::Allocation);
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateBound::reallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::reallocateService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::reallocateService()");
     return restart(property, true, true);
 }
 
 void ServiceStateBound::deallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::deallocateService()");
-    destroy(property, logger());
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::deallocateService()");
+    destroy(property, serviceStateBoundLogger());
 }
 
 void ServiceStateBound::leaveSession(SessionProperty* session, ServiceProperty& property, uint32_t kind,
@@ -63,31 +63,31 @@ void ServiceStateBound::leaveSession(SessionProperty* session, ServiceProperty& 
     ISiAdaptor* adaptor = getSiAdaptor();
     if (adaptor && session) {
         if (adaptor->unbindService(session, property, property.getMethodTimeout(METHOD_SESSION_LEAVE), false) < 0)
-            LOG4CXX_DEBUG(logger(), "Did not send unbind to SI");
+            LOG4CXX_DEBUG(serviceStateBoundLogger(), "Did not send unbind to SI");
     } else {
-        LOG4CXX_DEBUG(logger(), "Can not unbind service - service adaptor or session property not found");
+        LOG4CXX_DEBUG(serviceStateBoundLogger(), "Can not unbind service - service adaptor or session property not found");
     }
     answer(kind, METHOD_SESSION_LEAVE, property);
     moveTo(ServiceStateUnbound::instance(getBroker()));
 }
 
 void ServiceStateBound::killTask(SessionProperty* session, ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::killTask()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::killTask()");
     leaveSession(session, property, CommandResp::Kill, STATE_KILL_OTHER_SESSION);
 }
 
 void ServiceStateBound::suspendTask(SessionProperty* session, ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::suspendTask()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::suspendTask()");
     leaveSession(session, property, CommandResp::Suspend, STATE_SUSPEND_OTHER_SESSION);
 }
 
 void ServiceStateBound::bindService(SessionProperty* session, ServiceProperty&, bool) {
-    StateTrace trace(logger(), "ServiceStateBound::bindService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::bindService()");
     refuse(STATE_ALREADY_BOUND, CommandResp::Bind, {getBroker()->getRequestSessionId(), boundId(session)});
 }
 
 void ServiceStateBound::updateSession(SessionProperty* session, ServiceProperty& property, bool reply, bool force) {
-    StateTrace trace(logger(), "ServiceStateBound::updateSession()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::updateSession()");
     ISiAdaptor* adaptor = getSiAdaptor();
     if (adaptor == nullptr || session == nullptr) {
         refuse(STATE_UPDATE_NOT_BOUND, CommandResp::Update);
@@ -98,7 +98,7 @@ void ServiceStateBound::updateSession(SessionProperty* session, ServiceProperty&
     if (accepted == received || force) {
         if (adaptor->updateSession(session, property, property.getMethodTimeout(METHOD_SESSION_UPDATE), reply,
                                    force) < 0) {
-            LOG4CXX_DEBUG(logger(), "Failed to send update session to SI");
+            LOG4CXX_DEBUG(serviceStateBoundLogger(), "Failed to send update session to SI");
             return;
         }
     } else if (accepted < received) {
@@ -112,7 +112,7 @@ void ServiceStateBound::updateSession(SessionProperty* session, ServiceProperty&
 }
 
 void ServiceStateBound::unbindService(SessionProperty* session, ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::unbindService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::unbindService()");
     const int64_t requested = getBroker()->getRequestSessionId();
     if (requested != boundId(session)) {
         refuse(STATE_UNBIND_OTHER_SESSION, CommandResp::Unbind, {requested, boundId(session)});
@@ -124,14 +124,14 @@ void ServiceStateBound::unbindService(SessionProperty* session, ServiceProperty&
         return;
     }
     if (adaptor->unbindService(session, property, property.getMethodTimeout(METHOD_SESSION_LEAVE), true) < 0)
-        LOG4CXX_DEBUG(logger(), "Did not unbind service");
+        LOG4CXX_DEBUG(serviceStateBoundLogger(), "Did not unbind service");
     else
         answer(CommandResp::Unbind, METHOD_SESSION_LEAVE, property);
     moveTo(ServiceStateUnbound::instance(getBroker()));
 }
 
 void ServiceStateBound::invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateBound::invokeService()");
+    StateTrace trace(serviceStateBoundLogger(), "ServiceStateBound::invokeService()");
     if (getSiAdaptor() == nullptr || session == nullptr) {
         refuse(STATE_INVOKE_NOT_BOUND, CommandResp::Invocation);
         return;
@@ -140,11 +140,11 @@ void ServiceStateBound::invokeService(SessionProperty* session, TaskProperty& ta
         // Run here, the task would see another session's common data and its
         // result would go back as if it were right: it is refused as a task
         // without a bound session is, and nothing reaches the process.
-        LOG4CXX_DEBUG(logger(), "Invoke service, session Id does not match bound one");
+        LOG4CXX_DEBUG(serviceStateBoundLogger(), "Invoke service, session Id does not match bound one");
         refuse(STATE_INVOKE_NOT_BOUND, CommandResp::Invocation);
         return;
     }
-    invoke(session, task, property, logger());
+    invoke(session, task, property, serviceStateBoundLogger());
 }
 
 }  // namespace tep

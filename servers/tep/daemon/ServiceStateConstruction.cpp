@@ -16,7 +16,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceStateConstructionLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateConstruction");
     return instance;
 }
@@ -28,9 +28,9 @@ ServiceStateConstruction* ServiceStateConstruction::instance(ServiceBroker* brok
 }
 
 ISiAdaptor* ServiceStateConstruction::preallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateConstruction::preallocateService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::preallocateService()");
     if (getSiAdaptor()) {
-        LOG4CXX_WARN(logger(), "Service adaptor found, allocate service was called more than once");
+        LOG4CXX_WARN(serviceStateConstructionLogger(), "Service adaptor found, allocate service was called more than once");
         return getSiAdaptor();
     }
     const int32_t parsed = property.parse();
@@ -46,7 +46,7 @@ ISiAdaptor* ServiceStateConstruction::preallocateService(ServiceProperty& proper
 }
 
 ISiAdaptor* ServiceStateConstruction::allocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateConstruction::allocateService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::allocateService()");
     ISiAdaptor* adaptor = getSiAdaptor();
     if (adaptor == nullptr) return nullptr;
     if (adaptor->allocateService(property, property.getMethodTimeout(METHOD_CREATE_SERVICE),
@@ -58,7 +58,7 @@ ISiAdaptor* ServiceStateConstruction::allocateService(ServiceProperty& property)
 }
 
 ISiAdaptor* ServiceStateConstruction::groupAllocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateConstruction::groupAllocateService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::groupAllocateService()");
     ISiAdaptor* adaptor = getSiAdaptor();
     if (adaptor == nullptr) return nullptr;
     // Other members of the group get their process at their first request.
@@ -72,47 +72,47 @@ ISiAdaptor* ServiceStateConstruction::groupAllocateService(ServiceProperty& prop
 }
 
 ISiAdaptor* ServiceStateConstruction::reallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::reallocateService()");
-    LOG4CXX_DEBUG(logger(), "Can not reallocate service - no service was previously allocated");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::reallocateService()");
+    LOG4CXX_DEBUG(serviceStateConstructionLogger(), "Can not reallocate service - no service was previously allocated");
     return nullptr;
 }
 
 void ServiceStateConstruction::deallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::deallocateService()");
-    LOG4CXX_DEBUG(logger(), "Failed to deallocate in unallocated state");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::deallocateService()");
+    LOG4CXX_DEBUG(serviceStateConstructionLogger(), "Failed to deallocate in unallocated state");
 }
 
 void ServiceStateConstruction::killTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::killTask()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::killTask()");
     refuse(STATE_KILL_NOT_ALLOCATED, CommandResp::Kill);
 }
 
 void ServiceStateConstruction::suspendTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::suspendTask()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::suspendTask()");
     refuse(STATE_SUSPEND_NOT_ALLOCATED, CommandResp::Suspend);
 }
 
 void ServiceStateConstruction::bindService(SessionProperty*, ServiceProperty&, bool) {
-    StateTrace trace(logger(), "ServiceStateConstruction::bindService()");
-    logInvalidState(logger(), "ServiceStateConstruction::bindService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::bindService()");
+    logInvalidState(serviceStateConstructionLogger(), "ServiceStateConstruction::bindService()");
     refuse(STATE_BIND_NOT_READY, CommandResp::Bind);
 }
 
 void ServiceStateConstruction::updateSession(SessionProperty*, ServiceProperty&, bool, bool) {
-    StateTrace trace(logger(), "ServiceStateConstruction::updateSession()");
-    logInvalidState(logger(), "ServiceStateConstruction::updateSession()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::updateSession()");
+    logInvalidState(serviceStateConstructionLogger(), "ServiceStateConstruction::updateSession()");
     refuse(STATE_UPDATE_NOT_BOUND, CommandResp::Update);
 }
 
 void ServiceStateConstruction::unbindService(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::unbindService()");
-    logInvalidState(logger(), "ServiceStateConstruction::unbindService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::unbindService()");
+    logInvalidState(serviceStateConstructionLogger(), "ServiceStateConstruction::unbindService()");
     refuse(STATE_UNBIND_NOT_BOUND, CommandResp::Unbind);
 }
 
 void ServiceStateConstruction::invokeService(SessionProperty*, TaskProperty&, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateConstruction::invokeService()");
-    logInvalidState(logger(), "ServiceStateConstruction::invokeService()");
+    StateTrace trace(serviceStateConstructionLogger(), "ServiceStateConstruction::invokeService()");
+    logInvalidState(serviceStateConstructionLogger(), "ServiceStateConstruction::invokeService()");
     refuse(STATE_INVOKE_NOT_BOUND, CommandResp::Invocation);
 }
 

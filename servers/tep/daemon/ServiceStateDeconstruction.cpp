@@ -7,7 +7,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceStateDeconstructionLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateDeconstruction");
     return instance;
 }
@@ -19,68 +19,68 @@ ServiceStateDeconstruction* ServiceStateDeconstruction::instance(ServiceBroker* 
 }
 
 ISiAdaptor* ServiceStateDeconstruction::preallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::preallocateService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::preallocateService()");
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateDeconstruction::groupAllocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::groupAllocateService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::groupAllocateService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::groupAllocateService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::groupAllocateService()");
     refuse(STATE_ALLOCATE_DECONSTRUCTED, CommandResp::Allocation);
     return nullptr;
 }
 
 ISiAdaptor* ServiceStateDeconstruction::allocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::allocateService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::allocateService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::allocateService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::allocateService()");
     refuse(STATE_ALLOCATE_DECONSTRUCTED, CommandResp::Allocation);
     return nullptr;
 }
 
 ISiAdaptor* ServiceStateDeconstruction::reallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::reallocateService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::reallocateService()");
     return restart(property, true, false);
 }
 
 void ServiceStateDeconstruction::deallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::deallocateService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::deallocateService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::deallocateService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::deallocateService()");
     refuse(STATE_DEALLOCATE_DECONSTRUCTED, CommandResp::Deallocation);
 }
 
 void ServiceStateDeconstruction::killTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::killTask()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::killTask()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::killTask()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::killTask()");
     refuse(STATE_KILL_DECONSTRUCTED, CommandResp::Kill);
 }
 
 void ServiceStateDeconstruction::suspendTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::suspendTask()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::suspendTask()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::suspendTask()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::suspendTask()");
     refuse(STATE_SUSPEND_DECONSTRUCTED, CommandResp::Suspend);
 }
 
 void ServiceStateDeconstruction::bindService(SessionProperty*, ServiceProperty&, bool) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::bindService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::bindService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::bindService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::bindService()");
     refuse(STATE_BIND_DECONSTRUCTED, CommandResp::Bind);
 }
 
 void ServiceStateDeconstruction::updateSession(SessionProperty*, ServiceProperty&, bool, bool) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::updateSession()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::updateSession()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::updateSession()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::updateSession()");
     refuse(STATE_UPDATE_DECONSTRUCTED, CommandResp::Update);
 }
 
 void ServiceStateDeconstruction::unbindService(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::unbindService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::unbindService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::unbindService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::unbindService()");
     refuse(STATE_UNBIND_DECONSTRUCTED, CommandResp::Unbind);
 }
 
 void ServiceStateDeconstruction::invokeService(SessionProperty*, TaskProperty&, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateDeconstruction::invokeService()");
-    logInvalidState(logger(), "ServiceStateDeconstruction::invokeService()");
+    StateTrace trace(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::invokeService()");
+    logInvalidState(serviceStateDeconstructionLogger(), "ServiceStateDeconstruction::invokeService()");
     refuse(STATE_INVOKE_DECONSTRUCTED, CommandResp::Invocation);
 }
 

@@ -11,7 +11,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr serviceStateUnboundLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateUnbound");
     return instance;
 }
@@ -23,51 +23,51 @@ ServiceStateUnbound* ServiceStateUnbound::instance(ServiceBroker* broker) {
 }
 
 ISiAdaptor* ServiceStateUnbound::preallocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::preallocateService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::preallocateService()");
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateUnbound::groupAllocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::groupAllocateService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::groupAllocateService()");
     refuse(STATE_ALLOCATE_UNBOUND, CommandResp::Allocation);
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateUnbound::allocateService(ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::allocateService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::allocateService()");
     refuse(STATE_ALLOCATE_UNBOUND, CommandResp::Allocation);
     return getSiAdaptor();
 }
 
 ISiAdaptor* ServiceStateUnbound::reallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateUnbound::reallocateService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::reallocateService()");
     return restart(property, false, false);
 }
 
 void ServiceStateUnbound::deallocateService(ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateUnbound::deallocateService()");
-    destroy(property, logger());
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::deallocateService()");
+    destroy(property, serviceStateUnboundLogger());
 }
 
 void ServiceStateUnbound::killTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::killTask()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::killTask()");
     acknowledge(CommandResp::Kill);
 }
 
 void ServiceStateUnbound::suspendTask(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::suspendTask()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::suspendTask()");
     acknowledge(CommandResp::Suspend);
 }
 
 void ServiceStateUnbound::bindService(SessionProperty* session, ServiceProperty& property, bool reply) {
-    StateTrace trace(logger(), "ServiceStateUnbound::bindService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::bindService()");
     ISiAdaptor* adaptor = getSiAdaptor();
     if (adaptor == nullptr || session == nullptr) {
         refuse(STATE_BIND_NOT_READY, CommandResp::Bind);
         return;
     }
     if (adaptor->bindService(session, property, property.getMethodTimeout(METHOD_SESSION_ENTER), reply) < 0) {
-        LOG4CXX_DEBUG(logger(), "Failed to send bind to SI");
+        LOG4CXX_DEBUG(serviceStateUnboundLogger(), "Failed to send bind to SI");
         return;
     }
     if (reply) answer(CommandResp::Bind, METHOD_SESSION_ENTER, property);
@@ -75,19 +75,19 @@ void ServiceStateUnbound::bindService(SessionProperty* session, ServiceProperty&
 }
 
 void ServiceStateUnbound::updateSession(SessionProperty*, ServiceProperty&, bool reply, bool) {
-    StateTrace trace(logger(), "ServiceStateUnbound::updateSession()");
-    logInvalidState(logger(), "ServiceStateUnbound::updateSession()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::updateSession()");
+    logInvalidState(serviceStateUnboundLogger(), "ServiceStateUnbound::updateSession()");
     if (reply) refuse(STATE_UPDATE_UNBOUND, CommandResp::Update);
 }
 
 void ServiceStateUnbound::unbindService(SessionProperty*, ServiceProperty&) {
-    StateTrace trace(logger(), "ServiceStateUnbound::unbindService()");
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::unbindService()");
     acknowledge(CommandResp::Unbind);
 }
 
 void ServiceStateUnbound::invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) {
-    StateTrace trace(logger(), "ServiceStateUnbound::invokeService()");
-    invoke(session, task, property, logger());
+    StateTrace trace(serviceStateUnboundLogger(), "ServiceStateUnbound::invokeService()");
+    invoke(session, task, property, serviceStateUnboundLogger());
 }
 
 }  // namespace tep

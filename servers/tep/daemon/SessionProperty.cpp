@@ -5,7 +5,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
+log4cxx::LoggerPtr sessionPropertyLogger() {
     static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SessionProperty");
     return instance;
 }
@@ -32,7 +32,7 @@ void SessionProperty::updateCommonData(ACE_Message_Block* block, uint32_t n) {
         updateCount_ = n;
         return;
     }
-    LOG4CXX_DEBUG(logger(), "SessionProperty::updateCommonData(): Sequence number mismatch error, expecting: "
+    LOG4CXX_DEBUG(sessionPropertyLogger(), "SessionProperty::updateCommonData(): Sequence number mismatch error, expecting: "
                                 << updateCount_ + 1 << ", received: " << n << ". Ignoring update.");
     if (block) block->release();
 }

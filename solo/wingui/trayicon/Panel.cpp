@@ -14,7 +14,7 @@ const char* const kStatusTitle = "Voralis Solo Status (4.0.0)";
 const char* const kPanelCaption = "Voralis Solo Control Panel";
 
 namespace {
-const char* const kServiceName = "keloservice.4.0.0";
+const char* const panelKServiceName = "keloservice.4.0.0";
 constexpr int kShowHideItem = 2006;
 constexpr int kConsoleItems[] = {2009, 2010};
 }  // namespace
@@ -158,7 +158,7 @@ void Panel::checkLocalStack()
     bool was = running_;
     bool probeAgent = true;
     if (SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_CONNECT)) {
-        SC_HANDLE service = OpenService(manager, kServiceName, SERVICE_QUERY_STATUS);
+        SC_HANDLE service = OpenService(manager, panelKServiceName, SERVICE_QUERY_STATUS);
         SERVICE_STATUS status;
         if (service == nullptr) {
             running_ = false;

@@ -11,7 +11,7 @@ namespace kelotray {
 
 namespace {
 
-const char* const kServiceName = "keloservice.4.0.0";
+const char* const stackControlKServiceName = "keloservice.4.0.0";
 const char* const kNotThisSystem = "Can not start non-NTX64 host";
 
 void noOutput(const char*) {}
@@ -19,7 +19,7 @@ void noOutput(const char*) {}
 /* Opens the named service and starts it; the error of the first failing step, else 0. */
 uint32_t startService(SC_HANDLE manager, bool* opened)
 {
-    SC_HANDLE service = OpenService(manager, kServiceName, SERVICE_START);
+    SC_HANDLE service = OpenService(manager, stackControlKServiceName, SERVICE_START);
     *opened = service != nullptr;
     if (service == nullptr)
         return SvcGetLastError();
@@ -73,7 +73,7 @@ void Panel::toggleLocalStack()
         bool stopped = false;
         if (!agentThread_.exists()) {
             if (SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_CONNECT)) {
-                if (SC_HANDLE service = OpenService(manager, kServiceName, SERVICE_STOP)) {
+                if (SC_HANDLE service = OpenService(manager, stackControlKServiceName, SERVICE_STOP)) {
                     SERVICE_STATUS status;
                     stopped = ControlService(service, SERVICE_CONTROL_STOP, &status);
                     CloseServiceHandle(service);

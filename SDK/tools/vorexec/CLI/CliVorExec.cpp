@@ -13,12 +13,12 @@
 
 namespace {
 
-const char UNIT[] = "CliVorExec";
+const char CLI_VOR_EXEC_UNIT[] = "CliVorExec";
 const int32_t USAGE_ID = 51009;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 const int32_t NO_SUBCOMMAND = 50085;
 
-log4cxx::LoggerPtr logger() { return log4cxx::Logger::getLogger("CLI.vorexec.CliVorExec"); }
+log4cxx::LoggerPtr cliVorExecLogger() { return log4cxx::Logger::getLogger("CLI.vorexec.CliVorExec"); }
 
 }  // namespace
 
@@ -48,22 +48,22 @@ int CliVorExec::run(bool useSavedCredential) {
 }
 
 void CliVorExec::getUserInput() {
-    LOG4CXX_DEBUG(logger(), "CliVorExec::getUserInput Entered.");
+    LOG4CXX_DEBUG(cliVorExecLogger(), "CliVorExec::getUserInput Entered.");
     const std::vector<std::string>& operands = cmdLine_.getOperands();
     if (operands.empty()) {
         cmdLine_.sanityCheck(usageSpec_);
-        cli::raiseUsage(NO_SUBCOMMAND, UNIT, __LINE__, {}, usageSpec_);
+        cli::raiseUsage(NO_SUBCOMMAND, CLI_VOR_EXEC_UNIT, __LINE__, {}, usageSpec_);
     }
-    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usageSpec_);
+    if (operands.size() >= 2 && cmdLine_.hasFlag('h')) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_VOR_EXEC_UNIT, __LINE__, {}, usageSpec_);
     subCommand_.reset(CliImplRegistry::instance().create(operands.front()));
-    if (!subCommand_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
+    if (!subCommand_) cli::raiseUsage(UNKNOWN_SUBCOMMAND, CLI_VOR_EXEC_UNIT, __LINE__, {operands.front().c_str()}, usageSpec_);
     usageSpec_ = subCommand_->getUsageSpec();
     cmdLine_.sanityCheck(usageSpec_);
     subCommand_->getUserInput(cmdLine_);
 }
 
 void CliVorExec::execute() {
-    LOG4CXX_DEBUG(logger(), "CliVorExec::execute Entered.");
+    LOG4CXX_DEBUG(cliVorExecLogger(), "CliVorExec::execute Entered.");
     CliCommandVorExec command(static_cast<CliVorExecImpl*>(subCommand_.get()));
     command.execute();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char UNIT[] = "CliVorExecImpl";
+const char CLI_VOR_EXEC_IMPL_UNIT[] = "CliVorExecImpl";
 const int32_t OPERAND_MISSING = 50086;
 const int32_t BAD_ENVIRONMENT = 51010;
 const int32_t BAD_TIMEOUT = 51011;
@@ -59,7 +59,7 @@ void CliVorExecImpl::getUserInput(CliCmdLine& cmdLine) {
     cmdLine.getOptionValue('s', sessionId_);
     std::string value;
     if (cmdLine.getOptionValue('e', value)) {
-        if (!vorexec::isEnvironmentList(value)) cli::raiseUsage(BAD_ENVIRONMENT, UNIT, __LINE__, {}, usage_);
+        if (!vorexec::isEnvironmentList(value)) cli::raiseUsage(BAD_ENVIRONMENT, CLI_VOR_EXEC_IMPL_UNIT, __LINE__, {}, usage_);
         environment_ = value;
     }
     cmdLine.getOptionValue('p', preCommand_);
@@ -67,7 +67,7 @@ void CliVorExecImpl::getUserInput(CliCmdLine& cmdLine) {
     value.clear();
     if (cmdLine.getOptionValue('t', value)) {
         if (!CliUtil::isNumberInRange(value, MAX_TIMEOUT, 0))
-            cli::raiseUsage(BAD_TIMEOUT, UNIT, __LINE__, {value.c_str(), "0", "31556926"}, usage_);
+            cli::raiseUsage(BAD_TIMEOUT, CLI_VOR_EXEC_IMPL_UNIT, __LINE__, {value.c_str(), "0", "31556926"}, usage_);
         timeout_ = static_cast<int32_t>(CliUtil::toNumberInRange(value, MAX_TIMEOUT, 0));
     }
     cmdLine.getOptionValue('a', applicationName_);
@@ -76,9 +76,9 @@ void CliVorExecImpl::getUserInput(CliCmdLine& cmdLine) {
 
 void CliVorExecImpl::checkUsage(CliCmdLine&, size_t minimum, size_t maximum, bool sessionIdRequired) {
     traceEntry("CliVorExecImpl", "checkUsage");
-    if (operands_.size() < minimum) cli::raiseUsage(OPERAND_MISSING, UNIT, __LINE__, {}, usage_);
-    if (operands_.size() > maximum) cli::raiseUsage(cli::SURPLUS_OPERAND, UNIT, __LINE__, {}, usage_);
-    if (sessionIdRequired && sessionId_.empty()) cli::raiseUsage(SESSION_ID_MISSING, UNIT, __LINE__, {}, usage_);
+    if (operands_.size() < minimum) cli::raiseUsage(OPERAND_MISSING, CLI_VOR_EXEC_IMPL_UNIT, __LINE__, {}, usage_);
+    if (operands_.size() > maximum) cli::raiseUsage(cli::SURPLUS_OPERAND, CLI_VOR_EXEC_IMPL_UNIT, __LINE__, {}, usage_);
+    if (sessionIdRequired && sessionId_.empty()) cli::raiseUsage(SESSION_ID_MISSING, CLI_VOR_EXEC_IMPL_UNIT, __LINE__, {}, usage_);
 }
 
 kelo::KeloSmartPtr<kelo::Connection> CliVorExecImpl::getConnection() {

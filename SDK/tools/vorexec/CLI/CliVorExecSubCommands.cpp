@@ -9,7 +9,7 @@
 
 namespace {
 
-const char UNIT[] = "CliVorExecImpl";
+const char CLI_VOR_EXEC_SUB_COMMANDS_UNIT[] = "CliVorExecImpl";
 const int32_t MSG_CLOSED = 51014;
 const int32_t MSG_SESSION_ID = 51016;
 const int32_t MSG_SENT_TASK_ID = 51026;
@@ -89,9 +89,9 @@ public:
         CliVorExecImpl::checkUsage(cmdLine, 1, 1, true);
         std::string value;
         // Required although the usage shows it in brackets.
-        if (!cmdLine.getOptionValue('n', value)) cli::raiseUsage(COUNTER_MISSING, UNIT, __LINE__, {}, usage_);
+        if (!cmdLine.getOptionValue('n', value)) cli::raiseUsage(COUNTER_MISSING, CLI_VOR_EXEC_SUB_COMMANDS_UNIT, __LINE__, {}, usage_);
         if (!CliUtil::isNumberInRange(value, MAX_COUNTER, 1))
-            cli::raiseUsage(COUNTER_INVALID, UNIT, __LINE__, {value.c_str(), "1", "2147483647"}, usage_);
+            cli::raiseUsage(COUNTER_INVALID, CLI_VOR_EXEC_SUB_COMMANDS_UNIT, __LINE__, {value.c_str(), "1", "2147483647"}, usage_);
         counter_ = static_cast<int32_t>(CliUtil::toNumberInRange(value, MAX_COUNTER, 1));
     }
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override { ASSERT_EQ(KeloI18n::instance()->init(0, nullptr), 0); }
 };
 
-std::string textOf(const VorFormattedStringBuilder& builder) {
+std::string baseObjectTestTextOf(const VorFormattedStringBuilder& builder) {
     std::unique_ptr<char[]> bytes(builder.detach());
     return bytes ? std::string(bytes.get(), builder.length()) : std::string();
 }
@@ -49,7 +49,7 @@ TEST_F(BaseObjectTest, FillsTemplates) {
         testing::internal::CaptureStdout();
         object.fillTemplate(c.text, builder);
         std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(textOf(builder), c.expected) << c.text;
+        EXPECT_EQ(baseObjectTestTextOf(builder), c.expected) << c.text;
         EXPECT_EQ(printed, c.printed) << c.text;
     }
 }
@@ -58,8 +58,8 @@ TEST_F(BaseObjectTest, ConstructionPlaceholders) {
     BaseObject object("Order");
     VorFormattedStringBuilder builder(true);
     object.fillTemplate("@@CLASS_NAME@@|@@VORGEN_VERSION@@|@@VORGEN_VERSION_NUM@@|@@VORGEM_MACHINE_TYPE@@", builder);
-    EXPECT_TRUE(std::regex_match(textOf(builder), std::regex(R"(Order\|4\.0\.0\.[0-9]+\|4\.0\|linux-x86_64-gcc)")))
-        << textOf(builder);
+    EXPECT_TRUE(std::regex_match(baseObjectTestTextOf(builder), std::regex(R"(Order\|4\.0\.0\.[0-9]+\|4\.0\|linux-x86_64-gcc)")))
+        << baseObjectTestTextOf(builder);
     EXPECT_NE(object.getPlaceholder("@@VORGEN_COPYRIGHT_LINE1@@"), "");
     EXPECT_NE(object.getPlaceholder("@@VORGEN_COPYRIGHT_LINE2@@"), "");
     // Set only when generation asks for them.
@@ -82,7 +82,7 @@ TEST_F(BaseObjectTest, NamespacePlaceholders) {
     // Each further call on the same object adds one more line end.
     packaged.generateJava(LANGUAGE_JAVA, 0, unused);
     EXPECT_EQ(packaged.getPlaceholder("@@ADDITIONAL_IMPORTS@@"), "\n\n");
-    EXPECT_EQ(textOf(unused), "");
+    EXPECT_EQ(baseObjectTestTextOf(unused), "");
 }
 
 TEST_F(BaseObjectTest, FileNames) {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace vorgen;
 
-std::string textOf(const VorFormattedStringBuilder& builder) {
+std::string memberWritersTestTextOf(const VorFormattedStringBuilder& builder) {
     std::unique_ptr<char[]> text(builder.detach());
     return text ? std::string(text.get(), builder.length()) : std::string();
 }
@@ -205,7 +205,7 @@ TEST_F(MemberWritersTest, WritesEachFragment) {
         VariableDef member = makeMember(c.member);
         VorFormattedStringBuilder builder(true);
         member.generate(c.language, c.part, builder);
-        EXPECT_EQ(c.expected, textOf(builder))
+        EXPECT_EQ(c.expected, memberWritersTestTextOf(builder))
             << "language " << c.language << ", part " << c.part << ", member " << c.member.name << " of type "
             << c.member.type;
     }
@@ -228,23 +228,23 @@ TEST_F(MemberWritersTest, WritesAfterExistingTextWithTheBuildersIndent) {
     builder.formatLine("class X {");
     member.generate(LANGUAGE_CPP, PART_RELEASE, builder);
     member.generate(LANGUAGE_CPP, PART_INITIALIZER, builder);
-    EXPECT_EQ("class X {\n\t\treleaseString(m_x);\n\t\tm_x(0)", textOf(builder));
+    EXPECT_EQ("class X {\n\t\treleaseString(m_x);\n\t\tm_x(0)", memberWritersTestTextOf(builder));
 }
 
 TEST(VorFormattedStringBuilderTest, IndentsWithTheChosenUnit) {
     VorFormattedStringBuilder tabs(false);
     tabs.indent(2);
-    EXPECT_EQ("\t\t", textOf(tabs));
+    EXPECT_EQ("\t\t", memberWritersTestTextOf(tabs));
     VorFormattedStringBuilder spaces(true);
     spaces.indent(2).indent(0).indent(-1);
-    EXPECT_EQ(blanks(8), textOf(spaces));
+    EXPECT_EQ(blanks(8), memberWritersTestTextOf(spaces));
 }
 
 TEST(VorFormattedStringBuilderTest, RepeatsNewlinesAndCounts) {
     VorFormattedStringBuilder builder(true);
     EXPECT_EQ(nullptr, std::unique_ptr<char[]>(builder.detach()).get());
     builder.repeat("ab", 3).repeat("x", 0).repeat("y", -2).newline(2).newline(0).format("%d-%s", 42, "z");
-    EXPECT_EQ("ababab\n\n42-z", textOf(builder));
+    EXPECT_EQ("ababab\n\n42-z", memberWritersTestTextOf(builder));
     EXPECT_EQ(12u, builder.length());
 }
 
@@ -252,10 +252,10 @@ TEST(VorFormattedStringBuilderTest, FormatCutsLongResultsTo2047Characters) {
     const std::string longText(3000, 'a');
     VorFormattedStringBuilder builder(true);
     builder.format("%s", longText.c_str());
-    EXPECT_EQ(std::string(2047, 'a'), textOf(builder));
+    EXPECT_EQ(std::string(2047, 'a'), memberWritersTestTextOf(builder));
     VorFormattedStringBuilder lines(true);
     lines.formatLine("<%s>", longText.c_str()).formatLine("next");
-    EXPECT_EQ("<" + std::string(2046, 'a') + "\nnext\n", textOf(lines));
+    EXPECT_EQ("<" + std::string(2046, 'a') + "\nnext\n", memberWritersTestTextOf(lines));
 }
 
 // A builder whose text spans several chunks still hands it out whole.
@@ -265,7 +265,7 @@ TEST(VorFormattedStringBuilderTest, TextAcrossChunks) {
     for (int i = 0; i < 10; ++i) builder.formatLine("line %d of the text", i);
     std::string expected;
     for (int i = 0; i < 10; ++i) expected += "line " + std::to_string(i) + " of the text\n";
-    EXPECT_EQ(expected, textOf(builder));
+    EXPECT_EQ(expected, memberWritersTestTextOf(builder));
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ protected:
     }
 };
 
-struct Generated {
+struct MessageTestGenerated {
     std::string text;
     std::string printed;
 };
 
-Generated generate(Message& message, int language) {
+MessageTestGenerated generate(Message& message, int language) {
     VorFormattedStringBuilder builder(true);
     testing::internal::CaptureStdout();
     message.generate(language, 0, builder);
@@ -100,12 +100,12 @@ TEST_F(MessageTest, NativeSerialization) {
     EXPECT_FALSE(message->hasNativeMember());
     expectGolden(generate(*message, LANGUAGE_CSHARP).text, "OrderNative.cs");
 
-    Generated cpp = generate(*message, LANGUAGE_CPP);
+    MessageTestGenerated cpp = generate(*message, LANGUAGE_CPP);
     EXPECT_EQ(cpp.printed,
               "  .WARNING: Native serialization is not supported for Targets of Type C++.\n"
               "            Voralis Serialization will be generated for object \"Order\"\n");
     message->setNativeSerialization(0);
-    Generated plain = generate(*message, LANGUAGE_CPP);
+    MessageTestGenerated plain = generate(*message, LANGUAGE_CPP);
     EXPECT_EQ(plain.printed, "");
     EXPECT_EQ(masked(cpp.text), masked(plain.text));
 }

@@ -23,23 +23,23 @@ protected:
     void SetUp() override { ASSERT_EQ(KeloI18n::instance()->init(0, nullptr), 0); }
 };
 
-std::string textOf(const VorFormattedStringBuilder& builder) {
+std::string skeletonGeneratorsTestTextOf(const VorFormattedStringBuilder& builder) {
     std::unique_ptr<char[]> bytes(builder.detach());
     return bytes ? std::string(bytes.get(), builder.length()) : std::string();
 }
 
 // The text written and what went to standard output.
-struct Generated {
+struct SkeletonGeneratorsTestGenerated {
     std::string text;
     std::string printed;
 };
 
-Generated generate(IGeneratable& generator, int language, int index) {
+SkeletonGeneratorsTestGenerated generate(IGeneratable& generator, int language, int index) {
     VorFormattedStringBuilder builder(true);
     testing::internal::CaptureStdout();
     generator.generate(language, index, builder);
     std::string printed = testing::internal::GetCapturedStdout();
-    return {textOf(builder), printed};
+    return {skeletonGeneratorsTestTextOf(builder), printed};
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -78,13 +78,13 @@ TEST_F(SkeletonGeneratorsTest, ClientFilesAndTemplates) {
     EXPECT_EQ(async.getFileCount(), 2);
     EXPECT_EQ(async.getFileName(LANGUAGE_JAVA, 0), "Pricer.java");
     EXPECT_EQ(async.getFileName(LANGUAGE_JAVA, 1), "PricerCallback.java");
-    Generated client = generate(async, LANGUAGE_JAVA, 0);
-    Generated callback = generate(async, LANGUAGE_JAVA, 1);
+    SkeletonGeneratorsTestGenerated client = generate(async, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated callback = generate(async, LANGUAGE_JAVA, 1);
     EXPECT_TRUE(contains(client.text, "Asynchronous client of the application \"PricingApp\"")) << client.text;
     EXPECT_TRUE(contains(client.text, "public class Pricer\n"));
     EXPECT_TRUE(contains(callback.text, "public class PricerCallback implements SessionCallback"));
     EXPECT_TRUE(contains(client.text, "PricerCallback callback = createCallback();")) << client.text;
-    for (const Generated* g : {&client, &callback}) {
+    for (const SkeletonGeneratorsTestGenerated* g : {&client, &callback}) {
         EXPECT_FALSE(contains(g->text, "@@")) << g->text;
         EXPECT_EQ(g->printed, "");
     }
@@ -93,12 +93,12 @@ TEST_F(SkeletonGeneratorsTest, ClientFilesAndTemplates) {
     sync.setApplication("");
     EXPECT_EQ(sync.getFileCount(), 1);
     EXPECT_EQ(sync.getFileName(LANGUAGE_JAVA, 1), "Pricer.java");
-    Generated only = generate(sync, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated only = generate(sync, LANGUAGE_JAVA, 0);
     EXPECT_TRUE(contains(only.text, "Synchronous client of the application \"\"")) << only.text;
     EXPECT_TRUE(contains(only.text, "protected String application = \"\";")) << only.text;
     EXPECT_TRUE(contains(only.text, "KeloFactory.connect(application, CredentialFile.of(application))"));
     // Both clients carry the credential-file class.
-    for (const Generated* g : {&client, &only})
+    for (const SkeletonGeneratorsTestGenerated* g : {&client, &only})
         EXPECT_TRUE(contains(g->text, "    static final class CredentialFile implements ConnectionSecurityCallback\n"))
             << g->text;
 }
@@ -126,7 +126,7 @@ TEST_F(SkeletonGeneratorsTest, ClientAndServiceWarnForOtherLanguages) {
         {&service, LANGUAGE_COM, ""},
     };
     for (const auto& c : cases) {
-        Generated g = generate(*c.generator, c.language, 0);
+        SkeletonGeneratorsTestGenerated g = generate(*c.generator, c.language, 0);
         EXPECT_EQ(g.printed, c.printed);
         EXPECT_EQ(g.text, "");
     }
@@ -135,14 +135,14 @@ TEST_F(SkeletonGeneratorsTest, ClientAndServiceWarnForOtherLanguages) {
 TEST_F(SkeletonGeneratorsTest, NamespaceAddsALineEndPerJavaFile) {
     Service packaged("Worker");
     packaged.setNamespace("com.example");
-    Generated first = generate(packaged, LANGUAGE_JAVA, 0);
-    Generated second = generate(packaged, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated first = generate(packaged, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated second = generate(packaged, LANGUAGE_JAVA, 0);
     EXPECT_TRUE(contains(first.text, "\npackage com.example;\n\nimport com.corvane.voralis.kelo.*;")) << first.text;
     EXPECT_TRUE(contains(second.text, "\npackage com.example;\n\n\nimport com.corvane.voralis.kelo.*;"));
     EXPECT_TRUE(contains(first.text, "public class Worker extends ServiceContainer"));
 
     Service plain("Worker");
-    Generated text = generate(plain, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated text = generate(plain, LANGUAGE_JAVA, 0);
     EXPECT_TRUE(contains(text.text, "*/\n\n\nimport com.corvane.voralis.kelo.*;")) << text.text;
     EXPECT_FALSE(contains(text.text, "package"));
 }
@@ -154,8 +154,8 @@ TEST_F(SkeletonGeneratorsTest, RunScriptDependencyLists) {
     EXPECT_EQ(script.getPlaceholder("@@VORGEN_SCRIPT_DEP_LIST_WINDOWS@@"), "%KELO_DEPLOY_DIR%\\a.jar;%KELO_DEPLOY_DIR%\\B.JAR");
     EXPECT_EQ(script.getPlaceholder("@@VORGEN_SCRIPT_DEP_LIST_UNIX@@"), "$KELO_DEPLOY_DIR/a.jar:$KELO_DEPLOY_DIR/B.JAR");
     script.setRunOptions("-Xmx64m");
-    Generated bat = generate(script, LANGUAGE_JAVA, 0);
-    Generated sh = generate(script, LANGUAGE_JAVA, 1);
+    SkeletonGeneratorsTestGenerated bat = generate(script, LANGUAGE_JAVA, 0);
+    SkeletonGeneratorsTestGenerated sh = generate(script, LANGUAGE_JAVA, 1);
     // The jars, then the stack's kelo.jar; its native library from the stack's lib/.
     EXPECT_TRUE(contains(bat.text, "java -Xmx64m -Djava.library.path=\"%KELO_HOME%\\lib\" -classpath "
                                    "\"%KELO_DEPLOY_DIR%\\a.jar;%KELO_DEPLOY_DIR%\\B.JAR;%KELO_HOME%\\lib\\kelo.jar\" X %*\n"))
@@ -186,7 +186,7 @@ TEST_F(SkeletonGeneratorsTest, RunScriptNamesAndOtherLanguages) {
         EXPECT_EQ(script.getFileName(language, 1), "RunX.sh");
     }
     for (int index : {0, 1}) {
-        Generated g = generate(script, LANGUAGE_CPP, index);
+        SkeletonGeneratorsTestGenerated g = generate(script, LANGUAGE_CPP, index);
         EXPECT_EQ(g.printed, "  .WARNING: Run script only available for Java Target at this time.\n");
         EXPECT_EQ(g.text, "");
     }

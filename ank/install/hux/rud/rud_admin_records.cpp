@@ -8,10 +8,10 @@ using namespace rud_codec;
 
 namespace {
 
-bool text(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
-bool word(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
+bool rudAdminRecordsText(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
+bool rudAdminRecordsWord(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
 bool texts(XDR* xdrs, int32_t& count, char**& array) {
-    if (!codeCount(xdrs, count, array, 4) || !codeElements(count, array, [&](char*& t) { return text(xdrs, t); }))
+    if (!codeCount(xdrs, count, array, 4) || !codeElements(count, array, [&](char*& t) { return rudAdminRecordsText(xdrs, t); }))
         return false;
     releaseArray(xdrs, array);
     return true;
@@ -31,7 +31,7 @@ bool text5ListFields(XDR* xdrs, rud_text5list_t* r, PacketHeader* h) {
 }
 
 bool namedSlotsFields(XDR* xdrs, rud_namedslots_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->path) || !codeCount(xdrs, r->count, r->entries, 8) ||
+    if (!rudAdminRecordsText(xdrs, r->path) || !codeCount(xdrs, r->count, r->entries, 8) ||
         !codeElements(r->count, r->entries, [&](rud_hostslots_t& s) { return xdr_rud_hostslots_(xdrs, &s, h) != 0; }))
         return false;
     releaseArray(xdrs, r->entries);
@@ -39,27 +39,27 @@ bool namedSlotsFields(XDR* xdrs, rud_namedslots_t* r, PacketHeader* h) {
 }
 
 bool entryDetailFields(XDR* xdrs, rud_entrydetail_t* r, PacketHeader* h) {
-    return h && text(xdrs, r->text1) && text(xdrs, r->text2) && word(xdrs, r->word1) && word(xdrs, r->word2) &&
-           text(xdrs, r->text3) && sizedList(xdrs, r->pairCount, r->pairs, h, xdr_rud_textint_);
+    return h && rudAdminRecordsText(xdrs, r->text1) && rudAdminRecordsText(xdrs, r->text2) && rudAdminRecordsWord(xdrs, r->word1) && rudAdminRecordsWord(xdrs, r->word2) &&
+           rudAdminRecordsText(xdrs, r->text3) && sizedList(xdrs, r->pairCount, r->pairs, h, xdr_rud_textint_);
 }
 int entryDetailByPointer(XDR* xdrs, rud_entrydetail_t** r, PacketHeader* h) {
     return byPointer(xdrs, r, h, xdr_rud_entrydetail_);
 }
 
 bool entryFields(XDR* xdrs, rud_entry_t* r, PacketHeader* h) {
-    return text(xdrs, r->text1) && text(xdrs, r->text2) && word(xdrs, r->word1) && word(xdrs, r->word2) &&
+    return rudAdminRecordsText(xdrs, r->text1) && rudAdminRecordsText(xdrs, r->text2) && rudAdminRecordsWord(xdrs, r->word1) && rudAdminRecordsWord(xdrs, r->word2) &&
            entryDetailByPointer(xdrs, &r->detail, h);
 }
 
 bool consumerFields(XDR* xdrs, rud_consumer_t* r, PacketHeader*) {
-    return text(xdrs, r->name) && texts(xdrs, r->count1, r->list1) && texts(xdrs, r->count2, r->list2) &&
-           texts(xdrs, r->count3, r->list3) && text(xdrs, r->text) && word(xdrs, r->word1) && word(xdrs, r->word2);
+    return rudAdminRecordsText(xdrs, r->name) && texts(xdrs, r->count1, r->list1) && texts(xdrs, r->count2, r->list2) &&
+           texts(xdrs, r->count3, r->list3) && rudAdminRecordsText(xdrs, r->text) && rudAdminRecordsWord(xdrs, r->word1) && rudAdminRecordsWord(xdrs, r->word2);
 }
 
-// Its own order: kind, word 1, word 2, text 2, text 1, text 3, the pairs.
+// Its own order: kind, rudAdminRecordsWord 1, rudAdminRecordsWord 2, rudAdminRecordsText 2, rudAdminRecordsText 1, rudAdminRecordsText 3, the pairs.
 bool kindEntryFields(XDR* xdrs, rud_kindentry_t* r, PacketHeader* h) {
-    return xdr_enum(xdrs, &r->kind) && word(xdrs, r->word1) && word(xdrs, r->word2) && text(xdrs, r->text2) &&
-           text(xdrs, r->text1) && text(xdrs, r->text3) && sizedList(xdrs, r->pairCount, r->pairs, h, xdr_rud_textpair_);
+    return xdr_enum(xdrs, &r->kind) && rudAdminRecordsWord(xdrs, r->word1) && rudAdminRecordsWord(xdrs, r->word2) && rudAdminRecordsText(xdrs, r->text2) &&
+           rudAdminRecordsText(xdrs, r->text1) && rudAdminRecordsText(xdrs, r->text3) && sizedList(xdrs, r->pairCount, r->pairs, h, xdr_rud_textpair_);
 }
 int kindEntryInPlace(XDR* xdrs, rud_kindentry_t* r, PacketHeader* h) {
     return inPlace(xdrs, r, h, kindEntryInPlace, kindEntryFields);
@@ -90,27 +90,27 @@ int recordArray(XDR* xdrs, T** array, int32_t* count, PacketHeader* h, int (*cod
 }
 
 bool op2DataFields(XDR* xdrs, rud_op2data_t* r, PacketHeader*) {
-    bool ok = word(xdrs, r->word1) && xdr_hyper(xdrs, reinterpret_cast<int64_t*>(&r->double1));
-    for (int32_t& w : r->words2to4) ok = ok && word(xdrs, w);
+    bool ok = rudAdminRecordsWord(xdrs, r->word1) && xdr_hyper(xdrs, reinterpret_cast<int64_t*>(&r->double1));
+    for (int32_t& w : r->words2to4) ok = ok && rudAdminRecordsWord(xdrs, w);
     ok = ok && xdr_hyper(xdrs, reinterpret_cast<int64_t*>(&r->double2));
-    for (int32_t& w : r->words5to9) ok = ok && word(xdrs, w);
+    for (int32_t& w : r->words5to9) ok = ok && rudAdminRecordsWord(xdrs, w);
     return ok;
 }
 int op2DataInPlace(XDR* xdrs, rud_op2data_t* r, PacketHeader* h) { return inPlace(xdrs, r, h, op2DataInPlace, op2DataFields); }
 
 bool op2MemberFields(XDR* xdrs, rud_op2member_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->text1) || !text(xdrs, r->text2)) return false;
+    if (!rudAdminRecordsText(xdrs, r->text1) || !rudAdminRecordsText(xdrs, r->text2)) return false;
     int32_t present = r->data ? 1 : 0;
     if (xdrs->x_op != XDR_FREE && !xdr_bool(xdrs, &present)) return false;
     if ((present || xdrs->x_op == XDR_FREE) && !byPointer(xdrs, &r->data, h, op2DataInPlace)) return false;
-    return word(xdrs, r->word);
+    return rudAdminRecordsWord(xdrs, r->word);
 }
 int op2MemberInPlace(XDR* xdrs, rud_op2member_t* r, PacketHeader* h) {
     return inPlace(xdrs, r, h, op2MemberInPlace, op2MemberFields);
 }
 
 bool op2EntryFields(XDR* xdrs, rud_op2entry_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->text1) || !text(xdrs, r->text2) || !word(xdrs, r->word) ||
+    if (!rudAdminRecordsText(xdrs, r->text1) || !rudAdminRecordsText(xdrs, r->text2) || !rudAdminRecordsWord(xdrs, r->word) ||
         !codeCount(xdrs, r->memberCount, r->members, 20) ||
         !codeElements(r->memberCount, r->members, [&](rud_op2member_t& m) { return op2MemberInPlace(xdrs, &m, h) != 0; }))
         return false;
@@ -122,8 +122,8 @@ int op2EntryInPlace(XDR* xdrs, rud_op2entry_t* r, PacketHeader* h) {
 }
 
 bool op12EntryFields(XDR* xdrs, rud_op12entry_t* r, PacketHeader*) {
-    return text(xdrs, r->text1) && text(xdrs, r->text2) && word(xdrs, r->words1to3[0]) &&
-           word(xdrs, r->words1to3[1]) && word(xdrs, r->words1to3[2]) && text(xdrs, r->text3) && word(xdrs, r->word4);
+    return rudAdminRecordsText(xdrs, r->text1) && rudAdminRecordsText(xdrs, r->text2) && rudAdminRecordsWord(xdrs, r->words1to3[0]) &&
+           rudAdminRecordsWord(xdrs, r->words1to3[1]) && rudAdminRecordsWord(xdrs, r->words1to3[2]) && rudAdminRecordsText(xdrs, r->text3) && rudAdminRecordsWord(xdrs, r->word4);
 }
 int op12EntryInPlace(XDR* xdrs, rud_op12entry_t* r, PacketHeader* h) {
     return inPlace(xdrs, r, h, op12EntryInPlace, op12EntryFields);

@@ -6,23 +6,23 @@ using namespace rud_codec;
 
 namespace {
 
-bool text(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
-bool word(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
+bool rudAllocRecordsText(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
+bool rudAllocRecordsWord(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
 
 bool clientRegFields(XDR* xdrs, rud_clientreg_t* r, PacketHeader*) {
     if (xdrs->x_op == XDR_FREE) r->handlers = nullptr;
-    return text(xdrs, r->name) && text(xdrs, r->description) && word(xdrs, r->flags) && word(xdrs, r->timeToLive);
+    return rudAllocRecordsText(xdrs, r->name) && rudAllocRecordsText(xdrs, r->description) && rudAllocRecordsWord(xdrs, r->flags) && rudAllocRecordsWord(xdrs, r->timeToLive);
 }
 
 bool allocReqFields(XDR* xdrs, rud_allocreq_t* r, PacketHeader*) {
-    return text(xdrs, r->clientName) && text(xdrs, r->consumer) && text(xdrs, r->resourceGroup) &&
-           text(xdrs, r->resReq) && word(xdrs, r->minSlots) && word(xdrs, r->maxSlots) && word(xdrs, r->option) &&
-           word(xdrs, r->option2);
+    return rudAllocRecordsText(xdrs, r->clientName) && rudAllocRecordsText(xdrs, r->consumer) && rudAllocRecordsText(xdrs, r->resourceGroup) &&
+           rudAllocRecordsText(xdrs, r->resReq) && rudAllocRecordsWord(xdrs, r->minSlots) && rudAllocRecordsWord(xdrs, r->maxSlots) && rudAllocRecordsWord(xdrs, r->option) &&
+           rudAllocRecordsWord(xdrs, r->option2);
 }
 
 // Hosts and their attribute lists, interleaved per host.
 bool allocReplyFields(XDR* xdrs, rud_allocreply_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->allocId) || !text(xdrs, r->consumer) || !codeCount(xdrs, r->hostCount, r->hosts, 16) ||
+    if (!rudAllocRecordsText(xdrs, r->allocId) || !rudAllocRecordsText(xdrs, r->consumer) || !codeCount(xdrs, r->hostCount, r->hosts, 16) ||
         !allocateAlso(xdrs, r->hostCount, r->hostAttrs))
         return false;
     for (int32_t i = 0; r->hosts && r->hostAttrs && i < r->hostCount; ++i)
@@ -30,12 +30,12 @@ bool allocReplyFields(XDR* xdrs, rud_allocreply_t* r, PacketHeader* h) {
             return false;
     releaseArray(xdrs, r->hosts);
     releaseArray(xdrs, r->hostAttrs);
-    return text(xdrs, r->clientName);
+    return rudAllocRecordsText(xdrs, r->clientName);
 }
 
 // Each host's name and slots, not length-prefixed.
 bool reclaimEntryFields(XDR* xdrs, rud_reclaimentry_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->allocId) || !text(xdrs, r->consumer) || !word(xdrs, r->flag) ||
+    if (!rudAllocRecordsText(xdrs, r->allocId) || !rudAllocRecordsText(xdrs, r->consumer) || !rudAllocRecordsWord(xdrs, r->flag) ||
         !codeCount(xdrs, r->hostCount, r->hosts, 8) ||
         !codeElements(r->hostCount, r->hosts, [&](rud_hostslots_t& s) { return xdr_rud_hostslots_(xdrs, &s, h) != 0; }))
         return false;
@@ -49,20 +49,20 @@ bool allocReclaimFields(XDR* xdrs, rud_allocreclaim* r, PacketHeader* h) {
                       [&](rud_reclaimentry_t& e) { return xdr_rud_reclaimentry_(xdrs, &e, h) != 0; }))
         return false;
     releaseArray(xdrs, r->entries);
-    return text(xdrs, r->clientName) && word(xdrs, r->timeout);
+    return rudAllocRecordsText(xdrs, r->clientName) && rudAllocRecordsWord(xdrs, r->timeout);
 }
 
 bool reclaimListFields(XDR* xdrs, rud_reclaimlist_t* r, PacketHeader* h) {
     if (!codeCount(xdrs, r->count, r->entries, 20) || !allocateAlso(xdrs, r->count, r->words)) return false;
     for (int32_t i = 0; r->entries && r->words && i < r->count; ++i)
-        if (!xdr_rud_reclaimentry_(xdrs, &r->entries[i], h) || !word(xdrs, r->words[i])) return false;
+        if (!xdr_rud_reclaimentry_(xdrs, &r->entries[i], h) || !rudAllocRecordsWord(xdrs, r->words[i])) return false;
     releaseArray(xdrs, r->entries);
     releaseArray(xdrs, r->words);
     return true;
 }
 
 bool releaseReqFields(XDR* xdrs, rud_releasereq_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->allocId) || !codeCount(xdrs, r->hostCount, r->hosts, 12) || !word(xdrs, r->flag)) return false;
+    if (!rudAllocRecordsText(xdrs, r->allocId) || !codeCount(xdrs, r->hostCount, r->hosts, 12) || !rudAllocRecordsWord(xdrs, r->flag)) return false;
     for (int32_t i = 0; r->hosts && i < r->hostCount; ++i) {
         if (!sized(xdrs, &r->hosts[i], h, xdr_rud_hostslots_)) {
             // Only the hosts decoded so far are released.
@@ -78,7 +78,7 @@ int allocReqByPointer(XDR* xdrs, rud_allocreq_t** r, PacketHeader* h) { return b
 
 // All hosts first, then all attribute lists.
 bool allocInfoFields(XDR* xdrs, rud_allocinfo_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->allocId) || !text(xdrs, r->textA) || !text(xdrs, r->textB) ||
+    if (!rudAllocRecordsText(xdrs, r->allocId) || !rudAllocRecordsText(xdrs, r->textA) || !rudAllocRecordsText(xdrs, r->textB) ||
         !sized(xdrs, &r->request, h, allocReqByPointer) || !codeCount(xdrs, r->hostCount, r->hosts, 16) ||
         !allocateAlso(xdrs, r->hostCount, r->hostAttrs) ||
         !codeElements(r->hostCount, r->hosts, [&](rud_hostslots_t& s) { return sized(xdrs, &s, h, xdr_rud_hostslots_); }) ||
@@ -87,7 +87,7 @@ bool allocInfoFields(XDR* xdrs, rud_allocinfo_t* r, PacketHeader* h) {
     releaseArray(xdrs, r->hosts);
     releaseArray(xdrs, r->hostAttrs);
     if (!codeCount(xdrs, r->textCount, r->texts, 4) ||
-        !codeElements(r->textCount, r->texts, [&](char*& t) { return text(xdrs, t); }))
+        !codeElements(r->textCount, r->texts, [&](char*& t) { return rudAllocRecordsText(xdrs, t); }))
         return false;
     releaseArray(xdrs, r->texts);
     return true;

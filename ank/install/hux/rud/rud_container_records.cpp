@@ -1,4 +1,4 @@
-// Container records: state changes, start, signal, text replies, process
+// Container records: state changes, start, signal, rudContainerRecordsText replies, process
 // information, usage and the recovered container information.
 #include "rud_codec_util.h"
 #include "rud_records.h"
@@ -7,27 +7,27 @@ using namespace rud_codec;
 
 namespace {
 
-bool text(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
-bool word(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
+bool rudContainerRecordsText(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
+bool rudContainerRecordsWord(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
 bool words(XDR* xdrs, int32_t* values, int count) {
     for (int i = 0; i < count; ++i)
-        if (!word(xdrs, values[i])) return false;
+        if (!rudContainerRecordsWord(xdrs, values[i])) return false;
     return true;
 }
 
 bool containerStateFields(XDR* xdrs, rud_containerstatechg_t* r, PacketHeader*) {
-    return text(xdrs, r->containerId) && xdr_enum(xdrs, &r->state) && text(xdrs, r->allocId) &&
-           text(xdrs, r->clientName) && word(xdrs, r->exitStatus) && word(xdrs, r->exitReason);
+    return rudContainerRecordsText(xdrs, r->containerId) && xdr_enum(xdrs, &r->state) && rudContainerRecordsText(xdrs, r->allocId) &&
+           rudContainerRecordsText(xdrs, r->clientName) && rudContainerRecordsWord(xdrs, r->exitStatus) && rudContainerRecordsWord(xdrs, r->exitReason);
 }
 
 bool hostStateFields(XDR* xdrs, rud_hoststatechange_t* r, PacketHeader*) {
-    return text(xdrs, r->hostName) && xdr_enum(xdrs, &r->state) && text(xdrs, r->allocId) &&
-           text(xdrs, r->clientName) && text(xdrs, r->consumer) && word(xdrs, r->slots);
+    return rudContainerRecordsText(xdrs, r->hostName) && xdr_enum(xdrs, &r->state) && rudContainerRecordsText(xdrs, r->allocId) &&
+           rudContainerRecordsText(xdrs, r->clientName) && rudContainerRecordsText(xdrs, r->consumer) && rudContainerRecordsWord(xdrs, r->slots);
 }
 
 // The data: its length, then the bytes padded to a multiple of 4.
 bool dataBytes(XDR* xdrs, int32_t& length, char*& data) {
-    if (!word(xdrs, length)) return false;
+    if (!rudContainerRecordsWord(xdrs, length)) return false;
     if (xdrs->x_op == XDR_FREE) {
         std::free(data);
         data = nullptr;
@@ -43,28 +43,28 @@ bool dataBytes(XDR* xdrs, int32_t& length, char*& data) {
 }
 
 bool startReqFields(XDR* xdrs, rud_startreq_t* r, PacketHeader* h) {
-    if (!text(xdrs, r->allocId) || !text(xdrs, r->hostName) || !text(xdrs, r->containerName) ||
-        !sized(xdrs, &r->spec, h, xdr_rud_containerSpec_) || !word(xdrs, r->flags) || !text(xdrs, r->text) ||
+    if (!rudContainerRecordsText(xdrs, r->allocId) || !rudContainerRecordsText(xdrs, r->hostName) || !rudContainerRecordsText(xdrs, r->containerName) ||
+        !sized(xdrs, &r->spec, h, xdr_rud_containerSpec_) || !rudContainerRecordsWord(xdrs, r->flags) || !rudContainerRecordsText(xdrs, r->text) ||
         !dataBytes(xdrs, r->dataLength, r->data))
         return false;
-    return !h || h->version < 5 || word(xdrs, r->trailing);
+    return !h || h->version < 5 || rudContainerRecordsWord(xdrs, r->trailing);
 }
 
 bool startReplyFields(XDR* xdrs, rud_startreply_t* r, PacketHeader*) {
-    return text(xdrs, r->containerId) && words(xdrs, r->words, 3);
+    return rudContainerRecordsText(xdrs, r->containerId) && words(xdrs, r->words, 3);
 }
 
 bool signalReqFields(XDR* xdrs, rud_signalreq_t* r, PacketHeader*) {
-    return text(xdrs, r->containerId) && word(xdrs, r->signal) && word(xdrs, r->option);
+    return rudContainerRecordsText(xdrs, r->containerId) && rudContainerRecordsWord(xdrs, r->signal) && rudContainerRecordsWord(xdrs, r->option);
 }
 
-bool textFields(XDR* xdrs, rud_text_t* r, PacketHeader*) { return text(xdrs, r->text); }
+bool textFields(XDR* xdrs, rud_text_t* r, PacketHeader*) { return rudContainerRecordsText(xdrs, r->text); }
 
 int procEntry(XDR* xdrs, rud_procentry_t* e, PacketHeader*) { return words(xdrs, e->words, 4); }
 int oneWord(XDR* xdrs, int32_t* w, PacketHeader*) { return xdr_int(xdrs, w); }
 
 bool procInfoFields(XDR* xdrs, rud_procinfo_t* r, PacketHeader* h) {
-    if (!words(xdrs, r->words, 4) || !word(xdrs, r->lastWord) || !codeCount(xdrs, r->entryCount, r->entries, 20) ||
+    if (!words(xdrs, r->words, 4) || !rudContainerRecordsWord(xdrs, r->lastWord) || !codeCount(xdrs, r->entryCount, r->entries, 20) ||
         !codeElements(r->entryCount, r->entries, [&](rud_procentry_t& e) { return sized(xdrs, &e, h, procEntry); }))
         return false;
     releaseArray(xdrs, r->entries);
@@ -82,13 +82,13 @@ bool usageFields(XDR* xdrs, rud_usage_t* r, PacketHeader*) {
 }
 
 bool containerInfoFields(XDR* xdrs, rud_containerinfo_t* r, PacketHeader* h) {
-    return text(xdrs, r->containerId) && word(xdrs, r->state) && text(xdrs, r->text1) && text(xdrs, r->allocId) &&
-           text(xdrs, r->text3) && xdr_rud_long_(xdrs, &r->long1) && xdr_rud_long_(xdrs, &r->long2) &&
-           text(xdrs, r->text4) && sized(xdrs, &r->spec, h, xdr_rud_containerSpec_) && word(xdrs, r->word1) &&
-           word(xdrs, r->word2) && text(xdrs, r->text5) && words(xdrs, r->words3to6, 4) &&
-           word(xdrs, r->exitStatus) && word(xdrs, r->exitReason) &&
+    return rudContainerRecordsText(xdrs, r->containerId) && rudContainerRecordsWord(xdrs, r->state) && rudContainerRecordsText(xdrs, r->text1) && rudContainerRecordsText(xdrs, r->allocId) &&
+           rudContainerRecordsText(xdrs, r->text3) && xdr_rud_long_(xdrs, &r->long1) && xdr_rud_long_(xdrs, &r->long2) &&
+           rudContainerRecordsText(xdrs, r->text4) && sized(xdrs, &r->spec, h, xdr_rud_containerSpec_) && rudContainerRecordsWord(xdrs, r->word1) &&
+           rudContainerRecordsWord(xdrs, r->word2) && rudContainerRecordsText(xdrs, r->text5) && words(xdrs, r->words3to6, 4) &&
+           rudContainerRecordsWord(xdrs, r->exitStatus) && rudContainerRecordsWord(xdrs, r->exitReason) &&
            sized(xdrs, &r->procInfo, h, xdr_rud_procinfo_) && sized(xdrs, &r->usage, h, xdr_rud_usage_) &&
-           text(xdrs, r->text6);
+           rudContainerRecordsText(xdrs, r->text6);
 }
 
 bool containerInfoListFields(XDR* xdrs, rud_containerinfolist_t* r, PacketHeader* h) {
@@ -151,7 +151,7 @@ extern "C" int xdr_rud_containerinfolist_(XDR* xdrs, rud_containerinfolist_t* r,
 
 extern "C" void rud_free_startreq(rud_startreq_t* req) { freeByPointer(xdr_rud_startreq_, req); }
 extern "C" void rud_free_startreply(rud_startreply_t* reply) { freeByPointer(xdr_rud_startreply_, reply); }
-extern "C" void rud_free_text(rud_text_t* text) { freeByPointer(xdr_rud_text_, text); }
+extern "C" void rud_free_text(rud_text_t* rudContainerRecordsText) { freeByPointer(xdr_rud_text_, rudContainerRecordsText); }
 extern "C" void rud_destroy_containerinfo(rud_containerinfo_t* info) {
     if (!info) return;
     PacketHeader h{};

@@ -15,7 +15,7 @@
 
 namespace {
 
-int fail(int error) {
+int rudExchangeFail(int error) {
     rud_errno = error;
     return -1;
 }
@@ -53,45 +53,45 @@ void rudBreakChannel_(RudHandle* handle) {
 
 extern "C" int readMessage_(RudHandle* handle, const char* request, int length, PacketHeader* header, char** body) {
     *body = nullptr;
-    if (handle->broken) return fail(26);
+    if (handle->broken) return rudExchangeFail(26);
     if (request && length > 0) {
         if (rudWriteAll_(handle, request, length) != length) {
             rudBreakChannel_(handle);
-            return fail(26);
+            return rudExchangeFail(26);
         }
         handle->lastTraffic = time(nullptr);
         handle->replyOutstanding = 1;
     }
     if (!waitReadable(handle, handle->settings->readTimeout * 1000)) {
         rudBreakChannel_(handle);
-        return fail(27);
+        return rudExchangeFail(27);
     }
     char raw[PACKET_HEADER_SIZE];
     if (rudReadAll_(handle, raw, PACKET_HEADER_SIZE) != PACKET_HEADER_SIZE) {
         rudBreakChannel_(handle);
-        return fail(26);
+        return rudExchangeFail(26);
     }
     XDR xdrs;
     xdrmem_create(&xdrs, raw, PACKET_HEADER_SIZE, XDR_DECODE);
     if (!xdr_packetHeader_(&xdrs, header)) {
         rudBreakChannel_(handle);
-        return fail(3);
+        return rudExchangeFail(3);
     }
     // A peer's length is never allocated unchecked.
     if (header->length < 0 || header->length > rudMaxBody_()) {
         rudBreakChannel_(handle);
-        return fail(13);
+        return rudExchangeFail(13);
     }
     if (header->length > 0) {
         char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(header->length)));
         if (!buffer) {
             rudBreakChannel_(handle);
-            return fail(2);
+            return rudExchangeFail(2);
         }
         if (rudReadAll_(handle, buffer, header->length) != header->length) {
             std::free(buffer);
             rudBreakChannel_(handle);
-            return fail(26);
+            return rudExchangeFail(26);
         }
         *body = buffer;
     }
@@ -130,14 +130,14 @@ extern "C" int rud_callDaemon_(RudHandle* handle, const char* request, int lengt
                                char** reply, int expected) {
     if (reply) *reply = nullptr;
     HandleLock lock(handle);
-    if (handle->recovering) return fail(64);
+    if (handle->recovering) return rudExchangeFail(64);
     for (bool first = true;; first = false) {
         char* body = nullptr;
         const int got = readMessage_(handle, first ? request : nullptr, first ? length : 0, header, &body);
         if (got < 0) return -1;
         if (header->opCode == 110) {
             std::free(body);
-            return fail(header->status);
+            return rudExchangeFail(header->status);
         }
         if (header->opCode == expected) {
             if (reply)
@@ -185,10 +185,10 @@ int rudDirectExchange_(RudHandle* handle, const char* request, int length, int e
 int rudBuildRequest_(int opCode, int estimate, const std::function<bool(XDR*, PacketHeader*)>& encode,
                      char** buffer) {
     *buffer = nullptr;
-    if (estimate < 0 || estimate > INT32_MAX - PACKET_HEADER_SIZE) return fail(3);
+    if (estimate < 0 || estimate > INT32_MAX - PACKET_HEADER_SIZE) return rudExchangeFail(3);
     const uint32_t size = static_cast<uint32_t>(estimate) + PACKET_HEADER_SIZE;
     char* data = static_cast<char*>(std::calloc(1, size));
-    if (!data) return fail(2);
+    if (!data) return rudExchangeFail(2);
     XDR xdrs;
     xdrmem_create(&xdrs, data, size, XDR_ENCODE);
     PacketHeader header;
@@ -203,7 +203,7 @@ int rudBuildRequest_(int opCode, int estimate, const std::function<bool(XDR*, Pa
     }
     if (!ok) {
         std::free(data);
-        return fail(3);
+        return rudExchangeFail(3);
     }
     *buffer = data;
     return static_cast<int>(end);
@@ -227,7 +227,7 @@ int rudExchange_(RudHandle* handle, const char* request, int length, int expecte
     if (header->status != 0) {
         std::free(*body);
         *body = nullptr;
-        return fail(header->status);
+        return rudExchangeFail(header->status);
     }
     if (bodyLength) *bodyLength = got;
     return 0;

@@ -30,7 +30,7 @@ struct SecContext {
     LogonItems* items = nullptr;
 };
 
-int fail(int error) {
+int rudLogonFail(int error) {
     rud_errno = error;
     return -1;
 }
@@ -137,7 +137,7 @@ int loadPlugin() {
         // Also for the default name: a logon without a security context
         // would be reported as done while nothing was authenticated.
         rud_logMessage(LOG_ERR, "%s: cannot load the security plug-in %s (%d)", "rud_logon", plugin.c_str(), result);
-        return fail(49);
+        return rudLogonFail(49);
     }
     g_pluginLoaded = 1;
     return 0;
@@ -196,13 +196,13 @@ int callerExchange(RudHandle* handle, SecContext* context, int requestOp) {
     });
     switch (outcome) {
         case Exchanged::Done: return 0;
-        case Exchanged::Failed: return fail(refusal(context));
-        case Exchanged::Transport: return fail(rud_errno == 64 ? 64 : 25);
+        case Exchanged::Failed: return rudLogonFail(refusal(context));
+        case Exchanged::Transport: return rudLogonFail(rud_errno == 64 ? 64 : 25);
         case Exchanged::Status: return -1;
-        case Exchanged::NoBody: return fail(13);
-        case Exchanged::BadBody: return fail(3);
-        case Exchanged::Encode: return fail(3);
-        case Exchanged::Memory: return fail(2);
+        case Exchanged::NoBody: return rudLogonFail(13);
+        case Exchanged::BadBody: return rudLogonFail(3);
+        case Exchanged::Encode: return rudLogonFail(3);
+        case Exchanged::Memory: return rudLogonFail(2);
     }
     return -1;
 }
@@ -216,10 +216,10 @@ void rudSetDefaultSecPlugin_(const char* name) { g_defaultPlugin = name ? name :
 void rudFreeSecContext_(void* context) { freeContext(static_cast<SecContext*>(context)); }
 
 extern "C" int rud_logon(RudHandle* handle, const char* user, const char* password, char** credential) {
-    if (!handle) return fail(1);
+    if (!handle) return rudLogonFail(1);
     {
         HandleLock lock(handle);
-        if (handle->secContext) return fail(50);
+        if (handle->secContext) return rudLogonFail(50);
     }
     pthread_mutex_lock(rudSecLock_());
     const int loaded = loadPlugin();
@@ -228,15 +228,15 @@ extern "C" int rud_logon(RudHandle* handle, const char* user, const char* passwo
 
     int code = 0;
     SecContext* context = newContext(user, password, &code);
-    if (!context) return fail(contextError(code));
+    if (!context) return rudLogonFail(contextError(code));
     if (credential && *credential && setCredential(context, *credential) == 18 && (!user || !password)) {
         freeContext(context);
-        return fail(66);
+        return rudLogonFail(66);
     }
     if (callerExchange(handle, context, 92) < 0) {
         const int error = rud_errno;
         freeContext(context);
-        return fail(error);
+        return rudLogonFail(error);
     }
     rudBackupSetLogon_(handle->backup, user, password);
     if (credential) {
@@ -249,7 +249,7 @@ extern "C" int rud_logon(RudHandle* handle, const char* user, const char* passwo
 }
 
 extern "C" int rud_logoff(RudHandle* handle) {
-    if (!handle) return fail(1);
+    if (!handle) return rudLogonFail(1);
     {
         HandleLock lock(handle);
         if (!handle->secContext) return 0;
@@ -274,35 +274,35 @@ extern "C" int rud_logoff(RudHandle* handle) {
     if (!context) return 0;
     const int finalized = context->handle ? sec_client_finalize(&context->handle) : SEC_OK;
     freeContext(context);
-    return finalized == SEC_OK ? 0 : fail(43);
+    return finalized == SEC_OK ? 0 : rudLogonFail(43);
 }
 
 extern "C" int rud_refreshcredential(RudHandle* handle, char** credential) {
-    if (!handle || !credential) return fail(1);
+    if (!handle || !credential) return rudLogonFail(1);
     char* current = nullptr;
     {
         HandleLock lock(handle);
-        if (!handle->secContext) return fail(45);
-        if (handle->recovering) return fail(64);
+        if (!handle->secContext) return rudLogonFail(45);
+        if (handle->recovering) return rudLogonFail(64);
         current = credentialText(static_cast<SecContext*>(handle->secContext));
-        if (!current) return fail(45);
+        if (!current) return rudLogonFail(45);
     }
     int code = 0;
     SecContext* context = newContext(nullptr, nullptr, &code);
     if (!context) {
         std::free(current);
-        return fail(contextError(code));
+        return rudLogonFail(contextError(code));
     }
     const int set = setCredential(context, current);
     std::free(current);
     if (set == 18) {
         freeContext(context);
-        return fail(66);
+        return rudLogonFail(66);
     }
     if (callerExchange(handle, context, 108) < 0) {
         const int error = rud_errno;
         freeContext(context);
-        return fail(error);
+        return rudLogonFail(error);
     }
     char* fresh = credentialText(context);
     SecContext* old = nullptr;
@@ -311,7 +311,7 @@ extern "C" int rud_refreshcredential(RudHandle* handle, char** credential) {
         if (handle->recovering) {
             std::free(fresh);
             freeContext(context);
-            return fail(64);
+            return rudLogonFail(64);
         }
         old = static_cast<SecContext*>(handle->secContext);
         handle->secContext = context;
@@ -322,17 +322,17 @@ extern "C" int rud_refreshcredential(RudHandle* handle, char** credential) {
 }
 
 extern "C" int rud_getlogonuser(RudHandle* handle, char** name) {
-    if (!handle || !name) return fail(1);
+    if (!handle || !name) return rudLogonFail(1);
     HandleLock lock(handle);
     auto* context = static_cast<SecContext*>(handle->secContext);
-    if (!context) return fail(45);
+    if (!context) return rudLogonFail(45);
     char* local = nullptr;
     const int result = sec_local_username(context->handle, &local);
     if (result == SEC_OK) {
         *name = local ? strdup(local) : nullptr;
         return 0;
     }
-    return fail(result == SEC_NO_MEMORY ? 2 : result == SEC_BAD_ARGUMENT ? 1 : 43);
+    return rudLogonFail(result == SEC_NO_MEMORY ? 2 : result == SEC_BAD_ARGUMENT ? 1 : 43);
 }
 
 int replayLogon_(RudHandle* handle) {

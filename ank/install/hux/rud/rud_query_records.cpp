@@ -1,4 +1,4 @@
-// Identity, host information, text lists and the small records.
+// Identity, host information, rudQueryRecordsText lists and the small records.
 #include "rud_codec_util.h"
 #include "rud_query.h"
 
@@ -6,14 +6,14 @@ using namespace rud_codec;
 
 namespace {
 
-bool text(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
-bool word(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
+bool rudQueryRecordsText(XDR* xdrs, char*& value) { return xdr_rudstring_(xdrs, &value) != 0; }
+bool rudQueryRecordsWord(XDR* xdrs, int32_t& value) { return xdr_int(xdrs, &value) != 0; }
 
 // Count and texts; decoding may leave one empty slot after them.
 bool textList(XDR* xdrs, int32_t& count, char**& texts, bool emptySlot) {
     if (xdrs->x_op == XDR_DECODE) {
         int32_t received = 0;
-        if (!word(xdrs, received)) return false;
+        if (!rudQueryRecordsWord(xdrs, received)) return false;
         if (received < 0) received = 0;
         if (!rudCountFits_(xdrs, received, 4)) return false;
         if (received > 0 || emptySlot) {
@@ -24,20 +24,20 @@ bool textList(XDR* xdrs, int32_t& count, char**& texts, bool emptySlot) {
     } else if (!codeCount(xdrs, count, texts, 4)) {
         return false;
     }
-    if (!codeElements(count, texts, [&](char*& t) { return text(xdrs, t); })) return false;
+    if (!codeElements(count, texts, [&](char*& t) { return rudQueryRecordsText(xdrs, t); })) return false;
     releaseArray(xdrs, texts);
     return true;
 }
 
 bool unameFields(XDR* xdrs, rud_uname_t* r, PacketHeader* h) {
-    return text(xdrs, r->clusterName) && text(xdrs, r->text2) &&
+    return rudQueryRecordsText(xdrs, r->clusterName) && rudQueryRecordsText(xdrs, r->text2) &&
            xdr_int32(xdrs, reinterpret_cast<int32_t*>(&r->version)) &&
            (!h || h->version < 4 || xdr_u_short(xdrs, &r->level));
 }
 int unameInPlace(XDR* xdrs, rud_uname_t* r, PacketHeader* h) { return inPlace(xdrs, r, h, unameInPlace, unameFields); }
 
 bool hostQueryFields(XDR* xdrs, rud_hostquery_t* r, PacketHeader*) {
-    return text(xdrs, r->resReq) && textList(xdrs, r->hostCount, r->hostNames, true);
+    return rudQueryRecordsText(xdrs, r->resReq) && textList(xdrs, r->hostCount, r->hostNames, true);
 }
 
 int hostInfoRow(XDR* xdrs, rud_hostinfo_t* r, PacketHeader* h, int32_t* attrCount) {
@@ -48,7 +48,7 @@ bool hostInfoListFields(XDR* xdrs, rud_hostinfolist_t* r, PacketHeader* h) {
     if (!textList(xdrs, r->attrCount, r->attrNames, true)) return false;
     if (xdrs->x_op == XDR_DECODE) {
         int32_t received = 0;
-        if (!word(xdrs, received)) return false;
+        if (!rudQueryRecordsWord(xdrs, received)) return false;
         if (received < 0) received = 0;
         if (!rudCountFits_(xdrs, received, 12)) return false;
         r->hosts = static_cast<rud_hostinfo_t*>(std::calloc(static_cast<size_t>(received) + 1, sizeof(rud_hostinfo_t)));
@@ -67,15 +67,15 @@ bool hostInfoListFields(XDR* xdrs, rud_hostinfolist_t* r, PacketHeader* h) {
 
 bool hostTypesFields(XDR* xdrs, rud_hosttypes_t* r, PacketHeader*) { return textList(xdrs, r->count, r->types, false); }
 bool namedListFields(XDR* xdrs, rud_namedlist_t* r, PacketHeader*) {
-    return text(xdrs, r->name) && textList(xdrs, r->count, r->texts, false);
+    return rudQueryRecordsText(xdrs, r->name) && textList(xdrs, r->count, r->texts, false);
 }
 
-// Count, then (text, word) pairs into two arrays; a failure cuts the count
+// Count, then (rudQueryRecordsText, rudQueryRecordsWord) pairs into two arrays; a failure cuts the count
 // to the pairs decoded.
 bool pairList(XDR* xdrs, int32_t& count, char**& texts, int32_t*& words) {
     if (!codeCount(xdrs, count, texts, 8) || !allocateAlso(xdrs, count, words)) return false;
     for (int32_t i = 0; texts && words && i < count; ++i) {
-        if (!text(xdrs, texts[i]) || !word(xdrs, words[i])) {
+        if (!rudQueryRecordsText(xdrs, texts[i]) || !rudQueryRecordsWord(xdrs, words[i])) {
             if (xdrs->x_op == XDR_DECODE) count = i + 1;
             return false;
         }
@@ -86,14 +86,14 @@ bool pairList(XDR* xdrs, int32_t& count, char**& texts, int32_t*& words) {
 }
 
 bool pairListsFields(XDR* xdrs, rud_pairlists_t* r, PacketHeader*) {
-    return word(xdrs, r->word) && pairList(xdrs, r->count1, r->texts1, r->words1) &&
+    return rudQueryRecordsWord(xdrs, r->word) && pairList(xdrs, r->count1, r->texts1, r->words1) &&
            pairList(xdrs, r->count2, r->texts2, r->words2);
 }
 
 bool keyValuesFields(XDR* xdrs, rud_keyvalues_t* r, PacketHeader*) {
     if (!codeCount(xdrs, r->count, r->keys, 8) || !allocateAlso(xdrs, r->count, r->values)) return false;
     for (int32_t i = 0; r->keys && r->values && i < r->count; ++i) {
-        if (!text(xdrs, r->keys[i]) || !text(xdrs, r->values[i])) {
+        if (!rudQueryRecordsText(xdrs, r->keys[i]) || !rudQueryRecordsText(xdrs, r->values[i])) {
             if (xdrs->x_op == XDR_DECODE) r->count = i + 1;
             return false;
         }
@@ -103,10 +103,10 @@ bool keyValuesFields(XDR* xdrs, rud_keyvalues_t* r, PacketHeader*) {
     return true;
 }
 
-bool intFields(XDR* xdrs, rud_int_t* r, PacketHeader*) { return word(xdrs, r->value); }
-bool textPairFields(XDR* xdrs, rud_textpair_t* r, PacketHeader*) { return text(xdrs, r->text1) && text(xdrs, r->text2); }
-bool textIntFields(XDR* xdrs, rud_textint_t* r, PacketHeader*) { return text(xdrs, r->text) && word(xdrs, r->word); }
-bool intTextFields(XDR* xdrs, rud_inttext_t* r, PacketHeader*) { return word(xdrs, r->word) && text(xdrs, r->text); }
+bool intFields(XDR* xdrs, rud_int_t* r, PacketHeader*) { return rudQueryRecordsWord(xdrs, r->value); }
+bool textPairFields(XDR* xdrs, rud_textpair_t* r, PacketHeader*) { return rudQueryRecordsText(xdrs, r->text1) && rudQueryRecordsText(xdrs, r->text2); }
+bool textIntFields(XDR* xdrs, rud_textint_t* r, PacketHeader*) { return rudQueryRecordsText(xdrs, r->text) && rudQueryRecordsWord(xdrs, r->word); }
+bool intTextFields(XDR* xdrs, rud_inttext_t* r, PacketHeader*) { return rudQueryRecordsWord(xdrs, r->word) && rudQueryRecordsText(xdrs, r->text); }
 bool intTextListFields(XDR* xdrs, rud_inttextlist_t* r, PacketHeader* h) {
     if (!codeCount(xdrs, r->count, r->items, 12) ||
         !codeElements(r->count, r->items, [&](rud_inttext_t& t) { return sized(xdrs, &t, h, xdr_rud_inttext_); }))
@@ -115,27 +115,27 @@ bool intTextListFields(XDR* xdrs, rud_inttextlist_t* r, PacketHeader* h) {
     return true;
 }
 bool textIntTextFields(XDR* xdrs, rud_textinttext_t* r, PacketHeader*) {
-    return text(xdrs, r->text1) && word(xdrs, r->word) && text(xdrs, r->text2);
+    return rudQueryRecordsText(xdrs, r->text1) && rudQueryRecordsWord(xdrs, r->word) && rudQueryRecordsText(xdrs, r->text2);
 }
 bool reallocFields(XDR* xdrs, rud_reallocreq_t* r, PacketHeader*) {
-    return text(xdrs, r->allocId) && word(xdrs, r->words[0]) && word(xdrs, r->words[1]) && word(xdrs, r->words[2]);
+    return rudQueryRecordsText(xdrs, r->allocId) && rudQueryRecordsWord(xdrs, r->words[0]) && rudQueryRecordsWord(xdrs, r->words[1]) && rudQueryRecordsWord(xdrs, r->words[2]);
 }
 bool textWordsTextFields(XDR* xdrs, rud_textwordstext_t* r, PacketHeader*) {
-    return text(xdrs, r->text1) && word(xdrs, r->word1) && word(xdrs, r->word2) && text(xdrs, r->text2);
+    return rudQueryRecordsText(xdrs, r->text1) && rudQueryRecordsWord(xdrs, r->word1) && rudQueryRecordsWord(xdrs, r->word2) && rudQueryRecordsText(xdrs, r->text2);
 }
 bool roleFields(XDR* xdrs, rud_role_t* r, PacketHeader*) {
-    return text(xdrs, r->texts[0]) && text(xdrs, r->texts[1]) && text(xdrs, r->texts[2]);
+    return rudQueryRecordsText(xdrs, r->texts[0]) && rudQueryRecordsText(xdrs, r->texts[1]) && rudQueryRecordsText(xdrs, r->texts[2]);
 }
 bool text5Fields(XDR* xdrs, rud_text5_t* r, PacketHeader*) {
     for (char*& t : r->texts)
-        if (!text(xdrs, t)) return false;
+        if (!rudQueryRecordsText(xdrs, t)) return false;
     return true;
 }
 
 // The length, then the bytes counted again (that length may not exceed
 // the first).
 bool bytesFields(XDR* xdrs, rud_bytes_t* r, PacketHeader*) {
-    if (!word(xdrs, r->length)) return false;
+    if (!rudQueryRecordsWord(xdrs, r->length)) return false;
     if (xdrs->x_op == XDR_FREE) {
         std::free(r->bytes);
         r->bytes = nullptr;
@@ -152,7 +152,7 @@ bool bytesFields(XDR* xdrs, rud_bytes_t* r, PacketHeader*) {
 }
 
 bool namedBytesFields(XDR* xdrs, rud_namedbytes_t* r, PacketHeader*) {
-    if (!text(xdrs, r->name) || !word(xdrs, r->length)) return false;
+    if (!rudQueryRecordsText(xdrs, r->name) || !rudQueryRecordsWord(xdrs, r->length)) return false;
     if (xdrs->x_op == XDR_FREE) {
         std::free(r->bytes);
         r->bytes = nullptr;
@@ -177,7 +177,7 @@ extern "C" int xdr_rud_hostquery_(XDR* xdrs, rud_hostquery_t* r, PacketHeader* h
 extern "C" int xdr_rud_hostinfo_(XDR* xdrs, rud_hostinfo_t* r, PacketHeader* h, int32_t* attrCount) {
     const int32_t count = attrCount && *attrCount > 0 ? *attrCount : 0;
     if (xdrs->x_op == XDR_DECODE) std::memset(r, 0, sizeof(*r));
-    bool ok = text(xdrs, r->hostName) && word(xdrs, r->status);
+    bool ok = rudQueryRecordsText(xdrs, r->hostName) && rudQueryRecordsWord(xdrs, r->status);
     if (ok && xdrs->x_op == XDR_DECODE && count > 0) {
         ok = rudCountFits_(xdrs, count, 8) &&
              (r->values = static_cast<rud_value_t*>(std::calloc(static_cast<size_t>(count), sizeof(rud_value_t))));

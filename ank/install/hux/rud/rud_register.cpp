@@ -10,7 +10,7 @@
 
 namespace {
 
-int fail(int error) {
+int rudRegisterFail(int error) {
     rud_errno = error;
     return -1;
 }
@@ -59,13 +59,13 @@ void rudFreeClientReg_(rud_clientreg_t* reg) { freeClientReg(reg); }
 
 extern "C" int rud_register2(RudHandle* handle, rud_clientreg_t* reg, rud_allocinfolist_t* allocs,
                              rud_containerinfolist_t* containers, rud_reclaimlist_t* reclaims) {
-    if (!handle || !reg || !allocs || !containers) return fail(1);
+    if (!handle || !reg || !allocs || !containers) return rudRegisterFail(1);
     {
         HandleLock lock(handle);
-        if (handle->registration) return fail(1);
+        if (handle->registration) return rudRegisterFail(1);
     }
     // The time value in seconds must fit 32 bits.
-    if ((reg->flags & 2) && (reg->timeToLive < 0 || reg->timeToLive > 35791394)) return fail(39);
+    if ((reg->flags & 2) && (reg->timeToLive < 0 || reg->timeToLive > 35791394)) return rudRegisterFail(39);
     char* request = nullptr;
     const int length = rudBuildRequest_(
         4, rudSizeClientReg_(reg), [&](XDR* xdrs, PacketHeader* h) { return xdr_rud_clientreg_(xdrs, reg, h) != 0; },
@@ -81,7 +81,7 @@ extern "C" int rud_register2(RudHandle* handle, rud_clientreg_t* reg, rud_alloci
     rud_clientreg_t* granted = static_cast<rud_clientreg_t*>(std::calloc(1, sizeof(rud_clientreg_t)));
     if (!granted) {
         std::free(body);
-        return fail(2);
+        return rudRegisterFail(2);
     }
     const bool decoded = rudDecodeBody_(body, bodyLength, &header, [&](XDR* xdrs) {
         if (!xdr_rud_clientreg_(xdrs, granted, &header)) return false;
@@ -103,13 +103,13 @@ extern "C" int rud_register2(RudHandle* handle, rud_clientreg_t* reg, rud_alloci
     std::free(body);
     if (!decoded) {
         freeClientReg(granted);
-        return fail(3);
+        return rudRegisterFail(3);
     }
     if (reg->handlers) {
         granted->handlers = std::malloc(sizeof(RudCallbacks));
         if (!granted->handlers) {
             freeClientReg(granted);
-            return fail(2);
+            return rudRegisterFail(2);
         }
         std::memcpy(granted->handlers, reg->handlers, sizeof(RudCallbacks));
     }
@@ -129,7 +129,7 @@ extern "C" int rud_register2(RudHandle* handle, rud_clientreg_t* reg, rud_alloci
         handle->registration = nullptr;
         freeClientReg(granted);
         backupClear(handle->backup);
-        return fail(28);
+        return rudRegisterFail(28);
     }
     handle->hasThread = true;
     return 0;
@@ -141,14 +141,14 @@ extern "C" int rud_register(RudHandle* handle, rud_clientreg_t* reg, rud_allocin
 }
 
 extern "C" int rud_unregister(RudHandle* handle) {
-    if (!handle) return fail(1);
+    if (!handle) return rudRegisterFail(1);
     char* name = nullptr;
     {
         HandleLock lock(handle);
-        if (!handle->registration) return fail(19);
+        if (!handle->registration) return rudRegisterFail(19);
         name = strdup(handle->registration->name ? handle->registration->name : "");
     }
-    if (!name) return fail(2);
+    if (!name) return rudRegisterFail(2);
     char* request = nullptr;
     const int length = rudBuildRequest_(
         6, rudSizeString_(name), [&](XDR* xdrs, PacketHeader*) { return xdr_rudstring_(xdrs, &name) != 0; },

@@ -15,7 +15,7 @@ namespace {
 using store_test::configured;
 using store_test::settingsFor;
 
-const char* const LOGGER = "ork.paging.ConfigurationManager";
+const char* const CONFIGURATION_MANAGER_TEST_LOGGER = "ork.paging.ConfigurationManager";
 
 struct Geometry {
     uint32_t payload;
@@ -60,7 +60,7 @@ TEST_F(ConfigurationManagerTest, EveryDefaultStoreDerivesItsGeometry) {
         {"JournalingSessionTagConfig", ".sessiontag.journaling", {256, 288, 4194304, 1207959552, 1, 100, 28800}, 100},
     };
     for (const Case& c : cases) {
-        testing_util::LogCollector log(LOGGER);
+        testing_util::LogCollector log(CONFIGURATION_MANAGER_TEST_LOGGER);
         ConfigurationManager configuration = configured(c.store, folder.path() + "/stores/");
         expectGeometry(c.geometry, configuration, c.store);
         EXPECT_EQ(folder.path() + "/stores/App1.G7" + c.suffix, configuration.getFileName().c_str()) << c.store;
@@ -145,7 +145,7 @@ TEST_F(ConfigurationManagerTest, RefusesWhatItCannotBuild) {
          {"2147483609", "PagingTasksInput", "2147483608"}},
     };
     for (const Case& c : cases) {
-        testing_util::LogCollector log(LOGGER);
+        testing_util::LogCollector log(CONFIGURATION_MANAGER_TEST_LOGGER);
         ConfigurationManager configuration("PagingTasksInput", settingsFor("PagingTasksInput", c.path, c.attributes));
         configuration.setApplicationName("App1");
         configuration.setProfileGuid("G7");

@@ -22,8 +22,8 @@ using persist_test::ARMDouble;
 using persist_test::CallLog;
 using persist_test::RecordingJournalable;
 
-const char* const LOGGER = "ork.paging.JournalingManager";
-const std::vector<ACE_CString> JOURNALS = {"JournalingSessions", "JournalingTasks", "JournalingSessionTagConfig"};
+const char* const JOURNAL_RECOVERY_TEST_LOGGER = "ork.paging.JournalingManager";
+const std::vector<ACE_CString> JOURNAL_RECOVERY_TEST_JOURNALS = {"JournalingSessions", "JournalingTasks", "JournalingSessionTagConfig"};
 const char* const SESSIONS = "JournalingSessions";
 const char* const TASKS = "JournalingTasks";
 const char* const METADATA = "JournalingSessionTagConfig";
@@ -64,7 +64,7 @@ protected:
     // Journals the records, in order, through a manager on the folder; the
     // session tag "tagA" with priority 7 goes first.
     void journal(const std::vector<Record>& records) {
-        Ref<IJERequestAcceptor> manager = createJournalingManager(JOURNALS, profile());
+        Ref<IJERequestAcceptor> manager = createJournalingManager(JOURNAL_RECOVERY_TEST_JOURNALS, profile());
         Ref<SessionMetadataConfig> tag(new SessionMetadataConfig("tagA"));
         tag->setPriority(7);
         manager->queueRequest(tag.get(), true);
@@ -78,7 +78,7 @@ protected:
     // Recovers the journal in a fresh manager with a fresh profile.
     Collected recover(CallLog& calls, Ref<IApplicationProfile>& recoveredProfile) {
         recoveredProfile = profile();
-        Ref<IJERequestAcceptor> manager = createJournalingManager(JOURNALS, recoveredProfile);
+        Ref<IJERequestAcceptor> manager = createJournalingManager(JOURNAL_RECOVERY_TEST_JOURNALS, recoveredProfile);
         Collected collected;
         manager->init();
         manager->recover(new ARMDouble(calls, recoveredProfile), collected.inputs, collected.outputs,
@@ -163,7 +163,7 @@ TEST_F(JournalRecoveryTest, RecordsThatAreNotRebuiltAreDroppedLoggedAndRemovedAn
 
         CallLog calls;
         Ref<IApplicationProfile> recovered;
-        testing_util::LogCollector log(LOGGER, log4cxx::Level::getDebug());
+        testing_util::LogCollector log(JOURNAL_RECOVERY_TEST_LOGGER, log4cxx::Level::getDebug());
         const Collected collected = recover(calls, recovered);
 
         bool reported = false;
@@ -192,7 +192,7 @@ TEST_F(JournalRecoveryTest, RecordsThatAreNotRebuiltAreDroppedLoggedAndRemovedAn
 
         // A second start finds only what was rebuilt.
         CallLog again;
-        testing_util::LogCollector secondLog(LOGGER, log4cxx::Level::getInfo());
+        testing_util::LogCollector secondLog(JOURNAL_RECOVERY_TEST_LOGGER, log4cxx::Level::getInfo());
         const Collected second = recover(again, recovered);
         size_t built = 0, tasks = 0;
         for (const std::string& call : again.all()) {
@@ -214,7 +214,7 @@ TEST_F(JournalRecoveryTest, RecordsAreHandledInHandleOrderAndTasksReachTheirSess
              {TASKS, task(5, persist_test::NONE, persist_test::NONE)}});
     CallLog calls;
     Ref<IApplicationProfile> recovered;
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    testing_util::LogCollector log(JOURNAL_RECOVERY_TEST_LOGGER, log4cxx::Level::getInfo());
     const Collected collected = recover(calls, recovered);
     const uint64_t firstSession = block(0), secondSession = block(1);
     EXPECT_EQ((std::vector<std::string>{"build " + hex(firstSession) + " " + session(5, persist_test::NONE),

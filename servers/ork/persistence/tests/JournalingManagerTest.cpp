@@ -20,7 +20,7 @@ namespace {
 using persist_test::CallLog;
 using persist_test::RecordingJournalable;
 
-const char* const LOGGER = "ork.paging.JournalingManager";
+const char* const JOURNALING_MANAGER_TEST_LOGGER = "ork.paging.JournalingManager";
 const std::vector<ACE_CString> JOURNALS = {"JournalingSessions", "JournalingTasks", "JournalingSessionTagConfig"};
 
 typedef std::chrono::steady_clock Clock;
@@ -70,7 +70,7 @@ TEST_F(JournalingManagerTest, WritesAndRemovalsAlternateAndCleanupWaitsForAllOfT
         EXPECT_EQ(0, manager->queueRequest(write.get(), true));
     }
     for (const char* name : {"r1", "r2"}) EXPECT_EQ(0, manager->requestDelete(object(name).get(), true));
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    testing_util::LogCollector log(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getInfo());
     manager->startup();
     manager->cleanup(false);
     EXPECT_EQ((std::vector<std::string>{"write w1", "remove r1", "write w2", "remove r2", "write w3", "write w4",
@@ -120,7 +120,7 @@ TEST_F(JournalingManagerTest, OnceCleanupBeganJournalRequestsAreDroppedAndRemova
 
     std::thread cleaner([this] { manager->cleanup(false); });
     // Cleanup has begun once dump reports the shutdown flag.
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    testing_util::LogCollector log(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getInfo());
     const std::string shuttingDown = vor::formatMessage(37013, "0", "0", "1").c_str();
     EXPECT_TRUE(testing_util::eventually([&] {
         manager->dump();
@@ -154,7 +154,7 @@ TEST_F(JournalingManagerTest, AFailedCallbackIsLoggedThenTheStoresAreResetAfterT
         SCOPED_TRACE(c.what);
         testing_util::TempDir storeFolder;
         Ref<IJERequestAcceptor> journal = createJournalingManager(JOURNALS, store_test::profileWithStoresIn(storeFolder.path()));
-        testing_util::LogCollector errors(LOGGER, log4cxx::Level::getError());
+        testing_util::LogCollector errors(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getError());
         testing_util::LogCollector resets("ork.paging.SwapImageManager", log4cxx::Level::getDebug());
         CallLog log;
         Ref<RecordingJournalable> failing(new RecordingJournalable(log, "failing"));
@@ -193,7 +193,7 @@ TEST_F(JournalingManagerTest, RepeatedFailuresAreLoggedAtErrorOnceAMinute) {
     testing_util::TempDir storeFolder;
     Ref<IJERequestAcceptor> journal =
         createJournalingManager(JOURNALS, store_test::profileWithStoresIn(storeFolder.path()));
-    testing_util::LogCollector lines(LOGGER, log4cxx::Level::getDebug());
+    testing_util::LogCollector lines(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getDebug());
     CallLog log;
     std::vector<Ref<RecordingJournalable>> failing;
     for (const char* name : {"first", "second", "third"}) {
@@ -222,7 +222,7 @@ TEST_F(JournalingManagerTest, GetSwimFindsItsStoresAndAnswersAnyOtherNameWithout
         EXPECT_EQ(0, lookup->getSwim(name, store));
         EXPECT_TRUE(store);
     }
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    testing_util::LogCollector log(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getWarn());
     Ref<ISwapImageManager> store;
     EXPECT_EQ(code(0x890088d4), lookup->getSwim("PagingTasksInput", store));
     EXPECT_EQ(nullptr, vor::takeLastError());
@@ -237,7 +237,7 @@ TEST_F(JournalingManagerTest, GetSwimFindsItsStoresAndAnswersAnyOtherNameWithout
 TEST_F(JournalingManagerTest, DumpReportsTheQueuedRequestsAndTheShutdownFlag) {
     make();
     for (const char* name : {"a", "b", "c"}) manager->queueRequest(object(name).get(), true);
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    testing_util::LogCollector log(JOURNALING_MANAGER_TEST_LOGGER, log4cxx::Level::getInfo());
     manager->dump();
     EXPECT_EQ(std::vector<std::string>{"JournalingManager::dump : " +
                                        std::string(vor::formatMessage(37013, "3", "0", "0").c_str())},

@@ -26,7 +26,7 @@ namespace {
 using persist_test::CallLog;
 using persist_test::RecordingPagable;
 
-const char* const LOGGER = "ork.paging.PagingManager";
+const char* const PAGING_MANAGER_TEST_LOGGER = "ork.paging.PagingManager";
 const std::vector<ACE_CString> TASK_STORES = {"PagingTasksInput", "PagingTasksOutput"};
 
 typedef std::chrono::steady_clock Clock;
@@ -164,7 +164,7 @@ TEST_F(PagingManagerTest, AFailedRequestIsLoggedThenTheStoresAreResetAfterTheRet
         testing_util::TempDir caseFolder;
         manager->cleanup(true);
         manager = createPagingManager(TASK_STORES, store_test::profileWithStoresIn(caseFolder.path()));
-        testing_util::LogCollector errors(LOGGER, log4cxx::Level::getError());
+        testing_util::LogCollector errors(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getError());
         testing_util::LogCollector resets("ork.paging.SwapImageManager", log4cxx::Level::getDebug());
         CallLog log;
         Ref<RecordingPagable> failing(new RecordingPagable(log, "failing"));
@@ -211,7 +211,7 @@ TEST_F(PagingManagerTest, APagingRequestIsCheckedAgainstTheStoresWholeUsableSpac
         EXPECT_EQ(0, manager->preValidatePagingRequest("PagingTasksInput", c.size, fits));
         EXPECT_EQ(c.fits, fits) << c.size;
     }
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getWarn());
     bool fits = true;
     EXPECT_EQ(code(0x890088d4), manager->preValidatePagingRequest("PagingCommonData", 1, fits));
     EXPECT_FALSE(fits);
@@ -227,7 +227,7 @@ TEST_F(PagingManagerTest, StoresAreFoundByNameAndAnUnknownNameIsRefused) {
     EXPECT_EQ(0, lookup->getSwim("PagingTasksOutput", output));
     EXPECT_TRUE(input && output && input.get() != output.get());
 
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getWarn());
     Ref<ISwapImageManager> kept = input;
     EXPECT_EQ(code(0x890088d4), lookup->getSwim("PagingCommonData", kept));
     EXPECT_EQ(input.get(), kept.get()) << "the out reference is left alone";
@@ -247,7 +247,7 @@ TEST_F(PagingManagerTest, CleanupBeforeStartupLeavesTheRequestsAndCleansUpTheSto
     manager->requestWrite(new RecordingPagable(calls, "W1"), id, true);
     manager->cleanup(true);
     EXPECT_FALSE(testing_util::fileExists(element));
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getInfo());
+    testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getInfo());
     manager->dump();
     EXPECT_EQ(std::vector<std::string>{"PagingManager::dump : " +
                                        std::string(vor::formatMessage(35031, "0", "1", "0", "1").c_str())},
@@ -257,7 +257,7 @@ TEST_F(PagingManagerTest, CleanupBeforeStartupLeavesTheRequestsAndCleansUpTheSto
 }
 
 TEST_F(PagingManagerTest, CancelRequestCancelsNothing) {
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getWarn());
+    testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getWarn());
     int64_t id = 5;
     manager->requestRead(new RecordingPagable(calls, "R1"), id, true);
     EXPECT_EQ(0, manager->cancelRequest(id));
@@ -271,14 +271,14 @@ TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
         return log.contains("DEBUG", "Received Boundry Event: <" + element + "> with level <" + std::to_string(level));
     };
     {
-        testing_util::LogCollector log(LOGGER, log4cxx::Level::getDebug());
+        testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getDebug());
         levels->drive("AvailableMemory", 3);
         levels->drive("AvailableVirtualAddressSpace", 2);
         EXPECT_TRUE(heard(log, "AvailableMemory", 3));
         EXPECT_TRUE(heard(log, "AvailableVirtualAddressSpace", 2));
     }
     manager->cleanup(false);
-    testing_util::LogCollector log(LOGGER, log4cxx::Level::getDebug());
+    testing_util::LogCollector log(PAGING_MANAGER_TEST_LOGGER, log4cxx::Level::getDebug());
     levels->drive("AvailableMemory", 1);
     EXPECT_FALSE(heard(log, "AvailableMemory", 1));
     manager = nullptr;

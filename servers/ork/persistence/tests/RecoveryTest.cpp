@@ -22,7 +22,7 @@ using store_test::patterned;
 using store_test::RESTART_SIZES;
 using testing_util::bytesOf;
 
-const char* const LOGGER = "ork.paging.SwapImageManager";
+const char* const RECOVERY_TEST_LOGGER = "ork.paging.SwapImageManager";
 const uint32_t REAL_BLOCK = 96;
 const uint32_t PAYLOAD = 64;
 
@@ -139,7 +139,7 @@ TEST_F(RecoveryTest, AStoreOfAKilledProcessIsRecoveredFromItsHandles) {
         ASSERT_EQ((std::vector<uint64_t>{0x0, 0x0000060000000800, 0x00000E0000001200}), handles);
         c.damage(elementIn(folder.path()));
 
-        testing_util::LogCollector log(LOGGER);
+        testing_util::LogCollector log(RECOVERY_TEST_LOGGER);
         Ref<ISwapImageManager> swim = openStore(folder.path());
         std::vector<uint64_t> recovering = handles;
         if (c.bogusHandleFirst) recovering.insert(recovering.begin(), uint64_t(9) << 32);
@@ -174,7 +174,7 @@ TEST_F(RecoveryTest, OneAndTwoBlockMessagesAreMarkedWithoutReading) {
         swim->cleanup(false);
     }
     ASSERT_EQ(0, ::truncate(elementIn(folder.path()).c_str(), 0));
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(RECOVERY_TEST_LOGGER);
     Ref<ISwapImageManager> swim = openStore(folder.path());
     EXPECT_EQ(0, swim->recover(handles));
     // Only the three-block message needed a footer, and its element had none.
@@ -193,7 +193,7 @@ TEST_F(RecoveryTest, AStaleHandleFreesNoBlockOfAnotherMessage) {
         three = write(*swim, 150, 3);  // blocks 1-3
         swim->cleanup(false);
     }
-    testing_util::LogCollector log(LOGGER);
+    testing_util::LogCollector log(RECOVERY_TEST_LOGGER);
     Ref<ISwapImageManager> swim = openStore(folder.path());
     EXPECT_EQ(0, swim->recover({one, three, stale}));
     ASSERT_EQ(1u, log.messagesAt("WARN").size());

@@ -21,7 +21,7 @@ using corvCDRMarshal::Owned;
 using interfacetest::bodyBlock;
 using interfacetest::bytesOf;
 
-Owned<ACE_CString> text(const char* value) { return Owned<ACE_CString>(new ACE_CString(value)); }
+Owned<ACE_CString> appDeploymentServerTestText(const char* value) { return Owned<ACE_CString>(new ACE_CString(value)); }
 
 std::string catalogue(int32_t id, const vor::ArgList& arguments = {}) {
     return vor::formatMessageArgs(id, arguments).c_str();
@@ -71,10 +71,10 @@ protected:
 // and the changing ones their failure audit.
 TEST_F(AppDeploymentServerTest, AMissingArgumentIsAnsweredAtOnceAndAuditedWhereTheRequestChangesSomething) {
     server->setUserName("alice");
-    server->addPackage(text("calc"), text("x86"), text("calc.tgz"), nullptr, 1);
-    server->removePackage(text("calc"), nullptr);
-    server->installPackageRecheck(text("calc"), text("RG1"), nullptr);
-    server->uninstallPackage(text("calc"), nullptr, text("hosta"));
+    server->addPackage(appDeploymentServerTestText("calc"), appDeploymentServerTestText("x86"), appDeploymentServerTestText("calc.tgz"), nullptr, 1);
+    server->removePackage(appDeploymentServerTestText("calc"), nullptr);
+    server->installPackageRecheck(appDeploymentServerTestText("calc"), appDeploymentServerTestText("RG1"), nullptr);
+    server->uninstallPackage(appDeploymentServerTestText("calc"), nullptr, appDeploymentServerTestText("hosta"));
     server->cancelPackage(nullptr);
     server->getPackageStatus(nullptr, 0);
     ASSERT_EQ(6u, channel.sent.size());
@@ -121,9 +121,9 @@ TEST_F(AppDeploymentServerTest, TheConnectionsEndFailsTheHostItLastReportedUnfin
     service.createHMElement("calc", "hosta", "ann", nullptr, false);
     service.createHMElement("calc", "hostb", "ann", nullptr, false);
     server->setUserName("alice");
-    server->setPackageStatus(nullptr, text("calc"), text("hostb"), 7);
-    server->setPackageStatus(nullptr, text("calc"), nullptr, 5);  // refused: the earlier report stays
-    server->setPackageStatus(nullptr, text("calc"), text("hosta"), 5);
+    server->setPackageStatus(nullptr, appDeploymentServerTestText("calc"), appDeploymentServerTestText("hostb"), 7);
+    server->setPackageStatus(nullptr, appDeploymentServerTestText("calc"), nullptr, 5);  // refused: the earlier report stays
+    server->setPackageStatus(nullptr, appDeploymentServerTestText("calc"), appDeploymentServerTestText("hosta"), 5);
     // The servant detaches at the connection's end; this keeps it for the checks.
     Ref<AppDeploymentServer> kept(server);
     server->complete(-1, nullptr);

@@ -20,7 +20,7 @@ namespace {
 using testing_util::readFile;
 using testing_util::writeFile;
 
-std::vector<std::string> texts(const std::vector<ACE_CString>& list) {
+std::vector<std::string> indexFileTestTexts(const std::vector<ACE_CString>& list) {
     std::vector<std::string> result;
     for (const ACE_CString& text : list) result.emplace_back(text.c_str(), text.length());
     return result;
@@ -104,7 +104,7 @@ TEST_F(IndexFileTest, LinesAreWrittenFieldForField) {
         EXPECT_FALSE(deleted);
         EXPECT_EQ(20480, size);
         EXPECT_EQ(static_cast<int32_t>(c.links.size()), linkCount);
-        EXPECT_EQ(texts(c.links), texts(links)) << c.what;
+        EXPECT_EQ(indexFileTestTexts(c.links), indexFileTestTexts(links)) << c.what;
         EXPECT_EQ(static_cast<int32_t>(c.links.size()), again.getLinkCountByName("calc"));
     }
 }
@@ -120,7 +120,7 @@ TEST_F(IndexFileTest, ReplacingAnEntryMovesItToTheEnd) {
         "risk|1|calc.zip|1000000000|user1|0|20480|0\r\n"
         "calc|2|calc2.zip|1000000100|user2|0|10|1|Risk\r\n",
         indexText());
-    EXPECT_EQ((std::vector<std::string>{"risk", "calc"}), texts(index.getPackageNameList()));
+    EXPECT_EQ((std::vector<std::string>{"risk", "calc"}), indexFileTestTexts(index.getPackageNameList()));
 }
 
 TEST_F(IndexFileTest, ADeletedEntryKeepsItsFieldsAndVersion) {
@@ -139,7 +139,7 @@ TEST_F(IndexFileTest, ADeletedEntryKeepsItsFieldsAndVersion) {
     IndexFile again(dir.path().c_str());
     EXPECT_EQ(0, again.doesEntryExist("calc"));
     EXPECT_STREQ("", again.getEntryAnyCase("calc").c_str());
-    EXPECT_EQ((std::vector<std::string>{"other", "calc"}), texts(again.getPackageNameList()));
+    EXPECT_EQ((std::vector<std::string>{"other", "calc"}), indexFileTestTexts(again.getPackageNameList()));
     EXPECT_STREQ("4", again.getVersionByName("calc").c_str());
     EXPECT_TRUE(again.getFlagFromEntry("calc|4|calc.zip|1000000000|user1|1|20480|0"));
     EXPECT_FALSE(again.getFlagFromEntry("calc|4|calc.zip|1000000000|user1|0|20480|0"));
@@ -195,7 +195,7 @@ TEST_F(IndexFileTest, ReadsLineFeedFilesAndShortLines) {
     std::vector<ACE_CString> links;
     ASSERT_EQ(
         0, index.getServiceEntryByName("calc", version, fileName, timeAdded, owner, deleted, size, linkCount, links));
-    EXPECT_EQ((std::vector<std::string>{"Risk"}), texts(links));
+    EXPECT_EQ((std::vector<std::string>{"Risk"}), indexFileTestTexts(links));
 
     // Fields a short line does not hold are left as they were.
     ASSERT_EQ(
@@ -208,7 +208,7 @@ TEST_F(IndexFileTest, ReadsLineFeedFilesAndShortLines) {
     ASSERT_EQ(0, index.getServiceEntryByName("nolinks", version, fileName, timeAdded, owner, deleted, size, linkCount,
                                              links));
     EXPECT_EQ(3, linkCount);
-    EXPECT_EQ((std::vector<std::string>{"A"}), texts(links));
+    EXPECT_EQ((std::vector<std::string>{"A"}), indexFileTestTexts(links));
     EXPECT_EQ(-1, index.getServiceEntryByName("missing", version, fileName, timeAdded, owner, deleted, size, linkCount,
                                               links));
 }
@@ -230,7 +230,7 @@ TEST_F(IndexFileTest, RefusesFieldsThatWouldSplitALine) {
         std::vector<ACE_CString> links{c.link};
         EXPECT_EQ(-1, index.addServiceEntry(c.name, "1", "f", 1, c.owner, false, 1, 1, &links)) << c.what;
     }
-    EXPECT_EQ((std::vector<std::string>{"calc"}), texts(index.getPackageNameList()));
+    EXPECT_EQ((std::vector<std::string>{"calc"}), indexFileTestTexts(index.getPackageNameList()));
 }
 
 TEST_F(IndexFileTest, AnEmptyDirectoryTouchesNoFile) {

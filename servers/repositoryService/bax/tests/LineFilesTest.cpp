@@ -17,15 +17,15 @@ namespace {
 using testing_util::readFile;
 using testing_util::writeFile;
 
-std::vector<std::string> texts(const std::vector<ACE_CString>& lines) {
+std::vector<std::string> lineFilesTestTexts(const std::vector<ACE_CString>& lines) {
     std::vector<std::string> result;
     for (const ACE_CString& line : lines) result.emplace_back(line.c_str(), line.length());
     return result;
 }
 
-std::vector<ACE_CString> lines(const std::vector<std::string>& texts) {
+std::vector<ACE_CString> lines(const std::vector<std::string>& lineFilesTestTexts) {
     std::vector<ACE_CString> result;
-    for (const std::string& text : texts) result.emplace_back(text.c_str(), text.size());
+    for (const std::string& text : lineFilesTestTexts) result.emplace_back(text.c_str(), text.size());
     return result;
 }
 
@@ -64,7 +64,7 @@ TEST_F(LineFilesTest, ReadSplitsAtLineFeeds) {
     };
     for (const Case& c : cases) {
         writeFile(dir.file("lines"), c.content);
-        EXPECT_EQ(c.expected, texts(baxmanagerutils::readLinesFromFile(dir.file("lines").c_str()))) << c.what;
+        EXPECT_EQ(c.expected, lineFilesTestTexts(baxmanagerutils::readLinesFromFile(dir.file("lines").c_str()))) << c.what;
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(LineFilesTest, AMissingFileHasNoLinesAndIsNoFailure) {
 TEST_F(LineFilesTest, AFileThatCannotBeReadWholeIsAFailureNotItsFirstLines) {
     bool failed = true;
     writeFile(dir.file("lines"), "a\nb\n");
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(baxmanagerutils::readLinesFromFile(dir.file("lines").c_str(), &failed)));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), lineFilesTestTexts(baxmanagerutils::readLinesFromFile(dir.file("lines").c_str(), &failed)));
     EXPECT_FALSE(failed);
     EXPECT_TRUE(baxmanagerutils::readLinesFromFile(dir.file("missing").c_str(), &failed).empty());
     EXPECT_FALSE(failed) << "a missing file is an empty one";
@@ -98,7 +98,7 @@ TEST_F(LineFilesTest, WriteReplacesTheFileReadOnly) {
     ASSERT_EQ(0, ::stat(path.c_str(), &info));
     EXPECT_EQ(0400u, info.st_mode & 07777);
     // Trailing empty entries are not read back.
-    EXPECT_EQ((std::vector<std::string>{"a", "", "b|c"}), texts(baxmanagerutils::readLinesFromFile(path.c_str())));
+    EXPECT_EQ((std::vector<std::string>{"a", "", "b|c"}), lineFilesTestTexts(baxmanagerutils::readLinesFromFile(path.c_str())));
     EXPECT_EQ(1u, filesIn(dir.path())) << "no temporary file is left";
 
     ASSERT_EQ(0, baxmanagerutils::writeLinesToFile(path.c_str(), {}));

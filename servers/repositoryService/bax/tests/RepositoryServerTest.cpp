@@ -23,7 +23,7 @@ using corvCDRMarshal::Owned;
 using interfacetest::bodyBlock;
 using interfacetest::bytesOf;
 
-Owned<ACE_CString> text(const char* value) { return Owned<ACE_CString>(new ACE_CString(value)); }
+Owned<ACE_CString> repositoryServerTestText(const char* value) { return Owned<ACE_CString>(new ACE_CString(value)); }
 Owned<VorVersion> version(int32_t major, int32_t minor) {
     return Owned<VorVersion>(new VorVersion(major, minor, 9, "caller"));
 }
@@ -94,11 +94,11 @@ TEST_F(RepositoryServerTest, AMissingVersionRecordIsAnsweredWithTheMissingArgume
 TEST_F(RepositoryServerTest, RequestsBeforeALogOnAreRefusedAtOnce) {
     ACE_Message_Block* data = new ACE_Message_Block(size_t(1));
     data->copy("x", 1);
-    server->addModule(text("calc"), text("calc.zip"), Owned<ACE_Message_Block>(data), 1);
-    server->removeModule(text("calc"));
+    server->addModule(repositoryServerTestText("calc"), repositoryServerTestText("calc.zip"), Owned<ACE_Message_Block>(data), 1);
+    server->removeModule(repositoryServerTestText("calc"));
     server->getModuleList();
-    server->getModule(text("calc"), text("1"), text("/A"));
-    server->linkModuleApplication(text("Risk"), text("calc"), 1);
+    server->getModule(repositoryServerTestText("calc"), repositoryServerTestText("1"), repositoryServerTestText("/A"));
+    server->linkModuleApplication(repositoryServerTestText("Risk"), repositoryServerTestText("calc"), 1);
     ASSERT_EQ(5u, channel.sent.size());
     auto add = answer<IRepositoryResp::addModuleResp_Call>(0);
     EXPECT_EQ(bax::LOGON_REFUSED, add->argument<0>()->getCode());
@@ -124,8 +124,8 @@ TEST_F(RepositoryServerTest, RequestsBeforeALogOnAreRefusedAtOnce) {
 
 TEST_F(RepositoryServerTest, AMissingArgumentIsAnsweredWithEmptyValuesAndNothingIsQueued) {
     server->setUserName("alice");
-    server->getModule(text("calc"), nullptr, text("/A"));
-    server->logon(text("token"), nullptr);
+    server->getModule(repositoryServerTestText("calc"), nullptr, repositoryServerTestText("/A"));
+    server->logon(repositoryServerTestText("token"), nullptr);
     auto get = answer<IRepositoryResp::getModuleResp_Call>(0);
     EXPECT_EQ(bax::ARGUMENT_MISSING, get->argument<0>()->getCode());
     EXPECT_STREQ("", get->argument<1>()->c_str());
@@ -143,14 +143,14 @@ TEST_F(RepositoryServerTest, OnlyAnAdmittedPeerStopsTheServiceAndNothingIsAnswer
     service.setStopEvent(&stop);
     testing_util::LogCollector log("bax.repositoryServer", log4cxx::Level::getWarn());
     server->setStopAllowed(false, "10.1.2.3:4567");
-    server->shutdownBAX(text("dummy"));
+    server->shutdownBAX(repositoryServerTestText("dummy"));
     ACE_Time_Value now(0);
     EXPECT_NE(0, stop.wait(&now, 0));
     ASSERT_EQ(1u, log.lines().size());
     EXPECT_NE(std::string::npos, log.lines()[0].message.find("A stop request from 10.1.2.3:4567 is ignored"));
 
     server->setStopAllowed(true, "127.0.0.1:4567");
-    server->shutdownBAX(text("anything"));
+    server->shutdownBAX(repositoryServerTestText("anything"));
     EXPECT_EQ(0, stop.wait(&now, 0));
     EXPECT_TRUE(channel.sent.empty());
 }

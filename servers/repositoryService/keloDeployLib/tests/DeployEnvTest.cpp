@@ -23,7 +23,7 @@ using testing_util::ScopedEnv;
 using testing_util::TempDir;
 using testing_util::writeFile;
 
-std::string str(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
+std::string deployEnvTestStr(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
 
 // The variables named, each set or (null) unset for the object's life.
 class Environment {
@@ -60,7 +60,7 @@ TEST(DeployEnvironment, LocalTopFromTheEnvironment) {
     };
     for (const auto& c : cases) {
         Environment env{{"ANK_TOP", c.ankTop}, {"ANK_LOCAL_CONFDIR", c.confDir}, {"ANK_BINDIR", c.binDir}};
-        EXPECT_EQ(c.expected, str(getAnkLocalTop())) << c.what;
+        EXPECT_EQ(c.expected, deployEnvTestStr(getAnkLocalTop())) << c.what;
     }
 }
 
@@ -74,25 +74,25 @@ TEST(DeployEnvironment, SettingTopAndHomeUsesCopiesInTheEnvironment) {
     setKeloHome();
     EXPECT_EQ(top, std::getenv("ANK_TOP"));
     EXPECT_EQ(top + "/kelo", std::getenv("KELO_HOME"));
-    EXPECT_EQ(top + "/kelo", str(getRootDir()));
-    EXPECT_EQ("", str(getAnkRootDir())) << "no wardo/bax folder";
+    EXPECT_EQ(top + "/kelo", deployEnvTestStr(getRootDir()));
+    EXPECT_EQ("", deployEnvTestStr(getAnkRootDir())) << "no wardo/bax folder";
     ::mkdir((top + "/wardo").c_str(), 0700);
     ::mkdir((top + "/wardo/bax").c_str(), 0700);
-    EXPECT_EQ(top + "/wardo/bax", str(getAnkRootDir()));
+    EXPECT_EQ(top + "/wardo/bax", deployEnvTestStr(getAnkRootDir()));
 }
 
 TEST(DeployEnvironment, TemporaryFolder) {
     TempDir folder;
     {
         Environment env{{"TMPDIR", folder.path().c_str()}};
-        EXPECT_EQ(folder.path() + "/", str(getTempDir()));
+        EXPECT_EQ(folder.path() + "/", deployEnvTestStr(getTempDir()));
     }
     {
         // Neither TMPDIR nor /tmp's stand-in writable: KELO_HOME's deploy folder.
         Environment env{{"TMPDIR", (folder.path() + "/missing").c_str()}, {"KELO_HOME", folder.path().c_str()}};
-        EXPECT_EQ("", str(getTempDir()));
+        EXPECT_EQ("", deployEnvTestStr(getTempDir()));
         ::mkdir(folder.file("deploy").c_str(), 0700);
-        EXPECT_EQ(folder.file("deploy"), str(getTempDir()));
+        EXPECT_EQ(folder.file("deploy"), deployEnvTestStr(getTempDir()));
     }
 }
 
@@ -100,11 +100,11 @@ TEST(DeployEnvironment, ConfigurationFileValues) {
     TempDir folder;
     {
         Environment env{{"QRT_ENVDIR", folder.path().c_str()}};
-        EXPECT_EQ(folder.file("qrt.conf"), str(getQrtConf()));
+        EXPECT_EQ(folder.file("qrt.conf"), deployEnvTestStr(getQrtConf()));
     }
     {
         Environment env{{"QRT_ENVDIR", nullptr}, {"ANK_TOP", folder.path().c_str()}};
-        EXPECT_EQ("/etc/qrt.conf", str(getQrtConf()));
+        EXPECT_EQ("/etc/qrt.conf", deployEnvTestStr(getQrtConf()));
     }
     const struct {
         const char* what;
@@ -121,13 +121,13 @@ TEST(DeployEnvironment, ConfigurationFileValues) {
     Environment env{{"QRT_ENVDIR", folder.path().c_str()}};
     for (const auto& c : cases) {
         writeFile(folder.file("qrt.conf"), c.file);
-        EXPECT_EQ(c.expected, str(getQrtEnvValue("QRT_LOGDIR"))) << c.what;
+        EXPECT_EQ(c.expected, deployEnvTestStr(getQrtEnvValue("QRT_LOGDIR"))) << c.what;
     }
     writeFile(folder.file("qrt.conf"), "QRT_LOGDIR=/from/file\n");
     Environment logDir{{"QRT_LOGDIR", "/from/env"}};
-    EXPECT_EQ("/from/file", str(getEnvValue("QRT_LOGDIR")));
+    EXPECT_EQ("/from/file", deployEnvTestStr(getEnvValue("QRT_LOGDIR")));
     ::unlink(folder.file("qrt.conf").c_str());
-    EXPECT_EQ("/from/env", str(getEnvValue("QRT_LOGDIR")));
+    EXPECT_EQ("/from/env", deployEnvTestStr(getEnvValue("QRT_LOGDIR")));
 }
 
 TEST(DeployEnvironment, ReferencesAreReplaced) {
@@ -145,7 +145,7 @@ TEST(DeployEnvironment, ReferencesAreReplaced) {
     };
     for (const auto& c : cases) {
         LogCollector log("CLI.dpl.deployutils", log4cxx::Level::getDebug());
-        EXPECT_EQ(c.expected, str(replaceEnvStrings(c.input))) << c.input;
+        EXPECT_EQ(c.expected, deployEnvTestStr(replaceEnvStrings(c.input))) << c.input;
         EXPECT_EQ(c.logged, !log.messagesAt("DEBUG").empty()) << c.input;
     }
 }

@@ -25,7 +25,7 @@ using testing_util::writeFile;
 
 std::string contents(const std::string& path) { return testing_util::readFile(path); }
 
-std::string str(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
+std::string deployUtilsTestStr(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
 
 TEST(DeployUtilsTexts, ArchiveSuffixes) {
     const struct {
@@ -66,23 +66,23 @@ TEST(DeployUtilsTexts, NamesOfPathsAndCommandLines) {
         {"extractCmdFile", [](const char* p) { return extractCmdFile(p); }, "install.sh", "install.sh"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expected, str(c.call(c.input))) << c.function << "(" << (c.input ? c.input : "null") << ")";
+        EXPECT_EQ(c.expected, deployUtilsTestStr(c.call(c.input))) << c.function << "(" << (c.input ? c.input : "null") << ")";
 }
 
 TEST(DeployUtilsTexts, CaseInsensitiveComparisonAnswersWhetherTheyDiffer) {
     EXPECT_FALSE(compareNoCase("/Dir/A", "/dir/a"));
     EXPECT_TRUE(compareNoCase("C:\\dir", "C:/dir"));
     EXPECT_TRUE(comparePath("/a/b", "/a/b/"));
-    EXPECT_EQ("-42", str(convertLongToString(-42)));
+    EXPECT_EQ("-42", deployUtilsTestStr(convertLongToString(-42)));
 }
 
 TEST(DeployUtilsTexts, SystemErrorTexts) {
-    EXPECT_EQ("System error: 123456", str(systemError(123456)));
-    EXPECT_EQ("No such file or directory", str(systemError(ENOENT)));
+    EXPECT_EQ("System error: 123456", deployUtilsTestStr(systemError(123456)));
+    EXPECT_EQ("No such file or directory", deployUtilsTestStr(systemError(ENOENT)));
     errno = 0;
-    EXPECT_EQ("", str(systemError(0)));
+    EXPECT_EQ("", deployUtilsTestStr(systemError(0)));
     errno = EACCES;
-    EXPECT_EQ("Permission denied", str(systemError(0)));
+    EXPECT_EQ("Permission denied", deployUtilsTestStr(systemError(0)));
 }
 
 class DeployUtilsFiles : public ::testing::Test {
@@ -191,10 +191,10 @@ TEST_F(DeployUtilsFiles, ByteRangeReadStopsAtTheEndOfTheFile) {
 TEST_F(DeployUtilsFiles, WholeFileReads) {
     ACE_CString text("kept");
     EXPECT_EQ(DEPLOY_FAILED, readFileToString(path("missing").c_str(), text));
-    EXPECT_EQ("kept", str(text));
+    EXPECT_EQ("kept", deployUtilsTestStr(text));
     writeFile(path("empty"), "");
     EXPECT_EQ(0, readFileToString(path("empty").c_str(), text));
-    EXPECT_EQ("kept", str(text));
+    EXPECT_EQ("kept", deployUtilsTestStr(text));
     writeFile(path("more"), std::string(70000, 'x') + "\n");
     EXPECT_EQ(0, readFileToString(path("more").c_str(), text));
     EXPECT_EQ(4u + 70001u, text.length());
@@ -208,7 +208,7 @@ TEST_F(DeployUtilsFiles, WholeFileReads) {
 
     writeFile(path("lines"), "one\r\n\ntwo\nthree\n\n\n");
     std::vector<std::string> lines;
-    for (const ACE_CString& line : readLinesFromFile(path("lines").c_str())) lines.push_back(str(line));
+    for (const ACE_CString& line : readLinesFromFile(path("lines").c_str())) lines.push_back(deployUtilsTestStr(line));
     EXPECT_EQ((std::vector<std::string>{"one", "", "two", "three"}), lines);
 }
 

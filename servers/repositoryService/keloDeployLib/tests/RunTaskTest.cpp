@@ -71,7 +71,9 @@ TEST_F(RunTaskTest, ATimeOutEndsTheChildAndEveryProcessItStarted) {
     RunTask task;
     task.setWorkingDirectory(folder.c_str());
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(1, task.execBlock("sh -c \"sleep 30 & echo $! > grandchild; sleep 30\"", 2, true));
+    // The shell becomes the child's last program: a shell still waiting on it would see it
+    // killed before the whole group goes and write its own notice into the output.
+    ASSERT_EQ(1, task.execBlock("sh -c \"sleep 30 & echo $! > grandchild; exec sleep 30\"", 2, true));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::seconds(2));
     EXPECT_LT(took, std::chrono::seconds(25));

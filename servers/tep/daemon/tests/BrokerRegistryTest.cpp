@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long millisecondsSince(Clock::time_point start) {
+long brokerRegistryTestMillisecondsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
@@ -184,7 +184,7 @@ TEST_F(BrokerRegistryTest, WithoutADestroyServiceTimeOutStopTerminatesAtOnceAndR
     allocate(instance);
     Clock::time_point start = Clock::now();
     instance.broker->stopServiceInstance();
-    EXPECT_LT(millisecondsSince(start), 500);
+    EXPECT_LT(brokerRegistryTestMillisecondsSince(start), 500);
     EXPECT_EQ(1, instance.adaptor.terminations());
 
     // The next task restarts the service; then its deallocation takes a while.
@@ -193,7 +193,7 @@ TEST_F(BrokerRegistryTest, WithoutADestroyServiceTimeOutStopTerminatesAtOnceAndR
     instance.state->before("deallocateService", [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
     start = Clock::now();
     EXPECT_EQ(0, instance.broker->release());
-    const long released = millisecondsSince(start);
+    const long released = brokerRegistryTestMillisecondsSince(start);
     EXPECT_GE(released, 450);
     EXPECT_LT(released, 5000);
     // It ended by itself: nothing was terminated for the release.
@@ -211,7 +211,7 @@ TEST_F(BrokerRegistryTest, ReleaseTerminatesAServiceThatDoesNotEndWithinItsDestr
     });
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(0, instance.broker->release());
-    const long released = millisecondsSince(start);
+    const long released = brokerRegistryTestMillisecondsSince(start);
     EXPECT_GE(released, 950);
     EXPECT_LT(released, 5000);
     EXPECT_EQ(1, instance.adaptor.terminations());

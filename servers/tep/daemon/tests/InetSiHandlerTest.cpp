@@ -30,7 +30,7 @@ using si_test::FakeServicePeer;
 
 namespace {
 
-ACE_Message_Block* blockOf(const std::string& octets) {
+ACE_Message_Block* inetSiHandlerTestBlockOf(const std::string& octets) {
     ACE_Message_Block* block = new ACE_Message_Block(octets.size() + 1);
     block->copy(octets.data(), octets.size());
     return block;
@@ -193,7 +193,7 @@ TEST_F(InetSiHandlerTest, ATimeOutAndALostPeerAreToldApart) {
 TEST_F(InetSiHandlerTest, SessionUpdatesAreSentInOrderAndStopAtTheFirstFailure) {
     SessionProperty session(8);
     const char* data[] = {"one", "two", "three"};
-    for (uint32_t n = 1; n <= 3; ++n) session.updateCommonData(blockOf(data[n - 1]), n);
+    for (uint32_t n = 1; n <= 3; ++n) session.updateCommonData(inetSiHandlerTestBlockOf(data[n - 1]), n);
 
     auto updateReply = [](const IVorErrorInfo* error, uint32_t number) {
         si::UpdateSessionResponse reply("instance", error, 0, 8, number);
@@ -260,9 +260,9 @@ TEST_F(InetSiHandlerTest, InterruptSendsOnlyKillOrSuspend) {
 TEST_F(InetSiHandlerTest, InvokeSendsTheInputReleasesItAndStoresOutputAndTiming) {
     TaskInput* input = new TaskInput;
     input->taskId = 77;
-    input->data = blockOf("input");
+    input->data = inetSiHandlerTestBlockOf("input");
     TaskProperty task(8, input);
-    ACE_Message_Block* output = blockOf("output");
+    ACE_Message_Block* output = inetSiHandlerTestBlockOf("output");
     si::InvokeServiceResponse reply("instance", nullptr, 4, 8, 77, output);
     ASSERT_TRUE(peer->send(si_test::messageOctets(reply, si::OP_INVOKE_RESPONSE)));
     output->release();

@@ -24,7 +24,7 @@ using testing_util::ScopedEnv;
 
 namespace {
 
-std::vector<std::string> lines(const std::string& file) {
+std::vector<std::string> preExecTestLines(const std::string& file) {
     std::ifstream in(file);
     std::vector<std::string> found;
     for (std::string line; std::getline(in, line);) found.push_back(line);
@@ -53,7 +53,7 @@ struct FakeDeploy {
           exitEnv("FAKE_DEPLOY_EXIT", exitStatus.c_str()),
           lockEnv("FAKE_DEPLOY_LOCK_FILE", lockFile.c_str()),
           leaveEnv("FAKE_DEPLOY_LEAVE_LOCK", leaveLock ? "1" : nullptr) {}
-    std::vector<std::string> arguments() const { return lines(record); }
+    std::vector<std::string> arguments() const { return preExecTestLines(record); }
 
     testing_util::TempDir dir;
     std::string record;
@@ -207,7 +207,7 @@ TEST(PreExecTest, AConfiguredCommandRunsWithTheServicesEnvironment) {
         // The configured command replaces the deployment command.
         EXPECT_TRUE(fake.arguments().empty());
     }
-    EXPECT_EQ(std::vector<std::string>{"marked"}, lines(dir.file("out")));
+    EXPECT_EQ(std::vector<std::string>{"marked"}, preExecTestLines(dir.file("out")));
 }
 
 TEST(PreExecTest, TheLockFileAndTheDeployMutexCoordinateTheHost) {

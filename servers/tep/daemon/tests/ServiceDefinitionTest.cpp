@@ -18,13 +18,13 @@ using testing_util::LogCollector;
 
 namespace {
 
-std::string text(const ACE_CString& value) {
+std::string serviceDefinitionTestText(const ACE_CString& value) {
     return std::string(value.c_str(), value.length());
 }
 
 std::string envOf(const ServiceProperty& property, const char* name) {
     auto found = property.getEnv().find(name);
-    return found == property.getEnv().end() ? "<unset>" : text(found->second);
+    return found == property.getEnv().end() ? "<unset>" : serviceDefinitionTestText(found->second);
 }
 
 const ServiceManager& manager() {
@@ -34,8 +34,8 @@ const ServiceManager& manager() {
 // <KELO_HOME>/<version>/<type>/lib64, then the inherited library path.
 std::string stackLibraryPath() {
     std::string path =
-        "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType()) + "/lib64";
-    if (manager().getEnvLibPath().length() > 0) path += ":" + text(manager().getEnvLibPath());
+        "/k/" + serviceDefinitionTestText(manager().getKELOVersionNum()) + "/" + serviceDefinitionTestText(manager().getKELOBinaryType()) + "/lib64";
+    if (manager().getEnvLibPath().length() > 0) path += ":" + serviceDefinitionTestText(manager().getEnvLibPath());
     return path;
 }
 
@@ -59,26 +59,26 @@ TEST(ServiceDefinitionTest, DefinitionBecomesTheSettingsAndTheEnvironment) {
                   R"(<osType name="all" startCmd="/bin/false"/></osTypes></Service>)");
     const ServiceProperty& p = parsed.property;
     ASSERT_EQ(0, parsed.result);
-    EXPECT_EQ("S", text(p.getServiceName()));
-    EXPECT_EQ("/k/deploy/App.v3", text(p.getDeployDir()));
-    EXPECT_EQ("\"/k/deploy/App.v3\"/svc -x", text(p.getStartCmd()));
-    EXPECT_EQ("/opt/a/w", text(p.getWorkDir()));
+    EXPECT_EQ("S", serviceDefinitionTestText(p.getServiceName()));
+    EXPECT_EQ("/k/deploy/App.v3", serviceDefinitionTestText(p.getDeployDir()));
+    EXPECT_EQ("\"/k/deploy/App.v3\"/svc -x", serviceDefinitionTestText(p.getStartCmd()));
+    EXPECT_EQ("/opt/a/w", serviceDefinitionTestText(p.getWorkDir()));
     EXPECT_TRUE(p.getIsDefault());
     EXPECT_TRUE(p.isSingleOrDefault());
     EXPECT_EQ(3, p.getMaxOtherInstances());
     EXPECT_EQ("/opt/a", envOf(p, "A"));
     EXPECT_EQ("/k/deploy/App.v3", envOf(p, "KELO_DEPLOY_DIR"));
-    EXPECT_EQ(text(manager().getKELOBinaryType()), envOf(p, "ANK_MACHINE_TYPE"));
-    EXPECT_EQ("/k/deploy/App.v3:/p1:" + text(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ(serviceDefinitionTestText(manager().getKELOBinaryType()), envOf(p, "ANK_MACHINE_TYPE"));
+    EXPECT_EQ("/k/deploy/App.v3:/p1:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
     EXPECT_EQ("/k/deploy/App.v3:" + stackLibraryPath(), envOf(p, "LD_LIBRARY_PATH"));
     EXPECT_EQ(5u, p.getEnv().size());
     EXPECT_EQ(DEBUG_SETTING_NONE, p.getDebugSetting());
 }
 
 TEST(ServiceDefinitionTest, ProgramPathOfTheManagerHoldsTheStackFoldersFirst) {
-    const std::string path = text(manager().getEnvPath());
+    const std::string path = serviceDefinitionTestText(manager().getEnvPath());
     const std::string installed =
-        "/k/" + text(manager().getKELOVersionNum()) + "/" + text(manager().getKELOBinaryType());
+        "/k/" + serviceDefinitionTestText(manager().getKELOVersionNum()) + "/" + serviceDefinitionTestText(manager().getKELOBinaryType());
     EXPECT_EQ(0u, path.rfind(installed + "/lib64:" + installed + "/bin", 0)) << path;
     EXPECT_EQ(std::string::npos, path.find("::")) << path;
 }
@@ -103,8 +103,8 @@ TEST(ServiceDefinitionTest, TextThatIsNotOneWellFormedDocumentIsRefused) {
         EXPECT_EQ(code(0x8a009c7d), parsed.error.code);
         ASSERT_EQ(1u, parsed.error.arguments.size());
         EXPECT_NE("", parsed.error.arguments[0]);
-        // Nothing of the broken text was applied; the environment is still completed.
-        EXPECT_EQ("", text(parsed.property.getServiceName()));
+        // Nothing of the broken serviceDefinitionTestText was applied; the environment is still completed.
+        EXPECT_EQ("", serviceDefinitionTestText(parsed.property.getServiceName()));
         EXPECT_FALSE(parsed.property.getIsDefault());
         EXPECT_EQ("/k/deploy/App.v3", envOf(parsed.property, "KELO_DEPLOY_DIR"));
     }
@@ -133,14 +133,14 @@ TEST(ServiceDefinitionTest, DefinitionNamingAnExternalDtdIsRefusedWithoutReading
     watcher.join();
     EXPECT_FALSE(opened);
     EXPECT_EQ(code(0x8a009c7d), parsed.result);
-    EXPECT_EQ("", text(parsed.property.getServiceName()));
+    EXPECT_EQ("", serviceDefinitionTestText(parsed.property.getServiceName()));
 }
 
 TEST(ServiceDefinitionTest, RootOfAnotherNameIsReadAsTheService) {
     LogCollector log("tep.backend.ServiceDescriptor");
     Parsed parsed(R"(<Svc name="S" default="yes" maxOtherInstances="x"/>)");
     EXPECT_EQ(0, parsed.result);
-    EXPECT_EQ("S", text(parsed.property.getServiceName()));
+    EXPECT_EQ("S", serviceDefinitionTestText(parsed.property.getServiceName()));
     EXPECT_FALSE(parsed.property.getIsDefault());
     EXPECT_FALSE(parsed.property.isSingleOrDefault());
     EXPECT_EQ(0, parsed.property.getMaxOtherInstances());
@@ -156,12 +156,12 @@ TEST(ServiceDefinitionTest, EveryMatchingEntryAppliesTheLaterOneWinning) {
                   R"(<env name="B"/></osType>)"
                   R"(</osTypes></Service>)");
     const ServiceProperty& p = parsed.property;
-    EXPECT_EQ("/two", text(p.getStartCmd()));
-    EXPECT_EQ("", text(p.getWorkDir()));
-    EXPECT_EQ("", text(p.getPackageUrl()));
+    EXPECT_EQ("/two", serviceDefinitionTestText(p.getStartCmd()));
+    EXPECT_EQ("", serviceDefinitionTestText(p.getWorkDir()));
+    EXPECT_EQ("", serviceDefinitionTestText(p.getPackageUrl()));
     EXPECT_EQ("first", envOf(p, "A"));
     EXPECT_EQ("<unset>", envOf(p, "B"));
-    EXPECT_EQ("/k/deploy/App.v3:/y:/x:" + text(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ("/k/deploy/App.v3:/y:/x:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
 }
 
 TEST(ServiceDefinitionTest, AllEntryAppliesWhenNoMatchingEntryGaveAStartCommand) {
@@ -171,14 +171,14 @@ TEST(ServiceDefinitionTest, AllEntryAppliesWhenNoMatchingEntryGaveAStartCommand)
                   R"(<osType name="all" startCmd="/second-all"/>)"
                   R"(</osTypes></Service>)");
     const ServiceProperty& p = parsed.property;
-    EXPECT_EQ("/first-all", text(p.getStartCmd()));
-    EXPECT_EQ("/k/pre", text(p.getPreExecCmd()));
-    EXPECT_EQ("", text(p.getWorkDir()));
+    EXPECT_EQ("/first-all", serviceDefinitionTestText(p.getStartCmd()));
+    EXPECT_EQ("/k/pre", serviceDefinitionTestText(p.getPreExecCmd()));
+    EXPECT_EQ("", serviceDefinitionTestText(p.getWorkDir()));
     EXPECT_EQ("a", envOf(p, "A"));
 
     Parsed none(R"(<Service name="S"><osTypes><osType name="WIN" startCmd="/w"/></osTypes></Service>)");
     EXPECT_EQ(0, none.result);
-    EXPECT_EQ("", text(none.property.getStartCmd()));
+    EXPECT_EQ("", serviceDefinitionTestText(none.property.getStartCmd()));
 }
 
 TEST(ServiceDefinitionTest, VariablesExpandInDefinitionOrder) {
@@ -193,10 +193,10 @@ TEST(ServiceDefinitionTest, VariablesExpandInDefinitionOrder) {
     EXPECT_EQ("${A}/x", envOf(p, "A"));
     EXPECT_EQ("${A}/x/c", envOf(p, "C"));
     EXPECT_EQ("${A}/x/c", envOf(p, "HOME_OF_C"));
-    EXPECT_EQ("${A}/bin ${A}/x ${A}/x/c", text(p.getStartCmd()));
-    EXPECT_EQ("/k/deploy/App.v3/w", text(p.getWorkDir()));
-    EXPECT_EQ("${A}/x/c", text(p.getLogDirectory()));
-    EXPECT_EQ(text(manager().getKELOVersionNum()) + "-" + text(manager().getKELOBinaryType()), envOf(p, "D"));
+    EXPECT_EQ("${A}/bin ${A}/x ${A}/x/c", serviceDefinitionTestText(p.getStartCmd()));
+    EXPECT_EQ("/k/deploy/App.v3/w", serviceDefinitionTestText(p.getWorkDir()));
+    EXPECT_EQ("${A}/x/c", serviceDefinitionTestText(p.getLogDirectory()));
+    EXPECT_EQ(serviceDefinitionTestText(manager().getKELOVersionNum()) + "-" + serviceDefinitionTestText(manager().getKELOBinaryType()), envOf(p, "D"));
 }
 
 TEST(ServiceDefinitionTest, OwnVariablesOfTheStackAndTheLibraryPathAreKept) {
@@ -210,7 +210,7 @@ TEST(ServiceDefinitionTest, OwnVariablesOfTheStackAndTheLibraryPathAreKept) {
     EXPECT_EQ("/k/deploy/App.v3:/mylib:" + stackLibraryPath(), envOf(p, "LD_LIBRARY_PATH"));
     // Names are case-sensitive: Path is a variable of its own.
     EXPECT_EQ("/other", envOf(p, "Path"));
-    EXPECT_EQ("/k/deploy/App.v3:" + text(manager().getEnvPath()), envOf(p, "PATH"));
+    EXPECT_EQ("/k/deploy/App.v3:" + serviceDefinitionTestText(manager().getEnvPath()), envOf(p, "PATH"));
 }
 
 TEST(ServiceDefinitionTest, ControlSectionFillsTheErrorHandlingTables) {
@@ -239,7 +239,7 @@ TEST(ServiceDefinitionTest, BadSettingFailsTheParseButTheEnvironmentIsCompleted)
                   R"(</Method></Control></Service>)");
     EXPECT_EQ(code(0x8A009C86), parsed.result);
     EXPECT_EQ(code(0x8A009C86), parsed.error.code);
-    EXPECT_EQ("S", text(parsed.property.getServiceName()));
+    EXPECT_EQ("S", serviceDefinitionTestText(parsed.property.getServiceName()));
     EXPECT_EQ("/k/deploy/App.v3", envOf(parsed.property, "KELO_DEPLOY_DIR"));
 }
 
@@ -255,9 +255,9 @@ TEST(ServiceDefinitionTest, PlatformMatchIsExact) {
 TEST(ServiceDefinitionTest, DeploymentDirectoryOfPlainAndGroupAllocations) {
     ServiceProperty plain("key", 1);
     plain.init("App", "", "<Service/>", "LINUX");
-    EXPECT_EQ("0", text(plain.getVersion()));
-    EXPECT_EQ("/k/deploy/App.v0", text(plain.getDeployDir()));
-    EXPECT_EQ("App.v0", text(plain.getPackageDirName()));
+    EXPECT_EQ("0", serviceDefinitionTestText(plain.getVersion()));
+    EXPECT_EQ("/k/deploy/App.v0", serviceDefinitionTestText(plain.getDeployDir()));
+    EXPECT_EQ("App.v0", serviceDefinitionTestText(plain.getPackageDirName()));
 
     TextPairVector packages;
     TextPair other{"Other", "7"}, pkg{"Pkg", "2"};
@@ -267,22 +267,22 @@ TEST(ServiceDefinitionTest, DeploymentDirectoryOfPlainAndGroupAllocations) {
         SCOPED_TRACE(consumer);
         ServiceProperty group("key", 1);
         group.initGroup("App", R"(<Service packageName="Pkg"/>)", "LINUX", consumer, &packages);
-        EXPECT_EQ("/k/deploy/c1/App.v0", text(group.getDeployDir()));
+        EXPECT_EQ("/k/deploy/c1/App.v0", serviceDefinitionTestText(group.getDeployDir()));
         ASSERT_EQ(0, group.parse());
         EXPECT_TRUE(group.getHasPackage());
-        EXPECT_EQ("2", text(group.getVersion()));
-        EXPECT_EQ("/k/deploy/c1/Pkg.v2", text(group.getDeployDir()));
+        EXPECT_EQ("2", serviceDefinitionTestText(group.getVersion()));
+        EXPECT_EQ("/k/deploy/c1/Pkg.v2", serviceDefinitionTestText(group.getDeployDir()));
         EXPECT_EQ("/k/deploy/c1/Pkg.v2", envOf(group, "KELO_DEPLOY_DIR"));
         // A later allocation keeps the package and its version.
         group.init("App", "", "<Service/>", "LINUX");
-        EXPECT_EQ("/k/deploy/c1/Pkg.v2", text(group.getDeployDir()));
+        EXPECT_EQ("/k/deploy/c1/Pkg.v2", serviceDefinitionTestText(group.getDeployDir()));
     }
 
     ServiceProperty unlisted("key", 1);
     unlisted.initGroup("App", "", "LINUX", "/c1", &packages);
     unlisted.setPackageName("Missing");
-    EXPECT_EQ("0", text(unlisted.getVersion()));
-    EXPECT_EQ("/k/deploy/c1/Missing.v0", text(unlisted.getDeployDir()));
+    EXPECT_EQ("0", serviceDefinitionTestText(unlisted.getVersion()));
+    EXPECT_EQ("/k/deploy/c1/Missing.v0", serviceDefinitionTestText(unlisted.getDeployDir()));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using namespace tep;
 
 namespace {
 
-std::string text(const ACE_CString& value) {
+std::string serviceEnvironmentTestText(const ACE_CString& value) {
     return std::string(value.c_str(), value.length());
 }
 
@@ -34,12 +34,12 @@ TEST(ServiceEnvironmentTest, VersionTypeAndSearchPathFromTheProgramPath) {
     for (const Case& c : cases) {
         const ACE_CString version = programPathPart(c.program, 3);
         const ACE_CString type = programPathPart(c.program, 2);
-        EXPECT_EQ(c.version, text(version)) << c.program;
-        EXPECT_EQ(c.type, text(type)) << c.program;
-        EXPECT_EQ(c.searchPath, text(serviceSearchPath("/k", version, type, "/usr/bin:/bin"))) << c.program;
+        EXPECT_EQ(c.version, serviceEnvironmentTestText(version)) << c.program;
+        EXPECT_EQ(c.type, serviceEnvironmentTestText(type)) << c.program;
+        EXPECT_EQ(c.searchPath, serviceEnvironmentTestText(serviceSearchPath("/k", version, type, "/usr/bin:/bin"))) << c.program;
     }
     // No empty entry, which would stand for the current folder.
-    EXPECT_EQ("/k/4.0/linux/lib64:/k/4.0/linux/bin", text(serviceSearchPath("/k", "4.0", "linux", "")));
+    EXPECT_EQ("/k/4.0/linux/lib64:/k/4.0/linux/bin", serviceEnvironmentTestText(serviceSearchPath("/k", "4.0", "linux", "")));
 }
 
 TEST(ServiceEnvironmentTest, TheManagerAnswersForTheRunningProgram) {
@@ -48,15 +48,15 @@ TEST(ServiceEnvironmentTest, TheManagerAnswersForTheRunningProgram) {
     ASSERT_GT(length, 0);
     const ACE_CString program(buffer, static_cast<size_t>(length));
     const ServiceManager& manager = *ServiceManager::instance();
-    EXPECT_EQ(text(programPathPart(program, 3)), text(manager.getKELOVersionNum()));
-    EXPECT_EQ(text(programPathPart(program, 2)), text(manager.getKELOBinaryType()));
-    EXPECT_EQ("/k", text(manager.getKeloHome()));
+    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 3)), serviceEnvironmentTestText(manager.getKELOVersionNum()));
+    EXPECT_EQ(serviceEnvironmentTestText(programPathPart(program, 2)), serviceEnvironmentTestText(manager.getKELOBinaryType()));
+    EXPECT_EQ("/k", serviceEnvironmentTestText(manager.getKeloHome()));
     const char* inherited = getenv("PATH");
-    EXPECT_EQ(text(serviceSearchPath("/k", manager.getKELOVersionNum(), manager.getKELOBinaryType(),
+    EXPECT_EQ(serviceEnvironmentTestText(serviceSearchPath("/k", manager.getKELOVersionNum(), manager.getKELOBinaryType(),
                                      inherited ? inherited : "")),
-              text(manager.getEnvPath()));
+              serviceEnvironmentTestText(manager.getEnvPath()));
     const char* libraries = getenv("LD_LIBRARY_PATH");
-    EXPECT_EQ(libraries ? libraries : "", text(manager.getEnvLibPath()));
+    EXPECT_EQ(libraries ? libraries : "", serviceEnvironmentTestText(manager.getEnvLibPath()));
     EXPECT_FALSE(manager.isShuttingDown());
 }
 

@@ -46,13 +46,13 @@ std::unique_ptr<ServiceProperty> serviceProperty(const std::string& startCmd) {
     return property;
 }
 
-ACE_Message_Block* blockOf(const std::string& octets) {
+ACE_Message_Block* siAdaptorTestBlockOf(const std::string& octets) {
     ACE_Message_Block* block = new ACE_Message_Block(octets.size() + 1);
     block->copy(octets.data(), octets.size());
     return block;
 }
 
-std::vector<std::string> lines(const std::string& file) {
+std::vector<std::string> siAdaptorTestLines(const std::string& file) {
     std::ifstream in(file);
     std::vector<std::string> found;
     for (std::string line; std::getline(in, line);) found.push_back(line);
@@ -102,12 +102,12 @@ TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
 
     EXPECT_EQ(0, adaptor->createService(*property, 10));
     SessionProperty session(5);
-    session.setCommonData(blockOf("common"));
+    session.setCommonData(siAdaptorTestBlockOf("common"));
     EXPECT_EQ(0, adaptor->bind(*property, session, 10));
     const std::string input = testing_util::sampleServiceInput("spawn");
     TaskInput* request = new TaskInput;
     request->taskId = 9;
-    request->data = blockOf(input);
+    request->data = siAdaptorTestBlockOf(input);
     TaskProperty task(5, request);
     EXPECT_EQ(0, adaptor->invoke(*property, &session, task, 30));
     ASSERT_NE(nullptr, task.getResult().data);
@@ -120,12 +120,12 @@ TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
     std::vector<pid_t> descendants;
     ASSERT_TRUE(testing_util::eventually([&] {
         descendants.clear();
-        for (const std::string& line : lines(trace))
+        for (const std::string& line : siAdaptorTestLines(trace))
             if (line.rfind("held ", 0) == 0) descendants.push_back(std::stoi(line.substr(5)));
         return descendants.size() == 2;
     }, 30000));
     std::vector<std::string> calls;
-    for (const std::string& line : lines(trace)) calls.push_back(line.substr(0, line.find(' ')));
+    for (const std::string& line : siAdaptorTestLines(trace)) calls.push_back(line.substr(0, line.find(' ')));
     const std::vector<std::string> expected = {"createService", "sessionEnter", "invoke", "invoke-end",
                                                "sessionLeave", "destroyService"};
     size_t next = 0;

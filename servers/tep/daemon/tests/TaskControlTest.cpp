@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long millisecondsSince(Clock::time_point start) {
+long taskControlTestMillisecondsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
@@ -46,7 +46,7 @@ TEST_F(TaskControlTest, AServiceThatIgnoresAKillTaskIsTerminatedAndRestarted) {
     EXPECT_EQ(0, instance.adaptor.terminations());
 
     ASSERT_TRUE(eventually([&] { return instance.adaptor.terminations() == 1; }, 5000));
-    const long terminatedAfter = millisecondsSince(killed);
+    const long terminatedAfter = taskControlTestMillisecondsSince(killed);
     EXPECT_GE(terminatedAfter, 190);
     EXPECT_LT(terminatedAfter, 2000);
 

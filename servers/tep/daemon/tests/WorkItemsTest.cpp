@@ -22,7 +22,7 @@ public:
     void SetUp() override { firstIndex = Command(Command::NotifyService).index; }
 };
 
-::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FirstCommandEnvironment);
+::testing::Environment* const workItemsTestEnvironment = ::testing::AddGlobalTestEnvironment(new FirstCommandEnvironment);
 
 TEST(CommandTest, KindNames) {
     const char* const names[] = {"AllocateService", "ReallocateService", "RestartService",  "DeallocateService",

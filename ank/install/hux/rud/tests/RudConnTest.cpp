@@ -48,10 +48,10 @@ std::string unameBody(const char* cluster) {
     });
 }
 
-struct HandleCloser {
+struct RudConnTestHandleCloser {
     void operator()(RudHandle* handle) const { rud_close(handle); }
 };
-using Handle = std::unique_ptr<RudHandle, HandleCloser>;
+using RudConnTestHandle = std::unique_ptr<RudHandle, RudConnTestHandleCloser>;
 
 }  // namespace
 
@@ -150,7 +150,7 @@ TEST(RudOpenList, EntriesAreCheckedAndTimesNotAbove0BecomeDefaults) {
     EXPECT_EQ(1, rud_errno) << "an entry without a master list fails at once";
 
     entries[1].ssl = 1;  // copied only from API version 0x10200
-    Handle handle(rud_openlist(1, &entries[1]));
+    RudConnTestHandle handle(rud_openlist(1, &entries[1]));
     ASSERT_TRUE(handle) << rud_errno;
     EXPECT_EQ(5, handle->settings->connectTimeout);
     EXPECT_EQ(60, handle->settings->readTimeout);
@@ -172,7 +172,7 @@ TEST(RudConnect, SslInAnyCaseConnectsOverTlsToTheTsPort) {
                     {{"ANK_TRANSPORT_SECURITY", "ssl"},
                      {"ANK_KD_TS_PORT", std::to_string(fake.port())},
                      {"ANK_CLIENT_TS_PARAMS", params}});
-    Handle handle(rud_open(nullptr));
+    RudConnTestHandle handle(rud_open(nullptr));
     ASSERT_TRUE(handle) << rud_errno;
     EXPECT_EQ(1, handle->channelKind);
     rud_uname_t* uname = rud_uname(handle.get());
@@ -195,7 +195,7 @@ TEST(RudConnect, TheMasterThatAnsweredIsTriedFirstAndForgottenWhenItFails) {
         entry.port = at.port;
         entry.connectTimeout = 5;
         entry.readTimeout = 5;
-        return Handle(rud_openlist(1, &entry));
+        return RudConnTestHandle(rud_openlist(1, &entry));
     };
     auto peerOf = [](RudHandle* handle) {
         char text[64] = "";
@@ -203,19 +203,19 @@ TEST(RudConnect, TheMasterThatAnsweredIsTriedFirstAndForgottenWhenItFails) {
         return std::string(text);
     };
 
-    Handle first = openList();
+    RudConnTestHandle first = openList();
     ASSERT_TRUE(first) << rud_errno;
     EXPECT_EQ("127.0.0.13", peerOf(first.get())) << "only c is up";
 
     at.address = "127.0.0.11";
     std::unique_ptr<RudkdFake> a(new RudkdFake("", at));
-    Handle second = openList();
+    RudConnTestHandle second = openList();
     ASSERT_TRUE(second);
     EXPECT_EQ("127.0.0.13", peerOf(second.get())) << "the remembered master comes first";
     EXPECT_TRUE(a->hexLines().empty());
 
     c->stop();
-    Handle third = openList();
+    RudConnTestHandle third = openList();
     ASSERT_TRUE(third);
     EXPECT_EQ("127.0.0.11", peerOf(third.get())) << "c is down: the list from its first word";
 
@@ -226,14 +226,14 @@ TEST(RudConnect, TheMasterThatAnsweredIsTriedFirstAndForgottenWhenItFails) {
     EXPECT_EQ(25, rud_errno);
     c->restart("");
     a->restart("");
-    Handle fourth = openList();
+    RudConnTestHandle fourth = openList();
     ASSERT_TRUE(fourth);
     EXPECT_EQ("127.0.0.11", peerOf(fourth.get()));
 }
 
 TEST(RudExchange, UnameSendsAHeaderOnlyRequestAndDecodesTheReply) {
     RudkdFake fake("0 reply body=" + unameBody("cl1") + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudConnTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle) << rud_errno;
     rud_uname_t* uname = rud_uname(handle.get());
     ASSERT_NE(nullptr, uname) << rud_errno;
@@ -257,7 +257,7 @@ TEST(RudExchange, RepliesErrorsTimeOutsAndEventsWhileWaiting) {
                    "0 reply body=" + unameBody("cl1") + " before=27:" + allocEvent + " times=1\n"
                    "22 reply\n"
                    "24 silent\n");
-    Handle handle(rud_test::openOn(fake, 3));
+    RudConnTestHandle handle(rud_test::openOn(fake, 3));
     ASSERT_TRUE(handle);
 
     rud_errno = 0;
@@ -289,7 +289,7 @@ TEST(RudExchange, RepliesErrorsTimeOutsAndEventsWhileWaiting) {
 TEST(RudExchangeMend, ALateReplyIsNeverTakenForTheNextRequest) {
     RudkdFake fake("0 reply delay=2500 body=" + unameBody("first") + " times=1\n"
                    "0 reply body=" + unameBody("second") + "\n");
-    Handle handle(rud_test::openOn(fake, 1));
+    RudConnTestHandle handle(rud_test::openOn(fake, 1));
     ASSERT_TRUE(handle);
     rud_errno = 0;
     EXPECT_EQ(nullptr, rud_uname(handle.get()));
@@ -305,7 +305,7 @@ TEST(RudExchangeMend, ALateReplyIsNeverTakenForTheNextRequest) {
 
 TEST(RudExchangeMend, AHugeAnnouncedBodyFailsWith13BeforeAnyAllocation) {
     RudkdFake fake("0 reply length=2147483647\n");
-    Handle handle(rud_test::openOn(fake, 10));
+    RudConnTestHandle handle(rud_test::openOn(fake, 10));
     ASSERT_TRUE(handle);
     const size_t refusedBefore = g_refusedAllocations;
     rud_errno = 0;

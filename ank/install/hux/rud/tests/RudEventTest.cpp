@@ -24,25 +24,25 @@ struct ContainerRow {
     std::string allocId;
 };
 
-char* text(const std::string& value) { return const_cast<char*>(value.c_str()); }
-char* text(const char* value) { return const_cast<char*>(value); }
+char* rudEventTestText(const std::string& value) { return const_cast<char*>(value.c_str()); }
+char* rudEventTestText(const char* value) { return const_cast<char*>(value); }
 
 // The reply body of a registration: the client, its allocations and
 // containers, and an empty reclaim list.
 std::string registerReply(const std::string& name, const std::vector<AllocRow>& allocs,
                           const std::vector<ContainerRow>& containers, int32_t flags = 0) {
     return rud_test::bodyHex([&](XDR* xdrs, PacketHeader* h) {
-        rud_clientreg_t reg{text(name), text(""), nullptr, flags, 0};
+        rud_clientreg_t reg{rudEventTestText(name), rudEventTestText(""), nullptr, flags, 0};
         std::vector<rud_allocreq_t> requests(allocs.size());
         std::vector<rud_allocinfo_t> infos(allocs.size());
         std::vector<std::vector<rud_hostslots_t>> hosts(allocs.size());
         std::vector<std::vector<rud_attrlist_t>> attrs(allocs.size());
         for (size_t i = 0; i < allocs.size(); ++i) {
-            requests[i] = rud_allocreq_t{text(allocs[i].owner), text("/cons"), text(""), text(""), 0, 0, 0, 0};
-            for (const auto& host : allocs[i].hosts) hosts[i].push_back(rud_hostslots_t{text(host.first), host.second});
+            requests[i] = rud_allocreq_t{rudEventTestText(allocs[i].owner), rudEventTestText("/cons"), rudEventTestText(""), rudEventTestText(""), 0, 0, 0, 0};
+            for (const auto& host : allocs[i].hosts) hosts[i].push_back(rud_hostslots_t{rudEventTestText(host.first), host.second});
             attrs[i].resize(hosts[i].size());
             infos[i] = rud_allocinfo_t{};
-            infos[i].allocId = text(allocs[i].id);
+            infos[i].allocId = rudEventTestText(allocs[i].id);
             infos[i].request = &requests[i];
             infos[i].hostCount = static_cast<int32_t>(hosts[i].size());
             infos[i].hosts = hosts[i].data();
@@ -54,9 +54,9 @@ std::string registerReply(const std::string& name, const std::vector<AllocRow>& 
         for (size_t i = 0; i < containers.size(); ++i) {
             rows[i] = rud_containerinfo_t{};
             rud_init_containerSpec(&specs[i]);
-            rows[i].containerId = text(containers[i].id);
+            rows[i].containerId = rudEventTestText(containers[i].id);
             rows[i].state = containers[i].state;
-            rows[i].allocId = text(containers[i].allocId);
+            rows[i].allocId = rudEventTestText(containers[i].allocId);
             rows[i].spec = &specs[i];
             rud_init_procinfo(&rows[i].procInfo);
             rud_init_usage(&rows[i].usage);
@@ -70,16 +70,16 @@ std::string registerReply(const std::string& name, const std::vector<AllocRow>& 
 
 std::string allocEvent(const std::string& id, const std::string& host, int slots) {
     return rud_test::bodyHex([&](XDR* xdrs, PacketHeader* h) {
-        rud_hostslots_t hostSlots{text(host), slots};
+        rud_hostslots_t hostSlots{rudEventTestText(host), slots};
         rud_attrlist_t attrs{};
-        rud_allocreply_t reply{text(id), text("/cons"), 1, &hostSlots, &attrs, text("me")};
+        rud_allocreply_t reply{rudEventTestText(id), rudEventTestText("/cons"), 1, &hostSlots, &attrs, rudEventTestText("me")};
         return xdr_rud_allocreply_(xdrs, &reply, h) != 0;
     });
 }
 
 std::string containerEvent(const std::string& id, int state) {
     return rud_test::bodyHex([&](XDR* xdrs, PacketHeader* h) {
-        rud_containerstatechg_t change{text(id), state, text("A1"), text("me"), 0, 0};
+        rud_containerstatechg_t change{rudEventTestText(id), state, rudEventTestText("A1"), rudEventTestText("me"), 0, 0};
         return xdr_rud_containerstatechg_(xdrs, &change, h) != 0;
     });
 }
@@ -95,10 +95,10 @@ rud_clientreg_t decodeRegistration(const testing_util::RudkdMessage& message) {
     return reg;
 }
 
-struct HandleCloser {
+struct RudEventTestHandleCloser {
     void operator()(RudHandle* handle) const { rud_close(handle); }
 };
-using Handle = std::unique_ptr<RudHandle, HandleCloser>;
+using RudEventTestHandle = std::unique_ptr<RudHandle, RudEventTestHandleCloser>;
 
 // A registration record with the callbacks (or none) and its result lists.
 struct Registration {
@@ -127,7 +127,7 @@ struct Registration {
 
 TEST(RudRegister, ChecksComeFirstAndWithoutCallbacksNoThreadStarts) {
     RudkdFake fake("4 reply body=" + registerReply("given-name", {{"A1", "me", {{"h1", 2}}}}, {}) + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudEventTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
 
     Registration outOfRange(nullptr, 2, 35791395);
@@ -154,14 +154,14 @@ TEST(RudRegister, ChecksComeFirstAndWithoutCallbacksNoThreadStarts) {
 
 TEST(RudEvents, EventsReachTheirSlotsAndUnregisterEndsTheThread) {
     const std::string uname = rud_test::bodyHex([](XDR* xdrs, PacketHeader* h) {
-        rud_uname_t record{text("cl1"), text("v"), 1.0f, 0};
+        rud_uname_t record{rudEventTestText("cl1"), rudEventTestText("v"), 1.0f, 0};
         rud_uname_t* pointer = &record;
         return xdr_rud_uname_(xdrs, &pointer, h) != 0;
     });
     RudkdFake fake("4 reply body=" + registerReply("me", {}, {}) + " after=27:" + allocEvent("A1", "h1", 2) +
                    " after=51:" + containerEvent("C1", 1) + "\n0 reply body=" + uname +
                    " before=27:" + allocEvent("A2", "h2", 1) + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudEventTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
     Registration registration(log.table());
@@ -193,7 +193,7 @@ TEST(RudEvents, EventsReachTheirSlotsAndUnregisterEndsTheThread) {
 TEST(RudEvents, AnIdleLinkIsProbedAndSilenceAfterAProbeLosesIt) {
     const std::string reply = registerReply("me", {}, {});
     RudkdFake fake("4 reply body=" + reply + "\n");
-    Handle handle(rud_test::openOn(fake, 2));
+    RudEventTestHandle handle(rud_test::openOn(fake, 2));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
     Registration registration(log.table());
@@ -209,7 +209,7 @@ TEST(RudEvents, AnIdleLinkIsProbedAndSilenceAfterAProbeLosesIt) {
 
 TEST(RudRecovery, DifferencesAreReplayedInOrderAndRequestsWaitWith64) {
     RudkdFake fake("4 reply body=" + registerReply("me", {{"A1", "me", {{"hA", 4}}}}, {{"C1", 1, "A1"}}, 4) + "\n");
-    Handle handle(rud_test::openOn(fake, 5));
+    RudEventTestHandle handle(rud_test::openOn(fake, 5));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
     Registration registration(log.table(), 4);
@@ -240,7 +240,7 @@ TEST(RudRecovery, DifferencesAreReplayedInOrderAndRequestsWaitWith64) {
 
 TEST(RudRecovery, ARefusedReRegistrationCallsSlot6AndEndsTheThread) {
     RudkdFake fake("4 reply body=" + registerReply("me", {}, {}) + "\n");
-    Handle handle(rud_test::openOn(fake, 5));
+    RudEventTestHandle handle(rud_test::openOn(fake, 5));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
     Registration registration(log.table());
@@ -255,14 +255,14 @@ TEST(RudRecovery, ARefusedReRegistrationCallsSlot6AndEndsTheThread) {
 TEST(RudRecovery, AReleaseReachesTheBackupOnlyAfterTheDaemonAcceptedIt) {
     RudkdFake fake("4 reply body=" + registerReply("me", {{"A1", "me", {{"h1", 3}, {"h2", 1}}}}, {}) +
                    "\n47 error status=20 times=1\n");
-    Handle handle(rud_test::openOn(fake, 5));
+    RudEventTestHandle handle(rud_test::openOn(fake, 5));
     ASSERT_TRUE(handle);
     rud_test::CallbackLog log;
     Registration registration(log.table());
     ASSERT_EQ(0, registration.registerOn(handle.get()));
 
-    rud_hostslots_t one{text("h1"), 1};
-    rud_releasereq_t release{text("A1"), 1, &one, 0};
+    rud_hostslots_t one{rudEventTestText("h1"), 1};
+    rud_releasereq_t release{rudEventTestText("A1"), 1, &one, 0};
     rud_errno = 0;
     EXPECT_EQ(-1, rud_release(handle.get(), &release));
     EXPECT_EQ(20, rud_errno) << "refused: the backup keeps its 3 slots";

@@ -20,10 +20,10 @@ using testing_util::TempDir;
 
 namespace {
 
-struct HandleCloser {
+struct RudLogonTestHandleCloser {
     void operator()(RudHandle* handle) const { rud_close(handle); }
 };
-using Handle = std::unique_ptr<RudHandle, HandleCloser>;
+using RudLogonTestHandle = std::unique_ptr<RudHandle, RudLogonTestHandleCloser>;
 
 void copyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
@@ -70,7 +70,7 @@ TEST(RudLogonLoad, FailedLoadsGive49AndTheLibraryFolderIsTheSecondAttempt) {
     TempDir noConf;
     ScopedEnv envDir("ANK_ENVDIR", noConf.path().c_str());
     ScopedEnv libDir("ANK_LIBDIR", layout.libDir.c_str());
-    Handle handle(rud_test::openOn(fake));
+    RudLogonTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
 
     rudSetDefaultSecPlugin_("sec_rud_absent");
@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(RudLogon, PasswordsCredentialsRefreshAndLogoff) {
-    Handle handle(rud_test::openOn(*fake));
+    RudLogonTestHandle handle(rud_test::openOn(*fake));
     ASSERT_TRUE(handle);
     EXPECT_EQ(0, rud_logoff(handle.get())) << "never logged on";
     EXPECT_TRUE(fake->hexLines().empty()) << "and nothing sent";
@@ -168,7 +168,7 @@ TEST_F(RudLogon, RecoveryLogsOnAgainBeforeRegistering) {
     });
     const std::string script = std::string(kScript) + "4 reply body=" + registered + "\n";
     fake->setScript(script);
-    Handle handle(rud_test::openOn(*fake, 5));
+    RudLogonTestHandle handle(rud_test::openOn(*fake, 5));
     ASSERT_TRUE(handle);
     ASSERT_EQ(0, rud_logon(handle.get(), "alice", "secret", nullptr)) << rud_errno;
     rud_test::CallbackLog log;

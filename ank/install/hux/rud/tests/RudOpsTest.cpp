@@ -14,12 +14,12 @@ using testing_util::RudkdFake;
 
 namespace {
 
-struct HandleCloser {
+struct RudOpsTestHandleCloser {
     void operator()(RudHandle* handle) const { rud_close(handle); }
 };
-using Handle = std::unique_ptr<RudHandle, HandleCloser>;
+using RudOpsTestHandle = std::unique_ptr<RudHandle, RudOpsTestHandleCloser>;
 
-char* text(const char* value) { return const_cast<char*>(value); }
+char* rudOpsTestText(const char* value) { return const_cast<char*>(value); }
 
 // Decodes the body of a message the fake received.
 template <typename Record>
@@ -33,7 +33,7 @@ bool decodeSent(const testing_util::RudkdMessage& message, int (*codec)(XDR*, Re
 
 std::string textReply(const char* value) {
     return rud_test::bodyHex([&](XDR* xdrs, PacketHeader* h) {
-        rud_text_t record{text(value)};
+        rud_text_t record{rudOpsTestText(value)};
         rud_text_t* pointer = &record;
         return xdr_rud_text_(xdrs, &pointer, h) != 0;
     });
@@ -43,14 +43,14 @@ std::string textReply(const char* value) {
 
 TEST(RudOperations, RefusedArgumentsSendNothing) {
     RudkdFake fake;
-    Handle handle(rud_test::openOn(fake));
+    RudOpsTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
 
     rud_consumer_t z{};
-    z.name = text("z");
-    char* emptyText[] = {text("")};
+    z.name = rudOpsTestText("z");
+    char* emptyText[] = {rudOpsTestText("")};
     rud_consumer_t withEmptyText{};
-    withEmptyText.name = text("c");
+    withEmptyText.name = rudOpsTestText("c");
     withEmptyText.count1 = 1;
     withEmptyText.list1 = emptyText;
     char slash[] = "/";
@@ -58,8 +58,8 @@ TEST(RudOperations, RefusedArgumentsSendNothing) {
     spec->command = strdup("run");
     spec->limits[RUD_RLIMIT_CPU].soft = -2;
     rud_startreq_t start{};
-    start.allocId = text("A1");
-    start.hostName = text("h1");
+    start.allocId = rudOpsTestText("A1");
+    start.hostName = rudOpsTestText("h1");
     start.spec = spec;
     rud_allocreq_t noConsumer{};
     rud_releasereq_t noId{};
@@ -95,16 +95,16 @@ TEST(RudOperations, RefusedArgumentsSendNothing) {
 
 TEST(RudOperations, BodiesAreSentAsTheOperationsShapeThem) {
     const std::string startReply = rud_test::bodyHex([](XDR* xdrs, PacketHeader* h) {
-        rud_startreply_t reply{text("C9"), {0, 0, 0}};
+        rud_startreply_t reply{rudOpsTestText("C9"), {0, 0, 0}};
         rud_startreply_t* pointer = &reply;
         return xdr_rud_startreply_(xdrs, &pointer, h) != 0;
     });
     RudkdFake fake("14 reply body=" + startReply + "\n16 reply body=" + textReply("ok") + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudOpsTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
 
-    rud_hostslots_t hosts[] = {{text("A"), 1}, {text("a"), 2}, {text("B"), 3}};
-    rud_releasereq_t release{text("A1"), 3, hosts, 0};
+    rud_hostslots_t hosts[] = {{rudOpsTestText("A"), 1}, {rudOpsTestText("a"), 2}, {rudOpsTestText("B"), 3}};
+    rud_releasereq_t release{rudOpsTestText("A1"), 3, hosts, 0};
     EXPECT_EQ(0, rud_release(handle.get(), &release)) << rud_errno;
 
     char path[] = "/a/";
@@ -116,9 +116,9 @@ TEST(RudOperations, BodiesAreSentAsTheOperationsShapeThem) {
     spec->extraText = strdup("extra");
     spec->extraTime = 0;
     rud_startreq_t start{};
-    start.allocId = text("A1");
-    start.hostName = text("h1");
-    start.containerName = text("c");
+    start.allocId = rudOpsTestText("A1");
+    start.hostName = rudOpsTestText("h1");
+    start.containerName = rudOpsTestText("c");
     start.spec = spec;
     char* containerId = nullptr;
     EXPECT_EQ(0, rud_startcontainer(handle.get(), &start, &containerId)) << rud_errno;
@@ -128,7 +128,7 @@ TEST(RudOperations, BodiesAreSentAsTheOperationsShapeThem) {
     rud_free_containerSpec(spec);
 
     for (int local : {11, 9}) {
-        rud_signalreq_t signal{text("C9"), local, 0};
+        rud_signalreq_t signal{rudOpsTestText("C9"), local, 0};
         EXPECT_EQ(0, rud_signalcontainer(handle.get(), &signal)) << rud_errno;
     }
 
@@ -172,15 +172,15 @@ TEST(RudOperations, BodiesAreSentAsTheOperationsShapeThem) {
 
 TEST(RudOperations, ConsumerTreeSumsEveryLevelUpToTheRoot) {
     const std::string reply = rud_test::bodyHex([](XDR* xdrs, PacketHeader* h) {
-        rud_hostslots_t c[] = {{text("h1"), 3}};
-        rud_hostslots_t b[] = {{text("h1"), 2}};
-        rud_namedslots_t records[] = {{text("/a/c"), 1, c}, {text("/a/b"), 1, b}};
+        rud_hostslots_t c[] = {{rudOpsTestText("h1"), 3}};
+        rud_hostslots_t b[] = {{rudOpsTestText("h1"), 2}};
+        rud_namedslots_t records[] = {{rudOpsTestText("/a/c"), 1, c}, {rudOpsTestText("/a/b"), 1, b}};
         rud_namedslots_t* array = records;
         int32_t count = 2;
         return xdr_rud_namedslotsarray_(xdrs, &array, &count, h) != 0;
     });
     RudkdFake fake("72 reply body=" + reply + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudOpsTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
     const char* root = "/a";
     rud_namedslots_t* records = nullptr;
@@ -204,7 +204,7 @@ TEST(RudOperations, ContainersComeSortedShorterIdsFirst) {
         rud_containerSpec_t specs[4];
         for (int i = 0; i < 4; ++i) {
             rud_init_containerSpec(&specs[i]);
-            rows[i].containerId = text(ids[i]);
+            rows[i].containerId = rudOpsTestText(ids[i]);
             rows[i].spec = &specs[i];
             rud_init_procinfo(&rows[i].procInfo);
             rud_init_usage(&rows[i].usage);
@@ -213,7 +213,7 @@ TEST(RudOperations, ContainersComeSortedShorterIdsFirst) {
         return xdr_rud_containerinfolist_(xdrs, &list, h) != 0;
     });
     RudkdFake fake("18 reply body=" + reply + "\n");
-    Handle handle(rud_test::openOn(fake));
+    RudOpsTestHandle handle(rud_test::openOn(fake));
     ASSERT_TRUE(handle);
     rud_containerinfolist_t list{};
     ASSERT_EQ(0, rud_getcontainers(handle.get(), &list)) << rud_errno;
@@ -225,12 +225,12 @@ TEST(RudOperations, ContainersComeSortedShorterIdsFirst) {
 
 TEST(RudOperations, MarksDecideTheErrorNumberOfAFailedExchange) {
     RudkdFake fake("10 silent\n55 reply\n94 reply\n");
-    Handle handle(rud_test::openOn(fake, 1));
+    RudOpsTestHandle handle(rud_test::openOn(fake, 1));
     ASSERT_TRUE(handle);
     rud_errno = 0;
     EXPECT_EQ(-1, rud_allocfree(handle.get(), "A1"));
     EXPECT_EQ(25, rud_errno) << "a time-out of an operation marked 25";
-    Handle second(rud_test::openOn(fake, 10));
+    RudOpsTestHandle second(rud_test::openOn(fake, 10));
     ASSERT_TRUE(second);
     rud_errno = 77;
     EXPECT_EQ(0, rud_removeconsumer(second.get(), "/x"));

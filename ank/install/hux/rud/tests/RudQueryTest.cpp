@@ -12,7 +12,7 @@ namespace {
 
 char* dup(const char* text) { return strdup(text); }
 
-const GoldenRows kRows({
+const GoldenRows rudQueryTestKRows({
     {"host query for hostA and hostB with empty requirement",
      [] {
          char empty[] = "", a[] = "hostA", b[] = "hostB";

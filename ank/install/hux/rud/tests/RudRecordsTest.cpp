@@ -73,7 +73,7 @@ std::string usageWords() {
     return out;
 }
 
-const GoldenRows kRows({
+const GoldenRows rudRecordsTestKRows({
     {"reclaim list of count 0",
      [] {
          rud_reclaimlist_t list{};

@@ -76,7 +76,7 @@ bool askItem(sec_h handle, uint32_t id, std::string& value) {
     return true;
 }
 
-void wipe(std::string& secret) {
+void ankDefaultWipe(std::string& secret) {
     if (!secret.empty()) OPENSSL_cleanse(&secret[0], secret.size());
     secret.clear();
 }
@@ -168,7 +168,7 @@ int clientStart(sec_h handle, char** token, int32_t* length) {
         std::string password;
         if (!askItem(handle, 3, password)) return RC_REFUSED;
         const bool derived = deriveKey(context->key, password.data(), password.size());
-        wipe(password);
+        ankDefaultWipe(password);
         if (!derived) return RC_REFUSED;
         context->flags |= FLAG_KEY;
     }
@@ -254,7 +254,7 @@ int serverStart(sec_h handle, const void* token, int32_t length, char** reply, i
         std::string stored;
         if (!lookupPassword(processState.directory, user, stored)) return refuse(*context, '5', reply, replyLength);
         const bool derived = deriveKey(proofKey, stored.data(), stored.size());
-        wipe(stored);
+        ankDefaultWipe(stored);
         if (!derived) return refuse(*context, REJECTED, reply, replyLength);
     }
 

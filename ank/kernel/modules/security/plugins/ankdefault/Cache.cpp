@@ -17,11 +17,11 @@ namespace ankdefault {
 
 namespace {
 
-constexpr size_t MAX_EXPIRY_CHARACTERS = 25;
+constexpr size_t CACHE_MAX_EXPIRY_CHARACTERS = 25;
 constexpr size_t KEY_TEXT_CHARACTERS = 24;
 constexpr size_t MAX_PATH_CHARACTERS = 1024;
 constexpr size_t MAX_CACHE_BYTES = 64 * 1024;
-const char QUOTE = '"';
+const char CACHE_QUOTE = '"';
 
 // Linux has no per-user TEMP, and a fixed name in the shared /tmp would be
 // one file for all users: ANKCC_FILE, else "<TEMP>/secankcc", else
@@ -49,8 +49,8 @@ int getCred(sec_h handle, void** data, int32_t* length) {
     if (!context || !context->credential || context->credentialLength == 0) return RC_FAILED;
     if (!data || !length) return RC_MISSING_ARGUMENT;
     const std::string keyText = base64EncodeText(context->key, KEY_BYTES);
-    std::string record = std::string(context->localUser) + QUOTE + formatTimeText(context->expireTime) + QUOTE +
-                         context->credential + QUOTE + keyText;
+    std::string record = std::string(context->localUser) + CACHE_QUOTE + formatTimeText(context->expireTime) + CACHE_QUOTE +
+                         context->credential + CACHE_QUOTE + keyText;
     char* out = static_cast<char*>(state().host.malloc(record.size() + 1));
     if (!out) {
         OPENSSL_cleanse(&record[0], record.size());
@@ -71,15 +71,15 @@ int setCred(sec_h handle, const void* data, int32_t length) {
     const size_t size = length > 0 ? strnlen(text, static_cast<size_t>(length)) : std::strlen(text);
     if (length > 0 && size == static_cast<size_t>(length)) return RC_FAILED;
     const std::string record(text, size);
-    const size_t first = record.find(QUOTE);
+    const size_t first = record.find(CACHE_QUOTE);
     if (first == std::string::npos) return RC_FAILED;
     if (first > MAX_USER_CHARACTERS) return RC_NAME_TOO_LONG;
-    const size_t second = record.find(QUOTE, first + 1);
-    if (second == std::string::npos || second - first - 1 > MAX_EXPIRY_CHARACTERS) return RC_FAILED;
+    const size_t second = record.find(CACHE_QUOTE, first + 1);
+    if (second == std::string::npos || second - first - 1 > CACHE_MAX_EXPIRY_CHARACTERS) return RC_FAILED;
     const int64_t expiry = parseTime(record.substr(first + 1, second - first - 1).c_str());
     // An unreadable expiry counts as expired; the current second is still good.
     if (expiry == 0 || now() > expiry) return RC_EXPIRED;
-    const size_t third = record.find(QUOTE, second + 1);
+    const size_t third = record.find(CACHE_QUOTE, second + 1);
     if (third == std::string::npos) return RC_FAILED;
     const std::string keyText = record.substr(third + 1);
     if (keyText.size() != KEY_TEXT_CHARACTERS) return RC_FAILED;

@@ -20,11 +20,11 @@ namespace ankdefault {
 namespace {
 
 constexpr size_t MAX_REPLY_CHARACTERS = 800;
-constexpr size_t MAX_EXPIRY_CHARACTERS = 25;
+constexpr size_t CREDENTIAL_MAX_EXPIRY_CHARACTERS = 25;
 constexpr size_t SIGNATURE_BYTES = DIGEST_BYTES;
-const char QUOTE = '"';
+const char CREDENTIAL_QUOTE = '"';
 
-void wipe(std::string& secret) {
+void credentialWipe(std::string& secret) {
     if (!secret.empty()) OPENSSL_cleanse(&secret[0], secret.size());
     secret.clear();
 }
@@ -34,7 +34,7 @@ int userKey(const std::string& user, unsigned char key[KEY_BYTES]) {
     std::string password;
     if (!lookupPassword(state().directory, user, password)) return RC_NO_ENTRY;
     const bool derived = deriveKey(key, password.data(), password.size());
-    wipe(password);
+    credentialWipe(password);
     return derived ? RC_OK : RC_NO_MEMORY;
 }
 
@@ -65,9 +65,9 @@ int buildCredential(const std::string& user, const std::string& expiry, const un
                     std::string& text) {
     unsigned char key[KEY_BYTES];
     if (int result = userKey(user, key)) return result;
-    std::string plain = user + QUOTE + expiry + QUOTE + std::string(reinterpret_cast<const char*>(sessionKey), KEY_BYTES);
+    std::string plain = user + CREDENTIAL_QUOTE + expiry + CREDENTIAL_QUOTE + std::string(reinterpret_cast<const char*>(sessionKey), KEY_BYTES);
     text = sealText(plain.data(), plain.size(), key);
-    wipe(plain);
+    credentialWipe(plain);
     OPENSSL_cleanse(key, sizeof key);
     return text.empty() ? RC_NO_MEMORY : RC_OK;
 }
@@ -127,17 +127,17 @@ int decodeCredential(const std::string& text, const std::string& user, std::stri
     const bool opened = openText(text, key, plain);
     OPENSSL_cleanse(key, sizeof key);
     if (!opened) return RC_FAILED;
-    const size_t first = plain.find(QUOTE);
-    if (first == std::string::npos) return wipe(plain), RC_FAILED;
-    if (first > MAX_USER_CHARACTERS) return wipe(plain), RC_NAME_TOO_LONG;
-    const size_t second = plain.find(QUOTE, first + 1);
-    if (second == std::string::npos || second - first - 1 > MAX_EXPIRY_CHARACTERS ||
+    const size_t first = plain.find(CREDENTIAL_QUOTE);
+    if (first == std::string::npos) return credentialWipe(plain), RC_FAILED;
+    if (first > MAX_USER_CHARACTERS) return credentialWipe(plain), RC_NAME_TOO_LONG;
+    const size_t second = plain.find(CREDENTIAL_QUOTE, first + 1);
+    if (second == std::string::npos || second - first - 1 > CREDENTIAL_MAX_EXPIRY_CHARACTERS ||
         plain.size() - second - 1 != KEY_BYTES)
-        return wipe(plain), RC_FAILED;
+        return credentialWipe(plain), RC_FAILED;
     credentialUser = plain.substr(0, first);
     expiry = plain.substr(first + 1, second - first - 1);
     std::memcpy(sessionKey, plain.data() + second + 1, KEY_BYTES);
-    wipe(plain);
+    credentialWipe(plain);
     return RC_OK;
 }
 
@@ -179,13 +179,13 @@ int clientStep(sec_h handle, const void* reply, int32_t length, char**, int32_t*
         return RC_REPLY_UNUSABLE;
     std::string sessionKey;
     if (!openText(sessionText, context->key, sessionKey) || sessionKey.size() != KEY_BYTES) {
-        wipe(sessionKey);
+        credentialWipe(sessionKey);
         return RC_REPLY_UNUSABLE;
     }
     char* copy = state().host.strdup(credential.c_str());
     if (!copy) return RC_REPLY_UNUSABLE;
     std::memcpy(context->key, sessionKey.data(), KEY_BYTES);
-    wipe(sessionKey);
+    credentialWipe(sessionKey);
     context->flags |= FLAG_KEY;
     replaceCredential(*context, copy);
     context->expireTime = parseTime(expiry.c_str());

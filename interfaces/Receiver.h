@@ -27,15 +27,19 @@ public:
     }
     int release() override { return dropReference(); }
     virtual int destroy() { return release(); }
-    virtual int32_t getState() const { return state; }
+    // The state of the call this thread dispatches to this receiver; 0 on
+    // any other thread.
+    virtual int32_t getState() const { return current_ == this ? currentState_ : 0; }
 
 protected:
-    Receiver() : state(0) {}
-
-    int32_t state;
+    Receiver() = default;
 
 private:
     friend class Dispatch;
+    // Kept per thread: a receiver serves the calls of several channels at
+    // once, each on its own thread, and one call's state is not another's.
+    static inline thread_local const Receiver* current_ = nullptr;
+    static inline thread_local int32_t currentState_ = 0;
 };
 
 // The dispatch of one call by a generated complete: the first method whose
@@ -46,10 +50,7 @@ class Dispatch {
 public:
     Dispatch(Receiver& receiver, int32_t error, tranzo::Call* call)
         : receiver_(receiver), call_(call), done_(error != 0 || call == nullptr) {}
-    ~Dispatch() {
-        receiver_.state = 0;
-        delete call_;
-    }
+    ~Dispatch() { delete call_; }
     Dispatch(const Dispatch&) = delete;
     Dispatch& operator=(const Dispatch&) = delete;
 
@@ -62,13 +63,33 @@ public:
         done_ = true;
         MethodCallType* typed = dynamic_cast<MethodCallType*>(call_);
         if (typed == nullptr) return true;
-        receiver_.state = typed->getStatus();
+        const Current current(&receiver_, typed->getStatus());
         typed->invoke(owner, method);
-        receiver_.state = 0;
         return true;
     }
 
 private:
+    // The dispatched call while its method runs (also when it throws); a
+    // method that dispatches another call on its thread gets its own back.
+    class Current {
+    public:
+        Current(const Receiver* receiver, int32_t state)
+            : receiver_(Receiver::current_), state_(Receiver::currentState_) {
+            Receiver::current_ = receiver;
+            Receiver::currentState_ = state;
+        }
+        ~Current() {
+            Receiver::current_ = receiver_;
+            Receiver::currentState_ = state_;
+        }
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+
+    private:
+        const Receiver* receiver_;
+        int32_t state_;
+    };
+
     Receiver& receiver_;
     tranzo::Call* call_;
     bool done_;

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace tranzo {
 
@@ -66,9 +67,15 @@ Proxy::Proxy(const char* name, Channel* channel, const ACE_Time_Value& timeout)
 
 Proxy::~Proxy() {
     PROXY_TRACE("Proxy::~Proxy(this=" << this << ") .");
-    Lock guard(lock_);
-    if (channel_) channel_->release();
-    channel_ = nullptr;
+    Channel* channel = nullptr;
+    {
+        Lock guard(lock_);
+        std::swap(channel, channel_);
+    }
+    // Let go of outside the lock: the last release closes the channel under
+    // the channel's lock, which a call being dispatched holds while it sends
+    // through a proxy.
+    if (channel) channel->release();
 }
 
 Proxy* Proxy::reference() {

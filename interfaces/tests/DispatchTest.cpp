@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -53,6 +54,28 @@ TEST_F(DispatchTest, ACallThatDidNotArriveWholeRunsWithItsNegativeState) {
     EXPECT_EQ((std::vector<std::string>{"say state=-2", "hold state=-2"}), server->lines.all());
     EXPECT_EQ(0, server->getState());
     EXPECT_EQ(1, TestToken::live.load());  // the sender's own; what was read is freed
+}
+
+// One receiver serves several channels at once: a whole call dispatched on
+// another thread while a cut one runs neither sees nor changes its state.
+TEST_F(DispatchTest, ACallsStateBelongsToTheThreadThatDispatchesIt) {
+    struct Sharing : EchoServer {
+        void hold(corvCDRMarshal::Owned<TestToken> first, corvCDRMarshal::Owned<TestToken> second,
+                  int32_t after) override {
+            std::thread other([this] { complete(0, received(ITestEcho::say_Call("ab", 7))); });
+            other.join();
+            EchoServer::hold(std::move(first), std::move(second), after);
+        }
+    };
+    Sharing* sharing = new Sharing();
+    TestToken token;
+    const std::string whole = bodyOf(ITestEcho::hold_Call(&token, &token, 3));
+    ITestEcho::hold_Call* cut = new ITestEcho::hold_Call();
+    ASSERT_EQ(0, cut->unmarshal(bodyBlock(whole.substr(0, 9)).get()));  // the first token only
+    sharing->complete(0, cut);
+    EXPECT_EQ((std::vector<std::string>{"say state=0 text=ab number=7", "hold state=-2"}), sharing->lines.all());
+    EXPECT_EQ(0, sharing->getState());
+    sharing->destroy();
 }
 
 TEST_F(DispatchTest, ErrorsNullCallsAndUnknownNamesRunNoMethodAndFreeTheCall) {

@@ -16,6 +16,13 @@
 //     "holding <task>" and never returns: that result is received and not
 //     confirmed, as by a client that fails while it handles it. The client
 //     then waits to be killed.
+//   submit <session type> <tasks> <run ms> <tasks before the pause> <go file>
+//     opens a session of the type and sends the tasks one at a time, saying
+//     "taken <task>" of each; once the results of those before the pause
+//     came it says "paused after <n>" and waits until the go file exists
+//     before it sends the rest. A send that fails says the error and sends the same task
+//     again a second later, at most 100 times in all; then it fetches as
+//     fetch does.
 //   attach <session id> <tasks> <confirmed tasks: comma separated, or ->
 //     opens that session of an earlier client and fetches, as fetch does,
 //     until every task the earlier client had not confirmed came; then
@@ -38,8 +45,9 @@ namespace {
 
 const int SEND_WAITS_AND_QUEUED_FETCH = 0x105;
 const int SEND_WAITS_AND_CALLBACK = 0x9;
-// How many failed fetches an attaching client rides out, as many as fetch is given by the tests.
-const int ATTACH_FAILURES_ALLOWED = 100;
+// How many failed fetches an attaching client rides out, or failed sends a
+// submitting one, as many as fetch is given by the tests.
+const int FAILURES_ALLOWED = 100;
 
 void say(const char* format, int value) {
     std::printf(format, value);
@@ -57,47 +65,73 @@ int taskOf(kelo::KeloSmartPtr<kelo::TaskOutputHandle>& result) {
     return output.getTaskId();
 }
 
+void sendTask(kelo::Session& session, int task, int runMs) {
+    vorpingInputMessage input(task, 64, 64, runMs, false, false, 0);
+    kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
+}
+
 void sendTasks(kelo::Session& session, int tasks, int runMs) {
-    for (int task = 1; task <= tasks; ++task) {
-        vorpingInputMessage input(task, 64, 64, runMs, false, false, 0);
-        kelo::KeloSmartPtr<kelo::TaskInputHandle> sent(session.sendTaskInput(&input));
-    }
+    for (int task = 1; task <= tasks; ++task) sendTask(session, task, runMs);
     say("sent %d\n", tasks);
 }
 
+// Sends the task until it is taken; false when it failed too often.
+bool sendUntilTaken(kelo::Session& session, int task, int runMs, int& failures) {
+    for (;;) {
+        try {
+            sendTask(session, task, runMs);
+            say("taken %d\n", task);
+            return true;
+        } catch (const kelo::KeloException& e) {
+            sayError(e);
+            if (++failures > FAILURES_ALLOWED) return false;
+            ::sleep(1);
+        }
+    }
+}
+
+// What the fetches of one session took so far.
+struct Fetched {
+    std::set<int> seen;
+    int repeated = 0;
+    int failures = 0;
+};
+
 // The results of one fetch, each said and counted; false when the fetch failed once too often.
-bool fetchOnce(kelo::Session& session, unsigned int count, int timeout, std::set<int>& seen, int& repeated,
-               int& failures, int failuresAllowed) {
+bool fetchOnce(kelo::Session& session, unsigned int count, int timeout, Fetched& fetched, int failuresAllowed) {
     try {
         kelo::KeloSmartPtr<kelo::EnumItems> results(session.fetchTaskOutput(count, timeout));
         kelo::KeloSmartPtr<kelo::TaskOutputHandle> result;
         while (results->getNext(result)) {
             const int task = taskOf(result);
-            if (!seen.insert(task).second) ++repeated;
+            if (!fetched.seen.insert(task).second) ++fetched.repeated;
             say("result %d\n", task);
         }
     } catch (const kelo::KeloException& e) {
         sayError(e);
-        if (++failures > failuresAllowed) return false;
+        if (++fetched.failures > failuresAllowed) return false;
     }
     return true;
 }
 
-// Fetches until every wanted task came, then takes what else is queued at once.
-int fetchUntilEveryWantedCame(kelo::Session& session, const std::set<int>& wanted, int failuresAllowed) {
-    std::set<int> seen;
-    int repeated = 0;
-    int failures = 0;
+// Fetches until every wanted task came; false when a fetch failed once too often.
+bool fetchWanted(kelo::Session& session, const std::set<int>& wanted, int failuresAllowed, Fetched& fetched) {
     auto missing = [&] {
         for (int task : wanted)
-            if (!seen.count(task)) return true;
+            if (!fetched.seen.count(task)) return true;
         return false;
     };
     while (missing())
-        if (!fetchOnce(session, 1, -1, seen, repeated, failures, failuresAllowed)) return 1;
-    if (!fetchOnce(session, static_cast<unsigned int>(wanted.size()) + 1, 0, seen, repeated, failures, failuresAllowed))
-        return 1;
-    std::printf("done %zu of %zu, %d repeated\n", seen.size(), wanted.size(), repeated);
+        if (!fetchOnce(session, 1, -1, fetched, failuresAllowed)) return false;
+    return true;
+}
+
+// Fetches until every wanted task came, then takes what else is queued at once.
+int fetchUntilEveryWantedCame(kelo::Session& session, const std::set<int>& wanted, int failuresAllowed,
+                              Fetched fetched = {}) {
+    if (!fetchWanted(session, wanted, failuresAllowed, fetched)) return 1;
+    if (!fetchOnce(session, static_cast<unsigned int>(wanted.size()) + 1, 0, fetched, failuresAllowed)) return 1;
+    std::printf("done %zu of %zu, %d repeated\n", fetched.seen.size(), wanted.size(), fetched.repeated);
     session.close(1);
     return 0;
 }
@@ -122,6 +156,21 @@ int runFetch(kelo::Connection& connection, const char* type, int tasks, int runM
     kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_QUEUED_FETCH, nullptr));
     sendTasks(*session, tasks, runMs);
     return fetchUntilEveryWantedCame(*session, everyTask(tasks), failuresAllowed);
+}
+
+int runSubmit(kelo::Connection& connection, const char* type, int tasks, int runMs, int beforePause,
+              const char* goFile) {
+    kelo::KeloSmartPtr<kelo::Session> session(createSession(connection, type, SEND_WAITS_AND_QUEUED_FETCH, nullptr));
+    int failures = 0;
+    for (int task = 1; task <= beforePause; ++task)
+        if (!sendUntilTaken(*session, task, runMs, failures)) return 1;
+    Fetched fetched;
+    if (!fetchWanted(*session, everyTask(beforePause), FAILURES_ALLOWED, fetched)) return 1;
+    say("paused after %d\n", beforePause);
+    while (::access(goFile, F_OK) != 0) ::usleep(10000);
+    for (int task = beforePause + 1; task <= tasks; ++task)
+        if (!sendUntilTaken(*session, task, runMs, failures)) return 1;
+    return fetchUntilEveryWantedCame(*session, everyTask(tasks), FAILURES_ALLOWED, fetched);
 }
 
 // Says each result; the one at the given count is held for good.
@@ -163,18 +212,21 @@ int runAttach(kelo::Connection& connection, const char* sessionId, int tasks, co
     attributes.setSessionId(sessionId);
     attributes.setSessionFlags(SEND_WAITS_AND_QUEUED_FETCH);
     kelo::KeloSmartPtr<kelo::Session> session(connection.openSession(attributes));
-    return fetchUntilEveryWantedCame(*session, wanted, ATTACH_FAILURES_ALLOWED);
+    return fetchUntilEveryWantedCame(*session, wanted, FAILURES_ALLOWED);
 }
 
 bool usable(int argc, char** argv) {
     if (argc < 4) return false;
     const std::string way = argv[3];
-    return ((way == "fetch" || way == "hold") && argc == 8) || (way == "attach" && argc == 7);
+    return ((way == "fetch" || way == "hold") && argc == 8) || (way == "submit" && argc == 9) ||
+           (way == "attach" && argc == 7);
 }
 
 int runWay(kelo::Connection& connection, char** argv) {
     const std::string way = argv[3];
     if (way == "fetch") return runFetch(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
+    if (way == "submit")
+        return runSubmit(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), argv[8]);
     if (way == "hold") return runHold(connection, argv[4], std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]));
     return runAttach(connection, argv[4], std::atoi(argv[5]), argv[6]);
 }
@@ -186,8 +238,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s <user> <password> fetch <session type> <tasks> <run ms> <failed fetches allowed>\n"
                      "       %s <user> <password> hold <session type> <tasks> <run ms> <results taken>\n"
+                     "       %s <user> <password> submit <session type> <tasks> <run ms> <tasks before the pause> <go file>\n"
                      "       %s <user> <password> attach <session id> <tasks> <confirmed tasks, comma separated, or ->\n",
-                     argv[0], argv[0], argv[0]);
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     int status = 1;

@@ -164,15 +164,51 @@ protected:
         EXPECT_EQ(0, stack.waitAgent(60000)) << stack.agentOutput();
     }
 
-    // A 16 MB file system on the session manager's journal folder: true once mounted.
-    bool mountSmallJournalFolder() {
-        const std::string journals = stack.file("work/journaling");
-        ::mkdir(journals.c_str(), 0700);
-        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", journals},
+    // A 16 MB file system on the folder: true once mounted.
+    bool mountSmallFileSystem(const std::string& folder) {
+        ::mkdir(folder.c_str(), 0700);
+        const int mounted = ChildProcess({"/bin/mount", "-t", "tmpfs", "-o", "size=16m,mode=0700", "tmpfs", folder},
                                          {}, "", stack.file("mount.out"))
                                 .wait();
-        if (mounted == 0) unmount_.reset(new Mount{journals});
+        if (mounted == 0) unmount_.reset(new Mount{folder});
         return mounted == 0;
+    }
+
+    // The small file system on the session manager's journal folder.
+    bool mountSmallJournalFolder() { return mountSmallFileSystem(stack.file("work/journaling")); }
+
+    // The small file system holding both the journal and the paging
+    // folders, as one disk: true once mounted and linked.
+    bool mountSmallStoreDisk() {
+        if (!mountSmallFileSystem(stack.file("disk"))) return false;
+        for (const char* store : {"journaling", "paging"}) {
+            const std::string folder = stack.file("disk/") + store;
+            const std::string link = stack.file(std::string("work/") + store);
+            if (::mkdir(folder.c_str(), 0700) != 0 || ::symlink(folder.c_str(), link.c_str()) != 0) return false;
+        }
+        return true;
+    }
+
+    // Fills the file system the file is on: true once it said it is full.
+    bool fill(const std::string& filler) {
+        const int status =
+            ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait();
+        return status != 0 && readFile(stack.file("dd.out")).find("No space left") != std::string::npos;
+    }
+
+    // Kills the stack's one session manager outright and waits until the one
+    // the director starts next has read the journal back; false (the failure
+    // reported) when that did not happen.
+    bool killSessionManagerAndAwaitTheNext() {
+        const std::vector<pid_t> manager = processesOf(stack, "ork");
+        if (manager.size() != 1u || ::kill(manager.front(), SIGKILL) != 0) {
+            ADD_FAILURE() << leftOver(stack);
+            return false;
+        }
+        const std::string recovered = "Finished Recovery for application: <vorping4.0>";
+        if (testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000)) return true;
+        ADD_FAILURE() << logs(stack);
+        return false;
     }
 
     std::unique_ptr<Mount> unmount_;
@@ -287,8 +323,7 @@ TEST_F(StackFaultTest, AFullDiskRefusesTheClientWithTheReasonUntilSpaceIsFreed) 
 
     // Filled before the session manager makes its stores.
     const std::string filler = journals + "/filler";
-    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
-    ASSERT_NE(std::string::npos, readFile(stack.file("dd.out")).find("No space left")) << readFile(stack.file("dd.out"));
+    ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
 
     EXPECT_NE(0, runDiagnostic(stack.file("full.out"))) << readFile(stack.file("full.out"));
@@ -322,6 +357,70 @@ TEST_F(StackFaultTest, AKilledDirectorEndsTheWaitingFetchAtTheLimitAndTheSession
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
 }
 
+// A disk that fills while a client sends the tasks of a recoverable
+// session, after its first 10 tasks came back and while nothing else is
+// being written: the disk under both stores, or under the journal alone; and
+// the session manager killed outright on the full disk, or not.
+struct FullDuringARun {
+    const char* name;
+    bool journalOnly;
+    bool killManager;
+};
+
+void PrintTo(const FullDuringARun& run, std::ostream* out) { *out << run.name; }
+
+class DiskFullDuringARunTest : public StackFaultTest, public testing::WithParamInterface<FullDuringARun> {};
+
+// A task whose input or journal record cannot be written is refused with the
+// reason instead of leaving the client waiting, and the session stays
+// usable; a session manager killed meanwhile is started again and reads the
+// session back (the tasks refused were not counted as kept). Once space is
+// freed the client's same session takes the tasks it sends again and every
+// task's result reaches it once. The stores are on a small file system the
+// case mounts, so it runs as root only.
+TEST_P(DiskFullDuringARunTest, RefusesTasksWithTheReasonUntilSpaceIsFreedAndEveryTaskRunsOnce) {
+    if (::getuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    if (GetParam().journalOnly) {
+        ASSERT_TRUE(mountSmallJournalFolder()) << readFile(stack.file("mount.out"));
+    } else {
+        ASSERT_TRUE(mountSmallStoreDisk()) << readFile(stack.file("mount.out"));
+    }
+    ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
+    const std::string output = stack.file("client.out");
+    const std::string go = stack.file("go");
+    auto client = startClient({"submit", "RecoverableNoHistoricalData", "60", "100", "10", go}, output);
+    ASSERT_TRUE(testing_util::eventually([&] { return readFile(output).find("paused after 10") != std::string::npos; },
+                                         120000))
+        << readFile(output) << logs(stack);
+
+    const std::string filler =
+        GetParam().journalOnly ? stack.file("work/journaling/filler") : stack.file("disk/filler");
+    ASSERT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
+    testing_util::writeFile(go, "");
+    // With the store's reason.
+    const std::string refused = "takes no tasks while its journal or paging store cannot be written: Only part of";
+    EXPECT_TRUE(testing_util::eventually([&] { return readFile(output).find(refused) != std::string::npos; }, 60000))
+        << readFile(output) << logs(stack);
+
+    if (GetParam().killManager) {
+        // A second refusal, a second later: the tasks in flight at the first ended, and their
+        // records and the session's were rewritten where they are, which a full disk allows.
+        EXPECT_TRUE(testing_util::eventually([&] { return occurrences(readFile(output), refused) >= 2; }, 60000))
+            << readFile(output);
+        ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
+    }
+    ASSERT_EQ(0, ::unlink(filler.c_str()));
+    expectEveryResultOnceAndAnOrderlyStop(*client, output, 60);
+    std::printf("%s: %zu submissions refused while the disk was full\n", GetParam().name,
+                occurrences(readFile(output), refused));
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, DiskFullDuringARunTest,
+                         testing::Values(FullDuringARun{"BothStores", false, false},
+                                         FullDuringARun{"JournalOnly", true, false},
+                                         FullDuringARun{"JournalOnlyAndTheManagerKilled", true, true}),
+                         [](const testing::TestParamInfo<FullDuringARun>& info) { return std::string(info.param.name); });
+
 // A session manager killed while its disk is full is started again on the
 // full disk and reads the recoverable session back from its journal; once
 // space is freed the recovered tasks run, and every task's result reaches
@@ -338,13 +437,8 @@ TEST_F(StackFaultTest, TasksRecoveredOnAFullDiskAreDeliveredOnceItHasRoomAgain) 
         << readFile(output) << logs(stack);
 
     const std::string filler = journals + "/filler";
-    EXPECT_NE(0, ChildProcess({"/bin/dd", "if=/dev/zero", "of=" + filler, "bs=64k"}, {}, "", stack.file("dd.out")).wait());
-    const std::vector<pid_t> manager = processesOf(stack, "ork");
-    ASSERT_EQ(1u, manager.size()) << leftOver(stack);
-    ASSERT_EQ(0, ::kill(manager.front(), SIGKILL));
-    const std::string recovered = "Finished Recovery for application: <vorping4.0>";
-    EXPECT_TRUE(testing_util::eventually([&] { return occurrences(logs(stack), recovered) >= 2; }, 60000))
-        << logs(stack);
+    EXPECT_TRUE(fill(filler)) << readFile(stack.file("dd.out"));
+    ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
 
     ASSERT_EQ(0, ::unlink(filler.c_str()));
     expectEveryResultOnceAndAnOrderlyStop(*client, output, 40);
@@ -375,11 +469,13 @@ TEST_F(StackFaultTest, AWaitEndsAtTheLimitWhileTheDirectorDoesNotAnswerAndTheSes
 }
 
 // What fails while a client holds a result it received and has not
-// confirmed: its director (the stack goes down and is started again) or the
-// client itself (the session manager goes on).
+// confirmed: its director (the stack goes down in order and is started
+// again), its session manager (killed outright, started again by the
+// director) or the client itself (the session manager goes on).
 struct Failure {
     const char* name;
     bool director;
+    bool sessionManager;
 };
 
 // Named in the test list by its name (not by its bytes).
@@ -392,8 +488,10 @@ class UnconfirmedResultsTest : public StackFaultTest, public testing::WithParamI
 // session. Every result the first client had not confirmed reaches the
 // second, so every task's result arrives over the two; the results delivered
 // twice are at most the ones received and not confirmed (the held tenth),
-// none of the nine confirmed. The client API has no mark of a redelivered
-// result, so the count is the clients' own.
+// none of the nine confirmed. A session manager killed outright may not yet
+// have journaled the last confirmations it had: those results may come
+// again too, at most the ten received. The client API has no mark of a
+// redelivered result, so the count is the clients' own.
 TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
     const int tasks = 40;
     ASSERT_TRUE(stack.startAgent()) << stack.agentOutput();
@@ -408,6 +506,9 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
         ASSERT_EQ(1u, director.size()) << leftOver(stack);
         ASSERT_EQ(0, ::kill(director.front(), SIGKILL));
         EXPECT_NE(0, stack.waitAgent(60000)) << stack.agentOutput();
+    }
+    if (GetParam().sessionManager) {
+        ASSERT_TRUE(killSessionManagerAndAwaitTheNext());
     }
     ASSERT_EQ(0, ::kill(first->pid(), SIGKILL));
     EXPECT_EQ(128 + SIGKILL, first->wait(10000));
@@ -441,10 +542,12 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
         }
         if (received.count(task) && again.count(task)) repeated.insert(task);
     }
+    const bool confirmationsJournaled = !GetParam().sessionManager;
     for (int task : repeated) {
-        EXPECT_FALSE(confirmed.count(task)) << "confirmed task " << task << " redelivered\n" << told << secondTold;
+        EXPECT_TRUE(!confirmationsJournaled || !confirmed.count(task))
+            << "confirmed task " << task << " redelivered\n" << told << secondTold;
     }
-    EXPECT_LE(repeated.size(), received.size() - confirmed.size());
+    EXPECT_LE(repeated.size(), confirmationsJournaled ? received.size() - confirmed.size() : received.size());
     EXPECT_EQ(secondLines.size(), again.size()) << secondTold;
     std::printf("%s: %zu received, %zu confirmed by the first client; %zu delivered again\n", GetParam().name,
                 received.size(), confirmed.size(), repeated.size());
@@ -454,7 +557,9 @@ TEST_P(UnconfirmedResultsTest, ComeAgainAtMostOnceToTheClientThatAttachesNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, UnconfirmedResultsTest,
-                         testing::Values(Failure{"KilledDirector", true}, Failure{"KilledClient", false}),
+                         testing::Values(Failure{"KilledDirector", true, false},
+                                         Failure{"KilledSessionManager", false, true},
+                                         Failure{"KilledClient", false, false}),
                          [](const testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 }  // namespace

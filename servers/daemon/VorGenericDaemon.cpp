@@ -14,12 +14,14 @@
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <new>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +36,24 @@ ACE_CString applicationNameValue;
 log4cxx::LoggerPtr root() { return log4cxx::Logger::getRootLogger(); }
 
 const char* orNull(const char* text) { return text ? text : "NULL"; }
+
+// The thread that takes the hang-ups, and the flag that its last one ends
+// it. Never destroyed: a process that ends without its clean-up must not
+// meet a joinable thread at exit.
+std::thread* hangupWatch = nullptr;
+std::atomic<bool> hangupWatchEnding{false};
+
+// Ended before the process cleans up, so that a late hang-up is never
+// logged while the logging library is being torn down.
+void stopHangupWatch() {
+    if (hangupWatch == nullptr) return;
+    hangupWatchEnding = true;
+    // The hang-up is blocked in every thread: only the watch's wait takes it.
+    pthread_kill(hangupWatch->native_handle(), SIGHUP);
+    hangupWatch->join();
+    delete hangupWatch;
+    hangupWatch = nullptr;
+}
 }  // namespace
 
 VorGenericDaemon::VorGenericDaemon(const ACE_CString& componentName, int32_t threadCount)
@@ -153,6 +173,7 @@ void VorGenericDaemon::startup() {
 }
 
 int VorGenericDaemon::cleanup() {
+    stopHangupWatch();
     vor::EventNotificationSingleton::instance()->fini();
     tranzo::fini();
     KeloI18n::instance()->cleanup();
@@ -202,10 +223,10 @@ void VorGenericDaemon::registerSignalHandler() {
     sigemptyset(&hangup);
     sigaddset(&hangup, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &hangup, nullptr) != 0) return;
-    std::thread([hangup] {
+    hangupWatch = new (std::nothrow) std::thread([hangup] {
         int signal = 0;
-        while (sigwait(&hangup, &signal) == 0) handle_signal(signal);
-    }).detach();
+        while (sigwait(&hangup, &signal) == 0 && !hangupWatchEnding) handle_signal(signal);
+    });
 }
 
 void VorGenericDaemon::handle_signal(int signal) {

@@ -108,6 +108,12 @@ int32_t LumAdminManager::shutDown() {
     return 0;
 }
 
+void LumAdminManager::stopWorkers() {
+    if (!started_) return;
+    started_ = false;
+    workers_.stop();
+}
+
 int32_t LumAdminManager::orkTimedOut(const ACE_CString& orkId) {
     LumAdminExec::instance()->orkTimedOut(orkId);
     return 0;

@@ -29,8 +29,11 @@ public:
     int32_t init() override { return 0; }
     // Starts the workers, then the accept thread.
     int32_t startUp() override;
-    // Stops the listener only: workers stay blocked on their queue.
+    // Stops the listener only: workers stay blocked on their queue (the
+    // director's own end runs on one of them).
     int32_t shutDown() override;
+    // Ends the workers and waits for them, from a thread that is not one.
+    void stopWorkers();
     int32_t recover() override { return 0; }
     // Reads LUM_ADMIN_THREAD_POOL_SIZE (below 1: 4) then LUM_ADMIN_PORT
     // (both required), and the optional LUM_ADMIN_IO_TIMEOUT and

@@ -50,11 +50,17 @@ int LumAdminTaskHandler::close(u_long) {
     return 0;
 }
 
+void LumAdminTaskHandler::stop() {
+    msg_queue()->deactivate();
+    wait();
+}
+
 int LumAdminTaskHandler::svc() {
     for (;;) {
         ACE_Message_Block* block = nullptr;
         if (getq(block) == -1) {
-            ACE_ERROR((LM_ERROR, "(%t)LumAdminTaskHandler::svc(): cannot get admin task from queue, exiting\n"));
+            if (!msg_queue()->deactivated())
+                ACE_ERROR((LM_ERROR, "(%t)LumAdminTaskHandler::svc(): cannot get admin task from queue, exiting\n"));
             return 0;
         }
         LumAdminTaskData* item = LumAdminTaskData::fromBlock(block);

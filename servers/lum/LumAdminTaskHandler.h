@@ -32,6 +32,8 @@ public:
     int open(void* unused = nullptr) override;
     int close(u_long flags = 0) override;
     int svc() override;
+    // Ends the workers and waits for them: what is still queued is left.
+    void stop();
     // Serves one accepted connection; the socket stays open for a command
     // that answers later.
     void handleRequest(LumAdminTaskData* item);

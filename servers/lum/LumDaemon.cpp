@@ -234,6 +234,10 @@ void LumDaemon::serveUntilStopped() {
 int LumDaemon::cleanup() {
     OrkManager::instance()->shutDown();
     LumAdminManager::instance()->shutDown();
+    // The administration workers end before the process cleans up: left
+    // waiting on their queue, they would still use the threading state that
+    // the clean-up destroys.
+    LumAdminManager::instance()->stopWorkers();
     ConfigManager::instance()->shutDown();
     KeloSecurityManager::instance()->shutDown();
     // The listeners go before the messaging layer does.

@@ -20,7 +20,13 @@ int32_t LumMsgConvertorFactory::NoopConvertor::ConvertedMsg(ACE_CString& out, co
     return 0;
 }
 
-LumMsgConvertorFactory* LumMsgConvertorFactory::instance() { return LumMsgConvertorFactorySingleton::instance(); }
+LumMsgConvertorFactory* LumMsgConvertorFactory::instance() {
+    // Made once under the language's own guard: administration workers may
+    // ask for it first at the same time, and a pointer published without
+    // one may be seen before the object it names is whole.
+    static LumMsgConvertorFactory factory;
+    return &factory;
+}
 
 Ref<LumIMsgConvertor> LumMsgConvertorFactory::getConvertor(int32_t messageType, int32_t toVersion,
                                                            int32_t fromVersion) {

@@ -3,9 +3,6 @@
 
 #include "LumIMsgConvertor.h"
 
-#include <ace/Recursive_Thread_Mutex.h>
-#include <ace/Singleton.h>
-
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -34,7 +31,5 @@ private:
     std::mutex lock_;
     std::map<int32_t, ByRequestVersion> cache_;
 };
-
-typedef ACE_Singleton<LumMsgConvertorFactory, ACE_Recursive_Thread_Mutex> LumMsgConvertorFactorySingleton;
 
 #endif

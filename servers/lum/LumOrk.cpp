@@ -462,6 +462,7 @@ int32_t Ork::stateTimeOut(OrkState* state) { return stateTimeOut(state, getState
 
 int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {
     int32_t result = 0;
+    bool gone = false;
     {
         Guard guard(stateLock_);
         if (state != state_.load() || entry != stateEntry_) return 0;
@@ -473,13 +474,15 @@ int32_t Ork::stateTimeOut(OrkState* state, uint64_t entry) {
                                      toString(seconds) + " seconds";
             LOG4CXX_WARN(logger(), "Ork::stateTimeOut" << ": " << text.c_str());
             lumstate::ignoreResult(state->timeOut(*this));
-            if (callback_) callback_->orkGone(orkIdCopy());
+            gone = true;
             LOG4CXX_WARN(logger(), "Ork::stateTimeOut" << ": " << text.c_str());
             vor::throwError(lum::STATE_TIMED_OUT, "", VOR_LOCATION, {consumerId_, toString(seconds)});
         });
     }
-    // The waiting clients are answered without the state lock.
+    // The waiting clients and the administration are told without the state
+    // lock: the administration's own requests take it under their lock.
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (gone && callback_) callback_->orkGone(orkIdCopy());
     replyPendingConnects(error.get());
     vor::setLastError(error.release());
     return result;

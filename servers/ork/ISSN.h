@@ -103,6 +103,10 @@ public:
     virtual void onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) = 0;
     virtual void onTaskRemovedFromJournal(const Ref<ITask>& task) = 0;
     virtual void getJournalCounters(VorTaskId taskId, bool firstWrite, std::array<uint32_t, 5>& counters) = 0;
+    // A task's first journal record could not be written: the count its
+    // getJournalCounters added is taken back, as the record does not exist
+    // (its retry counts it again; a count too high drops the session at recovery).
+    virtual void takeBackJournalCount(VorTaskId taskId) = 0;
     // Whether a finished task goes to the task history.
     virtual bool isTaskHistoryLogged(const Ref<ITask>& task) = 0;
     virtual HistoryManager* getHistoryManager() = 0;
@@ -154,6 +158,12 @@ public:
     // session whose last write failed refuses new tasks with the reason.
     virtual void storeWriteFailed(const ACE_CString& reason) = 0;
     virtual void storeWriteSucceeded() = 0;
+    // A task of a recoverable session whose first write failed before the
+    // client heard that it is kept: withdrawn as if never taken, its
+    // submission refused to the client with the reason, so that it is sent
+    // again once the disk has room. False when the task stays (not
+    // recoverable, already kept, or the session ended): its write is retried.
+    virtual bool withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) = 0;
 };
 
 #endif

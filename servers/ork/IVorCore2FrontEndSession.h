@@ -30,6 +30,8 @@ public:
     // error may be null (an empty error is sent).
     virtual int32_t terminate(const ACE_CString& reason, const IVorErrorInfo* error) = 0;
     virtual int32_t taskAccepted(const ACE_CString& contextId, uint32_t taskId) = 0;
+    // A submission the session took and then withdrew: the client's task was not kept.
+    virtual int32_t taskRefused(const ACE_CString& contextId, const IVorErrorInfo& error) = 0;
     virtual int32_t sessionUpdateResult(const ACE_CString& contextId, const SessionUpdateResult& result) = 0;
     virtual void suspend() = 0;
     virtual void resume() = 0;

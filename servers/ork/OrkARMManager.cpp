@@ -227,12 +227,18 @@ bool ARMManager::isShuttingDown() {
 
 void ARMManager::cleanup() {
     LOG4CXX_DEBUG(logger(), "ARMManager::cleanup" << " Entered:...");
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (auto& entry : arms_) {
+    std::map<ACE_CString, Ref<IARM>> arms;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        arms.swap(arms_);
+    }
+    // Shut down outside the lock: an ending session lets go of its stub
+    // under its channel's lock, and a call on that channel looks its manager
+    // up here.
+    for (auto& entry : arms) {
         if (entry.second && entry.second->applicationShutdown() < 0) delete vor::takeLastError();
         entry.second = Ref<IARM>();
     }
-    arms_.clear();
     LOG4CXX_DEBUG(logger(), "ARMManager::cleanup" << " Finished:...");
 }
 

@@ -85,6 +85,14 @@ void ARM::armStartUpTimer(const ACE_CString& tepId) {
 
 void ARM::checkStartingTep(ACE_CString tepId) {
     StateReadHold hold(m_stateLock);
+    // Out of service the manager watches no start: its checks would go on
+    // every few seconds for good, holding it, and act on a container of a
+    // start it already gave up with everything else.
+    if (m_state == 1) {
+        VOR_LOG_ALL(armLogger(), "ARM::checkStartingTep" << " out of service: the start of <" << tepId.c_str()
+                                                         << "> is no longer watched");
+        return;
+    }
     Ref<IXrmRes> resource;
     {
         std::lock_guard<std::recursive_mutex> guard(m_resLock);

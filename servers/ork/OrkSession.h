@@ -143,6 +143,7 @@ public:
     void onTaskJournaled(const ACE_CString& contextId, VorTaskId taskId) override;
     void onTaskRemovedFromJournal(const Ref<ITask>& task) override;
     void getJournalCounters(VorTaskId taskId, bool firstWrite, std::array<uint32_t, 5>& counters) override;
+    void takeBackJournalCount(VorTaskId taskId) override;
     bool isTaskHistoryLogged(const Ref<ITask>& task) override;
     HistoryManager* getHistoryManager() override;
     bool addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) override;
@@ -181,6 +182,7 @@ public:
     bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
     void storeWriteFailed(const ACE_CString& reason) override { storeWrites_.failed(reason); }
     void storeWriteSucceeded() override { storeWrites_.succeeded(); }
+    bool withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) override;
 
 private:
     friend class SSNTestAccess;
@@ -199,6 +201,8 @@ private:
     // Raises 0x89007d69 with the reason while the session's writes fail and
     // its tasks need writing.
     void refuseWhileStoreFails();
+    // Takes the withdrawn task out of the queue, its instance manager or the results, uncounted.
+    void takeOutWithdrawnTask(const Ref<ITask>& task);
     void checkAndAddTask(const Ref<ITask>& task, bool addFront);
     // Queues the task and, while the session is Open, offers pending tasks to idle instances.
     void enqueuePendingTask(const Ref<ITask>& task, bool addFront);

@@ -80,6 +80,72 @@ void SSN::refuseWhileStoreFails() {
         vor::throwError(STORE_WRITE_FAILING, "", VOR_LOCATION, {toString(m_id), getApplicationName(), reason});
 }
 
+bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) {
+    if (!task || !m_recoverable) return false;
+    Ref<IVorCore2FrontEndSession> client;
+    ACE_CString context;
+    VorTaskId taskId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (task->isRemoved()) return true;
+        // A task the client heard is kept stays, and its write is retried.
+        if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
+        takeOutWithdrawnTask(task);
+        task->setState(TaskCanceled);
+        task->setComment(reason);
+        task->discard();
+        // An input written before the journal record failed would stay in its store for good.
+        if (task->getInputPageId() != NO_COOKIE) {
+            Ref<IPERequestAcceptor> pager = getPagingManager(INPUT_STORE);
+            int64_t requestId = 0;
+            if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0)
+                logAndDropLastError(log4cxx::Level::getError());
+        }
+        taskId = task->getId();
+        context = task->getSdkContext();
+        client = m_core2FEPtr;
+    }
+    LOG4CXX_INFO(logger(), "SSN: task <" << taskId << "> of session <" << m_id << "> of application <"
+                                         << getApplicationName().c_str()
+                                         << "> is withdrawn and its submission refused: it could not be written: "
+                                         << reason.c_str());
+    const VorErrorInfo refusal(STORE_WRITE_FAILING, VOR_LOCATION, "", "",
+                               {toString(m_id), getApplicationName(), reason});
+    if (client && client->taskRefused(context, refusal) < 0) logAndDropLastError(log4cxx::Level::getInfo());
+    return true;
+}
+
+void SSN::takeOutWithdrawnTask(const Ref<ITask>& task) {
+    const VorTaskId id = task->getId();
+    switch (task->getState()) {
+    case TaskPending:
+        m_pendQ.removeById(id);
+        break;
+    case TaskRunning: {
+        // Its instance manager's answer then finds the task complete and changes nothing.
+        Ref<ITask> found;
+        Ref<IVorTep> tep;
+        findTask(id, found, &tep);
+        if (tep && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0)
+            logAndDropLastError(log4cxx::Level::getWarn());
+        --m_numRunning;
+        break;
+    }
+    case TaskDone:
+        m_doneTasks.erase(id);
+        --m_numDone;
+        break;
+    case TaskError:
+        m_doneTasks.erase(id);
+        --m_numError;
+        break;
+    default:
+        m_doneTasks.erase(id);
+        --m_numCanceled;
+        break;
+    }
+}
+
 void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
     if (!input || !input->input) vor::throwError(TASK_INPUT_MISSING, "", VOR_LOCATION, {toString(m_id)});
     const size_t length = input->input->total_length();

@@ -187,6 +187,11 @@ void SSN::getJournalCounters(VorTaskId, bool firstWrite, std::array<uint32_t, 5>
                 numJournaledConfirmedCanceledTasks, numJournaledPendingTasks};
 }
 
+void SSN::takeBackJournalCount(VorTaskId) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (numJournaledTasks > 0) --numJournaledTasks;
+}
+
 void SSN::onTaskRemovedFromJournal(const Ref<ITask>& task) {
     if (!task) missingTask(__LINE__);
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -194,8 +194,10 @@ private:
     // A failed store write (page-out or journal write) of the code: warns
     // once per streak of full-store failures (the WARN line and the event
     // eventId with the task id, session id, application name and error
-    // text), asks for the work again through requestAgain and throws the
-    // store's error.
+    // text), asks for the work again through requestAgain (unless the
+    // session withdraws the task: a failed input or journal write of a task
+    // of a recoverable session not yet told to the client as kept) and
+    // throws the store's error.
     [[noreturn]] void onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& counter,
                                      const std::function<int32_t()>& requestAgain);
     // After a write that succeeded: the full-store streak ends and the

@@ -273,6 +273,7 @@ int32_t Task::onJournal(ISwimLookupService* lookup, IJERequestAcceptor* manager)
         const int32_t written =
             store->write(record.get(), static_cast<uint32_t>(record->length()), attributes, cookie);
         record.reset();
+        if (written < 0 && journalId == NO_PAGE) session->takeBackJournalCount(taskId);
         if (written < 0)
             onWriteFailure(written, JOURNAL_WRITE_FAILED, task_store::journalFullWarnings, [&] {
                 return manager ? manager->queueRequest(Ref<IJournalable>(this), false) : 0;

@@ -221,14 +221,22 @@ void Task::onWriteFailure(int32_t code, int32_t eventId, std::atomic<int32_t>& c
         warn = !session || session->writeFailureWarningDue(eventId);
     std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
     if (!error) error.reset(new VorErrorInfo(code, TASK_LOCATION, "", "", vor::ArgList()));
-    if (session) session->storeWriteFailed(errorText(error.get()));
+    const ACE_CString reason = errorText(error.get());
+    // The input and the journal record are what keeping the task waits on:
+    // one that cannot be written withdraws a task the client was not yet
+    // told is kept, rather than leave the client waiting for the disk.
+    const bool withdrawn =
+        eventId != OUTPUT_WRITE_FAILED && session && session->withdrawUnkeptTask(Ref<ITask>(this), reason);
+    // A retried write holds the session's new tasks back until it succeeds;
+    // a withdrawn task's write is not retried, and nothing would end the hold.
+    if (session && !withdrawn) session->storeWriteFailed(reason);
     if (warn) {
         ACE_CString taskId, sessionId, appName;
         describe(taskId, sessionId, appName);
-        warnAndRaise(eventId, taskId, sessionId, appName, errorText(error.get()));
+        warnAndRaise(eventId, taskId, sessionId, appName, reason);
         if (vor::messageId(code) == STORE_FULL) counter.fetch_add(1);
     }
-    if (requestAgain() < 0) logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
+    if (!withdrawn && requestAgain() < 0) logTakenError(log4cxx::Level::getError(), -1, TASK_LOCATION);
     vor::rethrowError(error.release());
 }
 

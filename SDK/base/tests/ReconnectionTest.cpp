@@ -329,6 +329,14 @@ protected:
         if (made) made->Release();
         connection_ = dynamic_cast<BaseConnection*>(made);
     }
+    // Closed, its reconnection run over, while the stand-ins are still
+    // there: left open, it would sense their end and reconnect through the
+    // next case's director, into that case's log.
+    ~ClientReconnectionTest() override {
+        if (connection_ == nullptr) return;
+        connection_->close(-1, -1);
+        EXPECT_TRUE(testing_util::eventually([&] { return !connection_->getIsReconnecting(); }, 30000));
+    }
 
     kelo_test::StandIn manager_;
     kelo_test::StandIn director_;

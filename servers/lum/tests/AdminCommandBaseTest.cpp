@@ -108,8 +108,11 @@ struct Probe {
     int32_t auditSuccess = lum::MSG_AUDIT_AUTHENTICATE;
     int32_t auditFailure = lum::MSG_AUDIT_AUTHENTICATE_FAILED;
 
+    // A worker audits after it answered: the audit of an answered command
+    // is waited for, so that it never lands among the next one's calls.
     void reset() {
-        std::lock_guard<std::mutex> guard(lock);
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30), [&] { return calls.empty() || calls.back() != "resp"; });
         calls.clear();
         clientId.clear();
         control = false;
@@ -173,7 +176,13 @@ public:
         return 0;
     }
     int32_t audit() override {
-        writeAuditRecord(probe.auditSuccess, probe.auditFailure, m_appName);
+        int32_t success, failure;
+        {
+            std::lock_guard<std::mutex> guard(probe.lock);
+            success = probe.auditSuccess;
+            failure = probe.auditFailure;
+        }
+        writeAuditRecord(success, failure, m_appName);
         probe.record("audit");
         return 0;
     }

@@ -2,11 +2,14 @@
 #define SERVERS_ORK_FRONTEND_CHANNELRECEIVER_H
 
 #include "CallCompletion.h"
+#include "Channel.h"
+#include "ChannelParts.h"
 #include "ReceiverNames.h"
 #include "Referable.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 namespace tranzo {
@@ -65,6 +68,34 @@ int32_t bindChannelReceiver(tranzo::Channel* channel, Owner* owner, ACE_CString&
     if (receiver == nullptr) return -1;
     const int32_t result = corvCDRMarshal::bindReceiver(channel, &X::registerPrototypes, receiver, name, stub);
     receiver->release();  // the stub holds it from here
+    return result;
+}
+
+// Moves the owner's receiver onto the channel: bound under the name in
+// guid (a new one when the channel holds that name already) outside the
+// owner's lock, since channels call in with their own locks held and their
+// calls take the owner's. Under the lock the channel, name and stub go into
+// the owner's fields; what detach takes out of them (a switch that ran at
+// the same time) is released after. The bind's result.
+template <class X, class Owner, class Detach>
+int32_t moveChannelReceiver(tranzo::Channel* channel, Owner* owner, std::recursive_mutex& lock, ACE_CString& guid,
+                            tranzo::Channel*& channelField, tranzo::Stub*& stubField, Detach detach) {
+    ACE_CString name;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        name = guid;
+    }
+    tranzo::Stub* stub = nullptr;
+    const int32_t result = bindChannelReceiver<X>(channel, owner, name, stub);
+    ChannelParts displaced;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        displaced = detach();
+        channelField = channel->reference();
+        guid = name;
+        stubField = stub;
+    }
+    displaced.release();
     return result;
 }
 

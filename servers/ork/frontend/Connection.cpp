@@ -105,27 +105,22 @@ int32_t Connection::setComm(tranzo::Channel* channel) {
     if (!cancelBrokenDelay()) return -1;
     cleanComm();
     if (channel == nullptr) return -1;
-    ACE_CString name = getGuid();
-    tranzo::Stub* stub = nullptr;
-    const int32_t result = bindChannelReceiver<IVorAPI2ORKConnection>(channel, this, name, stub);
-    ChannelParts displaced;
-    {
-        Guard guard(lock_);
-        // A switch that ran at the same time loses what it stored.
-        displaced = detach();
-        channel_ = channel->reference();
-        guid_ = name;
-        stub_ = stub;
-    }
-    displaced.release();
+    const int32_t result = moveChannelReceiver<IVorAPI2ORKConnection>(channel, this, lock_, guid_, channel_, stub_,
+                                                                      [this] { return detach(); });
     if (result != 0) return result;
     // The connection's own sessions move with it (a session left on the old
     // channel could never be reached again); sessions that hold no
     // connection take the channel as well, and those of another connection
-    // keep what they had.
-    Guard sessions(sessionsLock_);
-    for (auto& entry : sessions_)
-        if (entry.second->moveToChannel(this, channel) != 0) entry.second->setComm(Ref<Connection>(this), channel);
+    // keep what they had. They move outside the table lock: a session lets
+    // go of its old channel's stub under that channel's lock, and a call on
+    // that channel may be the one that reaches this table.
+    std::vector<Ref<Session>> moving;
+    {
+        Guard sessions(sessionsLock_);
+        for (auto& entry : sessions_) moving.push_back(entry.second);
+    }
+    for (const Ref<Session>& session : moving)
+        if (session->moveToChannel(this, channel) != 0) session->setComm(Ref<Connection>(this), channel);
     return 0;
 }
 

@@ -74,6 +74,11 @@ ACE_CString Session::getGuid() {
     return m_guid;
 }
 
+ACE_CString Session::getAppName() {
+    Guard guard(m_lock);
+    return m_appName;
+}
+
 Ref<Connection> Session::getConnection() {
     Guard guard(m_lock);
     return m_connection;
@@ -82,33 +87,36 @@ Ref<Connection> Session::getConnection() {
 vor::ArgList Session::idAndGuid() { return {toString(m_id), getGuid()}; }
 
 int32_t Session::setComm(const Ref<Connection>& connection, tranzo::Channel* channel) {
-    Guard guard(m_lock);
-    // A session that still holds a connection is not rebound.
-    if (m_connection || channel == nullptr) return -1;
+    {
+        Guard guard(m_lock);
+        // A session that still holds a connection is not rebound.
+        if (m_connection || channel == nullptr) return -1;
+    }
     const int32_t result = bindTo(channel);
     if (result != 0) return result;
     if (connection) {
-        m_connection = connection;
         Ref<IApplicationProfile> profile = connection->getProfile();
+        Guard guard(m_lock);
+        m_connection = connection;
         if (profile) m_appName = profile->getApplicationName();
     }
     return 0;
 }
 
 int32_t Session::moveToChannel(const Connection* connection, tranzo::Channel* channel) {
-    Guard guard(m_lock);
-    if (m_connection.get() != connection || connection == nullptr || channel == nullptr) return -1;
+    {
+        Guard guard(m_lock);
+        if (m_connection.get() != connection || connection == nullptr || channel == nullptr) return -1;
+    }
     return bindTo(channel);
 }
 
+// The old stub goes and the new one is bound outside the lock, which
+// guards only the fields.
 int32_t Session::bindTo(tranzo::Channel* channel) {
     cleanComm();
-    m_channel = channel->reference();
-    tranzo::Stub* stub = nullptr;
-    const int32_t result = bindChannelReceiver<IVorAPI2ORKSession>(m_channel, this, m_guid, stub);
-    if (result != 0) return result;
-    m_stub = stub;
-    return 0;
+    return moveChannelReceiver<IVorAPI2ORKSession>(channel, this, m_lock, m_guid, m_channel, m_stub,
+                                                   [this] { return detach(); });
 }
 
 ChannelParts Session::detach() {
@@ -206,10 +214,11 @@ void Session::init(const ACE_CString& receiverName) {
         return;
     }
     Ref<IARM> arm;
-    if (findApplicationArm(m_appName, arm) < 0) {
+    const ACE_CString appName = getAppName();
+    if (findApplicationArm(appName, arm) < 0) {
         Error error(vor::takeLastError());
         LOG4CXX_DEBUG(sessionLogger(), "Session::init() : no resource manager for application '"
-                                           << m_appName.c_str() << "', m_id='" << m_id << "'.");
+                                           << appName.c_str() << "', m_id='" << m_id << "'.");
         if (error) vor::logError(sessionLogger(), log4cxx::Level::getError(), *error);
         return;
     }
@@ -320,11 +329,12 @@ void Session::close(int32_t detachOnly) {
     VOR_LOG_ALL(sessionLogger(), "Enter Session::close() : m_id='" << m_id << "', detachOnly=" << detachOnly << ".");
     Ref<Session> self(this);
     Ref<IARM> arm;
-    if (findApplicationArm(m_appName, arm) < 0) {
+    const ACE_CString appName = getAppName();
+    if (findApplicationArm(appName, arm) < 0) {
         Error error(vor::takeLastError());
-        ACE_ERROR((LM_ERROR, "Session::close() : no resource manager for application %s\n", m_appName.c_str()));
+        ACE_ERROR((LM_ERROR, "Session::close() : no resource manager for application %s\n", appName.c_str()));
         LOG4CXX_DEBUG(sessionLogger(), "Session::close() : no resource manager for application '"
-                                           << m_appName.c_str() << "', m_id='" << m_id << "'.");
+                                           << appName.c_str() << "', m_id='" << m_id << "'.");
         if (error) vor::logError(sessionLogger(), log4cxx::Level::getError(), *error);
     } else if (getState() == 0 && detachOnly <= 0 && arm->closeSession(m_id) < 0) {
         // A flag that did not arrive only detaches this client.

@@ -93,6 +93,7 @@ public:
     int32_t returnTaskResult(const std::vector<TaskOutput*>& outputs) override;
     int32_t terminate(const ACE_CString& reason, const IVorErrorInfo* error) override;
     int32_t taskAccepted(const ACE_CString& contextId, uint32_t taskId) override;
+    int32_t taskRefused(const ACE_CString& contextId, const IVorErrorInfo& error) override;
     int32_t sessionUpdateResult(const ACE_CString& contextId, const SessionUpdateResult& result) override;
     void suspend() override;
     void resume() override;
@@ -104,7 +105,9 @@ protected:
 private:
     // Takes the stub, proxy and channel out (under m_lock).
     ChannelParts detach();
-    // Takes the channel and binds the receiver on it (the caller holds the lock).
+    // The application of the connection the session was bound with.
+    ACE_CString getAppName();
+    // Takes the channel and binds the receiver on it (the caller holds no lock).
     int32_t bindTo(tranzo::Channel* channel);
     // Logs a send to the client that failed; the send's result is returned.
     int logSend(const char* operation, int sent);

@@ -57,6 +57,14 @@ int32_t Session::taskAccepted(const ACE_CString& contextId, uint32_t taskId) {
     });
 }
 
+int32_t Session::taskRefused(const ACE_CString& contextId, const IVorErrorInfo& error) {
+    return VOR_GUARDED([&]() -> int32_t {
+        const int sent = logSend("taskRefused", submitTaskFailed(&contextId, &error));
+        if (sent != 0) vor::throwError(MESSAGE_NOT_SENT, "", VOR_LOCATION, {"0", toString(m_id), toString(sent)});
+        return 0;
+    });
+}
+
 int32_t Session::taskPersisted(const ACE_CString& contextId, uint32_t taskId) {
     return VOR_GUARDED([&]() -> int32_t {
         const int sent = logSend("taskPersisted", IVorORK2APISessionClient::taskPersisted(&contextId, taskId));

@@ -262,16 +262,23 @@ TEST_F(ARMLeasingTest, AContainerThatEndsBeforeItsInstanceManagerRegistersTakesT
     EXPECT_EQ(0, arm->applicationShutdown());
 }
 
-TEST_F(ARMStartTimeoutTest, ATimeOutAfterTheShutdownDoesNothing) {
-    LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
-    Ref<ARM> arm = started();
-    ASSERT_EQ(0, arm->onResource(slotOn("h1")));
-    ASSERT_EQ(0, arm->applicationShutdown());
-    // The timer's end hook drops its reference once the run is over.
-    ASSERT_TRUE(log.waitFor("ALL", "ARM::timerExpiredForTep Entered", nullptr, 20000));
-    ASSERT_TRUE(log.waitFor("ALL", "ARM::destroy Entered", nullptr, 20000));
-    EXPECT_TRUE(xrm.callsOf("signalContainer").empty());
-    EXPECT_TRUE(xrm.callsOf("replace").empty());
+// Out of service, the manager neither times out nor checks the starts it
+// had: a container still running or ended since is left alone, and the
+// check stops instead of coming back every few seconds for good.
+TEST_F(ARMStartTimeoutTest, AfterTheShutdownTheStartsAreNoLongerWatched) {
+    for (int32_t containerExit : {-1, 3}) {
+        SCOPED_TRACE(containerExit < 0 ? "container running" : "container ended");
+        xrm.clear();
+        LogCollector log("ork.orkcore.ARM", log4cxx::Level::getAll());
+        Ref<ARM> arm = started();
+        ASSERT_EQ(0, arm->onResource(slotOn("h1")));
+        ASSERT_EQ(0, arm->applicationShutdown());
+        xrm.containerExit = containerExit;
+        ASSERT_TRUE(log.waitFor("ALL", "ARM::timerExpiredForTep Entered", nullptr, 20000));
+        EXPECT_TRUE(log.waitFor("ALL", "ARM::checkStartingTep out of service", nullptr, 20000));
+        EXPECT_TRUE(xrm.callsOf("signalContainer").empty());
+        EXPECT_TRUE(xrm.callsOf("replace").empty());
+    }
 }
 
 TEST_F(ARMLeasingTest, AReclaimTakesTheFirstStartingInstanceManagerOfEachHostOnly) {

@@ -155,9 +155,9 @@ TEST_F(ARMTaskRoadTest, AnInstanceManagerGetsItsNextTaskOnlyAfterTheResultOfTheO
     sendResult(session->getId(), second, "r2");
 
     ASSERT_TRUE(testing_util::eventually([&] { return session->getNumDone() == 2; }, WAIT_MS));
-    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 2; }, WAIT_MS));
-    EXPECT_EQ("r1", frontEnd->results[0].output);
-    EXPECT_EQ("r2", frontEnd->results[1].output);
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 2; }, WAIT_MS));
+    EXPECT_EQ("r1", frontEnd->resultsSoFar()[0].output);
+    EXPECT_EQ("r2", frontEnd->resultsSoFar()[1].output);
     EXPECT_EQ(2u, im->calls("EnqueueTask").size());
 }
 
@@ -185,8 +185,9 @@ TEST_F(ARMTaskRoadTest, APipeOfFourKeepsFourTasksOnTheInstanceManagerAndEveryTas
     EXPECT_TRUE(im->calls("UnbindService").empty());
     sendResult(session->getId(), ids[5], "r6");
 
-    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 6; }, WAIT_MS));
-    for (size_t n = 0; n < 6; ++n) EXPECT_EQ("r" + std::to_string(n + 1), frontEnd->results[n].output);
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 6; }, WAIT_MS));
+    const std::vector<sessiontest::RecordingFrontEnd::Result> results = frontEnd->resultsSoFar();
+    for (size_t n = 0; n < 6; ++n) EXPECT_EQ("r" + std::to_string(n + 1), results[n].output);
     EXPECT_EQ(6u, im->calls("EnqueueTask").size());
     // Once it holds nothing and the session nothing, it is released as before.
     EXPECT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
@@ -215,7 +216,7 @@ TEST_F(ARMTaskRoadTest, TheTasksQueuedOnALostInstanceManagerGoBackInOrderAndRunO
     EXPECT_EQ(std::vector<VorTaskId>(ids.begin() + 1, ids.end()), sentTasks());
     for (size_t n = 1; n < ids.size(); ++n) sendResult(session->getId(), ids[n], "again");
     ASSERT_TRUE(testing_util::eventually([&] { return session->getNumDone() == 5; }, WAIT_MS));
-    EXPECT_EQ(5u, frontEnd->results.size());
+    EXPECT_EQ(5u, frontEnd->resultsSoFar().size());
 }
 
 TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedAfterTheLinger) {
@@ -224,7 +225,7 @@ TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedA
     ASSERT_NO_FATAL_FAILURE(openRoad(1, 300, 1, session, ids));
     ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
     sendResult(session->getId(), ids[0], "r1");
-    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 1; }, WAIT_MS));
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 1; }, WAIT_MS));
 
     // A task submitted while it lingers goes straight to it, still bound.
     ids.push_back(sessiontest::submit(session));
@@ -238,7 +239,7 @@ TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedA
     ASSERT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
     auto& unbind = im->calls("UnbindService")[0].as<ITepSession::UnbindService_Call>();
     EXPECT_EQ(session->getId(), unbind.argument<1>());
-    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->results.size() == 2; }, WAIT_MS));
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 2; }, WAIT_MS));
     EXPECT_EQ(2u, im->calls("EnqueueTask").size());
 }
 

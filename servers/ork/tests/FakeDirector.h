@@ -84,9 +84,13 @@ public:
 
     // Closes the channel: the manager sees its director link end.
     void hangUp() {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (closed_) return;
-        closed_ = true;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (closed_) return;
+            closed_ = true;
+        }
+        // Outside the lock: the channel hands registerORKEx to the stub
+        // under its own locks, and the call takes this one.
         stub_->destroy();
         client_->destroy();
         proxy_->destroy();

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <future>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,11 @@ public:
             vor::setLastError(new VorErrorInfo(acceptedResult, "Session:2", "", "", vor::ArgList{"c1"}));
         return acceptedResult;
     }
+    int32_t taskRefused(const ACE_CString& context, const IVorErrorInfo& error) override {
+        calls.push_back("refused " + std::string(context.c_str()) + " " +
+                        std::to_string(vor::messageId(error.getCode())));
+        return 0;
+    }
     int32_t sessionUpdateResult(const ACE_CString& context, const SessionUpdateResult& result) override {
         calls.push_back("updated " + std::string(context.c_str()) + (result.error ? " with error" : ""));
         return 0;
@@ -107,7 +113,8 @@ public:
     std::vector<Pairs> created;
     std::vector<uint32_t> createdIds;
     std::vector<Terminated> terminated;
-    // "accepted <context> <id>", "persisted <context> <id>", "syncUpDone",
+    // "accepted <context> <id>", "persisted <context> <id>",
+    // "refused <context> <message id>", "syncUpDone",
     // "updated <context>" (" with error"),
     // "results <n>", "result <id>"; the resource manager adds "moreWork".
     std::vector<std::string> calls;
@@ -117,14 +124,23 @@ public:
     // Run inside terminate, after it is recorded.
     std::function<void()> onTerminate;
 
+    // The results so far, for tests whose results come on channel threads.
+    std::vector<Result> resultsSoFar() {
+        std::lock_guard<std::mutex> guard(resultsLock_);
+        return results;
+    }
+
 private:
     void record(const TaskOutput& output) {
-        calls.push_back("result " + std::to_string(output.taskId));
         std::string bytes;
         for (const ACE_Message_Block* block = output.output; block; block = block->cont())
             bytes.append(block->rd_ptr(), block->length());
+        std::lock_guard<std::mutex> guard(resultsLock_);
+        calls.push_back("result " + std::to_string(output.taskId));
         results.push_back(Result{output.taskId, output.failed, bytes});
     }
+
+    std::mutex resultsLock_;
 };
 
 // An instance manager on a host, running the session's service with a
@@ -136,15 +152,24 @@ public:
         : id_(id), lease_(new XrmResource(host, 1.0f, "Linux", "a1", "/c1")), servicePid_(servicePid) {}
 
     int32_t enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) override {
-        sent.emplace_back(sessionId, task->getId());
+        {
+            std::lock_guard<std::mutex> guard(tasksLock_);
+            sent.emplace_back(sessionId, task->getId());
+        }
         if (onEnqueue) return onEnqueue(task);
         if (enqueueThrows < 0) vor::throwError(enqueueThrows, "", "FakeTep:1", vor::ArgList{"thrown"});
         if (enqueueResult < 0) {
             vor::setLastError(new VorErrorInfo(enqueueResult, "FakeTep:2", "", "", vor::ArgList{"refused"}));
             return enqueueResult;
         }
+        std::lock_guard<std::mutex> guard(tasksLock_);
         tasks.push_back(task);
         return 0;
+    }
+    // The tasks held so far, for tests whose tasks come on scheduler threads.
+    std::vector<Ref<ITask>> tasksSoFar() {
+        std::lock_guard<std::mutex> guard(tasksLock_);
+        return tasks;
     }
     int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override {
         suspends.emplace_back(sessionId, gracePeriod);
@@ -169,6 +194,7 @@ public:
     }
     int32_t getContextSeqNum() override { return contextSeqNum; }
     int32_t getTaskById(VorTaskId taskId, Ref<ITask>& task) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (const Ref<ITask>& held : tasks)
             if (held && held->getId() == taskId) {
                 task = held;
@@ -178,8 +204,12 @@ public:
         return static_cast<int32_t>(0x890084e2);
     }
     Ref<IXrmRes> getXrmRes() override { return lease_; }
-    void getTaskList(std::vector<Ref<ITask>>& list) override { list.insert(list.end(), tasks.begin(), tasks.end()); }
+    void getTaskList(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
+        list.insert(list.end(), tasks.begin(), tasks.end());
+    }
     void dequeueTasks(std::vector<Ref<ITask>>& list) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         list.insert(list.end(), tasks.begin(), tasks.end());
         tasks.clear();
     }
@@ -196,6 +226,7 @@ public:
     int32_t cleanUp() override { return 0; }
     int32_t setLogLevel(const ACE_CString&, int32_t) override { return 0; }
     int32_t setReclaim(int32_t, bool* taskRunning) override {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         if (taskRunning) *taskRunning = !tasks.empty();
         return 0;
     }
@@ -216,6 +247,7 @@ public:
 
     // Takes the task off the instance, as the connection does when its result arrives.
     void forget(const Ref<ITask>& task) {
+        std::lock_guard<std::mutex> guard(tasksLock_);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)
             if (it->get() == task.get()) {
                 tasks.erase(it);
@@ -249,6 +281,7 @@ private:
     ACE_CString id_;
     Ref<IXrmRes> lease_;
     int32_t servicePid_;
+    std::mutex tasksLock_;
 };
 
 // A history table's writer that keeps the rows it is given.

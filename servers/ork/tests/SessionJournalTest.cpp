@@ -339,6 +339,11 @@ TEST_F(SessionJournalTest, TasksCarryTheJournalCounters) {
     session->getJournalCounters(1, false, counters);
     session->getJournalCounters(2, true, counters);
     EXPECT_EQ((std::array<uint32_t, 5>{2, 0, 0, 0, 0}), counters);
+    // A first write that failed is not counted; its retry counts it.
+    session->getJournalCounters(3, true, counters);
+    session->takeBackJournalCount(3);
+    session->getJournalCounters(3, false, counters);
+    EXPECT_EQ((std::array<uint32_t, 5>{2, 0, 0, 0, 0}), counters);
     for (TaskState state : {TaskDone, TaskError, TaskCanceled, TaskPending, TaskRunning})
         session->onTaskRemovedFromJournal(sessiontest::makeTask(session.get(), 10 + state, state));
     session->getJournalCounters(3, false, counters);

@@ -196,6 +196,7 @@ public:
     void onTaskJournaled(const ACE_CString&, VorTaskId) override {}
     void onTaskRemovedFromJournal(const Ref<ITask>&) override {}
     void getJournalCounters(VorTaskId, bool, std::array<uint32_t, 5>&) override {}
+    void takeBackJournalCount(VorTaskId) override {}
     bool isTaskHistoryLogged(const Ref<ITask>&) override { return false; }
     HistoryManager* getHistoryManager() override { return nullptr; }
     bool addResource(const Ref<IVorTep>&, bool) override { return false; }
@@ -231,7 +232,14 @@ public:
     bool writeFailureWarningDue(int32_t eventId) override { return writeWarnings_.due(eventId); }
     void storeWriteFailed(const ACE_CString& reason) override { storeWrites.failed(reason); }
     void storeWriteSucceeded() override { storeWrites.succeeded(); }
+    bool withdrawUnkeptTask(const Ref<ITask>&, const ACE_CString& reason) override {
+        withdrawn.push_back(reason.c_str());
+        return withdraws;
+    }
     StoreWriteHealth storeWrites;
+    // The reasons of the withdrawals asked for, and whether they are granted.
+    std::vector<std::string> withdrawn;
+    bool withdraws = false;
 
 private:
     uint32_t id_;

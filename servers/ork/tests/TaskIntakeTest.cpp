@@ -311,4 +311,91 @@ TEST_F(TaskIntakeTest, RestoredCountersOnlyGrowAndPendingOnesCountForACompleteSe
     EXPECT_EQ((std::array<uint32_t, 5>{5, 6, 3, 2, 9}), SSNTestAccess::journalCounters(*session));
 }
 
+// A task of a recoverable session whose input or journal record could not
+// be written before the client heard it is kept is withdrawn wherever it is:
+// it never runs again nor reaches the client, and the client's submission is
+// refused with the store's reason (message 32105).
+TEST_F(SessionFixture, ATaskNotYetKeptIsWithdrawnWhereverItIsAndItsSubmissionRefused) {
+    const char* const reason = "No space left on device";
+    const struct {
+        const char* where;
+        bool running;
+        bool done;
+    } cases[] = {{"pending", false, false}, {"running", true, false}, {"done", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Request request;
+        request.type = "Durable";
+        Ref<SSN> session = create(request, 7);
+        ASSERT_EQ(1u, submit(session.get(), {}, "c1"));
+        Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+        if (c.running) {
+            ASSERT_TRUE(session->addResource(tep.get(), false));
+        }
+        Ref<ITask> task;
+        ASSERT_EQ(0, session->getTask(1, task));
+        if (c.done) sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED);
+        frontEnd->calls.clear();
+
+        EXPECT_TRUE(session->withdrawUnkeptTask(task, reason));
+        EXPECT_EQ(std::vector<std::string>{"refused c1 32105"}, frontEnd->calls);
+        EXPECT_TRUE(task->isRemoved());
+        EXPECT_TRUE(SSNTestAccess::pendingIds(*session).empty());
+        EXPECT_EQ(c.running && !c.done ? 1u : 0u, tep->cancels.size());
+        // A result that comes after the withdrawal changes nothing.
+        if (c.running && !c.done) sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED);
+        std::vector<TaskOutput*> outputs;
+        ASSERT_EQ(0, session->getResponse(10, outputs));
+        EXPECT_TRUE(outputs.empty());
+        EXPECT_EQ(0, session->getNumRunning() + session->getNumDone() + session->getNumPending());
+        // Asked again (a second failed write): withdrawn already, told once.
+        EXPECT_TRUE(session->withdrawUnkeptTask(task, reason));
+        EXPECT_EQ(1u, frontEnd->calls.size());
+        // The next submission is taken.
+        EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
+    }
+}
+
+// A task not yet kept whose input is in its store (the journal record is
+// what failed): withdrawn, and its input's page is removed.
+TEST_F(SessionFixture, AWithdrawnTaskWithItsInputWrittenHasThePageRemoved) {
+    class WrittenInput : public Task {
+    public:
+        explicit WrittenInput(const Ref<ISSN>& session) : Task(sessiontest::submission(), session, 0, 1) { setId(1); }
+        int64_t getInputPageId() override { return 42; }
+    };
+    Request request;
+    request.type = "Durable";
+    Ref<SSN> session = create(request, 7);
+    Ref<ITask> task(new WrittenInput(session.get()));
+    SSNTestAccess::queue(*session, task);
+    EXPECT_TRUE(session->withdrawUnkeptTask(task, "No space left on device"));
+    EXPECT_EQ(std::vector<std::string>{"delete at back"}, arm->taskPager->requests);
+    EXPECT_EQ(static_cast<IPagable*>(task.get()), arm->taskPager->items.at(0).get());
+}
+
+// A task that is kept (its journal record exists) or is not of a
+// recoverable session stays: its write is retried and the client hears
+// nothing.
+TEST_F(SessionFixture, AKeptTaskOrOneOfAnUnrecoverableSessionIsNotWithdrawn) {
+    Request durable;
+    durable.type = "Durable";
+    Ref<SSN> recoverable = create(durable, 7);
+    Ref<ITask> kept(new StoredTask(1, TaskPending, 10, -1));
+    ASSERT_EQ(0, recoverable->addTask(kept, {1, 0, 0, 0, 0}));
+    Request paged;
+    paged.pagingMode = 1;
+    Ref<SSN> unrecoverable = create(paged, 8);
+    ASSERT_EQ(1u, submit(unrecoverable.get(), {}, "c1"));
+    Ref<ITask> unkept;
+    ASSERT_EQ(0, unrecoverable->getTask(1, unkept));
+    frontEnd->calls.clear();
+
+    EXPECT_FALSE(recoverable->withdrawUnkeptTask(kept, "full"));
+    EXPECT_FALSE(unrecoverable->withdrawUnkeptTask(unkept, "full"));
+    EXPECT_TRUE(frontEnd->calls.empty());
+    EXPECT_EQ(std::vector<VorTaskId>{1}, SSNTestAccess::pendingIds(*recoverable));
+    EXPECT_EQ(std::vector<VorTaskId>{1}, SSNTestAccess::pendingIds(*unrecoverable));
+}
+
 }  // namespace

@@ -45,6 +45,7 @@ public:
         if (firstWrite) ++counters[0];
         out = counters;
     }
+    void takeBackJournalCount(VorTaskId) override { --counters[0]; }
     void onTaskJournaled(const ACE_CString& context, VorTaskId taskId) override {
         trail_.push_back("journaled " + std::string(context.c_str()) + " " + std::to_string(taskId));
     }
@@ -418,7 +419,9 @@ TEST_F(TaskJournalFullTest, AFullStoreWarnsOncePerStreakAndEveryFailureIsQueuedA
         EXPECT_EQ(static_cast<IJournalable*>(task.get()), request.object.get());
     }
     EXPECT_FALSE(task->isJournaled());
+    EXPECT_EQ(0u, session->counters[0]) << "a record never written is not counted";
     for (int i = 0; i < 998; ++i) attempt(false);
+    EXPECT_EQ(1u, session->counters[0]) << "the record, once written, counts once";
     EXPECT_FALSE(attempt(true)) << "998 successes do not end the streak";
     attempt(false);
     EXPECT_TRUE(attempt(true)) << "the 999th success does";

@@ -279,6 +279,43 @@ TEST_F(TaskStoreFullTest, AFullStoreIsWarnedAboutOncePerStreak) {
     EXPECT_EQ(requests.size(), 7u);
 }
 
+// A failed input write asks the session to withdraw the task (a task not
+// yet kept cannot keep its client waiting); a withdrawn task's write is not
+// asked for again, nor does it hold the session's new tasks back, as no
+// retry would end the hold. An output write never withdraws: the task was
+// kept before.
+TEST_F(TaskStoreFullTest, AFailedInputWriteAsksTheSessionToWithdrawTheTask) {
+    const struct {
+        const char* name;
+        bool output;
+        bool withdraws;
+        size_t asked;
+        size_t requests;
+        bool holdsTasksBack;
+    } cases[] = {
+        {"input, withdrawn", false, true, 1, 0, false},
+        {"input, kept", false, false, 1, 1, true},
+        {"output", true, true, 0, 1, true},
+    };
+    const int32_t FULL = code(0x890088bc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = new FakeSession(5, true);
+        session->withdraws = c.withdraws;
+        stores.input->writeResult = c.output ? 0 : FULL;
+        stores.output->writeResult = FULL;
+        EXPECT_EQ(FULL, pageOut(c.output));
+        ASSERT_EQ(c.asked, session->withdrawn.size());
+        if (c.asked)
+            EXPECT_EQ("The store has no room for the message: it needs 3 blocks and found 1 free.",
+                      session->withdrawn.front());
+        const std::vector<std::string> requests = session->pager->texts();
+        EXPECT_EQ(c.requests, static_cast<size_t>(std::count(requests.begin(), requests.end(), "write at front")));
+        ACE_CString reason;
+        EXPECT_EQ(c.holdsTasksBack, session->storeWrites.failing(reason));
+    }
+}
+
 TEST_F(TaskPagingTest, TheFullWarningCounterAdvances) {
     const struct {
         int32_t before;

@@ -20,6 +20,7 @@
 #include <ace/Reactor.h>
 
 #include <new>
+#include <utility>
 
 // The link's life: init, connect, disconnect, and the group results. The
 // results of single brokers are sent in OrkHandlerResults.cpp.
@@ -128,35 +129,37 @@ void OrkHandler::tearDownConnect() {
 }
 
 int32_t OrkHandler::disconnect() {
-    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 0);
-    VorTraceDebugger trace(logger(), "OrkHandler::disconnect()");
-    if (!connected_) return 0;
-    connected_ = false;
-    if (connector_) {
-        connector_->cancel(channel_);
-        connector_->destroy();
-        connector_ = nullptr;
+    tranzo::ChannelConnector* connector;
+    tranzo::Stub* stub;
+    ITepSessionServer* server;
+    ITepRespClient* resultClient;
+    ITepSessionRespProxy* proxy;
+    tranzo::Channel* channel;
+    {
+        ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 0);
+        VorTraceDebugger trace(logger(), "OrkHandler::disconnect()");
+        if (!connected_) return 0;
+        // Results are dropped from here on, so nobody sends on what goes below.
+        connected_ = false;
+        connector = std::exchange(connector_, nullptr);
+        stub = std::exchange(stub_, nullptr);
+        server = std::exchange(server_, nullptr);
+        resultClient = std::exchange(resultClient_, nullptr);
+        proxy = std::exchange(proxy_, nullptr);
+        channel = std::exchange(channel_, nullptr);
     }
-    if (stub_) {
-        stub_->destroy();
-        stub_ = nullptr;
+    // Let go of outside the lock: the channel hands the session manager's
+    // calls to the stub under its own locks, and a call that answers at once
+    // (a group allocation) takes this lock to send.
+    if (connector) {
+        connector->cancel(channel);
+        connector->destroy();
     }
-    if (server_) {
-        server_->destroy();
-        server_ = nullptr;
-    }
-    if (resultClient_) {
-        resultClient_->destroy();
-        resultClient_ = nullptr;
-    }
-    if (proxy_) {
-        proxy_->destroy();
-        proxy_ = nullptr;
-    }
-    if (channel_) {
-        channel_->destroy();
-        channel_ = nullptr;
-    }
+    if (stub) stub->destroy();
+    if (server) server->destroy();
+    if (resultClient) resultClient->destroy();
+    if (proxy) proxy->destroy();
+    if (channel) channel->destroy();
     return 0;
 }
 

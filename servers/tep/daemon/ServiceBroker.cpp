@@ -469,7 +469,12 @@ void ServiceBroker::stopServiceInstance() {
 }
 
 int32_t ServiceBroker::release() {
-    if (controlState_.getTaskState() == ControlState::Closed) return 0;
+    if (controlState_.getTaskState() == ControlState::Closed) {
+        // Deallocated already: its thread ends by itself, and is joined
+        // here so that the broker never goes while that thread still runs.
+        ACE_Task_Base::wait();
+        return 0;
+    }
     if (!opened_) {
         controlState_.setTaskState(ControlState::Closed);
         return 0;

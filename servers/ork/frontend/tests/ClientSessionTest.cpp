@@ -99,8 +99,9 @@ protected:
         registeredInstance();
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
-        ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasks.empty(); }, 10000));
-        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()), instance->tasks.back(), output));
+        ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasksSoFar().empty(); }, 10000));
+        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()),
+                                          instance->tasksSoFar().back(), output));
     }
 
     std::vector<uint32_t> serverSessions(const std::string& connectionId) {

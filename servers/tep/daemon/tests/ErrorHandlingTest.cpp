@@ -4,6 +4,7 @@
 #include "Eventually.h"
 #include "InstanceTestSupport.h"
 #include "LogCollector.h"
+#include "RunInChild.h"
 #include "SampleServiceInput.h"
 #include "ServiceManager.h"
 #include "ServiceProperty.h"
@@ -235,15 +236,18 @@ TEST_F(ErrorHandlingTest, AFailedBindLeavesTheSessionEmpty) {
     EXPECT_TRUE(link().results().empty());
 }
 
-// Last in this program: the service manager stays shutting down.
 TEST_F(ErrorHandlingTest, NoRestartIsQueuedWhileTheManagerShutsDown) {
-    start(REGISTRAR + " 4.0.0");
-    ServiceManager::instance()->shutdown(0);
-    failWith(SI_INVOKE_FAILED);
-    CommandResp response(CommandResp::Invocation, METHOD_INVOKE, 0);
-    EXPECT_EQ(-1, adaptor_->handleError(SI_INVOKE_FAILED, response, property(), false, 12, 7));
-    EXPECT_TRUE(adaptor_->getTerminated());
-    EXPECT_TRUE(broker_->queued().empty());
+    // A shutdown is for good in a process: the case runs in one of its own.
+    testing_util::runInChild([&] {
+        start(REGISTRAR + " 4.0.0");
+        ServiceManager::instance()->shutdown(0);
+        failWith(SI_INVOKE_FAILED);
+        CommandResp response(CommandResp::Invocation, METHOD_INVOKE, 0);
+        EXPECT_EQ(-1, adaptor_->handleError(SI_INVOKE_FAILED, response, property(), false, 12, 7));
+        EXPECT_TRUE(adaptor_->getTerminated());
+        EXPECT_TRUE(broker_->queued().empty());
+        TearDown();
+    });
 }
 
 }  // namespace

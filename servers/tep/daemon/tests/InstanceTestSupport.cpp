@@ -18,6 +18,9 @@ namespace {
 
 std::unique_ptr<testing_util::TempDir> home;
 std::unique_ptr<testing_util::EventFile> eventFile;
+// The brokers the running case made: released when it ends, so that none
+// reports into a later case.
+std::vector<RecordingBroker*> brokersOfTheCase;
 
 // What the instance manager does at start: its installation root, the
 // catalogue, the manager link (here the double) and the event library. No
@@ -130,6 +133,7 @@ RecordingBroker& newBroker() {
     // it: the manager then counts it as started and does not stop brokers
     // to make room when the error handling asks for it later.
     EXPECT_EQ(broker, tep::ServiceManager::instance()->getServiceBroker(broker->getKey()));
+    brokersOfTheCase.push_back(static_cast<RecordingBroker*>(broker));
     return *static_cast<RecordingBroker*>(broker);
 }
 
@@ -146,6 +150,10 @@ void InstanceTest::SetUp() {
 }
 
 void InstanceTest::TearDown() {
+    // Released (its thread ended, its process gone) before the results are
+    // forgotten: a result still on its way belongs to this case.
+    for (RecordingBroker* broker : brokersOfTheCase) broker->release();
+    brokersOfTheCase.clear();
     link().clear();
 }
 

@@ -2,6 +2,7 @@
 #include "procutil.h"
 #include "proctable.h"
 #include "qrt_log.h"
+#include "RunInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,14 @@ TEST(Liveness, RunningExitedAndUnknownProcesses) {
 }
 
 TEST(StartUp, InitWinEnvDoesItsWorkOnce) {
-    const int before = procUtilTestThreadCount();
-    EXPECT_EQ(initWinEnv_(), 0);
-    const int started = procUtilTestThreadCount();
-    EXPECT_GT(started, before);  // the manager thread (a sanitizer may add its own)
-    EXPECT_EQ(initWinEnv_(), 0);
-    EXPECT_EQ(procUtilTestThreadCount(), started);
+    testing_util::runInChild([] {
+        const int before = procUtilTestThreadCount();
+        EXPECT_EQ(initWinEnv_(), 0);
+        const int started = procUtilTestThreadCount();
+        EXPECT_GT(started, before);  // the manager thread (a sanitizer may add its own)
+        EXPECT_EQ(initWinEnv_(), 0);
+        EXPECT_EQ(procUtilTestThreadCount(), started);
+    });
 }
 
 struct Seen {

@@ -1,8 +1,11 @@
 // procStart_, the child table, reaping and the library's signals, with real
 // child processes. Under ctest each case is a process of its own; the
-// table is process-wide.
+// table is process-wide, so a case that leaves it changed for good (the
+// child-exit signal ignored or handled, records that never end, the growth hook
+// swapped) runs in a child of its own and the others can run after it.
 #include "proctable_internal.h"
 #include "ProcessWatch.h"
+#include "RunInChild.h"
 #include "qrt_log.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +243,7 @@ TEST_F(ProcStart, SignalNumbersOutsideTheTableStoreNothing) {
     EXPECT_EQ(procSignal_(QRT_SIGUSR1, otherHandler), PROC_SIG_DFL);
     EXPECT_EQ(procSignal_(QRT_SIGUSR1, PROC_SIG_DFL), otherHandler);
     EXPECT_EQ(procSignal_(31, PROC_SIG_IGN), PROC_SIG_DFL);
+    EXPECT_EQ(procSignal_(31, PROC_SIG_DFL), PROC_SIG_IGN);
 }
 
 // A failed install is told apart from the default mark: a user without an
@@ -300,39 +304,43 @@ TEST_F(ProcStart, AProcessForkedAfterTheTableWasMadeReapsItsOwnChildren) {
 }
 
 TEST_F(ProcStart, IgnoringChildSignalReapsNowAndLater) {
-    int first = start({"true"});
-    int second = start({"true"});
-    ASSERT_TRUE(eventually([&] { return procStateOf_(first) == PROC_STATE_EXITED; }));
-    EXPECT_EQ(procSignal_(QRT_SIGCHLD, PROC_SIG_IGN), PROC_SIG_DFL);
-    int later = start({"true"});
-    ASSERT_TRUE(eventually([&] {
-        int status = 0;
-        return procWaitChld_(0, &status, nullptr, PROC_WAIT_NOHANG) == -1 && status == 1;
-    }));
-    for (int pid : {first, second, later}) {
-        EXPECT_EQ(processState(pid), 0) << pid << " left a zombie";
-        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
-    }
+    testing_util::runInChild([&] {
+        int first = start({"true"});
+        int second = start({"true"});
+        ASSERT_TRUE(eventually([&] { return procStateOf_(first) == PROC_STATE_EXITED; }));
+        EXPECT_EQ(procSignal_(QRT_SIGCHLD, PROC_SIG_IGN), PROC_SIG_DFL);
+        int later = start({"true"});
+        ASSERT_TRUE(eventually([&] {
+            int status = 0;
+            return procWaitChld_(0, &status, nullptr, PROC_WAIT_NOHANG) == -1 && status == 1;
+        }));
+        for (int pid : {first, second, later}) {
+            EXPECT_EQ(processState(pid), 0) << pid << " left a zombie";
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+        }
+    });
 }
 
 TEST_F(ProcStart, ChildSignalHandlerRunsAtOnceOrOnItsOwnThread) {
-    int exited = start({"true"});
-    // Runs until killed: a read of standard input would end at once where
-    // the test's input is empty, and its exit could then race the handler.
-    int running = start({"sleep", "600"});
-    ASSERT_TRUE(eventually([&] { return procStateOf_(exited) == PROC_STATE_EXITED; }));
-    EXPECT_EQ(procSignal_(QRT_SIGCHLD, onChild), PROC_SIG_DFL);
-    EXPECT_EQ(g_handled.load(), QRT_SIGCHLD);
-    EXPECT_EQ(g_handlerThread.load(), gettid());  // at once, on this thread
+    testing_util::runInChild([&] {
+        int exited = start({"true"});
+        // Runs until killed: a read of standard input would end at once where
+        // the test's input is empty, and its exit could then race the handler.
+        int running = start({"sleep", "600"});
+        ASSERT_TRUE(eventually([&] { return procStateOf_(exited) == PROC_STATE_EXITED; }));
+        EXPECT_EQ(procSignal_(QRT_SIGCHLD, onChild), PROC_SIG_DFL);
+        EXPECT_EQ(g_handled.load(), QRT_SIGCHLD);
+        EXPECT_EQ(g_handlerThread.load(), gettid());  // at once, on this thread
 
-    g_handled = 0;
-    g_handlerThread = 0;
-    kill(running, SIGKILL);
-    ASSERT_TRUE(eventually([] { return g_handled.load() == QRT_SIGCHLD; }));
-    EXPECT_NE(g_handlerThread.load(), gettid());
-    int status = 0;
-    EXPECT_GT(procWaitChld_(0, &status, nullptr, 0), 0);
-    EXPECT_GT(procWaitChld_(0, &status, nullptr, 0), 0);
+        g_handled = 0;
+        g_handlerThread = 0;
+        kill(running, SIGKILL);
+        ASSERT_TRUE(eventually([] { return g_handled.load() == QRT_SIGCHLD; }));
+        EXPECT_NE(g_handlerThread.load(), gettid());
+        int status = 0;
+        EXPECT_GT(procWaitChld_(0, &status, nullptr, 0), 0);
+        EXPECT_GT(procWaitChld_(0, &status, nullptr, 0), 0);
+    });
 }
 
 TEST_F(ProcStart, JobStartsAndItsEndIsReportedByTheJobId) {
@@ -354,25 +362,29 @@ TEST_F(ProcStart, JobStartsAndItsEndIsReportedByTheJobId) {
 void* refuseToGrow(void*, size_t) { return nullptr; }
 
 TEST_F(ProcStart, ChildTheTableCannotTakeIsReapedAndNeverWaitedForForever) {
-    // Fill the 32 first slots with records that never end.
-    std::vector<int> never;
-    for (int i = 0; i < 32; ++i) {
-        never.push_back(eventfd(0, EFD_CLOEXEC));
-        ASSERT_EQ(procAttachHandle_(2000000000 - i, never.back()), 0);
-    }
-    procTableRealloc_ = refuseToGrow;
-    int pid = start({"sh", "-c", "exit 5"});
-    int status = 0;
-    EXPECT_EQ(procWaitChld_(pid, &status, nullptr, 0), -1);
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "left a zombie";
+    testing_util::runInChild([&] {
+        // Fill the 32 first slots with records that never end.
+        std::vector<int> never;
+        for (int i = 0; i < 32; ++i) {
+            never.push_back(eventfd(0, EFD_CLOEXEC));
+            ASSERT_EQ(procAttachHandle_(2000000000 - i, never.back()), 0);
+        }
+        procTableRealloc_ = refuseToGrow;
+        int pid = start({"sh", "-c", "exit 5"});
+        int status = 0;
+        EXPECT_EQ(procWaitChld_(pid, &status, nullptr, 0), -1);
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "left a zombie";
+    });
 }
 
 TEST(ProcTable, AttachWatchesAProcessThatIsNotOurChild) {
-    ASSERT_EQ(procTableInit_(nullptr), 0);
-    EXPECT_EQ(procAttach_(999999999), 86);
-    EXPECT_EQ(procAttach_(getpid()), 0);
-    EXPECT_EQ(procStateOf_(getpid()), PROC_STATE_RUNNING);
+    testing_util::runInChild([] {
+        ASSERT_EQ(procTableInit_(nullptr), 0);
+        EXPECT_EQ(procAttach_(999999999), 86);
+        EXPECT_EQ(procAttach_(getpid()), 0);
+        EXPECT_EQ(procStateOf_(getpid()), PROC_STATE_RUNNING);
+    });
 }
 
 }  // namespace

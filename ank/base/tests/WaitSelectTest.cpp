@@ -82,6 +82,9 @@ TEST(StartThread, RunsTheFunctionAndAnEscapingExceptionEndsTheProcessWith127) {
     void* result = nullptr;
     pthread_join(static_cast<pthread_t>(thread), &result);
     EXPECT_EQ(reinterpret_cast<intptr_t>(result), 7);
+    // A child forked from a process whose earlier cases left threads running
+    // may not start one under the thread checker: it runs the case afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             intptr_t t = startThread_(throwFromThread, 0, nullptr);

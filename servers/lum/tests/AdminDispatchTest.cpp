@@ -8,6 +8,7 @@
 #include "LumAdminConnectionGate.h"
 #include "LumAdminDispatch.h"
 #include "LumAdminListener.h"
+#include "LumAdminSocketIo.h"
 #include "LumAdminTaskData.h"
 #include "LumAdminTaskHandler.h"
 
@@ -56,20 +57,23 @@ struct Services {
 };
 Services services;
 
-// Answers a deferred enable request later, on a context of its own.
+// Answers a deferred enable request later, on a context of its own, the
+// way the director's commands do: through the connection loop, which
+// closes the connection through the gate.
 class EnableAnswer : public IAdminCommand {
 public:
-    explicit EnableAnswer(int socket) : socket_(socket) {}
+    EnableAnswer(int socket, LumAdminConnectionLoop* loop) : socket_(socket), loop_(loop) {}
     int32_t execute(const ACE_CString&) override { return 0; }
     int32_t resp(const ACE_CString&) override {
         struct soap* answer = soap_new();
         answer->socket = socket_;
+        LumAdminSocketIo io(answer, nullptr, loop_);
         kelo__lumEnableAppResponse response;
         const int result = soap_send_kelo__lumEnableAppResponse(answer, &response);
-        answer->socket = SOAP_INVALID_SOCKET;
         soap_destroy(answer);
         soap_end(answer);
         soap_free(answer);
+        io.finish(false);
         return result;
     }
     int32_t sendError(struct soap*, IVorErrorInfo*, bool) override { return 0; }
@@ -86,6 +90,7 @@ public:
 
 private:
     int socket_;
+    LumAdminConnectionLoop* loop_;
 };
 
 }  // namespace
@@ -364,13 +369,15 @@ TEST_F(AdminDispatchTest, DeferredOperationHandsItsConnectionToTheCommandThatAns
     EXPECT_TRUE(client.quiet(200));
     EXPECT_EQ(0, services.authenticate.load());
 
-    LumAdminTaskData* item = new LumAdminTaskData(Ref<IAdminCommand>(new EnableAnswer(socket)));
+    LumAdminTaskData* item = new LumAdminTaskData(Ref<IAdminCommand>(new EnableAnswer(socket, &listener.connectionLoop())));
     ASSERT_NE(-1, workers.putq(item->toBlock()));
     const Response response = client.read();
     ASSERT_TRUE(response.received());
     EXPECT_NE(std::string::npos, response.body.find("<kelo:lumEnableAppResponse")) << response.body;
     EXPECT_TRUE(client.closedByPeer());
     EXPECT_EQ(0, services.authenticate.load());
+    EXPECT_TRUE(testing_util::eventually([] { return LumAdminConnectionGate::instance()->openConnections() == 0; }))
+        << "the handed-over connection is still counted";
 }
 
 TEST_F(AdminDispatchTest, OneWorkerReadsTheNextConnectionOnlyAfterTheServiceFunctionReturned) {
@@ -523,9 +530,7 @@ TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
 // served, and once they close their places are free again.
 TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnce) {
     start(1);
-    // Connections an earlier test's doubles closed by themselves stay counted.
-    const int32_t before = static_cast<int32_t>(LumAdminConnectionGate::instance()->openConnections());
-    LumAdminConnectionGate::instance()->setLimits(100, before + 3);
+    LumAdminConnectionGate::instance()->setLimits(100, 3);
     std::vector<std::unique_ptr<Connection>> held;
     for (int i = 0; i < 3; ++i) held.emplace_back(new Connection(port));
     ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 3; }));
@@ -540,7 +545,7 @@ TEST_F(AdminDispatchTest, ConnectionsBeyondTheLimitsAreRefusedAtOnce) {
     EXPECT_TRUE(held[0]->closedByPeer());
     EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
     // The total limit holds across peers alike.
-    LumAdminConnectionGate::instance()->setLimits(before + 2, 100);
+    LumAdminConnectionGate::instance()->setLimits(2, 100);
     Connection refused(port);
     EXPECT_EQ(0u, refused.read(2000).head.find("HTTP/1.1 503 "));
 }

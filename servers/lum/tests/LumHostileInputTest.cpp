@@ -29,13 +29,18 @@ namespace {
 using namespace lum_test;
 using Clock = std::chrono::steady_clock;
 
-// A good request's answer while the attacks go on. A sanitized director runs
-// several times slower (the build gives its tests four times the time).
+// An attacking connection lasts until the director's idle time or request
+// deadline ends it. A good request served meanwhile is not waiting for the
+// attack to end: its bound is well below the idle time, with a margin for a
+// loaded machine. A sanitized director runs several times slower (the build
+// gives its tests four times the time).
 #ifdef __SANITIZE_ADDRESS__
-const int64_t kServedWithinMs = 4000;
+const int kIdleSeconds = 6;
 #else
-const int64_t kServedWithinMs = 1000;
+const int kIdleSeconds = 3;
 #endif
+const int kDeadlineSeconds = kIdleSeconds + 1;
+const int64_t kServedWithinMs = kIdleSeconds * 1000 * 2 / 3;
 
 int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -81,8 +86,8 @@ protected:
     void startDirector() {
         start({}, {{"LUM_ADMIN_PORT", std::to_string(adminPort)},
                    {"LUM_SDK_PORT", std::to_string(testing_util::freeLoopbackPort())},
-                   {"LUM_ADMIN_REQUEST_DEADLINE", "2"},
-                   {"LUM_ADMIN_IO_TIMEOUT", "1"}});
+                   {"LUM_ADMIN_REQUEST_DEADLINE", std::to_string(kDeadlineSeconds)},
+                   {"LUM_ADMIN_IO_TIMEOUT", std::to_string(kIdleSeconds)}});
         ASSERT_TRUE(waitStarted()) << readFile(errors) << log();
     }
 
@@ -100,7 +105,7 @@ protected:
     int adminPort = testing_util::freeLoopbackPort();
 };
 
-TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinASecond) {
+TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedBeforeTheyEnd) {
     startDirector();
     const std::string request = adminPost({"<kelo:lumFoo/>"});
     struct Attack {
@@ -134,10 +139,10 @@ TEST_F(LumHostileInputTest, AttacksOnTheAdminPortLeaveAGoodRequestServedWithinAS
             for (auto& attacker : attackers) coretest::writeAll(attacker->fd, attack.eachRound);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        // Each attack ends within the deadline (2 s) or the idle time (1 s),
+        // Each attack ends within the deadline or the idle time,
         // whatever it keeps sending.
         for (auto& attacker : attackers) {
-            const std::string answer = readToClose(attacker->fd, 4000);
+            const std::string answer = readToClose(attacker->fd, (kDeadlineSeconds + 2) * 1000);
             EXPECT_EQ(0u, answer.find(attack.answer)) << answer.substr(0, 200);
         }
     }

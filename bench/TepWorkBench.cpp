@@ -159,44 +159,13 @@ class CountingARM : public QuietARM {
 public:
     explicit CountingARM(size_t connections) : answers(connections) {}
 
-    Ref<IApplicationProfile> getApplicationProfile() override { return Ref<IApplicationProfile>(); }
     const ACE_CString& getApplicationName() override { return name_; }
-    int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
-    int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
-    int32_t closeSession(uint32_t) override { return -1; }
-    void connectionBroken(uint32_t) override {}
-    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
-    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString&) override { return Ref<IPERequestAcceptor>(); }
-    Ref<IJERequestAcceptor> getJournalingManager() override { return Ref<IJERequestAcceptor>(); }
-    HistoryManager* getHistoryManager() override { return nullptr; }
-    void onMoreWork(const Ref<ISSN>&) override {}
-    void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
-    void addErrorTasks(int32_t) override {}
-    void addDoneTasks(int32_t) override {}
-    void raisePeak(time_t) override {}
-    int32_t getServiceInfo(const ACE_CString&, TextList&) override { return 0; }
-    int32_t getServiceVersionList(TextPairVector&) override { return 0; }
-    void onReady(int32_t, const Ref<IVorTep>&, const ACE_CString&, VorActionsInfo*) override {}
-    int32_t OnServiceIdChange(int32_t, const Ref<IVorTep>&) override { return 0; }
-    void OnTepCommLost(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&) override {}
-    void OnTepCleanup(int32_t, const Ref<IVorTep>&) override {}
-    void onTepReclaim(const Ref<IVorTep>&, const Ref<ISSN>&) override {}
-    void adjustResourceRequest(uint32_t, int32_t) override {}
-    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t, IOutput* output, VorActionsInfo*) override {
         if (code != 0) failures.fetch_add(1);
         if (ACE_Message_Block* message = output->getOutputMessage()) message->release();
         answers[connectionOf.at(tep.get())].arrived();
         return 0;
     }
-    int32_t onSetContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, VorActionsInfo*) override { return 0; }
-    int32_t onRemoveContext(int32_t, const Ref<ISSN>&, const Ref<IVorTep>&, const ACE_CString&,
-                            VorActionsInfo*) override {
-        return 0;
-    }
-    int32_t onSessionUpdate(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, uint32_t) override { return 0; }
-    int32_t OnCancelTask(int32_t, const Ref<IVorTep>&, const Ref<ITask>&) override { return 0; }
-    int32_t OnSuspendTask(int32_t, const Ref<IVorTep>&, const Ref<ISSN>&, const Ref<ITask>&) override { return 0; }
 
     std::vector<Answers> answers;
     // Filled before the first task: read only afterwards.

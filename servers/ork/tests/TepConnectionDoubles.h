@@ -61,19 +61,6 @@ public:
     Ref<IApplicationProfile> getApplicationProfile() override { return profile_; }
     void dropProfile() { profile_ = Ref<IApplicationProfile>(); }
     const ACE_CString& getApplicationName() override { return appName; }
-    int32_t createSession(SessionRequest*, const Ref<IVorCore2FrontEndSession>&, Ref<ISSN>&) override { return -1; }
-    int32_t getSession(uint32_t, Ref<ISSN>&) override { return -1; }
-    int32_t closeSession(uint32_t) override { return -1; }
-    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString&) override { return Ref<IPERequestAcceptor>(); }
-    Ref<IJERequestAcceptor> getJournalingManager() override { return Ref<IJERequestAcceptor>(); }
-    HistoryManager* getHistoryManager() override { return nullptr; }
-    void onMoreWork(const Ref<ISSN>&) override {}
-    void onSessionReadyToAbort(const Ref<ISSN>&, int32_t) override {}
-    void addErrorTasks(int32_t) override {}
-    void addDoneTasks(int32_t) override {}
-    void raisePeak(time_t) override {}
-    void connectionBroken(uint32_t) override {}
-    int32_t connectionReestablished(uint32_t, const Ref<IVorCore2FrontEndSession>&) override { return -1; }
 
     // Two Service texts and two package versions, in that order.
     int32_t getServiceInfo(const ACE_CString&, TextList& services) override {
@@ -112,8 +99,6 @@ public:
         event.withSession = static_cast<bool>(session);
         record(event, tep);
     }
-    void adjustResourceRequest(uint32_t, int32_t) override {}
-    void onReleaseResources(std::vector<Ref<IVorTep>>&) override {}
 
     // Takes the output message over, as a session does.
     int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <algorithm>
+
 #include <log4cxx/logger.h>
 
 #include <sys/stat.h>
@@ -37,6 +39,14 @@ std::string fileOf(const uint8_t* data, size_t size, const char* name) {
     out.close();
     chmod(path.c_str(), 0600);  // the readers of private files refuse one that others may read
     return path;
+}
+
+TwoBlocks::TwoBlocks(const uint8_t* data, size_t size, size_t cut)
+    : first(std::min(cut, size)), second(size - std::min(cut, size)) {
+    const size_t split = std::min(cut, size);
+    first.copy(reinterpret_cast<const char*>(data), split);
+    second.copy(reinterpret_cast<const char*>(data + split), size - split);
+    if (size > split) first.cont(&second);
 }
 
 }  // namespace fuzz

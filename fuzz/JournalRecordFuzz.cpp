@@ -15,13 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const bool taskRecord = data[0] % 2 == 0;
-    const size_t length = size - 2;
-    const size_t split = std::min<size_t>(data[1], length);
-    // Each piece in a block of exactly its size, so a read past it is caught.
-    ACE_Message_Block first(split), second(length - split);
-    first.copy(reinterpret_cast<const char*>(data + 2), split);
-    second.copy(reinterpret_cast<const char*>(data + 2 + split), length - split);
-    if (length > split) first.cont(&second);
+    fuzz::TwoBlocks record(data + 2, size - 2, data[1]);
+    ACE_Message_Block& first = record.first;
     if (taskRecord) {
         Ref<Task> task(new Task(int64_t(7)));
         TaskJournalCounters counters{};
@@ -36,6 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         generator.deserialize(&first);
         generator.getId();
     }
-    first.cont(nullptr);
     return 0;
 }

@@ -53,13 +53,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const size_t length = size - 1;
-    const size_t split = std::min<size_t>(data[0], length);
-    // Each piece in a block of exactly its size, so a read past it is caught.
-    ACE_Message_Block first(split), second(length - split);
-    first.copy(reinterpret_cast<const char*>(data + 1), split);
-    second.copy(reinterpret_cast<const char*>(data + 1 + split), length - split);
-    if (length > split) first.cont(&second);
+    fuzz::TwoBlocks record(data + 1, size - 1, data[0]);
+    ACE_Message_Block& first = record.first;
     Ref<SSN> session(new SSN(int64_t(9), Ref<IARM>(arm->get()), 0));
     const int32_t read = VOR_GUARDED([&]() -> int32_t {
         session->deserialize(&first);

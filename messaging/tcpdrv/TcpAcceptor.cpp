@@ -1,7 +1,7 @@
 #include "TcpAcceptor.h"
 
 #include "DriverErrors.h"
-#include "HostNames.h"
+#include "ConnectHostName.h"
 #include "TcpChannel.h"
 #include "TcpDriver.h"
 #include "TcpLog.h"

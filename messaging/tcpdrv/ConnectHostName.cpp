@@ -1,4 +1,4 @@
-#include "HostNames.h"
+#include "ConnectHostName.h"
 
 #include "TcpLog.h"
 

@@ -6,6 +6,7 @@
 #include "VorAssert.h"
 #include "VorException.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serlPmeLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SerlPme");
-    return instance;
-}
+VOR_LOGGER(serlPmeLogger, "ork.paging.SerlPme")
 
 // "<name> enter" and "<name> exit" at the lowest trace level.
 class Trace {

@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@ namespace RepositoryServiceStub {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("RepositoryServiceStub.RepositoryService");
-    return instance;
-}
+VOR_LOGGER(logger, "RepositoryServiceStub.RepositoryService")
 
 const int32_t NOT_SENT_OR_ANSWERED = static_cast<int32_t>(0x87014c1du);  // 85021: url
 const int32_t CALL_FAILED = static_cast<int32_t>(0xd0014c1eu);           // 85022: method, code

@@ -8,6 +8,7 @@
 #include "RecyclingPool.h"
 #include "TextUtil.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -23,10 +24,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-const log4cxx::LoggerPtr& channelLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Channel");
-    return logger;
-}
+VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -11,6 +11,7 @@
 #include "TextUtil.h"
 #include "VorAssert.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -24,10 +25,7 @@ namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& acceptorLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.ChannelAcceptor");
-    return logger;
-}
+VOR_LOGGER_REF(acceptorLogger, "tranzo.ChannelAcceptor")
 
 const size_t CONNECT_ADDRESS_BUFFER = 256;
 

@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "VorAssert.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -21,10 +22,7 @@ namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& connectorLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.ChannelConnector");
-    return logger;
-}
+VOR_LOGGER_REF(connectorLogger, "tranzo.ChannelConnector")
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "VorXmlUtil.h"
 #include "XmlSafety.h"
 #include "XmlText.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@ namespace {
 const char* const STORE_NAMES[] = {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData",
                                    "JournalingSessions", "JournalingTasks",   "JournalingSessionTagConfig"};
 
-log4cxx::LoggerPtr applicationProfileLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.ApplicationProfile");
-    return instance;
-}
+VOR_LOGGER(applicationProfileLogger, "servers.common.utils.ApplicationProfile")
 
 void initialiseXmlOnce() {
     static std::once_flag once;

@@ -8,6 +8,7 @@
 
 #include "VorData.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,7 +18,7 @@
 #include <sstream>
 
 namespace {
-log4cxx::LoggerPtr cliSoapProxyLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliSoapProxy"); }
+VOR_LOGGER(cliSoapProxyLogger, "CLI.Common.CliSoapProxy")
 
 // The runtime's TLS fault on one line: the library's reasons without their
 // codes ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify

@@ -4,6 +4,7 @@
 #include "CliLoginManager.h"
 #include "CliUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,7 +18,7 @@ const int32_t LOGGED_OFF = 50900;
 const char PLACEHOLDER_USER[] = "logoff";
 const char PLACEHOLDER_PASSWORD[] = "logoff";
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologoff.CliKeloLogoffImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelologoff.CliKeloLogoffImpl")
 
 }  // namespace
 

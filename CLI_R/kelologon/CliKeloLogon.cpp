@@ -8,6 +8,7 @@
 #include "CliUtil.h"
 #include "VorData.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -36,7 +37,7 @@ bool cacheLocationSet() {
     return false;
 }
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogonImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelologon.CliKeloLogonImpl")
 
 // One to ten digits, at most 4294967295 and at least 1; leading zeros are kept.
 bool isValidTtl(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include "VorErrorInfo.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -37,7 +38,7 @@ const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_NO_CLUSTERS = 50875;
 const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTERS = 50876;
 const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTER_LINE = 50877;
 
-log4cxx::LoggerPtr cliKeloSwitchAnkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchAnkImpl"); }
+VOR_LOGGER(cliKeloSwitchAnkImplLogger, "CLI.keloswitch.CliKeloSwitchAnkImpl")
 
 bool fileExists(const std::string& path) {
     struct stat status {};

@@ -3,6 +3,7 @@
 
 #include "CliErrors.h"
 #include "CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -20,7 +21,7 @@ const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SOLO_HOME = 50882;
 const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCHED = 50886;
 const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCH_FAILED = 50889;
 
-log4cxx::LoggerPtr cliKeloSwitchSdkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchSdkImpl"); }
+VOR_LOGGER(cliKeloSwitchSdkImplLogger, "CLI.keloswitch.CliKeloSwitchSdkImpl")
 
 }  // namespace
 

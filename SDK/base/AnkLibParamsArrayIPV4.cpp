@@ -5,6 +5,7 @@
 #include "KeloErrors.h"
 #include "TextUtil.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,10 +19,7 @@ namespace {
 const char ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT[] = "AnkLibParamsArrayIPV4";
 const size_t MAX_DETAIL = 1023;
 
-const log4cxx::LoggerPtr& ankLibParamsArrayIPV4Logger() {
-    static log4cxx::LoggerPtr listLogger = log4cxx::Logger::getLogger("api.base.AnkLibParamsArrayIPV4");
-    return listLogger;
-}
+VOR_LOGGER_REF(ankLibParamsArrayIPV4Logger, "api.base.AnkLibParamsArrayIPV4")
 
 std::string detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string detail(const char* format, ...) {

@@ -10,6 +10,7 @@
 #include "Proxy.h"
 #include "ReceiverNames.h"
 #include "ReconnectDescriptor.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 
@@ -41,10 +42,7 @@ std::string uuidText(const std::string& text) {
     return parsed;
 }
 
-const log4cxx::LoggerPtr& baseLogger() {
-    static log4cxx::LoggerPtr actionLogger = log4cxx::Logger::getLogger("api.base.actions.BaseAction");
-    return actionLogger;
-}
+VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
 }  // namespace
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "Proxy.h"
 #include "Stub.h"
+#include "base/VorLogger.h"
 
 #include <new>
 #include <utility>
@@ -30,10 +31,7 @@ const int32_t KELO_E_CONNECTION_CLOSED = static_cast<int32_t>(0x86004E9F);
 const int32_t KELO_E_CONNECTION_SHUT_DOWN = static_cast<int32_t>(0x86004EA0);
 const int32_t KELO_E_MARSHAL = static_cast<int32_t>(0x86004E8B);
 
-const log4cxx::LoggerPtr& baseConnectionLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(baseConnectionLogger, "api.base.BaseConnection")
 
 // An error with the catalogue text of its code's message id (arguments
 // optional) or the fallback.

@@ -11,6 +11,7 @@
 #include "ReconnectDescriptor.h"
 #include "TextUtil.h"
 #include "WaitHandle.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <new>
@@ -26,10 +27,7 @@ const char CONNECTION_INSTANCE[] = "CINST";
 const char SESSION_ID[] = "SID";
 const char SESSION_INSTANCE[] = "SINST";
 
-const log4cxx::LoggerPtr& baseConnectionReconnectLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(baseConnectionReconnectLogger, "api.base.BaseConnection")
 
 std::string parameter(const char* name) { return KeloAPI::getConfigManager()->getParamAsString(name); }
 

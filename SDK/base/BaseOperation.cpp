@@ -6,6 +6,7 @@
 #include "KeloAPI.h"
 #include "KeloErrors.h"
 #include "KeloTLS.h"
+#include "base/VorLogger.h"
 
 namespace kelo {
 
@@ -19,10 +20,7 @@ std::string contextText(const char* context) {
     return made;
 }
 
-const log4cxx::LoggerPtr& baseOperationLogger() {
-    static log4cxx::LoggerPtr operationLogger = log4cxx::Logger::getLogger("api.base.operations.BaseOperation");
-    return operationLogger;
-}
+VOR_LOGGER_REF(baseOperationLogger, "api.base.operations.BaseOperation")
 }  // namespace
 
 BaseOperation::BaseOperation(const std::string& name, const char* context)

@@ -15,6 +15,7 @@
 #include "SubmitTask.h"
 #include "WaitHandle.h"
 #include "aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -28,10 +29,7 @@ const char* const BASE_SESSION_UNIT = BaseSession::SOURCE_NAME;
 const int32_t MSG_SESSION_ENDED = 20113;
 }  // namespace
 
-const log4cxx::LoggerPtr& sessionLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.BaseSession");
-    return logger;
-}
+VOR_LOGGER_REF(sessionLogger, "api.base.BaseSession")
 
 BaseSession::BaseSession() { ApiTraceScope trace("BaseSession::BaseSession", sessionLogger(), this); }
 

@@ -4,6 +4,7 @@
 #include "ContextMessage.h"
 #include "InterfaceIds.h"
 #include "ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -14,10 +15,7 @@ namespace kelo {
 namespace {
 const char BASE_SESSION_CONTEXT_UNIT[] = "KeloBaseSessionContext";
 
-const log4cxx::LoggerPtr& baseSessionContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseSessionContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(baseSessionContextLogger, "api.base.BaseSessionContext")
 }  // namespace
 
 BaseSessionContext::BaseSessionContext() {

@@ -5,6 +5,7 @@
 #include "ContextMessage.h"
 #include "InterfaceIds.h"
 #include "ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -13,10 +14,7 @@ namespace kelo {
 namespace {
 const char BASE_TASK_CONTEXT_UNIT[] = "KeloBaseTaskContext";
 
-const log4cxx::LoggerPtr& baseTaskContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseTaskContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(baseTaskContextLogger, "api.base.BaseTaskContext")
 }  // namespace
 
 BaseTaskContext::BaseTaskContext() {

@@ -14,6 +14,7 @@
 #include "PendingActions.h"
 #include "PhysicalConnection.h"
 #include "ReceiverNames.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,10 +29,7 @@ const char CONNECTION_MANAGER_UNIT[] = "ConnectionManager";
 // Pieces in which the debug profile file is read (fgets with 100 bytes).
 const int PROFILE_PIECE = 100;
 
-const log4cxx::LoggerPtr& connectionManagerLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(connectionManagerLogger, "api.base.ConnectionManager")
 
 // The object of a new API class, asked for one of its interfaces.
 void releaseBlock(ACE_Message_Block*& block) {

@@ -10,6 +10,7 @@
 #include "PeriodicManager.h"
 #include "ReconnectDescriptor.h"
 #include "TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <new>
 #include <utility>
@@ -21,10 +22,7 @@ namespace kelo {
 namespace {
 const char CONNECTION_MANAGER_RECONNECT_UNIT[] = "ConnectionManager";
 
-const log4cxx::LoggerPtr& connectionManagerReconnectLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(connectionManagerReconnectLogger, "api.base.ConnectionManager")
 
 uint32_t contextNumber(IReconnectDescriptor* descriptor, const char* name) {
     return toUnsigned(descriptor->getContext(name).c_str());

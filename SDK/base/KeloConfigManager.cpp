@@ -12,6 +12,7 @@
 #include "VorException.h"
 #include "VorGlobalConfig.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 #include <memory>
@@ -56,10 +57,7 @@ const char* const DEFAULTS[][2] = {
     {"API_LIMIT_SESSION_NAME", "256"},
 };
 
-const log4cxx::LoggerPtr& keloConfigManagerLogger() {
-    static log4cxx::LoggerPtr configLogger = log4cxx::Logger::getLogger("api.base.ConfigManager");
-    return configLogger;
-}
+VOR_LOGGER_REF(keloConfigManagerLogger, "api.base.ConfigManager")
 
 // Set at all (an empty value counts).
 bool isSet(const char* name) { return std::getenv(name) != nullptr; }

@@ -6,6 +6,7 @@
 #include "ErrorBoundary.h"
 #include "InterfaceIds.h"
 #include "KeloAPI.h"
+#include "base/VorLogger.h"
 
 // The connect entry points of libkelobase.so.
 using namespace kelo;
@@ -13,10 +14,7 @@ using namespace kelo;
 namespace {
 const char KELO_CONNECT_UNIT[] = "KeloEntryPoints";
 
-const log4cxx::LoggerPtr& apiLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base");
-    return logger;
-}
+VOR_LOGGER_REF(apiLogger, "api.base")
 }  // namespace
 
 extern "C" {

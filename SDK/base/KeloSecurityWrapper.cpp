@@ -6,6 +6,7 @@
 #include "GuardChecks.h"
 #include "LibrarySuffix.h"
 #include "rud.h"
+#include "base/VorLogger.h"
 
 #include <string>
 
@@ -20,10 +21,7 @@ const int32_t MSG_SEC_CLIENT_INITIALIZE_FAILED = 90002;
 const int32_t MSG_SEC_INITIALIZE_FAILED = 90013;
 const int32_t MSG_SEC_CLIENT_START_FAILED = 90015;
 
-const log4cxx::LoggerPtr& keloSecurityWrapperLogger() {
-    static log4cxx::LoggerPtr wrapperLogger = log4cxx::Logger::getLogger("api.base.KeloSecurityWrapper");
-    return wrapperLogger;
-}
+VOR_LOGGER_REF(keloSecurityWrapperLogger, "api.base.KeloSecurityWrapper")
 
 // The orchestration parameter's value; an absent one is the empty text.
 std::string orchestrationParameter(const char* name) {

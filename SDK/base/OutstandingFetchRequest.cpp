@@ -9,6 +9,7 @@
 #include "KeloErrors.h"
 #include "ObjectLock.h"
 #include "ReconnectDescriptor.h"
+#include "base/VorLogger.h"
 
 #include <new>
 
@@ -17,10 +18,7 @@ namespace kelo {
 namespace {
 const char* const OUTSTANDING_FETCH_REQUEST_UNIT = OutstandingFetchRequest::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& outstandingFetchRequestLogger() {
-    static log4cxx::LoggerPtr requestLogger = log4cxx::Logger::getLogger("api.base.OutstandingFetchRequest");
-    return requestLogger;
-}
+VOR_LOGGER_REF(outstandingFetchRequestLogger, "api.base.OutstandingFetchRequest")
 
 int32_t codeOf(IException* error) {
     int32_t code = 0;

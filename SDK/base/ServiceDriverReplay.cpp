@@ -16,6 +16,7 @@
 #include "VorException.h"
 
 #include "CdrInput.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -31,10 +32,7 @@ namespace kelo {
 namespace {
 const char SERVICE_DRIVER_REPLAY_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& serviceDriverReplayLogger() {
-    static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
-    return driverLogger;
-}
+VOR_LOGGER_REF(serviceDriverReplayLogger, "api.base.ServiceDriver")
 
 std::string serviceDriverReplaySystemErrorText(int error) {
     char buffer[256] = {0};

@@ -9,6 +9,7 @@
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -19,10 +20,7 @@ namespace kelo {
 namespace {
 const char SERVICE_DRIVER_REQUESTS_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& serviceDriverRequestsLogger() {
-    static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
-    return driverLogger;
-}
+VOR_LOGGER_REF(serviceDriverRequestsLogger, "api.base.ServiceDriver")
 
 struct ServiceDriverRequestsBlockRelease {
     void operator()(ACE_Message_Block* block) const {

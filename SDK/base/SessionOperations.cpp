@@ -9,26 +9,18 @@
 #include "InterfaceIds.h"
 #include "ObjectLock.h"
 #include "OrkFrontEndTypes.h"
+#include "base/VorLogger.h"
 
 namespace kelo {
 
 namespace {
 const char SESSION_OPERATIONS_UNIT[] = "KeloBaseOperations";
 
-const log4cxx::LoggerPtr& callbackLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OpTaskCallback");
-    return logger;
-}
+VOR_LOGGER_REF(callbackLogger, "api.base.operations.OpTaskCallback")
 
-const log4cxx::LoggerPtr& fetchLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationServiceFetchRequest");
-    return logger;
-}
+VOR_LOGGER_REF(fetchLogger, "api.base.operations.OperationServiceFetchRequest")
 
-const log4cxx::LoggerPtr& exceptionLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationSessionException");
-    return logger;
-}
+VOR_LOGGER_REF(exceptionLogger, "api.base.operations.OperationSessionException")
 
 // The session's callback for one operation's run, released however the run
 // ends: a callback left in use makes the session's close wait for ever.

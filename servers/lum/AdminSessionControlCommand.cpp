@@ -9,6 +9,7 @@
 #include "LumSessionQuery.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,10 +17,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr adminSessionControlCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSessionControlCommand");
-    return instance;
-}
+VOR_LOGGER(adminSessionControlCommandLogger, "lum.adminManager.LumAdminSessionControlCommand")
 
 const int32_t KIND_CONTROL_SESSION = 10;
 }  // namespace

@@ -12,6 +12,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
@@ -22,10 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerLogger, "lum.configManager.LumConfigManager")
 
 const char* const FORBIDDEN_CHARACTERS = "\\/:*?\"<>|'";
 

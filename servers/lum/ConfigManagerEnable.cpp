@@ -6,6 +6,7 @@
 #include "IOrkManager.h"
 #include "LumErrors.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerEnableLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerEnableLogger, "lum.configManager.LumConfigManager")
 
 // Raises the thread's last error, logged at WARN when there is one.
 [[noreturn]] void raiseLastError() {

@@ -10,6 +10,7 @@
 #include "LumErrors.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
@@ -18,10 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerRegistrationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerRegistrationLogger, "lum.configManager.LumConfigManager")
 
 const int32_t MSG_DISABLE_FIRST = 25268;
 

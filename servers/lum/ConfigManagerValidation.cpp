@@ -9,6 +9,7 @@
 #include "VorException.h"
 #include "VorXmlUtil.h"
 #include "XmlText.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerValidationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerValidationLogger, "lum.configManager.LumConfigManager")
 
 const char* const PRODUCT_VERSION = "4.0";
 const char* const SCHEMA_FILE_NAME = "ApplicationProfile.xsd";

@@ -9,6 +9,7 @@
 #include "VorXmlQuery.h"
 #include "VorXmlUtil.h"
 #include "XmlText.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -26,10 +27,7 @@ const char* const CLEANUP_SUBDIRECTORY = "pendingCleanup/default";
 const char* const VERSION_PATH = "/Profile/Version";
 const char* const GUID_PATH = "/Profile/ApplicationProfileGuid";
 
-log4cxx::LoggerPtr fileConfigStorageLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumFileConfigStorage");
-    return instance;
-}
+VOR_LOGGER(fileConfigStorageLogger, "lum.orkManager.LumFileConfigStorage")
 
 // The director's login name, as the store's errors name it.
 ACE_CString userName() {

@@ -7,6 +7,7 @@
 #include "ThreadInfo.h"
 #include "TimeConverter.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr historyControllerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.utils.HistoryController");
-    return instance;
-}
+VOR_LOGGER(historyControllerLogger, "DataHistory.utils.HistoryController")
 
 // The guarded result of a body, its failure logged at WARN and kept.
 template <class Body>

@@ -9,16 +9,14 @@
 #include "LumErrors.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminCloseCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCloseCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminCloseCommandLogger, "lum.adminManager.LumAdminCloseCommand")
 
 const int32_t KIND_SHUT_DOWN = 1;
 // The platform's status of a daemon that stops on an error.

@@ -15,6 +15,7 @@
 #include "ResLog.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -27,10 +28,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminCommandLogger, "lum.adminManager.LumAdminCommand")
 
 // The answer keeps the envelope of SOAP 1.1 whatever the request used: the
 // envelope's own bindings are not taken over.

@@ -7,16 +7,14 @@
 #include "LumErrors.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminDisableAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminDisableAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminDisableAppCommandLogger, "lum.adminManager.LumAdminDisableAppCommand")
 
 const int32_t KIND_DISABLE = 3;
 }  // namespace

@@ -7,16 +7,14 @@
 #include "LumErrors.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminEnableAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminEnableAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminEnableAppCommandLogger, "lum.adminManager.LumAdminEnableAppCommand")
 
 const int32_t KIND_ENABLE = 2;
 }  // namespace

@@ -13,6 +13,7 @@
 #include "VorAssert.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Reactor.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminListenerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminListener");
-    return instance;
-}
+VOR_LOGGER(lumAdminListenerLogger, "lum.adminManager.LumAdminListener")
 
 ACE_CString systemText(int error) { return std::strerror(error); }
 }  // namespace

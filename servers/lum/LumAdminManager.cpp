@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 #include <mutex>
 
 namespace {
-log4cxx::LoggerPtr lumAdminManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminManager");
-    return instance;
-}
+VOR_LOGGER(lumAdminManagerLogger, "lum.adminManager.LumAdminManager")
 const int32_t DEFAULT_THREAD_COUNT = 4;
 const int32_t DEFAULT_PORT = 8080;
 // Room for a burst of connections: the accept thread only hands them on.

@@ -9,16 +9,14 @@
 #include "ResLog.h"
 #include "VorException.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminRegAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRegAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminRegAppCommandLogger, "lum.adminManager.LumAdminRegAppCommand")
 
 const int32_t KIND_REGISTER = 4;
 const char* const EXECUTE = "LumAdminRegAppCommand::execute()";

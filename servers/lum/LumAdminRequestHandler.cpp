@@ -9,6 +9,7 @@
 #include "LumErrors.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -22,10 +23,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr lumAdminRequestHandlerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRequestHandler");
-    return instance;
-}
+VOR_LOGGER(lumAdminRequestHandlerLogger, "lum.adminManager.LumAdminRequestHandler")
 
 // The runtime keeps the accepted peer's address text in `host`.
 ACE_CString peerAddress(const struct soap* soap) { return soap->host; }

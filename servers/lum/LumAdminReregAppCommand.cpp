@@ -9,16 +9,14 @@
 #include "LumErrors.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminReregAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminReregAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminReregAppCommandLogger, "lum.adminManager.LumAdminReregAppCommand")
 
 const char* const EXECUTE = "LumAdminReregAppCommand::execute()";
 const int32_t KIND_REGISTER = 4;

@@ -6,14 +6,12 @@
 #include "LumErrors.h"
 #include "VorException.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr lumAdminResponseHandlerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminResponseHandler");
-    return instance;
-}
+VOR_LOGGER(lumAdminResponseHandlerLogger, "lum.adminManager.LumAdminResponseHandler")
 }  // namespace
 
 LumAdminResponseHandler* LumAdminResponseHandler::instance() { return LumAdminResponseHandlerSingleton::instance(); }

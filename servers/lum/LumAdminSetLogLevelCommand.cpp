@@ -7,16 +7,14 @@
 #include "ResLog.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminSetLogLevelCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSetLogLevelCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminSetLogLevelCommandLogger, "lum.adminManager.LumAdminSetLogLevelCommand")
 
 const int32_t KIND_LOG_DIRECTOR = 11;
 const int32_t KIND_LOG_APPLICATION = 7;

@@ -9,17 +9,14 @@
 #include "TaskRecords.h"
 #include "TaskTerminateResult.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminTerminateTaskCommandLogger() {
-    static log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("lum.adminManager.LumAdminTerminateTaskCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminTerminateTaskCommandLogger, "lum.adminManager.LumAdminTerminateTaskCommand")
 
 ACE_CString escaped(const ACE_CString& text) {
     ACE_CString out;

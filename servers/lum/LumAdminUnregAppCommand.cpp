@@ -7,16 +7,14 @@
 #include "LumErrors.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminUnregAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminUnregAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminUnregAppCommandLogger, "lum.adminManager.LumAdminUnregAppCommand")
 
 const int32_t KIND_UNREGISTER = 5;
 }  // namespace

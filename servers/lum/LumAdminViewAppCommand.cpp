@@ -11,6 +11,7 @@
 #include "MessagingUrl.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,10 +19,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewAppCommandLogger, "lum.adminManager.LumAdminViewAppCommand")
 
 const int32_t KIND_VIEW_APP = 6;
 const int32_t PROTOCOL_VERSION = 3;

@@ -10,6 +10,7 @@
 #include "Querier.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewSessionCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewSessionCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewSessionCommandLogger, "lum.adminManager.LumAdminViewSessionCommand")
 
 const int32_t KIND_VIEW_EVERY_USER = 3;
 const int32_t KIND_VIEW_SESSION = 9;

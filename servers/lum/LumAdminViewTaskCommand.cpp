@@ -9,16 +9,14 @@
 #include "Querier.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewTaskCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewTaskCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewTaskCommandLogger, "lum.adminManager.LumAdminViewTaskCommand")
 
 const int32_t KIND_VIEW_TASK = 9;
 

@@ -13,6 +13,7 @@
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
 #include "OwnerOnlyRollingFileAppender.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 #include <memory>
@@ -20,10 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumAuditLogLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
-    return instance;
-}
+VOR_LOGGER(lumAuditLogLogger, "lum.LumDaemon")
 
 const char* const SCOPE = "Daemon::initAuditLog()";
 

@@ -19,6 +19,7 @@
 #include "VorException.h"
 #include "VorUtil.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/UUID.h>
@@ -37,10 +38,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumDaemonLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
-    return instance;
-}
+VOR_LOGGER(lumDaemonLogger, "lum.LumDaemon")
 
 const int PARK_MILLISECONDS = 60000;
 

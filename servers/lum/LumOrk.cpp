@@ -11,6 +11,7 @@
 #include "PeriodicManager.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.Ork");
-    return instance;
-}
+VOR_LOGGER(lumOrkLogger, "lum.orkManager.Ork")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

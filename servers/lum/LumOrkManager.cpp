@@ -26,6 +26,7 @@
 #include "VorException.h"
 #include "VorLog.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -37,10 +38,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumOrkManager");
-    return instance;
-}
+VOR_LOGGER(lumOrkManagerLogger, "lum.orkManager.LumOrkManager")
 
 // Port 0: the driver picks the registration port, on every address.
 const char* const ANY_PORT = "0";

@@ -4,15 +4,13 @@
 #include "LumOrk.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkState");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateLogger, "lum.orkManager.OrkState")
 
 }  // namespace
 

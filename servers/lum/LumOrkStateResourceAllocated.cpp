@@ -10,6 +10,7 @@
 #include "LumOrkStateStarting.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateResourceAllocatedLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceAllocated");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateResourceAllocatedLogger, "lum.orkManager.OrkStateResourceAllocated")
 
 const uint32_t NO_OS_TYPE_ENTRY = vor::messageId(lum::OS_TYPE_UNKNOWN);
 

@@ -5,6 +5,7 @@
 #include "LumOrkStateResourceRequested.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -13,10 +14,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumOrkStateResourceNotRequestedLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceNotRequested");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateResourceNotRequestedLogger, "lum.orkManager.OrkStateResourceNotRequested")
 }  // namespace
 
 OrkStateResourceNotRequested* OrkStateResourceNotRequested::instance() {

@@ -9,6 +9,7 @@
 #include "LumRudConnector.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateRunningLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateRunning");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateRunningLogger, "lum.orkManager.OrkStateRunning")
 
 // The director's own requests to a session manager.
 const char* const DIRECTOR_REQUESTS = "RESMGR_ID";

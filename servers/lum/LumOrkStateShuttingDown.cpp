@@ -5,6 +5,7 @@
 #include "LumOrkStateRunning.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateShuttingDownLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateShuttingDown");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateShuttingDownLogger, "lum.orkManager.OrkStateShuttingDown")
 
 const int32_t SHORTEST_WAIT = 1;
 

@@ -6,16 +6,14 @@
 #include "LumOrkStateResourceAllocated.h"
 #include "LumRudConnector.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr lumOrkStateStartingLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateStarting");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateStartingLogger, "lum.orkManager.OrkStateStarting")
 }  // namespace
 
 OrkStateStarting* OrkStateStarting::instance() {

@@ -6,6 +6,7 @@
 #include "ProcessEnvironment.h"
 #include "ResLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumRudConnectorLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumRudConnector");
-    return instance;
-}
+VOR_LOGGER(lumRudConnectorLogger, "lum.orkManager.LumRudConnector")
 
 const int32_t DAEMON_NOT_RESPONDING = 25;
 const auto RETRY_WAIT = std::chrono::seconds(5);

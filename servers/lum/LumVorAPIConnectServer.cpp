@@ -5,6 +5,7 @@
 #include "LumOrkManager.h"
 #include "VorData.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumVorAPIConnectServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumVorAPIConnectServer");
-    return instance;
-}
+VOR_LOGGER(lumVorAPIConnectServerLogger, "lum.orkManager.LumVorAPIConnectServer")
 
 VorData bytesOf(const ACE_Message_Block& chain) {
     std::string bytes;

@@ -12,6 +12,7 @@
 #include "SessionType.h"
 #include "TextUtil.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 
@@ -22,10 +23,7 @@ namespace {
 const int32_t SESSION_OPENED_RECORD = 3005;
 const int32_t CLIENT_LOST_RECORD = 3009;
 
-log4cxx::LoggerPtr workloadLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+VOR_LOGGER(workloadLogger, "workload")
 
 }  // namespace
 

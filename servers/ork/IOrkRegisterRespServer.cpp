@@ -6,6 +6,7 @@
 #include "OrkLumConnector.h"
 #include "Stub.h"
 #include "VorAssert.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@ using corvCDRMarshal::Owned;
 
 namespace {
 
-log4cxx::LoggerPtr iOrkRegisterRespServerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.IOrkRegisterRespServer");
-    return instance;
-}
+VOR_LOGGER(iOrkRegisterRespServerLogger, "ork.IOrkRegisterRespServer")
 
 ACE_CString textOf(const Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 

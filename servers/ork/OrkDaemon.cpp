@@ -23,6 +23,7 @@
 #include "VorPrivate_Allocator.h"
 #include "VorUtil.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/Malloc_Base.h>
@@ -43,10 +44,7 @@ namespace ork {
 
 namespace {
 
-log4cxx::LoggerPtr orkDaemonLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkDaemon");
-    return instance;
-}
+VOR_LOGGER(orkDaemonLogger, "ork.OrkDaemon")
 
 // Messages of the process's start and stop; each but the exception texts
 // carries the manager id.

@@ -15,6 +15,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_string.h>
 #include <log4cxx/logger.h>
@@ -32,10 +33,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 const uint32_t REGISTER_MODE = 3;
 const long MAX_HOST_NAME = 127;
 
-log4cxx::LoggerPtr orkLumConnectorLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumConnectorLogger, "ork.OrkLumConnector")
 
 // A limit in seconds from the environment, or the default.
 std::chrono::seconds secondsSetting(const char* name, long defaultSeconds) {

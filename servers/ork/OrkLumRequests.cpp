@@ -15,6 +15,7 @@
 #include "VorAssert.h"
 #include "VorDataRemover.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr orkLumRequestsLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumRequestsLogger, "ork.OrkLumConnector")
 
 // The thread's last error, taken; a failure that left none is reported
 // under its own code.

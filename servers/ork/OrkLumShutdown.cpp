@@ -10,6 +10,7 @@
 #include "TepConnectionManager.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@ namespace {
 const char* const NOTIFY = "OrkLumConnector::notifyComponentsAboutShutdown() : ";
 const long SVC_EXIT_WAIT_SECONDS = 5;
 
-log4cxx::LoggerPtr orkLumShutdownLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumShutdownLogger, "ork.OrkLumConnector")
 
 // A participant agrees when its operation succeeds and says so.
 bool agrees(const ShutdownParticipant& participant) {

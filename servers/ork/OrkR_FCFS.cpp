@@ -6,6 +6,7 @@
 #include "VorAssert.h"
 #include "VorException.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 #include <string>
@@ -30,10 +31,7 @@ void R_FCFS::HouseKeepingCall::detach() {
     policy_ = nullptr;
 }
 
-log4cxx::LoggerPtr R_FCFS::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_FCFS");
-    return instance;
-}
+VOR_LOGGER(R_FCFS::logger, "ork.policy.R_FCFS")
 
 void R_FCFS::missingTep(long line) {
     vor::assertFailed("tep != 0", "OrkR_FCFS", line);

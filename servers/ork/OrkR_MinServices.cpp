@@ -9,6 +9,7 @@
 #include "VorAssert.h"
 #include "VorException.h"
 #include "aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ bool warnAgain = true;
 
 }  // namespace minservices
 
-log4cxx::LoggerPtr R_MinServices::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_MinimumServices");
-    return instance;
-}
+VOR_LOGGER(R_MinServices::logger, "ork.policy.R_MinimumServices")
 
 void R_MinServices::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_MinServices", line);

@@ -6,6 +6,7 @@
 #include "VorAssert.h"
 #include "VorException.h"
 #include "aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 #include <system_error>
@@ -22,10 +23,7 @@ std::atomic<float> firstCpuFactor{0.0f};
 
 }  // namespace
 
-log4cxx::LoggerPtr R_Proportion::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_Proportion");
-    return instance;
-}
+VOR_LOGGER(R_Proportion::logger, "ork.policy.R_Proportion")
 
 void R_Proportion::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_Proportion", line);

@@ -10,6 +10,7 @@
 #include "VorException.h"
 #include "VorLog.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr tepConnectionManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.tepconnection.TepConnectionManager");
-    return instance;
-}
+VOR_LOGGER(tepConnectionManagerLogger, "ork.tepconnection.TepConnectionManager")
 
 // The table's lock held shared or exclusive for one scope.
 class ReadGuard {

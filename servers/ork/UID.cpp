@@ -5,6 +5,7 @@
 #include "Querier.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/ACE.h>
 #include <ace/Message_Block.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr uidLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.UID");
-    return instance;
-}
+VOR_LOGGER(uidLogger, "ork.orkcore.UID")
 
 constexpr size_t RECORD_LENGTH = 12;
 // Octets 0-3 (the byte-order flag and the alignment before the id) are what the check value covers.

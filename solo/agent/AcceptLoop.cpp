@@ -12,6 +12,7 @@
 #include "RequestReader.h"
 #include "ShutdownAgentCommand.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>
@@ -24,10 +25,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr acceptLoopLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(acceptLoopLogger, "agent")
 
 using Clock = std::chrono::steady_clock;
 

@@ -9,6 +9,7 @@
 #include "StartCommand.h"
 #include "StatusCommand.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -16,10 +17,7 @@
 #include <new>
 
 namespace {
-log4cxx::LoggerPtr commandFactoryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.CommandFactory");
-    return instance;
-}
+VOR_LOGGER(commandFactoryLogger, "agent.CommandFactory")
 }  // namespace
 
 CommandFactory* CommandFactory::instance() {

@@ -6,15 +6,13 @@
 #include "ProcessManager.h"
 #include "Reply.h"
 #include "TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr killSpawnedProcessCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.KillSpawnedProcessCommand");
-    return instance;
-}
+VOR_LOGGER(killSpawnedProcessCommandLogger, "agent.KillSpawnedProcessCommand")
 }  // namespace
 
 void KillSpawnedProcessCommand::Execute(const char* reply) {

@@ -17,6 +17,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr localAgentLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(localAgentLogger, "agent")
 
 const int32_t STOP_NOT_SENT = 1;
 const int32_t NO_PORT = -2;

@@ -3,6 +3,7 @@
 #include "AgentMessages.h"
 #include "KeloI18n.h"
 #include "TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 #include <sys/socket.h>
 
 namespace {
-log4cxx::LoggerPtr requestReaderLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.RequestReader");
-    return instance;
-}
+VOR_LOGGER(requestReaderLogger, "agent.RequestReader")
 
 const size_t READ_CHUNK = 4096;
 }  // namespace

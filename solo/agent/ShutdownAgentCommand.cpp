@@ -13,6 +13,7 @@
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr shutdownAgentCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.ShutdownAgentCommand");
-    return instance;
-}
+VOR_LOGGER(shutdownAgentCommandLogger, "agent.ShutdownAgentCommand")
 
 // How long each stop program and each daemon is waited for, and how old the
 // console must be before it is told to stop (settings, 10 seconds by default).

@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr startCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.StartCommand");
-    return instance;
-}
+VOR_LOGGER(startCommandLogger, "agent.StartCommand")
 }  // namespace
 
 StartCommand::StartCommand(const ACE_CString& containerId, const ACE_CString& commandLine,

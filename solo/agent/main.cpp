@@ -13,6 +13,7 @@
 #include "RudResourceConf.h"
 #include "ServiceStart.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@ namespace {
 const int BAD_OPTION = 1;
 const int32_t NO_HOME = -6;
 
-log4cxx::LoggerPtr mainLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(mainLogger, "agent")
 
 // SIGTERM and SIGINT end the agent in order: the accept loop stops and what
 // the registry holds is terminated at exit.

@@ -3,6 +3,7 @@
 
 #include "BoundaryErrors.h"
 #include "BoundarySupport.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 
@@ -18,10 +19,7 @@ namespace {
 
 const char* const BOUNDARY_ELEMENT_ELEMENT_LOCK = "BoundaryElement.elementLock";
 
-const log4cxx::LoggerPtr& boundaryElementLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryElementLogger, "kelo.common.BoundaryElement")
 
 }  // namespace
 

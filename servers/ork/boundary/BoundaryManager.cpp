@@ -4,6 +4,7 @@
 #include "BoundaryErrors.h"
 #include "BoundarySupport.h"
 #include "PeriodicManager.h"
+#include "base/VorLogger.h"
 
 namespace boundaryManager {
 
@@ -16,10 +17,7 @@ namespace {
 
 const char* const BOUNDARY_MANAGER_MANAGER_LOCK = "BoundaryManager.bmLock";
 
-const log4cxx::LoggerPtr& boundaryManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryManagerLogger, "kelo.common.BoundaryManager")
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "TextUtil.h"
 #include "ThreadInfo.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -27,10 +28,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
-    return instance;
-}
+VOR_LOGGER(connectionLogger, "ork.frontend.Connection")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 typedef std::unique_ptr<IVorErrorInfo> Error;

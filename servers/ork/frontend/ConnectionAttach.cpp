@@ -12,6 +12,7 @@
 #include "Session.h"
 #include "TextUtil.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,15 +23,9 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionAttachLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
-    return instance;
-}
+VOR_LOGGER(connectionAttachLogger, "ork.frontend.Connection")
 
-log4cxx::LoggerPtr workload() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+VOR_LOGGER(workload, "workload")
 
 typedef std::unique_ptr<IVorErrorInfo> Error;
 

@@ -15,6 +15,7 @@
 #include "TextUtil.h"
 #include "VorAssert.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -28,10 +29,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionBrokerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionBroker");
-    return instance;
-}
+VOR_LOGGER(connectionBrokerLogger, "ork.frontend.ConnectionBroker")
 
 const char* const MEMORY = "AvailableMemory";
 const char* const ADDRESS_SPACE = "AvailableVirtualAddressSpace";

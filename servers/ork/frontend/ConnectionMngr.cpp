@@ -14,6 +14,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
@@ -26,10 +27,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionMngrLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionMngr");
-    return instance;
-}
+VOR_LOGGER(connectionMngrLogger, "ork.frontend.ConnectionMngr")
 
 // The version clients are compared with: major and minor must be equal.
 const int32_t OWN_MAJOR = 4;

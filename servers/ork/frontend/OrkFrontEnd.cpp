@@ -13,6 +13,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -23,10 +24,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr orkFrontEndLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.OrkFrontEnd");
-    return instance;
-}
+VOR_LOGGER(orkFrontEndLogger, "ork.frontend.OrkFrontEnd")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 

@@ -2,6 +2,7 @@
 
 #include "ErrorLog.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,11 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr csvRecordRetrieverLogger() {
-    static const log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.CsvRecordRetriever");
-    return instance;
-}
+VOR_LOGGER(csvRecordRetrieverLogger, "DataHistory.HistoryQuerier.CsvRecordRetriever")
 
 const size_t FIELD_START_SIZE = 256;
 

@@ -8,6 +8,7 @@
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
 #include "WriterSeams.h"
+#include "base/VorLogger.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr perfLoggerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryLogger.PerfLogger");
-    return instance;
-}
+VOR_LOGGER(perfLoggerLogger, "DataHistory.HistoryLogger.PerfLogger")
 
 const int PROTOCOL_VERSION = 3;
 const char* const PRODUCT_VERSION = "4.0.0";

@@ -5,6 +5,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorStringTokenizer.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr querierLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.Querier");
-    return instance;
-}
+VOR_LOGGER(querierLogger, "DataHistory.HistoryQuerier.Querier")
 
 const uint32_t RESULT_CHUNK_SIZE = 131072;
 const int32_t FILTER_MODE = 3;

@@ -7,6 +7,7 @@
 #include "TextUtil.h"
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -26,10 +27,7 @@ const int32_t ROLLING_FILE = 2;
 // The largest block size whose block (payload and footer) fits one rolling sub-file.
 const uint64_t MAX_BLOCK_SIZE = (MAX_SUBFILE_BYTES - FOOTER_SIZE) / 8 * 8;
 
-log4cxx::LoggerPtr configurationManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.ConfigurationManager");
-    return instance;
-}
+VOR_LOGGER(configurationManagerLogger, "ork.paging.ConfigurationManager")
 
 ACE_CString configurationManagerDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 

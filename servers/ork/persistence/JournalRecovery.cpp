@@ -13,6 +13,7 @@
 #include "SwimCookie.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalRecoveryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
-    return instance;
-}
+VOR_LOGGER(journalRecoveryLogger, "ork.paging.JournalingManager")
 
 const char* const METADATA_STORE = "JournalingSessionTagConfig";
 const char* const SESSION_STORE = "JournalingSessions";

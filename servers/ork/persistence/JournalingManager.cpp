@@ -8,6 +8,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "WeightedPass.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalingManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
-    return instance;
-}
+VOR_LOGGER(journalingManagerLogger, "ork.paging.JournalingManager")
 
 const int32_t WRITE_PRIORITY = 50;
 const int32_t REMOVE_PRIORITY = 100;

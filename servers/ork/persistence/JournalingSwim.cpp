@@ -6,6 +6,7 @@
 #include "ProfileReading.h"
 #include "UintToString.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalingSwimLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.journaling.JournalingSwim");
-    return instance;
-}
+VOR_LOGGER(journalingSwimLogger, "ork.journaling.JournalingSwim")
 
 const log4cxx::LevelPtr& journalingSwimTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

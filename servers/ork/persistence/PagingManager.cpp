@@ -9,6 +9,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "WeightedPass.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,10 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr pagingManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PagingManager");
-    return instance;
-}
+VOR_LOGGER(pagingManagerLogger, "ork.paging.PagingManager")
 
 const char* const AVAILABLE_MEMORY = "AvailableMemory";
 const char* const AVAILABLE_ADDRESS_SPACE = "AvailableVirtualAddressSpace";

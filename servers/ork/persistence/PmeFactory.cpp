@@ -8,6 +8,7 @@
 #include "SimplePme.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,10 +19,7 @@ namespace {
 
 enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, ROLLING_FILE = 2 };
 
-log4cxx::LoggerPtr pmeFactoryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PmeFactory");
-    return instance;
-}
+VOR_LOGGER(pmeFactoryLogger, "ork.paging.PmeFactory")
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "TextUtil.h"
 #include "UintToString.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageJournalLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageJournalLogger, "ork.paging.SwapImageManager")
 
 const char SWAP_IMAGE_JOURNAL_FILL = '0';
 

@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "UintToString.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageManagerLogger, "ork.paging.SwapImageManager")
 
 const log4cxx::LevelPtr& swapImageManagerTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

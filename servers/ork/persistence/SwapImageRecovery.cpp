@@ -7,6 +7,7 @@
 #include "PersistenceErrors.h"
 #include "ProfileReading.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageRecoveryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageRecoveryLogger, "ork.paging.SwapImageManager")
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "SessionDoubles.h"
 #include "TaskDoubles.h"
 #include "VorActionsInfo.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -59,10 +60,7 @@ public:
     }
 
 private:
-    static log4cxx::LoggerPtr logger() {
-        static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARM.double");
-        return instance;
-    }
+    static VOR_LOGGER(logger, "ork.orkcore.ARM.double")
     std::mutex lock_;
     std::vector<std::string> calls_;
 };

@@ -13,6 +13,7 @@
 #include "TextUtil.h"
 #include "VorAnkUtils.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr appDeploymentServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.appDeploymentServer");
-    return instance;
-}
+VOR_LOGGER(appDeploymentServerLogger, "bax.appDeploymentServer")
 
 ACE_CString textOf(const corvCDRMarshal::Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 

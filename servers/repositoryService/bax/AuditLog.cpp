@@ -11,6 +11,7 @@
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
 #include "OwnerOnlyRollingFileAppender.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,7 @@ namespace bax {
 
 namespace {
 
-log4cxx::LoggerPtr auditLogLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
-    return instance;
-}
+VOR_LOGGER(auditLogLogger, "bax")
 
 const char* const SCOPE = "Daemon::initAuditLog()";
 const int32_t MSG_NO_DIRECTORY = 85037;

@@ -9,6 +9,7 @@
 #include "RepositoryService.h"
 #include "VorException.h"
 #include "baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr baxResAllocLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.BaxResAlloc");
-    return instance;
-}
+VOR_LOGGER(baxResAllocLogger, "bax.BaxResAlloc")
 
 // Logs the thread's last error, if any, in the error-line form and deletes it.
 void logLastError(const log4cxx::LevelPtr& level) {

@@ -10,6 +10,7 @@
 #include "VorFileCache.h"
 #include "baxmanagerutils.h"
 #include "WireRecords.h"
+#include "base/VorLogger.h"
 
 #include <dirent.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 namespace {
 
 
-log4cxx::LoggerPtr moduleQueryWorkLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
-    return instance;
-}
+VOR_LOGGER(moduleQueryWorkLogger, "repository.work")
 
 // Appends the entries of the area's index in file order, live ones only or all.
 void appendEntries(RepositoryAppList& list, const ACE_CString& area, const ACE_CString& consumerId, bool liveOnly) {

@@ -4,15 +4,13 @@
 #include "TextUtil.h"
 #include "VorTraceDebugger.h"
 #include "baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-const log4cxx::LoggerPtr& pstIndexFileLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
-    return instance;
-}
+VOR_LOGGER_REF(pstIndexFileLogger, "BAX.IndexFile")
 
 }  // namespace
 

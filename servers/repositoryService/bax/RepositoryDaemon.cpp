@@ -15,6 +15,7 @@
 #include "VorFileCache.h"
 #include "VorUtil.h"
 #include "VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Get_Opt.h>
@@ -27,10 +28,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryDaemonLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
-    return instance;
-}
+VOR_LOGGER(repositoryDaemonLogger, "bax")
 
 const int32_t WORKER_COUNT = 9;
 const int HOUSEKEEPING_SECONDS = 15;

@@ -12,6 +12,7 @@
 #include "RepositoryWorkerPool.h"
 #include "VorAnkUtils.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServer");
-    return instance;
-}
+VOR_LOGGER(repositoryServerLogger, "bax.repositoryServer")
 
 // The version the service states: 4.0.0.
 const int32_t SERVICE_MAJOR = 4;

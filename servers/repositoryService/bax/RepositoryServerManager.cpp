@@ -5,6 +5,7 @@
 #include "PeerCredentials.h"
 #include "RepositoryServer.h"
 #include "ServeChannel.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServerManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServiceManager");
-    return instance;
-}
+VOR_LOGGER(repositoryServerManagerLogger, "bax.repositoryServiceManager")
 
 // Whether the peer may stop the service, and its address. Judged when the
 // connection is accepted: a client that sends the stop request and closes at

@@ -11,6 +11,7 @@
 #include "TextUtil.h"
 #include "VorException.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceLogger, "bax.repositoryService")
 
 const int32_t DEFAULT_HOST_TIMEOUT = 60;
 const int32_t MSG_INSTALL_WORD = 85059;

@@ -7,6 +7,7 @@
 #include "OrkRUDResManager.h"
 #include "SecurityErrors.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceAccessLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceAccessLogger, "bax.repositoryService")
 
 const char* const INTERNAL_GROUP = "InternalResourceGroup";
 

@@ -8,6 +8,7 @@
 #include "PstIndexFile.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceHostsLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceHostsLogger, "bax.repositoryService")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

@@ -4,6 +4,7 @@
 #include "ErrorLog.h"
 #include "KeloI18n.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr workLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
-    return instance;
-}
+VOR_LOGGER(workLogger, "repository.work")
 
 }  // namespace
 

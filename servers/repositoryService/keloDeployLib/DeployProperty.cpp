@@ -6,6 +6,7 @@
 #include "VorException.h"
 #include "VorTraceDebugger.h"
 #include "deployutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/level.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 const char* const DEPLOY_PROPERTY_UNIT = "DplDeployProperty";
 
-log4cxx::LoggerPtr deployPropertyLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.DeployProperty");
-    return instance;
-}
+VOR_LOGGER(deployPropertyLogger, "CLI.dpl.download.DeployProperty")
 
 std::string str(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
 

@@ -9,6 +9,7 @@
 #include "VorException.h"
 #include "VorTraceDebugger.h"
 #include "deployutils.h"
+#include "base/VorLogger.h"
 
 #include <dirent.h>
 #include <exception>
@@ -24,10 +25,7 @@ const char* const INSTALL_MODULE_UNIT = "DplInstallModule";
 const char* const DESCRIPTOR = "deployment.xml";
 const int DEFAULT_TIMEOUT = 600;
 
-log4cxx::LoggerPtr installModuleLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.InstallModule");
-    return instance;
-}
+VOR_LOGGER(installModuleLogger, "CLI.dpl.download.InstallModule")
 
 // The folder with exactly one "/" before the name.
 ACE_CString join(const ACE_CString& folder, const ACE_CString& name) {

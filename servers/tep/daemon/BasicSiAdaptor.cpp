@@ -14,6 +14,7 @@
 #include "VorDirectoryCreator.h"
 #include "VorException.h"
 #include "VorProcessOptions.h"
+#include "base/VorLogger.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,10 +55,7 @@ bool hasDirectory(const ACE_CString& programFile) { return programFile.find('/')
 
 }  // namespace
 
-log4cxx::LoggerPtr BasicSiAdaptor::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.BasicSiAdaptor");
-    return instance;
-}
+VOR_LOGGER(BasicSiAdaptor::logger, "tep.backend.BasicSiAdaptor")
 
 BasicSiAdaptor::BasicSiAdaptor(ServiceBroker* broker)
     : broker_(broker),

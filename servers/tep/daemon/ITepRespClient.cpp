@@ -5,15 +5,13 @@
 #include "TepErrors.h"
 #include "TextUtil.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr iTepRespClientLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ITepRespClient");
-    return instance;
-}
+VOR_LOGGER(iTepRespClientLogger, "tep.frontend.ITepRespClient")
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "TepErrors.h"
 #include "TepRaise.h"
 #include "VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,10 +84,7 @@ std::string versionPrinted(const VorVersion& version) {
 
 }  // namespace
 
-log4cxx::LoggerPtr InetSiHandler::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.InetSiHandler");
-    return instance;
-}
+VOR_LOGGER(InetSiHandler::logger, "tep.backend.InetSiHandler")
 
 InetSiHandler::InetSiHandler() : peerCheck_(admittedByPlatform) {}
 

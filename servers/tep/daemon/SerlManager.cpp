@@ -10,6 +10,7 @@
 #include "SiCdrHeader.h"
 #include "VorException.h"
 #include "VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serlManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlManager");
-    return instance;
-}
+VOR_LOGGER(serlManagerLogger, "tep.backend.SerlManager")
 
 // System event raised after a replay log was written: reason, method text,
 // debug action text, log path.

@@ -5,6 +5,7 @@
 #include "ServiceProperty.h"
 #include "VorException.h"
 #include "VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -13,10 +14,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serlMultiManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlMultiManager");
-    return instance;
-}
+VOR_LOGGER(serlMultiManagerLogger, "tep.backend.SerlMultiManager")
 
 std::string keyOf(const ServiceProperty& property) {
     return std::string(property.getInstanceKey().c_str(), property.getInstanceKey().length());

@@ -5,6 +5,7 @@
 #include "ServiceManager.h"
 #include "TepRaise.h"
 #include "TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 namespace tep {
 namespace request {
 
-inline log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ITepSessionServer");
-    return instance;
-}
+inline VOR_LOGGER(logger, "tep.frontend.ITepSessionServer")
 
 // A session id in error arguments: its value taken as a signed number.
 inline ACE_CString sessionArgument(uint32_t sessionId) {

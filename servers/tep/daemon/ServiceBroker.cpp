@@ -10,6 +10,7 @@
 #include "TepCatalogue.h"
 #include "TepErrors.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/OS_NS_unistd.h>
@@ -60,10 +61,7 @@ const suseconds_t IDLE_LOOK_MICROSECONDS = 200000;
 
 namespace tep {
 
-log4cxx::LoggerPtr ServiceBroker::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceBroker");
-    return instance;
-}
+VOR_LOGGER(ServiceBroker::logger, "tep.backend.ServiceBroker")
 
 Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
     return entry ? reinterpret_cast<Command*>(entry->base()) : nullptr;

@@ -7,6 +7,7 @@
 #include "TextUtil.h"
 #include "VorLog.h"
 #include "VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Reactor.h>
@@ -24,10 +25,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serviceManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
-    return instance;
-}
+VOR_LOGGER(serviceManagerLogger, "tep.frontend.ServiceManager")
 
 }  // namespace
 

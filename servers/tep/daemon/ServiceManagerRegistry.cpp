@@ -6,6 +6,7 @@
 #include "TepCatalogue.h"
 #include "TepErrors.h"
 #include "TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/OS_NS_time.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serviceManagerRegistryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
-    return instance;
-}
+VOR_LOGGER(serviceManagerRegistryLogger, "tep.frontend.ServiceManager")
 
 std::string keyOf(const ACE_CString& key) {
     return std::string(key.c_str(), key.length());

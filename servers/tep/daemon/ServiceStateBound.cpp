@@ -8,15 +8,13 @@
 #include "SessionProperty.h"
 #include "TaskProperty.h"
 #include "TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateBoundLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateBound");
-    return instance;
-}
+VOR_LOGGER(serviceStateBoundLogger, "tep.backend.ServiceStateBound")
 
 int64_t boundId(const SessionProperty* session) { return session ? session->getSessionId() : 0; }
 

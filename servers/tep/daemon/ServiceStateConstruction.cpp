@@ -9,6 +9,7 @@
 #include "BasicSiAdaptor.h"
 #include "TepErrors.h"
 #include "VorException.h"
+#include "base/VorLogger.h"
 
 #include <new>
 
@@ -16,10 +17,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateConstructionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateConstruction");
-    return instance;
-}
+VOR_LOGGER(serviceStateConstructionLogger, "tep.backend.ServiceStateConstruction")
 
 }  // namespace
 

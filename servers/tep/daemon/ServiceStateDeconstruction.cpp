@@ -2,15 +2,13 @@
 
 #include "CommandResp.h"
 #include "TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateDeconstructionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateDeconstruction");
-    return instance;
-}
+VOR_LOGGER(serviceStateDeconstructionLogger, "tep.backend.ServiceStateDeconstruction")
 
 }  // namespace
 

@@ -6,15 +6,13 @@
 #include "ServiceStateBound.h"
 #include "SessionProperty.h"
 #include "TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateUnboundLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateUnbound");
-    return instance;
-}
+VOR_LOGGER(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
 
 }  // namespace
 

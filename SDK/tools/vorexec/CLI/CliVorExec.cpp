@@ -6,6 +6,7 @@
 #include "VorException.h"
 
 #include "CliImplRegistry.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const int32_t USAGE_ID = 51009;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 const int32_t NO_SUBCOMMAND = 50085;
 
-log4cxx::LoggerPtr cliVorExecLogger() { return log4cxx::Logger::getLogger("CLI.vorexec.CliVorExec"); }
+VOR_LOGGER(cliVorExecLogger, "CLI.vorexec.CliVorExec")
 
 }  // namespace
 

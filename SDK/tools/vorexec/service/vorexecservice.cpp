@@ -3,6 +3,7 @@
 #include "ExecutionServiceContainer.h"
 #include "KeloI18n.h"
 #include "VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 const char USAGE[] = "Usage: vorexecservice -h|-V";
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("VOREXEC.main");
-    return instance;
-}
+VOR_LOGGER(logger, "VOREXEC.main")
 
 // -h and -V answer without starting anything. A wrong invocation exits 1,
 // as any program of the stack that cannot start does.

@@ -16,6 +16,7 @@
 #include "VorException.h"
 #include "VorFormattedStringBuilder.h"
 #include "VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -28,10 +29,7 @@ namespace vorgen {
 
 namespace {
 
-log4cxx::LoggerPtr toolLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("kelo.tools.vorgen");
-    return logger;
-}
+VOR_LOGGER(toolLogger, "kelo.tools.vorgen")
 
 // Keeps whatever is being thrown as the thread's last error, with the location
 // "main:<line>" for errors that carry none of their own.

@@ -1,9 +1,9 @@
-#include "IcuImpl.h"
+#include "base/IcuImpl.h"
 
-#include "CatalogueErrors.h"
-#include "VorException.h"
-#include "VorLog.h"
-#include "kelo_resources.h"
+#include "base/CatalogueErrors.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "platform/resources/kelo_resources.h"
 #include "base/VorLogger.h"
 
 #include <unicode/msgfmt.h>

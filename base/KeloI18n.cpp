@@ -1,10 +1,10 @@
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
-#include "CatalogueErrors.h"
-#include "IcuImpl.h"
-#include "VorException.h"
+#include "base/CatalogueErrors.h"
+#include "base/IcuImpl.h"
+#include "base/VorException.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <mutex>

@@ -1,13 +1,13 @@
-#include "EventNotification.h"
+#include "common/EventNotification.h"
 
-#include "EventErrors.h"
-#include "EventTable.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/EventErrors.h"
+#include "common/EventTable.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
-#include "evnotify.h"
-#include "rud.h"
+#include "platform/evnotify/evnotify.h"
+#include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

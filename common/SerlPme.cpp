@@ -1,11 +1,11 @@
-#include "SerlPme.h"
+#include "common/SerlPme.h"
 
-#include "ErrorLog.h"
-#include "PersistFileErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "common/PersistFileErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,7 +1,7 @@
-#include "VorAnkUtils.h"
+#include "common/VorAnkUtils.h"
 
-#include "VorException.h"
-#include "rud.h"
+#include "base/VorException.h"
+#include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "VorPersister.h"
+#include "common/VorPersister.h"
 
-#include "ErrorLog.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,10 +1,10 @@
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
-#include "TextUtil.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "base/TextUtil.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,13 +1,13 @@
-#include "Channel.h"
+#include "messaging/Channel.h"
 
-#include "DriverResultLog.h"
-#include "ErrorCodes.h"
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "MessagingLimits.h"
-#include "RecyclingPool.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "messaging/DriverResultLog.h"
+#include "base/ErrorCodes.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingLimits.h"
+#include "common/RecyclingPool.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

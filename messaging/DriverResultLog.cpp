@@ -1,8 +1,8 @@
-#include "DriverResultLog.h"
+#include "messaging/DriverResultLog.h"
 
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "TextUtil.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 namespace tranzo {

@@ -1,9 +1,9 @@
-#include "Protocol.h"
+#include "messaging/Protocol.h"
 
-#include "MessagingErrors.h"
-#include "MessagingLimits.h"
-#include "RecyclingAllocator.h"
-#include "TextUtil.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingLimits.h"
+#include "common/RecyclingAllocator.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/ACE.h>

@@ -1,10 +1,10 @@
-#include "Proxy.h"
+#include "messaging/Proxy.h"
 
-#include "Call.h"
-#include "CallCompletion.h"
-#include "Channel.h"
-#include "VorAssert.h"
-#include "VorLog.h"
+#include "messaging/Call.h"
+#include "messaging/CallCompletion.h"
+#include "messaging/Channel.h"
+#include "base/VorAssert.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <cerrno>

@@ -1,13 +1,13 @@
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
-#include "HistoryConfigFactory.h"
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "profile/HistoryConfigFactory.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,10 +1,10 @@
-#include "BoundaryManagerConfigurator.h"
+#include "profile/BoundaryManagerConfigurator.h"
 
-#include "ErrorLog.h"
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

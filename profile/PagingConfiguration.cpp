@@ -1,10 +1,10 @@
-#include "PagingConfiguration.h"
+#include "profile/PagingConfiguration.h"
 
-#include "ErrorLog.h"
-#include "ProfileErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "profile/ProfileErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

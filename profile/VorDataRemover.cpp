@@ -1,9 +1,9 @@
-#include "VorDataRemover.h"
+#include "profile/VorDataRemover.h"
 
-#include "ErrorLog.h"
-#include "PagingConfiguration.h"
-#include "StoreFileNames.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "profile/PagingConfiguration.h"
+#include "profile/StoreFileNames.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

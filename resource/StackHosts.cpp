@@ -1,9 +1,9 @@
-#include "StackHosts.h"
+#include "resource/StackHosts.h"
 
-#include "HostGroupAnswer.h"
-#include "HostNames.h"
-#include "PeerCredentials.h"
-#include "rud.h"
+#include "resource/HostGroupAnswer.h"
+#include "base/HostNames.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 
 #include <arpa/inet.h>

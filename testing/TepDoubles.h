@@ -1,13 +1,13 @@
 #ifndef TESTING_TEPDOUBLES_H
 #define TESTING_TEPDOUBLES_H
 
-#include "Command.h"
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "OrkHandler.h"
-#include "ServiceBroker.h"
-#include "ServiceManager.h"
-#include "ServiceState.h"
+#include "servers/tep/daemon/Command.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ISiAdaptor.h"
+#include "servers/tep/daemon/OrkHandler.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/ServiceState.h"
 
 #include <atomic>
 #include <condition_variable>

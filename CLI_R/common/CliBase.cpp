@@ -1,14 +1,14 @@
-#include "CliBase.h"
+#include "CLI_R/common/CliBase.h"
 
-#include "CliConfigManager.h"
-#include "CliConnectManager.h"
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliConfigManager.h"
+#include "CLI_R/common/CliConnectManager.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/basicconfigurator.h>

@@ -1,10 +1,10 @@
-#include "CliCmdLine.h"
+#include "CLI_R/common/CliCmdLine.h"
 
-#include "CliErrors.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "VorVersion.h"
+#include "common/VorVersion.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

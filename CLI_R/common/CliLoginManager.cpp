@@ -1,7 +1,7 @@
-#include "CliLoginManager.h"
+#include "CLI_R/common/CliLoginManager.h"
 
-#include "CliConfigManager.h"
-#include "CliProcess.h"
+#include "CLI_R/common/CliConfigManager.h"
+#include "CLI_R/common/CliProcess.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,13 +1,13 @@
-#include "CliSoapProxy.h"
+#include "CLI_R/common/CliSoapProxy.h"
 
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "AdminTls.h"
+#include "interfaces/adminsoap/AdminTls.h"
 
-#include "VorData.h"
-#include "VorException.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
-#include "ConsoleServer.h"
+#include "CLI_R/keloconsole/ConsoleServer.h"
 
-#include "ConsolePages.h"
-#include "HostList.h"
+#include "CLI_R/keloconsole/ConsolePages.h"
+#include "CLI_R/keloconsole/HostList.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
-#include "DirectorClient.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
 
-#include "AdminSoap.h"
-#include "AdminTls.h"
-#include "CliConnectManager.h"
-#include "VorData.h"
-#include "VorSecurityClient.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "interfaces/adminsoap/AdminTls.h"
+#include "CLI_R/common/CliConnectManager.h"
+#include "common/VorData.h"
+#include "security/VorSecurityClient.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -2,9 +2,9 @@
 // with the console port in WEBGUI_SERVICE_PORT; it serves until SIGTERM or
 // SIGINT (the stop script sends SIGTERM to the process named in
 // $KELO_HOME/work/console.pid).
-#include "ConsoleServer.h"
-#include "DirectorClient.h"
-#include "Logging.h"
+#include "CLI_R/keloconsole/ConsoleServer.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
+#include "common/Logging.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

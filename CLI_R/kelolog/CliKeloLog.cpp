@@ -1,8 +1,8 @@
-#include "CliKeloLog.h"
+#include "CLI_R/kelolog/CliKeloLog.h"
 
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "CliKeloLogoff.h"
+#include "CLI_R/kelologoff/CliKeloLogoff.h"
 
-#include "CliCmdLine.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
-#include "VorException.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,13 +1,13 @@
-#include "CliKeloLogon.h"
+#include "CLI_R/kelologon/CliKeloLogon.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
-#include "VorData.h"
-#include "VorException.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

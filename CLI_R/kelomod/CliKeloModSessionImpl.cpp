@@ -1,10 +1,10 @@
-#include "CliKeloMod.h"
+#include "CLI_R/kelomod/CliKeloMod.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

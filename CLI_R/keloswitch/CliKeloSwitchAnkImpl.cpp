@@ -1,12 +1,12 @@
 // keloswitch vor: the host runs against a cluster installation.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
 // keloswitch info: which installation this process and the machine-wide
 // settings run against.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
 // The search path: moving directories to its front, dropping them, and the
 // two switch sequences that write it back to the store.
-#include "CliKeloSwitchUtil.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
 
-#include "VorStringTokenizer.h"
+#include "base/VorStringTokenizer.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
 // keloswitch vorsolo: the host runs against a Solo installation.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

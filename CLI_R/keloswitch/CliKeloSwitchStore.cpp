@@ -1,5 +1,5 @@
 // The machine-wide environment store: files of shell assignments in one folder.
-#include "CliKeloSwitchUtil.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "CliKeloUnreg.h"
+#include "CLI_R/kelounreg/CliKeloUnreg.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "CliKeloViewSessionImpl.h"
+#include "CLI_R/keloview/CliKeloViewSessionImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <memory>
 
-#include "DispatchObject.h"
-#include "IConnection.h"
-#include "KeloEntryPoints.h"
-#include "KeloInterfaces.h"
-#include "INamedAttributes.h"
-#include "KeloWrapper.h"
-#include "SecurityCallbackProxy.h"
+#include "SDK/COM/DispatchObject.h"
+#include "SDK/base/IConnection.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/base/INamedAttributes.h"
+#include "SDK/COM/KeloWrapper.h"
+#include "SDK/COM/SecurityCallbackProxy.h"
 
 namespace kelocom {
 

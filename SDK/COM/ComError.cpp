@@ -1,7 +1,7 @@
-#include "ComError.h"
+#include "SDK/COM/ComError.h"
 
-#include "IException.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/IException.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 namespace kelocom {
 

@@ -8,8 +8,8 @@
  * the connection wrapper owns it and frees it after its kelobase connection
  * is released. */
 
-#include "IConnectionSecurityCallback.h"
-#include "KeloInterfaces.h"
+#include "SDK/base/IConnectionSecurityCallback.h"
+#include "SDK/COM/KeloInterfaces.h"
 
 namespace kelocom {
 

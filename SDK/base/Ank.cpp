@@ -1,12 +1,12 @@
-#include "Ank.h"
+#include "SDK/base/Ank.h"
 
-#include "AnkLibParamsArrayIPV4.h"
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "KeloErrors.h"
-#include "KeloInternalUtils.h"
-#include "ResourceFile.h"
-#include "VorUtil.h"
+#include "SDK/base/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/KeloInternalUtils.h"
+#include "base/ResourceFile.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <cstdlib>

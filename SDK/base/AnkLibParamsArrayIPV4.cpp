@@ -1,10 +1,10 @@
-#include "AnkLibParamsArrayIPV4.h"
+#include "SDK/base/AnkLibParamsArrayIPV4.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "KeloErrors.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/KeloErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <cstdarg>

@@ -1,6 +1,6 @@
-#include "ApiTraceScope.h"
+#include "SDK/base/ApiTraceScope.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,14 +1,14 @@
-#include "AskTaskResults.h"
+#include "SDK/base/AskTaskResults.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseSession.h"
-#include "BaseTaskOutputHandle.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloTLS.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/BaseTaskOutputHandle.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloTLS.h"
+#include "SDK/base/ObjectLock.h"
 
 #include <cstring>
 

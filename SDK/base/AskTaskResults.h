@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_ASKTASKRESULTS_H
 #define SDK_BASE_ASKTASKRESULTS_H
 
-#include "InterfaceSmartPtr.h"
-#include "SessionAction.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/SessionAction.h"
 
 #include <vector>
 

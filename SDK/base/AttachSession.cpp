@@ -1,10 +1,10 @@
-#include "AttachSession.h"
+#include "SDK/base/AttachSession.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionRefusal.h"
 
 #include <cstring>
 

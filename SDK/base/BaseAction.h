@@ -1,13 +1,13 @@
 #ifndef SDK_BASE_BASEACTION_H
 #define SDK_BASE_BASEACTION_H
 
-#include "BaseObjectRoot.h"
-#include "IAction.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "VorErrorInfo.h"
-#include "WaitHandle.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IAction.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/IReconnect.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "base/VorErrorInfo.h"
+#include "SDK/base/WaitHandle.h"
 
 #include <log4cxx/logger.h>
 

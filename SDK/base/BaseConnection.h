@@ -1,17 +1,17 @@
 #ifndef SDK_BASE_BASECONNECTION_H
 #define SDK_BASE_BASECONNECTION_H
 
-#include "ReceiverObjectRoot.h"
-#include "IAction.h"
-#include "IApiShutdownClient.h"
-#include "IClientSecurityContext.h"
-#include "IConnection.h"
-#include "IConnectionSecurityCallback.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "ISession.h"
-#include "IVorORK2APIConnection.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/ReceiverObjectRoot.h"
+#include "SDK/base/IAction.h"
+#include "SDK/base/IApiShutdownClient.h"
+#include "SDK/base/IClientSecurityContext.h"
+#include "SDK/base/IConnection.h"
+#include "SDK/base/IConnectionSecurityCallback.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/IReconnect.h"
+#include "SDK/base/ISession.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <list>

@@ -1,8 +1,8 @@
-#include "BaseEnumItems.h"
+#include "SDK/base/BaseEnumItems.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASEENUMITEMS_H
 #define SDK_BASE_BASEENUMITEMS_H
 
-#include "BaseObjectRoot.h"
-#include "IEnumItems.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IEnumItems.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "BaseErrorInfo.h"
+#include "SDK/base/BaseErrorInfo.h"
 
-#include "AppErrorAttributes.h"
-#include "InterfaceIds.h"
+#include "SDK/base/AppErrorAttributes.h"
+#include "SDK/base/InterfaceIds.h"
 
 #include <cstring>
 

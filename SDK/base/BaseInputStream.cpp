@@ -1,8 +1,8 @@
-#include "BaseInputStream.h"
+#include "SDK/base/BaseInputStream.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/StreamItemTypes.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,10 +1,10 @@
-#include "BaseNamedAttributes.h"
+#include "SDK/base/BaseNamedAttributes.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloConfigManager.h"
+#include "SDK/base/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <sstream>

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASENAMEDATTRIBUTES_H
 #define SDK_BASE_BASENAMEDATTRIBUTES_H
 
-#include "BaseObjectRoot.h"
-#include "INamedAttributes.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/INamedAttributes.h"
 
 #include <map>
 #include <string>

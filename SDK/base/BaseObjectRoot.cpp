@@ -1,6 +1,6 @@
-#include "BaseObjectRoot.h"
+#include "SDK/base/BaseObjectRoot.h"
 
-#include "InterfaceIds.h"
+#include "SDK/base/InterfaceIds.h"
 
 #include <ace/Guard_T.h>
 

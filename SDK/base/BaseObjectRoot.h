@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASEOBJECTROOT_H
 #define SDK_BASE_BASEOBJECTROOT_H
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "IObjectUnknown.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/IObjectUnknown.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

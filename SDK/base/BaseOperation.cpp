@@ -1,11 +1,11 @@
-#include "BaseOperation.h"
+#include "SDK/base/BaseOperation.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "KeloTLS.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/KeloTLS.h"
 #include "base/VorLogger.h"
 
 namespace kelo {

@@ -1,10 +1,10 @@
-#include "BaseOutputStream.h"
+#include "SDK/base/BaseOutputStream.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "StreamItemTypes.h"
-#include "ZeroFilledAllocator.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/StreamItemTypes.h"
+#include "common/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>

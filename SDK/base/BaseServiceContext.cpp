@@ -1,7 +1,7 @@
-#include "BaseServiceContext.h"
+#include "SDK/base/BaseServiceContext.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

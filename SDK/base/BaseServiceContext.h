@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASESERVICECONTEXT_H
 #define SDK_BASE_BASESERVICECONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "IServiceContext.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IServiceContext.h"
 
 #include <ace/RW_Thread_Mutex.h>
 

@@ -1,17 +1,17 @@
 #ifndef SDK_BASE_BASESESSION_H
 #define SDK_BASE_BASESESSION_H
 
-#include "IAction.h"
-#include "IApiShutdownClient.h"
-#include "IDataStreams.h"
-#include "IEnumItems.h"
-#include "IFetchRequest.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "ISession.h"
-#include "IVorORK2APISession.h"
-#include "InterfaceSmartPtr.h"
-#include "ReceiverObjectRoot.h"
+#include "SDK/base/IAction.h"
+#include "SDK/base/IApiShutdownClient.h"
+#include "SDK/base/IDataStreams.h"
+#include "SDK/base/IEnumItems.h"
+#include "SDK/base/IFetchRequest.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/IReconnect.h"
+#include "SDK/base/ISession.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/ReceiverObjectRoot.h"
 
 #include <atomic>
 #include <condition_variable>

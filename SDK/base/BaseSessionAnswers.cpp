@@ -1,11 +1,11 @@
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "AskTaskResults.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
-#include "SubmitTask.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/AskTaskResults.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionLogger.h"
+#include "SDK/base/SubmitTask.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
-#include "TransportBinding.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionLogger.h"
+#include "SDK/base/TransportBinding.h"
 
 #include <ace/Message_Block.h>
 

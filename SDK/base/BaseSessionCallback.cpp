@@ -1,9 +1,9 @@
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "NamedLock.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/NamedLock.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionLogger.h"
 
 #include <string>
 

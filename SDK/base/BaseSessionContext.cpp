@@ -1,9 +1,9 @@
-#include "BaseSessionContext.h"
+#include "SDK/base/BaseSessionContext.h"
 
-#include "ApiTraceScope.h"
-#include "ContextMessage.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/ContextMessage.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,16 +1,16 @@
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "CloseSession.h"
-#include "GetSessionAttributes.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "OperationManager.h"
-#include "SessionLogger.h"
-#include "SessionOperations.h"
-#include "UpdateSession.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/CloseSession.h"
+#include "SDK/base/GetSessionAttributes.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/OperationManager.h"
+#include "SDK/base/SessionLogger.h"
+#include "SDK/base/SessionOperations.h"
+#include "SDK/base/UpdateSession.h"
 
 #include <ace/Message_Block.h>
 

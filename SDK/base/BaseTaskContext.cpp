@@ -1,10 +1,10 @@
-#include "BaseTaskContext.h"
+#include "SDK/base/BaseTaskContext.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "ContextMessage.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/ContextMessage.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

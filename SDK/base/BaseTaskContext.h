@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASETASKCONTEXT_H
 #define SDK_BASE_BASETASKCONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "ITaskContext.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/ITaskContext.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <string>

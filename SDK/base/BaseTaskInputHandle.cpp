@@ -1,12 +1,12 @@
-#include "BaseTaskInputHandle.h"
+#include "SDK/base/BaseTaskInputHandle.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "ObjectLock.h"
-#include "WaitHandle.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/ErrorLogForm.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/WaitHandle.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,11 +1,11 @@
 #ifndef SDK_BASE_BASETASKINPUTHANDLE_H
 #define SDK_BASE_BASETASKINPUTHANDLE_H
 
-#include "BaseObjectRoot.h"
-#include "IAction.h"
-#include "IDataStreams.h"
-#include "ITaskHandles.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IAction.h"
+#include "SDK/base/IDataStreams.h"
+#include "SDK/base/ITaskHandles.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 class ACE_Message_Block;
 

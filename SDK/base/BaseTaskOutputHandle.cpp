@@ -1,12 +1,12 @@
-#include "BaseTaskOutputHandle.h"
+#include "SDK/base/BaseTaskOutputHandle.h"
 
-#include "ApiTraceScope.h"
-#include "BaseInputStream.h"
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
-#include "StreamAllocation.h"
-#include "WireError.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/ExceptionTranslation.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/StreamAllocation.h"
+#include "messaging/WireError.h"
 #include "base/VorLogger.h"
 
 #include <memory>

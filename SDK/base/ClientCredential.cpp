@@ -1,8 +1,8 @@
-#include "ClientCredential.h"
+#include "SDK/base/ClientCredential.h"
 
-#include "ApiRaise.h"
-#include "GuardChecks.h"
-#include "KeloErrors.h"
+#include "SDK/base/ApiRaise.h"
+#include "platform/guard/GuardChecks.h"
+#include "SDK/base/KeloErrors.h"
 
 #include <openssl/crypto.h>
 

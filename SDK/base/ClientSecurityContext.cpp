@@ -1,10 +1,10 @@
-#include "ClientSecurityContext.h"
+#include "SDK/base/ClientSecurityContext.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "SecurityManager.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SecurityManager.h"
 #include "base/VorLogger.h"
 
 namespace kelo {

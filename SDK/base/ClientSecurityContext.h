@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_CLIENTSECURITYCONTEXT_H
 #define SDK_BASE_CLIENTSECURITYCONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "IClientSecurityContext.h"
-#include "IConnectionSecurityCallback.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IClientSecurityContext.h"
+#include "SDK/base/IConnectionSecurityCallback.h"
 
 #include <string>
 

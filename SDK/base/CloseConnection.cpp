@@ -1,4 +1,4 @@
-#include "CloseConnection.h"
+#include "SDK/base/CloseConnection.h"
 
 namespace kelo {
 

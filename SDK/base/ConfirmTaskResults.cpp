@@ -1,7 +1,7 @@
-#include "ConfirmTaskResults.h"
+#include "SDK/base/ConfirmTaskResults.h"
 
-#include "ApiTraceScope.h"
-#include "TaskRecords.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "messaging/TaskRecords.h"
 
 #include <cstring>
 

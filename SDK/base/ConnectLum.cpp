@@ -1,9 +1,9 @@
-#include "ConnectLum.h"
+#include "SDK/base/ConnectLum.h"
 
-#include "BaseConnection.h"
-#include "IPhysicalConnection.h"
-#include "ObjectLock.h"
-#include "TokenLoan.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/TokenLoan.h"
 
 #include <new>
 

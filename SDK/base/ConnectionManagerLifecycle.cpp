@@ -1,8 +1,8 @@
-#include "ConnectionManager.h"
+#include "SDK/base/ConnectionManager.h"
 
-#include "ErrorBoundary.h"
-#include "ObjectLock.h"
-#include "PeriodicManager.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/ObjectLock.h"
+#include "common/PeriodicManager.h"
 #include "base/VorLogger.h"
 
 #include <utility>

@@ -1,11 +1,11 @@
-#include "ConnectionRouter.h"
+#include "SDK/base/ConnectionRouter.h"
 
-#include "ApiTraceScope.h"
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
-#include "InterfaceIds.h"
-#include "VorUtil.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
+#include "SDK/base/InterfaceIds.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <new>

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_CONNECTIONROUTER_H
 #define SDK_BASE_CONNECTIONROUTER_H
 
-#include "BaseObjectRoot.h"
-#include "IConnectionRouter.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IConnectionRouter.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "ContextMessage.h"
+#include "SDK/base/ContextMessage.h"
 
-#include "ApiRaise.h"
-#include "BaseInputStream.h"
-#include "InterfaceIds.h"
-#include "InterfaceSmartPtr.h"
-#include "KeloErrors.h"
-#include "StreamAllocation.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/StreamAllocation.h"
 
 #include <ace/Message_Block.h>
 

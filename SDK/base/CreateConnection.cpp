@@ -1,9 +1,9 @@
-#include "CreateConnection.h"
+#include "SDK/base/CreateConnection.h"
 
-#include "IPhysicalConnection.h"
-#include "ObjectLock.h"
-#include "TokenLoan.h"
-#include "VorVersion.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/TokenLoan.h"
+#include "common/VorVersion.h"
 
 #include <new>
 

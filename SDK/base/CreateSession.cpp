@@ -1,9 +1,9 @@
-#include "CreateSession.h"
+#include "SDK/base/CreateSession.h"
 
-#include "BaseConnection.h"
-#include "BaseNamedAttributes.h"
-#include "BaseSession.h"
-#include "ObjectLock.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/BaseNamedAttributes.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/ObjectLock.h"
 
 #include <ace/Message_Block.h>
 

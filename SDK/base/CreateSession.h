@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_CREATESESSION_H
 #define SDK_BASE_CREATESESSION_H
 
-#include "ConnectionAction.h"
-#include "INamedAttributes.h"
+#include "SDK/base/ConnectionAction.h"
+#include "SDK/base/INamedAttributes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "DirectFetchDelivery.h"
+#include "SDK/base/DirectFetchDelivery.h"
 
-#include "SessionLogger.h"
+#include "SDK/base/SessionLogger.h"
 
 #include <algorithm>
 #include <cctype>

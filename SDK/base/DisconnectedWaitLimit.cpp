@@ -1,4 +1,4 @@
-#include "DisconnectedWaitLimit.h"
+#include "SDK/base/DisconnectedWaitLimit.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,4 +1,4 @@
-#include "EndOfTasks.h"
+#include "SDK/base/EndOfTasks.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "ErrorBoundary.h"
+#include "SDK/base/ErrorBoundary.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 namespace kelo {
 

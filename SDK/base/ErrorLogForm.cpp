@@ -1,4 +1,4 @@
-#include "ErrorLogForm.h"
+#include "SDK/base/ErrorLogForm.h"
 
 #include <cstdio>
 

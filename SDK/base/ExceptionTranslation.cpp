@@ -1,14 +1,14 @@
-#include "ExceptionTranslation.h"
+#include "SDK/base/ExceptionTranslation.h"
 
-#include "ApiRaise.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ExceptionMarshal.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/AppErrorAttributes.h"
+#include "SDK/base/BaseErrorInfo.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/ExceptionMarshal.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <memory>
 

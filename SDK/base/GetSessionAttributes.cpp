@@ -1,8 +1,8 @@
-#include "GetSessionAttributes.h"
+#include "SDK/base/GetSessionAttributes.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/ObjectLock.h"
 
 namespace kelo {
 

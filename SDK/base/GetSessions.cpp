@@ -1,9 +1,9 @@
-#include "GetSessions.h"
+#include "SDK/base/GetSessions.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionRefusal.h"
 
 #include <cstring>
 

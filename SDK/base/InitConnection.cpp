@@ -1,6 +1,6 @@
-#include "InitConnection.h"
+#include "SDK/base/InitConnection.h"
 
-#include "BaseConnection.h"
+#include "SDK/base/BaseConnection.h"
 
 #include <cstring>
 

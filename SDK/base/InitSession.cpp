@@ -1,6 +1,6 @@
-#include "InitSession.h"
+#include "SDK/base/InitSession.h"
 
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
 namespace kelo {
 

@@ -1,6 +1,6 @@
-#include "InterfaceIds.h"
+#include "SDK/base/InterfaceIds.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "BaseInputStream.h"
-#include "BaseNamedAttributes.h"
-#include "BaseOutputStream.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "ServiceDriver.h"
-#include "guard.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/BaseNamedAttributes.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/ServiceDriver.h"
+#include "platform/guard/guard.h"
 
 #include <log4cxx/logger.h>
 

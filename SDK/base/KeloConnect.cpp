@@ -1,11 +1,11 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ConnectionManager.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/ConnectionManager.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
 #include "base/VorLogger.h"
 
 // The connect entry points of libkelobase.so.

@@ -1,13 +1,13 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloI18n.h"
-#include "KeloInternalUtils.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/BaseErrorInfo.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/ErrorLogForm.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "base/KeloI18n.h"
+#include "SDK/base/KeloInternalUtils.h"
 
 #include <log4cxx/logger.h>
 

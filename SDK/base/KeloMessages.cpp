@@ -1,11 +1,11 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloErrors.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "KeloSecurityWrapper.h"
+#include "SDK/base/KeloSecurityWrapper.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "ErrorBoundary.h"
-#include "GuardChecks.h"
-#include "LibrarySuffix.h"
-#include "rud.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "platform/guard/GuardChecks.h"
+#include "base/LibrarySuffix.h"
+#include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 
 #include <string>

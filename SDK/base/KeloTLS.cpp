@@ -1,6 +1,6 @@
-#include "KeloTLS.h"
+#include "SDK/base/KeloTLS.h"
 
-#include "ApiRaise.h"
+#include "SDK/base/ApiRaise.h"
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
-#include "NamedLock.h"
+#include "SDK/base/NamedLock.h"
 
-#include "ApiRaise.h"
-#include "KeloErrors.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/KeloErrors.h"
 
 #include <string>
 #include <system_error>

@@ -1,7 +1,7 @@
-#include "ObjectLock.h"
+#include "SDK/base/ObjectLock.h"
 
-#include "ApiRaise.h"
-#include "KeloErrors.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/KeloErrors.h"
 
 namespace kelo {
 

@@ -1,4 +1,4 @@
-#include "OffsetCdrReader.h"
+#include "SDK/base/OffsetCdrReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "OpTerminate.h"
+#include "SDK/base/OpTerminate.h"
 
-#include "InterfaceIds.h"
+#include "SDK/base/InterfaceIds.h"
 
 namespace kelo {
 

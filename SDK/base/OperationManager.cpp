@@ -1,10 +1,10 @@
-#include "OperationManager.h"
+#include "SDK/base/OperationManager.h"
 
-#include "ApiTraceScope.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "OpTerminate.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/ErrorLogForm.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/OpTerminate.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

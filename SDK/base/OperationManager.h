@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_OPERATIONMANAGER_H
 #define SDK_BASE_OPERATIONMANAGER_H
 
-#include "BaseObjectRoot.h"
-#include "IApiComponent.h"
-#include "IOperation.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IApiComponent.h"
+#include "SDK/base/IOperation.h"
 
 #include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>

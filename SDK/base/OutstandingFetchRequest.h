@@ -1,12 +1,12 @@
 #ifndef SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 #define SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 
-#include "BaseObjectRoot.h"
-#include "IEnumItems.h"
-#include "IFetchRequest.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "WaitHandle.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IEnumItems.h"
+#include "SDK/base/IFetchRequest.h"
+#include "SDK/base/IReconnect.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/WaitHandle.h"
 
 #include <list>
 

@@ -1,9 +1,9 @@
-#include "PendingActions.h"
+#include "SDK/base/PendingActions.h"
 
-#include "ApiRaise.h"
-#include "BaseObjectRoot.h"
-#include "InterfaceIds.h"
-#include "WaitHandle.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/WaitHandle.h"
 
 #include <new>
 

@@ -4,8 +4,8 @@
 // What the connection manager, a connection and a session share about the
 // actions they have sent and wait answers for.
 
-#include "IAction.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/IAction.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <map>
 #include <string>

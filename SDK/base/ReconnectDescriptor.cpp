@@ -1,8 +1,8 @@
-#include "ReconnectDescriptor.h"
+#include "SDK/base/ReconnectDescriptor.h"
 
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/ObjectLock.h"
 
 #include <new>
 

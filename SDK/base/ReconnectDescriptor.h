@@ -1,11 +1,11 @@
 #ifndef SDK_BASE_RECONNECTDESCRIPTOR_H
 #define SDK_BASE_RECONNECTDESCRIPTOR_H
 
-#include "BaseObjectRoot.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "WaitHandle.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/IReconnect.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/WaitHandle.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
-#include "SecurityManager.h"
+#include "SDK/base/SecurityManager.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloSecurityWrapper.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloSecurityWrapper.h"
+#include "SDK/base/ObjectLock.h"
 #include "base/VorLogger.h"
 
 #include <atomic>

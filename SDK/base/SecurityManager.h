@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_SECURITYMANAGER_H
 #define SDK_BASE_SECURITYMANAGER_H
 
-#include "BaseObjectRoot.h"
-#include "IApiComponent.h"
-#include "IClientSecurityContext.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/IApiComponent.h"
+#include "SDK/base/IClientSecurityContext.h"
 
 namespace kelo {
 

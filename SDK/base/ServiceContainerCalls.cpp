@@ -1,9 +1,9 @@
-#include "ServiceContainerCalls.h"
+#include "SDK/base/ServiceContainerCalls.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "ServiceDriver.h"
+#include "SDK/base/ServiceDriver.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "PersistFileErrors.h"
-#include "SerlPme.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "common/PersistFileErrors.h"
+#include "common/SerlPme.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>

@@ -1,14 +1,14 @@
 #ifndef SDK_BASE_SERVICEDRIVER_H
 #define SDK_BASE_SERVICEDRIVER_H
 
-#include "BaseObjectRoot.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "IServiceDriver.h"
-#include "ServiceContainerCalls.h"
-#include "ServiceWorker.h"
-#include "TepHandler.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/BaseServiceContext.h"
+#include "SDK/base/BaseSessionContext.h"
+#include "SDK/base/BaseTaskContext.h"
+#include "SDK/base/IServiceDriver.h"
+#include "SDK/base/ServiceContainerCalls.h"
+#include "SDK/base/ServiceWorker.h"
+#include "SDK/base/TepHandler.h"
 
 #include <ace/Manual_Event.h>
 

@@ -1,21 +1,21 @@
 // Replay mode of the service driver: the requests of a recorded service
 // event replay log fed, one after the other, through the same decoding and
 // worker as live requests, each answer only waking the loop for the next.
-#include "ServiceDriver.h"
+#include "SDK/base/ServiceDriver.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "ExceptionTranslation.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "PersistFileErrors.h"
-#include "SERLRecordHeader.h"
-#include "SerlPme.h"
-#include "SiOpCodes.h"
-#include "TepHandler.h"
-#include "VorException.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/ExceptionTranslation.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloErrors.h"
+#include "common/PersistFileErrors.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "common/SerlPme.h"
+#include "interfaces/SiOpCodes.h"
+#include "SDK/base/TepHandler.h"
+#include "base/VorException.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,14 +1,14 @@
 // The worker's side of the service driver: one request at a time through
 // the container, then its answer; and the interrupt, served at once on the
 // reading thread.
-#include "ServiceDriver.h"
+#include "SDK/base/ServiceDriver.h"
 
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
+#include "SDK/base/ExceptionTranslation.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,6 +1,6 @@
-#include "SessionAction.h"
+#include "SDK/base/SessionAction.h"
 
-#include "BaseSession.h"
+#include "SDK/base/BaseSession.h"
 
 #include <cstring>
 

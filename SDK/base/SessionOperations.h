@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_SESSIONOPERATIONS_H
 #define SDK_BASE_SESSIONOPERATIONS_H
 
-#include "BaseOperation.h"
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/BaseOperation.h"
+#include "SDK/base/IException.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <cstdint>
 

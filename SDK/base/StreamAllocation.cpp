@@ -1,8 +1,8 @@
-#include "StreamAllocation.h"
+#include "SDK/base/StreamAllocation.h"
 
-#include "BaseInputStream.h"
-#include "BaseOutputStream.h"
-#include "InterfaceIds.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/InterfaceIds.h"
 
 namespace kelo {
 

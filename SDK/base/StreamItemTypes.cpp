@@ -1,10 +1,10 @@
-#include "StreamItemTypes.h"
+#include "SDK/base/StreamItemTypes.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "KeloAPI.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/KeloAPI.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 namespace kelo {
 

@@ -1,10 +1,10 @@
-#include "SubmitTask.h"
+#include "SDK/base/SubmitTask.h"
 
-#include "ApiTraceScope.h"
-#include "BaseNamedAttributes.h"
-#include "BaseSession.h"
-#include "BaseTaskInputHandle.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseNamedAttributes.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/BaseTaskInputHandle.h"
+#include "SDK/base/ObjectLock.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,9 +1,9 @@
-#include "TepHandler.h"
+#include "SDK/base/TepHandler.h"
 
-#include "ServiceDriver.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiSocket.h"
+#include "SDK/base/ServiceDriver.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiSocket.h"
 #include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>

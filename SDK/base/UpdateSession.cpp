@@ -1,11 +1,11 @@
-#include "UpdateSession.h"
+#include "SDK/base/UpdateSession.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseSession.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/ObjectLock.h"
+#include "SDK/base/SessionRefusal.h"
 
 #include <ace/Message_Block.h>
 

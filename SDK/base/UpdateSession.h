@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_UPDATESESSION_H
 #define SDK_BASE_UPDATESESSION_H
 
-#include "InterfaceSmartPtr.h"
-#include "SessionAction.h"
+#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/SessionAction.h"
 
 namespace kelo {
 

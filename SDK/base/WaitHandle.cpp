@@ -1,10 +1,10 @@
-#include "WaitHandle.h"
+#include "SDK/base/WaitHandle.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/ApiTraceScope.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/ObjectLock.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 #include "base/VorLogger.h"
 
 #include <ace/Condition_Attributes.h>

@@ -1,11 +1,11 @@
 // Accounts, groups and home folders (Linux adaptation, see accounts.h).
-#include "accounts.h"
+#include "ank/base/accounts.h"
 
-#include "identity.h"
-#include "pam_logon.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "secdesc.h"
+#include "ank/base/identity.h"
+#include "ank/base/pam_logon.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/secdesc.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,8 +1,8 @@
 // Address patterns, their syntax check, and the host network filter.
-#include "addrfilter.h"
+#include "ank/base/addrfilter.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <sys/socket.h>
 

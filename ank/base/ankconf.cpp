@@ -1,11 +1,11 @@
 // The orchestration client's ank.conf reader and writer.
-#include "ankconf.h"
+#include "ank/base/ankconf.h"
 
-#include "baseutil.h"
-#include "confscan.h"
-#include "qrt_log.h"
-#include "rud_log.h"
-#include "winreg.h"
+#include "ank/base/baseutil.h"
+#include "ank/base/confscan.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/rud_log.h"
+#include "platform/winreg/winreg.h"
 
 #include <fcntl.h>
 #include <strings.h>

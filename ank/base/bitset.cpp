@@ -1,7 +1,7 @@
 // Growable bit sets.
-#include "baseutil.h"
+#include "ank/base/baseutil.h"
 
-#include "qrt_log.h"
+#include "ank/base/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Connecting channels, and datagrams on them.
-#include "chan_internal.h"
+#include "ank/base/chan_internal.h"
 
-#include "crv_net.h"
-#include "hostcache.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "common/crv_net.h"
+#include "ank/base/hostcache.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sock_internal.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/sockets.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -1,15 +1,15 @@
 // Creating channels: server sockets, client sockets, adopted and accepted
 // connections, and buffered client channels opened in one step.
-#include "chan_internal.h"
+#include "ank/base/chan_internal.h"
 
-#include "crv_net.h"
-#include "hostcache.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
-#include "sockets.h"
-#include "syshandle.h"
+#include "common/crv_net.h"
+#include "ank/base/hostcache.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sock_internal.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/sockets.h"
+#include "ank/base/syshandle.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

@@ -1,9 +1,9 @@
 // Blocking transfers on channels and the request/reply exchange.
-#include "chan_internal.h"
+#include "ank/base/chan_internal.h"
 
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/sockets.h"
 
 #include <sys/socket.h>
 

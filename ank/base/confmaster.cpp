@@ -1,14 +1,14 @@
 // The configuration fetched from the master's load-information daemon and
 // the list of master candidates.
-#include "qrt_env.h"
+#include "ank/base/qrt_env.h"
 
-#include "conf_internal.h"
-#include "confscan.h"
-#include "hostfile.h"
-#include "mox_client.h"
-#include "mox_records.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/conf_internal.h"
+#include "ank/base/confscan.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/mox_client.h"
+#include "ank/base/mox_records.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_log.h"
 
 #include <strings.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Reconciliation of the twin ANK_/QRT_ settings of the main table: the
 // setting of the process's mode wins.
-#include "qrt_env.h"
+#include "ank/base/qrt_env.h"
 
-#include "conf_internal.h"
-#include "qrt_log.h"
+#include "ank/base/conf_internal.h"
+#include "ank/base/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

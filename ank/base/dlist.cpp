@@ -1,7 +1,7 @@
 // The intrusive doubly linked list.
-#include "dlist.h"
+#include "ank/base/dlist.h"
 
-#include "assertion.h"
+#include "ank/base/assertion.h"
 
 #include <cstdlib>
 #include <cstring>

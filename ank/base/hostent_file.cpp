@@ -1,13 +1,13 @@
 // Host entries from the cluster's hosts file and the file's hash cache.
-#include "hostent_file.h"
+#include "ank/base/hostent_file.h"
 
-#include "addrfilter.h"
-#include "confscan.h"
-#include "hashtab.h"
-#include "hostent_util.h"
-#include "hostfile.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/addrfilter.h"
+#include "ank/base/confscan.h"
+#include "ank/base/hashtab.h"
+#include "ank/base/hostent_util.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>

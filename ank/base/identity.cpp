@@ -1,11 +1,11 @@
 // The identity functions: dispatch through the identity library or the
 // built-in defaults. Linux adaptation throughout (see identity.h).
-#include "identity.h"
+#include "ank/base/identity.h"
 
-#include "mbtext.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "secdesc.h"
+#include "ank/base/mbtext.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/secdesc.h"
 
 #include <dlfcn.h>
 #include <pwd.h>

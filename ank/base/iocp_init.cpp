@@ -1,8 +1,8 @@
 // The channel pool and the start of the completion-port layer.
-#include "iocp_internal.h"
+#include "ank/base/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sysprims.h"
 
 #include <errno.h>
 #include <sys/resource.h>

@@ -2,11 +2,11 @@
 // sees a socket: each connection's TLS object is joined to two memory
 // buffers, one the worker fills with the raw bytes it receives and one it
 // empties into the writes it posts.
-#include "iocp_internal.h"
+#include "ank/base/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "tls_params.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sysprims.h"
+#include "ank/base/tls_params.h"
 
 #include <errno.h>
 #include <openssl/bio.h>

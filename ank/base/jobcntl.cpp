@@ -3,15 +3,15 @@
 // /proc once a second finds the processes the job created and those that
 // ended (the process-created and process-exited events). Threads are not
 // followed: stopping and continuing act on whole processes.
-#include "jobcntl.h"
+#include "ank/base/jobcntl.h"
 
-#include "jobcntl_internal.h"
-#include "jobobject.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sigtable.h"
+#include "ank/base/jobcntl_internal.h"
+#include "ank/base/jobobject.h"
+#include "ank/base/proctable_internal.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sigtable.h"
 
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <poll.h>
 #include <pwd.h>

@@ -1,10 +1,10 @@
 // The framed exchange: read and decode a header or a body, encode and write
 // a message or a bare header, receive a whole message's body.
-#include "qrt_header.h"
+#include "ank/base/qrt_header.h"
 
-#include "auth_xdr.h"
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/auth_xdr.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sockets.h"
 
 #include <cstdlib>
 

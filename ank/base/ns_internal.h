@@ -3,8 +3,8 @@
 
 // State shared by the name service and the hosts-file readers.
 
-#include "hashtab.h"
-#include "nameservice.h"
+#include "ank/base/hashtab.h"
+#include "ank/base/nameservice.h"
 
 #include <ctime>
 #include <string>

@@ -1,8 +1,8 @@
 // Forward and reverse lookups through the name and address caches.
-#include "crv_net.h"
-#include "hostfile.h"
-#include "ns_internal.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/ns_internal.h"
+#include "ank/base/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

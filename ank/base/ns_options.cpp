@@ -1,9 +1,9 @@
 // The name service's options, caches and shared helpers.
-#include "crv_net.h"
-#include "hostfile.h"
-#include "ns_internal.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/ns_internal.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // select over the library's own descriptor sets, by poll.
-#include "ntselect.h"
-#include "select_internal.h"
+#include "ank/base/ntselect.h"
+#include "ank/base/select_internal.h"
 
 #include <poll.h>
 

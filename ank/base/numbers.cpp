@@ -1,5 +1,5 @@
 // Number checks of texts.
-#include "baseutil.h"
+#include "ank/base/baseutil.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // Cluster records and the cluster administrators.
-#include "identity.h"
-#include "mox_client.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/identity.h"
+#include "ank/base/mox_client.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/qs_cluster.h"
+#include "ank/base/qs_internal.h"
 
 #include <strings.h>
 

@@ -1,9 +1,9 @@
 // Shared-resource values.
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/mox_client.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/qs_cluster.h"
+#include "ank/base/qs_internal.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The log's class mask and its per-category debug filter.
-#include "confscan.h"
-#include "hash.h"
-#include "rud_log_internal.h"
+#include "ank/base/confscan.h"
+#include "ank/base/hash.h"
+#include "ank/base/rud_log_internal.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The signal-control pipes: serving one request, and the client side.
-#include "jobcntl.h"
+#include "ank/base/jobcntl.h"
 
-#include "jobcntl_internal.h"
-#include "jobobject.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/jobcntl_internal.h"
+#include "ank/base/jobobject.h"
+#include "ank/base/proctable_internal.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sysprims.h"
 
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

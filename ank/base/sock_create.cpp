@@ -1,15 +1,15 @@
 // Socket creation: the synchronous socket call, the privileged-port search,
 // passive listeners over one port or a port range, and the socket pool.
-#include "sockets.h"
+#include "ank/base/sockets.h"
 
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "mox_client.h"
-#include "sockerr.h"
-#include "syshandle.h"
+#include "common/crv_net.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sock_internal.h"
+#include "ank/base/mox_client.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/syshandle.h"
 
 #include <fcntl.h>
 #include <netdb.h>

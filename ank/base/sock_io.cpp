@@ -1,11 +1,11 @@
 // Exact-size transfers over sockets and other descriptors (pipes, files),
 // with the library's retry, time-out and error-number rules.
-#include "sockets.h"
+#include "ank/base/sockets.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "syshandle.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/syshandle.h"
 
 #include <poll.h>
 #include <sys/socket.h>

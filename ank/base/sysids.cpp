@@ -1,12 +1,12 @@
 // The system calls of identity, ownership and sleeping, and the execution
 // log. These are the real calls: a stand-in that reported success would
 // claim a privilege or ownership change that never happened.
-#include "baseutil.h"
+#include "ank/base/baseutil.h"
 
-#include "eventlog.h"
-#include "identity.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/eventlog.h"
+#include "ank/base/identity.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <unistd.h>
 

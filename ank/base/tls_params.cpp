@@ -1,10 +1,10 @@
 // Transport-security parameters: the parameter text, the TLS contexts of a
 // client and a server, and the check of the server's certificate.
-#include "tls_params.h"
+#include "ank/base/tls_params.h"
 
-#include "hostfile.h"
-#include "qrt_log.h"
-#include "rud_log.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/rud_log.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

@@ -1,7 +1,7 @@
 // Tokenizers: quoted tokens, shell words and configuration pairs.
-#include "baseutil.h"
+#include "ank/base/baseutil.h"
 
-#include "qrt_log.h"
+#include "ank/base/qrt_log.h"
 
 #include <climits>
 #include <cstdlib>

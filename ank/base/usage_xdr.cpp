@@ -1,7 +1,7 @@
 // XDR forms of the usage records and of the small words they are made of.
-#include "usage.h"
+#include "ank/base/usage.h"
 
-#include "mox_xdr.h"
+#include "ank/base/mox_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,14 +1,14 @@
 // Virtual hosts ("<host>:<port>"): their ports, the host entry of an address
 // and port, and the start of a host's extra virtual-cluster daemons.
-#include "hostcache.h"
+#include "ank/base/hostcache.h"
 
-#include "confscan.h"
-#include "hostcache_internal.h"
-#include "hostent_file.h"
-#include "hostent_util.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/confscan.h"
+#include "ank/base/hostcache_internal.h"
+#include "ank/base/hostent_file.h"
+#include "ank/base/hostent_util.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <spawn.h>
 #include <unistd.h>

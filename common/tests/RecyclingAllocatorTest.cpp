@@ -1,5 +1,5 @@
-#include "RecyclingAllocator.h"
-#include "ZeroFilledAllocator.h"
+#include "common/RecyclingAllocator.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

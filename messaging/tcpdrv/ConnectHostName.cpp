@@ -1,6 +1,6 @@
-#include "ConnectHostName.h"
+#include "messaging/tcpdrv/ConnectHostName.h"
 
-#include "TcpLog.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>

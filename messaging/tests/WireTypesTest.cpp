@@ -1,8 +1,8 @@
-#include "VorTypes.h"
+#include "messaging/VorTypes.h"
 
-#include "CdrTestUtil.h"
-#include "SyncVorMessageBlock.h"
-#include "VorPrivate_Allocator.h"
+#include "messaging/tests/CdrTestUtil.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/appenderskeleton.h>

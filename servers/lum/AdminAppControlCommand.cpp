@@ -1,8 +1,8 @@
-#include "AdminAppControlCommand.h"
+#include "servers/lum/AdminAppControlCommand.h"
 
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

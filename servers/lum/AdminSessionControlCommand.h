@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 #define SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 
-#include "IOrkConnection.h"
-#include "LumAdminCommand.h"
+#include "servers/lum/IOrkConnection.h"
+#include "servers/lum/LumAdminCommand.h"
 
 #include <cstdint>
 #include <functional>

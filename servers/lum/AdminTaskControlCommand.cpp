@@ -1,7 +1,7 @@
-#include "AdminTaskControlCommand.h"
+#include "servers/lum/AdminTaskControlCommand.h"
 
-#include "AdminSoap.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,11 +1,11 @@
-#include "BaxPackageSync.h"
+#include "servers/lum/BaxPackageSync.h"
 
-#include "ApplicationProfile.h"
-#include "ErrorCodes.h"
-#include "RepositoryServiceStub.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "rud.h"
+#include "profile/ApplicationProfile.h"
+#include "base/ErrorCodes.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "solo/librud/rud.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

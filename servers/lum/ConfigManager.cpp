@@ -1,17 +1,17 @@
 // The registry proper: its entries, look-ups, queries, keys, the start-up
 // load and the clean-up list of removed profiles.
-#include "ConfigManager.h"
+#include "servers/lum/ConfigManager.h"
 
-#include "ErrorLog.h"
-#include "HistoryConfig.h"
-#include "HistoryController.h"
-#include "KeloI18n.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/lum/HistoryController.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumApplication.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_CONFIGMANAGER_H
 #define SERVERS_LUM_CONFIGMANAGER_H
 
-#include "ConfigStorage.h"
-#include "IConfig.h"
+#include "servers/lum/ConfigStorage.h"
+#include "servers/lum/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

@@ -1,11 +1,11 @@
 // Switching an application between its enabled and disabled statuses: the
 // profile file moves to the new status's directory first, and the status
 // changes only when the move succeeded.
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "IOrkManager.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/IOrkManager.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,15 +1,15 @@
 // Registering, updating and removing applications: each keeps the registry
 // entry, the stored profile, the repository's package links and (removal)
 // the history files in step.
-#include "BaxPackageSync.h"
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "HistoryController.h"
-#include "IOrkManager.h"
-#include "KeloI18n.h"
-#include "LumErrors.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/BaxPackageSync.h"
+#include "servers/lum/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/HistoryController.h"
+#include "servers/lum/IOrkManager.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

@@ -1,14 +1,14 @@
 // The registry's start: the schema choice and the store; and the checks a
 // profile passes before the registry accepts it.
-#include "ApplicationProfile.h"
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "FileConfigStorage.h"
-#include "LumErrors.h"
-#include "OrkRUDResManager.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "profile/ApplicationProfile.h"
+#include "servers/lum/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/FileConfigStorage.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

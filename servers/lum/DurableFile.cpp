@@ -1,4 +1,4 @@
-#include "DurableFile.h"
+#include "servers/lum/DurableFile.h"
 
 #include <cerrno>
 #include <cstring>

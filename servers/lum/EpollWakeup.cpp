@@ -1,4 +1,4 @@
-#include "EpollWakeup.h"
+#include "servers/lum/EpollWakeup.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>

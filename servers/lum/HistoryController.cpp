@@ -1,12 +1,12 @@
-#include "HistoryController.h"
+#include "servers/lum/HistoryController.h"
 
-#include "DurableFile.h"
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "PeriodicManager.h"
-#include "ThreadInfo.h"
-#include "TimeConverter.h"
-#include "VorException.h"
+#include "servers/lum/DurableFile.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "common/PeriodicManager.h"
+#include "common/ThreadInfo.h"
+#include "servers/ork/history/TimeConverter.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
-#include "KeloSecurityManager.h"
+#include "servers/lum/KeloSecurityManager.h"
 
-#include "OrkRUDResManager.h"
-#include "VorException.h"
-#include "VorSecurityClient.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
+#include "security/VorSecurityClient.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

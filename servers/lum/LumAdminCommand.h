@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_LUMADMINCOMMAND_H
 #define SERVERS_LUM_LUMADMINCOMMAND_H
 
-#include "IAdminCommand.h"
-#include "IApplication.h"
-#include "IOrk.h"
-#include "VorData.h"
-#include "VorSoapHeader.h"
+#include "servers/lum/IAdminCommand.h"
+#include "servers/lum/IApplication.h"
+#include "servers/lum/IOrk.h"
+#include "common/VorData.h"
+#include "servers/lum/VorSoapHeader.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
-#include "LumAdminConnectionLoop.h"
+#include "servers/lum/LumAdminConnectionLoop.h"
 
-#include "EpollWakeup.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
+#include "servers/lum/EpollWakeup.h"
+#include "servers/lum/LumAdminConnectionGate.h"
+#include "servers/lum/LumAdminSocketIo.h"
+#include "servers/lum/LumAdminTaskData.h"
+#include "servers/lum/LumAdminTaskHandler.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,12 +1,12 @@
-#include "LumAdminDisableAppCommand.h"
+#include "servers/lum/LumAdminDisableAppCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/IConfig.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

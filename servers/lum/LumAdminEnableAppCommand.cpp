@@ -1,12 +1,12 @@
-#include "LumAdminEnableAppCommand.h"
+#include "servers/lum/LumAdminEnableAppCommand.h"
 
-#include "IConfig.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/IConfig.h"
+#include "servers/lum/IOrkManager.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,12 +1,12 @@
-#include "LumAdminExec.h"
+#include "servers/lum/LumAdminExec.h"
 
-#include "AdminSoap.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
-#include "PeriodicManager.h"
-#include "ThreadInfo.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/LumAdminTaskData.h"
+#include "servers/lum/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "common/PeriodicManager.h"
+#include "common/ThreadInfo.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

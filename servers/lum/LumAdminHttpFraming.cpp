@@ -1,4 +1,4 @@
-#include "LumAdminHttpFraming.h"
+#include "servers/lum/LumAdminHttpFraming.h"
 
 #include <sys/socket.h>
 

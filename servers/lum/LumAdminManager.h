@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMADMINMANAGER_H
 #define SERVERS_LUM_LUMADMINMANAGER_H
 
-#include "ILumInternalInterface.h"
-#include "LumAdminListener.h"
-#include "LumAdminTaskHandler.h"
-#include "VorErrorInfo.h"
+#include "servers/lum/ILumInternalInterface.h"
+#include "servers/lum/LumAdminListener.h"
+#include "servers/lum/LumAdminTaskHandler.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

@@ -1,11 +1,11 @@
-#include "LumAdminResponseHandler.h"
+#include "servers/lum/LumAdminResponseHandler.h"
 
-#include "ErrorLog.h"
-#include "LumAdminExec.h"
-#include "LumAdminViewAppCommand.h"
-#include "LumErrors.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumAdminExec.h"
+#include "servers/lum/LumAdminViewAppCommand.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

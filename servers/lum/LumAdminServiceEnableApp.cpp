@@ -1,7 +1,7 @@
 // The service function of kelo:lumEnableApp.
-#include "AdminSoap.h"
-#include "LumAdminEnableAppCommand.h"
-#include "LumAdminExec.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/LumAdminEnableAppCommand.h"
+#include "servers/lum/LumAdminExec.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,12 +1,12 @@
-#include "LumAdminSetLogLevelCommand.h"
+#include "servers/lum/LumAdminSetLogLevelCommand.h"
 
-#include "ErrorLog.h"
-#include "LumAdminDispatch.h"
-#include "LumErrors.h"
-#include "Logging.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumErrors.h"
+#include "common/Logging.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
-#include "LumAdminSocketIo.h"
+#include "servers/lum/LumAdminSocketIo.h"
 
-#include "AdminSoap.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminConnectionLoop.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/LumAdminConnectionGate.h"
+#include "servers/lum/LumAdminConnectionLoop.h"
 
 #include <poll.h>
 #include <sys/socket.h>

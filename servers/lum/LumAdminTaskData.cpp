@@ -1,6 +1,6 @@
-#include "LumAdminTaskData.h"
+#include "servers/lum/LumAdminTaskData.h"
 
-#include "ReceiverNames.h"
+#include "interfaces/ReceiverNames.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINTASKDATA_H
 #define SERVERS_LUM_LUMADMINTASKDATA_H
 
-#include "IAdminCommand.h"
+#include "servers/lum/IAdminCommand.h"
 
 #include <ace/SString.h>
 

@@ -1,11 +1,11 @@
-#include "LumAdminTaskHandler.h"
+#include "servers/lum/LumAdminTaskHandler.h"
 
-#include "AdminSoap.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumAdminSocketIo.h"
+#include "servers/lum/LumAdminTaskData.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>

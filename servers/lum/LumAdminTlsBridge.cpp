@@ -1,7 +1,7 @@
-#include "LumAdminTlsBridge.h"
+#include "servers/lum/LumAdminTlsBridge.h"
 
-#include "EpollWakeup.h"
-#include "LumAdminConnectionGate.h"
+#include "servers/lum/EpollWakeup.h"
+#include "servers/lum/LumAdminConnectionGate.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
-#include "LumApplication.h"
+#include "servers/lum/LumApplication.h"
 
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,6 +1,6 @@
-#include "LumDirectorEnd.h"
+#include "servers/lum/LumDirectorEnd.h"
 
-#include "LumAdminManager.h"
+#include "servers/lum/LumAdminManager.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,4 +1,4 @@
-#include "LumListenerHandler.h"
+#include "servers/lum/LumListenerHandler.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,6 +1,6 @@
-#include "LumMsgConvertorFactory.h"
+#include "servers/lum/LumMsgConvertorFactory.h"
 
-#include "LumMsgSchemaConvertor.h"
+#include "servers/lum/LumMsgSchemaConvertor.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

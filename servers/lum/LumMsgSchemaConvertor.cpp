@@ -1,9 +1,9 @@
-#include "LumMsgSchemaConvertor.h"
+#include "servers/lum/LumMsgSchemaConvertor.h"
 
-#include "ErrorLog.h"
-#include "HistorySchema.h"
-#include "VorException.h"
-#include "VorStringBuilder.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/VorException.h"
+#include "common/VorStringBuilder.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

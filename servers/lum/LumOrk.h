@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMORK_H
 #define SERVERS_LUM_LUMORK_H
 
-#include "IApplication.h"
-#include "IOrk.h"
-#include "IOrkGoneCallBack.h"
-#include "LumXmlOrkSection.h"
+#include "servers/lum/IApplication.h"
+#include "servers/lum/IOrk.h"
+#include "servers/lum/IOrkGoneCallBack.h"
+#include "servers/lum/LumXmlOrkSection.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

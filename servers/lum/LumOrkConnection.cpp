@@ -1,8 +1,8 @@
-#include "LumOrkConnection.h"
+#include "servers/lum/LumOrkConnection.h"
 
-#include "LumErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

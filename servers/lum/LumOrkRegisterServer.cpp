@@ -1,10 +1,10 @@
-#include "LumOrkRegisterServer.h"
+#include "servers/lum/LumOrkRegisterServer.h"
 
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "VorException.h"
+#include "servers/lum/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkManager.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

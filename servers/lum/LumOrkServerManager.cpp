@@ -1,8 +1,8 @@
-#include "LumOrkServerManager.h"
+#include "servers/lum/LumOrkServerManager.h"
 
-#include "LumOrkManager.h"
-#include "LumOrkRegisterServer.h"
-#include "ServeChannel.h"
+#include "servers/lum/LumOrkManager.h"
+#include "servers/lum/LumOrkRegisterServer.h"
+#include "interfaces/ServeChannel.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

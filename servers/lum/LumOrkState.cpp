@@ -1,9 +1,9 @@
-#include "LumOrkState.h"
+#include "servers/lum/LumOrkState.h"
 
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumRudConnector.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
-#include "LumOrkStatePinging.h"
+#include "servers/lum/LumOrkStatePinging.h"
 
-#include "LumOrk.h"
-#include "VorException.h"
+#include "servers/lum/LumOrk.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

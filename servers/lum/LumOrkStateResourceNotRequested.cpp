@@ -1,10 +1,10 @@
-#include "LumOrkStateResourceNotRequested.h"
+#include "servers/lum/LumOrkStateResourceNotRequested.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/LumOrkStateResourceRequested.h"
+#include "servers/lum/LumRudConnector.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Singleton.h>

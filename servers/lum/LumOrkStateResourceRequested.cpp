@@ -1,9 +1,9 @@
-#include "LumOrkStateResourceRequested.h"
+#include "servers/lum/LumOrkStateResourceRequested.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "VorException.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumOrkStateResourceNotRequested.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

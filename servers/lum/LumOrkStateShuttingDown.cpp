@@ -1,10 +1,10 @@
-#include "LumOrkStateShuttingDown.h"
+#include "servers/lum/LumOrkStateShuttingDown.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateRunning.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumOrkStateRunning.h"
+#include "servers/lum/LumRudConnector.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Singleton.h>

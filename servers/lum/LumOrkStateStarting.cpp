@@ -1,11 +1,11 @@
-#include "LumOrkStateStarting.h"
+#include "servers/lum/LumOrkStateStarting.h"
 
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumOrkStateCreatingApp.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumRudConnector.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Singleton.h>

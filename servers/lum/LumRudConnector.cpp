@@ -1,11 +1,11 @@
-#include "LumRudConnector.h"
+#include "servers/lum/LumRudConnector.h"
 
-#include "LumErrors.h"
-#include "LumResConsumer.h"
-#include "OrkRUDResManager.h"
-#include "ProcessEnvironment.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumResConsumer.h"
+#include "resource/OrkRUDResManager.h"
+#include "resource/ProcessEnvironment.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

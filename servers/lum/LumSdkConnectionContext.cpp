@@ -1,7 +1,7 @@
-#include "LumSdkConnectionContext.h"
+#include "servers/lum/LumSdkConnectionContext.h"
 
-#include "IVorAPIConnectResp.h"
-#include "VorException.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

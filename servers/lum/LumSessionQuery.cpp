@@ -1,9 +1,9 @@
-#include "LumSessionQuery.h"
+#include "servers/lum/LumSessionQuery.h"
 
-#include "ErrorCodes.h"
-#include "IVorFilter.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "common/IVorFilter.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

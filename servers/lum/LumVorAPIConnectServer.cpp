@@ -1,10 +1,10 @@
-#include "LumVorAPIConnectServer.h"
+#include "servers/lum/LumVorAPIConnectServer.h"
 
-#include "ErrorLog.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "VorData.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkManager.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

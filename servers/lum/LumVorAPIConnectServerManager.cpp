@@ -1,7 +1,7 @@
-#include "LumVorAPIConnectServerManager.h"
+#include "servers/lum/LumVorAPIConnectServerManager.h"
 
-#include "ServeChannel.h"
-#include "LumVorAPIConnectServer.h"
+#include "interfaces/ServeChannel.h"
+#include "servers/lum/LumVorAPIConnectServer.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

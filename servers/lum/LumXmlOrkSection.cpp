@@ -1,8 +1,8 @@
-#include "LumXmlOrkSection.h"
+#include "servers/lum/LumXmlOrkSection.h"
 
-#include "LumErrors.h"
-#include "LumStringToUnsigned.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumStringToUnsigned.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
-#include "LumXmlOsType.h"
+#include "servers/lum/LumXmlOsType.h"
 
-#include "LumErrors.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

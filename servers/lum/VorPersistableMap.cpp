@@ -1,11 +1,11 @@
-#include "VorPersistableMap.h"
+#include "servers/lum/VorPersistableMap.h"
 
-#include "CdrInput.h"
-#include "ErrorLog.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CdrInput.h"
+#include "common/ErrorLog.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "common/ZeroFilledAllocator.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

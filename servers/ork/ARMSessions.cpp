@@ -2,16 +2,16 @@
 // start-up, found, closed, ended when their client is gone for good, and
 // forgotten once they have aborted themselves. The session table, the
 // policy's sessions and the session counters move together.
-#include "ARM.h"
+#include "servers/ork/ARM.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "OrkARMSupport.h"
-#include "OrkSession.h"
-#include "OrkTask.h"
-#include "SessionType.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/OrkARMSupport.h"
+#include "servers/ork/OrkSession.h"
+#include "servers/ork/OrkTask.h"
+#include "profile/SessionType.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
-#include "IOrkRegisterRespServer.h"
+#include "servers/ork/IOrkRegisterRespServer.h"
 
-#include "Channel.h"
-#include "ErrorLog.h"
-#include "OrkAdminTask.h"
-#include "OrkLumConnector.h"
-#include "Stub.h"
-#include "VorAssert.h"
+#include "messaging/Channel.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/OrkAdminTask.h"
+#include "servers/ork/OrkLumConnector.h"
+#include "messaging/Stub.h"
+#include "base/VorAssert.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,11 +1,11 @@
 // The resource manager's construction and end, its figures and getters, and
 // the two ways an application goes out of service.
-#include "ARM.h"
+#include "servers/ork/ARM.h"
 
-#include "KeloI18n.h"
-#include "OrkARMSupport.h"
-#include "OrkRUDResManager.h"
-#include "TaskRoadSettings.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "ARMManager.h"
+#include "servers/ork/ARMManager.h"
 
-#include "ARM.h"
-#include "BoundaryManager.h"
-#include "BoundaryManagerConfigurator.h"
-#include "ErrorLog.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "servers/ork/ARM.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "profile/BoundaryManagerConfigurator.h"
+#include "common/ErrorLog.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

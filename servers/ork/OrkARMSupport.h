@@ -4,11 +4,11 @@
 // What the resource manager's source files share: its logger, its error
 // codes and locations, and the closing trace of its guarded operations.
 
-#include "ErrorLog.h"
-#include "IVorTep.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/IVorTep.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,14 +1,14 @@
 // The administration controls: the access check, the session and task
 // requests, log levels and the manager's part in the shutdown negotiation.
-#include "OrkAdminManager.h"
+#include "servers/ork/OrkAdminManager.h"
 
-#include "ARMManager.h"
-#include "ISSN.h"
-#include "Logging.h"
-#include "OrkAdminSupport.h"
-#include "OrkRUDResManager.h"
-#include "TaskKillResult.h"
-#include "TextUtil.h"
+#include "servers/ork/ARMManager.h"
+#include "servers/ork/ISSN.h"
+#include "common/Logging.h"
+#include "servers/ork/OrkAdminSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/TaskKillResult.h"
+#include "base/TextUtil.h"
 
 #include <cctype>
 

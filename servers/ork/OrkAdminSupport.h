@@ -4,9 +4,9 @@
 // What the administration manager's operations share: the logger, the
 // frame with its entry and exit traces, and the re-raising of a callee's error.
 
-#include "ErrorLog.h"
-#include "IVorFilter.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "common/IVorFilter.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,13 +1,13 @@
-#include "BoundaryManagerHelper.h"
+#include "servers/ork/BoundaryManagerHelper.h"
 
-#include "AvailableMemory.h"
-#include "AvailableVirtualAddressSpace.h"
-#include "BoundaryManager.h"
-#include "ErrorLog.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "servers/ork/boundary/AvailableMemory.h"
+#include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "common/ErrorLog.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
-#include "OrkContext.h"
+#include "servers/ork/OrkContext.h"
 
-#include "ErrorCodes.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "base/ErrorCodes.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -2,19 +2,19 @@
 // queries through the request queue, and the direct requests, each
 // answered through the current director link with its answer call or its
 // failure call carrying the thread's last error.
-#include "OrkLumConnector.h"
+#include "servers/ork/OrkLumConnector.h"
 
-#include "ARMManager.h"
-#include "AppOutput.h"
-#include "ApplicationProfile.h"
-#include "ErrorLog.h"
-#include "OrkAdminManager.h"
-#include "OrkAdminTask.h"
-#include "TaskKillResult.h"
-#include "TaskTerminateResult.h"
-#include "VorAssert.h"
-#include "VorDataRemover.h"
-#include "VorException.h"
+#include "servers/ork/ARMManager.h"
+#include "interfaces/AppOutput.h"
+#include "profile/ApplicationProfile.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/OrkAdminManager.h"
+#include "servers/ork/OrkAdminTask.h"
+#include "servers/ork/TaskKillResult.h"
+#include "interfaces/TaskTerminateResult.h"
+#include "base/VorAssert.h"
+#include "profile/VorDataRemover.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

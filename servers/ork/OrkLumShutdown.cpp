@@ -1,15 +1,15 @@
 // The shutdown negotiation and the connector's own clean-up.
-#include "OrkLumConnector.h"
+#include "servers/ork/OrkLumConnector.h"
 
-#include "ARMManager.h"
-#include "IOrkRegisterRespServer.h"
-#include "OrkAdminManager.h"
-#include "OrkAdminTask.h"
-#include "OrkFrontEnd.h"
-#include "OrkRUDResManager.h"
-#include "TepConnectionManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/ork/ARMManager.h"
+#include "servers/ork/IOrkRegisterRespServer.h"
+#include "servers/ork/OrkAdminManager.h"
+#include "servers/ork/OrkAdminTask.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/TepConnectionManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>

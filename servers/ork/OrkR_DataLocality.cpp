@@ -1,10 +1,10 @@
 // The data-locality policy: the proportional policy's pass over every
 // session, with idle instance managers kept by their sessions.
-#include "OrkR_DataLocality.h"
+#include "servers/ork/OrkR_DataLocality.h"
 
-#include "PolicyOrders.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "servers/ork/PolicyOrders.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The first-come-first-served policy.
-#include "OrkR_FCFS.h"
+#include "servers/ork/OrkR_FCFS.h"
 
-#include "ErrorLog.h"
-#include "PeriodicManager.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "common/PeriodicManager.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <memory>

@@ -1,14 +1,14 @@
 // The minimum-services policy's settings, its scheduling thread, the
 // operations that feed it with sessions and instance managers, and the
 // small bookkeeping steps its pass and its release rest on.
-#include "OrkR_MinServices.h"
+#include "servers/ork/OrkR_MinServices.h"
 
-#include "OrkR_MinServicesState.h"
-#include "PolicyBook.h"
-#include "PolicyOrders.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "aio/CompletionEngine.h"
+#include "servers/ork/OrkR_MinServicesState.h"
+#include "servers/ork/PolicyBook.h"
+#include "servers/ork/PolicyOrders.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "messaging/aio/CompletionEngine.h"
 #include "base/VorLogger.h"
 
 namespace {

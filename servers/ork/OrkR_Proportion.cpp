@@ -1,11 +1,11 @@
 // The proportional-share policy's settings, its scheduling thread and the
 // operations that feed it with sessions and instance managers.
-#include "OrkR_Proportion.h"
+#include "servers/ork/OrkR_Proportion.h"
 
-#include "ErrorLog.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "aio/CompletionEngine.h"
+#include "common/ErrorLog.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "messaging/aio/CompletionEngine.h"
 #include "base/VorLogger.h"
 
 #include <memory>

@@ -5,11 +5,11 @@
 // records, its error codes and its ways of logging an error. Not for use
 // outside the session object.
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorAssert.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorAssert.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,11 +1,11 @@
 // The readers' side of the task's messages: handing out the input and the
 // output, reading a paged-out message back (the reader waits for the paging
 // worker), and the session's paging modes.
-#include "OrkTask.h"
+#include "servers/ork/OrkTask.h"
 
-#include "ISSN.h"
-#include "OrkTaskSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/ISSN.h"
+#include "servers/ork/OrkTaskSupport.h"
+#include "base/TextUtil.h"
 
 #include <condition_variable>
 

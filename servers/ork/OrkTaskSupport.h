@@ -4,9 +4,9 @@
 // What the source files of the task share: its logger, its error codes, the
 // store names and its ways of logging an error. Not for use outside the task.
 
-#include "ErrorCodes.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

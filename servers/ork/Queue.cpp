@@ -1,6 +1,6 @@
-#include "Queue.h"
+#include "servers/ork/Queue.h"
 
-#include "SlotPool.h"
+#include "servers/ork/SlotPool.h"
 
 #include <mutex>
 

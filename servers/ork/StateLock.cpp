@@ -1,4 +1,4 @@
-#include "StateLock.h"
+#include "servers/ork/StateLock.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "TaskRoadSettings.h"
+#include "servers/ork/TaskRoadSettings.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -5,10 +5,10 @@
 // its logger, its error location and its trace forms. Not for use outside
 // the connection object.
 
-#include "ErrorCodes.h"
-#include "TepConnectionErrors.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "servers/ork/TepConnectionErrors.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/SString.h>

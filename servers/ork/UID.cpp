@@ -1,10 +1,10 @@
-#include "UID.h"
+#include "servers/ork/UID.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "Querier.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/Querier.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/ACE.h>

@@ -1,7 +1,7 @@
-#include "Command.h"
+#include "solo/agent/Command.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

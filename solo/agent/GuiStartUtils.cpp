@@ -1,11 +1,11 @@
-#include "GuiStartUtils.h"
+#include "solo/agent/GuiStartUtils.h"
 
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "GuiAddress.h"
-#include "KeloI18n.h"
-#include "ProcessManager.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/GuiAddress.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/ProcessManager.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

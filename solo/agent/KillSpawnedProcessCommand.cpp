@@ -1,11 +1,11 @@
-#include "KillSpawnedProcessCommand.h"
+#include "solo/agent/KillSpawnedProcessCommand.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "ProcessInfoContainer.h"
-#include "ProcessManager.h"
-#include "Reply.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/Reply.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>

@@ -1,6 +1,6 @@
-#include "LeftoverDaemons.h"
+#include "solo/agent/LeftoverDaemons.h"
 
-#include "ProcessLauncher.h"
+#include "common/ProcessLauncher.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

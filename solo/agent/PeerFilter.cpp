@@ -1,11 +1,11 @@
-#include "PeerFilter.h"
+#include "solo/agent/PeerFilter.h"
 
-#include "AgentMessages.h"
-#include "HostNames.h"
-#include "KeloI18n.h"
-#include "PeerCredentials.h"
-#include "RequestReader.h"
-#include "VorUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/HostNames.h"
+#include "base/KeloI18n.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "solo/agent/RequestReader.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>

@@ -1,8 +1,8 @@
-#include "RequestReader.h"
+#include "solo/agent/RequestReader.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,12 +1,12 @@
-#include "RudResourceConf.h"
+#include "solo/agent/RudResourceConf.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "VorLog.h"
-#include "VorStringTokenizer.h"
-#include "VorUtil.h"
-#include "HostNames.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorUtil.h"
+#include "base/HostNames.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,13 +1,13 @@
-#include "Consumer.h"
+#include "solo/librud/Consumer.h"
 
 #include <cstdlib>
 
-#include "ClientMgr.h"
-#include "RemoteBroker.h"
-#include "RudErrno.h"
-#include "RudLog.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
+#include "solo/librud/ClientMgr.h"
+#include "solo/librud/RemoteBroker.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/UUID.h>

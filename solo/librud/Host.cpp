@@ -1,4 +1,4 @@
-#include "Host.h"
+#include "solo/librud/Host.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

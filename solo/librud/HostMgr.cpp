@@ -1,11 +1,11 @@
-#include "HostMgr.h"
+#include "solo/librud/HostMgr.h"
 
-#include "RudLog.h"
-#include "RudMemory.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
-#include "VorStringTokenizer.h"
-#include "VorUtil.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

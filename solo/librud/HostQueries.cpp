@@ -1,9 +1,9 @@
 // The host table's answers to the API's host-information and host-type queries.
-#include "HostMgr.h"
+#include "solo/librud/HostMgr.h"
 
-#include "RudLog.h"
-#include "RudMemory.h"
-#include "RudMessages.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/RudMessages.h"
 #include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>

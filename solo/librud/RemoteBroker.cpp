@@ -1,11 +1,11 @@
-#include "RemoteBroker.h"
+#include "solo/librud/RemoteBroker.h"
 
-#include "HostNames.h"
+#include "base/HostNames.h"
 
-#include "RudLog.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
-#include "RudApiStub.h"
+#include "solo/librud/RudApiStub.h"
 
-#include "RudHandle.h"
-#include "RudLog.h"
-#include "RudMessages.h"
+#include "solo/librud/RudHandle.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
 #include "base/VorLogger.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "RudClient.h"
+#include "solo/librud/RudClient.h"
 
-#include "RudErrno.h"
-#include "RudLog.h"
-#include "RudMessages.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
 #include "base/VorLogger.h"
 
 namespace {

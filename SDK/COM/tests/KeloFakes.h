@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "IConnection.h"
-#include "IDataStreams.h"
-#include "IEnumItems.h"
-#include "IException.h"
-#include "INamedAttributes.h"
-#include "ISession.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
-#include "ITaskHandles.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/IConnection.h"
+#include "SDK/base/IDataStreams.h"
+#include "SDK/base/IEnumItems.h"
+#include "SDK/base/IException.h"
+#include "SDK/base/INamedAttributes.h"
+#include "SDK/base/ISession.h"
+#include "SDK/base/ISessionContext.h"
+#include "SDK/base/ITaskContext.h"
+#include "SDK/base/ITaskHandles.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 namespace kelocom_test {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TESTS_APITESTSUPPORT_H
 #define SDK_BASE_TESTS_APITESTSUPPORT_H
 
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/IException.h"
+#include "SDK/base/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <functional>

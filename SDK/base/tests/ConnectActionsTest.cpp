@@ -1,15 +1,15 @@
-#include "ApiTestSupport.h"
-#include "ConnectLum.h"
-#include "CreateConnection.h"
-#include "DeliveryTestSupport.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "PhysicalConnection.h"
-#include "StreamAllocation.h"
-#include "WaitHandle.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/ConnectLum.h"
+#include "SDK/base/CreateConnection.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/StreamAllocation.h"
+#include "SDK/base/WaitHandle.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <ace/Message_Block.h>
 

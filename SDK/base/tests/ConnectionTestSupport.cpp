@@ -1,20 +1,20 @@
-#include "ConnectionTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "ApiTestSupport.h"
-#include "ConnectionRouter.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "PhysicalConnection.h"
-#include "ReconnectDescriptor.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/ConnectionRouter.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloConfigManager.h"
+#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/ReconnectDescriptor.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "DeliveryTestSupport.h"
-#include "DirectFetchDelivery.h"
-#include "ISession.h"
-#include "InterfaceIds.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/DirectFetchDelivery.h"
+#include "SDK/base/ISession.h"
+#include "SDK/base/InterfaceIds.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "ApiTestSupport.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "StreamAllocation.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/AppErrorAttributes.h"
+#include "SDK/base/BaseErrorInfo.h"
+#include "SDK/base/ErrorBoundary.h"
+#include "SDK/base/ErrorLogForm.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/StreamAllocation.h"
+#include "SDK/base/StreamItemTypes.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "Ank.h"
-#include "AnkLibParamsArrayIPV4.h"
-#include "ApiTestSupport.h"
-#include "ConfigTestSupport.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "PhysicalConnection.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/Ank.h"
+#include "SDK/base/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/KeloErrors.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "BaseEnumItems.h"
-#include "InterfaceIds.h"
-#include "OutstandingFetchRequest.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/BaseEnumItems.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/OutstandingFetchRequest.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

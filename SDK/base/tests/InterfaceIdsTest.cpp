@@ -1,5 +1,5 @@
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ApiTestSupport.h"
-#include "BaseNamedAttributes.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/BaseNamedAttributes.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/KeloErrors.h"
 
 #include <gtest/gtest.h>
 

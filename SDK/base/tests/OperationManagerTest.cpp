@@ -1,14 +1,14 @@
-#include "ApiRaise.h"
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "OpTerminate.h"
-#include "OperationTestSupport.h"
+#include "SDK/base/ApiRaise.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/OpTerminate.h"
+#include "SDK/base/tests/OperationTestSupport.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

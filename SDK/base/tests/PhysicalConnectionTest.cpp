@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "ChannelConnector.h"
-#include "ConnectionRouter.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "PhysicalConnection.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "messaging/ChannelConnector.h"
+#include "SDK/base/ConnectionRouter.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/PhysicalConnection.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "MessagingLimits.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "messaging/MessagingLimits.h"
 
 #include <gtest/gtest.h>
 

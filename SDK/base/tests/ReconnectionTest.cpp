@@ -1,16 +1,16 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "PhysicalConnection.h"
-#include "BaseSession.h"
-#include "ReconnectDescriptor.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/ReconnectDescriptor.h"
+#include "SDK/base/StreamAllocation.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

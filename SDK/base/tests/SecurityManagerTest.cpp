@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "SecurityManager.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/SecurityManager.h"
 
-#include "FakeRud.h"
-#include "KeloSecurityWrapper.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "ScopedEnv.h"
+#include "testing/FakeRud.h"
+#include "SDK/base/KeloSecurityWrapper.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "BaseOutputStream.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/BaseServiceContext.h"
+#include "SDK/base/BaseSessionContext.h"
+#include "SDK/base/BaseTaskContext.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/KeloErrors.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,16 +1,16 @@
-#include "AppErrorAttributes.h"
-#include "DeliveryTestSupport.h"
-#include "ExceptionMarshal.h"
-#include "ITaskHandles.h"
-#include "IVorORK2APISession.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "OperationManager.h"
-#include "OperationTestSupport.h"
+#include "SDK/base/AppErrorAttributes.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/ExceptionMarshal.h"
+#include "SDK/base/ITaskHandles.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloAPI.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/OperationManager.h"
+#include "SDK/base/tests/OperationTestSupport.h"
 
-#include "LogCollector.h"
-#include "VorErrorInfo.h"
+#include "testing/LogCollector.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,10 +1,10 @@
-#include "SessionTestSupport.h"
+#include "SDK/base/tests/SessionTestSupport.h"
 
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "StreamAllocation.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/StreamAllocation.h"
 
-#include "GuardUsers.h"
+#include "testing/GuardUsers.h"
 
 namespace kelo_test {
 

@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "ByteText.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "StreamItemTypes.h"
-#include "StreamTestSupport.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "testing/ByteText.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/StreamItemTypes.h"
+#include "SDK/base/tests/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "BaseObjectRoot.h"
-#include "BaseSession.h"
-#include "IPhysicalConnection.h"
-#include "InterfaceIds.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/BaseConnection.h"
+#include "SDK/base/BaseObjectRoot.h"
+#include "SDK/base/BaseSession.h"
+#include "SDK/base/IPhysicalConnection.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/StreamAllocation.h"
 
-#include "Channel.h"
+#include "messaging/Channel.h"
 
 #include <gtest/gtest.h>
 

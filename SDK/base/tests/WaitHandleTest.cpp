@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "WaitHandle.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloErrors.h"
+#include "SDK/base/WaitHandle.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

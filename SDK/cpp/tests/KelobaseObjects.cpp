@@ -1,14 +1,14 @@
-#include "KelobaseObjects.h"
-#include "ByteText.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "testing/ByteText.h"
 
-#include "BaseInputStream.h"
-#include "BaseOutputStream.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "BaseTaskOutputHandle.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/BaseServiceContext.h"
+#include "SDK/base/BaseSessionContext.h"
+#include "SDK/base/BaseTaskContext.h"
+#include "SDK/base/BaseTaskOutputHandle.h"
+#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/KeloEntryPoints.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,13 +1,13 @@
 // The natives of the Java KeloServiceContext, KeloSessionContext and
 // KeloTaskContext: the driver's contexts behind the handles the service
 // events hand to Java.
-#include "ClientNativeSupport.h"
-#include "IServiceContext.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
-#include "JavaLookupService.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/IServiceContext.h"
+#include "SDK/base/ISessionContext.h"
+#include "SDK/base/ITaskContext.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

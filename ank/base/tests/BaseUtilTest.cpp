@@ -1,7 +1,7 @@
-#include "InChild.h"
-#include "baseutil.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/baseutil.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The communication operations added for the environment library.
-#include "comm_view.h"
-#include "hostent_util.h"
-#include "qrt_log.h"
+#include "ank/base/comm_view.h"
+#include "ank/base/hostent_util.h"
+#include "ank/base/qrt_log.h"
 
 #include <gtest/gtest.h>
 

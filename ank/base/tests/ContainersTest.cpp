@@ -1,7 +1,7 @@
 // The string-keyed hash table, the pooled value lists and growable arrays.
-#include "array.h"
-#include "hash.h"
-#include "ulist.h"
+#include "ank/base/array.h"
+#include "ank/base/hash.h"
+#include "ank/base/ulist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "InChild.h"
-#include "confscan.h"
-#include "identity.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/confscan.h"
+#include "ank/base/identity.h"
+#include "ank/base/qrt_env.h"
+#include "ank/base/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "InChild.h"
-#include "qrt_header.h"
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/qrt_header.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sockets.h"
 
 #include <gtest/gtest.h>
 

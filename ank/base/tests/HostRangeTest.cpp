@@ -1,6 +1,6 @@
-#include "hostfile.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/hostfile.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_log.h"
 
 #include <gtest/gtest.h>
 

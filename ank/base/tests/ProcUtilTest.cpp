@@ -1,8 +1,8 @@
 // The process utilities, with real child processes.
-#include "procutil.h"
-#include "proctable.h"
-#include "qrt_log.h"
-#include "RunInChild.h"
+#include "ank/base/procutil.h"
+#include "ank/base/proctable.h"
+#include "ank/base/qrt_log.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
 

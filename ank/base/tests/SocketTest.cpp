@@ -1,10 +1,10 @@
-#include "InChild.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/nameservice.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sockerr.h"
+#include "ank/base/sockets.h"
 
-#include "FreePort.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Waits on many handles, the signal socket in the select, NTSelect,
 // pairsocket and the PATH functions.
-#include "ntselect.h"
-#include "posixlayer.h"
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "waitmany.h"
+#include "ank/base/ntselect.h"
+#include "ank/base/posixlayer.h"
+#include "ank/base/qrt_log.h"
+#include "ank/base/sysprims.h"
+#include "ank/base/waitmany.h"
 
 #include <gtest/gtest.h>
 

@@ -3,21 +3,21 @@
 // security manager, and a probe command served as kelo:lumViewTask (its
 // service function is linked in place of the director's). Also the
 // application-lock and registration-lock rules of the application commands.
-#include "AdminAppControlCommand.h"
-#include "AdminNamespace.h"
-#include "AdminTaskControlCommand.h"
-#include "AdminSoap.h"
-#include "DirectorDoubles.h"
-#include "ISecurity.h"
-#include "LogCollector.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumAdminListener.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
-#include "LumOrkConnection.h"
-#include "SecurityAction.h"
-#include "VorException.h"
+#include "servers/lum/AdminAppControlCommand.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/AdminTaskControlCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/ISecurity.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumAdminExec.h"
+#include "servers/lum/LumAdminListener.h"
+#include "servers/lum/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkConnection.h"
+#include "servers/lum/SecurityAction.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Queue.h>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // The administration dispatch over real connections: the worker pool and the
 // listener on a loopback port, raw HTTP from the test, and test service
 // functions linked in place of the director's.
-#include "AdminNamespace.h"
-#include "AdminSoap.h"
-#include "Eventually.h"
-#include "IAdminCommand.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminListener.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "testing/Eventually.h"
+#include "servers/lum/IAdminCommand.h"
+#include "servers/lum/LumAdminConnectionGate.h"
+#include "servers/lum/LumAdminDispatch.h"
+#include "servers/lum/LumAdminListener.h"
+#include "servers/lum/LumAdminSocketIo.h"
+#include "servers/lum/LumAdminTaskData.h"
+#include "servers/lum/LumAdminTaskHandler.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
-#include "HandleFixture.h"
+#include "servers/lum/tests/HandleFixture.h"
 
-#include "KeloI18n.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "LumRudConnector.h"
-#include "OrkRUDResManager.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/LumOrkStateCreatingApp.h"
+#include "servers/lum/LumOrkStatePinging.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumOrkStateRunning.h"
+#include "servers/lum/LumOrkStateShuttingDown.h"
+#include "servers/lum/LumOrkStateStarting.h"
+#include "servers/lum/LumRudConnector.h"
+#include "resource/OrkRUDResManager.h"
+#include "common/VorXmlUtil.h"
 
 #include <set>
 

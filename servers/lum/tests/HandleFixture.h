@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_TESTS_HANDLEFIXTURE_H
 #define SERVERS_LUM_TESTS_HANDLEFIXTURE_H
 
-#include "LifecycleDoubles.h"
-#include "LumOrk.h"
-#include "LumOrkState.h"
+#include "servers/lum/tests/LifecycleDoubles.h"
+#include "servers/lum/LumOrk.h"
+#include "servers/lum/LumOrkState.h"
 
 #include <gtest/gtest.h>
 

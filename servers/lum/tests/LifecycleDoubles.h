@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 #define SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 
-#include "IOrkConnection.h"
-#include "IOrkGoneCallBack.h"
-#include "ISdkConnectionContext.h"
-#include "LumOrk.h"
-#include "FakeRud.h"
+#include "servers/lum/IOrkConnection.h"
+#include "servers/lum/IOrkGoneCallBack.h"
+#include "servers/lum/ISdkConnectionContext.h"
+#include "servers/lum/LumOrk.h"
+#include "testing/FakeRud.h"
 
 #include <map>
 #include <mutex>

@@ -2,21 +2,21 @@
 // consumer check, reallocation, getters, flags) and the details of the
 // lifecycle states that the state table leaves out (command line, events,
 // log lines).
-#include "DirectorDoubles.h"
-#include "EventCodes.h"
-#include "HandleFixture.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "Eventually.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "common/EventCodes.h"
+#include "servers/lum/tests/HandleFixture.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/LumOrkStateCreatingApp.h"
+#include "servers/lum/LumOrkStatePinging.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/LumOrkStateResourceRequested.h"
+#include "servers/lum/LumOrkStateRunning.h"
+#include "servers/lum/LumOrkStateShuttingDown.h"
+#include "servers/lum/LumOrkStateStarting.h"
+#include "testing/Eventually.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,19 +2,19 @@
 // state and event (timer expiries included), the next state, the calls the
 // resource link makes to the orchestration layer, in order, the answers a
 // client connect held before the event gets, and the result.
-#include "DirectorDoubles.h"
-#include "HandleFixture.h"
-#include "LumErrors.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "ResourceErrors.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/tests/HandleFixture.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/LumOrkStateCreatingApp.h"
+#include "servers/lum/LumOrkStatePinging.h"
+#include "servers/lum/LumOrkStateResourceAllocated.h"
+#include "servers/lum/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/LumOrkStateResourceRequested.h"
+#include "servers/lum/LumOrkStateRunning.h"
+#include "servers/lum/LumOrkStateShuttingDown.h"
+#include "servers/lum/LumOrkStateStarting.h"
+#include "resource/ResourceErrors.h"
 
 #include <functional>
 #include <memory>

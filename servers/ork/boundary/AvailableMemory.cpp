@@ -1,6 +1,6 @@
-#include "AvailableMemory.h"
+#include "servers/ork/boundary/AvailableMemory.h"
 
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundarySupport.h"
 #include "base/VorLogger.h"
 
 #include <fstream>

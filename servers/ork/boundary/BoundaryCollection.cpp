@@ -1,9 +1,9 @@
 // The periodic collection: the timer registration and the tick.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
-#include "PeriodicManager.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "common/PeriodicManager.h"
 #include "base/VorLogger.h"
 
 namespace boundaryManager {

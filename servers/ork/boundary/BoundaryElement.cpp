@@ -1,8 +1,8 @@
 // The element's getters, its handlers and provider, and its shutdown.
-#include "BoundaryElement.h"
+#include "servers/ork/boundary/BoundaryElement.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
 #include "base/VorLogger.h"
 
 #include <memory>

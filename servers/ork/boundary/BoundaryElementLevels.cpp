@@ -1,9 +1,9 @@
 // The element's definitions, its samples and their level, and the level
 // change with its hysteresis.
-#include "BoundaryElement.h"
+#include "servers/ork/boundary/BoundaryElement.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
 #include "base/VorLogger.h"
 
 #include <cerrno>

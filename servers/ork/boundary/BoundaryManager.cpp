@@ -1,9 +1,9 @@
 // The manager's lifecycle, its registrations and halt and resume.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
-#include "PeriodicManager.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "common/PeriodicManager.h"
 #include "base/VorLogger.h"
 
 namespace boundaryManager {

@@ -1,8 +1,8 @@
 // The manager's configuration side and its memory reserve.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
 #include "base/VorLogger.h"
 
 #include <cstdlib>

@@ -1,17 +1,17 @@
 // Attaching a client connection to an existing session: the owner check,
 // the session's front-end session reused or made anew, the take-over from
 // another connection, and the "workload" audit record of the attach.
-#include "Connection.h"
+#include "servers/ork/frontend/Connection.h"
 
-#include "Channel.h"
-#include "ErrorLog.h"
-#include "FrontEndErrors.h"
-#include "FrontEndSupport.h"
-#include "KeloI18n.h"
-#include "OrkFrontEnd.h"
-#include "Session.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "messaging/Channel.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "servers/ork/frontend/Session.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

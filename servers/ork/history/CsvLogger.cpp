@@ -1,9 +1,9 @@
-#include "CsvLogger.h"
+#include "servers/ork/history/CsvLogger.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "VorException.h"
-#include "VorStringBuilder.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/VorException.h"
+#include "common/VorStringBuilder.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
-#include "CsvRecordRetriever.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,8 +1,8 @@
-#include "HistoryConfig.h"
+#include "servers/ork/history/HistoryConfig.h"
 
-#include "VorAnkUtils.h"
-#include "VorUtil.h"
-#include "VorXmlUtil.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorUtil.h"
+#include "common/VorXmlUtil.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,11 +1,11 @@
-#include "HistoryManager.h"
+#include "servers/ork/history/HistoryManager.h"
 
-#include "CsvLogger.h"
-#include "ErrorLog.h"
-#include "HisMessageQueue.h"
-#include "HistoryErrors.h"
-#include "HistorySchema.h"
-#include "VorException.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HisMessageQueue.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>

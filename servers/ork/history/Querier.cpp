@@ -1,10 +1,10 @@
-#include "Querier.h"
+#include "servers/ork/history/Querier.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorStringTokenizer.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorStringTokenizer.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,4 +1,4 @@
-#include "Bitmap.h"
+#include "servers/ork/persistence/Bitmap.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,12 +1,12 @@
-#include "ConfigurationManager.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "StoreFileNames.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/StoreFileNames.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

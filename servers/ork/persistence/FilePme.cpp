@@ -1,10 +1,10 @@
-#include "FilePme.h"
+#include "servers/ork/persistence/FilePme.h"
 
-#include "ConfigurationManager.h"
-#include "EmptyOutput.h"
-#include "ErrorLog.h"
-#include "MethodTrace.h"
-#include "VorException.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "servers/ork/persistence/EmptyOutput.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

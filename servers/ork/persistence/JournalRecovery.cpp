@@ -3,16 +3,16 @@
 // to their owners, and the handles of their paged data are collected for the
 // paging stores. A record that is not rebuilt is removed from its store, so
 // that its block is free and no later start finds it again.
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ErrorLog.h"
-#include "JournalRecoveryViews.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "SessionMetadataConfig.h"
-#include "SwimCookie.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "profile/JournalRecoveryViews.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/SessionMetadataConfig.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

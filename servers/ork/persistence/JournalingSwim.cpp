@@ -1,11 +1,11 @@
-#include "JournalingSwim.h"
+#include "servers/ork/persistence/JournalingSwim.h"
 
-#include "ErrorLog.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "ProfileReading.h"
-#include "UintToString.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/ProfileReading.h"
+#include "servers/ork/persistence/UintToString.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

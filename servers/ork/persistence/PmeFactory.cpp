@@ -1,13 +1,13 @@
-#include "PmeFactory.h"
+#include "servers/ork/persistence/PmeFactory.h"
 
-#include "ErrorLog.h"
-#include "FilePme.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "RollingFilePme.h"
-#include "SimplePme.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/FilePme.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "servers/ork/persistence/RollingFilePme.h"
+#include "servers/ork/persistence/SimplePme.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
-#include "RollingFilePme.h"
+#include "servers/ork/persistence/RollingFilePme.h"
 
-#include "EmptyOutput.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/ork/persistence/EmptyOutput.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -8,12 +8,12 @@
 // one journal and, at DEBUG, to the logger "ork.orkcore.ARM.double", so a
 // collector of the manager's own log sees them in order with its lines.
 
-#include "ARM.h"
-#include "IPolicy.h"
-#include "OrkOutput.h"
-#include "SessionDoubles.h"
-#include "TaskDoubles.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/ARM.h"
+#include "servers/ork/IPolicy.h"
+#include "servers/ork/OrkOutput.h"
+#include "servers/ork/tests/SessionDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "messaging/VorActionsInfo.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,16 +1,16 @@
-#include "AuditLog.h"
+#include "servers/repositoryService/bax/AuditLog.h"
 
-#include "ErrorCodes.h"
-#include "KeloI18n.h"
-#include "VorAnkUtils.h"
-#include "VorUtil.h"
-#include "rud.h"
+#include "base/ErrorCodes.h"
+#include "base/KeloI18n.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorUtil.h"
+#include "solo/librud/rud.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include "OwnerOnlyRollingFileAppender.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

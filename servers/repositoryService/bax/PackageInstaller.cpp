@@ -1,10 +1,10 @@
-#include "PackageInstaller.h"
+#include "servers/repositoryService/bax/PackageInstaller.h"
 
-#include "BaxResAlloc.h"
-#include "DplStatusList.h"
-#include "ErrorLog.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxResAlloc.h"
+#include "interfaces/DplStatusList.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>

@@ -1,9 +1,9 @@
-#include "PstIndexFile.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
 
-#include "IndexLine.h"
-#include "TextUtil.h"
-#include "VorTraceDebugger.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/IndexLine.h"
+#include "base/TextUtil.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
-#include "RepositoryServerManager.h"
+#include "servers/repositoryService/bax/RepositoryServerManager.h"
 
-#include "AppDeploymentServer.h"
-#include "Channel.h"
-#include "PeerCredentials.h"
-#include "RepositoryServer.h"
-#include "ServeChannel.h"
+#include "servers/repositoryService/bax/AppDeploymentServer.h"
+#include "messaging/Channel.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "interfaces/ServeChannel.h"
 #include "base/VorLogger.h"
 
 #include <arpa/inet.h>

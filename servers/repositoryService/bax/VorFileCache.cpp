@@ -1,8 +1,8 @@
-#include "VorFileCache.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
 
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "baxmanagerutils.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,9 +1,9 @@
-#include "Work.h"
+#include "servers/repositoryService/bax/Work.h"
 
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

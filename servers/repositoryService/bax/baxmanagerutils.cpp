@@ -1,8 +1,8 @@
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
-#include "BaxFileSupport.h"
-#include "SyncVorMessageBlock.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/bax/BaxFileSupport.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,8 +1,8 @@
-#include "DeployError.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "common/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/level.h>

@@ -1,11 +1,11 @@
-#include "DeployProperty.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
 
-#include "DeployMessages.h"
-#include "DeployXML.h"
-#include "ErrorLog.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployXML.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/level.h>

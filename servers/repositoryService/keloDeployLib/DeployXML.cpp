@@ -1,12 +1,12 @@
-#include "DeployXML.h"
+#include "servers/repositoryService/keloDeployLib/DeployXML.h"
 
-#include "DeployMessages.h"
-#include "DeployProperty.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <xercesc/dom/DOM.hpp>

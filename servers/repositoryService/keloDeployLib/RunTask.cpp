@@ -1,9 +1,9 @@
-#include "RunTask.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
 
-#include "CommandWords.h"
-#include "DeployMessages.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "common/CommandWords.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "Uncompress.h"
+#include "servers/repositoryService/keloDeployLib/Uncompress.h"
 
-#include "DeployMessages.h"
-#include "RunTask.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 #include "base/VorLogger.h"
 
 #include <cstdio>

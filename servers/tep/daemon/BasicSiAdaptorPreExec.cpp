@@ -1,15 +1,15 @@
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/BasicSiAdaptor.h"
 
-#include "CommandWords.h"
-#include "DeployMutex.h"
-#include "GuardChecks.h"
-#include "ProcessLauncher.h"
-#include "SearchPath.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "VorProcessOptions.h"
+#include "common/CommandWords.h"
+#include "servers/tep/daemon/DeployMutex.h"
+#include "platform/guard/GuardChecks.h"
+#include "common/ProcessLauncher.h"
+#include "servers/tep/daemon/SearchPath.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "servers/tep/daemon/TepRaise.h"
+#include "common/VorProcessOptions.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,14 +1,14 @@
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/BasicSiAdaptor.h"
 
-#include "CommandResp.h"
-#include "InetSiHandler.h"
-#include "ServiceManager.h"
-#include "SiErrorEvents.h"
-#include "TepErrors.h"
-#include "ServiceProperty.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/InetSiHandler.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/SiErrorEvents.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "servers/tep/daemon/Command.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_CONTROLDEFAULTS_H
 #define SERVERS_TEP_DAEMON_CONTROLDEFAULTS_H
 
-#include "ActionsPair.h"
+#include "servers/tep/daemon/ActionsPair.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,4 +1,4 @@
-#include "ControlState.h"
+#include "servers/tep/daemon/ControlState.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,4 +1,4 @@
-#include "EventHandler.h"
+#include "servers/tep/daemon/EventHandler.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,10 +1,10 @@
-#include "ITepRespClient.h"
+#include "servers/tep/daemon/ITepRespClient.h"
 
-#include "ErrorLog.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

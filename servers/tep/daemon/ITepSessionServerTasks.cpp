@@ -1,8 +1,8 @@
-#include "ITepSessionServer.h"
+#include "servers/tep/daemon/ITepSessionServer.h"
 
-#include "ServerRequest.h"
-#include "TepErrors.h"
-#include "VorTraceDebugger.h"
+#include "servers/tep/daemon/ServerRequest.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "common/VorTraceDebugger.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_LINKSUPPORT_H
 #define SERVERS_TEP_DAEMON_LINKSUPPORT_H
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

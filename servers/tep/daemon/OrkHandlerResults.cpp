@@ -1,14 +1,14 @@
-#include "OrkHandler.h"
+#include "servers/tep/daemon/OrkHandler.h"
 
-#include "CommandResp.h"
-#include "ITepRespClient.h"
-#include "LinkSupport.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "TextUtil.h"
-#include "VorTraceDebugger.h"
-#include "aio/CompletionEngine.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ITepRespClient.h"
+#include "servers/tep/daemon/LinkSupport.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "servers/tep/daemon/TepRaise.h"
+#include "base/TextUtil.h"
+#include "common/VorTraceDebugger.h"
+#include "messaging/aio/CompletionEngine.h"
 
 #include <ace/Guard_T.h>
 

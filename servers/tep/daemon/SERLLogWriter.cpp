@@ -1,10 +1,10 @@
-#include "SERLLogWriter.h"
+#include "servers/tep/daemon/SERLLogWriter.h"
 
-#include "SERLRecordHeader.h"
-#include "SerlPme.h"
-#include "SerlServiceEvent.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "common/SerlPme.h"
+#include "servers/tep/daemon/SerlServiceEvent.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

@@ -1,4 +1,4 @@
-#include "SearchPath.h"
+#include "servers/tep/daemon/SearchPath.h"
 
 namespace tep {
 

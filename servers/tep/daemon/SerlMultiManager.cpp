@@ -1,10 +1,10 @@
-#include "SerlMultiManager.h"
+#include "servers/tep/daemon/SerlMultiManager.h"
 
-#include "ErrorLog.h"
-#include "SerlManager.h"
-#include "ServiceProperty.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/SerlManager.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

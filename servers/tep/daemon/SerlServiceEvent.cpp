@@ -1,4 +1,4 @@
-#include "SerlServiceEvent.h"
+#include "servers/tep/daemon/SerlServiceEvent.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,10 +1,10 @@
 #ifndef SERVERS_TEP_DAEMON_SERVERREQUEST_H
 #define SERVERS_TEP_DAEMON_SERVERREQUEST_H
 
-#include "Command.h"
-#include "ServiceManager.h"
-#include "TepRaise.h"
-#include "TextUtil.h"
+#include "servers/tep/daemon/Command.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/TepRaise.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/SString.h>

@@ -1,12 +1,12 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEBROKER_H
 #define SERVERS_TEP_DAEMON_SERVICEBROKER_H
 
-#include "Command.h"
-#include "CommandResp.h"
-#include "ControlState.h"
-#include "ServiceEvent.h"
-#include "ServiceProperty.h"
-#include "TaskRecords.h"
+#include "servers/tep/daemon/Command.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ControlState.h"
+#include "servers/tep/daemon/ServiceEvent.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "messaging/TaskRecords.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

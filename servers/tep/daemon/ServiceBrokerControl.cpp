@@ -1,12 +1,12 @@
-#include "ServiceBroker.h"
+#include "servers/tep/daemon/ServiceBroker.h"
 
-#include "ErrorLog.h"
-#include "ISiAdaptor.h"
-#include "ServiceManager.h"
-#include "ServiceState.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/ISiAdaptor.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/ServiceState.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <ace/Guard_T.h>
 

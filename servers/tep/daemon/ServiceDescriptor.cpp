@@ -1,13 +1,13 @@
-#include "ServiceDescriptor.h"
+#include "servers/tep/daemon/ServiceDescriptor.h"
 
-#include "ServiceProperty.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "base/TextUtil.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

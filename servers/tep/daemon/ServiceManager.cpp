@@ -1,12 +1,12 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/ServiceManager.h"
 
-#include "CommandResp.h"
-#include "ServiceBroker.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorLog.h"
-#include "VorUtil.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/TepCatalogue.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

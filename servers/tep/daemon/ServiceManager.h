@@ -1,11 +1,11 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 #define SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 
-#include "EventHandler.h"
-#include "GroupResult.h"
-#include "OrkHandler.h"
-#include "ServiceEvent.h"
-#include "VorActionsInfo.h"
+#include "servers/tep/daemon/EventHandler.h"
+#include "servers/tep/daemon/GroupResult.h"
+#include "servers/tep/daemon/OrkHandler.h"
+#include "servers/tep/daemon/ServiceEvent.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

@@ -1,6 +1,6 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/ServiceManager.h"
 
-#include "SearchPath.h"
+#include "servers/tep/daemon/SearchPath.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

@@ -1,11 +1,11 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/ServiceManager.h"
 
-#include "CommandResp.h"
-#include "ReceiverNames.h"
-#include "ServiceBroker.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "interfaces/ReceiverNames.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/TepCatalogue.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "base/TextUtil.h"
 #include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>

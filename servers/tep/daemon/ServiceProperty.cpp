@@ -1,11 +1,11 @@
-#include "ServiceProperty.h"
+#include "servers/tep/daemon/ServiceProperty.h"
 
-#include "ControlDefaults.h"
-#include "SearchPath.h"
-#include "ServiceDescriptor.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "VorException.h"
+#include "servers/tep/daemon/ControlDefaults.h"
+#include "servers/tep/daemon/SearchPath.h"
+#include "servers/tep/daemon/ServiceDescriptor.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/TepErrors.h"
+#include "base/VorException.h"
 
 namespace {
 

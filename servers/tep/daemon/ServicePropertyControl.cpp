@@ -1,7 +1,7 @@
-#include "ControlDefaults.h"
-#include "ControlErrors.h"
-#include "ServiceProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/ControlDefaults.h"
+#include "servers/tep/daemon/ControlErrors.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
 
 #include <cstring>
 

@@ -1,15 +1,15 @@
-#include "ServiceState.h"
+#include "servers/tep/daemon/ServiceState.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ISiAdaptor.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/ServiceStateBound.h"
+#include "servers/tep/daemon/ServiceStateConstruction.h"
+#include "servers/tep/daemon/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/ServiceStateUnbound.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TaskProperty.h"
 
 #include <memory>
 #include <new>

@@ -1,13 +1,13 @@
-#include "ServiceStateBound.h"
+#include "servers/tep/daemon/ServiceStateBound.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ISiAdaptor.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/ServiceStateUnbound.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {

@@ -1,7 +1,7 @@
-#include "ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/ServiceStateDeconstruction.h"
 
-#include "CommandResp.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {

@@ -1,11 +1,11 @@
-#include "ServiceStateUnbound.h"
+#include "servers/tep/daemon/ServiceStateUnbound.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "SessionProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ISiAdaptor.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/ServiceStateBound.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
 #include "base/VorLogger.h"
 
 namespace tep {

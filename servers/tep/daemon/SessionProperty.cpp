@@ -1,4 +1,4 @@
-#include "SessionProperty.h"
+#include "servers/tep/daemon/SessionProperty.h"
 #include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>

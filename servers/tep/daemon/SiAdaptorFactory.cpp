@@ -1,6 +1,6 @@
-#include "SiAdaptorFactory.h"
+#include "servers/tep/daemon/SiAdaptorFactory.h"
 
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/BasicSiAdaptor.h"
 
 #include <new>
 

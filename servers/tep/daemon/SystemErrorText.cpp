@@ -1,4 +1,4 @@
-#include "SystemErrorText.h"
+#include "servers/tep/daemon/SystemErrorText.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
-#include "TepCatalogue.h"
+#include "servers/tep/daemon/TepCatalogue.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 #include "base/VorLogger.h"
 
 namespace tep {

@@ -1,10 +1,10 @@
-#include "KelobaseInternals.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
 
-#include "BaseInputStream.h"
-#include "BaseNamedAttributes.h"
-#include "BaseOutputStream.h"
-#include "BaseTaskOutputHandle.h"
-#include "InterfaceIds.h"
+#include "SDK/base/BaseInputStream.h"
+#include "SDK/base/BaseNamedAttributes.h"
+#include "SDK/base/BaseOutputStream.h"
+#include "SDK/base/BaseTaskOutputHandle.h"
+#include "SDK/base/InterfaceIds.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,11 +1,11 @@
-#include "CliVorExec.h"
+#include "SDK/tools/vorexec/CLI/CliVorExec.h"
 
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "VorException.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "base/VorException.h"
 
-#include "CliImplRegistry.h"
+#include "CLI_R/common/CliImplRegistry.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "ExecutionServiceContainer.h"
+#include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
 
-#include "FullHostName.h"
-#include "KeloI18n.h"
-#include "PathList.h"
-#include "TimeHelpers.h"
+#include "messaging/FullHostName.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorexec/service/PathList.h"
+#include "SDK/cpp/TimeHelpers.h"
 #include "base/VorLogger.h"
 
 #include <ace/Date_Time.h>

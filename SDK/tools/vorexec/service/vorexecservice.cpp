@@ -1,8 +1,8 @@
 // The execution application's service program: started by the instance
 // manager, it runs vorexec's commands until the instance manager ends it.
-#include "ExecutionServiceContainer.h"
-#include "KeloI18n.h"
-#include "VorVersion.h"
+#include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
+#include "base/KeloI18n.h"
+#include "common/VorVersion.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

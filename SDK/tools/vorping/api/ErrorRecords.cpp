@@ -1,8 +1,8 @@
-#include "ErrorRecords.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,6 +1,6 @@
-#include "vorpingServiceContainer.h"
+#include "SDK/tools/vorping/service/vorpingServiceContainer.h"
 
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 #include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 
-#include "ServiceBroker.h"
-#include "ServiceManager.h"
-#include "TepDoubles.h"
+#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "BasicSiAdaptor.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "InstanceTestSupport.h"
-#include "LogCollector.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/BasicSiAdaptor.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "servers/tep/daemon/tests/InstanceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/ServiceStateBound.h"
+#include "servers/tep/daemon/ServiceStateConstruction.h"
+#include "servers/tep/daemon/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/TepErrors.h"
 
 #include <cstdlib>
 #include <fstream>

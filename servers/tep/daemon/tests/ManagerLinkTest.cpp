@@ -1,19 +1,19 @@
 // The manager link made in this process against a fake session manager:
 // what each broker result becomes on the wire, the resend of a large output,
 // connect failures, the end of the link and the requests it serves here.
-#include "SessionTestSupport.h"
+#include "servers/tep/daemon/tests/SessionTestSupport.h"
 
-#include "CommandResp.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "ITepRespClient.h"
-#include "ITepSessionServer.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "OrkHandler.h"
-#include "Proxy.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "servers/tep/daemon/ITepRespClient.h"
+#include "servers/tep/daemon/ITepSessionServer.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "servers/tep/daemon/OrkHandler.h"
+#include "messaging/Proxy.h"
+#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/TepErrors.h"
 
 #include <log4cxx/logmanager.h>
 

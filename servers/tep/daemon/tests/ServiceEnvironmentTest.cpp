@@ -1,5 +1,5 @@
-#include "SearchPath.h"
-#include "ServiceManager.h"
+#include "servers/tep/daemon/SearchPath.h"
+#include "servers/tep/daemon/ServiceManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "InstanceTestSupport.h"
-#include "LogCollector.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/tests/InstanceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/ServiceStateBound.h"
+#include "servers/tep/daemon/ServiceStateConstruction.h"
+#include "servers/tep/daemon/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/ServiceStateUnbound.h"
+#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/TepErrors.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "Command.h"
-#include "CommandResp.h"
-#include "ControlState.h"
+#include "servers/tep/daemon/Command.h"
+#include "servers/tep/daemon/CommandResp.h"
+#include "servers/tep/daemon/ControlState.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // installed.
 #include "bench/BenchOptions.h"
 #include "bench/HopTrace.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "testing/LocalStack.h"
 #include "bench/PerfChild.h"
 #include "bench/ProcessCounters.h"

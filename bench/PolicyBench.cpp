@@ -12,9 +12,9 @@
 // Aim: a pass well under 5 ms (passes come every 500 ms), and no
 // getNextTask call waiting for a whole pass. A benchmark, not a test: it
 // prints figures and never fails on them.
-#include "servers/ork/OrkR_DataLocality.h"
-#include "servers/ork/OrkR_MinServices.h"
-#include "servers/ork/OrkR_Proportion.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 #include "servers/ork/tests/SessionDoubles.h"
 #include "servers/ork/tests/TaskDoubles.h"
 

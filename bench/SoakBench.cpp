@@ -9,7 +9,7 @@
 // count that grew (descriptors, processes, tasks not back once), never on a
 // time or a memory size.
 #include "bench/BenchOptions.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "testing/LocalStack.h"
 #include "bench/StackClient.h"
 #include "testing/TempDir.h"

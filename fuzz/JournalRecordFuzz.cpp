@@ -3,8 +3,8 @@
 // record, the second where its bytes are split over two blocks (a record
 // read from the store may come in pieces); the rest is the record.
 #include "fuzz/FuzzSupport.h"
-#include "servers/ork/OrkTask.h"
-#include "servers/ork/UID.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "servers/ork/sessions/UID.h"
 #include "base/VorException.h"
 
 #include <ace/Message_Block.h>

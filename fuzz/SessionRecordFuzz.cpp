@@ -4,7 +4,7 @@
 // from the store may come in pieces); the rest is the record.
 #include "profile/ApplicationProfile.h"
 #include "fuzz/FuzzSupport.h"
-#include "servers/ork/OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 #include "servers/ork/tests/QuietARM.h"
 #include "base/VorException.h"
 

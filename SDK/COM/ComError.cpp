@@ -1,7 +1,7 @@
 #include "SDK/COM/ComError.h"
 
-#include "SDK/base/IException.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom {
 

@@ -9,7 +9,7 @@
 
 #include "SDK/COM/ComError.h"
 #include "SDK/COM/CriticalSection.h"
-#include "SDK/base/IObjectUnknown.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 namespace kelocom {
 

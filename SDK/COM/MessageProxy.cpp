@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "SDK/COM/ComError.h"
-#include "SDK/base/IException.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/StreamObjects.h"
 #include "SDK/COM/WrapObject.h"
 

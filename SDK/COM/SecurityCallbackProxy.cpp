@@ -5,8 +5,8 @@
 #include <string>
 
 #include "SDK/COM/ComError.h"
-#include "SDK/base/IException.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloRef.h"
 
 namespace kelocom {

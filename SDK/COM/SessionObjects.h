@@ -6,11 +6,11 @@
 
 #include "SDK/COM/ConnectionPoints.h"
 #include "SDK/COM/DispatchObject.h"
-#include "SDK/base/IEnumItems.h"
-#include "SDK/base/IException.h"
-#include "SDK/base/ISession.h"
-#include "SDK/base/ITaskHandles.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloInterfaces.h"
 #include "SDK/COM/KeloWrapper.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SDK/COM/KeloRef.h"
-#include "SDK/base/StreamItemTypes.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 namespace kelocom {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "SDK/COM/DispatchObject.h"
-#include "SDK/base/IDataStreams.h"
-#include "SDK/base/ISessionContext.h"
-#include "SDK/base/ITaskContext.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/KeloInterfaces.h"
 #include "SDK/COM/KeloWrapper.h"
 

@@ -1,5 +1,5 @@
 #include "SDK/cpp/ApiErrors.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/cpp/Streams.h"
 
 #include <memory>

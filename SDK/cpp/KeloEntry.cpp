@@ -1,7 +1,7 @@
 // The entry functions of the C++ API.
 #include "SDK/cpp/Allocation.h"
 #include "SDK/cpp/Client.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -2,7 +2,7 @@
 
 #include "SDK/cpp/ApiErrors.h"
 #include "SDK/cpp/KeloAssert.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
 #include "SDK/cpp/Message.h"
 
 #include "SDK/cpp/ApiErrors.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <string>

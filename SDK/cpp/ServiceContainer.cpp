@@ -1,8 +1,8 @@
 #include "SDK/cpp/ServiceContainer.h"
 
 #include "SDK/cpp/Allocation.h"
-#include "SDK/base/IServiceDriver.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/driver/IServiceDriver.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <string>

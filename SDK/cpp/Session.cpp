@@ -1,6 +1,6 @@
 #include "SDK/cpp/Allocation.h"
 #include "SDK/cpp/Client.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
 #include "SDK/cpp/SessionAttributes.h"
 
 #include "SDK/cpp/Allocation.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

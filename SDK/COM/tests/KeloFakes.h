@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "SDK/base/IConnection.h"
-#include "SDK/base/IDataStreams.h"
-#include "SDK/base/IEnumItems.h"
-#include "SDK/base/IException.h"
-#include "SDK/base/INamedAttributes.h"
-#include "SDK/base/ISession.h"
-#include "SDK/base/ISessionContext.h"
-#include "SDK/base/ITaskContext.h"
-#include "SDK/base/ITaskHandles.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom_test {
 

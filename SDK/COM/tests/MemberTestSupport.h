@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "SDK/base/IDataStreams.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/COM/tests/ModuleSupport.h"
 #include "SDK/COM/tests/ServerTestSupport.h"
 

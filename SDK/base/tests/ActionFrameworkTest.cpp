@@ -1,9 +1,9 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/ConnectionTestSupport.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloErrors.h"
-#include "SDK/base/SessionAction.h"
-#include "SDK/base/WaitHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/actions/SessionAction.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include "testing/LogCollector.h"
 

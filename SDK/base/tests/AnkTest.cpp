@@ -1,7 +1,7 @@
-#include "SDK/base/Ank.h"
+#include "SDK/base/connections/Ank.h"
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/ConfigTestSupport.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include "testing/LogCollector.h"
 #include "testing/ScopedEnv.h"

@@ -1,6 +1,6 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstdlib>
 

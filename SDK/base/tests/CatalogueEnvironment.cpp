@@ -1,5 +1,5 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/KeloAPI.h"
+#include "SDK/base/core/KeloAPI.h"
 
 #include <gtest/gtest.h>
 

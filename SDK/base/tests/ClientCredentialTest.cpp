@@ -1,7 +1,7 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/ClientCredential.h"
+#include "SDK/base/connections/ClientCredential.h"
 #include "platform/guard/GuardChecks.h"
-#include "SDK/base/KeloSecurityWrapper.h"
+#include "SDK/base/connections/KeloSecurityWrapper.h"
 
 #include "testing/GuardUsers.h"
 #include "testing/RunInChild.h"

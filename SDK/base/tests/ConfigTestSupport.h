@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_TESTS_CONFIGTESTSUPPORT_H
 #define SDK_BASE_TESTS_CONFIGTESTSUPPORT_H
 
-#include "SDK/base/KeloConfigManager.h"
+#include "SDK/base/core/KeloConfigManager.h"
 #include "testing/ScopedEnv.h"
 
 #include <initializer_list>

@@ -1,9 +1,9 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/BaseConnection.h"
-#include "SDK/base/ConnectionAction.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/actions/ConnectionAction.h"
 #include "SDK/base/tests/ConnectionTestSupport.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include "testing/Eventually.h"
 #include "testing/GuardUsers.h"

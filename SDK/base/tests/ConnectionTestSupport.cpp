@@ -1,17 +1,17 @@
 #include "SDK/base/tests/ConnectionTestSupport.h"
 
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <stdexcept>
 
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/ConnectionRouter.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloAPI.h"
-#include "SDK/base/KeloConfigManager.h"
-#include "SDK/base/PhysicalConnection.h"
-#include "SDK/base/ReconnectDescriptor.h"
+#include "SDK/base/connections/ConnectionRouter.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
 
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"

@@ -2,10 +2,10 @@
 #define SDK_BASE_TESTS_CONNECTIONTESTSUPPORT_H
 
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/BaseAction.h"
+#include "SDK/base/actions/BaseAction.h"
 #include "SDK/base/tests/ConfigTestSupport.h"
-#include "SDK/base/ConnectionManager.h"
-#include "SDK/base/IConnectionSecurityCallback.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
 
 #include "testing/ChildProcess.h"
 #include "testing/clusterstandin/ClusterStandInProcess.h"

@@ -1,8 +1,8 @@
 #include "SDK/base/tests/DeliveryTestSupport.h"
 
-#include "SDK/base/ITaskHandles.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/OperationManager.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/actions/OperationManager.h"
 
 #include "testing/Eventually.h"
 

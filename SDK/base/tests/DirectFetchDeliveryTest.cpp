@@ -1,7 +1,7 @@
 #include "SDK/base/tests/DeliveryTestSupport.h"
-#include "SDK/base/DirectFetchDelivery.h"
-#include "SDK/base/ISession.h"
-#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/sessions/DirectFetchDelivery.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include "testing/Eventually.h"
 

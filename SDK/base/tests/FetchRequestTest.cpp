@@ -1,7 +1,7 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/BaseEnumItems.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/OutstandingFetchRequest.h"
+#include "SDK/base/core/BaseEnumItems.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/sessions/OutstandingFetchRequest.h"
 
 #include "testing/LogCollector.h"
 

@@ -1,6 +1,6 @@
-#include "SDK/base/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/connections/AnkLibParamsArrayIPV4.h"
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include "testing/LogCollector.h"
 

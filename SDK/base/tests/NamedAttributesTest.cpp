@@ -1,8 +1,8 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/BaseNamedAttributes.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/ApiTraceScope.h"
-#include "SDK/base/BaseObjectRoot.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloInternalUtils.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloInternalUtils.h"
 
 #include "testing/LogCollector.h"
 

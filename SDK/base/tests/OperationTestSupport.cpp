@@ -1,6 +1,6 @@
 #include "SDK/base/tests/OperationTestSupport.h"
 
-#include "SDK/base/InterfaceSmartPtr.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <ace/Init_ACE.h>
 

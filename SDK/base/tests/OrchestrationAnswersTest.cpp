@@ -1,10 +1,10 @@
 // Against the fake orchestration library: what the director location makes
 // of answers the single-host library never gives, and which orchestration
 // calls the API makes.
-#include "SDK/base/Ank.h"
+#include "SDK/base/connections/Ank.h"
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/ConfigTestSupport.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include "testing/FakeRud.h"
 #include "testing/LogCollector.h"

@@ -1,9 +1,9 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "messaging/ChannelConnector.h"
-#include "SDK/base/ConnectionRouter.h"
+#include "SDK/base/connections/ConnectionRouter.h"
 #include "SDK/base/tests/ConnectionTestSupport.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"

@@ -1,6 +1,6 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/DeliveryTestSupport.h"
-#include "SDK/base/ObjectLock.h"
+#include "SDK/base/core/ObjectLock.h"
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"

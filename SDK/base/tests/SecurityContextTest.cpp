@@ -1,7 +1,7 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/ClientSecurityContext.h"
+#include "SDK/base/connections/ClientSecurityContext.h"
 #include "SDK/base/tests/ConnectionTestSupport.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/base/tests/ScriptedGuard.h"
 
 #include "testing/LogCollector.h"

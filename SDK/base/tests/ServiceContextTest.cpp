@@ -1,10 +1,10 @@
-#include "SDK/base/BaseOutputStream.h"
-#include "SDK/base/BaseServiceContext.h"
-#include "SDK/base/BaseSessionContext.h"
-#include "SDK/base/BaseTaskContext.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/BaseServiceContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <ace/Message_Block.h>
 

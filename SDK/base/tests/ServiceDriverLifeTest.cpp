@@ -1,15 +1,15 @@
 // The process's own service driver, run in the test process against the
 // test's end of the instance protocol on loopback.
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
-#include "SDK/base/KeloErrors.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
 #include "testing/RunInChild.h"
 #include "testing/ScopedEnv.h"
-#include "SDK/base/ServiceDriver.h"
+#include "SDK/base/driver/ServiceDriver.h"
 #include "interfaces/SiOpCodes.h"
 #include "interfaces/SiRequests.h"
 #include "interfaces/SiResponses.h"
-#include "SDK/base/TepHandler.h"
+#include "SDK/base/driver/TepHandler.h"
 #include "testing/TestInstanceManager.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/DeliveryTestSupport.h"
-#include "SDK/base/StreamAllocation.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"

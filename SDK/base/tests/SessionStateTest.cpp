@@ -1,7 +1,7 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/ITaskHandles.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/ObjectLock.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
 #include "SDK/base/tests/SessionTestSupport.h"
 
 #include "testing/Eventually.h"

@@ -1,8 +1,8 @@
 #include "SDK/base/tests/SessionTestSupport.h"
 
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
-#include "SDK/base/StreamAllocation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
 #include "testing/GuardUsers.h"
 

@@ -1,12 +1,12 @@
 #ifndef SDK_BASE_TESTS_SESSIONTESTSUPPORT_H
 #define SDK_BASE_TESTS_SESSIONTESTSUPPORT_H
 
-#include "SDK/base/BaseConnection.h"
-#include "SDK/base/BaseSession.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/sessions/BaseSession.h"
 #include "SDK/base/tests/ConnectionTestSupport.h"
 #include "testing/Eventually.h"
-#include "SDK/base/ISession.h"
-#include "SDK/base/SessionAction.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/actions/SessionAction.h"
 
 #include "testing/TempDir.h"
 

@@ -1,8 +1,8 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "testing/ByteText.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloErrors.h"
-#include "SDK/base/StreamItemTypes.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/base/tests/StreamTestSupport.h"
 
 #include <gtest/gtest.h>

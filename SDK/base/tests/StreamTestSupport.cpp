@@ -1,7 +1,7 @@
 #include "SDK/base/tests/StreamTestSupport.h"
 
 #include "testing/ByteText.h"
-#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <gtest/gtest.h>
 

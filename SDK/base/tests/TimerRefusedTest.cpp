@@ -1,5 +1,5 @@
 #include "SDK/base/tests/ConnectionTestSupport.h"
-#include "SDK/base/PhysicalConnection.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 #include "common/PeriodicManager.h"
 
 #include "testing/LogCollector.h"

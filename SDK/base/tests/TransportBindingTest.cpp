@@ -1,10 +1,10 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/BaseConnection.h"
-#include "SDK/base/BaseObjectRoot.h"
-#include "SDK/base/BaseSession.h"
-#include "SDK/base/IPhysicalConnection.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/StreamAllocation.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
 #include "messaging/Channel.h"
 

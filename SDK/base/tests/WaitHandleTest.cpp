@@ -1,7 +1,7 @@
 #include "SDK/base/tests/ApiTestSupport.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloErrors.h"
-#include "SDK/base/WaitHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include "testing/Eventually.h"
 

@@ -2,7 +2,7 @@
 // their first slot, with kelobase's own handle and error objects.
 #include "SDK/cpp/tests/KelobaseObjects.h"
 
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>

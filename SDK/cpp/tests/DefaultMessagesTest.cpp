@@ -4,7 +4,7 @@
 #include "SDK/cpp/tests/KelobaseObjects.h"
 
 #include "SDK/cpp/Allocation.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>

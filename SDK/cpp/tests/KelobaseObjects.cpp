@@ -1,14 +1,14 @@
 #include "SDK/cpp/tests/KelobaseObjects.h"
 #include "testing/ByteText.h"
 
-#include "SDK/base/BaseInputStream.h"
-#include "SDK/base/BaseOutputStream.h"
-#include "SDK/base/BaseServiceContext.h"
-#include "SDK/base/BaseSessionContext.h"
-#include "SDK/base/BaseTaskContext.h"
-#include "SDK/base/BaseTaskOutputHandle.h"
-#include "SDK/base/InterfaceIds.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/BaseServiceContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <ace/Message_Block.h>
 

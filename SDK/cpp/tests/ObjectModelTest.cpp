@@ -2,7 +2,7 @@
 #include "SDK/cpp/tests/KelobaseObjects.h"
 #include "SDK/cpp/kelo.h"
 
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

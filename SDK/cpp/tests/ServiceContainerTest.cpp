@@ -4,7 +4,7 @@
 #include "SDK/cpp/tests/SampleMessage.h"
 
 #include "SDK/cpp/Allocation.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

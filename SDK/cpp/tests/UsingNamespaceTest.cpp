@@ -1,6 +1,6 @@
 // User code that includes the C entry points beside the C++ API and says
 // "using namespace kelo" names the C++ API's classes without qualification.
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The natives of the Java SessionCreationAttributes and TaskSubmissionAttributes.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/INamedAttributes.h"
+#include "SDK/base/core/INamedAttributes.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

@@ -5,9 +5,9 @@
 #include "SDK/java/native/JavaCatalogue.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
-#include "SDK/base/StreamItemTypes.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 #include <cinttypes>
 #include <cstdio>

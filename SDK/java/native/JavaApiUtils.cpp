@@ -3,7 +3,7 @@
 #include "SDK/java/native/JavaCatalogue.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelojni {
 

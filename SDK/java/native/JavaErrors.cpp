@@ -2,7 +2,7 @@
 
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaCatalogue.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelojni {
 

@@ -3,7 +3,7 @@
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/JavaCatalogue.h"
 #include "SDK/java/native/KeloCallbackManager.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/KeloServiceEvent.h"
 #include "SDK/java/native/NativeHandles.h"
 

@@ -2,7 +2,7 @@
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/JavaText.h"
 #include "SDK/java/native/KeloCallbackManager.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <jni.h>
 

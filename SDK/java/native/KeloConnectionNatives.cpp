@@ -1,14 +1,14 @@
 // The natives of the Java KeloConnection: id, close, sessions.
 #include "SDK/java/native/CallbackProxyHolder.h"
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/IConnection.h"
-#include "SDK/base/INamedAttributes.h"
-#include "SDK/base/ISession.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSecurityCallbackProxy.h"
 #include "SDK/java/native/JavaSessionCallbackProxy.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

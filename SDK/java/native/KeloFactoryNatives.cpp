@@ -2,12 +2,12 @@
 #include "SDK/java/native/CallbackProxyHolder.h"
 #include "SDK/java/native/ClientNativeSupport.h"
 #include "SDK/java/native/ConnectLock.h"
-#include "SDK/base/IConnection.h"
+#include "SDK/base/connections/IConnection.h"
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSecurityCallbackProxy.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

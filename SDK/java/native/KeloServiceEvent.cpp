@@ -4,7 +4,7 @@
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaText.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 namespace kelojni {

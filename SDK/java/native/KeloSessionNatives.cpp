@@ -1,13 +1,13 @@
 // The natives of the Java KeloSession: task submission, output fetch, close.
 #include "SDK/java/native/CallbackProxyHolder.h"
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/IEnumItems.h"
-#include "SDK/base/INamedAttributes.h"
-#include "SDK/base/ISession.h"
-#include "SDK/base/ITaskHandles.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/sessions/ITaskHandles.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSessionCallbackProxy.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

@@ -1,10 +1,10 @@
 // The natives of the Java KeloTaskInputHandle, KeloTaskOutputHandle and KeloEnumItems.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/IEnumItems.h"
-#include "SDK/base/ITaskHandles.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/sessions/ITaskHandles.h"
 #include "SDK/java/native/JavaApiUtils.h"
 #include "SDK/java/native/JavaLookupService.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

@@ -2,11 +2,11 @@
 // KeloTaskContext: the driver's contexts behind the handles the service
 // events hand to Java.
 #include "SDK/java/native/ClientNativeSupport.h"
-#include "SDK/base/IServiceContext.h"
-#include "SDK/base/ISessionContext.h"
-#include "SDK/base/ITaskContext.h"
+#include "SDK/base/driver/IServiceContext.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
 #include "SDK/java/native/JavaLookupService.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>

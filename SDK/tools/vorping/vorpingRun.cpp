@@ -1,6 +1,6 @@
 // The run of the diagnostic client: connect, one session, the test runs and
 // their reports, release.
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/cpp/kelo.h"
 #include "SDK/tools/vorping/vorpingCallback.h"
 #include "SDK/tools/vorping/vorpingClient.h"

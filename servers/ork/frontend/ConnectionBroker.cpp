@@ -10,7 +10,7 @@
 #include "common/EventNotification.h"
 #include "servers/ork/frontend/FrontEndErrors.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
-#include "servers/ork/OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "platform/peercred/PeerCredentials.h"
 #include "base/TextUtil.h"
 #include "base/VorAssert.h"

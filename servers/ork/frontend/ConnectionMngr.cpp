@@ -1,6 +1,6 @@
 #include "servers/ork/frontend/ConnectionMngr.h"
 
-#include "servers/ork/ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "profile/ApplicationProfile.h"
 #include "messaging/Channel.h"
 #include "servers/ork/frontend/Connection.h"

@@ -1,6 +1,6 @@
 #include "servers/ork/frontend/FrontEndSupport.h"
 
-#include "servers/ork/ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "common/ErrorLog.h"
 #include "servers/ork/frontend/OrkFrontEnd.h"
 

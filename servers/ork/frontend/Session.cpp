@@ -2,7 +2,7 @@
 // client's requests, each forwarded to the session object and answered.
 #include "servers/ork/frontend/Session.h"
 
-#include "servers/ork/ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "messaging/Channel.h"
 #include "servers/ork/frontend/ChannelReceiver.h"
 #include "servers/ork/frontend/Connection.h"

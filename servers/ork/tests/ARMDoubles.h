@@ -8,9 +8,9 @@
 // one journal and, at DEBUG, to the logger "ork.orkcore.ARM.double", so a
 // collector of the manager's own log sees them in order with its lines.
 
-#include "servers/ork/ARM.h"
-#include "servers/ork/IPolicy.h"
-#include "servers/ork/OrkOutput.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/sessions/OrkOutput.h"
 #include "servers/ork/tests/SessionDoubles.h"
 #include "servers/ork/tests/TaskDoubles.h"
 #include "messaging/VorActionsInfo.h"

@@ -5,7 +5,7 @@
 // a fresh folder, and an orchestration client that records what the
 // resource manager asks of it.
 
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
 #include "base/KeloI18n.h"

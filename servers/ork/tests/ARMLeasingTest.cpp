@@ -4,7 +4,7 @@
 #include "testing/EventFile.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 #include "testing/ScopedEnv.h"
 
 #include <functional>

@@ -1,12 +1,12 @@
 #include "servers/ork/tests/ARMDoubles.h"
 #include "servers/ork/tests/ARMFixture.h"
-#include "servers/ork/ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "profile/ApplicationProfile.h"
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/StateLock.h"
+#include "servers/ork/arm/StateLock.h"
 
 #include <atomic>
 #include <future>

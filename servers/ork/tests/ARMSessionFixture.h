@@ -5,7 +5,7 @@
 // stores in a fresh folder) whose sessions are real: made from requests
 // with a type, a tag and a user, or restored in a chosen state.
 
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "testing/ErrorExpectations.h"
 #include "common/IVorFilter.h"

@@ -1,4 +1,4 @@
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/LogCollector.h"
 #include "servers/ork/tests/RecordingResManager.h"

@@ -2,7 +2,7 @@
 #include "servers/ork/boundary/BoundaryManager.h"
 #include "servers/ork/persistence/JournalingManager.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 #include "servers/ork/tests/SessionDoubles.h"
 
 #include <thread>

@@ -8,7 +8,7 @@
 #include "testing/Eventually.h"
 #include "servers/ork/tests/FakeInstanceManager.h"
 #include "messaging/TaskRecords.h"
-#include "servers/ork/TepConnectionManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 #include "messaging/VorActionsInfo.h"
 #include "common/VorVersion.h"
 

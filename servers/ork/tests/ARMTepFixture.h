@@ -9,7 +9,7 @@
 #include "servers/ork/tests/ARMDoubles.h"
 #include "servers/ork/tests/ARMSessionFixture.h"
 #include "interfaces/AppOutput.h"
-#include "servers/ork/OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 #include "profile/ApplicationProfile.h"
 #include "testing/EventFile.h"
 #include "testing/LogCollector.h"

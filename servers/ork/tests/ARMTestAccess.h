@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_TESTS_ARMTESTACCESS_H
 #define SERVERS_ORK_TESTS_ARMTESTACCESS_H
 
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "messaging/VorActionsInfo.h"
 
 #include <functional>

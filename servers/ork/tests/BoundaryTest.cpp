@@ -4,7 +4,7 @@
 // handed to its sessions.
 #include "servers/ork/tests/ARMSessionFixture.h"
 #include "servers/ork/boundary/BoundaryManager.h"
-#include "servers/ork/BoundaryManagerHelper.h"
+#include "servers/ork/arm/BoundaryManagerHelper.h"
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
 #include "testing/EventFile.h"
 #include "base/KeloI18n.h"

@@ -1,7 +1,7 @@
 // A session update's context: what it takes over, what it hands out before
 // and after its clean-up, and its paging and journal entry points that store
 // nothing.
-#include "servers/ork/OrkContext.h"
+#include "servers/ork/sessions/OrkContext.h"
 #include "servers/ork/tests/TaskDoubles.h"
 
 #include "testing/LogCollector.h"

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_TESTS_MINSERVICESACCESS_H
 #define SERVERS_ORK_TESTS_MINSERVICESACCESS_H
 
-#include "servers/ork/OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
 #include "servers/ork/tests/PolicyDoubles.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "servers/ork/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
 #include "servers/ork/tests/PolicyFixture.h"
 
 #include <algorithm>

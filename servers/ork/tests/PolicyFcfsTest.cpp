@@ -1,7 +1,7 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkR_FCFS.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
 #include "servers/ork/tests/PolicyDoubles.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "testing/ErrorExpectations.h"
-#include "servers/ork/OrkR_DataLocality.h"
-#include "servers/ork/OrkR_FCFS.h"
-#include "servers/ork/OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
 #include "servers/ork/tests/PolicyFixture.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The session's task queue: its two ends, lookups by id, and the references
 // it holds.
-#include "servers/ork/Queue.h"
+#include "servers/ork/sessions/Queue.h"
 
 #include "testing/ProcessMemory.h"
 #include "servers/ork/tests/TaskDoubles.h"

@@ -5,7 +5,7 @@
 // it, answers as the test says, and talks to no orchestration layer.
 // Installed with ARM::setResourceManager for the life of the object.
 
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "resource/OrkRUDResManager.h"
 #include "base/VorException.h"
 #include "resource/XrmResource.h"

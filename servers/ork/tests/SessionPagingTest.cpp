@@ -4,7 +4,7 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/EventFile.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 #include "servers/ork/tests/SessionFixture.h"
 #include "servers/ork/tests/TaskDoubles.h"
 

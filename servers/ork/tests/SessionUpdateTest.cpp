@@ -1,7 +1,7 @@
 // Session updates: numbering, the client's answer, and bringing every bound
 // instance up to date one update after the other.
 #include "testing/ErrorExpectations.h"
-#include "servers/ork/OrkContext.h"
+#include "servers/ork/sessions/OrkContext.h"
 #include "servers/ork/tests/SessionFixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // record what they are asked, its wake-up of the main thread, and its
 // request queue, in one process.
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkAdminTask.h"
-#include "servers/ork/OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 #include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>

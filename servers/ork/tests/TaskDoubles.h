@@ -6,14 +6,14 @@
 // the paging worker), and the task page stores with their lookup. And
 // TaskTestAccess, which reads what a task keeps to itself.
 
-#include "servers/ork/ISSN.h"
+#include "servers/ork/sessions/ISSN.h"
 #include "profile/ISwimLookupService.h"
-#include "servers/ork/OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 #include "profile/PagingAttributes.h"
 #include "profile/tests/RecordingJournal.h"
 #include "servers/ork/tests/RecordingPager.h"
 #include "base/VorException.h"
-#include "servers/ork/StoreWriteHealth.h"
+#include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/WarningPace.h"
 
 #include <ace/Message_Block.h>

@@ -5,7 +5,7 @@
 #include "servers/ork/tests/TaskDoubles.h"
 
 #include "base/KeloI18n.h"
-#include "servers/ork/SlotPool.h"
+#include "servers/ork/sessions/SlotPool.h"
 
 #include <gtest/gtest.h>
 

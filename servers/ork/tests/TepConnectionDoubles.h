@@ -7,13 +7,13 @@
 // tasks handed back to it, and the test access to the connection object's
 // and the connection manager's own state.
 
-#include "servers/ork/IARM.h"
+#include "servers/ork/arm/IARM.h"
 #include "servers/ork/tests/QuietARM.h"
-#include "servers/ork/IOutput.h"
-#include "servers/ork/OrkTask.h"
+#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/sessions/OrkTask.h"
 #include "servers/ork/tests/TaskDoubles.h"
-#include "servers/ork/TepConnectionManager.h"
-#include "servers/ork/TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 #include "messaging/VorActionsInfo.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "profile/tests/ProfileDocuments.h"
-#include "servers/ork/TepConnectionErrors.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
 #include "common/VorVersion.h"
 #include "resource/XrmResource.h"
 

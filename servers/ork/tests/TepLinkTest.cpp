@@ -8,10 +8,10 @@
 #include "testing/Eventually.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/ork/OrkAdminManager.h"
+#include "servers/ork/admin/OrkAdminManager.h"
 #include "profile/tests/ProfileDocuments.h"
 #include "testing/TempDir.h"
-#include "servers/ork/TepConnectionErrors.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
 #include "common/VorVersion.h"
 #include "resource/XrmResource.h"
 

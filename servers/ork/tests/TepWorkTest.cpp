@@ -7,11 +7,11 @@
 #include "servers/ork/tests/TepConnectionDoubles.h"
 
 #include "base/KeloI18n.h"
-#include "servers/ork/OrkContext.h"
+#include "servers/ork/sessions/OrkContext.h"
 #include "testing/LogCollector.h"
 #include "testing/ErrorExpectations.h"
 #include "profile/tests/ProfileDocuments.h"
-#include "servers/ork/TepConnectionErrors.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
 #include "common/VorVersion.h"
 #include "interfaces/tests/WirePattern.h"
 #include "resource/XrmResource.h"

@@ -1,4 +1,4 @@
-#include "servers/ork/UID.h"
+#include "servers/ork/sessions/UID.h"
 
 #include "testing/ByteText.h"
 #include "servers/ork/history/CsvLogger.h"

@@ -4,7 +4,7 @@
 #include "testing/Eventually.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/KeloCallbackManager.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaSecurityCallbackProxy.h"
 #include "SDK/java/native/JavaSessionCallbackProxy.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/tests/KelobaseInternals.h"
 #include "SDK/java/native/tests/TestJvm.h"
 

@@ -7,7 +7,7 @@
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/tests/KelobaseInternals.h"
 #include "SDK/java/native/NativeHandles.h"
-#include "SDK/base/StreamItemTypes.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 #include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "SDK/java/native/tests/KelobaseInternals.h"
 
-#include "SDK/base/BaseInputStream.h"
-#include "SDK/base/BaseNamedAttributes.h"
-#include "SDK/base/BaseOutputStream.h"
-#include "SDK/base/BaseTaskOutputHandle.h"
-#include "SDK/base/InterfaceIds.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <ace/Message_Block.h>
 

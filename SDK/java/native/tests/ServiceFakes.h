@@ -3,9 +3,9 @@
 
 // Counting stand-ins of the service driver's contexts.
 #include "SDK/java/native/tests/ClientFakes.h"
-#include "SDK/base/IServiceContext.h"
-#include "SDK/base/ISessionContext.h"
-#include "SDK/base/ITaskContext.h"
+#include "SDK/base/driver/IServiceContext.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
 
 namespace jtest {
 

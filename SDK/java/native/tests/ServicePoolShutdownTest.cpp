@@ -4,7 +4,7 @@
 #include "SDK/java/native/JavaErrors.h"
 #include "SDK/java/native/JavaLookupService.h"
 #include "SDK/java/native/JavaServiceContainerProxy.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/java/native/tests/ServiceFakes.h"
 #include "SDK/java/native/tests/TestJvm.h"
 

@@ -1,6 +1,6 @@
 #include "SDK/java/native/tests/TestJvm.h"
 
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

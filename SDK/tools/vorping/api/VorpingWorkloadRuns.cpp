@@ -1,6 +1,6 @@
 // A workload's test runs, its records and metrics, and the queries on them.
 #include "SDK/tools/vorping/api/ErrorRecords.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/tools/vorping/api/VorpingWorkload.h"
 #include "SDK/tools/vorping/api/WorkloadMetrics.h"
 #include "SDK/tools/vorping/vorpingMessages.h"

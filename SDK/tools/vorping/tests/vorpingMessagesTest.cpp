@@ -5,7 +5,7 @@
 #include "SDK/tools/vorping/vorpingMessages.h"
 
 #include "SDK/cpp/Allocation.h"
-#include "SDK/base/KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with test clients over loopback and an instance manager registered with the
 // application: results pushed and fetched, closing, terminating, the sends
 // that fail, halting, and attaches racing channel switches.
-#include "servers/ork/ARM.h"
+#include "servers/ork/arm/ARM.h"
 #include "servers/ork/tests/ARMDoubles.h"
 #include "servers/ork/tests/ARMTestAccess.h"
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"

@@ -5,7 +5,7 @@
 // loopback port: without a director, serving the application "app", with
 // tokens "key-u1" and "key-u2" standing for the users u1 and u2.
 
-#include "servers/ork/ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 #include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
 #include "servers/ork/tests/RecordingResManager.h"
 #include "servers/ork/frontend/tests/ClientSide.h"

@@ -8,7 +8,7 @@
 #include "testing/LogCollector.h"
 
 #include "testing/Eventually.h"
-#include "servers/ork/OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 
 #include <gtest/gtest.h>
 

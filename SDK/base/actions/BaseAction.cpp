@@ -1,0 +1,413 @@
+#include "SDK/base/actions/BaseAction.h"
+
+#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "messaging/Proxy.h"
+#include "interfaces/ReceiverNames.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "base/VorLogger.h"
+
+#include <ace/UUID.h>
+
+#include <cctype>
+#include <cstdint>
+
+namespace kelo {
+
+namespace {
+const char BASE_ACTION_UNIT[] = "BaseAction";
+// A typed sender's result for arguments it could not encode.
+constexpr int32_t NOT_ENCODED = -100;
+
+// The UUID's text of a 36-character UUID text (lower-case hexadecimal
+// digits); "" for anything else.
+std::string uuidText(const std::string& text) {
+    if (text.size() != 36) return "";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return "";
+    }
+    ACE_Utils::UUID uuid;
+    uuid.from_string(ACE_CString(text.c_str()));
+    const ACE_CString* back = uuid.to_string();
+    if (!back || back->length() != 36) return "";
+    const std::string parsed(back->c_str(), back->length());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != parsed[i]) return "";
+    return parsed;
+}
+
+VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
+}  // namespace
+
+namespace {
+int32_t asWaitSeconds(uint32_t seconds) {
+    return seconds > static_cast<uint32_t>(INT32_MAX) ? TIMEOUT_INFINITE : static_cast<int32_t>(seconds);
+}
+}  // namespace
+
+int32_t apiCallTimeout() { return asWaitSeconds(KeloAPI::getConfigManager()->getTimeout()); }
+
+void waitForAnswer(IAction* action, IWaitHandle* waitHandle, const log4cxx::LoggerPtr& logger) {
+    try {
+        waitHandle->wait(action->getTimeoutInSeconds());
+    } catch (InterfaceSmartPtr<IException>& raised) {
+        int32_t code = 0;
+        if (raised) raised->getCode(&code);
+        if (code != KELO_E_WAIT_TIMEOUT) throw;
+        const std::string name = action->getName();
+        raiseLogged(logger, KELO_E_WAIT_TIMEOUT,
+                    catalogueText(messageIdOf(KELO_E_WAIT_TIMEOUT), vor::ArgList{ACE_CString(name.c_str())},
+                                  ("no answer to " + name).c_str()),
+                    BASE_ACTION_UNIT, __LINE__);
+    }
+}
+
+int32_t apiActionTimeout() {
+    if (!KeloAPI::isInitialized()) return TIMEOUT_INFINITE;
+    return asWaitSeconds(KeloAPI::getConfigManager()->getActionTimeout());
+}
+
+BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context)
+    : name_(name), logger_(log4cxx::Logger::getLogger("api.base.actions." + name)) {
+    // No request waits for its answer for ever: a peer that never answers
+    // would hold the caller's thread.
+    timeoutInSeconds_ = apiActionTimeout();
+    connection_ = connection;
+    if (context.empty()) {
+        const ACE_CString made = corvCDRMarshal::newReceiverName();
+        reportAssertion(made.length() != 0, "context != KELO_NULL_PTR [BaseAction::BaseAction]", BASE_ACTION_UNIT, __LINE__);
+        if (made.length() == 0) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
+        context_.assign(made.c_str(), made.length());
+    } else {
+        setContext(context);
+    }
+    LOG4CXX_DEBUG(baseLogger(), "BaseAction(" << name_ << ", " << context_ << ")");
+}
+
+BaseAction::~BaseAction() {
+    if (proxy_) proxy_->release();
+}
+
+int32_t BaseAction::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out,
+                       {{IID_IAction, static_cast<IAction*>(this)}, {IID_IReconnectSync, static_cast<IReconnectSync*>(this)}},
+                       BASE_ACTION_UNIT);
+}
+
+void BaseAction::destroy() { releaseMessagingReference(); }
+
+std::string BaseAction::getName() { return name_; }
+
+std::string BaseAction::getContext() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return context_;
+}
+
+// The text goes through the UUID form and back: what is kept is the UUID's
+// own 36-character text, and anything that is not one is refused.
+void BaseAction::setContext(const std::string& context) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    const std::string parsed = uuidText(context);
+    reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", BASE_ACTION_UNIT, __LINE__);
+    if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
+    context_ = parsed;
+}
+
+void BaseAction::setHandler(IActionHandler* handler) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    handler_ = handler;
+}
+
+IActionHandler* BaseAction::getHandler() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return handler_.get();
+}
+
+void BaseAction::setWaitHandle(IWaitHandle* waitHandle) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    waitHandle_ = waitHandle;
+}
+
+IWaitHandle* BaseAction::getWaitHandle() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return waitHandle_.get();
+}
+
+int32_t BaseAction::getState() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return state_;
+}
+
+void BaseAction::setState(int32_t state) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    state_ = state;
+}
+
+void BaseAction::throwLastException() {
+    InterfaceSmartPtr<IException> stored;
+    {
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        stored = lastException_;
+    }
+    if (stored) {
+        logException(logger_, stored.get());
+        throw stored;
+    }
+    reportAssertion(false, "lastException != KELO_NULL_PTR [BaseAction::throwLastException]", BASE_ACTION_UNIT, __LINE__);
+    raiseLogged(logger_, KELO_E_CREATE_QUERY,
+                catalogueText(messageIdOf(KELO_E_CREATE_QUERY), vor::ArgList{ACE_CString(name_.c_str())},
+                              "Internal Exception in action"), BASE_ACTION_UNIT,
+                __LINE__);
+}
+
+void BaseAction::setLastException(IException* exception) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    lastException_ = exception;
+}
+
+void BaseAction::getLastException(IException** out) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (!out) return;
+    *out = lastException_.get();
+    if (*out) (*out)->AddRef();
+}
+
+int32_t BaseAction::getTimeoutInSeconds() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return timeoutInSeconds_;
+}
+
+void BaseAction::setTimeoutInSeconds(int32_t seconds) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    timeoutInSeconds_ = seconds;
+}
+
+IPhysicalConnection* BaseAction::getPhysicalConnection() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return connection_.get();
+}
+
+tranzo::Proxy* BaseAction::getProxy() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return proxy_;
+}
+
+void BaseAction::setProxy(tranzo::Proxy* proxy) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (proxy == proxy_) return;
+    freeProxy(proxy);
+    if (proxy_) bindSender(proxy_);
+}
+
+void BaseAction::freeProxy() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (!proxy_) return;
+    proxy_->release();
+    proxy_ = nullptr;
+}
+
+void BaseAction::freeProxy(tranzo::Proxy* proxy) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    freeProxy();
+    reportAssertion(proxy != nullptr, "proxy != KELO_NULL_PTR [BaseAction::freeProxy]", BASE_ACTION_UNIT, __LINE__);
+    if (!proxy) return;
+    proxy->reference();
+    proxy_ = proxy;
+}
+
+void BaseAction::setShouldFailOnAnyError(bool fail) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    shouldFailOnAnyError_ = fail;
+}
+
+bool BaseAction::getShouldFailOnAnyError() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return shouldFailOnAnyError_;
+}
+
+void BaseAction::disconnectSensed() {
+    uint32_t loss = 0;
+    {
+        // A completed or failed action stays as it ended.
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        if (state_ == ACTION_SUCCEEDED || state_ == ACTION_FAILED) return;
+        if (state_ != ACTION_DISCONNECTED) ++losses_;
+        state_ = ACTION_DISCONNECTED;
+        loss = losses_;
+    }
+    if (getShouldFailOnAnyError()) {
+        reconnectFailed(nullptr, nullptr);
+        return;
+    }
+    InterfaceSmartPtr<IAction> self(static_cast<IAction*>(this));
+    DisconnectedWaitLimit::instance().watch([self, loss] {
+        if (BaseAction* action = dynamic_cast<BaseAction*>(self.get())) action->waitedTooLong(loss);
+    });
+}
+
+void BaseAction::waitedTooLong(uint32_t loss) {
+    {
+        // Taken as failed under the lock, so that a reconnection that
+        // succeeds at this moment does not send it again.
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        if (state_ != ACTION_DISCONNECTED || losses_ != loss) return;
+        state_ = ACTION_FAILED;
+    }
+    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", BASE_ACTION_UNIT, __LINE__,
+               lostConnectionText(name_));
+}
+
+std::string lostConnectionText(const std::string& request) {
+    return request + " (the connection has been lost for " + std::to_string(DisconnectedWaitLimit::instance().seconds()) +
+           " seconds, KELO_RECONNECTION_WAIT_LIMIT; the reconnection goes on)";
+}
+
+void BaseAction::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor*) {
+    // Only a disconnected action is sent again: disconnectSensed leaves a
+    // finished one as it is, so a finished request never goes out twice.
+    if (getState() == ACTION_DISCONNECTED) execute();
+}
+
+void BaseAction::suspend() { LOG4CXX_TRACE(logger_, "suspend(" << name_ << ")"); }
+
+void BaseAction::resume() { LOG4CXX_TRACE(logger_, "resume(" << name_ << ")"); }
+
+void BaseAction::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descriptor) {
+    // Credentials refused on the way back are the reason the user can act on.
+    if (InterfaceSmartPtr<IException> refusal = credentialRefusalOf(descriptor)) {
+        setLastException(refusal.get());
+        completeWith(ACTION_FAILED, true);
+        return;
+    }
+    fatalError(KELO_E_CLIENT_DISCONNECTED, "Client disconnected from system", BASE_ACTION_UNIT, __LINE__, name_);
+}
+
+// The steps run one after the other without a common lock: the handler and
+// the waiter take their own.
+void BaseAction::completeWith(int32_t state, bool signal) {
+    LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ", " << getContext() << ", " << state << ")");
+    setState(state);
+    InterfaceSmartPtr<IActionHandler> handler;
+    InterfaceSmartPtr<IWaitHandle> waitHandle;
+    {
+        ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+        handler = handler_;
+        waitHandle = waitHandle_;
+    }
+    try {
+        // A handler that is shut down refuses; the waiter must wake all the same.
+        if (handler) handler->cancel(this);
+    } catch (...) {
+        LOG4CXX_DEBUG(logger_, "completeWith(" << name_ << ") : the handler refused to cancel the action");
+    }
+    preComplete();
+    if (signal && waitHandle) waitHandle->signal();
+    postComplete();
+}
+
+void BaseAction::fatalError(int32_t code, const char* fallback, const char* unit, long line,
+                            const std::string& param0, const std::string& param1, const std::string& param2) {
+    vor::ArgList arguments;
+    int number = 0;
+    for (const std::string* param : {&param0, &param1, &param2}) {
+        ++number;
+        if (param->empty()) continue;
+        LOG4CXX_DEBUG(logger_, "param" << number - 1 << ": " << *param);
+        arguments.push_back(ACE_CString(param->c_str()));
+    }
+    fatalErrorImpl(code, catalogueTextOrWarn(logger_, code, arguments, fallback, unit, line), unit, line);
+}
+
+void BaseAction::fatalErrorImpl(int32_t code, const std::string& text, const char* unit, long line) {
+    LOG4CXX_DEBUG(logger_, "fatalError(" << name_ << ", " << code << ", " << text << ")");
+    setLastException(createError(code, text, unit, line).get());
+    completeWith(ACTION_FAILED, true);
+}
+
+void BaseAction::handleDispatchError(const char* unit, long line) {
+    fatalError(KELO_E_DISPATCH, "General communication error", unit, line, " ... error dispatching " + name_ + "()");
+}
+
+void BaseAction::failUnexpected(const char* callback, bool named, const char* fallback) {
+    LOG4CXX_DEBUG(logger_, name_ << " does not expect " << callback);
+    if (named)
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, BASE_ACTION_UNIT, __LINE__, callback, name_);
+    else
+        fatalError(KELO_E_UNEXPECTED_ANSWER, fallback, BASE_ACTION_UNIT, __LINE__);
+}
+
+void BaseAction::failNotYetImplemented() {
+    fatalError(KELO_E_NOT_IMPLEMENTED, " ... this feature not YET implemented in this action", BASE_ACTION_UNIT, __LINE__);
+}
+
+void requirePart(bool present, const char* description, const char* unit, long line) {
+    if (present) return;
+    reportAssertion(false, description, unit, line);
+    raise(KELO_E_ASSERTION, description, unit, line);
+}
+
+void BaseAction::answerNotExpected(const char* callback) {
+    LOG4CXX_DEBUG(logger_, name_ << " drops the answer " << callback);
+}
+
+void BaseAction::requestSent(int32_t result) {
+    setLastCommError(result);
+    if (result == NOT_ENCODED && !getShouldFailOnAnyError()) {
+        handleDispatchError(BASE_ACTION_UNIT, __LINE__);
+        return;
+    }
+    validateConnection();
+}
+
+void BaseAction::failWithPeerError(const IVorErrorInfo* errorInfo, const char* unit, long line) {
+    InterfaceSmartPtr<IException> failure;
+    if (!errorInfo || ikeloTranslateException(errorInfo, &failure) < 0 || !failure)
+        failure = createError(KELO_E_UNEXPECTED, getName() + ": the peer's failure answer could not be read", unit, line);
+    setLastException(failure.get());
+    completeWith(ACTION_FAILED, true);
+}
+
+void BaseAction::setLastCommError(int32_t code) {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    if (code != 0) lastCommError_ = code;
+}
+
+int32_t BaseAction::getLastCommError() {
+    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+    return lastCommError_;
+}
+
+void BaseAction::validateConnection() {
+    if (getLastCommError() != 0 && getShouldFailOnAnyError()) reconnectFailed(nullptr, nullptr);
+}
+
+ActionCancelGuard::~ActionCancelGuard() {
+    if (!action_ || !handler_) return;
+    try {
+        handler_->cancel(action_.get());
+    } catch (...) {
+        // Runs while a failure may be leaving the scope: nothing may leave it.
+    }
+}
+
+void BaseAction::sendCompleted(int32_t error) {
+    try {
+        if (error == 0) {
+            ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
+            if (getState() == ACTION_EXECUTING) setState(ACTION_SENT);
+        }
+        // Checked before it is kept: a failure known only here fails a
+        // fail-fast action at its next check.
+        validateConnection();
+        setLastCommError(error);
+    } catch (...) {
+    }
+}
+
+}  // namespace kelo

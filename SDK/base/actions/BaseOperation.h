@@ -1,0 +1,42 @@
+#ifndef SDK_BASE_BASEOPERATION_H
+#define SDK_BASE_BASEOPERATION_H
+
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/actions/IOperation.h"
+
+#include <log4cxx/logger.h>
+
+#include <string>
+
+namespace kelo {
+
+// The root of the deferred operations: a name fixed at construction and a
+// context id, the given one or, without one, a new UUID text of the API
+// (0x86004E3E "BaseAction.Context" when none can be made). It answers
+// IObjectUnknown and IOperation; subclasses supply run.
+class BaseOperation : public BaseObjectRoot, public IOperation {
+public:
+    BaseOperation(const std::string& name, const char* context);
+
+    int32_t QueryInterface(const char* iid, void** out) override;
+    std::string getName() override;
+    std::string getContext() override;
+
+protected:
+    ~BaseOperation() override;
+
+    // A user callback answered negatively: the error 0x86004E6F with message
+    // 20079 (the event word and the details of the thread's last error, "No
+    // details available ..." without one), the fallback text without the
+    // catalogue; logged at ERROR through the logger and raised.
+    [[noreturn]] static void raiseCallbackFailure(const log4cxx::LoggerPtr& logger, const char* eventWord,
+                                                  const char* fallback, const char* unit, long line);
+
+private:
+    const std::string name_;
+    const std::string context_;
+};
+
+}  // namespace kelo
+
+#endif

@@ -1,0 +1,44 @@
+#include "SDK/base/actions/ConfirmTaskResults.h"
+
+#include "SDK/base/core/ApiTraceScope.h"
+#include "messaging/TaskRecords.h"
+
+#include <cstring>
+
+namespace kelo {
+
+ConfirmTaskResults::ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection* connection,
+                                       const std::vector<uint32_t>& taskIds)
+    : SessionAction("ConfirmTaskResults", proxy, connection, ""), taskIds_(taskIds) {
+    LOG4CXX_DEBUG(actionLogger(), taskIds_.size() << " items to be confirmed");
+}
+
+void ConfirmTaskResults::execute() {
+    ApiTraceScope trace("ConfirmTaskResults::execute", actionLogger(), this);
+    setState(ACTION_EXECUTING);
+    int result = 0;
+    if (taskIds_.empty()) {
+        completeWith(ACTION_SUCCEEDED, true);
+    } else {
+        TaskIdList list;
+        list.assign(taskIds_.begin(), taskIds_.end());
+        result = IVorAPI2ORKSessionClient::confirmTaskResults(&list);
+    }
+    requestSent(result);
+}
+
+// Nothing answers the request: its send completes the action.
+void ConfirmTaskResults::notify(tranzo::Call* call, int32_t error) {
+    try {
+        if (error == 0) completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+    }
+    sendCompleted(error);
+    delete call;
+}
+
+void ConfirmTaskResults::answerNotExpected(const char* callback) {
+    failUnexpected(callback, std::strcmp(callback, "initFinished") == 0);
+}
+
+}  // namespace kelo

@@ -1,0 +1,204 @@
+#include "SDK/base/actions/OperationManager.h"
+
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/actions/OpTerminate.h"
+#include "base/VorLogger.h"
+
+#include <ace/Message_Block.h>
+
+#include <cstring>
+#include <new>
+
+namespace kelo {
+
+namespace {
+const char OPERATION_MANAGER_UNIT[] = "KeloOperationManager";
+const size_t WATER_MARK = 16384;
+
+thread_local bool runningOperations = false;
+
+VOR_LOGGER_REF(operationManagerLogger, "api.base.operations.OperationManager")
+
+// A queue entry carries the operation's pointer in its data.
+IOperation* takeOperation(ACE_Message_Block* block) {
+    IOperation* operation = nullptr;
+    std::memcpy(&operation, block->rd_ptr(), sizeof operation);
+    block->release();
+    return operation;
+}
+
+// Writes the thread's last exception at ERROR and clears it.
+void logAndClearLastException() {
+    InterfaceSmartPtr<IException> last;
+    keloGetException(&last);
+    if (last) logException(operationManagerLogger(), last.get());
+}
+}  // namespace
+
+OperationQueue::OperationQueue() : ACE_Message_Queue<ACE_MT_SYNCH>(WATER_MARK, WATER_MARK, nullptr) {}
+
+OperationManager::OperationManager() {
+    ApiTraceScope trace("OperationManager::OperationManager", operationManagerLogger(), this);
+}
+
+OperationManager::~OperationManager() {
+    ApiTraceScope trace("OperationManager::~OperationManager", operationManagerLogger(), this);
+    // The thread must not outlive the object it runs on: one still running
+    // is stopped, and one that ended by itself (its queue failed) is joined
+    // too, as it may still be on its way out.
+    if (!onOperationThread()) {
+        if (thr_count() > 0) shutdownComponent();
+        if (joinPending_.exchange(false)) wait();
+    }
+    // What is left is released unrun, from a queue that failed too.
+    msg_queue()->activate();
+    ACE_Message_Block* block = nullptr;
+    ACE_Time_Value noWait(ACE_Time_Value::zero);
+    while (msg_queue()->message_count() > 0 && getq(block, &noWait) >= 0) takeOperation(block)->Release();
+    delete queue_;
+}
+
+int32_t OperationManager::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_IApiComponent, static_cast<IApiComponent*>(this)}}, OPERATION_MANAGER_UNIT);
+}
+
+int32_t OperationManager::initializeComponent(int32_t) {
+    return runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::initializeComponent", operationManagerLogger(), this);
+        queue_ = new (std::nothrow) OperationQueue();
+        reportAssertion(queue_ != nullptr, "OperationManager::initializeComponent[KELO_NULL_PTR != operationQueue]",
+                        OPERATION_MANAGER_UNIT, __LINE__);
+        if (!queue_)
+            raise(KELO_E_ALLOCATION, "OperationManager::initializeComponent.operationQueue.alloc.failed", OPERATION_MANAGER_UNIT,
+                  __LINE__);
+        msg_queue(queue_);
+        const int started = open(nullptr);
+        reportAssertion(started >= 0, "OperationManager::initializeComponent[open() >= 0]", OPERATION_MANAGER_UNIT, __LINE__);
+        if (started < 0) raise(KELO_E_OPERATION_THREAD_START, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
+        setInitialized(true);
+        return 0;
+    });
+}
+
+int OperationManager::open(void*) {
+    ApiTraceScope trace("OperationManager::open", operationManagerLogger(), this);
+    const int started = activate(THR_NEW_LWP | THR_JOINABLE, 1, 0, ACE_DEFAULT_THREAD_PRIORITY, -1, nullptr);
+    if (started == 0) joinPending_ = true;
+    return started;
+}
+
+int OperationManager::close(u_long) {
+    ApiTraceScope trace("OperationManager::close", operationManagerLogger(), this);
+    return 0;
+}
+
+void OperationManager::addOperation(IOperation* operation, bool urgent) {
+    ApiTraceScope trace("OperationManager::addOperation", operationManagerLogger(), this);
+    if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", OPERATION_MANAGER_UNIT, __LINE__);
+    operation->AddRef();
+    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof operation);
+    if (!block || !block->base()) {
+        delete block;
+        operation->Release();
+        raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", OPERATION_MANAGER_UNIT, __LINE__);
+    }
+    block->copy(reinterpret_cast<const char*>(&operation), sizeof operation);
+    // The queue never counts as full, so neither call waits.
+    const int queued = urgent ? ungetq(block) : putq(block);
+    if (queued < 0) {
+        block->release();
+        operation->Release();
+        raise(KELO_E_OPERATION_QUEUE, "OperationManager::addOperation.addToQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
+    }
+}
+
+bool OperationManager::onOperationThread() { return runningOperations; }
+
+int OperationManager::svc() {
+    ApiTraceScope trace("OperationManager::svc", operationManagerLogger(), this);
+    runningOperations = true;
+    // Failures of single operations stay inside runOperation; only a queue
+    // that fails ends the loop from here.
+    const int32_t ended = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        for (;;) {
+            ACE_Message_Block* block = nullptr;
+            if (getq(block) < 0)
+                raise(KELO_E_OPERATION_QUEUE, "OperationManager::svc.getFromQueue.failed", OPERATION_MANAGER_UNIT, __LINE__);
+            LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "message picked up");
+            reportAssertion(block != nullptr, "OperationManager::svc[KELO_NULL_PTR != message]", OPERATION_MANAGER_UNIT, __LINE__);
+            if (!block) continue;
+            IOperation* operation = takeOperation(block);
+            runOperation(operation);
+            const bool terminates = isTerminate(operation);
+            if (terminates) {
+                LOG4CXX_DEBUG(operationManagerLogger(), "about to purge operations ... " << msg_queue()->message_count());
+                purge(trace.prefix());
+                LOG4CXX_DEBUG(operationManagerLogger(), trace.prefix() << "exiting loop normally");
+            }
+            operation->Release();
+            if (terminates) return 0;
+        }
+    });
+    if (ended < 0) logAndClearLastException();
+    return 0;
+}
+
+void OperationManager::runOperation(IOperation* operation) {
+    const int32_t outcome = runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        operation->run();
+        return 0;
+    });
+    if (outcome < 0) logAndClearLastException();
+}
+
+bool OperationManager::isTerminate(IOperation* operation) {
+    ISysOperation* system = nullptr;
+    if (operation->QueryInterface(IID_ISysOperation, reinterpret_cast<void**>(&system)) < 0) {
+        // Every ordinary operation refuses; its refusal is no error of the
+        // next operation, which must not find it as the thread's last one.
+        keloSetException(nullptr);
+        return false;
+    }
+    const bool terminates = system->getType() == ISysOperation::TERMINATE;
+    system->Release();
+    return terminates;
+}
+
+void OperationManager::purge(const std::string& prefix) {
+    ACE_Time_Value noWait(ACE_Time_Value::zero);
+    while (msg_queue()->message_count() > 0) {
+        ACE_Message_Block* block = nullptr;
+        if (getq(block, &noWait) < 0) break;
+        LOG4CXX_DEBUG(operationManagerLogger(), prefix << "purging message ...");
+        takeOperation(block)->Release();
+    }
+}
+
+int32_t OperationManager::shutdownComponent() {
+    return runBoundary(OPERATION_MANAGER_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("OperationManager::shutdownComponent", operationManagerLogger(), this);
+        // The thread cannot wait for itself.
+        if (onOperationThread()) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
+        OpTerminate* made = new (std::nothrow) OpTerminate();
+        if (!made) raise(KELO_E_ALLOCATION, "OperationManager::close.create", OPERATION_MANAGER_UNIT, __LINE__);
+        InterfaceSmartPtr<IOperation> terminate;
+        const int32_t queried = made->QueryInterface(IID_IOperation, reinterpret_cast<void**>(&terminate));
+        made->Release();
+        if (queried < 0) raiseLastOr(queried, "QI.IOperation", OPERATION_MANAGER_UNIT, __LINE__);
+        addOperation(terminate.get(), true);
+        if (wait() < 0) raise(KELO_E_OPERATION_THREAD_STOP, "The Operation Manager", OPERATION_MANAGER_UNIT, __LINE__);
+        joinPending_ = false;
+        return 0;
+    });
+}
+
+int32_t OperationManager::uninitializeComponent() {
+    ApiTraceScope trace("OperationManager::uninitializeComponent", operationManagerLogger(), this);
+    setInitialized(false);
+    return 0;
+}
+
+}  // namespace kelo

@@ -1,0 +1,79 @@
+#ifndef SDK_BASE_OPERATIONMANAGER_H
+#define SDK_BASE_OPERATIONMANAGER_H
+
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "SDK/base/actions/IOperation.h"
+
+#include <ace/Message_Queue_T.h>
+#include <ace/Task_T.h>
+
+#include <atomic>
+#include <string>
+
+namespace kelo {
+
+// The operation manager's queue: it never counts as full, so producers are
+// never held up or refused by its water marks (16384 octets, kept as the
+// queue's parameters only).
+class OperationQueue : public ACE_Message_Queue<ACE_MT_SYNCH> {
+public:
+    OperationQueue();
+
+protected:
+    bool is_full_i() override { return false; }
+};
+
+// The API component that owns the process's one operation thread. Queued
+// operations run there one at a time, in queue order (urgent ones at the
+// head, the last urgent first). An operation that fails is logged at ERROR
+// and released, and the thread goes on; only a failing queue ends it.
+// Shutdown places a terminate operation at the head and waits for the
+// thread; what is still queued then is released unrun.
+class OperationManager : public ACE_Task<ACE_MT_SYNCH>, public BaseObjectRoot, public IApiComponent {
+public:
+    OperationManager();
+
+    int32_t QueryInterface(const char* iid, void** out) override;
+
+    // Installs the queue and starts the thread (0x86004E4B "The Operation
+    // Manager" when it does not start).
+    int32_t initializeComponent(int32_t argument) override;
+    // Ends the thread and waits for it (0x86004E4C "The Operation Manager"
+    // when that wait fails, as it does on the operation thread itself).
+    int32_t shutdownComponent() override;
+    int32_t uninitializeComponent() override;
+
+    // Queues the operation with a reference of its own: at the head when
+    // urgent, else at the tail. Raises 0x86004E3E when the entry cannot be
+    // made, 0x86004E4A when the queue refuses it.
+    void addOperation(IOperation* operation, bool urgent);
+
+    // True on an operation thread.
+    static bool onOperationThread();
+
+    // ACE_Task: starts the one thread; the thread's body; its end.
+    int open(void* argument = nullptr) override;
+    int svc() override;
+    int close(u_long flags = 0) override;
+
+protected:
+    ~OperationManager() override;
+
+private:
+    // Runs one operation; a failure is logged and cleared.
+    void runOperation(IOperation* operation);
+    // True for the operation that ends the thread.
+    static bool isTerminate(IOperation* operation);
+    // Releases every operation still queued without running it; the DEBUG
+    // lines begin with the prefix.
+    void purge(const std::string& prefix);
+
+    OperationQueue* queue_ = nullptr;
+    // The thread was started and has not been joined yet.
+    std::atomic<bool> joinPending_{false};
+};
+
+}  // namespace kelo
+
+#endif

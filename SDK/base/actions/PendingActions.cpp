@@ -1,0 +1,30 @@
+#include "SDK/base/actions/PendingActions.h"
+
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/WaitHandle.h"
+
+#include <new>
+
+namespace kelo {
+
+InterfaceSmartPtr<IWaitHandle> attachWaitHandle(IAction* action, const char* what, const char* unit, long line) {
+    WaitHandle* made = new (std::nothrow) WaitHandle();
+    if (!made) raise(KELO_E_ALLOCATION, what, unit, line);
+    InterfaceSmartPtr<IWaitHandle> waitHandle =
+        queryMade<IWaitHandle>(made, IID_IWaitHandle, "WaitHandle.QI.IWaitHandle", unit, line);
+    action->setWaitHandle(waitHandle.get());
+    waitHandle->setContext(action->getContext());
+    return waitHandle;
+}
+
+InterfaceSmartPtr<IAction> takePendingAction(PendingActionMap& table, IAction* action) {
+    auto found = table.find(action->getContext());
+    if (found == table.end() || found->second.get() != action) return InterfaceSmartPtr<IAction>();
+    InterfaceSmartPtr<IAction> removed = found->second;
+    table.erase(found);
+    return removed;
+}
+
+}  // namespace kelo

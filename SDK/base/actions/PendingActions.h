@@ -1,0 +1,28 @@
+#ifndef SDK_BASE_PENDINGACTIONS_H
+#define SDK_BASE_PENDINGACTIONS_H
+
+// What the connection manager, a connection and a session share about the
+// actions they have sent and wait answers for.
+
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+
+#include <map>
+#include <string>
+
+namespace kelo {
+
+using PendingActionMap = std::map<std::string, InterfaceSmartPtr<IAction>>;
+
+// A new wait handle for the action, under its context: what the submitter
+// waits on. Raises, as from the unit and line given, when none can be made.
+InterfaceSmartPtr<IWaitHandle> attachWaitHandle(IAction* action, const char* what, const char* unit, long line);
+
+// Takes the action's own entry out of the table. An entry another action
+// holds under the same context stays: its submitter still waits for the
+// answer. The caller lets go of what is returned after its lock.
+InterfaceSmartPtr<IAction> takePendingAction(PendingActionMap& table, IAction* action);
+
+}  // namespace kelo
+
+#endif

@@ -1,0 +1,43 @@
+#include "SDK/base/actions/SessionAction.h"
+
+#include "SDK/base/sessions/BaseSession.h"
+
+#include <cstring>
+
+namespace kelo {
+
+SessionAction::SessionAction(const std::string& name, BaseSession* session, const std::string& context)
+    : BaseAction(name, session ? session->getPhysicalConnection() : nullptr, context),
+      IVorAPI2ORKSessionClient(nullptr) {
+    // The shared count starts with the typed sender's reference; the
+    // receiving side holds its own.
+    IVorORK2APISession::CallCompletionImp::reference();
+    if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) BaseAction::setProxy(proxy);
+}
+
+SessionAction::SessionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+                             const std::string& context)
+    : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
+    IVorORK2APISession::CallCompletionImp::reference();
+    if (proxy) BaseAction::setProxy(proxy);
+}
+
+void SessionAction::releaseMessagingReference() {
+    IVorORK2APISession::CallCompletionImp::release();
+    IVorAPI2ORKSessionClient::release();
+}
+
+void SessionAction::bindSender(tranzo::Proxy* proxy) { IVorAPI2ORKSessionClient::setProxy(proxy); }
+
+bool SessionAction::onlyTraced(const char* callback) {
+    if (std::strcmp(callback, "taskPersisted") != 0 && std::strcmp(callback, "returnAttributes") != 0) return false;
+    LOG4CXX_TRACE(actionLogger(), getName() << " : " << callback);
+    return true;
+}
+
+void SessionAction::notify(tranzo::Call* call, int32_t error) {
+    sendCompleted(error);
+    delete call;
+}
+
+}  // namespace kelo

@@ -1,0 +1,267 @@
+#include "SDK/base/actions/SubmitTask.h"
+
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/core/ObjectLock.h"
+
+#include <ace/Message_Block.h>
+
+#include <string>
+#include <vector>
+
+namespace kelo {
+
+namespace {
+const char SUBMIT_TASK_UNIT[] = "SubmitTask";
+// The session manager's refusal for lack of task resources, under any
+// component and severity bits.
+constexpr int32_t NO_TASK_RESOURCES = 31016;
+
+bool isNoTaskResources(const IVorErrorInfo* error) {
+    return error && (static_cast<uint32_t>(error->getCode()) & 0xFFFFFFu) == NO_TASK_RESOURCES;
+}
+}  // namespace
+
+SubmitTask::SubmitTask(BaseSession* session, BaseTaskInputHandle* handle, INamedAttributes* attributes)
+    : SessionAction("SubmitTask", session, ""), namedAttributes_(attributes) {
+    reportAssertion(session != nullptr, "session != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
+    reportAssertion(handle != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::SubmitTask]", SUBMIT_TASK_UNIT, __LINE__);
+    taskInputHandle_ = handle;
+    session_ = session;
+    // A task sent while the session is suspended is held back from the start.
+    if (session) setIsSuspended(session->getIsSuspended());
+}
+
+SubmitTask::~SubmitTask() {
+    heldResult_.reset();
+    namedAttributes_.release();
+    try {
+        releaseSessionReference();
+    } catch (...) {
+    }
+}
+
+InterfaceSmartPtr<BaseTaskInputHandle> SubmitTask::handle() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return taskInputHandle_;
+}
+
+InterfaceSmartPtr<BaseSession> SubmitTask::session() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return session_;
+}
+
+void SubmitTask::execute() {
+    ApiTraceScope trace("SubmitTask::execute", actionLogger(), this);
+    if (getIsSuspended()) {
+        setState(ACTION_SUSPENDED);
+        validateConnection();
+        return;
+    }
+    InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
+    InterfaceSmartPtr<INamedAttributes> named;
+    {
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        named = namedAttributes_;
+    }
+    TaskSubmission task;
+    task.attributes.names.push_back(attributeNames::priorityTask);
+    task.attributes.values.push_back(input && input->getIsPriorityTask() ? "true" : "false");
+    if (BaseNamedAttributes* attributes = dynamic_cast<BaseNamedAttributes*>(named.get())) {
+        std::vector<std::string> names, values;
+        attributes->exportAttributes(names, values);
+        for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            task.attributes.names.push_back(ACE_CString(names[i].c_str()));
+            task.attributes.values.push_back(ACE_CString(values[i].c_str()));
+        }
+    }
+    // The record points at the handle's message for the send only: the
+    // input is not copied, and the record must not release it.
+    ACE_Message_Block empty(size_t(0));
+    ACE_Message_Block* body = input ? input->getInput() : nullptr;
+    task.input = body ? body : &empty;
+    setState(ACTION_EXECUTING);
+    const ACE_CString context(getContext().c_str());
+    int result = 0;
+    try {
+        result = IVorAPI2ORKSessionClient::submitTask(&context, &task);
+    } catch (...) {
+        task.input = nullptr;
+        raise(KELO_E_CREATE_QUERY,
+              "An Internal error occured during a call to "
+              "SubmitTask::execute:IVorAPI2ORKSessionClient::submitTask(...)",
+              SUBMIT_TASK_UNIT, __LINE__);
+    }
+    task.input = nullptr;
+    uint32_t attempts = 0;
+    {
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        attempts = ++dispatchAttempts_;
+    }
+    LOG4CXX_DEBUG(actionLogger(), "task dispatch attempted " << attempts << " time(s)");
+    requestSent(result);
+}
+
+void SubmitTask::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, uint32_t taskID) {
+    ApiTraceScope trace("SubmitTask::taskSubmitted", actionLogger(), this);
+    try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [SubmitTask::taskSubmitted]", SUBMIT_TASK_UNIT, __LINE__);
+        // On a recoverable session the task counts as taken once it is kept.
+        if (getIsWaitingForPersistence()) {
+            setState(ACTION_ACCEPTED);
+            return;
+        }
+        if (InterfaceSmartPtr<BaseTaskInputHandle> input = handle()) input->setId(static_cast<int32_t>(taskID));
+        completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+        // Runs on a messaging thread.
+    }
+}
+
+void SubmitTask::taskPersisted(corvCDRMarshal::Owned<ACE_CString>, uint32_t taskID) {
+    ApiTraceScope trace("SubmitTask::taskPersisted", actionLogger(), this);
+    try {
+        InterfaceSmartPtr<BaseTaskInputHandle> input = handle();
+        reportAssertion(!input || input->getTaskId() == 0, "taskInputHandle->getId() == 0 [SubmitTask::taskPersisted]",
+                        SUBMIT_TASK_UNIT, __LINE__);
+        if (input) input->setId(static_cast<int32_t>(taskID));
+        completeWith(ACTION_SUCCEEDED, true);
+    } catch (...) {
+    }
+}
+
+void SubmitTask::submitTaskFailed(corvCDRMarshal::Owned<ACE_CString> contextID,
+                                  corvCDRMarshal::Owned<IVorErrorInfo> errorInfo) {
+    ApiTraceScope trace("SubmitTask::submitTaskFailed", actionLogger(), this);
+    try {
+        reportAssertion(contextID && getContext() == contextID->c_str(),
+                        "contextID == getContext() [SubmitTask::submitTaskFailed]", SUBMIT_TASK_UNIT, __LINE__);
+        // Held until the session manager resumes the session; nothing is signalled.
+        if (isNoTaskResources(errorInfo.get())) {
+            setState(ACTION_SUSPENDED);
+            return;
+        }
+        failWithPeerError(errorInfo.get(), SUBMIT_TASK_UNIT, __LINE__);
+    } catch (...) {
+    }
+}
+
+void SubmitTask::taskResult(corvCDRMarshal::Owned<TaskOutput> task) {
+    ApiTraceScope trace("SubmitTask::taskResult", actionLogger(), this);
+    InterfaceSmartPtr<BaseSession> owner;
+    try {
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        // The submission already settled while the result was on its way:
+        // holding it now would lose it with the action.
+        if (task && BaseAction::getState() == ACTION_SUCCEEDED && !taskInputHandle_) {
+            owner = session_;
+        } else {
+            if (heldResult_) LOG4CXX_DEBUG(actionLogger(), "freeing existing result : " << heldResult_->taskId);
+            heldResult_ = std::move(task);
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    try {
+        if (owner) owner->deliverResult(task);
+    } catch (...) {
+    }
+}
+
+corvCDRMarshal::Owned<TaskOutput> SubmitTask::detachOutput() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return std::move(heldResult_);
+}
+
+void SubmitTask::releaseSessionReference() {
+    InterfaceSmartPtr<BaseSession> released;
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    released = std::move(session_);
+}
+
+bool SubmitTask::getIsSuspended() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return suspended_;
+}
+
+void SubmitTask::setIsSuspended(bool suspended) {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    suspended_ = suspended;
+}
+
+void SubmitTask::setIsWaitingForPersistence(bool waiting) {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    waitingForPersistence_ = waiting;
+}
+
+bool SubmitTask::getIsWaitingForPersistence() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return waitingForPersistence_;
+}
+
+uint32_t SubmitTask::getDispatchAttempts() {
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    return dispatchAttempts_;
+}
+
+void SubmitTask::suspend() {
+    ApiTraceScope trace("SubmitTask::suspend", actionLogger(), this);
+    try {
+        // A request already sent stays sent.
+        setIsSuspended(true);
+    } catch (...) {
+    }
+}
+
+void SubmitTask::resume() {
+    ApiTraceScope trace("SubmitTask::resume", actionLogger(), this);
+    try {
+        setIsSuspended(false);
+        if (BaseAction::getState() == ACTION_SUSPENDED) execute();
+    } catch (...) {
+    }
+}
+
+void SubmitTask::disconnectSensed() {
+    ApiTraceScope trace("SubmitTask::disconnectSensed", actionLogger(), this);
+    ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+    BaseAction::disconnectSensed();
+    // A finished submission keeps what it has: it is not sent again.
+    if (BaseAction::getState() != ACTION_DISCONNECTED) return;
+    if (heldResult_) {
+        if (session_) session_->rollbackTaskReceipt(heldResult_->taskId);
+        taskResult(nullptr);
+    }
+}
+
+void SubmitTask::preComplete() {
+    if (BaseAction::getState() == ACTION_SUCCEEDED) {
+        if (corvCDRMarshal::Owned<TaskOutput> held = detachOutput()) {
+            LOG4CXX_DEBUG(actionLogger(), "now queueing task " << held->taskId << " for delivery **");
+            try {
+                if (InterfaceSmartPtr<BaseSession> owner = session()) owner->deliverResult(held);
+            } catch (...) {
+                // The waiter must wake and the input go all the same.
+            }
+        }
+    }
+    // The handle holds this action: letting it go ends the pair's mutual
+    // hold, and the input is dropped once the submission is settled.
+    InterfaceSmartPtr<BaseTaskInputHandle> input;
+    {
+        ObjectLock lock(objectLock(), SUBMIT_TASK_UNIT, __LINE__);
+        input = std::move(taskInputHandle_);
+    }
+    reportAssertion(input.get() != nullptr, "taskInputHandle != KELO_NULL_PTR [SubmitTask::preComplete]", SUBMIT_TASK_UNIT, __LINE__);
+    if (input) input->discardInputData();
+}
+
+void SubmitTask::answerNotExpected(const char* callback) {
+    failUnexpected(callback, std::string(callback) == "initFinished");
+}
+
+}  // namespace kelo

@@ -1,0 +1,98 @@
+#include "SDK/base/connections/ClientSecurityContext.h"
+
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/SecurityManager.h"
+#include "base/VorLogger.h"
+
+namespace kelo {
+
+namespace {
+const char CLIENT_SECURITY_CONTEXT_UNIT[] = "KeloClientSecurityContext";
+const int32_t KELO_E_CALLBACK_FAILED = static_cast<int32_t>(0x86004E80);
+const int32_t KELO_E_CALLBACK_THREW = static_cast<int32_t>(0x86004E81);
+
+VOR_LOGGER_REF(clientSecurityContextLogger, "api.base.ClientSecurityContext")
+}  // namespace
+
+ClientSecurityContext::ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName)
+    : applicationName_(applicationName), securityCallback_(callback) {
+    ApiTraceScope trace("ClientSecurityContext::ClientSecurityContext", clientSecurityContextLogger(), this);
+}
+
+ClientSecurityContext::~ClientSecurityContext() {
+    ApiTraceScope trace("ClientSecurityContext::~ClientSecurityContext", clientSecurityContextLogger(), this);
+}
+
+int32_t ClientSecurityContext::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_IClientSecurityContext, static_cast<IClientSecurityContext*>(this)}}, CLIENT_SECURITY_CONTEXT_UNIT);
+}
+
+uint32_t ClientSecurityContext::getInternalContext() {
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    return internalContext_;
+}
+
+void ClientSecurityContext::setInternalContext(uint32_t handle) {
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    internalContext_ = handle;
+}
+
+void ClientSecurityContext::bind() {
+    ApiTraceScope trace("ClientSecurityContext::bind", clientSecurityContextLogger(), this);
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    // Without a user callback the library is never asked.
+    if (securityCallback_) KeloAPI::getSecurityManager()->bindNewContext(this);
+}
+
+void ClientSecurityContext::unbind() {
+    ApiTraceScope trace("ClientSecurityContext::unbind", clientSecurityContextLogger(), this);
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    if (internalContext_ != 0) KeloAPI::getSecurityManager()->unbindContext(this);
+}
+
+void ClientSecurityContext::invalidateCallback() {
+    ApiTraceScope trace("ClientSecurityContext::invalidateCallback", clientSecurityContextLogger(), this);
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    if (internalContext_ != 0) unbind();
+    securityCallback_ = nullptr;
+}
+
+void ClientSecurityContext::getToken(void** token, int32_t* length) {
+    ApiTraceScope trace("ClientSecurityContext::getToken", clientSecurityContextLogger(), this);
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    if (securityCallback_) KeloAPI::getSecurityManager()->generateToken(this, token, length);
+}
+
+void ClientSecurityContext::freeToken(void** token, int32_t length) {
+    ApiTraceScope trace("ClientSecurityContext::freeToken", clientSecurityContextLogger(), this);
+    if (token) KeloAPI::getSecurityManager()->freeToken(*token, length);
+}
+
+void ClientSecurityContext::delegateSecurityCallback(int32_t kind, void** buffer, int32_t* length) {
+    ApiTraceScope trace("ClientSecurityContext::delegateSecurityCallback", clientSecurityContextLogger(), this);
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    if (!securityCallback_) return;
+    int32_t result = 0;
+    try {
+        result = securityCallback_->supplyCredential(kind, buffer, length);
+    } catch (...) {
+        raiseLogged(clientSecurityContextLogger(), KELO_E_CALLBACK_THREW,
+                    catalogueText(messageIdOf(KELO_E_CALLBACK_THREW),
+                                  vor::ArgList{"delegateSecurityCallback", applicationName_.c_str()},
+                                  "ClientSecurityContext::delegate - deref callback pointer"),
+                    CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    }
+    if (result < 0) {
+        const std::string step = "delegateSecurityCallback(" + std::to_string(static_cast<uint32_t>(kind)) + ")";
+        raiseLogged(clientSecurityContextLogger(), KELO_E_CALLBACK_FAILED,
+                    catalogueText(messageIdOf(KELO_E_CALLBACK_FAILED),
+                                  vor::ArgList{step.c_str(), std::to_string(result).c_str()},
+                                  "ClientSecurityContext::delegate - failed"),
+                    CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    }
+}
+
+}  // namespace kelo

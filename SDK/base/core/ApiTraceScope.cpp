@@ -1,0 +1,34 @@
+#include "SDK/base/core/ApiTraceScope.h"
+
+#include "base/VorLog.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace kelo {
+
+ApiTraceScope::ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logger, const void* object)
+    : method_(method),
+      logger_(logger),
+      address_(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object))),
+      exceptionsAtEntry_(std::uncaught_exceptions()),
+      active_(logger && logger->isDebugEnabled()) {
+    if (active_ && logger_->isEnabledFor(log4cxx::Level::getAll()))
+        VOR_LOG_ALL(logger_, method_ << "(this:" << address_ << ") ... [Entered]");
+}
+
+ApiTraceScope::~ApiTraceScope() {
+    if (!active_ || !logger_->isEnabledFor(log4cxx::Level::getAll())) return;
+    // The end is reached unless an exception is leaving the method.
+    const bool endReached = std::uncaught_exceptions() <= exceptionsAtEntry_;
+    try {
+        VOR_LOG_ALL(logger_, method_ << "(this:" << address_ << ") ... "
+                                     << (endReached ? "[Leaving]" : "[Leaving - before end reached]"));
+    } catch (...) {
+        // A destructor that may run during unwinding lets nothing out.
+    }
+}
+
+std::string ApiTraceScope::prefix() const { return std::string(method_) + "(" + std::to_string(address_) + ") ... "; }
+
+}  // namespace kelo

@@ -1,0 +1,115 @@
+#ifndef SDK_BASE_BASEOBJECTROOT_H
+#define SDK_BASE_BASEOBJECTROOT_H
+
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/IObjectUnknown.h"
+
+#include <ace/Recursive_Thread_Mutex.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <new>
+
+namespace kelo {
+
+// One interface an object answers QueryInterface for: its id and the
+// object's pointer of that interface type.
+struct InterfaceEntry {
+    const char* id;
+    void* pointer;
+};
+
+// The root of every API object: a reference count (1 after construction,
+// guarded by a recursive lock of its own), an object lock (recursive) that
+// derived classes take around their members, and an initialised flag.
+// The Release that brings the count to 0 calls destroy, on its own thread,
+// after the count's lock is given back.
+class BaseObjectRoot : public virtual IObjectUnknown {
+public:
+    // The source name that errors of CreateInstance<T> carry; creatable
+    // classes with a name of their own declare it again.
+    static constexpr const char* SOURCE_NAME = "KeloBaseImpls";
+
+    BaseObjectRoot();
+    BaseObjectRoot(const BaseObjectRoot&) = delete;
+    BaseObjectRoot& operator=(const BaseObjectRoot&) = delete;
+
+    // Both return 0, or 0x80000001 without counting when the count's lock
+    // cannot be taken. The result is never the count.
+    int32_t AddRef() override;
+    int32_t Release() override;
+
+    // Called once by the creation functions right after construction.
+    virtual int32_t finalConstruct() { return 0; }
+
+    void setInitialized(bool initialized) { initialized_ = initialized; }
+    bool isInitialized() const { return initialized_; }
+    // Raises 0x86004E3B "Object not initialized" while the flag is false.
+    void checkInitialized() const;
+
+    ACE_Recursive_Thread_Mutex& objectLock() { return objectLock_; }
+
+protected:
+    virtual ~BaseObjectRoot();
+    // Called once when the count reaches 0; the root's version deletes the object.
+    virtual void destroy();
+
+    // The QueryInterface of the API classes: the IObjectUnknown id or one of
+    // the entries gives that interface, counted once more; any other id gives
+    // 0x86004E39 with "Interface not supported - <id>" as the thread's last
+    // exception. A null id or out pointer is reported and gives 0x86004E35.
+    int32_t answerQuery(const char* iid, void** out, std::initializer_list<InterfaceEntry> entries,
+                        const char* unit);
+    // The pointer of the interface the id names among the IObjectUnknown
+    // part and the entries; null when none.
+    void* findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries);
+
+private:
+    ACE_Recursive_Thread_Mutex countLock_;
+    int32_t count_;
+    ACE_Recursive_Thread_Mutex objectLock_;
+    std::atomic<bool> initialized_;
+};
+
+// The creation function of every creatable class T: constructs it, calls
+// finalConstruct, queries the requested interface into *out and drops the
+// creator's reference, so the caller holds the only one. 0x86004E3E
+// "::CreateInstance.alloc" when the object cannot be had; 0x86004E36
+// "::CreateInstance.removeReff" when the query failed (the object is then
+// destroyed). Failures come back as the result with the error object as the
+// thread's last exception; their source is T::SOURCE_NAME, the class's own
+// source name where it declares one.
+template <class T>
+int32_t CreateInstance(const char* iid, void** out) {
+    const char* const source = T::SOURCE_NAME;
+    return runBoundary(source, __LINE__, [&]() -> int32_t {
+        T* object = new (std::nothrow) T();
+        if (!object) raise(KELO_E_ALLOCATION, "::CreateInstance.alloc", source, __LINE__);
+        int32_t constructed = object->finalConstruct();
+        if (constructed < 0) {
+            object->Release();
+            raiseLastOr(constructed, "::CreateInstance.finalConstruct", source, __LINE__);
+        }
+        int32_t queried = object->QueryInterface(iid, out);
+        object->Release();
+        if (queried < 0) raise(KELO_E_CREATE_QUERY, "::CreateInstance.removeReff", source, __LINE__);
+        return 0;
+    });
+}
+
+// The interface of a newly made object, which gives up its creator's
+// reference: the result holds the only one. A failed query raises the
+// thread's last exception, or an error with the query's text.
+template <class Interface, class Made>
+InterfaceSmartPtr<Interface> queryMade(Made* made, const char* iid, const char* queryText, const char* unit, long line) {
+    InterfaceSmartPtr<Interface> result;
+    const int32_t code = made->QueryInterface(iid, reinterpret_cast<void**>(&result));
+    made->Release();
+    if (code < 0) raiseLastOr(code, queryText, unit, line);
+    return result;
+}
+
+}  // namespace kelo
+
+#endif

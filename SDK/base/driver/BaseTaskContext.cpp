@@ -1,0 +1,118 @@
+#include "SDK/base/driver/BaseTaskContext.h"
+
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/ContextMessage.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
+
+#include <ace/Message_Block.h>
+
+namespace kelo {
+
+namespace {
+const char BASE_TASK_CONTEXT_UNIT[] = "KeloBaseTaskContext";
+
+VOR_LOGGER_REF(baseTaskContextLogger, "api.base.BaseTaskContext")
+}  // namespace
+
+BaseTaskContext::BaseTaskContext() {
+    setInitialized(true);
+    AddRef();
+}
+
+BaseTaskContext::~BaseTaskContext() {
+    if (m_input) m_input->release();
+    m_output.release();
+    Release();
+}
+
+int32_t BaseTaskContext::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_ITaskContext, static_cast<ITaskContext*>(this)}}, BASE_TASK_CONTEXT_UNIT);
+}
+
+int32_t BaseTaskContext::getSessionId(const char** sessionId) {
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getSessionId", baseTaskContextLogger(), this);
+        if (!sessionId) raise(KELO_E_NULL_ARGUMENT, "sessionId", BASE_TASK_CONTEXT_UNIT, __LINE__);
+        *sessionId = m_sessionIdText.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::getTaskId(const char** taskId) {
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getTaskId", baseTaskContextLogger(), this);
+        if (!taskId) raise(KELO_E_NULL_ARGUMENT, "taskId", BASE_TASK_CONTEXT_UNIT, __LINE__);
+        *taskId = m_taskIdText.c_str();
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::setOutputMessage(IObjectUnknown* message) {
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::setOutputMessage", baseTaskContextLogger(), this);
+        if (!message) raise(KELO_E_NULL_ARGUMENT, "messageStream", BASE_TASK_CONTEXT_UNIT, __LINE__);
+        InterfaceSmartPtr<IOutputStream> stream;
+        const int32_t queried = message->QueryInterface(IID_IOutputStream, reinterpret_cast<void**>(&stream));
+        if (queried < 0)
+            raiseLastOr(queried, "BaseTaskContext::setOutputMessage.QI.messageStream.IOutputStream", BASE_TASK_CONTEXT_UNIT, __LINE__);
+        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+        m_output = std::move(stream);
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::getInputMessage(IInputStream** input) {
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::getInputMessage", baseTaskContextLogger(), this);
+        ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+        openContextMessage(m_input, input,
+                           {"TaskContext.getInputMessage", "TaskContext.getInputMessage.iKeloAllocateInputStream",
+                            "TaskContext.getMessage.QI.stream.IObjectUnknown"},
+                           BASE_TASK_CONTEXT_UNIT);
+        return 0;
+    });
+}
+
+int32_t BaseTaskContext::discardTaskInput() {
+    return runBoundary(BASE_TASK_CONTEXT_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseTaskContext::discardTaskInput", baseTaskContextLogger(), this);
+        setInput(nullptr);
+        return 0;
+    });
+}
+
+void BaseTaskContext::setSessionId(uint32_t sessionId) {
+    m_sessionId = sessionId;
+    m_sessionIdText = std::to_string(sessionId);
+}
+
+void BaseTaskContext::setTaskId(uint32_t taskId) {
+    m_taskId = taskId;
+    m_taskIdText = std::to_string(taskId);
+}
+
+void BaseTaskContext::setInput(ACE_Message_Block* input) {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    if (m_input) m_input->release();
+    m_input = input;
+}
+
+void BaseTaskContext::dropOutput() {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    m_output.release();
+}
+
+ACE_Message_Block* BaseTaskContext::outputBlock() {
+    ObjectLock lock(objectLock(), BASE_TASK_CONTEXT_UNIT, __LINE__);
+    // Only the library's own streams carry a body the answer can take.
+    BaseOutputStream* stream = dynamic_cast<BaseOutputStream*>(m_output.get());
+    if (!stream) return nullptr;
+    ACE_Message_Block* body = stream->getMessageBlock();
+    if (!body || body->total_length() == 0) return nullptr;
+    return body->duplicate();
+}
+
+}  // namespace kelo

@@ -1,0 +1,57 @@
+#ifndef SDK_BASE_BASETASKCONTEXT_H
+#define SDK_BASE_BASETASKCONTEXT_H
+
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+
+#include <cstdint>
+#include <string>
+
+class ACE_Message_Block;
+
+namespace kelo {
+
+// The one task context of a service process, a member of the service
+// driver, which fills it on its worker thread before each invoke. Like the
+// service context it holds a reference to itself and is ended only by its
+// owner. The object lock guards the input and the output.
+class BaseTaskContext : public BaseObjectRoot, public ITaskContext {
+public:
+    BaseTaskContext();
+    ~BaseTaskContext() override;
+
+    int32_t QueryInterface(const char* iid, void** out) override;
+    int32_t getSessionId(const char** sessionId) override;
+    int32_t getTaskId(const char** taskId) override;
+    int32_t setOutputMessage(IObjectUnknown* message) override;
+    int32_t getInputMessage(IInputStream** input) override;
+    int32_t discardTaskInput() override;
+
+    void setSessionId(uint32_t sessionId);
+    void setTaskId(uint32_t taskId);
+    uint32_t sessionId() const { return m_sessionId; }
+    uint32_t taskId() const { return m_taskId; }
+    // Takes over the block (null for none) and releases the one held before.
+    void setInput(ACE_Message_Block* input);
+    // Lets the output stream go (each invoke starts without output).
+    void dropOutput();
+    // A new reference to the output stream's body, or null when no output
+    // is held or it has no octets.
+    ACE_Message_Block* outputBlock();
+
+protected:
+    void destroy() override {}
+
+private:
+    uint32_t m_sessionId = 0;
+    std::string m_sessionIdText = "0";
+    uint32_t m_taskId = 0;
+    std::string m_taskIdText = "0";
+    ACE_Message_Block* m_input = nullptr;
+    InterfaceSmartPtr<IOutputStream> m_output;
+};
+
+}  // namespace kelo
+
+#endif

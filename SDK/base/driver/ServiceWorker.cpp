@@ -1,0 +1,106 @@
+#include "SDK/base/driver/ServiceWorker.h"
+
+#include "interfaces/SiRequests.h"
+
+#include <ace/Message_Block.h>
+
+#include <cstring>
+#include <new>
+
+namespace kelo {
+
+ServiceWorker::ServiceWorker(Serve serve) : serve_(std::move(serve)) {
+    // Requests wait for the worker however many come; the queue never blocks the reader.
+    msg_queue()->high_water_mark(static_cast<size_t>(1) << 40);
+    msg_queue()->low_water_mark(static_cast<size_t>(1) << 40);
+}
+
+ServiceWorker::~ServiceWorker() {
+    msg_queue()->deactivate();
+    join();
+    freeQueued();
+}
+
+int ServiceWorker::start(void* stackAddress, uint32_t stackSize) {
+    msg_queue()->activate();
+    void* stacks[1] = {stackAddress};
+    size_t sizes[1] = {stackSize};
+    const bool ownStack = stackAddress && stackSize;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        running_ = true;
+    }
+    const int started = activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, 1, 0, ACE_DEFAULT_THREAD_PRIORITY,
+                                 -1, nullptr, nullptr, ownStack ? stacks : nullptr, stackSize ? sizes : nullptr);
+    if (started == -1) {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        running_ = false;
+    }
+    return started;
+}
+
+bool ServiceWorker::put(uint32_t opCode, si::BasicServiceRequest* request) {
+    // The record travels by value in a block sized for it.
+    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof(Record));
+    if (!block || !block->base()) {
+        delete block;
+        return false;
+    }
+    const Record record{opCode, request};
+    std::memcpy(block->wr_ptr(), &record, sizeof record);
+    block->wr_ptr(sizeof record);
+    if (putq(block) == -1) {
+        block->release();
+        return false;
+    }
+    return true;
+}
+
+bool ServiceWorker::running() {
+    std::lock_guard<std::mutex> guard(stateLock_);
+    return running_;
+}
+
+bool ServiceWorker::waitForEnd(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> guard(stateLock_);
+    return ended_.wait_for(guard, limit, [this] { return !running_; });
+}
+
+void ServiceWorker::join() { wait(); }
+
+void ServiceWorker::stop() { msg_queue()->deactivate(); }
+
+int ServiceWorker::svc() {
+    for (;;) {
+        ACE_Message_Block* block = nullptr;
+        if (getq(block) == -1 || !block) {
+            if (msg_queue()->deactivated()) break;
+            continue;
+        }
+        Record record;
+        std::memcpy(&record, block->rd_ptr(), sizeof record);
+        block->release();
+        if (serve_(record.opCode, record.request)) break;
+    }
+    msg_queue()->deactivate();
+    freeQueued();
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        running_ = false;
+    }
+    ended_.notify_all();
+    return 0;
+}
+
+void ServiceWorker::freeQueued() {
+    // Called once the queue is deactivated: nothing new comes in.
+    ACE_Message_Block* block = nullptr;
+    for (ACE_Message_Queue_Iterator<ACE_MT_SYNCH> it(*msg_queue()); it.next(block); it.advance()) {
+        Record record;
+        std::memcpy(&record, block->rd_ptr(), sizeof record);
+        delete record.request;
+    }
+    msg_queue()->flush();
+}
+
+}  // namespace kelo

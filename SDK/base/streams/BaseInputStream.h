@@ -1,0 +1,59 @@
+#ifndef SDK_BASE_BASEINPUTSTREAM_H
+#define SDK_BASE_BASEINPUTSTREAM_H
+
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/streams/OffsetCdrReader.h"
+
+#include <cstdint>
+#include <memory>
+
+class ACE_Message_Block;
+
+namespace kelo {
+
+// An input stream, made through CreateInstance<BaseInputStream>; it answers
+// for IObjectUnknown and IInputStream. It reads a body in place over the
+// block it holds (counted, never copied), in the byte order its first octet
+// names, aligning by offset within the body. Empty until setMessageBlock.
+// Used by one thread at a time.
+class BaseInputStream : public BaseObjectRoot, public IInputStream {
+public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseInputStream";
+
+    BaseInputStream();
+    int32_t QueryInterface(const char* iid, void** out) override;
+
+    int32_t read(void* value, int32_t type, int32_t reserved) override;
+    int32_t readBytes(void* buffer, uint32_t size, int32_t reserved) override;
+    int32_t reset() override;
+    int32_t getSize(uint32_t* size) override;
+
+    // Reads the readable octets of this block alone (not its continuation),
+    // taking a reference of its own; a null or empty block leaves the
+    // stream empty. Raises its failures.
+    void setMessageBlock(ACE_Message_Block* block);
+
+protected:
+    ~BaseInputStream() override;
+
+private:
+    void freeCDR();
+    void readHeader();
+    void internalCheckForValidCDR(const char* tag);
+    void validateNextType(int32_t type);
+    uint32_t validateNextBytesSize(uint32_t size);
+    void readValue(void* value, int32_t type);
+    void readCharacters(char* buffer);
+
+    ACE_Message_Block* block_ = nullptr;
+    std::unique_ptr<OffsetCdrReader> reader_;
+    // The length of a string item read just before; a characters item may
+    // not hold more octets than the caller's buffer sized from it.
+    bool haveStringLength_ = false;
+    uint32_t stringLength_ = 0;
+};
+
+}  // namespace kelo
+
+#endif

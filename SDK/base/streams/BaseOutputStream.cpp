@@ -1,0 +1,181 @@
+#include "SDK/base/streams/BaseOutputStream.h"
+
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/streams/StreamItemTypes.h"
+#include "common/ZeroFilledAllocator.h"
+#include "base/VorLogger.h"
+
+#include <ace/CDR_Stream.h>
+
+#include <climits>
+#include <cstring>
+
+namespace kelo {
+
+namespace {
+const char* const BASE_OUTPUT_STREAM_UNIT = BaseOutputStream::SOURCE_NAME;
+
+VOR_LOGGER_REF(baseOutputStreamLogger, "api.base.BaseOutputStream")
+
+// A failed append: the writer could not obtain memory.
+void baseOutputStreamCheck(bool written, const char* text, long line) {
+    if (!written) raise(KELO_E_STREAM_WRITE, text, BASE_OUTPUT_STREAM_UNIT, line);
+}
+
+template <class T>
+const T& valueAt(const void* value) {
+    return *static_cast<const T*>(value);
+}
+}  // namespace
+
+BaseOutputStream::BaseOutputStream() { startEmpty(); }
+
+BaseOutputStream::~BaseOutputStream() = default;
+
+int32_t BaseOutputStream::QueryInterface(const char* iid, void** out) {
+    return answerQuery(iid, out, {{IID_IOutputStream, static_cast<IOutputStream*>(this)}}, BASE_OUTPUT_STREAM_UNIT);
+}
+
+void BaseOutputStream::startEmpty() {
+    writer_.reset(new ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+                                    nullptr, nullptr, ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2));
+    headerWritten_ = false;
+}
+
+void BaseOutputStream::writeHeader() {
+    if (headerWritten_) return;
+    baseOutputStreamCheck(writer_->write_boolean(true), "outputStream.write.header", __LINE__);
+    headerWritten_ = true;
+}
+
+int32_t BaseOutputStream::write(const void* value, int32_t type, int32_t) {
+    return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseOutputStream::write", baseOutputStreamLogger(), this);
+        if (!value) raise(KELO_E_NULL_ARGUMENT, "value", BASE_OUTPUT_STREAM_UNIT, __LINE__);
+        ikeloNormalizeType(type);
+        writeHeader();
+        baseOutputStreamCheck(writer_->write_octet(static_cast<ACE_CDR::Octet>(type)), "outputStream.write.write_octet(type)",
+              __LINE__);
+        ACE_OutputCDR& out = *writer_;
+        switch (type) {
+            case KELO_INT32:
+                baseOutputStreamCheck(out.write_long(valueAt<int32_t>(value)), "outputStream.write.KELO_INT32.write_long", __LINE__);
+                break;
+            case KELO_UINT32:
+                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)), "outputStream.write.KELO_UINT32.write_ulong",
+                      __LINE__);
+                break;
+            case KELO_FLOAT:
+                baseOutputStreamCheck(out.write_float(valueAt<float>(value)), "outputStream.write.write_float", __LINE__);
+                break;
+            case KELO_DOUBLE:
+                baseOutputStreamCheck(out.write_double(valueAt<double>(value)), "outputStream.write.write_double", __LINE__);
+                break;
+            // The caller's octet goes unchanged: ACE's boolean writer would turn any nonzero into 1.
+            case KELO_BOOL:
+                baseOutputStreamCheck(out.write_octet(valueAt<uint8_t>(value)), "outputStream.write.write_bool", __LINE__);
+                break;
+            case KELO_CHAR:
+                baseOutputStreamCheck(out.write_octet(valueAt<uint8_t>(value)), "outputStream.write.write_char", __LINE__);
+                break;
+            case KELO_INT64:
+                baseOutputStreamCheck(out.write_longlong(valueAt<int64_t>(value)), "outputStream.write.KELO_INT64.write_longlong",
+                      __LINE__);
+                break;
+            case KELO_STRING_LEN:
+                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)), "outputStream.write.KELO_STRING_LEN.write_ulong",
+                      __LINE__);
+                break;
+            case KELO_STRING_CHARS: {
+                const char* text = static_cast<const char*>(value);
+                const size_t count = std::strlen(text);
+                baseOutputStreamCheck(out.write_ulong(static_cast<ACE_CDR::ULong>(count)),
+                      "outputStream.write.KELO_STRING_CHARS.len.write_ulong", __LINE__);
+                baseOutputStreamCheck(out.write_octet_array(reinterpret_cast<const ACE_CDR::Octet*>(text), count),
+                      "outputStream.write.KELO_STRING_CHARS.characters.write_octet_array", __LINE__);
+                break;
+            }
+            case KELO_INT16:
+                baseOutputStreamCheck(out.write_short(valueAt<int16_t>(value)), "outputStream.write.KELO_INT16.write_short", __LINE__);
+                break;
+            case KELO_UINT16:
+                baseOutputStreamCheck(out.write_ushort(valueAt<uint16_t>(value)), "outputStream.write.KELO_UINT16.write_ushort",
+                      __LINE__);
+                break;
+            case KELO_UINT64:
+                baseOutputStreamCheck(out.write_ulonglong(valueAt<uint64_t>(value)), "outputStream.write.KELO_UINT64.write_ulonglong",
+                      __LINE__);
+                break;
+            case KELO_BYTE_ARRAY_LEN:
+                baseOutputStreamCheck(out.write_ulong(valueAt<uint32_t>(value)),
+                      "outputStream.write.KELO_BYTE_ARRAY_LEN.write_ulong", __LINE__);
+                break;
+            default:
+                raiseLogged(baseOutputStreamLogger(), KELO_E_STREAM_WRITE_TYPE,
+                            catalogueText(messageIdOf(KELO_E_STREAM_WRITE_TYPE),
+                                          vor::ArgList{ACE_CString(std::to_string(type).c_str())},
+                                          "outputStream.write.type.invalid/unsupported"),
+                            BASE_OUTPUT_STREAM_UNIT, __LINE__);
+        }
+        return 0;
+    });
+}
+
+int32_t BaseOutputStream::writeBytes(const void* data, uint32_t size, int32_t) {
+    return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseOutputStream::writeBytes", baseOutputStreamLogger(), this);
+        if (!data && size) raise(KELO_E_NULL_ARGUMENT, "data", BASE_OUTPUT_STREAM_UNIT, __LINE__);
+        // Readers take a byte item's length as a signed 32-bit count: a
+        // larger array is refused before anything is written.
+        if (size > static_cast<uint32_t>(INT32_MAX))
+            raise(KELO_E_OUT_OF_RANGE,
+                  catalogueText(messageIdOf(KELO_E_OUT_OF_RANGE), vor::ArgList{"writeBytes", "size"},
+                                "Parameter out of range")
+                      .c_str(),
+                  BASE_OUTPUT_STREAM_UNIT, __LINE__);
+        writeHeader();
+        baseOutputStreamCheck(writer_->write_octet(KELO_BYTES), "outputStream.writeBytes.type", __LINE__);
+        baseOutputStreamCheck(writer_->write_ulong(size), "outputStream.writeBytes.length", __LINE__);
+        baseOutputStreamCheck(writer_->write_octet_array(static_cast<const ACE_CDR::Octet*>(data), size),
+              "OutputStream.writeBytes.data", __LINE__);
+        return 0;
+    });
+}
+
+int32_t BaseOutputStream::reset() {
+    return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseOutputStream::reset", baseOutputStreamLogger(), this);
+        const ACE_Message_Block* first = writer_->begin();
+        if (first->data_block()->reference_count() > 1) {
+            // Someone holds the body: ACE's reset would write the next body
+            // over its octets, so the next body gets blocks of its own.
+            startEmpty();
+            return 0;
+        }
+        writer_->reset();
+        // The first block is written again: its old octets must not show
+        // through as padding.
+        std::memset(first->base(), 0, first->size());
+        headerWritten_ = false;
+        return 0;
+    });
+}
+
+int32_t BaseOutputStream::getSize(uint32_t* size) {
+    return runBoundary(BASE_OUTPUT_STREAM_UNIT, __LINE__, [&]() -> int32_t {
+        ApiTraceScope trace("BaseOutputStream::getSize", baseOutputStreamLogger(), this);
+        reportAssertion(size != nullptr, "getSize[KELO_NULL_PTR != size]", BASE_OUTPUT_STREAM_UNIT, __LINE__);
+        if (!size) throw KELO_E_NULL_ARGUMENT;
+        *size = static_cast<uint32_t>(writer_->total_length());
+        return 0;
+    });
+}
+
+ACE_Message_Block* BaseOutputStream::getMessageBlock() {
+    ApiTraceScope trace("BaseOutputStream::getMessageBlock", baseOutputStreamLogger(), this);
+    return const_cast<ACE_Message_Block*>(writer_->begin());
+}
+
+}  // namespace kelo

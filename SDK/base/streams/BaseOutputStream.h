@@ -1,0 +1,49 @@
+#ifndef SDK_BASE_BASEOUTPUTSTREAM_H
+#define SDK_BASE_BASEOUTPUTSTREAM_H
+
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/streams/IDataStreams.h"
+
+#include <memory>
+
+class ACE_Message_Block;
+class ACE_OutputCDR;
+
+namespace kelo {
+
+// An output stream, made through CreateInstance<BaseOutputStream>; it answers
+// for IObjectUnknown and IOutputStream. Items go little-endian into a CDR
+// writer (GIOP 1.2) whose chain of blocks is the body; the first write after
+// construction or reset puts the byte-order octet 1 in front. Padding octets
+// are zero, so equal bodies are equal octets. Used by one thread at a time.
+class BaseOutputStream : public BaseObjectRoot, public IOutputStream {
+public:
+    static constexpr const char* SOURCE_NAME = "KeloBaseOutputStream";
+
+    BaseOutputStream();
+    int32_t QueryInterface(const char* iid, void** out) override;
+
+    int32_t write(const void* value, int32_t type, int32_t reserved) override;
+    int32_t writeBytes(const void* data, uint32_t size, int32_t reserved) override;
+    int32_t reset() override;
+    int32_t getSize(uint32_t* size) override;
+
+    // The first block of the body's chain, still the stream's. A holder that
+    // keeps the body takes a duplicate; its octets then stay as they are
+    // whatever the stream writes or resets later.
+    ACE_Message_Block* getMessageBlock();
+
+protected:
+    ~BaseOutputStream() override;
+
+private:
+    void writeHeader();
+    void startEmpty();
+
+    std::unique_ptr<ACE_OutputCDR> writer_;
+    bool headerWritten_ = false;
+};
+
+}  // namespace kelo
+
+#endif

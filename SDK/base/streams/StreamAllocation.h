@@ -1,0 +1,19 @@
+#ifndef SDK_BASE_STREAMALLOCATION_H
+#define SDK_BASE_STREAMALLOCATION_H
+
+#include "SDK/base/streams/IDataStreams.h"
+
+#include <cstdint>
+
+// The library's own way to make an empty stream: *out receives it with one
+// reference, the caller's. A null out pointer fails with 0x86004E35; every
+// failure comes back as the result with the error object as the thread's
+// last exception.
+namespace kelo {
+
+int32_t ikeloAllocateInputStream(IInputStream** out);
+int32_t ikeloAllocateOutputStream(IOutputStream** out);
+
+}  // namespace kelo
+
+#endif

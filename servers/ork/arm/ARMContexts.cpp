@@ -1,0 +1,184 @@
+// A session's context on an instance manager: the answers to the bind and
+// unbind requests and the failure decision that comes with them (block the
+// host, give up the session, retry with another binding, or go on and send
+// the first task).
+#include "servers/ork/arm/ARM.h"
+
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+
+#include <memory>
+
+using namespace armsupport;
+
+namespace {
+
+const char* const FAIL_ON_SUCCESS_DETAIL = "The fail action is configured on the successful session";
+const char* const RETRY_EXCEEDED_DETAIL = "The retry action is configured on the session and exceed";
+
+void checkArguments(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
+    if (!tep) {
+        ARM_ASSERT_FAILED("tep != 0");
+        vor::throwError(ARM_TEP_MISSING, "", ARM_LOCATION);
+    }
+    if (!session) {
+        ARM_ASSERT_FAILED("ssn != 0");
+        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+    }
+}
+
+}  // namespace
+
+int32_t ARM::onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                          VorActionsInfo* decision) {
+    checkArguments(tep, session);
+    if (!m_app) {
+        ARM_ASSERT_FAILED("m_app != 0");
+        vor::throwError(ARM_NO_PROFILE, "", ARM_LOCATION);
+    }
+    LOG4CXX_DEBUG(armLogger(), "ARM::onSetContext" << " Entered: Session Id: <" << session->getId() << "> tep Id: <"
+                                                   << tep->getTepId().c_str() << ">");
+    const VorActionsInfo none;
+    const VorActionsInfo& actions = decision ? *decision : none;
+    const int32_t result = guardedKeepingReport([&]() -> int32_t {
+        StateReadHold hold(m_stateLock);
+        checkAvailable();
+        if (code < 0) session->onFailedTep(code, tep);
+        const bool block = actions.getAction() == SI_BLOCK_HOST;
+        const bool fail = actions.getResult() == WORKLOAD_FAIL;
+        auto blockHost = [&] {
+            onErrorHelper(tep, session->getServiceName(), actions);
+            bool suspendPending = false;
+            session->removeResource(tep, suspendPending, 0);
+        };
+        if (block && !fail) blockHost();
+        if (actions.getResult() == WORKLOAD_SUCCEED) {
+            if (!block) executeOnSetContext(code, session, tep, actions);
+        } else {
+            if (code >= 0) session->onFailedTep(ARM_BIND_FAIL_CONFIGURED, tep);
+            executeErrorOnSetContext(code, session, tep, actions);
+        }
+        // After the failure steps, which may hand the bind error back for it.
+        if (block && fail) blockHost();
+        return 0;
+    });
+    dumpKeepingError();
+    logFinished(armLogger(), "ARM::onSetContext", result);
+    return result;
+}
+
+void ARM::executeOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<IVorTep>& tep, const VorActionsInfo&) {
+    const ACE_CString tepId = tep->getTepId();
+    LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext" << " Entered: Session Id: <" << session->getId()
+                                                          << "> tep Id: <" << tepId.c_str() << ">");
+    if (session->contextAck(tep)) {
+        // Updates of the session's common data come before its first task.
+        bool dispatched = false;
+        if (session->dispatchSessionUpdate(tep, 1, dispatched) && !dispatched) sendNextTaskToTep(roomOn(tep, 1), tep);
+        LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext" << " Finished: Session Id: <" << session->getId()
+                                                              << "> tep Id: <" << tepId.c_str() << ">");
+        return;
+    }
+    bool known = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        if (tep->isReclaimed()) {
+            LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext"
+                                           << " Finished early - TEP was reclaimed. Session Id: <" << session->getId()
+                                           << "> tep Id: <" << tepId.c_str() << ">");
+            return;
+        }
+        known = removeProvisionedTep(tep);
+    }
+    unregisterTepWithSCM("ARM::executeOnSetContext", tep);
+    // The count goes with the registered entry.
+    if (known) --m_internalRefs;
+    replaceResource2Xrm("ARM::executeOnSetContext", tepId, tep->getXrmRes(), 0, Ref<IResReleaseCallback>());
+    LOG4CXX_DEBUG(armLogger(), "ARM::executeOnSetContext" << " Finished early - contextAck returned false. Session Id: <"
+                                                          << session->getId() << "> tep Id: <" << tepId.c_str()
+                                                          << ">");
+}
+
+void ARM::executeErrorOnSetContext(int32_t, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                                   const VorActionsInfo& decision) {
+    const ACE_CString tepId = tep->getTepId();
+    LOG4CXX_DEBUG(armLogger(), "ARM::executeErrorOnSetContext" << " Entered: Session Id: <" << session->getId()
+                                                               << "> tep Id: <" << tepId.c_str() << ">");
+    if (decision.getResult() == WORKLOAD_FAIL) {
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        ACE_CString text;
+        if (error) {
+            text = catalogueText(error->getCode() & 0xFFFFFF, error->getArguments());
+            if (armLogger()->isWarnEnabled()) vor::logError(armLogger(), log4cxx::Level::getWarn(), *error);
+        } else {
+            // The bind worked but the instance manager says fail.
+            const VorErrorInfo configured(
+                ARM_BIND_FAIL_CONFIGURED, ARM_LOCATION, FAIL_ON_SUCCESS_DETAIL, "",
+                {tep->getTepPid(), toString(tep->getServicePid(session->getServiceName())), hostOf(tep),
+                 m_app ? getApplicationName() : ACE_CString()});
+            vor::logError(armLogger(), log4cxx::Level::getWarn(), configured);
+        }
+        killSessionHelper(session, "BindServiceFailed: FATAL - " + text, 1, error.get());
+        // The host is blocked next, with the bind error in its text.
+        if (decision.getAction() == SI_BLOCK_HOST) vor::setLastError(error.release());
+        ++m_numTerminatedBySystem;
+    } else if (decision.getResult() == WORKLOAD_RETRY) {
+        std::unique_ptr<IVorErrorInfo> kept;
+        {
+            IVorErrorInfo* last = vor::takeLastError();
+            if (last) kept.reset(copyOf(*last));
+            vor::setLastError(last);
+        }
+        if (!m_policy) {
+            ARM_ASSERT_FAILED("m_policy != 0");
+            vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
+        }
+        m_policy->onContextRemoved(tep);
+        if (tep->isServiceReady(session->getServiceName())) {
+            const uint32_t count = static_cast<uint32_t>(session->getRetryCount());
+            const uint32_t limit = m_app->getSessionRetryLimit(session->getType());
+            if (count < limit) {
+                // The policy binds the session again on a later assignment.
+                session->incrementRetryCount();
+            } else {
+                const vor::ArgList arguments{toString(count), toString(limit)};
+                const ACE_CString text = catalogueText(ARM_BIND_RETRY_EXCEEDED & 0xFFFFFF, arguments);
+                LOG4CXX_DEBUG(armLogger(), "ARM::executeErrorOnSetContext " << RETRY_EXCEEDED_DETAIL << ": "
+                                                                            << text.c_str());
+                killSessionHelper(session, "BindServiceFailed: RETRYCOUNTEXCEEDED - " + text, 1, kept.get());
+                ++m_numTerminatedBySystem;
+            }
+        }
+    }
+    LOG4CXX_DEBUG(armLogger(), "ARM::executeErrorOnSetContext" << " Finished: Session Id: <" << session->getId()
+                                                               << "> tep Id: <" << tepId.c_str() << ">");
+}
+
+int32_t ARM::onRemoveContext(int32_t, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                             const ACE_CString& serviceName, VorActionsInfo* decision) {
+    checkArguments(tep, session);
+    LOG4CXX_DEBUG(armLogger(), "ARM::onRemoveContext" << " Entered: Session Id: <" << session->getId()
+                                                      << "> tep Id: <" << tep->getTepId().c_str() << ">");
+    const VorActionsInfo none;
+    const VorActionsInfo& actions = decision ? *decision : none;
+    const int32_t result = guardedKeepingReport([&]() -> int32_t {
+        StateReadHold hold(m_stateLock);
+        checkAvailable();
+        if (actions.getAction() == SI_BLOCK_HOST) {
+            onErrorHelper(tep, serviceName, actions);
+            bool suspendPending = false;
+            session->removeResource(tep, suspendPending, 0);
+            return 0;
+        }
+        if (!m_policy) {
+            ARM_ASSERT_FAILED("m_policy != 0");
+            vor::throwError(ARM_NO_POLICY, "", ARM_LOCATION);
+        }
+        m_policy->onContextRemoved(tep);
+        return 0;
+    });
+    dumpKeepingError();
+    logFinished(armLogger(), "ARM::onRemoveContext", result);
+    return result;
+}

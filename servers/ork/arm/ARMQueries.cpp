@@ -1,0 +1,214 @@
+// The director's queries as the resource manager answers them: the
+// application summary, the records of chosen sessions and of one session's
+// tasks, and the instance managers' log levels.
+#include "servers/ork/arm/ARM.h"
+
+#include "interfaces/AppOutput.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
+
+#include <stdexcept>
+
+using namespace armsupport;
+
+namespace {
+
+[[noreturn]] void refuseQueries() { throw std::logic_error("this resource manager takes no administration requests"); }
+
+// The record's times are 32-bit on the wire: narrowed here.
+int32_t seconds32(time_t seconds) { return static_cast<int32_t>(seconds); }
+
+// The literal the query compares "sessionId" with; a filter with nothing
+// compiled cannot answer and throws.
+ACE_CString sessionIdOf(IVorFilter* filter) {
+    const char* value = filter->findLiteral("sessionId");
+    return value ? value : "";
+}
+
+// The entry and exit lines of a query, named after the application.
+class QueryFrame {
+public:
+    QueryFrame(const char* name, const char* hrPrefix, const ACE_CString& appName, const int32_t& result)
+        : name_(name), hrPrefix_(hrPrefix), appName_(appName), result_(result) {
+        LOG4CXX_DEBUG(armLogger(), name_ << " Entered: App Name: <" << appName_.c_str() << ">");
+    }
+    ~QueryFrame() {
+        LOG4CXX_DEBUG(armLogger(), name_ << " Finished:  app name: <" << appName_.c_str() << hrPrefix_ << result_
+                                         << "> sev: <" << (result_ < 0 ? 1 : 0) << "> code: <" << (result_ & 0xFFFFFF)
+                                         << ">");
+    }
+
+private:
+    const char* name_;
+    const char* hrPrefix_;
+    ACE_CString appName_;
+    const int32_t& result_;
+};
+
+}  // namespace
+
+int32_t IARM::getAppInfo(AppOutput&) { return VOR_GUARDED([]() -> int32_t { refuseQueries(); }); }
+int32_t IARM::getSessionInfo(IVorFilter*, uint32_t, std::vector<SessionInfo>&) {
+    return VOR_GUARDED([]() -> int32_t { refuseQueries(); });
+}
+int32_t IARM::getTaskInfo(IVorFilter*, uint32_t, TaskInfoList&) {
+    return VOR_GUARDED([]() -> int32_t { refuseQueries(); });
+}
+int32_t IARM::setTepLogLevel(const ACE_CString&, int32_t) { return VOR_GUARDED([]() -> int32_t { refuseQueries(); }); }
+
+int32_t ARM::getAllSession(std::vector<Ref<ISSN>>& sessions) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::getAllSession" << " Entered...");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        StateReadHold hold(m_sessionLock);
+        for (const auto& entry : m_sessions) sessions.push_back(entry.second);
+        return 0;
+    });
+    logFinished(armLogger(), "ARM::getAllSession", result);
+    return result;
+}
+
+void ARM::sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
+                           time_t& lastErrorTime) {
+    auto present = [](const Ref<ISSN>& session) {
+        if (session) return;
+        ARM_ASSERT_FAILED("ssn != 0");
+        vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+    };
+    std::vector<Ref<ISSN>> sessions;
+    {
+        StateReadHold hold(m_sessionLock);
+        for (const auto& entry : m_sessions) {
+            present(entry.second);
+            sessions.push_back(entry.second);
+        }
+    }
+    for (const Ref<ISSN>& session : sessions) {
+        present(session);
+        const time_t sessionError = session->getLastErrorTime();
+        if (sessionError > lastErrorTime) lastErrorTime = sessionError;
+        done += static_cast<uint32_t>(session->getNumDone());
+        error += static_cast<uint32_t>(session->getNumError());
+        running += static_cast<uint32_t>(session->getNumRunning());
+        // A suspended session's pending tasks wait for its resumption.
+        if (session->getState() == SessionOpen) pending += static_cast<uint32_t>(session->getNumPending());
+    }
+}
+
+int32_t ARM::getAppInfo(AppOutput& info) {
+    int32_t result = 0;
+    QueryFrame frame("ARM::getAppInfo", " hr: <", getApplicationName(), result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        info.counters[AppOutput::OPEN_SESSIONS] = static_cast<uint32_t>(m_numOpen.load());
+        info.counters[AppOutput::CLOSED_SESSIONS] = static_cast<uint32_t>(m_numClosed.load());
+        info.counters[AppOutput::SUSPENDED_SESSIONS] = static_cast<uint32_t>(m_numSuspended.load());
+        info.counters[AppOutput::ABORTED_SESSIONS] =
+            static_cast<uint32_t>(m_numTerminatedBySystem.load() + m_numTerminatedByUser.load());
+        uint32_t running = 0;
+        uint32_t pending = 0;
+        uint32_t done = 0;
+        uint32_t error = 0;
+        time_t lastErrorTime = 0;
+        sumSessionCounts(running, pending, done, error, lastErrorTime);
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_counterLock);
+            if (m_peak > lastErrorTime) lastErrorTime = m_peak;
+            info.values[AppOutput::LAST_SESSION_ABORT_TIME] = seconds32(m_lastSessionAbortTime);
+            // A later task error has a text only its session knew.
+            info.lastErrorText = m_lastStartFailureTime == lastErrorTime && lastErrorTime != 0 ? m_lastStartFailure
+                                                                                               : ACE_CString();
+        }
+        info.values[AppOutput::LAST_TASK_ERROR_TIME] = seconds32(lastErrorTime);
+        info.counters[AppOutput::RUNNING_TASKS] = running;
+        info.counters[AppOutput::PENDING_TASKS] = pending;
+        info.counters[AppOutput::DONE_TASKS] = static_cast<uint32_t>(m_numDoneTasks.load()) + done;
+        info.counters[AppOutput::ERROR_TASKS] = static_cast<uint32_t>(m_numErrorTasks.load()) + error;
+        info.pairs.clear();
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        for (const auto& failure : m_tepFailures) info.pairs.push_back({failure.first, failure.second});
+        return 0;
+    });
+    dumpKeepingError();
+    return result;
+}
+
+int32_t ARM::getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) {
+    int32_t result = 0;
+    QueryFrame frame("ARM::getSessionInfo", "> hr: <", getApplicationName(), result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        const ACE_CString idText = sessionIdOf(filter);
+        if (idText.length() != 0) {
+            // The named session, when the rest of the query holds for it too.
+            SessionInfo record;
+            if (findSession(toUnsigned(idText))->getSessionInfo(filter, record)) records.push_back(record);
+            return 0;
+        }
+        std::vector<Ref<ISSN>> sessions;
+        {
+            StateReadHold hold(m_sessionLock);
+            for (const auto& entry : m_sessions) {
+                if (!entry.second) {
+                    ARM_ASSERT_FAILED("ssn != 0");
+                    vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
+                }
+                sessions.push_back(entry.second);
+            }
+        }
+        int32_t remaining = static_cast<int32_t>(cap);
+        for (const Ref<ISSN>& session : sessions) {
+            SessionInfo record;
+            if (!session->getSessionInfo(filter, record)) continue;
+            if (remaining <= 0) break;
+            --remaining;
+            records.push_back(record);
+        }
+        return 0;
+    });
+    return result;
+}
+
+int32_t ARM::getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) {
+    int32_t result = 0;
+    QueryFrame frame("ARM::getTaskInfo", "> hr: <", getApplicationName(), result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        findSession(toUnsigned(sessionIdOf(filter)))->getTaskInfo(filter, static_cast<int32_t>(cap), records);
+        return 0;
+    });
+    return result;
+}
+
+int32_t ARM::setTepLogLevel(const ACE_CString& loggerName, int32_t level) {
+    int32_t result = 0;
+    QueryFrame frame("ARM::setTepLogLevel", ">  hr: <", getApplicationName(), result);
+    result = VOR_GUARDED([&]() -> int32_t {
+        StateReadHold state(m_stateLock);
+        checkAvailable();
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        // Instance managers still starting are not told.
+        for (const auto& entry : m_provisionedTeps)
+            if (entry.second.tep) entry.second.tep->setLogLevel(loggerName, level);
+        return 0;
+    });
+    return result;
+}
+
+ACE_CString ARM::getTasksSummary(const Ref<ISSN>& session) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::getTasksSummary" << " Entered: Session Id: <" << session->getId() << ">");
+    const uint32_t done = static_cast<uint32_t>(session->getNumDone());
+    const uint32_t pending = static_cast<uint32_t>(session->getNumPending());
+    const uint32_t error = static_cast<uint32_t>(session->getNumError());
+    const uint32_t cancelled = static_cast<uint32_t>(session->getNumCanceled());
+    const ACE_CString summary = ACE_CString("'total=") + toString(done + cancelled + error + pending) +
+                                ";done=" + toString(done) + ";pending=" + toString(pending) +
+                                ";error=" + toString(error) + ";cancelled=" + toString(cancelled) + "'";
+    LOG4CXX_DEBUG(armLogger(), "ARM::getTasksSummary" << " Finished: ");
+    return summary;
+}

@@ -1,0 +1,168 @@
+// Starting an instance manager on a granted slot, its start-up time-out and
+// the earlier end of a start whose container has ended.
+#include "servers/ork/arm/ARM.h"
+
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+
+#include <cctype>
+
+using namespace armsupport;
+
+namespace {
+
+const int32_t MSG_TEP_DID_NOT_RETURN = 32050;
+const int32_t EVENT_TEP_START_TIMEOUT = 75065;
+const int32_t SIGNAL_KILL = 7;
+// How often a starting instance manager's container is checked.
+const uint32_t START_CHECK_SECONDS = 2;
+
+bool hasWhiteSpace(const ACE_CString& text) {
+    for (size_t i = 0; i < text.length(); ++i)
+        if (std::isspace(static_cast<unsigned char>(text[i]))) return true;
+    return false;
+}
+
+}  // namespace
+
+void ARM::makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tepId, ACE_CString& commandLine) {
+    // A blank inside the application name would split it into several
+    // arguments of the instance manager: such a name goes in double quotes.
+    const ACE_CString appName = getApplicationName();
+    const ACE_CString appArgument = hasWhiteSpace(appName) ? "\"" + appName + "\"" : appName;
+    commandLine = "\"" + startCmd + "\" -u " + m_tepListenUrl + " -i " + tepId + " -a " + appArgument;
+}
+
+int32_t ARM::startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource) {
+    const ACE_CString osType = resource->getOsType();
+    IApplicationProfile::TextList environment;
+    m_app->getTepEnvironment(osType, environment);
+    ACE_CString startCmd;
+    m_app->getTepStartCmd(osType, startCmd);
+    ACE_CString commandLine;
+    makeTepCommandLine(startCmd, tepId, commandLine);
+    ACE_CString runAs;
+    m_app->getTepRunAs(osType, runAs);
+    ACE_CString workDir;
+    m_app->getTepWorkDir(osType, workDir);
+    // "${ANK_TOP}" in the command line and the environment stays as it is:
+    // the instance manager's host resolves it to its own stack folder, which
+    // need not be at this host's path.
+
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        m_unprovisionedTeps[tepId] = UnprovisionedTep{0, resource};
+    }
+    if (TepConnectionManager::instance()->registerResource(Ref<IARM>(this), tepId, resource) < 0) {
+        vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+    }
+    ++m_internalRefs;
+    const int32_t started = resourceManager()->provisionAs(commandLine, environment, runAs, workDir, resource);
+    if (started < 0) {
+        // The start's error stays the thread's last error for the caller.
+        IVorErrorInfo* error = vor::takeLastError();
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_resLock);
+            m_unprovisionedTeps.erase(tepId);
+        }
+        unregisterTepWithSCM("ARM::onResource", tepId, resource);
+        --m_internalRefs;
+        vor::setLastError(error);
+        return started;
+    }
+    armStartUpTimer(tepId);
+    return 0;
+}
+
+void ARM::armStartUpTimer(const ACE_CString& tepId) {
+    registerOneShot(makeThreadInfo(this, &ARM::timerExpiredForTep, tepId), m_app->getTepStartUpTimeout());
+    registerOneShot(makeThreadInfo(this, &ARM::checkStartingTep, tepId), START_CHECK_SECONDS);
+}
+
+void ARM::checkStartingTep(ACE_CString tepId) {
+    StateReadHold hold(m_stateLock);
+    // Out of service the manager watches no start: its checks would go on
+    // every few seconds for good, holding it, and act on a container of a
+    // start it already gave up with everything else.
+    if (m_state == 1) {
+        VOR_LOG_ALL(armLogger(), "ARM::checkStartingTep" << " out of service: the start of <" << tepId.c_str()
+                                                         << "> is no longer watched");
+        return;
+    }
+    Ref<IXrmRes> resource;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
+        resource = found->second.resource;
+    }
+    int32_t exitStatus = 0;
+    if (resourceManager()->containerEnded(resource, exitStatus) != 1) {
+        registerOneShot(makeThreadInfo(this, &ARM::checkStartingTep, tepId), START_CHECK_SECONDS);
+        return;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) return;
+        m_unprovisionedTeps.erase(found);
+    }
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
+    const ACE_CString ended = "The instance manager " + tepId + " on host " + host + " of application " +
+                              getApplicationName() + " ended before it registered, exit status " +
+                              toString(exitStatus) + ".";
+    LOG4CXX_WARN(armLogger(), ended.c_str());
+    recordHostFailure(host, "instance manager ended before it registered, exit status " + toString(exitStatus));
+    giveUpStartingTep(tepId, resource, ended);
+}
+
+void ARM::timerExpiredForTep(ACE_CString tepId) {
+    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Entered... with tepId: <" << tepId.c_str() << ">");
+    StateReadHold hold(m_stateLock);
+    checkAvailable();
+    Ref<IXrmRes> resource;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_resLock);
+        auto found = m_unprovisionedTeps.find(tepId);
+        if (found == m_unprovisionedTeps.end() || found->second.registered != 0) {
+            VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " finished.. tepId: <" << tepId.c_str()
+                                                                << "> tep already provisioned");
+            return;
+        }
+        VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " tepId: <" << tepId.c_str()
+                                                            << "> did not return, return to RUD");
+        resource = found->second.resource;
+        m_unprovisionedTeps.erase(found);
+    }
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
+    const ACE_CString notReturned = catalogueText(MSG_TEP_DID_NOT_RETURN, {tepId, host, getApplicationName(),
+                                                                           toString(m_app->getTepStartUpTimeout())});
+    LOG4CXX_INFO(armLogger(), notReturned.c_str());
+    giveUpStartingTep(tepId, resource, notReturned);
+    VOR_LOG_ALL(armLogger(), "ARM::timerExpiredForTep" << " Finished... ");
+}
+
+void ARM::giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text) {
+    const ACE_CString host = resource ? resource->getName() : ACE_CString();
+    // No service can start without its instance manager: a retry for the sessions waiting.
+    VorActionsInfo retry;
+    retry.setResult(WORKLOAD_RETRY);
+    onServiceStartFailed(ACE_CString(), retry, text);
+    unregisterTepWithSCM("ARM::timerExpiredForTep", tepId, resource);
+    if (resourceManager()->signalContainer(resource, SIGNAL_KILL) < 0) {
+        vor::logLastError(armLogger(), log4cxx::Level::getWarn());
+        delete vor::takeLastError();
+    }
+    if (m_app->isBlockHostOnTimeout()) {
+        const ACE_CString blocked = catalogueText(EVENT_TEP_START_TIMEOUT, {getApplicationName(), host});
+        Ref<IResReleaseCallback> sender(new BlockEventSender(EVENT_TEP_START_TIMEOUT, blocked));
+        replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 1, sender);
+    } else {
+        replaceResource2Xrm("ARM::timerExpiredForTep", tepId, resource, 0, Ref<IResReleaseCallback>());
+    }
+    --m_internalRefs;
+}

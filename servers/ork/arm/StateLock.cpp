@@ -1,0 +1,46 @@
+#include "servers/ork/arm/StateLock.h"
+
+#include <map>
+
+int& StateLock::readDepth() {
+    // Entries of locks that are gone are 0 again, so a reused address starts clean.
+    thread_local std::map<const StateLock*, int> depths;
+    return depths[this];
+}
+
+void StateLock::lockRead() {
+    int& depth = readDepth();
+    std::unique_lock<std::mutex> guard(mutex_);
+    const bool reentry = depth > 0 || (writing_ && writer_ == std::this_thread::get_id());
+    if (!reentry) changed_.wait(guard, [this] { return !writing_ && writersWaiting_ == 0; });
+    ++readers_;
+    ++depth;
+}
+
+void StateLock::unlockRead() {
+    int& depth = readDepth();
+    std::lock_guard<std::mutex> guard(mutex_);
+    --depth;
+    if (--readers_ == 0) changed_.notify_all();
+}
+
+void StateLock::lockWrite() {
+    std::unique_lock<std::mutex> guard(mutex_);
+    ++writersWaiting_;
+    changed_.wait(guard, [this] { return !writing_ && readers_ == 0; });
+    --writersWaiting_;
+    writing_ = true;
+    writer_ = std::this_thread::get_id();
+}
+
+void StateLock::unlockWrite() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    writing_ = false;
+    writer_ = std::thread::id();
+    changed_.notify_all();
+}
+
+int StateLock::waitingWriters() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return writersWaiting_;
+}

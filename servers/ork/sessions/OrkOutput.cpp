@@ -1,0 +1,35 @@
+#include "servers/ork/sessions/OrkOutput.h"
+
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+
+namespace {
+
+const int32_t TASK_MISSING = static_cast<int32_t>(0x89007d17);  // 32023
+
+}  // namespace
+
+Output::Output(const Ref<ITask>& task, TaskOutputItem* record)
+    : task_(task), startTime_(0), endTime_(0), record_(nullptr) {
+    if (!task_) {
+        vor::assertFailed("task != 0", "OrkOutput", __LINE__);
+        vor::throwError(TASK_MISSING, "", vor::location("OrkOutput", __LINE__));
+    }
+    record_ = record;
+    if (!record_) return;
+    // "<handed to the service> <answered> <elapsed microseconds>"; the last is not read.
+    const ACE_CString& timing = record_->runtime;
+    const ACE_CString::size_type first = timing.find(' ');
+    if (first == ACE_CString::npos) return;
+    startTime_ = toLong(timing.substring(0, first));
+    const ACE_CString::size_type second = timing.find(' ', first + 1);
+    if (second == ACE_CString::npos) return;
+    endTime_ = toLong(timing.substring(first + 1, second - first - 1));
+}
+
+Output::~Output() {
+    if (!record_) return;
+    record_->data = nullptr;
+    delete record_;
+}

@@ -1,0 +1,325 @@
+// Task intake and lookup of the session object: submissions, tasks taken
+// back from the journal, priority, end of input and finding tasks.
+#include "servers/ork/sessions/OrkSession.h"
+
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+
+#include <ace/OS_NS_sys_time.h>
+#include <ace/OS_NS_time.h>
+
+using namespace ssn_support;
+
+namespace {
+
+const char* const INPUT_STORE = "PagingTasksInput";
+
+// The last "priorityTask" attribute decides; only the exact "true" counts.
+bool isPriorityTask(const AttributeList& attributes) {
+    bool front = false;
+    for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
+        if (attributes.names[i] == attributeNames::priorityTask) front = attributes.values[i] == "true";
+    return front;
+}
+
+// Raises a stored count to the journal's value when that is larger.
+void raiseTo(uint32_t& count, uint32_t value) {
+    if (value > count) count = value;
+}
+
+}  // namespace
+
+int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTaskId& taskId) {
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Entered, Session id: <" << m_id << "> sdkContext: <"
+                                                                  << (contextId ? contextId->c_str() : "0") << ">");
+    const ACE_CString context = contextId ? *contextId : ACE_CString();
+    VorTaskId newId = 0;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            m_lastActivityTime = ACE_OS::time();
+            if (isComplete())
+                vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
+            refuseWhileStoreFails();
+            const bool addFront = input && isPriorityTask(input->attributes);
+            Ref<ITask> task;
+            createTask(input, task);
+            newId = task->getId();
+            taskId = newId;
+            // Kept so that the task can be acknowledged again after a reconnection.
+            if (m_recoverable) task->setSdkContext(context);
+            if (!m_core2FEPtr) {
+                LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Session id: <" << m_id << "> task <" << newId
+                                                                     << "> not acknowledged: no client side.");
+            } else if (m_core2FEPtr->taskAccepted(context, newId) < 0) {
+                logAndDropLastError(log4cxx::Level::getInfo());
+            }
+            if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
+            checkAndAddTask(task, addFront);
+        }
+        m_arm->onMoreWork(Ref<ISSN>(this));
+        return 0;
+    });
+    deleteTaskSubmission(input);
+    VOR_LOG_ALL(ssn_support::logger(), "SSN::addTask Task id: <" << newId << "> Session Id: <" << m_id << "> PendQLength: <"
+                                                    << m_pendQ.size() << ">");
+    if (ssn_support::logger()->isDebugEnabled()) dump();
+    logFinished("SSN::addTask", m_id, result);
+    return result;
+}
+
+void SSN::refuseWhileStoreFails() {
+    // A task that could not be written would be lost in a failure; the
+    // failing write is retried and, once it succeeds, tasks are taken again.
+    ACE_CString reason;
+    if (pagesTaskData() && storeWrites_.failing(reason))
+        vor::throwError(STORE_WRITE_FAILING, "", VOR_LOCATION, {toString(m_id), getApplicationName(), reason});
+}
+
+bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) {
+    if (!task || !m_recoverable) return false;
+    Ref<IVorCore2FrontEndSession> client;
+    ACE_CString context;
+    VorTaskId taskId = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (task->isRemoved()) return true;
+        // A task the client heard is kept stays, and its write is retried.
+        if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
+        takeOutWithdrawnTask(task);
+        task->setState(TaskCanceled);
+        task->setComment(reason);
+        task->discard();
+        // An input written before the journal record failed would stay in its store for good.
+        if (task->getInputPageId() != NO_COOKIE) {
+            Ref<IPERequestAcceptor> pager = getPagingManager(INPUT_STORE);
+            int64_t requestId = 0;
+            if (!pager || pager->requestDelete(Ref<IPagable>(task.get()), requestId, true) < 0)
+                logAndDropLastError(log4cxx::Level::getError());
+        }
+        taskId = task->getId();
+        context = task->getSdkContext();
+        client = m_core2FEPtr;
+    }
+    LOG4CXX_INFO(logger(), "SSN: task <" << taskId << "> of session <" << m_id << "> of application <"
+                                         << getApplicationName().c_str()
+                                         << "> is withdrawn and its submission refused: it could not be written: "
+                                         << reason.c_str());
+    const VorErrorInfo refusal(STORE_WRITE_FAILING, VOR_LOCATION, "", "",
+                               {toString(m_id), getApplicationName(), reason});
+    if (client && client->taskRefused(context, refusal) < 0) logAndDropLastError(log4cxx::Level::getInfo());
+    return true;
+}
+
+void SSN::takeOutWithdrawnTask(const Ref<ITask>& task) {
+    const VorTaskId id = task->getId();
+    switch (task->getState()) {
+    case TaskPending:
+        m_pendQ.removeById(id);
+        break;
+    case TaskRunning: {
+        // Its instance manager's answer then finds the task complete and changes nothing.
+        Ref<ITask> found;
+        Ref<IVorTep> tep;
+        findTask(id, found, &tep);
+        if (tep && tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0)
+            logAndDropLastError(log4cxx::Level::getWarn());
+        --m_numRunning;
+        break;
+    }
+    case TaskDone:
+        m_doneTasks.erase(id);
+        --m_numDone;
+        break;
+    case TaskError:
+        m_doneTasks.erase(id);
+        --m_numError;
+        break;
+    default:
+        m_doneTasks.erase(id);
+        --m_numCanceled;
+        break;
+    }
+}
+
+void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
+    if (!input || !input->input) vor::throwError(TASK_INPUT_MISSING, "", VOR_LOCATION, {toString(m_id)});
+    const size_t length = input->input->total_length();
+    m_inputBytes += length;
+    task = new Task(input, Ref<ISSN>(this), m_pagingMode, 1);
+    const VorTaskId id = static_cast<VorTaskId>(++taskIdCounter);
+    task->setId(id);
+    audit(AUDIT_TASK_SUBMITTED, {toString(id), getApplicationName(), toString(m_id), toString(length)});
+}
+
+void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
+    LOG4CXX_DEBUG(ssn_support::logger(),
+                  "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    enqueuePendingTask(task, addFront);
+}
+
+void SSN::enqueuePendingTask(const Ref<ITask>& task, bool addFront) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (addFront)
+        m_pendQ.pushFront(task);
+    else
+        m_pendQ.pushBack(task);
+    if (m_state == SessionOpen) findAndUseIdleTep();
+}
+
+bool SSN::pagesTaskData() { return m_recoverable || m_pagingMode == 1 || m_pagingMode == 2; }
+
+void SSN::requestTaskWrite(const char* storeName, const Ref<ITask>& task) {
+    Ref<IPERequestAcceptor> pager = getPagingManager(storeName);
+    int64_t requestId = 0;
+    if (pager && pager->requestWrite(Ref<IPagable>(task.get()), requestId, true) < 0) delete vor::takeLastError();
+}
+
+int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& journalCounters) {
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!task) missingTask(__LINE__);
+        raiseTo(numJournaledTasks, journalCounters[0]);
+        raiseTo(numJournaledConfirmedDoneTasks, journalCounters[1]);
+        raiseTo(numJournaledConfirmedErrorTasks, journalCounters[2]);
+        raiseTo(numJournaledConfirmedCanceledTasks, journalCounters[3]);
+        if (isComplete()) raiseTo(numJournaledPendingTasks, journalCounters[4]);
+        task->setSession(Ref<ISSN>(this));
+        const VorTaskId id = task->getId();
+        const VorTaskId counter = static_cast<VorTaskId>(taskIdCounter.load());
+        if (id > counter) {
+            taskIdCounter = static_cast<int32_t>(id);
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Internal error: task <"
+                                        << id << "> has bigger Id than taskIdCounter <" << counter << ">.");
+        }
+        const TaskState state = task->getState();
+        if (task->isComplete() && task->getOutputPageId() != NO_COOKIE) {
+            m_doneTasks[id] = task;
+            if (state == TaskDone)
+                ++m_numDone;
+            else if (state == TaskError)
+                ++m_numError;
+            else
+                ++m_numCanceled;
+        } else if (task->getInputPageId() != NO_COOKIE) {
+            m_pendQ.pushBack(task);
+            task->resetForRerun();
+            task->addRunHost("");
+        } else {
+            LOG4CXX_INFO(ssn_support::logger(),
+                         "SSN::addTask, Session id: <"
+                             << m_id << "> task Id : <" << id
+                             << "> does not have a valid storage location, task will not be added to session");
+        }
+        return 0;
+    });
+    logFinished("SSN::addTask", m_id, result);
+    return result;
+}
+
+int32_t SSN::changePriority(uint32_t priority) {
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::changePriority Entered, Session id: <" << m_id << "> change priority from <"
+                                                                         << m_priority.load() << "> to <" << priority
+                                                                         << ">");
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        if (priority < static_cast<uint32_t>(LOWEST_PRIORITY) || priority > static_cast<uint32_t>(HIGHEST_PRIORITY))
+            vor::throwError(PRIORITY_INVALID, "", VOR_LOCATION,
+                            {toString(m_id), toString(priority), toString(HIGHEST_PRIORITY)});
+        const int32_t old = m_priority;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            m_priority = static_cast<int32_t>(priority);
+        }
+        vor::EventNotificationSingleton::instance()->triggerEventInterface(
+            vor::EventInfo(vor::EVENT_SOA_SESSION_PRI_CHANGED, getApplicationName(), toString(m_id), toString(old),
+                           toString(priority)));
+        if (m_recoverable) {
+            Ref<IJERequestAcceptor> journal = getJournalingManager();
+            if (!journal || journal->queueRequest(Ref<IJournalable>(this), true) < 0) {
+                LOG4CXX_ERROR(ssn_support::logger(), "SSN::changePriority Session id: <" << m_id << "> not queued for journaling.");
+                logAndDropLastError(log4cxx::Level::getError());
+            }
+        }
+        audit(AUDIT_PRIORITY_CHANGED, {toString(m_id), toString(old), toString(priority), getApplicationName()});
+        return 0;
+    });
+    logFinished("SSN::changePriority", m_id, result);
+    return result;
+}
+
+int32_t SSN::setEndOfTask() {
+    if (!m_arm) {
+        vor::assertFailed("m_arm != 0", "OrkSession", __LINE__);
+        vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
+    }
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (isComplete())
+            vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
+        // Without work left the end of input closes the session; otherwise nothing remembers it.
+        if (m_pendQ.isEmpty() && m_numRunning == 0) {
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::setEndOfTask Entered, Session id: <" << m_id << "> closed.");
+            changeState(SessionClosed);
+        }
+        return 0;
+    });
+    logFinished("SSN::setEndOfTask", m_id, result);
+    return result;
+}
+
+void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (taskId == 0)
+        vor::throwError(TASK_ID_INVALID, "", VOR_LOCATION, {toString(taskId), toString(m_id), "4294967295"});
+    auto done = m_doneTasks.find(taskId);
+    if (done != m_doneTasks.end()) {
+        task = done->second;
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in done map");
+        return;
+    }
+    for (const auto& entry : m_resAssociation.m_activeTeps) {
+        Ref<ITask> submitted;
+        if (entry.second->getTaskById(taskId, submitted) >= 0) {
+            task = submitted;
+            if (tep) *tep = entry.second;
+            LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found with active Tep");
+            return;
+        }
+        // Not at this instance: its answer is no error of the session's.
+        delete vor::takeLastError();
+    }
+    if (m_pendQ.findById(taskId, task)) {
+        LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> found in pendQ");
+        return;
+    }
+    LOG4CXX_DEBUG(ssn_support::logger(), "SSN::findTask task id <" << taskId << "> not found");
+    vor::throwError(TASK_NOT_FOUND, "", VOR_LOCATION, {toString(taskId), toString(m_id)});
+}
+
+int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {
+    return VOR_GUARDED([&]() -> int32_t {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        findTask(taskId, task);
+        return 0;
+    });
+}
+
+int32_t SSN::getTaskList(std::vector<Ref<ITask>>& tasks) {
+    return VOR_GUARDED([&]() -> int32_t {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_pendQ.copyAll(tasks);
+        for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
+        for (const auto& entry : m_resAssociation.m_activeTeps) {
+            std::vector<Ref<ITask>> submitted;
+            entry.second->getTaskList(submitted);
+            for (const Ref<ITask>& task : submitted)
+                if (task && task->getState() != TaskCanceled) tasks.push_back(task);
+        }
+        return 0;
+    });
+}

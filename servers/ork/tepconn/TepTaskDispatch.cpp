@@ -1,0 +1,271 @@
+// Task dispatch and results: the table of submitted tasks, the EnqueueTask
+// request, the result answers handed on to the resource manager, and the
+// questions the sessions ask of the table.
+#include "servers/ork/tepconn/TepConnectionObject.h"
+
+#include "base/KeloI18n.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+
+#include <memory>
+
+using tepconn::logger;
+using tepconn::nameOf;
+using tepconn::textOf;
+
+namespace {
+
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+struct DeleteInputs {
+    void operator()(TaskInputVector* inputs) const { deleteTaskInputs(inputs); }
+};
+
+// The reason a task failed, as the answer's error tells it.
+ACE_CString failureReason(const IVorErrorInfo& error) {
+    return error.getMessage().length() != 0 ? error.getMessage() : tepconn::errorText(&error);
+}
+
+}  // namespace
+
+int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<ITask>& task) {
+    const char* scope = "TepConnectionObject::enqueueTaskRequest() ";
+    VorTaskId taskId = 0;
+    ACE_CString serviceId;
+    Ref<ISSN> session;
+    const int32_t hr = TEP_GUARDED([&] {
+        if (!task) {
+            TEP_ASSERT_FAILED("task != 0");
+            vor::throwError(tepconn::NO_TASK, "", TEP_LOCATION);
+        }
+        session = task->getSession();
+        const ACE_CString serviceName = session ? session->getServiceName() : ACE_CString();
+        serviceId = getServiceId(serviceName);
+        const int32_t servicePid = getServicePid(serviceName);
+        taskId = task->getId();
+        ACE_Message_Block* input = nullptr;
+        if (task->getInput(input) < 0) vor::rethrowError(vor::takeLastError());
+        std::unique_ptr<TaskInputVector, DeleteInputs> inputs(new TaskInputVector());
+        // The item owns the input reference from here on.
+        TaskInput* item = new TaskInput();
+        item->taskId = taskId;
+        item->data = input;
+        inputs->push_back(item);
+        // Without input the item travels with an empty message.
+        if (input == nullptr) TEP_ASSERT_FAILED("mb != 0");
+        LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', taskid='"
+                                         << taskId << "'. Service id='" << serviceId.c_str()
+                                         << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
+        Guard guard(m_lock);
+        if (m_suspended || m_reclaimed || m_cleanUp) {
+            LOG4CXX_DEBUG(logger(), "Enter " << scope << "enqueueTaskRequest submit failed. VorSessionId='"
+                                             << sessionId << "', taskid='" << taskId << "'. Service id='"
+                                             << serviceId.c_str() << "', m_tepToRepresent='"
+                                             << m_tepToRepresent.c_str() << "'.");
+            vor::ArgList arguments = tepArguments(serviceId, servicePid);
+            if (m_suspended) {
+                arguments.insert(arguments.begin(), {toString(taskId), toString(sessionId)});
+                vor::throwError(tepconn::TEP_SUSPENDING, "", TEP_LOCATION, arguments);
+            }
+            arguments.push_back(toString(sessionId));
+            vor::throwError(tepconn::TEP_RECLAIMED, "", TEP_LOCATION, arguments);
+        }
+        // Recorded before the send: the answer may arrive before the send returns.
+        m_submitedTasks[TaskKey(sessionId, taskId)] = task;
+        int32_t result = 0;
+        checkErrorCode(sessionId, task, EnqueueTask(&serviceId, sessionId, inputs.get()), result, serviceId);
+        return result;
+    });
+    if (hr < 0 && vor::messageId(hr) == vor::messageId(tepconn::TASK_NOT_SENT)) registerForCommLost(hr, session);
+    LOG4CXX_DEBUG(logger(), scope << " Finished:  " << TEP_RESULT(hr) << "', VorSessionId='" << sessionId
+                                  << "', taskid='" << taskId << "', Service id='" << serviceId.c_str()
+                                  << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
+    return hr;
+}
+
+int32_t TepConnectionObject::getTaskById(VorTaskId taskId, Ref<ITask>& task) {
+    const char* scope = "TepConnectionObject::getTaskById(...) ";
+    LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorTaskId='" << taskId << "'.");
+    ACE_CString serviceId;
+    int32_t servicePid = 0;
+    // A question, not a failure: the thread's last error is left as it is.
+    int32_t hr = tepconn::TASK_NOT_SUBMITTED;
+    {
+        Guard guard(m_lock);
+        boundService(serviceId, servicePid);
+        // The bound session's task first, then one of an earlier session.
+        auto found = m_submitedTasks.find(TaskKey(boundSessionId(), taskId));
+        if (found == m_submitedTasks.end())
+            for (found = m_submitedTasks.begin(); found != m_submitedTasks.end(); ++found)
+                if (found->first.second == taskId) break;
+        if (found != m_submitedTasks.end()) {
+            task = found->second;
+            hr = 0;
+        }
+    }
+    if (hr != 0)
+        LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId
+                                      << "' is not found. Can not find it in a m_submitedTasks. Service id='"
+                                      << serviceId.c_str() << "', m_tepToRepresent='" << m_tepToRepresent.c_str()
+                                      << "'.");
+    LOG4CXX_DEBUG(logger(), scope << " Finished: " << TEP_RESULT(hr) << "', VorTaskId='" << taskId
+                                  << "', Service id='" << serviceId.c_str() << "', m_tepToRepresent='"
+                                  << m_tepToRepresent.c_str() << "'.");
+    return hr;
+}
+
+void TepConnectionObject::getTaskList(std::vector<Ref<ITask>>& tasks) {
+    const char* scope = "TepConnectionObject::getTaskList(...) ";
+    LOG4CXX_DEBUG(logger(), "Enter " << scope << "  m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
+    ACE_CString serviceId;
+    int32_t servicePid = 0;
+    {
+        Guard guard(m_lock);
+        boundService(serviceId, servicePid);
+        for (const auto& entry : m_submitedTasks)
+            if (entry.second) tasks.push_back(entry.second);
+    }
+    LOG4CXX_DEBUG(logger(), "Finished: " << scope << " serviceId='" << serviceId.c_str() << "',  m_tepToRepresent='"
+                                         << m_tepToRepresent.c_str() << "'.");
+}
+
+void TepConnectionObject::dequeueTasks(std::vector<Ref<ITask>>& tasks) {
+    const char* scope = "TepConnectionObject::dequeueTasks(...) ";
+    LOG4CXX_DEBUG(logger(), "Enter " << scope << "  m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
+    ACE_CString serviceId;
+    int32_t servicePid = 0;
+    {
+        Guard guard(m_lock);
+        boundService(serviceId, servicePid);
+        for (const auto& entry : m_submitedTasks) tasks.push_back(entry.second);
+        m_submitedTasks.clear();
+    }
+    LOG4CXX_DEBUG(logger(), "Finished: " << scope << " serviceId='" << serviceId.c_str() << "',  m_tepToRepresent='"
+                                         << m_tepToRepresent.c_str() << "'.");
+}
+
+void TepConnectionObject::EnqueueTaskResult(Owned<IVorErrorInfo> error, Owned<ACE_CString> serviceId,
+                                            uint32_t sessionId, Owned<TaskOutputVector> taskOutputs,
+                                            Owned<VorActionsInfo> actions) {
+    const char* scope = "TepConnectionObject::EnqueueTaskResult() : ";
+    LOG4CXX_DEBUG(logger(), scope << "Enter.");
+    // A cut answer: what did not arrive whole is missing, except the list,
+    // whose last record may lack its output (it is answered as such).
+    const int32_t state = getState();
+    if (state != 0)
+        LOG4CXX_WARN(logger(), scope << "the answer of m_tepToRepresent='" << m_tepToRepresent.c_str()
+                                     << "' did not arrive whole (state " << state << ").");
+    if (!tepconn::arrived(state, 1)) error.reset();
+    if (!tepconn::arrived(state, 2)) serviceId.reset();
+    if (!tepconn::arrived(state, 3)) sessionId = 0;
+    if (!tepconn::arrived(state, 5)) actions.reset();
+    LOG4CXX_DEBUG(logger(), scope << " Got parameters: serviceId='" << textOf(serviceId.get())
+                                  << ", errorDescription='" << nameOf(error.get()) << "', sessionId='" << sessionId
+                                  << "'");
+    const bool validSession = sessionId != 0 && sessionId <= 0x7fffffffu;
+    if (!serviceId && !error)
+        LOG4CXX_ERROR(logger(), scope << vor::messageText(vor::messageId(tepconn::SERVICE_ID_MISSING)).c_str());
+    else if (!error && (!serviceId || !validSession))
+        LOG4CXX_ERROR(logger(), scope << vor::messageText(vor::messageId(tepconn::SESSION_ID_MISSING)).c_str());
+    else if (!error && !taskOutputs)
+        LOG4CXX_ERROR(logger(), scope << vor::messageText(tepconn::MSG_TASK_ID_LIST_MISSING).c_str());
+    if (serviceId && validSession && taskOutputs) {
+        notifyOnResult(error.release(), serviceId.get(), sessionId, *taskOutputs, actions.get());
+        LOG4CXX_DEBUG(logger(), scope << "Exit.");
+        return;
+    }
+    // An answer that cannot be matched to a session costs the channel.
+    brakeConnectionToTep(error.get(), sessionId);
+}
+
+void TepConnectionObject::notifyOnResult(IVorErrorInfo* error, const ACE_CString* serviceId, uint32_t sessionId,
+                                         TaskOutputVector& taskOutputs, VorActionsInfo* decision) {
+    const char* scope = "TepConnectionObject::notifyOnResult() ";
+    const std::unique_ptr<IVorErrorInfo> answerError(error);
+    LOG4CXX_DEBUG(logger(), "Enter " << scope << " with parameters VorSessionId='" << sessionId << "', Service id='"
+                                     << textOf(serviceId) << "', m_tepToRepresent='" << m_tepToRepresent.c_str()
+                                     << "'.");
+    // An absent decision reads as the all-zero one it is on the wire.
+    VorActionsInfo noDecision;
+    VorActionsInfo* given = decision ? decision : &noDecision;
+    const ACE_CString reason = error ? failureReason(*error) : ACE_CString();
+    Ref<IARM> arm;
+    {
+        Guard guard(m_lock);
+        arm = m_arm;
+    }
+    for (TaskOutputItem*& slot : taskOutputs) {
+        std::unique_ptr<TaskOutputItem> record(slot);
+        slot = nullptr;
+        if (!record || record->taskId == 0) {
+            LOG4CXX_ERROR(logger(), scope << vor::messageText(tepconn::MSG_RESULT_WITHOUT_TASK_ID).c_str());
+            continue;
+        }
+        const VorTaskId taskId = record->taskId;
+        Ref<ITask> task;
+        {
+            Guard guard(m_lock);
+            // Only a task of the answer's session: ids repeat across sessions.
+            const auto found = m_submitedTasks.find(TaskKey(sessionId, taskId));
+            if (found != m_submitedTasks.end()) {
+                task = found->second;
+                m_submitedTasks.erase(found);
+            }
+        }
+        if (!task) {
+            LOG4CXX_DEBUG(logger(), scope << " Task with id='" << taskId
+                                          << "' is not found. Can not find it in a m_submitedTasks. VorSessionId='"
+                                          << sessionId << "', Service id='" << textOf(serviceId)
+                                          << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'.");
+            continue;
+        }
+        LOG4CXX_DEBUG(logger(), scope << "Received task result for task with id='" << taskId << "', VorSessionId='"
+                                      << sessionId << "', Service id='" << textOf(serviceId)
+                                      << "', m_tepToRepresent='" << m_tepToRepresent.c_str() << "'");
+        if (error) task->setLastFailureReason(reason);
+        int32_t code = 0;
+        if (record->error) {
+            code = record->error->getCode();
+            LOG4CXX_DEBUG(logger(), scope << " recieved error ='" << record->error->getName().c_str()
+                                          << "' for task with id='" << taskId << "', VorSessionId='" << sessionId
+                                          << "', Service id='" << textOf(serviceId) << "', m_tepToRepresent='"
+                                          << m_tepToRepresent.c_str() << "'.");
+            const Ref<ISSN> session = task->getSession();
+            const ACE_CString sessionServiceId = getServiceId(session ? session->getServiceName() : ACE_CString());
+            vor::setLastError(getTaskFailedError(record->error, sessionId, taskId, sessionServiceId));
+        } else if (record->data == nullptr) {
+            // Only a block that could not be read is missing: an empty output arrives as an empty block.
+            code = tepconn::NO_TASK_RESULT;
+            ACE_CString boundId;
+            int32_t boundPid = 0;
+            boundService(boundId, boundPid);
+            vor::ArgList arguments = tepArguments(textOf(serviceId), boundPid);
+            arguments.insert(arguments.begin(), {toString(taskId), toString(sessionId)});
+            vor::setLastError(new VorErrorInfo(code, TEP_LOCATION, "", "", arguments));
+        } else {
+            vor::setLastError(nullptr);
+        }
+        {
+            Output output(task, record.release());
+            if (arm) arm->onResult(code, Ref<IVorTep>(this), 1, &output, given);
+        }
+        notifyArmIfReclaimed(task->getSession());
+    }
+    LOG4CXX_DEBUG(logger(), "Exit " << scope << " with parameters VorSessionId='" << sessionId << "'. Service id='"
+                                    << textOf(serviceId) << "'.");
+}
+
+void TepConnectionObject::DequeueTaskResult(Owned<IVorErrorInfo> error, Owned<ACE_CString> serviceId,
+                                            uint32_t sessionId, Owned<TaskIdList> taskIds) {
+    const char* scope = "TepConnectionObject::DequeueTaskResult() : ";
+    LOG4CXX_DEBUG(logger(), scope << "Enter.");
+    if (!taskIds || !tepconn::arrived(getState(), 4))
+        LOG4CXX_ERROR(logger(), scope << vor::messageText(tepconn::MSG_PROFILE_ELEMENT_MISSING).c_str());
+    LOG4CXX_DEBUG(logger(), scope << " Got parameters: serviceId='" << textOf(serviceId.get())
+                                  << ", errorDescription='" << nameOf(error.get()) << "', sessionId='" << sessionId
+                                  << "'");
+    // Never asked for by this side: the answer is discarded.
+    LOG4CXX_DEBUG(logger(), scope << "Exit.");
+}

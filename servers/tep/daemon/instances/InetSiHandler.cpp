@@ -8,7 +8,7 @@
 #include "SiOpCodes.h"
 #include "SiResponses.h"
 #include "SiSocket.h"
-#include "SystemErrorText.h"
+#include "SiSystemError.h"
 #include "TepErrors.h"
 #include "TepRaise.h"
 #include "VorVersion.h"

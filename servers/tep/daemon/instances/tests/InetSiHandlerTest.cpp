@@ -7,8 +7,8 @@
 #include "SiOpCodes.h"
 #include "SiRequests.h"
 #include "SiResponses.h"
+#include "SiSystemError.h"
 #include "SiTestSupport.h"
-#include "SystemErrorText.h"
 #include "TaskProperty.h"
 #include "TepErrors.h"
 

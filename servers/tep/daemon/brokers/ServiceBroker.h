@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEBROKER_H
 #define SERVERS_TEP_DAEMON_SERVICEBROKER_H
 
-#include "Command.h"
+#include "BrokerCommand.h"
 #include "CommandResp.h"
 #include "ControlState.h"
 #include "ServiceEvent.h"

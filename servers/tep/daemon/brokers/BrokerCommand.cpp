@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "BrokerCommand.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // The session manager's requests to an instance manager whose service
 // instances are doubles, seen from the session manager: what is answered at
 // once, with which bytes, and what the brokers answer later.
-#include "SessionTestSupport.h"
+#include "LinkTestSupport.h"
 
 #include "TaskRecords.h"
 #include "TepErrors.h"

@@ -7,7 +7,7 @@
 #include "SerlMultiManager.h"
 #include "ServiceManager.h"
 #include "ServiceProperty.h"
-#include "SystemErrorText.h"
+#include "SiSystemError.h"
 #include "TepCatalogue.h"
 #include "TepErrors.h"
 #include "TepRaise.h"

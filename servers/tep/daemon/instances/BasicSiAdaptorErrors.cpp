@@ -1,6 +1,6 @@
 #include "BasicSiAdaptor.h"
 
-#include "Command.h"
+#include "BrokerCommand.h"
 #include "CommandResp.h"
 #include "ErrorLog.h"
 #include "InetSiHandler.h"

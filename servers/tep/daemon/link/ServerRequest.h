@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVERREQUEST_H
 #define SERVERS_TEP_DAEMON_SERVERREQUEST_H
 
-#include "Command.h"
+#include "BrokerCommand.h"
 #include "ServiceManager.h"
 #include "TepRaise.h"
 #include "TextUtil.h"

@@ -1,4 +1,4 @@
-#include "SessionTestSupport.h"
+#include "LinkTestSupport.h"
 
 #include "Eventually.h"
 #include "IODriver.h"

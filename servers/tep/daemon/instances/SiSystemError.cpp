@@ -1,4 +1,4 @@
-#include "SystemErrorText.h"
+#include "SiSystemError.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // The manager link made in this process against a fake session manager:
 // what each broker result becomes on the wire, the resend of a large output,
 // connect failures, the end of the link and the requests it serves here.
-#include "SessionTestSupport.h"
+#include "LinkTestSupport.h"
 
 #include "CommandResp.h"
 #include "Eventually.h"

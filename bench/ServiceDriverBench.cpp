@@ -15,15 +15,15 @@
 #include "bench/BenchLogging.h"
 #include "bench/BenchOptions.h"
 #include "testing/ChildProcess.h"
-#include "servers/tep/daemon/InetSiHandler.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
 #include "bench/RawLoopback.h"
 #include "testing/SampleServiceInput.h"
-#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "interfaces/SiOpCodes.h"
 #include "interfaces/SiRequests.h"
 #include "interfaces/SiResponses.h"
 #include "interfaces/SiSocket.h"
-#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 #include "base/VorException.h"
 
 #include <ace/Message_Block.h>

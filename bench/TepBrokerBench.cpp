@@ -5,9 +5,9 @@
 //
 //   bench_tep_broker [tasks for throughput] [tasks for latency]
 
-#include "servers/tep/daemon/ServiceBroker.h"
-#include "servers/tep/daemon/ServiceManager.h"
-#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 #include "testing/TepDoubles.h"
 
 #include <log4cxx/logger.h>

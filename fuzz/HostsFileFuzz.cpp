@@ -2,9 +2,9 @@
 // name cache when its options are set (no lookup is made: that would ask
 // the system's resolver).
 #include "fuzz/FuzzSupport.h"
-#include "ank/base/nameservice.h"
-#include "ank/base/hashtab.h"
-#include "ank/base/ns_internal.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/containers/hashtab.h"
+#include "ank/base/ns/ns_internal.h"
 
 #include <cstdlib>
 #include <string>

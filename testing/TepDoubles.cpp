@@ -1,9 +1,9 @@
 #include "testing/TepDoubles.h"
 
-#include "servers/tep/daemon/ServiceBroker.h"
-#include "servers/tep/daemon/ServiceProperty.h"
-#include "servers/tep/daemon/SessionProperty.h"
-#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 #include "base/VorException.h"
 
 #include <chrono>

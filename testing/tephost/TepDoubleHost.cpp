@@ -12,7 +12,7 @@
 
 #include "messaging/IODriver.h"
 #include "base/KeloI18n.h"
-#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "testing/TepDoubles.h"
 
 #include <log4cxx/consoleappender.h>

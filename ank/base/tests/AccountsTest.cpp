@@ -3,10 +3,10 @@
 // leaves to its own tools.
 #include "ank/base/tests/InChild.h"
 
-#include "ank/base/accounts.h"
-#include "ank/base/identity.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/accounts/accounts.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

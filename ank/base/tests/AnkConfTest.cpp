@@ -1,8 +1,8 @@
 // The orchestration client's ank.conf reader and the safe writer.
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/ankconf.h"
-#include "ank/base/rud_log.h"
+#include "ank/base/conf/ankconf.h"
+#include "ank/base/rud/rud_log.h"
 #include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>

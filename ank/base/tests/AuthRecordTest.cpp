@@ -1,7 +1,7 @@
 // The authentication record, the authentication text and the small record
 // codecs: golden bytes, version differences and a peer's bad lengths.
-#include "ank/base/auth_xdr.h"
-#include "ank/base/mox_xdr.h"
+#include "ank/base/msg/auth_xdr.h"
+#include "ank/base/msg/mox_xdr.h"
 
 #include "ank/base/tests/InChild.h"
 #include "ank/base/tests/WireBytes.h"

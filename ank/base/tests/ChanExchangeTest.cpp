@@ -2,9 +2,9 @@
 // scripted loopback peers.
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
-#include "ank/base/channel.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/sockerr.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ank/base/tests/ChanPeers.h"
 
-#include "ank/base/qrt_header.h"
+#include "ank/base/msg/qrt_header.h"
 
 #include <fcntl.h>
 #include <poll.h>

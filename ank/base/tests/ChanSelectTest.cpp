@@ -1,9 +1,9 @@
 // Buffered channels and the select loop, over a scripted loopback peer.
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
-#include "ank/base/chan_internal.h"
-#include "ank/base/channel.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/chan/chan_internal.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

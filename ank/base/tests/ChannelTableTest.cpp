@@ -2,8 +2,8 @@
 // search and the server, client and adopted channels.
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
-#include "ank/base/channel.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "testing/FreePort.h"
 #include "ank/base/tests/InChild.h"
 #include "ank/base/tests/WireBytes.h"
-#include "ank/base/channel.h"
-#include "ank/base/mox_client.h"
-#include "ank/base/nameservice.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/qs_cluster.h"
-#include "ank/base/sockets.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // child process (the main table is filled once per process).
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/addrfilter.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/hosts/addrfilter.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 #include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>

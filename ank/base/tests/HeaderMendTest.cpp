@@ -2,9 +2,9 @@
 // the allocator. Run under an address-space limit of 256 MiB (the plain
 // build) or with AddressSanitizer watching every byte outside the buffers.
 #include "ank/base/tests/InChild.h"
-#include "ank/base/qrt_header.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/sockets.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ank/base/tests/InChild.h"
-#include "ank/base/qrt_header.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/sockets.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // identity table) makes every case run in a child.
 #include "ank/base/tests/InChild.h"
 
-#include "ank/base/identity.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Job control through the real job pipe: the test process starts a job
 // (its control thread serves "QrtJobCntl.<pid>") and a client program in
 // another process sends the requests.
-#include "ank/base/jobcntl.h"
+#include "ank/base/proc/jobcntl.h"
 #include "ank/base/tests/ProcessWatch.h"
-#include "ank/base/jobcntl_internal.h"
-#include "ank/base/jobobject.h"
-#include "ank/base/proctable.h"
+#include "ank/base/proc/jobcntl_internal.h"
+#include "ank/base/proc/jobobject.h"
+#include "ank/base/proc/proctable.h"
 
 #include "platform/npipe/npipe.h"
 

@@ -1,6 +1,6 @@
 // Double-byte aware searches, escape converters and argument helpers.
 #include "testing/ScopedEnv.h"
-#include "ank/base/mbtext.h"
+#include "ank/base/util/mbtext.h"
 
 #include <gtest/gtest.h>
 

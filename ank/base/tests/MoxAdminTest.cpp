@@ -5,8 +5,8 @@
 #include "testing/fakelim/FakeLim.h"
 #include "ank/base/tests/InChild.h"
 #include "ank/base/tests/WireBytes.h"
-#include "ank/base/moxadmin.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/mox/moxadmin.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
 #include "ank/base/tests/WireBytes.h"
-#include "ank/base/comm_moxbodies.h"
-#include "ank/base/channel.h"
-#include "ank/base/mox_client.h"
-#include "ank/base/moxclient.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/mox/comm_moxbodies.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/mox/moxclient.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
 #include "ank/base/tests/WireBytes.h"
-#include "ank/base/channel.h"
-#include "ank/base/comm_moxbodies.h"
-#include "ank/base/mox_client.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/qs_cluster.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/comm_moxbodies.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // their defaults, the host record's packed words, sections from newer peers,
 // round trips, and peer counts that must not reach memory outside a table.
 #include "ank/base/tests/WireBytes.h"
-#include "ank/base/identity.h"
-#include "ank/base/mox_records.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/qs_cluster.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/mox/mox_records.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>
 

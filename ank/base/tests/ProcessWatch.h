@@ -3,7 +3,7 @@
 
 // Watching real child processes in the process-layer and job tests.
 #include "testing/Eventually.h"
-#include "ank/base/jobobject.h"
+#include "ank/base/proc/jobobject.h"
 
 #include <fstream>
 #include <functional>

@@ -2,8 +2,8 @@
 // behind the test's seam, and its error texts.
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/rud_log.h"
-#include "ank/base/rud_log_internal.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/rud_log_internal.h"
 
 #include <gtest/gtest.h>
 

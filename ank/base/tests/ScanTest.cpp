@@ -1,9 +1,9 @@
 // Configuration text scanning: logical lines, words, values and sections.
 #include "ank/base/tests/InChild.h"
 #include "testing/TempDir.h"
-#include "ank/base/confscan.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/rud_log.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

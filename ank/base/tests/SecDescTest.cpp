@@ -2,7 +2,7 @@
 // from the account database.
 #include "ank/base/tests/InChild.h"
 
-#include "ank/base/secdesc.h"
+#include "ank/base/accounts/secdesc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ank/base/tests/InChild.h"
-#include "ank/base/nameservice.h"
-#include "ank/base/qrt_log.h"
-#include "ank/base/sockerr.h"
-#include "ank/base/sockets.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/sock/sockets.h"
 
 #include "testing/FreePort.h"
 

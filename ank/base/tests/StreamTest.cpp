@@ -2,10 +2,10 @@
 // allocation and text helpers beside them.
 #include "ank/base/tests/ChanPeers.h"
 #include "ank/base/tests/InChild.h"
-#include "ank/base/rud_log.h"
-#include "ank/base/stream.h"
-#include "ank/base/sysprims.h"
-#include "ank/base/tls_params.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/sock/tls_params.h"
 
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"

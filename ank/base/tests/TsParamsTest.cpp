@@ -1,9 +1,9 @@
 // The transport-security parameter text, its contexts and the server check
 // through a real TLS handshake on loopback.
 #include "ank/base/tests/ChanPeers.h"
-#include "ank/base/rud_log.h"
-#include "ank/base/stream.h"
-#include "ank/base/tls_params.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sock/tls_params.h"
 
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"

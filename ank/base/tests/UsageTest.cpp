@@ -1,7 +1,7 @@
 // The usage records: text form, sum, pipe form and XDR forms, with golden
 // bytes and a peer's counts that do not fit.
-#include "ank/base/mox_xdr.h"
-#include "ank/base/usage.h"
+#include "ank/base/msg/mox_xdr.h"
+#include "ank/base/proc/usage.h"
 
 #include "ank/base/tests/WireBytes.h"
 

@@ -3,8 +3,8 @@
 #include "ank/base/tests/InChild.h"
 
 #include "platform/npipe/npipe.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/winreg_client.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/sys/winreg_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ank/install/hux/huxconf.h"
 
-#include "ank/base/confscan.h"
-#include "ank/base/qrt_log.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 
 #include "ank/install/hux/HuxSettings.h"
 #include "common/crv_net.h"
-#include "ank/base/nameservice.h"
-#include "ank/base/qrt_env.h"
-#include "ank/base/rud_log.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/rud/rud_log.h"
 #include "ank/install/hux/startup.h"
 
 #include <arpa/inet.h>

@@ -4,8 +4,8 @@
 #include "ank/install/hux/rud/rud_api.h"
 #include "ank/install/hux/eventplug.h"
 #include "ank/install/hux/huxconf.h"
-#include "ank/base/nameservice.h"
-#include "ank/base/rud_log.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/rud/rud_log.h"
 #include "ank/install/hux/server_port.h"
 #include "common/VorVersion.h"
 

@@ -5,7 +5,7 @@
 // allocations, their hosts and its containers, and the saved logon. Changed
 // only by the event thread (dispatch and recovery).
 
-#include "ank/base/hash.h"
+#include "ank/base/containers/hash.h"
 #include "ank/install/hux/rud/rud_handle.h"
 
 #include <string>

@@ -1,12 +1,12 @@
 // Handles: the master search with its process-wide memory of the master
 // that answered last, the plain or TLS channel, open, close and free.
-#include "ank/base/confscan.h"
-#include "ank/base/hash.h"
-#include "ank/base/nameservice.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/containers/hash.h"
+#include "ank/base/ns/nameservice.h"
 #include "ank/install/hux/rud/rud_handle.h"
-#include "ank/base/sockets.h"
-#include "ank/base/stream.h"
-#include "ank/base/tls_params.h"
+#include "ank/base/sock/sockets.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sock/tls_params.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -2,7 +2,7 @@
 // and the exchange of one request and its reply while events arrive.
 #include "common/CdrInput.h"
 #include "ank/install/hux/rud/rud_handle.h"
-#include "ank/base/stream.h"
+#include "ank/base/sock/stream.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -5,7 +5,7 @@
 // process-wide locks and the helpers the operations share.
 
 #include "ank/install/hux/rud/rud_api.h"
-#include "ank/base/ulist.h"
+#include "ank/base/containers/ulist.h"
 
 #include <openssl/ssl.h>
 #include <pthread.h>

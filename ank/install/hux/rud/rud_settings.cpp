@@ -1,7 +1,7 @@
 // The client settings from ank.conf and the environment, and the reading of
 // one configuration key.
-#include "ank/base/ankconf.h"
-#include "ank/base/confscan.h"
+#include "ank/base/conf/ankconf.h"
+#include "ank/base/conf/confscan.h"
 #include "ank/install/hux/rud/rud_handle.h"
 
 #include <cstdio>

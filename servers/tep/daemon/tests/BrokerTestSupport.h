@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 
-#include "servers/tep/daemon/ServiceBroker.h"
-#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 #include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
-#include "servers/tep/daemon/BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 #include "testing/ChildProcess.h"
 #include "testing/Eventually.h"
 #include "servers/tep/daemon/tests/InstanceTestSupport.h"
 #include "testing/LogCollector.h"
-#include "servers/tep/daemon/ServiceProperty.h"
-#include "servers/tep/daemon/ServiceStateBound.h"
-#include "servers/tep/daemon/ServiceStateConstruction.h"
-#include "servers/tep/daemon/ServiceStateDeconstruction.h"
-#include "servers/tep/daemon/TepErrors.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <cstdlib>
 #include <fstream>

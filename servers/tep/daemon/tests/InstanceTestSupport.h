@@ -2,7 +2,7 @@
 #define SERVERS_TEP_DAEMON_TESTS_INSTANCETESTSUPPORT_H
 
 #include "testing/EventFile.h"
-#include "servers/tep/daemon/ServiceBroker.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
 #include "testing/TempDir.h"
 #include "testing/TepDoubles.h"
 

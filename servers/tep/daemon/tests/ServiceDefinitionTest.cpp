@@ -1,7 +1,7 @@
 #include "testing/ErrorExpectations.h"
 #include "testing/LogCollector.h"
-#include "servers/tep/daemon/ServiceManager.h"
-#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "servers/tep/daemon/SearchPath.h"
-#include "servers/tep/daemon/ServiceManager.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 
 #include <gtest/gtest.h>
 

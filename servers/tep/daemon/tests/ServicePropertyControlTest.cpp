@@ -2,7 +2,7 @@
 #include "testing/ErrorExpectations.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/tep/daemon/ServiceProperty.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 
 #include <gtest/gtest.h>
 

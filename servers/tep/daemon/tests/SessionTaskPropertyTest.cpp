@@ -1,7 +1,7 @@
 #include "testing/LogCollector.h"
-#include "servers/tep/daemon/SessionProperty.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
 #include "common/SyncVorMessageBlock.h"
-#include "servers/tep/daemon/TaskProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "servers/tep/daemon/Command.h"
-#include "servers/tep/daemon/CommandResp.h"
-#include "servers/tep/daemon/ControlState.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/brokers/ControlState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ank/install/hux/rud/tests/RudClientFixture.h"
 
 #include "testing/TempDir.h"
-#include "ank/base/nameservice.h"
+#include "ank/base/ns/nameservice.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,0 +1,11 @@
+// The library's programming checks.
+#include "ank/base/containers/assertion.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" void ankAssertFailed_(const char* expression, const char* module) {
+    std::fprintf(stderr, "Assertion failed: %s, module %s\n", expression, module);
+    std::fflush(stderr);
+    std::abort();
+}

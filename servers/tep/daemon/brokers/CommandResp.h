@@ -1,0 +1,65 @@
+#ifndef SERVERS_TEP_DAEMON_COMMANDRESP_H
+#define SERVERS_TEP_DAEMON_COMMANDRESP_H
+
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "messaging/TaskRecords.h"
+#include "base/VorErrorInfo.h"
+
+#include <ace/SString.h>
+
+#include <cstdint>
+
+// One outcome of a service-instance operation, built on the stack of the
+// code that produced it: the instance states fill kind, method and control
+// code (and the error of a failure), the broker adds what identifies the
+// instance, and the manager link turns it into the result call of its kind.
+// The record owns its error; task and notRunTasks point into the broker
+// that completed it and are valid until the producer returns.
+namespace tep {
+
+class CommandResp {
+public:
+    enum Kind : uint32_t {
+        Allocation = 0,  // AllocateService and ReallocateService
+        Deallocation = 1,
+        Bind = 2,
+        Unbind = 3,
+        Invocation = 4,  // a task of EnqueueTask
+        Dequeue = 5,     // never built
+        Kill = 6,
+        Suspend = 7,
+        GroupAllocation = 8,
+        Update = 9,
+    };
+
+    CommandResp(uint32_t kind, ServiceMethod method, int32_t controlCode);
+    // Takes the error over.
+    CommandResp(uint32_t kind, IVorErrorInfo* error, ServiceMethod method, int32_t controlCode);
+    virtual ~CommandResp();
+    CommandResp(const CommandResp&) = delete;
+    CommandResp& operator=(const CommandResp&) = delete;
+
+    // Replaces the error, deleting the one held.
+    void setError(IVorErrorInfo* error);
+
+    uint32_t kind;
+    IVorErrorInfo* error = nullptr;
+    ACE_CString serviceId;
+    // Allocations: what the service process answered when it registered.
+    ACE_CString instanceInfo;
+    uint32_t sessionId = 0;
+    TaskOutputItem* task = nullptr;
+    const TaskIdList* notRunTasks = nullptr;
+    ACE_CString serviceName;
+    uint32_t maxOtherInstances = 0;
+    uint32_t updateSequence = 0;
+    ServiceMethod method;
+    SiAction action = SI_ACTION_UNKNOWN;
+    WorkloadAction result = WORKLOAD_UNKNOWN;
+    int32_t controlCode;
+    bool defaultService = false;
+};
+
+}  // namespace tep
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
+#define SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
+
+#include "servers/tep/daemon/brokers/ServiceState.h"
+
+// The state a broker starts in: no usable service process yet. Its
+// allocation parses the service definition, obtains the adaptor and starts
+// the process; a failed start leaves the instance here.
+namespace tep {
+
+class ServiceStateConstruction : public ServiceState {
+public:
+    // The broker's object, made on first use and kept for the life of the process.
+    static ServiceStateConstruction* instance(ServiceBroker* broker);
+
+    ISiAdaptor* preallocateService(ServiceProperty& property) override;
+    ISiAdaptor* groupAllocateService(ServiceProperty& property) override;
+    ISiAdaptor* allocateService(ServiceProperty& property) override;
+    ISiAdaptor* reallocateService(ServiceProperty& property) override;
+    void deallocateService(ServiceProperty& property) override;
+    void killTask(SessionProperty* session, ServiceProperty& property) override;
+    void suspendTask(SessionProperty* session, ServiceProperty& property) override;
+    void bindService(SessionProperty* session, ServiceProperty& property, bool reply) override;
+    void updateSession(SessionProperty* session, ServiceProperty& property, bool reply, bool force) override;
+    void unbindService(SessionProperty* session, ServiceProperty& property) override;
+    void invokeService(SessionProperty* session, TaskProperty& task, ServiceProperty& property) override;
+
+private:
+    friend class ServiceState;
+    explicit ServiceStateConstruction(ServiceBroker* broker) : ServiceState(broker) {}
+};
+
+}  // namespace tep
+
+#endif

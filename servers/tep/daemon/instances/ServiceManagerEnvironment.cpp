@@ -1,0 +1,101 @@
+#include "servers/tep/daemon/instances/ServiceManager.h"
+
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "base/VorLogger.h"
+
+#include <ace/Guard_T.h>
+#include <log4cxx/logger.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+// The environment answers of the service manager. Each is kept once it is
+// known; one that is still empty is looked up again on the next call.
+
+namespace {
+
+VOR_LOGGER(serviceManagerEnvironmentLogger, "tep.frontend.ServiceManager")
+
+ACE_CString environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return ACE_CString(value ? value : "");
+}
+
+// The running program's own path: argv[0] may be a bare or relative name.
+ACE_CString runningProgramPath() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? ACE_CString(buffer, static_cast<size_t>(length)) : ACE_CString();
+}
+
+}  // namespace
+
+namespace tep {
+
+ACE_CString ServiceManager::getHostName() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    return hostName_;
+}
+
+ACE_CString ServiceManager::getPidNum() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    return processId_;
+}
+
+ACE_CString ServiceManager::getTepStartCmd() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    return programPath_;
+}
+
+ACE_CString ServiceManager::getKeloHome() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    if (keloHome_.length() == 0) keloHome_ = environmentValue("KELO_HOME");
+    return keloHome_;
+}
+
+void ServiceManager::forgetEnvironment() {
+    ACE_GUARD(ACE_Recursive_Thread_Mutex, guard, environmentLock_);
+    keloHome_.clear();
+    envPath_.clear();
+    envLibPath_.clear();
+}
+
+ACE_CString ServiceManager::getEnvLibPath() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    if (envLibPath_.length() == 0) {
+        // Service processes find their libraries along LD_LIBRARY_PATH.
+        envLibPath_ = environmentValue("LD_LIBRARY_PATH");
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getEnvLibPath(): Initial LIBPATH: " << envLibPath_.c_str());
+    }
+    return envLibPath_;
+}
+
+ACE_CString ServiceManager::getKELOVersionNum() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    if (versionNum_.length() == 0) {
+        versionNum_ = programPathPart(runningProgramPath(), 3);
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getKELOVersionNum(): Kelo version num: " << versionNum_.c_str());
+    }
+    return versionNum_;
+}
+
+ACE_CString ServiceManager::getKELOBinaryType() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    if (binaryType_.length() == 0) {
+        binaryType_ = programPathPart(runningProgramPath(), 2);
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getKELOBinaryType(): Kelo binary type: " << binaryType_.c_str());
+    }
+    return binaryType_;
+}
+
+ACE_CString ServiceManager::getEnvPath() const {
+    ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, environmentLock_, ACE_CString());
+    if (envPath_.length() == 0) {
+        envPath_ = serviceSearchPath(getKeloHome(), getKELOVersionNum(), getKELOBinaryType(),
+                                     environmentValue("PATH"));
+        LOG4CXX_DEBUG(serviceManagerEnvironmentLogger(), "ServiceManager::getEnvPath(): Initial PATH: " << envPath_.c_str());
+    }
+    return envPath_;
+}
+
+}  // namespace tep

@@ -1,0 +1,107 @@
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "testing/TepDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace tep;
+using testing_util::eventually;
+using testing_util::LogCollector;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class RecordingTarget : public ServiceEvent {
+public:
+    void timerHandler(int32_t timerId) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++count_;
+        firedId_ = timerId;
+        thread_ = std::this_thread::get_id();
+        at_ = Clock::now();
+    }
+    int count() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return count_;
+    }
+
+    std::mutex lock_;
+    int count_ = 0;
+    int32_t firedId_ = -1;
+    std::thread::id thread_;
+    Clock::time_point at_;
+};
+
+// The event loop runs on the thread that calls run, as the main thread of
+// the instance manager does; this program's one test runs it on its own
+// main thread.
+TEST(ServiceManagerLoopTest, TimersExpireOnTheLoopThreadUntilShutdownEndsTheLoop) {
+    // The manager is the process's one, and a shut-down one stays so: each
+    // run of the case has a child process of its own.
+    testing_util::runInChild([] {
+        setenv("KELO_HOME", "/k", 1);
+        ASSERT_EQ(0, KeloI18n::instance()->init(0, nullptr));
+        ServiceManager& manager = *ServiceManager::instance();
+        testing_util::LinkDouble link;
+        manager.setOrkHandler(&link);
+        // Before init no reactor is bound: no timer can be armed.
+        EXPECT_EQ(-1, manager.getEventHandler().startTimer(10, nullptr));
+        ASSERT_EQ(0, manager.init("tep-1", "tranzo:TCPIPv4||127.0.0.1:1", "tep"));
+        EXPECT_EQ("tep", std::string(manager.getTepStartCmd().c_str()));
+        LogCollector log("tep.frontend.ServiceManager", log4cxx::Level::getDebug());
+
+        EventHandler& timers = manager.getEventHandler();
+        RecordingTarget target;
+        const Clock::time_point armed = Clock::now();
+        const int32_t withoutTarget = timers.startTimer(0, nullptr);
+        const int32_t id = timers.startTimer(1500, &target);
+        ASSERT_GE(withoutTarget, 0);
+        ASSERT_GT(id, withoutTarget);
+
+        std::atomic<int> cancelAfterExpiry(-2);
+        std::atomic<size_t> pendingAfterExpiry(99);
+        std::thread helper([&] {
+            if (eventually([&] { return target.count() > 0; }, 5000)) {
+                // Both entries are gone once their timers expired.
+                EXPECT_TRUE(eventually([&] { return timers.pendingTimers() == 0; }, 1000));
+                pendingAfterExpiry = timers.pendingTimers();
+                cancelAfterExpiry = timers.cancelTimer(id);
+            }
+            manager.shutdown(7);
+            manager.shutdown(0);
+        });
+        const std::thread::id loopThread = std::this_thread::get_id();
+        EXPECT_EQ(0, manager.run());
+        helper.join();
+
+        std::lock_guard<std::mutex> guard(target.lock_);
+        EXPECT_EQ(1, target.count_);
+        EXPECT_EQ(id, target.firedId_);
+        EXPECT_EQ(loopThread, target.thread_);
+        const long after = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(target.at_ - armed).count());
+        EXPECT_GE(after, 1490);
+        EXPECT_LT(after, 3000);
+        EXPECT_EQ(0u, pendingAfterExpiry.load());
+        EXPECT_EQ(0, cancelAfterExpiry.load());
+        EXPECT_TRUE(manager.isShuttingDown());
+        EXPECT_TRUE(log.contains("DEBUG", "Exit event loop"));
+        EXPECT_TRUE(log.contains("DEBUG", "Exit error: 7"));
+        EXPECT_FALSE(log.contains("DEBUG", "Exit error: 0"));
+
+        manager.fini();
+        manager.setOrkHandler(nullptr);
+    });
+}
+
+}  // namespace

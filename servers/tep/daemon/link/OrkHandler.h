@@ -1,0 +1,92 @@
+#ifndef SERVERS_TEP_DAEMON_ORKHANDLER_H
+#define SERVERS_TEP_DAEMON_ORKHANDLER_H
+
+#include "servers/tep/daemon/instances/GroupResult.h"
+#include "messaging/VorActionsInfo.h"
+
+#include <ace/Auto_Event.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/SString.h>
+
+#include <cstdint>
+
+class ITepSessionRespProxy;
+
+namespace tranzo {
+class Channel;
+class ChannelConnector;
+class Stub;
+}  // namespace tranzo
+
+// The instance manager's one link to its session manager. init connects,
+// serves ITepSession (the ITepSessionServer) and opens the ITepSessionResp
+// sender on the same channel, named with the instance-manager id, then sends
+// Register without waiting for an answer. From then on every broker result
+// goes back as the result call of its kind, one at a time under the link's
+// lock (broker threads send at once). While unconnected results are
+// dropped. The link never reconnects: a failed call either way shuts the
+// instance manager down (ITepRespClient, ITepSessionServer).
+//
+// The operations are virtual so that tests and benchmarks can take the
+// results themselves (ServiceManager::setOrkHandler).
+namespace tep {
+
+class CommandResp;
+class ITepRespClient;
+class ITepSessionServer;
+
+class OrkHandler {
+public:
+    // How long connect waits for the session manager, in seconds.
+    static const int32_t CONNECT_WAIT_SECONDS = 180;
+
+    OrkHandler();
+    virtual ~OrkHandler();
+    OrkHandler(const OrkHandler&) = delete;
+    OrkHandler& operator=(const OrkHandler&) = delete;
+
+    // 0, or a negative code (logged) with nothing left open.
+    virtual int32_t init(const ACE_CString& id, const ACE_CString& url);
+    // Connects the channel and the sender's proxy within the connect wait;
+    // 0, or a negative code with the channel, connector and proxy destroyed.
+    virtual int32_t connect();
+    // Closes everything the link opened; 0. Results are dropped afterwards.
+    virtual int32_t disconnect();
+    // Sends the result call of the result's kind with the error (code 0 for
+    // success; a failure without a name is named "[<host>]"). 0 when sent
+    // or dropped; -1 when the lock cannot be taken; otherwise the logged code
+    // of a failed send or of a kind the link does not send.
+    virtual int32_t handleSiResponse(CommandResp& result, IVorErrorInfo* error);
+    // Sends a group's allocation results; 0 (a failure is only logged), -1
+    // when the lock cannot be taken.
+    virtual int32_t GroupAllocateServiceResult(IVorErrorInfo* error, const GroupResultList* results,
+                                               const VorActionsInfo* actions);
+
+    // The connect wait for tests (seconds, set before init).
+    void setConnectWait(int32_t seconds) { connectWait_ = seconds; }
+    // The answer sender while connected (null otherwise), for tests that put
+    // a proxy of their own in front of it.
+    ITepRespClient* getResultClient() const { return resultClient_; }
+
+private:
+    int32_t sendResult(CommandResp& result, IVorErrorInfo& error);
+    int32_t sendTaskResult(CommandResp& result, IVorErrorInfo& error, const VorActionsInfo& actions);
+    void tearDownConnect();
+
+    ACE_Auto_Event connectEvent_;
+    bool connected_ = false;
+    tranzo::Channel* channel_ = nullptr;
+    tranzo::ChannelConnector* connector_ = nullptr;
+    ITepSessionRespProxy* proxy_ = nullptr;
+    int32_t connectWait_ = CONNECT_WAIT_SECONDS;
+    tranzo::Stub* stub_ = nullptr;
+    ITepRespClient* resultClient_ = nullptr;
+    ITepSessionServer* server_ = nullptr;
+    ACE_CString id_;
+    ACE_CString url_;
+    ACE_Recursive_Thread_Mutex lock_;
+};
+
+}  // namespace tep
+
+#endif

@@ -1,0 +1,115 @@
+#include "servers/tep/daemon/process/TepDaemon.h"
+
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "common/VorXmlUtil.h"
+
+#include <ace/Get_Opt.h>
+#include <log4cxx/logger.h>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <cstdio>
+
+namespace tep {
+
+namespace {
+
+log4cxx::LoggerPtr root() { return log4cxx::Logger::getRootLogger(); }
+
+// The leading "-" returns operands in place (as option 1) instead of
+// stopping at the first, so options after an operand are read whatever
+// POSIXLY_CORRECT says; the ":" switches the parser's own reports off.
+const char* const OPTIONS = "-:h;V;u:i:l:a:";
+const int OPERAND = 1;
+
+}  // namespace
+
+Daemon::Daemon() : VorGenericDaemon("tep", 1) {}
+
+bool Daemon::parseArgs(int argc, char** argv) {
+    programPath_ = argv[0];
+    ACE_Get_Opt options(argc, argv, OPTIONS, 1, 0, ACE_Get_Opt::RETURN_IN_ORDER);
+    int option;
+    while ((option = options()) != EOF) {
+        switch (option) {
+        case OPERAND: break;
+        case 'V':
+            printVersion();
+            setExitStatus(0);
+            return false;
+        case 'h':
+            usage(argv[0]);
+            setExitStatus(0);
+            return false;
+        case 'u': url_ = options.opt_arg(); break;
+        case 'i': id_ = options.opt_arg(); break;
+        case 'l': setLogConfigFile(options.opt_arg()); break;
+        case 'a': setApplicationName(options.opt_arg()); break;
+        default:
+            // An option the string does not list, or one without its argument.
+            usage(argv[0]);
+            setExitStatus(1);
+            return false;
+        }
+    }
+    if (url_.length() == 0) {
+        usage(argv[0]);
+        setExitStatus(1);
+        return false;
+    }
+    return true;
+}
+
+void Daemon::usage(const char* programName) {
+    std::printf("Usage: %s [-h] [-V] <-u OrkURL> <-i Id>\n", programName ? programName : "tep");
+    std::fflush(stdout);
+}
+
+bool Daemon::initApp() {
+    if (!VorGenericDaemon::initApp()) return false;
+    try {
+        xercesc::XMLPlatformUtils::Initialize();
+    } catch (const xercesc::XMLException& e) {
+        LOG4CXX_DEBUG(root(), "Daemon::initApp(): Failed to start XML parser. Error "
+                                  << VorXmlUtil::transcodeOrEmpty(e.getMessage()).c_str());
+        return false;
+    }
+    LOG4CXX_INFO(root(), "Daemon::initApp(): " << vor::messageText(MSG_PROCESS_STARTED).c_str());
+    return true;
+}
+
+void Daemon::startup() {
+    ServiceManager* manager = ServiceManager::instance();
+    if (manager->init(id_, url_, programPath_) < 0) {
+        setStartFailed();
+        return;
+    }
+    SerlMultiManager::instance()->init();
+    manager->run();
+    // A stop caused by a failed link is a failure of the process.
+    if (manager->getExitCode() != 0) setStartFailed();
+}
+
+int Daemon::cleanup() {
+    ServiceManager::instance()->fini();
+    SerlMultiManager::instance()->removeAllSerlManagers();
+    try {
+        xercesc::XMLPlatformUtils::Terminate();
+    } catch (const xercesc::XMLException& e) {
+        LOG4CXX_DEBUG(root(), "Daemon::cleanup(): Failed to cleanup XML parser. Error "
+                                  << VorXmlUtil::transcodeOrEmpty(e.getMessage()).c_str());
+    }
+    LOG4CXX_INFO(root(), "Daemon::cleanup(): " << vor::messageText(MSG_PROCESS_STOPPED).c_str());
+    return VorGenericDaemon::cleanup();
+}
+
+// The one daemon object, made before the process main runs.
+const bool tepDaemonMade = [] {
+    VorGenericDaemon::setInstance(new Daemon());
+    return true;
+}();
+
+}  // namespace tep

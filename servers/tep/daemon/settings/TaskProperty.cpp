@@ -1,0 +1,40 @@
+#include "servers/tep/daemon/settings/TaskProperty.h"
+
+#include "common/SyncVorMessageBlock.h"
+
+#include <new>
+
+namespace tep {
+
+TaskProperty::TaskProperty(int32_t sessionId, TaskInput* request) : sessionId_(sessionId), request_(request) {
+    result_.taskId = request_ ? request_->taskId : 0;
+    result_.data = new (std::nothrow) SyncVorMessageBlock();
+}
+
+TaskProperty::~TaskProperty() {
+    releaseRequest();
+}
+
+void TaskProperty::releaseRequest() {
+    delete request_;
+    request_ = nullptr;
+}
+
+void TaskProperty::setOutput(ACE_Message_Block* block) {
+    if (!block) return;
+    ACE_Message_Block* output = result_.data;
+    if (output && block->data_block()) {
+        const size_t readOffset = static_cast<size_t>(block->rd_ptr() - block->base());
+        const size_t writeOffset = static_cast<size_t>(block->wr_ptr() - block->base());
+        // Shares the data block: the data stays where it is.
+        output->data_block(block->data_block()->duplicate());
+        output->rd_ptr(readOffset);
+        output->wr_ptr(writeOffset);
+        if (output->cont()) output->cont()->release();
+        output->cont(block->cont());
+        block->cont(nullptr);
+    }
+    block->release();
+}
+
+}  // namespace tep

@@ -3,20 +3,20 @@
 // security manager, and a probe command served as kelo:lumViewTask (its
 // service function is linked in place of the director's). Also the
 // application-lock and registration-lock rules of the application commands.
-#include "servers/lum/AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 #include "interfaces/adminsoap/AdminNamespace.h"
-#include "servers/lum/AdminTaskControlCommand.h"
+#include "servers/lum/admin/commands/AdminTaskControlCommand.h"
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "servers/lum/tests/DirectorDoubles.h"
-#include "servers/lum/ISecurity.h"
+#include "servers/lum/security/ISecurity.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumAdminDispatch.h"
-#include "servers/lum/LumAdminExec.h"
-#include "servers/lum/LumAdminListener.h"
-#include "servers/lum/LumAdminTaskHandler.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminListener.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "servers/lum/LumErrors.h"
-#include "servers/lum/LumOrkConnection.h"
-#include "servers/lum/SecurityAction.h"
+#include "servers/lum/orks/LumOrkConnection.h"
+#include "servers/lum/security/SecurityAction.h"
 #include "base/VorException.h"
 
 #include <ace/Message_Queue.h>

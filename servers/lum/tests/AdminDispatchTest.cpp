@@ -4,13 +4,13 @@
 #include "interfaces/adminsoap/AdminNamespace.h"
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "testing/Eventually.h"
-#include "servers/lum/IAdminCommand.h"
-#include "servers/lum/LumAdminConnectionGate.h"
-#include "servers/lum/LumAdminDispatch.h"
-#include "servers/lum/LumAdminListener.h"
-#include "servers/lum/LumAdminSocketIo.h"
-#include "servers/lum/LumAdminTaskData.h"
-#include "servers/lum/LumAdminTaskHandler.h"
+#include "servers/lum/admin/IAdminCommand.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminListener.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

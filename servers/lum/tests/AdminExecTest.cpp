@@ -5,9 +5,9 @@
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumAdminExec.h"
-#include "servers/lum/LumAdminTaskData.h"
-#include "servers/lum/LumAdminTaskHandler.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "servers/lum/LumErrors.h"
 
 #include <ace/Message_Block.h>

@@ -1,9 +1,9 @@
 // The administration manager as the director drives it: its settings, the
 // port it binds and reports, its worker count, and its shut-down.
-#include "servers/lum/ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 #include "messaging/FullHostName.h"
 #include "base/KeloI18n.h"
-#include "servers/lum/LumAdminManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
 #include "servers/lum/LumErrors.h"
 #include "base/VorException.h"
 

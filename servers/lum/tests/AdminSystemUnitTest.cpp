@@ -1,10 +1,10 @@
 // The director's own log levels as kelo:lumSetLogLevel sets them, and the
 // director's end when releasing the session managers fails after a
 // shut-down (status 1), in this process.
-#include "servers/lum/IOrkManager.h"
-#include "servers/lum/LumAdminCloseCommand.h"
-#include "servers/lum/LumAdminExec.h"
-#include "servers/lum/LumAdminSetLogLevelCommand.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/commands/LumAdminCloseCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
 #include "base/VorException.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // clients on loopback: bytes both ways, the peer's address across it, the
 // end of either side, a client that never shakes hands, a plain-HTTP client,
 // and certificate files that cannot be used.
-#include "servers/lum/LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
 
 #include "testing/TempDir.h"
 #include "testing/TestCertificates.h"

@@ -5,7 +5,7 @@
 #include "servers/lum/tests/SessionAdminStack.h"
 
 #include "servers/lum/tests/DirectorDoubles.h"
-#include "servers/lum/LumAdminViewAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
 #include <gtest/gtest.h>
 

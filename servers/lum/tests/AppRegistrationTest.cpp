@@ -2,12 +2,12 @@
 // folders, with the fake repository service as a real process: the result,
 // the status, the stored files, the consumer registration and the requests
 // the repository received.
-#include "servers/lum/ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/FakeRud.h"
 #include "servers/ork/history/HistoryConfig.h"
-#include "servers/lum/HistoryController.h"
+#include "servers/lum/registry/HistoryController.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"

@@ -5,7 +5,7 @@
 #include "testing/ErrorExpectations.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumApplication.h"
+#include "servers/lum/registry/LumApplication.h"
 #include "servers/lum/LumErrors.h"
 
 #include <gtest/gtest.h>

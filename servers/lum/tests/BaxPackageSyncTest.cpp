@@ -1,7 +1,7 @@
 // Package synchronisation against the fake repository service, found through
 // the fake orchestration library: what the profile is stamped with, what the
 // repository is asked, in order, and what fails.
-#include "servers/lum/BaxPackageSync.h"
+#include "servers/lum/registry/BaxPackageSync.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/fakerepository/FakeRepository.h"
 #include "testing/FakeRud.h"

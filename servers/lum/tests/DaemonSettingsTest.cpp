@@ -1,7 +1,7 @@
 // How the director reads its settings: the command line, then the
 // environment over it, then the defaults under KELO_HOME; and which port
 // texts it takes.
-#include "servers/lum/LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 #include "servers/lum/LumErrors.h"
 #include "testing/ScopedEnv.h"
 #include "base/VorException.h"

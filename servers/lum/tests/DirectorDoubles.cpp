@@ -5,7 +5,7 @@
 #include "testing/FreePort.h"
 #include "testing/GuardUsers.h"
 #include "messaging/IODriver.h"
-#include "servers/lum/LumApplicationPersistInfo.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
 #include "common/VorXmlUtil.h"
 #include "platform/guard/GuardChecks.h"
 #include "platform/guard/guard.h"

@@ -1,13 +1,13 @@
 #ifndef SERVERS_LUM_TESTS_DIRECTORDOUBLES_H
 #define SERVERS_LUM_TESTS_DIRECTORDOUBLES_H
 
-#include "servers/lum/ConfigManager.h"
-#include "servers/lum/IOrk.h"
-#include "servers/lum/KeloSecurityManager.h"
-#include "servers/lum/LumAdminManager.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
 #include "testing/FakeRud.h"
-#include "servers/lum/IOrkRegisterServer.h"
-#include "servers/lum/LumOrkManager.h"
+#include "servers/lum/orks/IOrkRegisterServer.h"
+#include "servers/lum/orks/LumOrkManager.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TempDir.h"
 #include "common/VorData.h"

@@ -1,7 +1,7 @@
 // Enabling and disabling: where the profile file goes, what the
 // session-manager registry is asked, what a refusal leaves, and one enabled
 // application per consumer under concurrent enables.
-#include "servers/lum/ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/FakeRud.h"
 #include "base/KeloI18n.h"

@@ -2,13 +2,13 @@
 // over and whole-file writes), moving, deleting, loading by suffix, and the
 // clean-up area.
 #include "testing/ErrorExpectations.h"
-#include "servers/lum/FileConfigStorage.h"
+#include "servers/lum/registry/FileConfigStorage.h"
 #include "base/KeloI18n.h"
-#include "servers/lum/LumApplication.h"
+#include "servers/lum/registry/LumApplication.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/tests/RegistryTestSupport.h"
 #include "testing/TempDir.h"
-#include "servers/lum/VorXmlQuery.h"
+#include "servers/lum/registry/VorXmlQuery.h"
 #include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>

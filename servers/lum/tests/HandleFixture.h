@@ -2,8 +2,8 @@
 #define SERVERS_LUM_TESTS_HANDLEFIXTURE_H
 
 #include "servers/lum/tests/LifecycleDoubles.h"
-#include "servers/lum/LumOrk.h"
-#include "servers/lum/LumOrkState.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 #include <gtest/gtest.h>
 

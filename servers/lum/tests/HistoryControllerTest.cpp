@@ -3,7 +3,7 @@
 // timer per registered application.
 #include "testing/ErrorExpectations.h"
 #include "servers/ork/history/HistoryConfig.h"
-#include "servers/lum/HistoryController.h"
+#include "servers/lum/registry/HistoryController.h"
 #include "servers/ork/history/HistoryErrors.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"

@@ -1,7 +1,7 @@
 #include "servers/lum/tests/LifecycleDoubles.h"
 
 #include "servers/lum/tests/DirectorDoubles.h"
-#include "servers/lum/LumApplication.h"
+#include "servers/lum/registry/LumApplication.h"
 #include "resource/XrmResource.h"
 
 #include <set>

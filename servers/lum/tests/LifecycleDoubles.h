@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 #define SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 
-#include "servers/lum/IOrkConnection.h"
-#include "servers/lum/IOrkGoneCallBack.h"
-#include "servers/lum/ISdkConnectionContext.h"
-#include "servers/lum/LumOrk.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/orks/IOrkGoneCallBack.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "servers/lum/orks/LumOrk.h"
 #include "testing/FakeRud.h"
 
 #include <map>

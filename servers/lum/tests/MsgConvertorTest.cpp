@@ -5,7 +5,7 @@
 #include "servers/ork/history/HistorySchema.h"
 #include "testing/LogCollector.h"
 #include "testing/RunInChild.h"
-#include "servers/lum/LumMsgConvertorFactory.h"
+#include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
 #include "testing/ErrorExpectations.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"
-#include "servers/lum/LumOrkConnection.h"
+#include "servers/lum/orks/LumOrkConnection.h"
 
 #include <gtest/gtest.h>
 

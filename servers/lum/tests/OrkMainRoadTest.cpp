@@ -10,9 +10,9 @@
 #include "base/KeloI18n.h"
 #include "servers/lum/tests/LifecycleDoubles.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumOrk.h"
-#include "servers/lum/LumOrkState.h"
-#include "servers/lum/LumRudConnector.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "servers/lum/orks/LumRudConnector.h"
 #include "resource/OrkRUDResManager.h"
 #include "common/VorXmlUtil.h"
 

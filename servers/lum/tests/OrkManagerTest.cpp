@@ -10,7 +10,7 @@
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"
-#include "servers/lum/LumSdkConnectionContext.h"
+#include "servers/lum/orks/LumSdkConnectionContext.h"
 #include "resource/OrkRUDResManager.h"
 #include "testing/ScopedEnv.h"
 #include "security/SecurityErrors.h"

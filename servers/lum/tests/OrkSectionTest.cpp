@@ -3,8 +3,8 @@
 #include "servers/lum/tests/DirectorDoubles.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"
-#include "servers/lum/LumStringToUnsigned.h"
-#include "servers/lum/LumXmlOrkSection.h"
+#include "servers/lum/orks/LumStringToUnsigned.h"
+#include "servers/lum/orks/LumXmlOrkSection.h"
 #include "base/VorException.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "testing/ErrorExpectations.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumApplicationPersistInfo.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
 #include "testing/TempDir.h"
-#include "servers/lum/VorPersistableMap.h"
+#include "servers/lum/orks/VorPersistableMap.h"
 
 #include <gtest/gtest.h>
 

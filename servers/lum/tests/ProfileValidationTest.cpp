@@ -1,9 +1,9 @@
 // The profile checks: the format-version rules and the schema the registry
 // chooses at start.
-#include "servers/lum/ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/FakeRud.h"
-#include "servers/lum/FileConfigStorage.h"
+#include "servers/lum/registry/FileConfigStorage.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"

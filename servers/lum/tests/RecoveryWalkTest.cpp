@@ -4,7 +4,7 @@
 #include "testing/Eventually.h"
 #include "testing/FreePort.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumApplicationPersistInfo.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
 #include "testing/testork/TestOrkProcess.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
 #include "servers/lum/LumErrors.h"
-#include "servers/lum/LumOrk.h"
-#include "servers/lum/LumOrkState.h"
-#include "servers/lum/LumOrkRegisterServer.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "servers/lum/orks/LumOrkRegisterServer.h"
 #include "testing/testork/TestOrkProcess.h"
 
 #include <gtest/gtest.h>

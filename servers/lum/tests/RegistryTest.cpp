@@ -1,11 +1,11 @@
 // The registry: application-name rules, consumer and status filters, the
 // configuration keys, the start-up load and the clean-up list.
-#include "servers/lum/ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 #include "testing/ErrorExpectations.h"
 #include "testing/FakeRud.h"
 #include "base/KeloI18n.h"
 #include "testing/LogCollector.h"
-#include "servers/lum/LumApplication.h"
+#include "servers/lum/registry/LumApplication.h"
 #include "servers/lum/LumErrors.h"
 #include "servers/lum/tests/RegistryTestSupport.h"
 #include "testing/ScopedEnv.h"

@@ -5,7 +5,7 @@
 #include "testing/FakeRud.h"
 #include "platform/guard/GuardChecks.h"
 #include "testing/GuardUsers.h"
-#include "servers/lum/KeloSecurityManager.h"
+#include "servers/lum/security/KeloSecurityManager.h"
 #include "testing/LogCollector.h"
 #include "resource/ResourceErrors.h"
 #include "testing/ScopedEnv.h"

@@ -2,8 +2,8 @@
 // documents that reach outside the text, and the security header record.
 #include "interfaces/adminsoap/AdminSoap.h"
 #include "testing/TempDir.h"
-#include "servers/lum/VorSoapHeader.h"
-#include "servers/lum/VorXmlQuery.h"
+#include "servers/lum/admin/VorSoapHeader.h"
+#include "servers/lum/registry/VorXmlQuery.h"
 #include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>

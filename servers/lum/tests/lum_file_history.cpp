@@ -5,7 +5,7 @@
 //   queries        each query text the director makes a querier for, appended
 // Without the variable it is the plain director.
 #include "servers/ork/history/IHistoryQuerier.h"
-#include "servers/lum/LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 #include "servers/ork/history/Querier.h"
 
 #include <cstdlib>

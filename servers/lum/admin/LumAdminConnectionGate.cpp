@@ -1,0 +1,44 @@
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+
+#include <unistd.h>
+
+LumAdminConnectionGate* LumAdminConnectionGate::instance() {
+    static LumAdminConnectionGate gate;
+    return &gate;
+}
+
+void LumAdminConnectionGate::setLimits(int32_t total, int32_t perPeer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    total_ = total > 0 ? total : DEFAULT_MAX_CONNECTIONS;
+    perPeer_ = perPeer > 0 ? perPeer : DEFAULT_MAX_PEER_CONNECTIONS;
+}
+
+bool LumAdminConnectionGate::admit(int socket, uint32_t peerAddress) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (static_cast<int32_t>(peerOf_.size()) >= total_) return false;
+    auto counted = perPeerCount_.find(peerAddress);
+    if (counted != perPeerCount_.end() && counted->second >= perPeer_) return false;
+    peerOf_[socket] = peerAddress;
+    ++perPeerCount_[peerAddress];
+    return true;
+}
+
+void LumAdminConnectionGate::close(int socket) {
+    {
+        // Forgotten before the close: the number may come back at once with
+        // the next accepted connection.
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = peerOf_.find(socket);
+        if (found != peerOf_.end()) {
+            auto counted = perPeerCount_.find(found->second);
+            if (counted != perPeerCount_.end() && --counted->second <= 0) perPeerCount_.erase(counted);
+            peerOf_.erase(found);
+        }
+    }
+    if (socket >= 0) ::close(socket);
+}
+
+size_t LumAdminConnectionGate::openConnections() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return peerOf_.size();
+}

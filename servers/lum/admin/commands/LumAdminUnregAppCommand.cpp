@@ -1,0 +1,107 @@
+#include "servers/lum/admin/commands/LumAdminUnregAppCommand.h"
+
+#include "common/ErrorLog.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
+
+#include <log4cxx/logger.h>
+
+#include <memory>
+
+namespace {
+VOR_LOGGER(lumAdminUnregAppCommandLogger, "lum.adminManager.LumAdminUnregAppCommand")
+
+const int32_t KIND_UNREGISTER = 5;
+}  // namespace
+
+LumAdminUnregAppCommand::LumAdminUnregAppCommand(struct soap* context, const ACE_CString& appName, bool saveHist)
+    : AdminAppControlCommand(context, appName), m_saveHist(saveHist) {}
+
+int32_t LumAdminUnregAppCommand::checkPermission() {
+    return VOR_GUARDED([&]() -> int32_t {
+        ACE_CString consumerId;
+        getConsumerId(consumerId, m_appName, "");
+        return checkUserPermission(consumerId, KIND_UNREGISTER);
+    });
+}
+
+int32_t LumAdminUnregAppCommand::execute(const ACE_CString&) {
+    const char* scope = "LumAdminUnregAppCommand::execute()";
+    return VOR_GUARDED([&]() -> int32_t {
+        LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Entered: appName = " << m_appName.c_str());
+        if (m_appName.length() == 0) vor::throwError(lum::ADMIN_APP_NAME_MISSING, "", VOR_LOCATION);
+        bool check = true;
+        checkApplication(m_appName, check, m_application, false);
+        if (m_application) {
+            // A disabled application may be unregistered.
+            if (!m_application->isEnabled()) {
+                m_errorCode = 0;
+                m_errorText = "";
+            }
+            lockApplication(m_application, lum::MSG_REASON_UNREGISTER);
+        }
+        LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: rc = 0");
+        return 0;
+    });
+}
+
+int32_t LumAdminUnregAppCommand::callOrk(const ACE_CString& clientId) {
+    if (hasError() || !m_application) return 0;
+    ACE_CString orkId;
+    const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        Ref<IOrk> ork = m_application->getOrk();
+        if (!ork) return 0;
+        ork->getOrkId(orkId);
+        ACE_CString name;
+        m_application->getName(name);
+        bool wait = false;
+        if (ork->disableApp(clientId, name, wait) < 0) vor::rethrowError(vor::takeLastError());
+        if (wait) addPending(orkId);
+        return 0;
+    });
+    if (result >= 0) return 0;
+    std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+    if (error) vor::logError(lumAdminUnregAppCommandLogger(), log4cxx::Level::getWarn(), *error);
+    return onFailResp(clientId, orkId, error.get());
+}
+
+int32_t LumAdminUnregAppCommand::resp(const ACE_CString& clientId) {
+    const char* scope = "LumAdminUnregAppCommand::resp()";
+    LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Entered:..." << " for clientId " << clientId.c_str());
+    struct soap* context = newResponseContext();
+    const int32_t rc = VOR_GUARDED([&]() -> int32_t {
+        return LumAdminExec::instance()->getOrkManager()->unregisterApp(m_appName, m_token, m_saveHist);
+    });
+    std::unique_ptr<IVorErrorInfo> failure(rc < 0 ? vor::takeLastError() : nullptr);
+    releaseApplications();
+    if (rc < 0) {
+        vor::setLastError(failure.release());
+        recordLastError(scope);
+        sendResponseFault(context, clientId,
+                          resmngr::catalogueText(lum::MSG_UNREGISTER_FAILED, {m_appName}) + " : " + m_errorText);
+        return 0;
+    }
+    LOG4CXX_INFO(lumAdminUnregAppCommandLogger(), resmngr::catalogueText(lum::MSG_UNREGISTERED, {m_appName, m_userName}).c_str());
+    kelo__lumUnregisterAppResponse response;
+    soap_default_kelo__lumUnregisterAppResponse(context, &response);
+    sendResponse(context, clientId, [&](struct soap* answer) {
+        return soap_send_kelo__lumUnregisterAppResponse(answer, &response);
+    });
+    LOG4CXX_DEBUG(lumAdminUnregAppCommandLogger(), scope << ": " << " Finished: for clientId " << clientId.c_str());
+    return 0;
+}
+
+int32_t LumAdminUnregAppCommand::audit() {
+    writeAuditRecord(lum::MSG_AUDIT_UNREGISTER, lum::MSG_AUDIT_UNREGISTER_FAILED, m_appName);
+    return 0;
+}
+
+int32_t LumAdminUnregAppCommand::getCmdFailedString(ACE_CString& text) {
+    text = resmngr::catalogueText(lum::MSG_UNREGISTER_FAILED, {m_appName});
+    return 0;
+}

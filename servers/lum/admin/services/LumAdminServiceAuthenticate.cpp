@@ -1,0 +1,9 @@
+// The service function of kelo:lumAuthenticate.
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAuthenticateCommand.h"
+
+int kelo__lumAuthenticate(struct soap* soap, struct kelo__lumAuthenticateResponse*) {
+    Ref<IAdminCommand> command(new LumAuthenticateCommand(soap));
+    return LumAdminExec::instance()->executeCommand(command, soap);
+}

@@ -1,0 +1,13 @@
+// The service function of kelo:lumDisableApp.
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/commands/LumAdminDisableAppCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
+
+#include <log4cxx/logger.h>
+
+int kelo__lumDisableApp(struct soap* soap, char* appName, bool saveWorkload, struct kelo__lumDisableAppResponse*) {
+    LOG4CXX_DEBUG(log4cxx::Logger::getRootLogger(),
+                  "kelo__lumDisableApp()" << " Entered: appName = " << (appName ? appName : "null"));
+    Ref<IAdminCommand> command(new LumAdminDisableAppCommand(soap, appName ? appName : "", saveWorkload));
+    return LumAdminExec::instance()->executeCommand(command, soap);
+}

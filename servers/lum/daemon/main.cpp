@@ -1,0 +1,7 @@
+// The director daemon.
+#include "servers/lum/daemon/LumDaemon.h"
+
+int main(int argc, char** argv) {
+    VorGenericDaemon::setInstance(new LumDaemon());
+    return VorGenericDaemon::processMain(argc, argv);
+}

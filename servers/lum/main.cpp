@@ -1,7 +1,0 @@
-// The director daemon.
-#include "servers/lum/LumDaemon.h"
-
-int main(int argc, char** argv) {
-    VorGenericDaemon::setInstance(new LumDaemon());
-    return VorGenericDaemon::processMain(argc, argv);
-}

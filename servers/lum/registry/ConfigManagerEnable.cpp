@@ -1,0 +1,115 @@
+// Switching an application between its enabled and disabled statuses: the
+// profile file moves to the new status's directory first, and the status
+// changes only when the move succeeded.
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
+
+#include <log4cxx/logger.h>
+
+#include <strings.h>
+
+#include <memory>
+
+namespace {
+
+VOR_LOGGER(configManagerEnableLogger, "lum.configManager.LumConfigManager")
+
+// Raises the thread's last error, logged at WARN when there is one.
+[[noreturn]] void raiseLastError() {
+    vor::logLastError(configManagerEnableLogger(), log4cxx::Level::getWarn());
+    vor::rethrowError(vor::takeLastError());
+}
+
+bool equalsIgnoringCase(const ACE_CString& text, const char* other) {
+    return ::strcasecmp(text.c_str(), other) == 0;
+}
+
+}  // namespace
+
+int32_t ConfigManager::enableApp(const ACE_CString& name, Ref<IApplication>& application) {
+    const char* scope = "ConfigManager::enableApp()";
+    getApplication(name, application);
+    if (!application) {
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
+    }
+    ACE_CString profile;
+    application->getAppProfile(profile);
+    checkAppProfile(profile);
+    // Held from the check that no other application of the consumer is
+    // enabled to the status change, so two enables cannot both pass.
+    std::lock_guard<std::mutex> consumerGuard(consumerLock_);
+    ACE_CString status;
+    application->getStatus(status);
+    if (application->isEnabled()) {
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " enabled already.");
+        vor::throwError(lum::APPLICATION_ENABLED_ALREADY, "", VOR_LOCATION, {name});
+    }
+    ACE_CString consumerId;
+    application->getConsumerId(consumerId);
+    Ref<IApplication> holder;
+    getEnabledAppByConsumer(consumerId, holder);
+    if (holder) {
+        ACE_CString holderName;
+        holder->getName(holderName);
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " already enabled for consumer " << consumerId.c_str());
+        vor::throwError(lum::CONSUMER_ENABLED_ELSEWHERE, "", VOR_LOCATION, {holderName, consumerId});
+    }
+    if (orkManager()->registerConsumer(application, 0) < 0) {
+        LOG4CXX_DEBUG(configManagerEnableLogger(), scope << ": " << "Failed to register consumer " << consumerId.c_str()
+                                      << " for application  " << name.c_str());
+        std::unique_ptr<IVorErrorInfo> error(vor::takeLastError());
+        if (error) {
+            vor::logError(configManagerEnableLogger(), log4cxx::Level::getWarn(), *error);
+            vor::rethrowError(error.release());
+        }
+    }
+    const bool keptWorkload = status == "disabledsaveworkload";
+    const ACE_CString newStatus = keptWorkload ? "enabledsaveworkload" : "enabled";
+    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) {
+        // The application stays disabled: its consumer is given up again
+        // rather than left registered behind a disabled application.
+        std::unique_ptr<IVorErrorInfo> failure(vor::takeLastError());
+        if (orkManager()->unregisterConsumer(application) < 0) {
+            vor::logLastError(configManagerEnableLogger(), log4cxx::Level::getWarn());
+            delete vor::takeLastError();
+        }
+        vor::setLastError(failure.release());
+        raiseLastError();
+    }
+    application->setStatus(newStatus);
+    if (keptWorkload && orkManager()->requestOrk(application, Ref<ISdkConnectionContext>()) < 0)
+        delete vor::takeLastError();
+    return 0;
+}
+
+int32_t ConfigManager::disableApp(const ACE_CString& name, Ref<IApplication>& application, bool saveWorkload) {
+    const char* scope = "ConfigManager::disableApp()";
+    LOG4CXX_DEBUG(configManagerEnableLogger(), scope << ": " << "Entered: Application Name: <" << name.c_str()
+                                  << ">, saveWorkload: " << (saveWorkload ? "true" : "false"));
+    getApplication(name, application);
+    if (!application) {
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str() << " not exist.");
+        vor::throwError(lum::APPLICATION_NOT_FOUND, "", VOR_LOCATION, {name});
+    }
+    ACE_CString status;
+    application->getStatus(status);
+    if (equalsIgnoringCase(status, "disabledsaveworkload") || equalsIgnoringCase(status, "disablednotsaveworkload")) {
+        LOG4CXX_WARN(configManagerEnableLogger(), scope << ": " << "An application with the name: " << name.c_str()
+                                     << " disabled already.");
+        vor::throwError(lum::APPLICATION_DISABLED_ALREADY, "", VOR_LOCATION, {name});
+    }
+    const ACE_CString newStatus = saveWorkload ? "disabledsaveworkload" : "disablednotsaveworkload";
+    if (storage_->moveApplicationProfile(name, status, newStatus) < 0) raiseLastError();
+    application->releaseOrk();
+    application->setStatus(newStatus);
+    application->setSaveWorkload(saveWorkload);
+    application->setDisabling(false);
+    return 0;
+}

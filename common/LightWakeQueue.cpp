@@ -27,10 +27,8 @@ bool sleepOn(std::atomic<uint32_t>& word, uint32_t seen, const ACE_Time_Value* u
 
 int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
     while (is_empty_i()) {
-        if (state_ != ACE_Message_Queue_Base::ACTIVATED) {
-            errno = ESHUTDOWN;
-            return -1;
-        }
+        // Read under the lock: a wake that comes after it changes the word,
+        // so the sleep below never misses it.
         const uint32_t seen = wakes_.load(std::memory_order_acquire);
         ++sleepers_;
         lock_.release();
@@ -39,6 +37,11 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
         --sleepers_;
         if (!inTime && is_empty_i()) {
             errno = EWOULDBLOCK;
+            return -1;
+        }
+        // Deactivated or pulsed while asleep.
+        if (state_ != ACE_Message_Queue_Base::ACTIVATED) {
+            errno = ESHUTDOWN;
             return -1;
         }
     }

@@ -15,6 +15,11 @@
 // cost it one more system call when it lets go of the lock; this queue's lock
 // is taken afresh instead. Otherwise it is the ACE queue it derives from.
 class LightWakeQueue : public ACE_Message_Queue<ACE_MT_SYNCH> {
+public:
+    LightWakeQueue() = default;
+    LightWakeQueue(size_t highWaterMark, size_t lowWaterMark)
+        : ACE_Message_Queue<ACE_MT_SYNCH>(highWaterMark, lowWaterMark, nullptr) {}
+
 protected:
     // Called with the queue's lock held; waits until an entry is there, the
     // absolute time (the system clock) has passed, or the queue is deactivated.

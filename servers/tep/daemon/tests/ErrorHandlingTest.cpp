@@ -46,6 +46,15 @@ protected:
     ServiceProperty& property() { return broker_->getServiceProperty(); }
     // The failure's error as the endpoint leaves it.
     static void failWith(int32_t code) { vor::setLastError(new VorErrorInfo(code, "test", "", "", {"x"})); }
+    // A task for the sample service with the given input words.
+    static TaskInput* sampleTask(uint32_t taskId, const std::string& words) {
+        TaskInput* input = new TaskInput();
+        input->taskId = taskId;
+        const std::string text = testing_util::sampleServiceInput(words);
+        input->data = new ACE_Message_Block(text.size() + 1);
+        input->data->copy(text.data(), text.size());
+        return input;
+    }
 
     RecordingBroker* broker_ = nullptr;
     std::unique_ptr<BasicSiAdaptor> adaptor_;
@@ -138,12 +147,7 @@ TEST_F(ErrorHandlingTest, AFatalExceptionInAnInvocationWithoutConfiguration) {
     ASSERT_EQ(0, adaptor_->createService(property(), 10));
     testing_util::LogCollector log("tep.backend.SerlManager", log4cxx::Level::getDebug());
     const size_t before = events().messagesOf(75053).size();
-    TaskInput* input = new TaskInput();
-    input->taskId = 12;
-    const std::string text = testing_util::sampleServiceInput("code=4 result=0xC5000001");
-    input->data = new ACE_Message_Block(text.size() + 1);
-    input->data->copy(text.data(), text.size());
-    TaskProperty task(7, input);
+    TaskProperty task(7, sampleTask(12, "code=4 result=0xC5000001"));
     EXPECT_EQ(static_cast<int32_t>(0xC5000001u), adaptor_->invokeService(nullptr, task, property(), 30));
     const std::vector<LinkResult> seen = link().results();
     ASSERT_EQ(1u, seen.size());
@@ -275,12 +279,7 @@ TEST_F(ErrorHandlingTest, ATaskSentToAnEndedServiceFailsAlikeWhetherOrNotItsEndW
         if (!watchLags) EXPECT_TRUE(testing_util::eventually([&] { return !adaptor_->isProcessAlive(0); }, 30000));
         EXPECT_EQ(watchLags, adaptor_->isProcessAlive(0));
 
-        TaskInput* input = new TaskInput();
-        input->taskId = 12;
-        const std::string text = testing_util::sampleServiceInput("");
-        input->data = new ACE_Message_Block(text.size() + 1);
-        input->data->copy(text.data(), text.size());
-        TaskProperty task(7, input);
+        TaskProperty task(7, sampleTask(12, ""));
         outcome.result = adaptor_->invokeService(nullptr, task, property(), 30);
         const std::vector<LinkResult> seen = link().results();
         EXPECT_EQ(1u, seen.size());

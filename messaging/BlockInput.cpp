@@ -12,5 +12,5 @@ BlockInput::BlockInput(const ACE_Message_Block& block) {
         aligned_->copy(bytes, block.length());
         bytes = aligned_->rd_ptr();
     }
-    in_.reset(new (std::nothrow) ACE_InputCDR(bytes, block.length(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN));
+    in_.emplace(bytes, block.length(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
 }

@@ -24,7 +24,7 @@ const struct {
     const char* file;
     const char* opening;
 } kSettingsTables[] = {
-    {"SDK/base/KeloConfigManager.cpp", "DEFAULTS[][2] = {"},
+    {"SDK/base/core/KeloConfigManager.cpp", "DEFAULTS[][2] = {"},
     {"ank/base/initenv.cpp", "qrtParams[] = {"},
 };
 

@@ -48,6 +48,35 @@ struct ARMControlTrace {
 // Locks: m_stateLock first (read for every operation, write for the two ways
 // out of service), then m_sessionLock or m_resLock; m_counterLock only
 // around m_peak, m_lastSessionAbortTime and the last start failure.
+//
+// State: an instance-manager id is in at most one of m_unprovisionedTeps
+// (started on a slot, not registered yet) and m_provisionedTeps
+// (registered); both, the recent failures and the blocked hosts change
+// under m_resLock. m_sessions changes under m_sessionLock held for writing;
+// an entry is emptied, not erased, when the manager cleans up. m_state is 0
+// in service and 1 once out of service, never back; it changes under
+// m_stateLock held for writing. m_lingering holds only instance managers
+// bound to their session, under m_lingerLock.
+//
+// Where its code lives (all in this folder):
+//   OrkARM.cpp              construction, references, the way out of service, accessors
+//   OrkARMInit.cpp          init: policy, paging, journaling, history, boundary registration
+//   OrkARMLeasing.cpp       slots: consumer registration, new slots, reclaim, giving back
+//   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
+//   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
+//   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
+//   OrkARMRegistry.cpp      the session table
+//   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
+//   ARMDispatch.cpp         tasks chosen by the policy sent to instance managers
+//   ARMLinger.cpp           room on an instance manager, the idle linger and its thread
+//   ARMResults.cpp          results, cancel and suspend answers, an instance manager's failure
+//   ARMContexts.cpp         bind and unbind answers
+//   ARMSessionUpdates.cpp   session update answers
+//   ARMAdmin.cpp            administrative kill, suspend, resume and modify
+//   ARMQueries.cpp          application, session and task queries; instance-manager log levels
+//   OrkARMServiceInfo.cpp   service ids and versions
+//   OrkARMBoundary.cpp      boundary events
+//   OrkARMDump.cpp          dump
 class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
 public:
     // Raises 0x89007d04 for a null profile.

@@ -38,6 +38,11 @@ class BaseConnection;
 // Locks: connectLock serialises the making of physical connections; inside
 // it only connectionMapLock, inProgressLock and (briefly) the object lock
 // are taken. No lock is held while an action executes or is waited for.
+//
+// Where each topic's code lives: ConnectionManager.cpp (binding, routers and
+// physical connections, actions, the routing of answers),
+// ConnectionManagerLifecycle.cpp (the API component's life),
+// ConnectionManagerReconnect.cpp (losses and the reconnection attempts).
 class ConnectionManager : public BaseObjectRoot,
                           public IActionHandler,
                           public IApiComponent,

@@ -46,6 +46,11 @@ class BaseSession;
 // stub holds the receiving side while bound). The end of the API count
 // frees the proxy and stub and gives up the messaging count's first
 // reference; the object goes with the last of the messaging count.
+//
+// Where each topic's code lives: BaseConnection.cpp (the user's operations,
+// the connection's steps, the action table, the receiving side, accessors),
+// BaseConnectionSessions.cpp (creating, opening and removing its sessions),
+// BaseConnectionReconnect.cpp (its reconnection and its sessions' reattach).
 class BaseConnection : public ReceiverObjectRoot,
                        public IConnection3,
                        public IActionHandler,

@@ -59,6 +59,34 @@ class IConnection;
 //
 // Internal operations raise their failures; the user-facing ones return
 // codes.
+//
+// The state below is the session's only state; its invariants:
+// - made valid by its connection once the manager has created or opened it;
+//   an ended session is invalid for good and m_exception holds why.
+// - m_pendingActions holds at most one action per context; an entry leaves
+//   on cancel, or all at once when the session's actions fail.
+// - m_receivedTaskIds holds every task id received and not rolled back, so a
+//   repeat is refused; m_tasksToConfirm the delivered ones the manager has
+//   not yet been told of; m_unpersistedTasks (recoverable sessions only) the
+//   submission context of each task taken but not yet persisted.
+// - m_queuedOutputHandles and m_queuedTaskIds list the same queued results
+//   in the same order, oldest first.
+// - m_connectionLosses only grows: a fetch's wait bound is tied to the loss
+//   it began under.
+//
+// Where each topic's code lives:
+//   BaseSession.cpp          the user's operations, the connection's steps,
+//                            the action table (IActionHandler), accessors
+//   BaseSessionRequests.cpp  attributes, common-data updates, the close at
+//                            the manager
+//   BaseSessionAnswers.cpp   the receiving side of IVorORK2APISession
+//   BaseSessionDelivery.cpp  result receipt, the fetch queue and waiting
+//                            fetches, direct fetch, confirmation
+//   BaseSessionCallback.cpp  the user callback, the counters, the task-id sets
+//   BaseSessionBinding.cpp   proxy and stub, moves to a new physical
+//                            connection, leaving the connection
+//   BaseSessionEnd.cpp       the ways a session ends, loss of the channel,
+//                            the reconnection and the fetch wait bound
 class BaseSession : public ReceiverObjectRoot,
                     public ISession3,
                     public IActionHandler,

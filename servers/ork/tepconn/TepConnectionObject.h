@@ -31,6 +31,22 @@ class Stub;
 //
 // An object binds one channel in its life: a second connection under its
 // id is refused and the first stays bound.
+//
+// State, under m_lock: m_submitedTasks holds the tasks the instance manager
+// has and not answered yet; m_ssn is the bound session (null when unbound);
+// m_channel, m_proxy and m_stub are set when the one channel binds, and
+// the channel is dropped when it is lost. m_commLost, once set, stays set.
+//
+// Where its code lives (all in this folder):
+//   TepConnectionObject.cpp    construction, registration, channel binding, cleanup, references
+//   TepServiceAllocation.cpp   service allocation and readiness, service ids and process ids
+//   TepSessionBinding.cpp      bind and unbind of a session's context, reclaim
+//   TepSessionUpdates.cpp      session updates
+//   TepTaskDispatch.cpp        tasks sent and dequeued, their results
+//   TepTaskControl.cpp         task cancellation and suspension
+//   TepLogLevels.cpp           the instance manager's log levels
+//   TepConnectionLoss.cpp      a lost connection: its report, the errors it raises
+//   TepConnectionDump.cpp      dump
 class TepConnectionObject : public IVorTep,
                             public ITepSessionResp::CallCompletionImp,
                             public ITepSessionClient {

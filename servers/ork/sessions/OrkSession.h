@@ -55,6 +55,23 @@ public:
 // Every operation that reads or changes more than the fixed identity and the
 // interlocked counters takes the session's recursive lock, so an operation
 // may call others of the same session; the front end is called under it.
+//
+// State: a task the session holds is in one place: waiting in m_pendQ,
+// submitted to an instance manager of m_resAssociation's active map, or
+// ended in m_doneTasks until the client has its result or it is cleaned up.
+// An instance manager is in at most one map of m_resAssociation. m_state
+// and the maps change under m_lock; the task counters are interlocked.
+//
+// Where its code lives (all in this folder):
+//   OrkSession.cpp          construction, init, state changes, attributes, queries, dump
+//   OrkSessionIntake.cpp    new tasks, the pending queue, finding a task, priority
+//   OrkSessionDispatch.cpp  instance managers taken, bound, idle and given back; tasks sent
+//   OrkSessionResults.cpp   results, failures and retries, acknowledgements, the client back
+//   OrkSessionControl.cpp   kill, suspend, resume, task kill, cleanup
+//   OrkSessionPaging.cpp    the common data paged out and in; the client side and store failures
+//   OrkSessionJournal.cpp   the journal record, written and read back
+//   OrkSessionUpdates.cpp   session updates to bound instance managers
+//   OrkSessionHistory.cpp   the history row
 class SSN : public ISSN, public ISSNRecoveryView {
 public:
     // From a client's request: the session type's values, the common data and

@@ -38,6 +38,10 @@ namespace kelo {
 // Started with KELO_SERVICE_EVENT_REPLAY_LOG naming a log, it connects to
 // nothing: run plays the recorded requests through the same decoding and
 // worker, and the answers only wake the replay for its next request.
+//
+// Where each topic's code lives: ServiceDriver.cpp (its life, the live loop,
+// registration, the worker's queue and the sends), ServiceDriverRequests.cpp
+// (serving each request and the interrupt), ServiceDriverReplay.cpp (replay).
 class ServiceDriver : public BaseObjectRoot, public IServiceDriver2 {
 public:
     static ServiceDriver* instance();

@@ -25,7 +25,7 @@ const struct {
     const char* opening;
 } kSettingsTables[] = {
     {"SDK/base/core/KeloConfigManager.cpp", "DEFAULTS[][2] = {"},
-    {"ank/base/initenv.cpp", "qrtParams[] = {"},
+    {"ank/base/conf/initenv.cpp", "qrtParams[] = {"},
 };
 
 bool isTestCode(const fs::path& relative) {

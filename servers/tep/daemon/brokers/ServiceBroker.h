@@ -4,6 +4,7 @@
 #include "servers/tep/daemon/brokers/BrokerCommand.h"
 #include "servers/tep/daemon/brokers/CommandResp.h"
 #include "servers/tep/daemon/brokers/ControlState.h"
+#include "common/LightWakeQueue.h"
 #include "servers/tep/daemon/instances/ServiceEvent.h"
 #include "servers/tep/daemon/settings/ServiceProperty.h"
 #include "messaging/TaskRecords.h"
@@ -149,6 +150,9 @@ private:
     // The broker's own, so that the process-wide thread manager never waits
     // for a broker thread at exit.
     ACE_Thread_Manager threadManager_;
+    // The broker thread's command queue: each command wakes it without a
+    // contended lock to let go of afterwards.
+    LightWakeQueue queue_;
 };
 
 }  // namespace tep

@@ -3,6 +3,7 @@
 #include "common/CommandWords.h"
 #include "common/ErrorLog.h"
 #include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "common/ProcessExitWatch.h"
 #include "common/ProcessLauncher.h"
 #include "servers/tep/daemon/replay/SerlMultiManager.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
@@ -197,6 +198,7 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
     const pid_t pid = launchProcess(request, error);
     if (pid < 0) TEP_RAISE(SI_PROGRAM_NOT_STARTED, commandLine, systemErrorText(error));
     serviceProcess_ = pid;
+    serviceExit_ = watchProcessExit(pid);
     processId_ = pid;
 }
 
@@ -207,12 +209,19 @@ bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {
             std::lock_guard<std::recursive_mutex> guard(processLock_);
             if (serviceProcess_ <= 0) return false;
             exitStatus_ = 0;
+            // Asked once per task: while the watch has not seen the end, the
+            // process counts as alive without a system call. A task sent in
+            // the moment before the watch wakes fails through the
+            // connection's end, as one sent just before a death always did;
+            // a caller that waits asks the kernel itself.
+            if (seconds <= 0 && serviceExit_ && !serviceExit_->ended.load(std::memory_order_acquire)) return true;
             int status = 0;
             const pid_t ended = waitpid(serviceProcess_, &status, WNOHANG);
             if (ended == serviceProcess_ || (ended < 0 && errno != EINTR)) {
                 // Collected (or no longer this process's child): it has ended.
                 if (ended == serviceProcess_) exitStatus_ = static_cast<uint32_t>(exitStatusOf(status));
                 serviceProcess_ = 0;
+                serviceExit_.reset();
                 return false;
             }
         }

@@ -1,6 +1,6 @@
-#include "HostNames.h"
+#include "base/HostNames.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 #include <ace/INET_Addr.h>
 

@@ -1,9 +1,10 @@
-#include "IcuImpl.h"
+#include "base/IcuImpl.h"
 
-#include "CatalogueErrors.h"
-#include "VorException.h"
-#include "VorLog.h"
-#include "kelo_resources.h"
+#include "base/CatalogueErrors.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "platform/resources/kelo_resources.h"
+#include "base/VorLogger.h"
 
 #include <unicode/msgfmt.h>
 #include <unicode/resbund.h>
@@ -15,7 +16,7 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr icuImplLogger = log4cxx::Logger::getLogger("common.i18n.IcuImpl");
+VOR_LOGGER(icuImplLogger, "common.i18n.IcuImpl")
 
 void warn(const char* format, ...) {
     char buf[1024];
@@ -23,7 +24,7 @@ void warn(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    LOG4CXX_WARN(icuImplLogger, buf);
+    LOG4CXX_WARN(icuImplLogger(), buf);
 }
 
 // Catalogue texts and arguments are UTF-8 on Linux; ICU's default code page
@@ -44,7 +45,7 @@ ACE_CString toText(const icu::UnicodeString& text) {
 IcuImpl::~IcuImpl() { delete bundle_; }
 
 int32_t IcuImpl::init(const char* locale) {
-    VOR_LOG_ALL(icuImplLogger, "IcuImpl::init" << " Entered: ");
+    VOR_LOG_ALL(icuImplLogger(), "IcuImpl::init" << " Entered: ");
     int32_t result = VOR_GUARDED([&]() -> int32_t {
         UErrorCode status = U_ZERO_ERROR;
         udata_setAppData("kelo_resources", kelo_resources_data(), &status);
@@ -62,7 +63,7 @@ int32_t IcuImpl::init(const char* locale) {
         }
         return 0;
     });
-    VOR_LOG_ALL(icuImplLogger, "IcuImpl::init" << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
+    VOR_LOG_ALL(icuImplLogger(), "IcuImpl::init" << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0)
                                         << "> code: <" << (result & 0xffffff) << ">");
     return result;
 }
@@ -118,7 +119,7 @@ int32_t IcuImpl::i18n(const char* key, const vor::ArgList& args, ACE_CString& ou
 }
 
 int32_t IcuImpl::cleanup() {
-    VOR_LOG_ALL(icuImplLogger, "IcuImpl::cleanup" << " Entered: ");
-    VOR_LOG_ALL(icuImplLogger, "IcuImpl::cleanup" << " Finished: ");
+    VOR_LOG_ALL(icuImplLogger(), "IcuImpl::cleanup" << " Entered: ");
+    VOR_LOG_ALL(icuImplLogger(), "IcuImpl::cleanup" << " Finished: ");
     return 0;
 }

@@ -1,7 +1,7 @@
 #ifndef COMMON_ICUIMPL_H
 #define COMMON_ICUIMPL_H
 
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
 #include <unicode/uversion.h>
 

@@ -1,15 +1,16 @@
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
-#include "CatalogueErrors.h"
-#include "IcuImpl.h"
-#include "VorException.h"
+#include "base/CatalogueErrors.h"
+#include "base/IcuImpl.h"
+#include "base/VorException.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <mutex>
 
 namespace {
-log4cxx::LoggerPtr keloI18nLogger = log4cxx::Logger::getLogger("common.i18n.KeloI18n");
+VOR_LOGGER(keloI18nLogger, "common.i18n.KeloI18n")
 }
 
 KeloI18n* KeloI18n::instance() {
@@ -19,7 +20,7 @@ KeloI18n* KeloI18n::instance() {
 }
 
 int32_t KeloI18n::init(int32_t flag, const char* locale) {
-    VOR_LOG_ALL(keloI18nLogger, "KeloI18n::init" << " Entered: "
+    VOR_LOG_ALL(keloI18nLogger(), "KeloI18n::init" << " Entered: "
                                           << (locale ? std::string(" locale: <") + locale + ">"
                                                      : std::string(" locale is 0(default locale)")));
     if (initialised_) return 0;
@@ -33,7 +34,7 @@ int32_t KeloI18n::init(int32_t flag, const char* locale) {
         initialised_ = true;
         return code;
     });
-    VOR_LOG_ALL(keloI18nLogger, "KeloI18n::init" << " Finished: ");
+    VOR_LOG_ALL(keloI18nLogger(), "KeloI18n::init" << " Finished: ");
     return result;
 }
 

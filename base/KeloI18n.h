@@ -1,7 +1,7 @@
 #ifndef COMMON_KELOI18N_H
 #define COMMON_KELOI18N_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

@@ -1,4 +1,4 @@
-#include "LibrarySuffix.h"
+#include "base/LibrarySuffix.h"
 
 namespace vor {
 

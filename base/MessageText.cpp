@@ -1,6 +1,6 @@
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
-#include "VorEncodeDecode.h"
+#include "base/VorEncodeDecode.h"
 
 namespace vor {
 

@@ -1,4 +1,4 @@
-#include "ResourceFile.h"
+#include "base/ResourceFile.h"
 
 #include <unistd.h>
 

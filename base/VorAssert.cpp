@@ -1,4 +1,4 @@
-#include "VorAssert.h"
+#include "base/VorAssert.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,4 +1,4 @@
-#include "VorEncodeDecode.h"
+#include "base/VorEncodeDecode.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

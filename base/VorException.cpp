@@ -1,6 +1,6 @@
-#include "VorException.h"
+#include "base/VorException.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 #ifndef COMMON_VOREXCEPTION_H
 #define COMMON_VOREXCEPTION_H
 
-#include "ErrorCodes.h"
-#include "Referable.h"
-#include "VorErrorInfo.h"
+#include "base/ErrorCodes.h"
+#include "base/Referable.h"
+#include "base/VorErrorInfo.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "VorStringTokenizer.h"
+#include "base/VorStringTokenizer.h"
 
 VorStringTokenizer::VorStringTokenizer(const std::string& text, const std::string& delimiters)
     : text_(text), delimiters_(delimiters), position_(0) {}

@@ -1,4 +1,4 @@
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 #include <cctype>
 #include <pwd.h>

@@ -10,15 +10,15 @@
 // Aim: a cycle under 10 us with 8 threads, and the writer never waiting
 // 50 ms for its lock. A benchmark, not a test: it prints figures and never
 // fails on them.
-#include "ARM.h"
-#include "ARMTestAccess.h"
-#include "ApplicationProfile.h"
-#include "BenchLogging.h"
-#include "BenchOptions.h"
-#include "OrkOutput.h"
-#include "SessionDoubles.h"
-#include "TaskDoubles.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/tests/ARMTestAccess.h"
+#include "profile/ApplicationProfile.h"
+#include "bench/BenchLogging.h"
+#include "bench/BenchOptions.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/tests/SessionDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "BenchLogging.h"
+#include "bench/BenchLogging.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/logger.h>

@@ -1,10 +1,10 @@
-#include "CallClient.h"
+#include "bench/CallClient.h"
 
-#include "BenchInterfaces.h"
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "Protocol.h"
-#include "Stub.h"
+#include "bench/BenchInterfaces.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/Protocol.h"
+#include "messaging/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,7 @@
-#include "CallServer.h"
+#include "bench/CallServer.h"
 
-#include "BenchInterfaces.h"
-#include "Stub.h"
+#include "bench/BenchInterfaces.h"
+#include "messaging/Stub.h"
 
 #include <ace/Message_Block.h>
 

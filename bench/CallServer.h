@@ -5,7 +5,7 @@
 // accepted channel, a receiver of IBenchCalls under the interface's name
 // that answers through IBenchAnswers on the same channel.
 
-#include "CompletionHandler.h"
+#include "messaging/CompletionHandler.h"
 
 #include <mutex>
 #include <vector>

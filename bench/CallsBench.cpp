@@ -17,19 +17,19 @@
 // what a call (message) cost the kernel in both processes: read- and
 // write-family system calls and context switches. A benchmark, not a test:
 // it prints figures and never fails on them.
-#include "BenchLogging.h"
-#include "BenchOptions.h"
-#include "CallClient.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "ProcessCounters.h"
-#include "RawPeer.h"
-#include "RawTls.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "bench/BenchLogging.h"
+#include "bench/BenchOptions.h"
+#include "bench/CallClient.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "bench/ProcessCounters.h"
+#include "bench/RawPeer.h"
+#include "bench/RawTls.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,13 +5,13 @@
 // and over TLS; messaging acceptors serve IBenchCalls (CallServer.h) over the
 // TCP and the SSL driver, each with that many workers. Prints "ready" once
 // all four listen and runs until its standard input closes.
-#include "BenchLogging.h"
-#include "CallServer.h"
-#include "ChannelAcceptor.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "RawPeer.h"
-#include "RawTls.h"
+#include "bench/BenchLogging.h"
+#include "bench/CallServer.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "bench/RawPeer.h"
+#include "bench/RawTls.h"
 
 #include <unistd.h>
 

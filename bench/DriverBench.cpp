@@ -1,6 +1,6 @@
-#include "DriverBench.h"
+#include "bench/DriverBench.h"
 
-#include "RawLoopback.h"
+#include "bench/RawLoopback.h"
 
 #include <unistd.h>
 

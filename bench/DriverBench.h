@@ -5,7 +5,7 @@
 // accepts a connection from itself, and the two channels exchange messages
 // from their completions.
 
-#include "tranzodrv.h"
+#include "messaging/tranzodrv.h"
 
 #include <chrono>
 #include <cstddef>

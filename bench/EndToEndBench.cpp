@@ -5,16 +5,16 @@
 // throughput and the synchronous round trip; a peer script measures the same
 // on a local Dask cluster of as many single-thread workers when it is
 // installed.
-#include "BenchOptions.h"
-#include "HopTrace.h"
-#include "KeloEntryPoints.h"
-#include "LocalStack.h"
-#include "PerfChild.h"
-#include "ProcessCounters.h"
-#include "StackClient.h"
-#include "StackCounters.h"
-#include "TempDir.h"
-#include "kelo.h"
+#include "bench/BenchOptions.h"
+#include "bench/HopTrace.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "testing/LocalStack.h"
+#include "bench/PerfChild.h"
+#include "bench/ProcessCounters.h"
+#include "bench/StackClient.h"
+#include "bench/StackCounters.h"
+#include "testing/TempDir.h"
+#include "SDK/cpp/kelo.h"
 
 #include <algorithm>
 #include <atomic>

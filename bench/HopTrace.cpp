@@ -1,6 +1,6 @@
-#include "HopTrace.h"
+#include "bench/HopTrace.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <dirent.h>
 

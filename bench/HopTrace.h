@@ -1,7 +1,7 @@
 #ifndef BENCH_HOPTRACE_H
 #define BENCH_HOPTRACE_H
 
-#include "PerfChild.h"
+#include "bench/PerfChild.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "HopTrace.h"
+#include "bench/HopTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PerfChild.h"
+#include "bench/PerfChild.h"
 
-#include "ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <signal.h>
 

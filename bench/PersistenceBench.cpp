@@ -7,13 +7,13 @@
 //
 // Aim: 100,000 journal records per second without write-through. A
 // benchmark, not a test: it prints figures and never fails on them.
-#include "JournalingManager.h"
-#include "PagingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
+#include "servers/ork/persistence/PagingManager.h"
 
-#include "KeloI18n.h"
-#include "PagingAttributes.h"
-#include "StoreProfile.h"
-#include "TempDir.h"
+#include "base/KeloI18n.h"
+#include "profile/PagingAttributes.h"
+#include "testing/StoreProfile.h"
+#include "testing/TempDir.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>

@@ -12,11 +12,11 @@
 // Aim: a pass well under 5 ms (passes come every 500 ms), and no
 // getNextTask call waiting for a whole pass. A benchmark, not a test: it
 // prints figures and never fails on them.
-#include "OrkR_DataLocality.h"
-#include "OrkR_MinServices.h"
-#include "OrkR_Proportion.h"
-#include "SessionDoubles.h"
-#include "TaskDoubles.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
+#include "servers/ork/tests/SessionDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,4 +1,4 @@
-#include "ProcessCounters.h"
+#include "bench/ProcessCounters.h"
 
 #include <dirent.h>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "RawLoopback.h"
+#include "bench/RawLoopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

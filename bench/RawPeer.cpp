@@ -1,4 +1,4 @@
-#include "RawPeer.h"
+#include "bench/RawPeer.h"
 
 #include <chrono>
 #include <cstdint>

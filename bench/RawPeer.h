@@ -6,7 +6,7 @@
 // of messages and acknowledge its end with one byte), so that the same raw
 // measures run between two threads or two processes, over TCP or TLS.
 
-#include "RawLoopback.h"
+#include "bench/RawLoopback.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "RawTls.h"
+#include "bench/RawTls.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

@@ -6,7 +6,7 @@
 // 1.2 at least (1.3 is negotiated), the client checks the server's
 // certificate against the CA and the address 127.0.0.1.
 
-#include "RawLoopback.h"
+#include "bench/RawLoopback.h"
 
 #include <string>
 

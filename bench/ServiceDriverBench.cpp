@@ -12,19 +12,19 @@
 // of the protocol (tep::InetSiHandler: registration, slicing, time-outs,
 // timing text and the task's output): 64 B and 1 MiB round trips and the
 // 64 MiB rate. A benchmark, not a test: it prints figures and never fails on them.
-#include "BenchLogging.h"
-#include "BenchOptions.h"
-#include "ChildProcess.h"
-#include "InetSiHandler.h"
-#include "RawLoopback.h"
-#include "SampleServiceInput.h"
-#include "ServiceProperty.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "SiSocket.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "bench/BenchLogging.h"
+#include "bench/BenchOptions.h"
+#include "testing/ChildProcess.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "bench/RawLoopback.h"
+#include "testing/SampleServiceInput.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "interfaces/SiSocket.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

@@ -8,12 +8,12 @@
 // back. The short form fails on a
 // count that grew (descriptors, processes, tasks not back once), never on a
 // time or a memory size.
-#include "BenchOptions.h"
-#include "KeloEntryPoints.h"
-#include "LocalStack.h"
-#include "StackClient.h"
-#include "TempDir.h"
-#include "kelo.h"
+#include "bench/BenchOptions.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "testing/LocalStack.h"
+#include "bench/StackClient.h"
+#include "testing/TempDir.h"
+#include "SDK/cpp/kelo.h"
 
 #include <algorithm>
 #include <chrono>

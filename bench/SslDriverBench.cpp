@@ -5,11 +5,11 @@
 // run, verifies the server's address, and negotiates TLS 1.3.
 //
 // A benchmark, not a test: it prints figures and never fails on them.
-#include "BenchOptions.h"
-#include "DriverBench.h"
-#include "DriverFactory.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "bench/BenchOptions.h"
+#include "bench/DriverBench.h"
+#include "messaging/DriverFactory.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <cstdio>
 #include <cstdlib>

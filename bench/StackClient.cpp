@@ -1,7 +1,7 @@
-#include "StackClient.h"
+#include "bench/StackClient.h"
 
-#include "TempDir.h"
-#include "vorpingMessages.h"
+#include "testing/TempDir.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <dirent.h>
 

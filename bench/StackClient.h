@@ -4,8 +4,8 @@
 // What the benchmarks of the whole stack share as its client: sessions of
 // "vorping4.0", no-op tasks numbered from 1, a tally of the results, and the
 // memory and descriptors of a stack process.
-#include "LocalStack.h"
-#include "kelo.h"
+#include "testing/LocalStack.h"
+#include "SDK/cpp/kelo.h"
 
 #include <functional>
 #include <set>

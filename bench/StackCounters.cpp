@@ -1,7 +1,7 @@
-#include "StackCounters.h"
+#include "bench/StackCounters.h"
 
-#include "ProcessCounters.h"
-#include "TempDir.h"
+#include "bench/ProcessCounters.h"
+#include "testing/TempDir.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #ifndef BENCH_STACKCOUNTERS_H
 #define BENCH_STACKCOUNTERS_H
 
-#include "PerfChild.h"
+#include "bench/PerfChild.h"
 
 #include <sys/types.h>
 

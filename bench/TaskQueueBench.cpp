@@ -8,9 +8,9 @@
 // Aim: well over 100,000 tasks per second on one thread, and the queue's lock
 // not the limit at 8 threads. A benchmark, not a test: it prints figures and
 // never fails on them.
-#include "ISSN.h"
-#include "OrkTask.h"
-#include "Queue.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "servers/ork/sessions/Queue.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>

@@ -7,12 +7,12 @@
 // Aims: the driver's round trip within 1.5 times the raw socket's, and its
 // pipelined throughput at least half of the batched raw figure. A
 // benchmark, not a test: it prints figures and never fails on them.
-#include "BenchOptions.h"
-#include "DriverBench.h"
-#include "DriverFactory.h"
-#include "DrvLogger.h"
-#include "RawPeer.h"
-#include "tranzodrv.h"
+#include "bench/BenchOptions.h"
+#include "bench/DriverBench.h"
+#include "messaging/DriverFactory.h"
+#include "messaging/DrvLogger.h"
+#include "bench/RawPeer.h"
+#include "messaging/tranzodrv.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 //
 //   bench_tep_broker [tasks for throughput] [tasks for latency]
 
-#include "ServiceBroker.h"
-#include "ServiceManager.h"
-#include "TaskProperty.h"
-#include "TepDoubles.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "testing/TepDoubles.h"
 
 #include <log4cxx/logger.h>
 

@@ -9,14 +9,14 @@
 // Aims: 50,000 tasks per second, and a median round trip no more than 30 us
 // above the raw one. A benchmark, not a test: it prints figures and never
 // fails on them.
-#include "BenchLogging.h"
-#include "BenchOptions.h"
-#include "ChildProcess.h"
-#include "FakeSessionManager.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "RawLoopback.h"
-#include "RawPeer.h"
+#include "bench/BenchLogging.h"
+#include "bench/BenchOptions.h"
+#include "testing/ChildProcess.h"
+#include "testing/FakeSessionManager.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "bench/RawLoopback.h"
+#include "bench/RawPeer.h"
 
 #include <algorithm>
 #include <atomic>

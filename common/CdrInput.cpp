@@ -1,4 +1,4 @@
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,7 +1,7 @@
 #ifndef COMMON_CDRINPUT_H
 #define COMMON_CDRINPUT_H
 
-#include "CdrForward.h"
+#include "common/CdrForward.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
-#include "CombinedDataBlock.h"
+#include "common/CombinedDataBlock.h"
 
-#include "RecyclingAllocator.h"
-#include "ZeroFilledAllocator.h"
+#include "common/RecyclingAllocator.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,4 +1,4 @@
-#include "CommandWords.h"
+#include "common/CommandWords.h"
 
 namespace vor {
 

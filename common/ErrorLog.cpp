@@ -1,9 +1,9 @@
-#include "ErrorLog.h"
+#include "common/ErrorLog.h"
 
-#include "ErrorCodes.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
 namespace vor {
 

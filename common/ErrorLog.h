@@ -1,7 +1,7 @@
 #ifndef COMMON_ERRORLOG_H
 #define COMMON_ERRORLOG_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

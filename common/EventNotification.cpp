@@ -1,13 +1,14 @@
-#include "EventNotification.h"
+#include "common/EventNotification.h"
 
-#include "EventErrors.h"
-#include "EventTable.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/EventErrors.h"
+#include "common/EventTable.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
-#include "evnotify.h"
-#include "rud.h"
+#include "platform/evnotify/evnotify.h"
+#include "solo/librud/rud.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ namespace vor {
 
 namespace {
 
-log4cxx::LoggerPtr eventNotificationLogger = log4cxx::Logger::getLogger("kelo.common.EventAgent");
+VOR_LOGGER(eventNotificationLogger, "kelo.common.EventAgent")
 
 const char eventNotificationComponent[] = "VOR";
 const size_t maxModulePath = 259;
@@ -44,12 +45,12 @@ int thresholdForMask(const char* mask) {
 }
 
 void loadPlugin(const std::string& path, const std::string& parameter) {
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::loadPlugins Loading plugin module <" << path << "> with parameter <"
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::loadPlugins Loading plugin module <" << path << "> with parameter <"
                                                                                    << parameter << ">");
     // A longer path would have to be cut, and a cut path names another module.
     if (path.size() > maxModulePath || event_loadplugin(path.c_str(), parameter.c_str()) != 0)
         throwError(EVENT_PLUGIN_NOT_LOADED, "", VOR_LOCATION, ArgList{path.c_str(), parameter.c_str()});
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::loadPlugins Loaded plugin module <" << path << "> with parameter <"
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::loadPlugins Loaded plugin module <" << path << "> with parameter <"
                                                                                   << parameter << ">");
 }
 
@@ -57,14 +58,14 @@ void loadPlugin(const std::string& path, const std::string& parameter) {
 
 int32_t EventNotification::init(const ACE_CString&) {
     ACE_Guard<ACE_Thread_Mutex> guard(mutex_);
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::init Entered:...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::init Entered:...");
     int32_t result = VOR_GUARDED([this]() -> int32_t {
         initEventFramework();
         loadPlugins();
         initialised_ = true;
         return 0;
     });
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::init Leave:...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::init Leave:...");
     return result;
 }
 
@@ -80,10 +81,10 @@ int32_t EventNotification::fini() {
 }
 
 int32_t EventNotification::triggerEventInterface(EventInfo event) {
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::triggerEventInterface Entered: with code <" << event.code << ">.");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::triggerEventInterface Entered: with code <" << event.code << ">.");
     ACE_CString message = formatMessageArgs(event.code, ArgList(event.texts, event.texts + 5));
     int32_t result = raiseEvent(event.code, message);
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::triggerEventInterface Leave: ...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::triggerEventInterface Leave: ...");
     return result;
 }
 
@@ -103,32 +104,32 @@ int32_t EventNotification::raiseEvent(int32_t code, const ACE_CString& message) 
 }
 
 void EventNotification::initEventFramework() {
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::initEventFramework Entered:...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::initEventFramework Entered:...");
     int result = event_init("eventtest", eventDefinitionCount(), eventDefinitions(), 4);
     if (result != 0) throwError(EVENT_INIT_FAILED, "", VOR_LOCATION, ArgList{toString(result)});
     ConfParam mask("ANK_EVENT_MASK");
     if (!mask.get()) {
-        LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::initEventFramework Leave:...");
+        LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::initEventFramework Leave:...");
         return;
     }
     event_setthreshold(thresholdForMask(mask.get()));
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::initEventFramework Leave with event mask " << mask.get());
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::initEventFramework Leave with event mask " << mask.get());
 }
 
 void EventNotification::loadPlugins() {
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::loadPlugins Entered:...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::loadPlugins Entered:...");
     ConfParam libDir("ANK_LIBDIR");
     if (!libDir.get()) {
-        LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::loadPlugins failed to get ANK_LIBDIR from RUDAPI rud_getconfparam.");
+        LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::loadPlugins failed to get ANK_LIBDIR from RUDAPI rud_getconfparam.");
         throwError(EVENT_LIBDIR_MISSING, "", VOR_LOCATION, ArgList{"ANK_LIBDIR"});
     }
     ConfParam plugins("ANK_EVENT_PLUGIN");
     if (!plugins.get()) {
-        LOG4CXX_DEBUG(eventNotificationLogger,
+        LOG4CXX_DEBUG(eventNotificationLogger(),
                       "EventNotification::loadPlugins failed to get ANK_EVENT_PLUGIN from RUDAPI rud_getconfparam.");
         throwError(EVENT_PLUGIN_SETTING_MISSING, "", VOR_LOCATION, ArgList{"ANK_EVENT_PLUGIN"});
     }
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::loadPlugins ANK_LIBDIR=<" << libDir.get() << " > and ANK_EVENT_PLUGIN=<"
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::loadPlugins ANK_LIBDIR=<" << libDir.get() << " > and ANK_EVENT_PLUGIN=<"
                                                                         << plugins.get() << ">");
     // Items are name[parameter] one after the other; nothing between them is
     // skipped, and an item without both brackets ends the list.
@@ -146,12 +147,12 @@ void EventNotification::loadPlugins() {
 }
 
 void EventNotification::triggerEvent(const char* componentName, int32_t code, const ACE_CString& message) {
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::triggerEvent Entered: with code <"
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::triggerEvent Entered: with code <"
                               << code << "> and message <" << message.c_str() << "> for component <" << componentName
                               << ">");
     if (event_trigger(componentName, code, 1, message.c_str()) != 0)
         throwError(EVENT_TRIGGER_FAILED, "", VOR_LOCATION, ArgList{message});
-    LOG4CXX_DEBUG(eventNotificationLogger, "EventNotification::triggerEvent Leave: ...");
+    LOG4CXX_DEBUG(eventNotificationLogger(), "EventNotification::triggerEvent Leave: ...");
 }
 
 void EventNotification::logEvent(int32_t level, int32_t code, const ACE_CString& message) {
@@ -164,12 +165,12 @@ void EventNotification::logEvent(int32_t level, int32_t code, const ACE_CString&
     case 4: logLevel = log4cxx::Level::getInfo(); break;
     default: throwError(EVENT_LEVEL_INVALID, "", VOR_LOCATION, ArgList{toString(level)});
     }
-    if (!eventNotificationLogger->isEnabledFor(logLevel)) return;
+    if (!eventNotificationLogger()->isEnabledFor(logLevel)) return;
     ACE_CString line("Code[S");
     line += toString(code);
     line += "]: ";
     line += message;
-    eventNotificationLogger->forcedLog(logLevel, line.c_str(), LOG4CXX_LOCATION);
+    eventNotificationLogger()->forcedLog(logLevel, line.c_str(), LOG4CXX_LOCATION);
 }
 
 }  // namespace vor

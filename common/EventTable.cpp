@@ -1,6 +1,6 @@
-#include "EventTable.h"
+#include "common/EventTable.h"
 
-#include "EventCodes.h"
+#include "common/EventCodes.h"
 
 namespace vor {
 

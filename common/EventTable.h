@@ -1,7 +1,7 @@
 #ifndef COMMON_EVENTTABLE_H
 #define COMMON_EVENTTABLE_H
 
-#include "evnotify.h"
+#include "platform/evnotify/evnotify.h"
 
 #include <cstdint>
 

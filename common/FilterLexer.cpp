@@ -1,4 +1,4 @@
-#include "FilterLexer.h"
+#include "common/FilterLexer.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "FilterParser.h"
+#include "common/FilterParser.h"
 
 #include <cstdio>
 #include <new>

@@ -1,8 +1,8 @@
 #ifndef COMMON_FILTERPARSER_H
 #define COMMON_FILTERPARSER_H
 
-#include "FilterLexer.h"
-#include "FilterTree.h"
+#include "common/FilterLexer.h"
+#include "common/FilterTree.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "FilterTree.h"
+#include "common/FilterTree.h"
 
-#include "FilterLexer.h"
-#include "IVorFilter.h"
+#include "common/FilterLexer.h"
+#include "common/IVorFilter.h"
 
 #include <cstdio>
 

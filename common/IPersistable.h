@@ -1,7 +1,7 @@
 #ifndef COMMON_IPERSISTABLE_H
 #define COMMON_IPERSISTABLE_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef COMMON_IVORDATAVALIDATOR_H
 #define COMMON_IVORDATAVALIDATOR_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

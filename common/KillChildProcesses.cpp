@@ -1,6 +1,6 @@
-#include "KillChildProcesses.h"
+#include "common/KillChildProcesses.h"
 
-#include "VorTraceDebugger.h"
+#include "common/VorTraceDebugger.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "LightWakeQueue.h"
+#include "common/LightWakeQueue.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>

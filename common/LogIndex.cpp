@@ -1,9 +1,9 @@
-#include "LogIndex.h"
+#include "common/LogIndex.h"
 
-#include "Logging.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/Logging.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 
 #include <ace/ACE.h>
 

@@ -1,6 +1,6 @@
-#include "Logging.h"
+#include "common/Logging.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 #include <log4cxx/logmanager.h>
 

@@ -1,8 +1,8 @@
-#include "Logging.h"
+#include "common/Logging.h"
 
-#include "LogIndex.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "common/LogIndex.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
 
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/helpers/filewatchdog.h>
@@ -11,8 +11,8 @@
 #include <log4cxx/logmanager.h>
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/propertyconfigurator.h>
-#include "OwnerOnlyRollingFileAppender.h"
-#include "RollingPolicies.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
+#include "common/RollingPolicies.h"
 #include <log4cxx/xml/domconfigurator.h>
 
 #include <cstdlib>

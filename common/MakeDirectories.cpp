@@ -1,7 +1,7 @@
-#include "MakeDirectories.h"
+#include "common/MakeDirectories.h"
 
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
-#include "OwnerOnlyRollingFileAppender.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
 
-#include "RollingPolicies.h"
+#include "common/RollingPolicies.h"
 
 #include <sys/stat.h>
 

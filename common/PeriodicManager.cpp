@@ -1,6 +1,6 @@
-#include "PeriodicManager.h"
+#include "common/PeriodicManager.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <ace/ACE.h>
 #include <ace/TP_Reactor.h>

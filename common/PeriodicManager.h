@@ -1,7 +1,7 @@
 #ifndef COMMON_PERIODICMANAGER_H
 #define COMMON_PERIODICMANAGER_H
 
-#include "ThreadInfo.h"
+#include "common/ThreadInfo.h"
 
 #include <ace/Barrier.h>
 #include <ace/Reactor.h>

@@ -1,9 +1,9 @@
-#include "PersistFile.h"
+#include "common/PersistFile.h"
 
-#include "PersistFileErrors.h"
-#include "SyncVorMessageBlock.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/PersistFileErrors.h"
+#include "common/SyncVorMessageBlock.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,4 +1,4 @@
-#include "ProcessExitWatch.h"
+#include "common/ProcessExitWatch.h"
 
 #include <signal.h>
 #include <sys/epoll.h>

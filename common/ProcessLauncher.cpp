@@ -1,6 +1,6 @@
-#include "ProcessLauncher.h"
+#include "common/ProcessLauncher.h"
 
-#include "KillChildProcesses.h"
+#include "common/KillChildProcesses.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
-#include "RecyclingAllocator.h"
+#include "common/RecyclingAllocator.h"
 
-#include "RecyclingPool.h"
+#include "common/RecyclingPool.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 #ifndef COMMON_RECYCLINGPOOL_H
 #define COMMON_RECYCLINGPOOL_H
 
-#include "BriefSpinMutex.h"
+#include "common/BriefSpinMutex.h"
 
 #include <cstddef>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "RollingPolicies.h"
+#include "common/RollingPolicies.h"
 
 #include <log4cxx/logger.h>
 #include <log4cxx/logmanager.h>

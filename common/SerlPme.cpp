@@ -1,11 +1,12 @@
-#include "SerlPme.h"
+#include "common/SerlPme.h"
 
-#include "ErrorLog.h"
-#include "PersistFileErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "common/PersistFileErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serlPmeLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SerlPme");
-    return instance;
-}
+VOR_LOGGER(serlPmeLogger, "ork.paging.SerlPme")
 
 // "<name> enter" and "<name> exit" at the lowest trace level.
 class Trace {

@@ -1,7 +1,7 @@
 #ifndef COMMON_SERLPME_H
 #define COMMON_SERLPME_H
 
-#include "PersistFile.h"
+#include "common/PersistFile.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

@@ -1,6 +1,6 @@
-#include "SyncVorMessageBlock.h"
+#include "common/SyncVorMessageBlock.h"
 
-#include "VorPrivate_Allocator.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <ace/Lock_Adapter_T.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,8 +1,8 @@
 #ifndef COMMON_THREADINFO_H
 #define COMMON_THREADINFO_H
 
-#include "Referable.h"
-#include "VorException.h"
+#include "base/Referable.h"
+#include "base/VorException.h"
 
 #include <new>
 

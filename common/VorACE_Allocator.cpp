@@ -1,4 +1,4 @@
-#include "VorACE_Allocator.h"
+#include "common/VorACE_Allocator.h"
 
 #include <ace/Guard_T.h>
 

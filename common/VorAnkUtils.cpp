@@ -1,14 +1,15 @@
-#include "VorAnkUtils.h"
+#include "common/VorAnkUtils.h"
 
-#include "VorException.h"
-#include "rud.h"
+#include "base/VorException.h"
+#include "solo/librud/rud.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <cmath>
 
 namespace {
-log4cxx::LoggerPtr vorAnkUtilsLogger = log4cxx::Logger::getLogger("common.VorAnkUtils");
+VOR_LOGGER(vorAnkUtilsLogger, "common.VorAnkUtils")
 }
 
 VorAnkUtils* VorAnkUtils::instance() {
@@ -17,7 +18,7 @@ VorAnkUtils* VorAnkUtils::instance() {
 }
 
 bool VorAnkUtils::isGridMode() {
-    LOG4CXX_DEBUG(vorAnkUtilsLogger, "VorAnkUtils::isGridMode()" << " Entered.");
+    LOG4CXX_DEBUG(vorAnkUtilsLogger(), "VorAnkUtils::isGridMode()" << " Entered.");
     if (!probed_) {
         VOR_GUARDED([this]() -> int32_t {
             // The single-host library accepts any consumer path, even this one.
@@ -26,7 +27,7 @@ bool VorAnkUtils::isGridMode() {
         });
         probed_ = true;
     }
-    LOG4CXX_DEBUG(vorAnkUtilsLogger, "VorAnkUtils::isGridMode()" << " Exit with value: <" << gridMode_ << ">.");
+    LOG4CXX_DEBUG(vorAnkUtilsLogger(), "VorAnkUtils::isGridMode()" << " Exit with value: <" << gridMode_ << ">.");
     return gridMode_;
 }
 
@@ -39,7 +40,7 @@ void VorAnkUtils::versionFromIdentification(float version, int32_t build, uint32
 }
 
 bool VorAnkUtils::getAnkVersion(uint32_t& major, uint32_t& minor, uint32_t& patch) {
-    LOG4CXX_DEBUG(vorAnkUtilsLogger, "VorAnkUtils::getAnkVersion()" << " Entered.");
+    LOG4CXX_DEBUG(vorAnkUtilsLogger(), "VorAnkUtils::getAnkVersion()" << " Entered.");
     if (major_ != 0 || minor_ != 0 || patch_ != 0) {
         major = major_;
         minor = minor_;
@@ -75,7 +76,7 @@ bool VorAnkUtils::offersSharedTop(uint32_t major, uint32_t minor, uint32_t patch
 }
 
 bool VorAnkUtils::isAnkSharedTopAvailable() {
-    LOG4CXX_DEBUG(vorAnkUtilsLogger, "VorAnkUtils::isAnkSharedTopAvailable()" << " Entered.");
+    LOG4CXX_DEBUG(vorAnkUtilsLogger(), "VorAnkUtils::isAnkSharedTopAvailable()" << " Entered.");
     uint32_t major = 0, minor = 0, patch = 0;
     getAnkVersion(major, minor, patch);
     return offersSharedTop(major, minor, patch);

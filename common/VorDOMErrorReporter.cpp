@@ -1,7 +1,7 @@
-#include "VorDOMErrorReporter.h"
+#include "common/VorDOMErrorReporter.h"
 
-#include "TextUtil.h"
-#include "VorXmlUtil.h"
+#include "base/TextUtil.h"
+#include "common/VorXmlUtil.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 

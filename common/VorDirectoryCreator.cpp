@@ -1,7 +1,7 @@
-#include "VorDirectoryCreator.h"
+#include "common/VorDirectoryCreator.h"
 
-#include "VorException.h"
-#include "VorUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
 
 #include <cerrno>
 #include <cstring>

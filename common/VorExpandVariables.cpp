@@ -1,4 +1,4 @@
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
 namespace vor {
 

@@ -1,6 +1,6 @@
-#include "FilterParser.h"
-#include "FilterTree.h"
-#include "IVorFilter.h"
+#include "common/FilterParser.h"
+#include "common/FilterTree.h"
+#include "common/IVorFilter.h"
 
 #include <memory>
 #include <new>

@@ -1,8 +1,8 @@
-#include "VorGlobalConfig.h"
+#include "common/VorGlobalConfig.h"
 
-#include "VorException.h"
-#include "VorIntegerValidator.h"
-#include "VorStringValidator.h"
+#include "base/VorException.h"
+#include "common/VorIntegerValidator.h"
+#include "common/VorStringValidator.h"
 
 namespace {
 const int32_t NO_VALIDATOR = static_cast<int32_t>(0x8d00ea67);

@@ -1,8 +1,8 @@
 #ifndef COMMON_VORGLOBALCONFIG_H
 #define COMMON_VORGLOBALCONFIG_H
 
-#include "IVorDataValidator.h"
-#include "Referable.h"
+#include "common/IVorDataValidator.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 #include <map>

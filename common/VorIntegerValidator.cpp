@@ -1,6 +1,6 @@
-#include "VorIntegerValidator.h"
+#include "common/VorIntegerValidator.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 namespace {
 const int32_t OUT_OF_RANGE = static_cast<int32_t>(0x8d00ea6a);

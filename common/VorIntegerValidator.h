@@ -1,7 +1,7 @@
 #ifndef COMMON_VORINTEGERVALIDATOR_H
 #define COMMON_VORINTEGERVALIDATOR_H
 
-#include "IVorDataValidator.h"
+#include "common/IVorDataValidator.h"
 
 #include <string>
 

@@ -1,9 +1,10 @@
-#include "VorPersister.h"
+#include "common/VorPersister.h"
 
-#include "ErrorLog.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -29,10 +30,7 @@ constexpr int32_t NO_DATA_FILE = static_cast<int32_t>(0x8d00f623);
 // A record holds state, so its file is never readable by others.
 constexpr mode_t RECORD_FILE_MODE = 0600;
 
-log4cxx::LoggerPtr vorPersisterLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.persist.VorPersister");
-    return instance;
-}
+VOR_LOGGER(vorPersisterLogger, "servers.common.persist.VorPersister")
 
 ACE_CString systemErrorText() { return ACE_CString(std::strerror(errno)); }
 

@@ -1,4 +1,4 @@
-#include "VorPrivate_Allocator.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Malloc_Allocator.h>

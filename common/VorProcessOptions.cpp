@@ -1,6 +1,6 @@
-#include "VorProcessOptions.h"
+#include "common/VorProcessOptions.h"
 
-#include "VorAssert.h"
+#include "base/VorAssert.h"
 
 #include <cstring>
 #include <unistd.h>

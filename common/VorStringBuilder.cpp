@@ -1,6 +1,6 @@
-#include "VorStringBuilder.h"
+#include "common/VorStringBuilder.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstring>
 #include <new>

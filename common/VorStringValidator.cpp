@@ -1,6 +1,6 @@
-#include "VorStringValidator.h"
+#include "common/VorStringValidator.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <cctype>
 #include <cstring>

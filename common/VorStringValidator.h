@@ -1,7 +1,7 @@
 #ifndef COMMON_VORSTRINGVALIDATOR_H
 #define COMMON_VORSTRINGVALIDATOR_H
 
-#include "IVorDataValidator.h"
+#include "common/IVorDataValidator.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "VorTraceDebugger.h"
+#include "common/VorTraceDebugger.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
 
 VorTraceDebugger::VorTraceDebugger(const log4cxx::LoggerPtr& logger, const char* scope) : logger_(logger), scope_(scope) {
     VOR_LOG_ALL(logger_, "Entered " << scope_);

@@ -1,7 +1,7 @@
-#include "VorVersion.h"
+#include "common/VorVersion.h"
 
-#include "CdrInput.h"
-#include "TextUtil.h"
+#include "common/CdrInput.h"
+#include "base/TextUtil.h"
 
 #include <cerrno>
 #include <new>

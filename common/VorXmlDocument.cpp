@@ -1,10 +1,11 @@
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
-#include "TextUtil.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "base/TextUtil.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/dom/DOMException.hpp>
@@ -25,10 +26,7 @@ namespace {
 constexpr int32_t XML_FAILED = static_cast<int32_t>(0xcd00ea61);
 constexpr XMLSize_t INITIAL_OUTPUT_CAPACITY = 1023;
 
-log4cxx::LoggerPtr vorXmlDocumentLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("utils.VorXmlUtil");
-    return instance;
-}
+VOR_LOGGER(vorXmlDocumentLogger, "utils.VorXmlUtil")
 
 [[noreturn]] void throwXmlError(const ACE_CString& text) {
     vor::throwError(XML_FAILED, "", VOR_LOCATION, vor::ArgList{text});

@@ -1,6 +1,6 @@
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
-#include "XmlText.h"
+#include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>

@@ -1,7 +1,7 @@
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
-#include "TextUtil.h"
-#include "XmlText.h"
+#include "base/TextUtil.h"
+#include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>

@@ -1,4 +1,4 @@
-#include "XmlSafety.h"
+#include "common/XmlSafety.h"
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/InputSource.hpp>

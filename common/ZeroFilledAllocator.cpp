@@ -1,4 +1,4 @@
-#include "ZeroFilledAllocator.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef COMMON_ZEROFILLEDALLOCATOR_H
 #define COMMON_ZEROFILLEDALLOCATOR_H
 
-#include "RecyclingAllocator.h"
+#include "common/RecyclingAllocator.h"
 
 // Buffer allocator for CDR output streams whose bytes go to a peer: CDR
 // skips bytes for alignment without writing them, and with this allocator

@@ -1,4 +1,4 @@
-#include "crv_net.h"
+#include "common/crv_net.h"
 
 #include <arpa/inet.h>
 #include <atomic>

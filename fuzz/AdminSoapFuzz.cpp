@@ -2,8 +2,8 @@
 // director's administration port reads it before it runs the operation: the
 // first byte picks the operation whose request element is read, the rest
 // is what the connection sent.
-#include "AdminSoap.h"
-#include "FuzzSupport.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <sstream>
 #include <string>

@@ -2,8 +2,8 @@
 // with a saved credential reads it (any file a user left or damaged at the
 // cache's place), and the serialised credential a caller hands the plug-in.
 // Both go through the plug-in's own entry and operation table.
-#include "FuzzSupport.h"
-#include "sec_plugin.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/guard/sec_plugin.h"
 
 #include <cstdlib>
 #include <cstring>

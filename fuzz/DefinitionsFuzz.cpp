@@ -1,7 +1,7 @@
 // The code generator's definition file (messages, services, clients, run
 // scripts), read and walked as the generator reads one it is given.
-#include "DefinitionParser.h"
-#include "FuzzSupport.h"
+#include "SDK/tools/vorgen/DefinitionParser.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorgen::DefinitionParser parser(fuzz::fileOf(data, size, "definitions.xml").c_str());

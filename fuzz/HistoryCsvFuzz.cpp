@@ -1,7 +1,7 @@
 // A history table's CSV file, as the session manager's history queries read
 // the files it wrote (and any a user left or damaged in the folder).
-#include "CsvRecordRetriever.h"
-#include "FuzzSupport.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::fileOf(data, size, "app_Task.kelodb");

@@ -1,10 +1,10 @@
 // The cluster's hosts file, as the base library's resolver loads it into its
 // name cache when its options are set (no lookup is made: that would ask
 // the system's resolver).
-#include "FuzzSupport.h"
-#include "nameservice.h"
-#include "hashtab.h"
-#include "ns_internal.h"
+#include "fuzz/FuzzSupport.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/containers/hashtab.h"
+#include "ank/base/ns/ns_internal.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,11 +3,11 @@
 // channel delivers a received call. The methods come from each interface's
 // own prototype table, so a method added to an interface is fuzzed too: the
 // first byte picks the method, the rest is its body.
-#include "Channel.h"
-#include "DirectorLinkServers.h"
-#include "FuzzSupport.h"
-#include "Recorders.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "fuzz/FuzzSupport.h"
+#include "interfaces/tests/Recorders.h"
+#include "messaging/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -2,10 +2,10 @@
 // task's record and the id generator's record. The first byte chooses the
 // record, the second where its bytes are split over two blocks (a record
 // read from the store may come in pieces); the rest is the record.
-#include "FuzzSupport.h"
-#include "OrkTask.h"
-#include "UID.h"
-#include "VorException.h"
+#include "fuzz/FuzzSupport.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "servers/ork/sessions/UID.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

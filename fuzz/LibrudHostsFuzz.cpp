@@ -2,8 +2,8 @@
 // (agent lines with their slots, OS type and CPU factor, and the service
 // lines), through its public calls: a registration reads the file again for
 // its client, then the host queries answer from what was read.
-#include "FuzzSupport.h"
-#include "rud.h"
+#include "fuzz/FuzzSupport.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 #include <string>

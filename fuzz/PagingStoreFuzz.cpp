@@ -4,14 +4,14 @@
 // recovery is given; the rest is the file. Recovery, reads and removals of
 // those handles and of every one-block handle must answer an error, never
 // crash.
-#include "ConfigurationManager.h"
-#include "FuzzSupport.h"
-#include "ISwapImageManager.h"
-#include "PagingConfiguration.h"
-#include "SwapImageManager.h"
-#include "SwimCookie.h"
-#include "TestXml.h"
-#include "VorException.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "fuzz/FuzzSupport.h"
+#include "profile/ISwapImageManager.h"
+#include "profile/PagingConfiguration.h"
+#include "servers/ork/persistence/SwapImageManager.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "testing/TestXml.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
 // An application profile's XML text, as the director and the session
 // manager read a profile that an administrator registered.
-#include "ApplicationProfile.h"
-#include "FuzzSupport.h"
-#include "VorException.h"
+#include "profile/ApplicationProfile.h"
+#include "fuzz/FuzzSupport.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,6 +1,6 @@
 // The start of a target that needs nothing before its first input but
 // quiet logging (a reader logs what it refuses; the fuzzer is about crashes).
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietLogging();

@@ -1,9 +1,9 @@
 // The agent's resource file (hosts, their slots and addresses, the stack's
 // services), as the agent and the orchestration library read it.
-#include "FuzzSupport.h"
-#include "KeloI18n.h"
-#include "RudResourceConf.h"
-#include "VorException.h"
+#include "fuzz/FuzzSupport.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/RudResourceConf.h"
+#include "base/VorException.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietLogging();

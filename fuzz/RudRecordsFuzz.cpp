@@ -3,10 +3,10 @@
 // the message header the record travels in (it gates newer fields), the rest
 // is the encoding. What a decoder made is freed as its callers free it; a
 // failed decode must leave nothing to free, so the free runs then as well.
-#include "rud_api.h"
-#include "rud_query.h"
-#include "rud_records.h"
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/install/hux/rud/rud_query.h"
+#include "ank/install/hux/rud/rud_records.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 // on both ends: a message's header, then the body of the request or answer
 // its operation code names (a registration without one), as the service
 // driver and the instance manager's handler read them.
-#include "FuzzSupport.h"
-#include "SiCdrHeader.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
+#include "fuzz/FuzzSupport.h"
+#include "interfaces/SiCdrHeader.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* octets = reinterpret_cast<const char*>(data);

@@ -2,11 +2,11 @@
 // store, and what recovery then asks of the rebuilt session. The first byte
 // chooses where the record's bytes are split over two blocks (a record read
 // from the store may come in pieces); the rest is the record.
-#include "ApplicationProfile.h"
-#include "FuzzSupport.h"
-#include "OrkSession.h"
-#include "QuietARM.h"
-#include "VorException.h"
+#include "profile/ApplicationProfile.h"
+#include "fuzz/FuzzSupport.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "servers/ork/tests/QuietARM.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

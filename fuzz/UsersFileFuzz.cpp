@@ -1,6 +1,6 @@
 // The security plug-in's users file, as a logon and every role check read it.
-#include "FuzzSupport.h"
-#include "UsersFile.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/guard/UsersFile.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The security plug-in's users.xml, as a password look-up of a logon reads
 // it (the folder's key made once, as the first stored user makes it).
-#include "FuzzSupport.h"
-#include "UsersXml.h"
+#include "fuzz/FuzzSupport.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <string>
 

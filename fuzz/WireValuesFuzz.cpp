@@ -1,8 +1,8 @@
 // The base library's wire readers (the XDR-style encodings every remote
 // call's arguments use): the first byte picks the reader, the rest is the
 // encoding; what a reader made is freed as its callers free it.
-#include "FuzzSupport.h"
-#include "VorTypes.h"
+#include "fuzz/FuzzSupport.h"
+#include "messaging/VorTypes.h"
 
 #include <functional>
 #include <vector>

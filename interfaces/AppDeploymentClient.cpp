@@ -1,12 +1,12 @@
-#include "AppDeploymentClient.h"
+#include "interfaces/AppDeploymentClient.h"
 
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "ClientParts.h"
-#include "IODriver.h"
-#include "RepositoryServiceStub.h"
-#include "Stub.h"
-#include "VorErrorInfo.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "interfaces/ClientParts.h"
+#include "messaging/IODriver.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "messaging/Stub.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/OS_NS_sys_time.h>
 

@@ -1,8 +1,8 @@
 #ifndef INTERFACES_APPDEPLOYMENTCLIENT_H
 #define INTERFACES_APPDEPLOYMENTCLIENT_H
 
-#include "IAppDeployment.h"
-#include "IAppDeploymentResp.h"
+#include "interfaces/IAppDeployment.h"
+#include "interfaces/IAppDeploymentResp.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
-#include "AppDplList.h"
+#include "interfaces/AppDplList.h"
 
-#include "CdrInput.h"
-#include "CountedListInput.h"
+#include "common/CdrInput.h"
+#include "interfaces/CountedListInput.h"
 
 #include <cerrno>
 #include <new>

@@ -1,6 +1,6 @@
-#include "AppOutput.h"
+#include "interfaces/AppOutput.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <cerrno>
 #include <limits>

@@ -1,9 +1,9 @@
 #ifndef INTERFACES_ARGUMENTKINDS_H
 #define INTERFACES_ARGUMENTKINDS_H
 
-#include "CdrInput.h"
-#include "VorErrorInfo.h"
-#include "WireValues.h"
+#include "common/CdrInput.h"
+#include "base/VorErrorInfo.h"
+#include "messaging/WireValues.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_COUNTED_H
 #define INTERFACES_COUNTED_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "DplStatusList.h"
+#include "interfaces/DplStatusList.h"
 
-#include "CdrInput.h"
-#include "CountedListInput.h"
+#include "common/CdrInput.h"
+#include "interfaces/CountedListInput.h"
 
 #include <cerrno>
 #include <new>

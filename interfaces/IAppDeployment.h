@@ -8,8 +8,8 @@
 // (installPackageRecheck by installPackageResp). The texts arrive as owned
 // pointers, so a servant sees which ones are missing.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IAPPDEPLOYMENT_METHODS(METHOD)                                                                       \
     METHOD(logon, (TextPtr, TextPtr), "token, consumerId")                                                  \

@@ -6,10 +6,10 @@
 // missing error, text, data block, list or version (-1 and a VOR_ASSERT
 // line), so the service always passes empty values on a failure.
 
-#include "AppDplList.h"
-#include "DplStatusList.h"
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/AppDplList.h"
+#include "interfaces/DplStatusList.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IAPPDEPLOYMENTRESP_METHODS(METHOD)                                                                   \
     METHOD(logonResp, (Asserted<ErrorPtr>, Asserted<TextPtr>, Asserted<TextPtr>),                            \

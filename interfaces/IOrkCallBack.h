@@ -1,7 +1,7 @@
 #ifndef INTERFACES_IORKCALLBACK_H
 #define INTERFACES_IORKCALLBACK_H
 
-#include "ArgumentKinds.h"
+#include "interfaces/ArgumentKinds.h"
 
 #include <cstdint>
 

@@ -10,13 +10,13 @@
 // registerORK stands for registerORKEx with mode 1; the session manager
 // always sends registerORKEx with mode 3.
 
-#include "AppOutput.h"
-#include "IOrkCallBack.h"
-#include "RemoteInterface.h"
-#include "TaskTerminateResult.h"
-#include "VorMessageBlockVector.h"
-#include "VorStringVector.h"
-#include "WireRecords.h"
+#include "interfaces/AppOutput.h"
+#include "interfaces/IOrkCallBack.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/TaskTerminateResult.h"
+#include "interfaces/VorMessageBlockVector.h"
+#include "interfaces/VorStringVector.h"
+#include "interfaces/WireRecords.h"
 
 #define IORKREGISTER_METHODS(METHOD)                                                                             \
     METHOD(registerORK, (Text, Text, Asserted<RecordPtr<VorStringVector>>), "orkId, orkUrl, orkAttrs")           \

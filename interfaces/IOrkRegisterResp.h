@@ -10,10 +10,10 @@
 // the registration dialogue share one channel; the director sends through
 // IOrkRegisterRespClient.
 
-#include "IOrkCallBack.h"
-#include "RemoteInterface.h"
-#include "VorMessageBlockVector.h"
-#include "WireRecords.h"
+#include "interfaces/IOrkCallBack.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/VorMessageBlockVector.h"
+#include "interfaces/WireRecords.h"
 
 #define IORKREGISTERRESP_METHODS(METHOD)                                                                      \
     METHOD(ping, (), "")                                                                                      \

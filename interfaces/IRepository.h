@@ -8,8 +8,8 @@
 // service (no answer), exchange versions. The service answers on
 // IRepositoryResp over the same channel.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IREPOSITORY_METHODS(METHOD)                                                                        \
     METHOD(addModule, (Asserted<TextPtr>, Asserted<TextPtr>, Asserted<DataBlock>, Long),                   \

@@ -6,9 +6,9 @@
 // object always, code 0 (it travels as the Long 0 and arrives as null) when
 // the request succeeded.
 
-#include "RemoteInterface.h"
-#include "RepositoryAppList.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/RepositoryAppList.h"
+#include "interfaces/WireRecords.h"
 
 #define IREPOSITORYRESP_METHODS(METHOD)                                                                      \
     METHOD(addModuleResp, (Asserted<ErrorPtr>, Asserted<TextPtr>), "error, version")                         \

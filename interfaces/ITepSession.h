@@ -8,8 +8,8 @@
 // sessionId (NotifyService and setLogLevel get no answer). An empty
 // taskInputs arrives as null.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define ITEPSESSION_METHODS(METHOD)                                                                   \
     METHOD(Deregister, (Short), "opCode")                                                             \

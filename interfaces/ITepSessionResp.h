@@ -8,8 +8,8 @@
 // decision. Calls travel as "ITepSessionResp::<method>". The sender
 // refuses every null pointer argument; an empty taskOutputs arrives as null.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define ITEPSESSIONRESP_METHODS(METHOD)                                                              \
     METHOD(Register, (Asserted<TextPtr>, Asserted<TextPtr>, Asserted<RecordPtr<VorVersion>>),        \

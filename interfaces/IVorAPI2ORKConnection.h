@@ -7,9 +7,9 @@
 // answered there (createSession and attachSession by their contextID).
 // The sender refuses a null argument (-1, "<name> != 0" logged).
 
-#include "OrkFrontEndTypes.h"
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORAPI2ORKCONNECTION_METHODS(METHOD)                                                       \
     METHOD(init, (Text), "receiverName")                                                            \

@@ -9,8 +9,8 @@
 // The session manager refuses a version whose major or minor differs from
 // its own. The sender refuses a null argument (-1, "<name> != 0" logged).
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORAPI2ORKCONNECTIONMANAGER_METHODS(METHOD)                                      \
     METHOD(connect,                                                                       \

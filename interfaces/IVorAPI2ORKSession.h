@@ -10,9 +10,9 @@
 // close with detachOnly 1 or more only detaches this client. The sender
 // refuses a null argument (-1, "<name> != 0" logged).
 
-#include "OrkFrontEndTypes.h"
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORAPI2ORKSESSION_METHODS(METHOD)                                          \
     METHOD(init, (Text), "receiverName")                                            \

@@ -9,8 +9,8 @@
 // binds a stub named "IVorAPIConnect" on each client channel and answers on
 // IVorAPIConnectResp.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORAPICONNECT_METHODS(METHOD)                                                             \
     METHOD(connect, (Text, Text, Asserted<DataBlock>), "contextId, appName, userCredentials")      \

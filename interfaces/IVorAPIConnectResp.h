@@ -8,9 +8,9 @@
 // A failure carries the error object. The client binds its receiver under
 // the interface name.
 
-#include "RemoteInterface.h"
-#include "VorStringVector.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/VorStringVector.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORAPICONNECTRESP_METHODS(METHOD)                                                                    \
     METHOD(connectionEstablished,                                                                             \

@@ -7,9 +7,9 @@
 // sender has no proxy and returns -9. sessionReceiverName is the name of the
 // session manager's receiver of the session (IVorAPI2ORKSession).
 
-#include "OrkFrontEndTypes.h"
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORORK2APICONNECTION_METHODS(METHOD)                                                     \
     METHOD(initFinished, (), "")                                                                  \

@@ -6,8 +6,8 @@
 // interface name; connectionName is the name of the session manager's
 // receiver of this connection (IVorAPI2ORKConnection).
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORORK2APICONNECTIONMANAGER_METHODS(METHOD)                                      \
     METHOD(connectionEstablished, (Asserted<TextPtr>, Text), "conID, connectionName")     \

@@ -7,9 +7,9 @@
 // terminate, suspend and resume. returnTaskResult carries the number of
 // results of the answer and this one's position, 1 to count.
 
-#include "OrkFrontEndTypes.h"
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #define IVORORK2APISESSION_METHODS(METHOD)                                                           \
     METHOD(initFinished, (), "")                                                                     \

@@ -1,4 +1,4 @@
-#include "InterfaceProxy.h"
+#include "interfaces/InterfaceProxy.h"
 
 namespace corvCDRMarshal {
 

@@ -1,7 +1,7 @@
-#include "MarshalCall.h"
+#include "interfaces/MarshalCall.h"
 
-#include "CombinedDataBlock.h"
-#include "RecyclingAllocator.h"
+#include "common/CombinedDataBlock.h"
+#include "common/RecyclingAllocator.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_MARSHALCALL_H
 #define INTERFACES_MARSHALCALL_H
 
-#include "Call.h"
+#include "messaging/Call.h"
 
 #include <ace/CDR_Stream.h>
 

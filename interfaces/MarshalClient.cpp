@@ -1,6 +1,6 @@
-#include "MarshalClient.h"
+#include "interfaces/MarshalClient.h"
 
-#include "VorAssert.h"
+#include "base/VorAssert.h"
 
 #include <string>
 #include <system_error>

@@ -1,10 +1,10 @@
 #ifndef INTERFACES_MARSHALCLIENT_H
 #define INTERFACES_MARSHALCLIENT_H
 
-#include "CallCompletion.h"
-#include "Counted.h"
-#include "MethodCall.h"
-#include "Proxy.h"
+#include "messaging/CallCompletion.h"
+#include "interfaces/Counted.h"
+#include "interfaces/MethodCall.h"
+#include "messaging/Proxy.h"
 
 #include <cerrno>
 #include <cstddef>

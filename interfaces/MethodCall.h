@@ -1,9 +1,9 @@
 #ifndef INTERFACES_METHODCALL_H
 #define INTERFACES_METHODCALL_H
 
-#include "ArgumentKinds.h"
-#include "BlockInput.h"
-#include "MarshalCall.h"
+#include "interfaces/ArgumentKinds.h"
+#include "messaging/BlockInput.h"
+#include "interfaces/MarshalCall.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "OrkFrontEndTypes.h"
+#include "interfaces/OrkFrontEndTypes.h"
 
-#include "CdrInput.h"
-#include "WireError.h"
-#include "WireValues.h"
+#include "common/CdrInput.h"
+#include "messaging/WireError.h"
+#include "messaging/WireValues.h"
 
 #include <cerrno>
 #include <limits>

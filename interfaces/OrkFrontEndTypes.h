@@ -12,8 +12,8 @@
 // checked against the bytes left before anything is allocated for it.
 // Memory exhaustion sets errno to ENOMEM.
 
-#include "VorErrorInfo.h"
-#include "WireRecords.h"
+#include "base/VorErrorInfo.h"
+#include "interfaces/WireRecords.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

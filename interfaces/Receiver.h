@@ -1,9 +1,9 @@
 #ifndef INTERFACES_RECEIVER_H
 #define INTERFACES_RECEIVER_H
 
-#include "Call.h"
-#include "CallCompletion.h"
-#include "Counted.h"
+#include "messaging/Call.h"
+#include "messaging/CallCompletion.h"
+#include "interfaces/Counted.h"
 
 #include <cstdint>
 #include <cstring>

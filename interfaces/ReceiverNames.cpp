@@ -1,7 +1,7 @@
-#include "ReceiverNames.h"
+#include "interfaces/ReceiverNames.h"
 
-#include "ErrorCodes.h"
-#include "MessagingErrors.h"
+#include "base/ErrorCodes.h"
+#include "messaging/MessagingErrors.h"
 
 #include <ace/UUID.h>
 

@@ -23,11 +23,11 @@
 // The marshalling, reading, dispatching and sending are the templates'
 // (MethodCall.h, Receiver.h, MarshalClient.h); these macros only give them names.
 
-#include "ArgumentKinds.h"
-#include "MarshalClient.h"
-#include "InterfaceProxy.h"
-#include "MethodCall.h"
-#include "Receiver.h"
+#include "interfaces/ArgumentKinds.h"
+#include "interfaces/MarshalClient.h"
+#include "interfaces/InterfaceProxy.h"
+#include "interfaces/MethodCall.h"
+#include "interfaces/Receiver.h"
 
 #include <ace/Unbounded_Set.h>
 

@@ -1,6 +1,6 @@
-#include "RepositoryAppList.h"
+#include "interfaces/RepositoryAppList.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <algorithm>
 #include <cerrno>

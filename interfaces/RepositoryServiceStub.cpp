@@ -1,15 +1,16 @@
-#include "RepositoryServiceStub.h"
+#include "interfaces/RepositoryServiceStub.h"
 
-#include "Channel.h"
-#include "DriverErrors.h"
-#include "ChannelConnector.h"
-#include "ClientParts.h"
-#include "ErrorLog.h"
-#include "IODriver.h"
-#include "Stub.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "messaging/Channel.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/ChannelConnector.h"
+#include "interfaces/ClientParts.h"
+#include "common/ErrorLog.h"
+#include "messaging/IODriver.h"
+#include "messaging/Stub.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@ namespace RepositoryServiceStub {
 
 namespace {
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("RepositoryServiceStub.RepositoryService");
-    return instance;
-}
+VOR_LOGGER(logger, "RepositoryServiceStub.RepositoryService")
 
 const int32_t NOT_SENT_OR_ANSWERED = static_cast<int32_t>(0x87014c1du);  // 85021: url
 const int32_t CALL_FAILED = static_cast<int32_t>(0xd0014c1eu);           // 85022: method, code

@@ -1,8 +1,8 @@
 #ifndef INTERFACES_REPOSITORYSERVICESTUB_H
 #define INTERFACES_REPOSITORYSERVICESTUB_H
 
-#include "IRepository.h"
-#include "IRepositoryResp.h"
+#include "interfaces/IRepository.h"
+#include "interfaces/IRepositoryResp.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/SString.h>

@@ -1,6 +1,6 @@
-#include "SERLRecordHeader.h"
+#include "interfaces/SERLRecordHeader.h"
 
-#include "ZeroFilledAllocator.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/ACE.h>
 

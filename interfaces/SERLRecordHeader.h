@@ -1,7 +1,7 @@
 #ifndef INTERFACES_SERLRECORDHEADER_H
 #define INTERFACES_SERLRECORDHEADER_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_SERVECHANNEL_H
 #define INTERFACES_SERVECHANNEL_H
 
-#include "Stub.h"
+#include "messaging/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

@@ -1,9 +1,9 @@
 #ifndef INTERFACES_SERVERSKELETON_H
 #define INTERFACES_SERVERSKELETON_H
 
-#include "Channel.h"
-#include "Proxy.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
 
 #include <log4cxx/logger.h>
 

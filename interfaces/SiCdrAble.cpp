@@ -1,8 +1,8 @@
-#include "SiCdrAble.h"
+#include "interfaces/SiCdrAble.h"
 
-#include "CdrInput.h"
-#include "VorErrorInfo.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CdrInput.h"
+#include "base/VorErrorInfo.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_SICDRABLE_H
 #define INTERFACES_SICDRABLE_H
 
-#include "SiCdrHeader.h"
+#include "interfaces/SiCdrHeader.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -1,4 +1,4 @@
-#include "SiCdrHeader.h"
+#include "interfaces/SiCdrHeader.h"
 
 namespace si {
 

@@ -1,6 +1,6 @@
-#include "SiRequests.h"
+#include "interfaces/SiRequests.h"
 
-#include "SiOpCodes.h"
+#include "interfaces/SiOpCodes.h"
 
 #include <new>
 #include <sstream>

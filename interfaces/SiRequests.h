@@ -1,8 +1,8 @@
 #ifndef INTERFACES_SIREQUESTS_H
 #define INTERFACES_SIREQUESTS_H
 
-#include "SiCdrAble.h"
-#include "VorApplicationAttributes.h"
+#include "interfaces/SiCdrAble.h"
+#include "interfaces/VorApplicationAttributes.h"
 
 #include <cstdint>
 #include <memory>

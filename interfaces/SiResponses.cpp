@@ -1,6 +1,6 @@
-#include "SiResponses.h"
+#include "interfaces/SiResponses.h"
 
-#include "SiOpCodes.h"
+#include "interfaces/SiOpCodes.h"
 
 namespace si {
 

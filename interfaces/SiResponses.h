@@ -1,9 +1,9 @@
 #ifndef INTERFACES_SIRESPONSES_H
 #define INTERFACES_SIRESPONSES_H
 
-#include "SiCdrAble.h"
-#include "VorErrorInfo.h"
-#include "VorVersion.h"
+#include "interfaces/SiCdrAble.h"
+#include "base/VorErrorInfo.h"
+#include "common/VorVersion.h"
 
 #include <cstdint>
 #include <memory>

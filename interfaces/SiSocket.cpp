@@ -1,6 +1,6 @@
-#include "SiSocket.h"
+#include "interfaces/SiSocket.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <ace/ACE.h>
 #include <ace/CDR_Base.h>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_SISOCKET_H
 #define INTERFACES_SISOCKET_H
 
-#include "SiCdrHeader.h"
+#include "interfaces/SiCdrHeader.h"
 
 #include <ace/Message_Block.h>
 #include <ace/Time_Value.h>

@@ -1,6 +1,6 @@
-#include "TaskTerminateResult.h"
+#include "interfaces/TaskTerminateResult.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_TASKTERMINATERESULT_H
 #define INTERFACES_TASKTERMINATERESULT_H
 
-#include "WireRecords.h"
+#include "interfaces/WireRecords.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/SString.h>

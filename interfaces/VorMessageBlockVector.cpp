@@ -1,7 +1,7 @@
-#include "VorMessageBlockVector.h"
+#include "interfaces/VorMessageBlockVector.h"
 
-#include "CdrInput.h"
-#include "WireValues.h"
+#include "common/CdrInput.h"
+#include "messaging/WireValues.h"
 
 #include <cerrno>
 #include <new>

@@ -1,7 +1,7 @@
 #ifndef INTERFACES_VORMESSAGEBLOCKVECTOR_H
 #define INTERFACES_VORMESSAGEBLOCKVECTOR_H
 
-#include "WireRecords.h"
+#include "interfaces/WireRecords.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

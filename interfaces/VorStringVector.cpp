@@ -1,6 +1,6 @@
-#include "VorStringVector.h"
+#include "interfaces/VorStringVector.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <cerrno>
 #include <memory>

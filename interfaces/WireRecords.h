@@ -1,8 +1,8 @@
 #ifndef INTERFACES_WIRERECORDS_H
 #define INTERFACES_WIRERECORDS_H
 
-#include "ArgumentKinds.h"
-#include "VorTypes.h"
+#include "interfaces/ArgumentKinds.h"
+#include "messaging/VorTypes.h"
 
 // How the common wire types travel as arguments held by pointer: with their
 // own CDR writers and readers, and freed as each type is freed.

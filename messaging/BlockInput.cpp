@@ -1,4 +1,4 @@
-#include "BlockInput.h"
+#include "messaging/BlockInput.h"
 
 #include <cstdint>
 #include <new>

@@ -1,6 +1,6 @@
-#include "Call.h"
+#include "messaging/Call.h"
 
-#include "RecyclingAllocator.h"
+#include "common/RecyclingAllocator.h"
 
 namespace tranzo {
 

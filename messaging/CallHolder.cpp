@@ -1,6 +1,6 @@
-#include "CallHolder.h"
+#include "messaging/CallHolder.h"
 
-#include "CallCompletion.h"
+#include "messaging/CallCompletion.h"
 
 namespace tranzo {
 

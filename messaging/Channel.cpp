@@ -1,13 +1,14 @@
-#include "Channel.h"
+#include "messaging/Channel.h"
 
-#include "DriverResultLog.h"
-#include "ErrorCodes.h"
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "MessagingLimits.h"
-#include "RecyclingPool.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "messaging/DriverResultLog.h"
+#include "base/ErrorCodes.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingLimits.h"
+#include "common/RecyclingPool.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -23,10 +24,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-const log4cxx::LoggerPtr& channelLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Channel");
-    return logger;
-}
+VOR_LOGGER_REF(channelLogger, "tranzo.Channel")
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -1,9 +1,9 @@
 #ifndef MESSAGING_CHANNEL_H
 #define MESSAGING_CHANNEL_H
 
-#include "CompletionHandler.h"
-#include "Protocol.h"
-#include "tranzodrv.h"
+#include "messaging/CompletionHandler.h"
+#include "messaging/Protocol.h"
+#include "messaging/tranzodrv.h"
 
 #include <ace/SString.h>
 

@@ -1,16 +1,17 @@
-#include "ChannelAcceptor.h"
+#include "messaging/ChannelAcceptor.h"
 
-#include "Channel.h"
-#include "DriverResultLog.h"
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "MessagingLimits.h"
-#include "MessagingUrl.h"
-#include "PeerCredentials.h"
-#include "Protocol.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorLog.h"
+#include "messaging/Channel.h"
+#include "messaging/DriverResultLog.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingLimits.h"
+#include "messaging/MessagingUrl.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "messaging/Protocol.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -24,10 +25,7 @@ namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& acceptorLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.ChannelAcceptor");
-    return logger;
-}
+VOR_LOGGER_REF(acceptorLogger, "tranzo.ChannelAcceptor")
 
 const size_t CONNECT_ADDRESS_BUFFER = 256;
 

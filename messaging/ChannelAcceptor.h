@@ -1,9 +1,9 @@
 #ifndef MESSAGING_CHANNELACCEPTOR_H
 #define MESSAGING_CHANNELACCEPTOR_H
 
-#include "CompletionHandler.h"
-#include "PendingHandshakes.h"
-#include "tranzodrv.h"
+#include "messaging/CompletionHandler.h"
+#include "messaging/PendingHandshakes.h"
+#include "messaging/tranzodrv.h"
 
 #include <ace/SString.h>
 

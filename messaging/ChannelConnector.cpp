@@ -1,15 +1,16 @@
-#include "ChannelConnector.h"
+#include "messaging/ChannelConnector.h"
 
-#include "Channel.h"
-#include "ConfParam.h"
-#include "DriverResultLog.h"
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "MessagingUrl.h"
-#include "Protocol.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorLog.h"
+#include "messaging/Channel.h"
+#include "messaging/ConfParam.h"
+#include "messaging/DriverResultLog.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingUrl.h"
+#include "messaging/Protocol.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -21,10 +22,7 @@ namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& connectorLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.ChannelConnector");
-    return logger;
-}
+VOR_LOGGER_REF(connectorLogger, "tranzo.ChannelConnector")
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #ifndef MESSAGING_CHANNELCONNECTOR_H
 #define MESSAGING_CHANNELCONNECTOR_H
 
-#include "CompletionHandler.h"
-#include "tranzodrv.h"
+#include "messaging/CompletionHandler.h"
+#include "messaging/tranzodrv.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ConfParam.h"
+#include "messaging/ConfParam.h"
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 namespace tranzo {
 

@@ -1,4 +1,4 @@
-#include "DeadPeerTimeout.h"
+#include "messaging/DeadPeerTimeout.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "DriverErrors.h"
+#include "messaging/DriverErrors.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "DriverFactory.h"
+#include "messaging/DriverFactory.h"
 
-#include "DriverErrors.h"
-#include "ssldrv/SslTcpDriver.h"
-#include "tcpdrv/TcpDriver.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/ssldrv/SslTcpDriver.h"
+#include "messaging/tcpdrv/TcpDriver.h"
 
 #include <cerrno>
 #include <cstring>

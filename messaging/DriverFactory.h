@@ -1,7 +1,7 @@
 #ifndef MESSAGING_DRIVERFACTORY_H
 #define MESSAGING_DRIVERFACTORY_H
 
-#include "tranzodrv.h"
+#include "messaging/tranzodrv.h"
 
 #include <cstdint>
 

@@ -1,17 +1,15 @@
-#include "DriverResultLog.h"
+#include "messaging/DriverResultLog.h"
 
-#include "IODriver.h"
-#include "MessagingErrors.h"
-#include "TextUtil.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& driverLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzodrv");
-    return logger;
-}
+VOR_LOGGER_REF(driverLogger, "tranzodrv")
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-#include "DrvLogger.h"
+#include "messaging/DrvLogger.h"
 
-#include "ErrorLog.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
 
 #include <cstdarg>
 #include <cstdio>

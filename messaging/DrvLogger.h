@@ -1,7 +1,7 @@
 #ifndef MESSAGING_DRVLOGGER_H
 #define MESSAGING_DRVLOGGER_H
 
-#include "tranzodrv.h"
+#include "messaging/tranzodrv.h"
 
 #include <log4cxx/logger.h>
 

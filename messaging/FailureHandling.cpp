@@ -1,6 +1,6 @@
-#include "FailureHandling.h"
+#include "messaging/FailureHandling.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 
 namespace {

@@ -1,4 +1,4 @@
-#include "FullHostName.h"
+#include "messaging/FullHostName.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Thread_Mutex.h>

@@ -1,14 +1,15 @@
-#include "IODriver.h"
+#include "messaging/IODriver.h"
 
-#include "ConfParam.h"
-#include "DeadPeerTimeout.h"
-#include "DriverFactory.h"
-#include "DrvLogger.h"
-#include "InternalLinks.h"
-#include "KeloI18n.h"
-#include "MessagingErrors.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "messaging/ConfParam.h"
+#include "messaging/DeadPeerTimeout.h"
+#include "messaging/DriverFactory.h"
+#include "messaging/DrvLogger.h"
+#include "messaging/InternalLinks.h"
+#include "base/KeloI18n.h"
+#include "messaging/MessagingErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Recursive_Thread_Mutex.h>
@@ -25,10 +26,7 @@ namespace {
 
 std::atomic<IODriver*> instance(nullptr);
 
-const log4cxx::LoggerPtr& routerLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Router");
-    return logger;
-}
+VOR_LOGGER_REF(routerLogger, "tranzo.Router")
 
 const char* orNull(const char* text) { return text ? text : "NULL"; }
 const char* orZero(const ACE_CString& text) { return text.length() ? text.c_str() : "zero"; }

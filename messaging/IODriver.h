@@ -1,7 +1,7 @@
 #ifndef MESSAGING_IODRIVER_H
 #define MESSAGING_IODRIVER_H
 
-#include "tranzodrv.h"
+#include "messaging/tranzodrv.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
-#include "InternalLinks.h"
+#include "messaging/InternalLinks.h"
 
-#include "DeadPeerTimeout.h"
-#include "IODriver.h"
+#include "messaging/DeadPeerTimeout.h"
+#include "messaging/IODriver.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,7 +1,7 @@
-#include "MessagingErrors.h"
+#include "messaging/MessagingErrors.h"
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
 
 namespace tranzo {
 

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_MESSAGINGERRORS_H
 #define MESSAGING_MESSAGINGERRORS_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>

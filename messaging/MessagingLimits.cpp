@@ -1,4 +1,4 @@
-#include "MessagingLimits.h"
+#include "messaging/MessagingLimits.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_MESSAGINGLIMITS_H
 #define MESSAGING_MESSAGINGLIMITS_H
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "PendingHandshakes.h"
+#include "messaging/PendingHandshakes.h"
 
-#include "MessagingLimits.h"
+#include "messaging/MessagingLimits.h"
 
 namespace tranzo {
 

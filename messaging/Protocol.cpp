@@ -1,9 +1,10 @@
-#include "Protocol.h"
+#include "messaging/Protocol.h"
 
-#include "CombinedDataBlock.h"
-#include "MessagingErrors.h"
-#include "MessagingLimits.h"
-#include "TextUtil.h"
+#include "common/CombinedDataBlock.h"
+#include "messaging/MessagingErrors.h"
+#include "messaging/MessagingLimits.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/ACE.h>
 #include <ace/CDR_Stream.h>
@@ -19,10 +20,7 @@ namespace tranzo {
 
 namespace {
 
-const log4cxx::LoggerPtr& protocolLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Protocol");
-    return logger;
-}
+VOR_LOGGER_REF(protocolLogger, "tranzo.Protocol")
 
 // A block of at least size bytes whose positions start on an 8-byte
 // boundary, so that CDR reads of it align as on the sender's side. A

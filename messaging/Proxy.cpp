@@ -1,10 +1,11 @@
-#include "Proxy.h"
+#include "messaging/Proxy.h"
 
-#include "Call.h"
-#include "CallCompletion.h"
-#include "Channel.h"
-#include "VorAssert.h"
-#include "VorLog.h"
+#include "messaging/Call.h"
+#include "messaging/CallCompletion.h"
+#include "messaging/Channel.h"
+#include "base/VorAssert.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,10 +21,7 @@ namespace {
 
 typedef std::unique_lock<std::recursive_mutex> Lock;
 
-const log4cxx::LoggerPtr& proxyLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Proxy");
-    return logger;
-}
+VOR_LOGGER_REF(proxyLogger, "tranzo.Proxy")
 
 // The process default send time-out: none.
 const int32_t DEFAULT_SEND_TIMEOUT_MS = 0;

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_PROXY_H
 #define MESSAGING_PROXY_H
 
-#include "CompletionHandler.h"
+#include "messaging/CompletionHandler.h"
 
 #include <ace/SString.h>
 #include <ace/Time_Value.h>

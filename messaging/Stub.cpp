@@ -1,14 +1,15 @@
-#include "Stub.h"
+#include "messaging/Stub.h"
 
-#include "Call.h"
-#include "CallCompletion.h"
-#include "Channel.h"
-#include "ErrorLog.h"
-#include "MessagingErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "messaging/Call.h"
+#include "messaging/CallCompletion.h"
+#include "messaging/Channel.h"
+#include "common/ErrorLog.h"
+#include "messaging/MessagingErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <ace/Unbounded_Queue.h>
@@ -26,10 +27,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-const log4cxx::LoggerPtr& stubLogger() {
-    static const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("tranzo.Stub");
-    return logger;
-}
+VOR_LOGGER_REF(stubLogger, "tranzo.Stub")
 
 std::vector<Call*> inOrder(ACE_Unbounded_Set<Call*>& prototypes) {
     std::vector<Call*> calls;

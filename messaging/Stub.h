@@ -1,8 +1,8 @@
 #ifndef MESSAGING_STUB_H
 #define MESSAGING_STUB_H
 
-#include "CallHolder.h"
-#include "CompletionHandler.h"
+#include "messaging/CallHolder.h"
+#include "messaging/CompletionHandler.h"
 
 #include <ace/SString.h>
 #include <ace/Unbounded_Set.h>

@@ -1,4 +1,4 @@
-#include "TaskRecords.h"
+#include "messaging/TaskRecords.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef MESSAGING_TASKRECORDS_H
 #define MESSAGING_TASKRECORDS_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

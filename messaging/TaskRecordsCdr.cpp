@@ -1,8 +1,8 @@
-#include "TaskRecordsCdr.h"
+#include "messaging/TaskRecordsCdr.h"
 
-#include "CdrInput.h"
-#include "WireError.h"
-#include "WireValues.h"
+#include "common/CdrInput.h"
+#include "messaging/WireError.h"
+#include "messaging/WireValues.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,8 +1,8 @@
 #ifndef MESSAGING_TASKRECORDSCDR_H
 #define MESSAGING_TASKRECORDSCDR_H
 
-#include "CdrForward.h"
-#include "TaskRecords.h"
+#include "common/CdrForward.h"
+#include "messaging/TaskRecords.h"
 
 // CDR forms of the task records and their vectors: a vector is its element
 // count as a ulong, then its elements in order (a null vector is written as

@@ -1,4 +1,4 @@
-#include "VorActionsInfo.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <ace/CDR_Stream.h>
 

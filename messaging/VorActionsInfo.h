@@ -1,8 +1,8 @@
 #ifndef MESSAGING_VORACTIONSINFO_H
 #define MESSAGING_VORACTIONSINFO_H
 
-#include "CdrForward.h"
-#include "FailureHandling.h"
+#include "common/CdrForward.h"
+#include "messaging/FailureHandling.h"
 
 #include <cstdint>
 

@@ -4,12 +4,12 @@
 // The common wire types of the remote interfaces and their CDR encodings:
 // one include for every generated call. The encodings are identical in every
 // process, since the processes exchange these values.
-#include "FailureHandling.h"
-#include "TaskRecords.h"
-#include "TaskRecordsCdr.h"
-#include "VorActionsInfo.h"
-#include "VorVersion.h"
-#include "WireError.h"
-#include "WireValues.h"
+#include "messaging/FailureHandling.h"
+#include "messaging/TaskRecords.h"
+#include "messaging/TaskRecordsCdr.h"
+#include "messaging/VorActionsInfo.h"
+#include "common/VorVersion.h"
+#include "messaging/WireError.h"
+#include "messaging/WireValues.h"
 
 #endif

@@ -1,10 +1,10 @@
-#include "WireError.h"
+#include "messaging/WireError.h"
 
-#include "BlockInput.h"
-#include "CdrInput.h"
-#include "SyncVorMessageBlock.h"
-#include "WireValues.h"
-#include "ZeroFilledAllocator.h"
+#include "messaging/BlockInput.h"
+#include "common/CdrInput.h"
+#include "common/SyncVorMessageBlock.h"
+#include "messaging/WireValues.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <cerrno>
 #include <cstdint>

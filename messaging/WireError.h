@@ -1,8 +1,8 @@
 #ifndef MESSAGING_WIREERROR_H
 #define MESSAGING_WIREERROR_H
 
-#include "CdrForward.h"
-#include "VorErrorInfo.h"
+#include "common/CdrForward.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

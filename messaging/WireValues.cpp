@@ -1,10 +1,10 @@
-#include "WireValues.h"
+#include "messaging/WireValues.h"
 
-#include "CdrInput.h"
-#include "CombinedDataBlock.h"
-#include "ErrorLog.h"
-#include "SyncVorMessageBlock.h"
-#include "VorException.h"
+#include "common/CdrInput.h"
+#include "common/CombinedDataBlock.h"
+#include "common/ErrorLog.h"
+#include "common/SyncVorMessageBlock.h"
+#include "base/VorException.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,4 +1,4 @@
-#include "ProcAncestors.h"
+#include "procancestors/ProcAncestors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

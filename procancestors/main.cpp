@@ -1,6 +1,6 @@
 // procancestors: prints the ids of this process and its ancestors, nearest
 // first, each followed by a blank, on one line. Arguments are ignored.
-#include "ProcAncestors.h"
+#include "procancestors/ProcAncestors.h"
 
 #include <unistd.h>
 

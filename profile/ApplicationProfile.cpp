@@ -1,13 +1,14 @@
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
-#include "HistoryConfigFactory.h"
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "profile/HistoryConfigFactory.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@ namespace {
 const char* const STORE_NAMES[] = {"PagingTasksInput", "PagingTasksOutput", "PagingCommonData",
                                    "JournalingSessions", "JournalingTasks",   "JournalingSessionTagConfig"};
 
-log4cxx::LoggerPtr applicationProfileLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.ApplicationProfile");
-    return instance;
-}
+VOR_LOGGER(applicationProfileLogger, "servers.common.utils.ApplicationProfile")
 
 void initialiseXmlOnce() {
     static std::once_flag once;

@@ -1,12 +1,12 @@
 #ifndef PROFILE_APPLICATIONPROFILE_H
 #define PROFILE_APPLICATIONPROFILE_H
 
-#include "BoundaryManagerConfigurator.h"
-#include "IApplicationProfile.h"
-#include "OrkTepExecution.h"
-#include "PagingConfiguration.h"
-#include "ServiceControl.h"
-#include "SessionType.h"
+#include "profile/BoundaryManagerConfigurator.h"
+#include "profile/IApplicationProfile.h"
+#include "profile/OrkTepExecution.h"
+#include "profile/PagingConfiguration.h"
+#include "profile/ServiceControl.h"
+#include "profile/SessionType.h"
 
 #include <ace/SString.h>
 #include <xercesc/util/XercesDefs.hpp>

@@ -1,11 +1,11 @@
 // The KELO element and its session manager section ORK.
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 
 using namespace profile_error;
 

@@ -1,12 +1,12 @@
 // The Service elements: deployment records, definition texts and the checks
 // of their Control sections.
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 

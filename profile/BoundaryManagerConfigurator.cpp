@@ -1,10 +1,11 @@
-#include "BoundaryManagerConfigurator.h"
+#include "profile/BoundaryManagerConfigurator.h"
 
-#include "ErrorLog.h"
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,11 +17,7 @@ namespace {
 
 const int32_t NO_BOUNDARY_MANAGER = profile_error::NO_BOUNDARY_MANAGER;
 
-log4cxx::LoggerPtr boundaryManagerConfiguratorLogger() {
-    static log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("servers.common.utils.BoundaryManagerConfigurator");
-    return instance;
-}
+VOR_LOGGER(boundaryManagerConfiguratorLogger, "servers.common.utils.BoundaryManagerConfigurator")
 
 // " ... Entered" and " ... Exiting" after the operation's name, at DEBUG.
 class OperationTrace {

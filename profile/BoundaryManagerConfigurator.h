@@ -1,8 +1,8 @@
 #ifndef PROFILE_BOUNDARYMANAGERCONFIGURATOR_H
 #define PROFILE_BOUNDARYMANAGERCONFIGURATOR_H
 
-#include "IBoundaryManagerConfig.h"
-#include "IBoundaryManagerConfigurator.h"
+#include "profile/IBoundaryManagerConfig.h"
+#include "profile/IBoundaryManagerConfigurator.h"
 
 #include <ace/SString.h>
 #include <xercesc/util/XercesDefs.hpp>

@@ -1,4 +1,4 @@
-#include "HistoryConfigFactory.h"
+#include "profile/HistoryConfigFactory.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #ifndef PROFILE_HISTORYCONFIGFACTORY_H
 #define PROFILE_HISTORYCONFIGFACTORY_H
 
-#include "IHistoryConfig.h"
+#include "profile/IHistoryConfig.h"
 
 // How the profile makes its history settings. The history library, which
 // sits above the profile, installs its maker when the process starts; until

@@ -1,10 +1,10 @@
 #ifndef PROFILE_IAPPLICATIONPROFILE_H
 #define PROFILE_IAPPLICATIONPROFILE_H
 
-#include "IHistoryConfig.h"
-#include "Referable.h"
-#include "ServiceDeploymentInfo.h"
-#include "SessionMetadataConfig.h"
+#include "profile/IHistoryConfig.h"
+#include "base/Referable.h"
+#include "profile/ServiceDeploymentInfo.h"
+#include "profile/SessionMetadataConfig.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef PROFILE_IHISTORYCONFIG_H
 #define PROFILE_IHISTORYCONFIG_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 #include <xercesc/util/XercesDefs.hpp>

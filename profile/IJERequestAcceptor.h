@@ -1,7 +1,7 @@
 #ifndef PROFILE_IJEREQUESTACCEPTOR_H
 #define PROFILE_IJEREQUESTACCEPTOR_H
 
-#include "IJournalable.h"
+#include "profile/IJournalable.h"
 
 #include <cstdint>
 #include <vector>

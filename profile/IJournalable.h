@@ -1,7 +1,7 @@
 #ifndef PROFILE_IJOURNALABLE_H
 #define PROFILE_IJOURNALABLE_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

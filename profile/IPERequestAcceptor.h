@@ -1,7 +1,7 @@
 #ifndef PROFILE_IPEREQUESTACCEPTOR_H
 #define PROFILE_IPEREQUESTACCEPTOR_H
 
-#include "IPagable.h"
+#include "profile/IPagable.h"
 
 #include <ace/SString.h>
 

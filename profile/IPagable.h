@@ -1,7 +1,7 @@
 #ifndef PROFILE_IPAGABLE_H
 #define PROFILE_IPAGABLE_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

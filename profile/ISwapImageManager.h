@@ -1,7 +1,7 @@
 #ifndef PROFILE_ISWAPIMAGEMANAGER_H
 #define PROFILE_ISWAPIMAGEMANAGER_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

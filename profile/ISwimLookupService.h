@@ -1,7 +1,7 @@
 #ifndef PROFILE_ISWIMLOOKUPSERVICE_H
 #define PROFILE_ISWIMLOOKUPSERVICE_H
 
-#include "ISwapImageManager.h"
+#include "profile/ISwapImageManager.h"
 
 #include <ace/SString.h>
 

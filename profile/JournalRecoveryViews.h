@@ -1,8 +1,8 @@
 #ifndef PROFILE_JOURNALRECOVERYVIEWS_H
 #define PROFILE_JOURNALRECOVERYVIEWS_H
 
-#include "IApplicationProfile.h"
-#include "Referable.h"
+#include "profile/IApplicationProfile.h"
+#include "base/Referable.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "JournalRetryBackoff.h"
+#include "profile/JournalRetryBackoff.h"
 
 #include <algorithm>
 

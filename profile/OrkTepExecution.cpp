@@ -1,7 +1,7 @@
-#include "OrkTepExecution.h"
+#include "profile/OrkTepExecution.h"
 
-#include "ProfileReading.h"
-#include "VorException.h"
+#include "profile/ProfileReading.h"
+#include "base/VorException.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PagingAttributes.h"
+#include "profile/PagingAttributes.h"
 
 namespace {
 const uint32_t IN_USE_BIT = 31;

@@ -1,10 +1,11 @@
-#include "PagingConfiguration.h"
+#include "profile/PagingConfiguration.h"
 
-#include "ErrorLog.h"
-#include "ProfileErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "profile/ProfileErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/dom/DOMNode.hpp>
@@ -22,10 +23,7 @@ const char* const MODE_NAMES[PagingConfiguration::MODES] = {"normal", "fast", "f
 const char* const OPERATION_NAMES[PagingConfiguration::OPERATIONS] = {"readPriority", "writePriority",
                                                                       "removePriority"};
 
-log4cxx::LoggerPtr pagingConfigurationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.PagingConfiguration");
-    return instance;
-}
+VOR_LOGGER(pagingConfigurationLogger, "servers.common.utils.PagingConfiguration")
 
 // The working directory the process started in, with a closing separator.
 // Read at load time, so a later change of directory does not move the stores.

@@ -1,8 +1,8 @@
-#include "ProfileReading.h"
+#include "profile/ProfileReading.h"
 
-#include "ProfileErrors.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "profile/ProfileErrors.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 
 namespace vor {
 

@@ -1,8 +1,8 @@
-#include "ServiceControl.h"
+#include "profile/ServiceControl.h"
 
-#include "FailureHandling.h"
-#include "ProfileErrors.h"
-#include "VorException.h"
+#include "messaging/FailureHandling.h"
+#include "profile/ProfileErrors.h"
+#include "base/VorException.h"
 
 using namespace profile_error;
 

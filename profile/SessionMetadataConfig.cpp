@@ -1,16 +1,17 @@
-#include "SessionMetadataConfig.h"
+#include "profile/SessionMetadataConfig.h"
 
-#include "CdrInput.h"
-#include "ErrorLog.h"
-#include "EventNotification.h"
-#include "IJERequestAcceptor.h"
-#include "ISwimLookupService.h"
-#include "KeloI18n.h"
-#include "PagingAttributes.h"
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/CdrInput.h"
+#include "common/ErrorLog.h"
+#include "common/EventNotification.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/ISwimLookupService.h"
+#include "base/KeloI18n.h"
+#include "profile/PagingAttributes.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -27,10 +28,7 @@ const int32_t JOURNALING_FAILED = 75038;
 const int32_t ENTRY_TOO_LONG = profile_error::JOURNAL_ENTRY_TOO_LONG;
 const int32_t ENTRY_INCOMPLETE = profile_error::JOURNAL_ENTRY_INCOMPLETE;
 
-log4cxx::LoggerPtr sessionMetadataConfigLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.SessionMetadataConfig");
-    return instance;
-}
+VOR_LOGGER(sessionMetadataConfigLogger, "servers.common.utils.SessionMetadataConfig")
 
 uint64_t joinCookie(uint32_t low, uint32_t high) { return (static_cast<uint64_t>(high) << 32) | low; }
 

@@ -1,8 +1,8 @@
 #ifndef PROFILE_SESSIONMETADATACONFIG_H
 #define PROFILE_SESSIONMETADATACONFIG_H
 
-#include "IJournalable.h"
-#include "JournalRetryBackoff.h"
+#include "profile/IJournalable.h"
+#include "profile/JournalRetryBackoff.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/SString.h>

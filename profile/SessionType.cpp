@@ -1,10 +1,10 @@
-#include "SessionType.h"
+#include "profile/SessionType.h"
 
-#include "ProfileErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "profile/ProfileErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
 
 #include <strings.h>
 

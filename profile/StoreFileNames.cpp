@@ -1,4 +1,4 @@
-#include "StoreFileNames.h"
+#include "profile/StoreFileNames.h"
 
 namespace vor {
 

@@ -1,9 +1,10 @@
-#include "VorDataRemover.h"
+#include "profile/VorDataRemover.h"
 
-#include "ErrorLog.h"
-#include "PagingConfiguration.h"
-#include "StoreFileNames.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "profile/PagingConfiguration.h"
+#include "profile/StoreFileNames.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr vorDataRemoverLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.utils.VorDataRemover");
-    return instance;
-}
+VOR_LOGGER(vorDataRemoverLogger, "servers.common.utils.VorDataRemover")
 
 bool isDirectory(const ACE_CString& path) {
     struct stat info;

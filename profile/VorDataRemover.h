@@ -1,8 +1,8 @@
 #ifndef PROFILE_VORDATAREMOVER_H
 #define PROFILE_VORDATAREMOVER_H
 
-#include "IApplicationProfile.h"
-#include "Referable.h"
+#include "profile/IApplicationProfile.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #ifndef RESOURCE_DUMMYRESCONSUMER_H
 #define RESOURCE_DUMMYRESCONSUMER_H
 
-#include "IResourceConsumer.h"
+#include "resource/IResourceConsumer.h"
 
 // A consumer that ignores every callback and answers 0: registered only to
 // keep the process's orchestration connection open.

@@ -1,7 +1,7 @@
 #ifndef RESOURCE_HOSTGROUPANSWER_H
 #define RESOURCE_HOSTGROUPANSWER_H
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #ifndef RESOURCE_IRESRELEASECALLBACK_H
 #define RESOURCE_IRESRELEASECALLBACK_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

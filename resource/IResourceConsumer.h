@@ -1,8 +1,8 @@
 #ifndef RESOURCE_IRESOURCECONSUMER_H
 #define RESOURCE_IRESOURCECONSUMER_H
 
-#include "IXrmRes.h"
-#include "Referable.h"
+#include "resource/IXrmRes.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,10 +1,10 @@
 #ifndef RESOURCE_IRESOURCEPROVIDER_H
 #define RESOURCE_IRESOURCEPROVIDER_H
 
-#include "IResReleaseCallback.h"
-#include "IResourceConsumer.h"
-#include "IXrmRes.h"
-#include "Referable.h"
+#include "resource/IResReleaseCallback.h"
+#include "resource/IResourceConsumer.h"
+#include "resource/IXrmRes.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

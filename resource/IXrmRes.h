@@ -1,7 +1,7 @@
 #ifndef RESOURCE_IXRMRES_H
 #define RESOURCE_IXRMRES_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

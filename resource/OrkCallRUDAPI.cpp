@@ -1,10 +1,10 @@
-#include "OrkCallRUDAPI.h"
+#include "resource/OrkCallRUDAPI.h"
 
-#include "OrkRUDResManager.h"
-#include "ProcessEnvironment.h"
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "resource/OrkRUDResManager.h"
+#include "resource/ProcessEnvironment.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,9 +1,9 @@
 #ifndef RESOURCE_ORKCALLRUDAPI_H
 #define RESOURCE_ORKCALLRUDAPI_H
 
-#include "IXrmRes.h"
-#include "RUDConsumer.h"
-#include "rud.h"
+#include "resource/IXrmRes.h"
+#include "resource/RUDConsumer.h"
+#include "solo/librud/rud.h"
 
 #include <ace/SString.h>
 

@@ -1,10 +1,10 @@
 // The call layer's container start and the slots made from a grant.
-#include "OrkCallRUDAPI.h"
+#include "resource/OrkCallRUDAPI.h"
 
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "XrmResource.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "resource/XrmResource.h"
 
 #include <ace/OS_NS_strings.h>
 

@@ -1,19 +1,19 @@
 // The resource manager: initialisation, registration and removal of
 // consumers, their lookups, the connection callbacks and the clean-up.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "DummyResConsumer.h"
-#include "OrkCallRUDAPI.h"
-#include "PeriodicManager.h"
-#include "ProcessEnvironment.h"
-#include "ProcessExit.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "resource/DummyResConsumer.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "common/PeriodicManager.h"
+#include "resource/ProcessEnvironment.h"
+#include "resource/ProcessExit.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <new>
 #include <vector>

@@ -1,9 +1,9 @@
 #ifndef RESOURCE_ORKRUDRESMANAGER_H
 #define RESOURCE_ORKRUDRESMANAGER_H
 
-#include "IResourceProvider.h"
-#include "RUDConsumer.h"
-#include "rud.h"
+#include "resource/IResourceProvider.h"
+#include "resource/RUDConsumer.h"
+#include "solo/librud/rud.h"
 
 #include <ace/SString.h>
 

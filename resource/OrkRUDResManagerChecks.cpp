@@ -2,16 +2,16 @@
 // resource requirements, host groups) and the publication of service
 // addresses. Each check opens a handle of its own and closes it on every
 // path; none touches the consumer map.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "ErrorLog.h"
-#include "HostGroupAnswer.h"
-#include "OrkCallRUDAPI.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "resource/HostGroupAnswer.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <functional>
 

@@ -1,14 +1,14 @@
 // The resource manager's containers: starting a program on a leased slot
 // signalling it and asking whether it has ended.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "OrkCallRUDAPI.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The resource manager's service credential: kept from the environment,
 // renewed through the consumers' handles and refreshed periodically.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "ErrorLog.h"
-#include "OrkCallRUDAPI.h"
-#include "ProcessExit.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ProcessExit.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 
 #include <memory>
 

@@ -2,16 +2,16 @@
 // reclaims and unavailable hosts reach it as reclaims; container changes
 // are only logged. The callbacks run on the orchestration library's thread
 // and call consumers with no lock of this subsystem held.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "OrkCallRUDAPI.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <algorithm>
 #include <sstream>

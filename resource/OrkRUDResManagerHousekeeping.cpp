@@ -1,17 +1,17 @@
 // The housekeeping pass that carries out the recorded releases and
 // re-allocations with their retry rules, the check of every allocation after
 // a reconnection, and the manager's dump.
-#include "OrkRUDResManager.h"
+#include "resource/OrkRUDResManager.h"
 
-#include "OrkCallRUDAPI.h"
-#include "ProcessExit.h"
-#include "ResLog.h"
-#include "ResManagerSupport.h"
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ProcessExit.h"
+#include "resource/ResLog.h"
+#include "resource/ResManagerSupport.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ProcessEnvironment.h"
+#include "resource/ProcessEnvironment.h"
 
 #include <cstdlib>
 #include <mutex>

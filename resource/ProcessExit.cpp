@@ -1,4 +1,4 @@
-#include "ProcessExit.h"
+#include "resource/ProcessExit.h"
 
 #include <log4cxx/logmanager.h>
 

@@ -1,7 +1,7 @@
-#include "RUDConsumer.h"
+#include "resource/RUDConsumer.h"
 
-#include "ResLog.h"
-#include "VorLog.h"
+#include "resource/ResLog.h"
+#include "base/VorLog.h"
 
 #include <mutex>
 

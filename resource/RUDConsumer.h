@@ -1,11 +1,11 @@
 #ifndef RESOURCE_RUDCONSUMER_H
 #define RESOURCE_RUDCONSUMER_H
 
-#include "IResReleaseCallback.h"
-#include "IResourceConsumer.h"
-#include "IXrmRes.h"
-#include "Referable.h"
-#include "rud.h"
+#include "resource/IResReleaseCallback.h"
+#include "resource/IResourceConsumer.h"
+#include "resource/IXrmRes.h"
+#include "base/Referable.h"
+#include "solo/librud/rud.h"
 
 #include <ace/SString.h>
 

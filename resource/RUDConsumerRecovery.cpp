@@ -1,13 +1,13 @@
 // Building a consumer's state from the registration replies: the first
 // allocation is recovered, one reclaim is netted against it, and live
 // containers are adopted or killed.
-#include "RUDConsumer.h"
+#include "resource/RUDConsumer.h"
 
-#include "OrkCallRUDAPI.h"
-#include "ResLog.h"
-#include "ResourceErrors.h"
-#include "TextUtil.h"
-#include "XrmResource.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ResLog.h"
+#include "resource/ResourceErrors.h"
+#include "base/TextUtil.h"
+#include "resource/XrmResource.h"
 
 #include <ace/OS_NS_strings.h>
 

@@ -1,9 +1,9 @@
-#include "ResLog.h"
+#include "resource/ResLog.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "rud.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "solo/librud/rud.h"
 
 #include <memory>
 

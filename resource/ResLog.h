@@ -1,7 +1,7 @@
 #ifndef RESOURCE_RESLOG_H
 #define RESOURCE_RESLOG_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
-#include "ResManagerSupport.h"
+#include "resource/ResManagerSupport.h"
 
-#include "ResLog.h"
-#include "VorException.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
 
 namespace resmngr {
 

@@ -1,7 +1,7 @@
 #ifndef RESOURCE_RESMANAGERSUPPORT_H
 #define RESOURCE_RESMANAGERSUPPORT_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,9 +1,10 @@
-#include "StackHosts.h"
+#include "resource/StackHosts.h"
 
-#include "HostGroupAnswer.h"
-#include "HostNames.h"
-#include "PeerCredentials.h"
-#include "rud.h"
+#include "resource/HostGroupAnswer.h"
+#include "base/HostNames.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "solo/librud/rud.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -18,10 +19,7 @@ namespace {
 
 const char* const INTERNAL_GROUP = "InternalResourceGroup";
 
-log4cxx::LoggerPtr stackHostsLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("resource.StackHosts");
-    return instance;
-}
+VOR_LOGGER(stackHostsLogger, "resource.StackHosts")
 
 std::string addressText(uint32_t address) {
     in_addr network{htonl(address)};

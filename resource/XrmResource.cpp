@@ -1,6 +1,6 @@
-#include "XrmResource.h"
+#include "resource/XrmResource.h"
 
-#include "ResLog.h"
+#include "resource/ResLog.h"
 
 namespace {
 log4cxx::LoggerPtr xrmResourceLogger() {

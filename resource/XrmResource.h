@@ -1,7 +1,7 @@
 #ifndef RESOURCE_XRMRESOURCE_H
 #define RESOURCE_XRMRESOURCE_H
 
-#include "IXrmRes.h"
+#include "resource/IXrmRes.h"
 
 #include <cstdint>
 

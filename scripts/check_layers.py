@@ -7,6 +7,12 @@ may include the files of its own folder and of the floors below. Folders on one 
 by side and include none of each other. Test code (every `tests/` folder and the folders of the
 block's "test code:" line) may include anything; no other code includes test code.
 
+When the block has a "flat includes:" line, an include that reaches a tree file must name it by
+its path from the tree's root ("servers/ork/policies/IPolicy.h"), except in the places that line
+names: a header there (one installed for users into their flat include folder) keeps its
+includes as users' compilers find them, and so does every tree header it includes; a folder
+there (code built as a user builds it) keeps its includes too.
+
 Each include is resolved as the compiler resolves it: the including file's folder for a quoted
 name, then the include folders of every compile (compile_commands.json of the build) that reaches
 the file. A file no compile reaches is resolved by its own folder, then by the one tree file of
@@ -22,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compile_db  # noqa: E402
 
 TEST_CODE_PREFIX = "test code:"
+FLAT_PREFIX = "flat includes:"
 
 
 class LayersError(Exception):
@@ -31,7 +38,7 @@ class LayersError(Exception):
 class Layers:
     """The floors of the order, and which folder and floor a tree path belongs to."""
 
-    def __init__(self, floors, test_folders):
+    def __init__(self, floors, test_folders, flat=None):
         self.floor_of = {}
         for number, folders in enumerate(floors):
             for folder in folders:
@@ -39,6 +46,7 @@ class Layers:
                     raise LayersError(f"the layers name {folder} twice")
                 self.floor_of[folder] = number
         self.test_folders = test_folders
+        self.flat = flat  # None: includes may name files any way; else the places exempt from root names
 
     def folder(self, path):
         """The longest folder of the order that holds the path, or None."""
@@ -64,7 +72,7 @@ def read_layers(markdown_path):
         start = lines.index("## Layers")
     except ValueError:
         raise LayersError(f'{markdown_path} has no "## Layers" section')
-    floors, test_folders, inside = [], [], False
+    floors, test_folders, flat, inside = [], [], None, False
     for line in lines[start + 1:]:
         if line.startswith("```"):
             if inside:
@@ -78,11 +86,13 @@ def read_layers(markdown_path):
         text = line.split("#", 1)[0].strip()
         if text.startswith(TEST_CODE_PREFIX):
             test_folders += [f.rstrip("/") for f in text[len(TEST_CODE_PREFIX):].split()]
+        elif text.startswith(FLAT_PREFIX):
+            flat = (flat or []) + [f.rstrip("/") for f in text[len(FLAT_PREFIX):].split()]
         elif text:
             floors.append([f.rstrip("/") for f in text.split()])
     if not floors:
         raise LayersError(f'the "## Layers" section of {markdown_path} lists no floor')
-    return Layers(floors, test_folders)
+    return Layers(floors, test_folders, flat)
 
 
 def tree_sources(root, skip):
@@ -173,6 +183,52 @@ class Resolver:
         return problems
 
 
+def resolve(root, build_compiles, layers, skip):
+    """The tree's sources and a Resolver that has followed every compile (the by-name lookup of the
+    files no compile reaches included), with the problems of that lookup."""
+    sources = tree_sources(root, skip)
+    resolver = Resolver(root, sources)
+    for entry in build_compiles:
+        resolver.follow(entry)
+    problems = []
+    for path in sources:
+        if path not in resolver.reached and not layers.is_test_code(path):
+            problems += resolver.by_lookup(path)
+    return sources, resolver, problems
+
+
+def flat_files(layers, resolver, sources):
+    """The files whose includes stay as written: the flat line's headers with every tree file they
+    include, and the files of its folders."""
+    entries = layers.flat or []
+    pending = [e for e in entries if e in resolver.sources]
+    found = {p for p in sources for e in entries if p.startswith(e + "/")}
+    while pending:
+        path = pending.pop()
+        if path in found:
+            continue
+        found.add(path)
+        for targets in resolver.found.get(path, {}).values():
+            pending += sorted(targets)
+    return found
+
+
+def root_names(layers, resolver, sources):
+    """The includes that reach a tree file by another name than its path from the root."""
+    if layers.flat is None:
+        return []
+    exempt = flat_files(layers, resolver, sources)
+    problems = []
+    for path, found in resolver.found.items():
+        if path in exempt:
+            continue
+        for (number, name), targets in sorted(found.items()):
+            for target in sorted(targets):
+                if name != target:
+                    problems.append(f'{path}:{number}: includes {target} as "{name}": name it by its path from the root')
+    return problems
+
+
 def check(layers, resolver, sources):
     """The problems of the tree: one line each, sorted."""
     problems = []
@@ -222,6 +278,7 @@ def read_inputs(program, description, arguments):
         layers = read_layers(markdown)
         missing = [f for f in list(layers.floor_of) + layers.test_folders
                    if not os.path.isdir(os.path.join(root, f))]
+        missing += [f for f in layers.flat or [] if not os.path.exists(os.path.join(root, f))]
         if missing:
             raise LayersError(f"the layers name folders the tree lacks: {', '.join(missing)}")
         compiles = compile_db.read(options.build)
@@ -247,15 +304,8 @@ def main(arguments):
     if inputs is None:
         return 2
     layers, root = inputs.layers, inputs.root
-    sources = tree_sources(root, {inputs.build})
-    resolver = Resolver(root, sources)
-    for entry in inputs.compiles:
-        resolver.follow(entry)
-    problems = []
-    for path in sources:
-        if path not in resolver.reached and not layers.is_test_code(path):
-            problems += resolver.by_lookup(path)
-    problems = sorted(set(problems + check(layers, resolver, sources)))
+    sources, resolver, problems = resolve(root, inputs.compiles, layers, {inputs.build})
+    problems = sorted(set(problems + check(layers, resolver, sources) + root_names(layers, resolver, sources)))
     where = os.path.relpath(inputs.markdown, root)
     return report("check_layers", problems, f"include(s) against the layers of {where}",
                   f"{len(sources)} files keep the layers of {where}")

@@ -145,15 +145,15 @@ for schema in ApplicationProfile.xsd ApplicationProfileElements.xsd; do
 done
 # The web console server and its start and stop scripts, unless the folder
 # holds scripts of its own (the stand-ins of earlier builds are replaced).
-link_program keloconsole "$build/platform/console/keloconsole"
+link_program keloconsole "$build/CLI_R/keloconsole/keloconsole"
 for script in startguiservice.sh stopguiservice.sh; do
   if [ ! -e "$home/$console_bin/$script" ] || grep -q 'Stand-in for the web console' "$home/$console_bin/$script"; then
-    cp "$here/platform/console/$script" "$home/$console_bin/"
+    cp "$here/CLI_R/keloconsole/$script" "$home/$console_bin/"
   fi
 done
 # The console server is up at once: the agent need not give it its
 # minimum age before it stops it.
-if cmp -s "$here/platform/console/startguiservice.sh" "$home/$console_bin/startguiservice.sh"; then
+if cmp -s "$here/CLI_R/keloconsole/startguiservice.sh" "$home/$console_bin/startguiservice.sh"; then
   export KELO_AGENT_CONSOLE_MIN_AGE=${KELO_AGENT_CONSOLE_MIN_AGE:-1}
 fi
 

@@ -1,4 +1,4 @@
-#include "SecurityGuard.h"
+#include "security/SecurityGuard.h"
 
 #include <string>
 

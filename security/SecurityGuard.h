@@ -1,8 +1,8 @@
 #ifndef SECURITY_SECURITYGUARD_H
 #define SECURITY_SECURITYGUARD_H
 
-#include "ErrorCodes.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "base/VorException.h"
 
 #include <exception>
 

@@ -1,11 +1,11 @@
-#include "VorSecurity.h"
+#include "security/VorSecurity.h"
 
-#include "GuardChecks.h"
-#include "LibrarySuffix.h"
-#include "SecurityErrors.h"
-#include "SecurityGuard.h"
-#include "guard.h"
-#include "rud.h"
+#include "platform/guard/GuardChecks.h"
+#include "base/LibrarySuffix.h"
+#include "security/SecurityErrors.h"
+#include "security/SecurityGuard.h"
+#include "platform/guard/guard.h"
+#include "solo/librud/rud.h"
 
 #include <openssl/crypto.h>
 

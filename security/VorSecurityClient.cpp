@@ -1,8 +1,8 @@
-#include "VorSecurityClient.h"
+#include "security/VorSecurityClient.h"
 
-#include "SecurityErrors.h"
-#include "SecurityGuard.h"
-#include "guard.h"
+#include "security/SecurityErrors.h"
+#include "security/SecurityGuard.h"
+#include "platform/guard/guard.h"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
 #ifndef SECURITY_VORSECURITYCLIENT_H
 #define SECURITY_VORSECURITYCLIENT_H
 
-#include "VorSecurity.h"
+#include "security/VorSecurity.h"
 
 // The client side of the security library: answers the library's questions
 // for the user name, password and credential time to live, makes the token a

@@ -1,8 +1,8 @@
-#include "VorSecurityServer.h"
+#include "security/VorSecurityServer.h"
 
-#include "SecurityErrors.h"
-#include "SecurityGuard.h"
-#include "guard.h"
+#include "security/SecurityErrors.h"
+#include "security/SecurityGuard.h"
+#include "platform/guard/guard.h"
 
 namespace {
 const char VOR_SECURITY_SERVER_UNIT[] = "VorSecurityServer";

@@ -1,7 +1,7 @@
 #ifndef SECURITY_VORSECURITYSERVER_H
 #define SECURITY_VORSECURITYSERVER_H
 
-#include "VorSecurity.h"
+#include "security/VorSecurity.h"
 
 // The server side of the security library: checks the token a caller sends
 // and answers with the library's reply and the caller's user name. One

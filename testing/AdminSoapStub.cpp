@@ -1,6 +1,6 @@
-#include "AdminSoapStub.h"
+#include "testing/AdminSoapStub.h"
 
-#include "AdminNamespace.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "HexText.h"
+#include "testing/HexText.h"
 
 namespace testing_util {
 

@@ -1,4 +1,4 @@
-#include "ElfNeeded.h"
+#include "testing/ElfNeeded.h"
 
 #include <elf.h>
 

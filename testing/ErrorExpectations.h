@@ -1,7 +1,7 @@
 #ifndef TESTING_ERROREXPECTATIONS_H
 #define TESTING_ERROREXPECTATIONS_H
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

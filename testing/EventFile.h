@@ -1,9 +1,9 @@
 #ifndef TESTING_EVENTFILE_H
 #define TESTING_EVENTFILE_H
 
-#include "EventNotification.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "common/EventNotification.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <fstream>
 #include <string>

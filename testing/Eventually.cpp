@@ -1,4 +1,4 @@
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <chrono>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "FakeRud.h"
+#include "testing/FakeRud.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <cstdint>
 #include <dlfcn.h>

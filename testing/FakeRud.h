@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKERUD_H
 #define TESTING_FAKERUD_H
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "FakeSessionManager.h"
+#include "testing/FakeSessionManager.h"
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "messaging/Stub.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKESESSIONMANAGER_H
 #define TESTING_FAKESESSIONMANAGER_H
 
-#include "ITepSession.h"
-#include "ITepSessionResp.h"
+#include "interfaces/ITepSession.h"
+#include "interfaces/ITepSessionResp.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "FreePort.h"
+#include "testing/FreePort.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "GuardUsers.h"
+#include "testing/GuardUsers.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <sys/stat.h>
 

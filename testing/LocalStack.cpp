@@ -1,7 +1,7 @@
-#include "LocalStack.h"
+#include "testing/LocalStack.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <climits>
 #include <dirent.h>

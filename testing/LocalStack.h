@@ -1,8 +1,8 @@
 #ifndef TESTING_LOCALSTACK_H
 #define TESTING_LOCALSTACK_H
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <map>
 #include <memory>

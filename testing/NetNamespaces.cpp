@@ -1,7 +1,7 @@
-#include "NetNamespaces.h"
+#include "testing/NetNamespaces.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #ifndef TESTING_NETNAMESPACES_H
 #define TESTING_NETNAMESPACES_H
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <string>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "OtherUserCopy.h"
+#include "testing/OtherUserCopy.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "ProcessMemory.h"
+#include "testing/ProcessMemory.h"
 
 #include <malloc.h>
 

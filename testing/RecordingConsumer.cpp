@@ -1,6 +1,6 @@
-#include "RecordingConsumer.h"
+#include "testing/RecordingConsumer.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
 #ifndef TESTING_RECORDINGCONSUMER_H
 #define TESTING_RECORDINGCONSUMER_H
 
-#include "IResReleaseCallback.h"
-#include "IResourceConsumer.h"
+#include "resource/IResReleaseCallback.h"
+#include "resource/IResourceConsumer.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "SampleServiceInput.h"
+#include "testing/SampleServiceInput.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,4 +1,4 @@
-#include "ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <cstdlib>
 

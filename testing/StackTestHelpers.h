@@ -3,8 +3,8 @@
 
 // Small pieces that stack tests share (they check with GoogleTest, so they
 // live in this header, not in the stack library that benchmarks link too).
-#include "LocalStack.h"
-#include "TestCertificates.h"
+#include "testing/LocalStack.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

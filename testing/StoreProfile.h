@@ -1,7 +1,7 @@
 #ifndef TESTING_STOREPROFILE_H
 #define TESTING_STOREPROFILE_H
 
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
 #include <ace/Message_Block.h>
 

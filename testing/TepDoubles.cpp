@@ -1,10 +1,10 @@
-#include "TepDoubles.h"
+#include "testing/TepDoubles.h"
 
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <chrono>
 #include <new>

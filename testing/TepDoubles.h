@@ -1,13 +1,13 @@
 #ifndef TESTING_TEPDOUBLES_H
 #define TESTING_TEPDOUBLES_H
 
-#include "BrokerCommand.h"
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "OrkHandler.h"
-#include "ServiceBroker.h"
-#include "ServiceManager.h"
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
 #include <atomic>
 #include <condition_variable>

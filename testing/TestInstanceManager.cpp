@@ -1,7 +1,7 @@
-#include "TestInstanceManager.h"
+#include "testing/TestInstanceManager.h"
 
-#include "FreePort.h"
-#include "SiSocket.h"
+#include "testing/FreePort.h"
+#include "interfaces/SiSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

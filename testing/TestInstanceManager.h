@@ -1,9 +1,9 @@
 #ifndef TESTING_TESTINSTANCEMANAGER_H
 #define TESTING_TESTINSTANCEMANAGER_H
 
-#include "SiCdrAble.h"
-#include "SiCdrHeader.h"
-#include "SiResponses.h"
+#include "interfaces/SiCdrAble.h"
+#include "interfaces/SiCdrHeader.h"
+#include "interfaces/SiResponses.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #ifndef TESTING_TESTXML_H
 #define TESTING_TESTXML_H
 
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>

@@ -1,14 +1,15 @@
-#include "CliBase.h"
+#include "CLI_R/common/CliBase.h"
 
-#include "CliConfigManager.h"
-#include "CliConnectManager.h"
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliConfigManager.h"
+#include "CLI_R/common/CliConnectManager.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/helpers/loglog.h>
@@ -26,7 +27,7 @@ const long WATCH_INTERVAL_MS = 10000;
 const int32_t STANDARD_EXCEPTION = static_cast<int32_t>(0x81000001u);
 const int32_t UNKNOWN_EXCEPTION = static_cast<int32_t>(0xc0000000u);
 
-log4cxx::LoggerPtr cliBaseLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliBase"); }
+VOR_LOGGER(cliBaseLogger, "CLI.Common.CliBase")
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -1,8 +1,8 @@
 #ifndef CLI_R_COMMON_CLIBASE_H
 #define CLI_R_COMMON_CLIBASE_H
 
-#include "CliCmdLine.h"
-#include "CliUsageSpec.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliUsageSpec.h"
 
 #include <functional>
 #include <memory>

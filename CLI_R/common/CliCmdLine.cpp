@@ -1,10 +1,11 @@
-#include "CliCmdLine.h"
+#include "CLI_R/common/CliCmdLine.h"
 
-#include "CliErrors.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "VorVersion.h"
+#include "common/VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,7 +17,7 @@ const char CLI_CMD_LINE_UNIT[] = "CliCmdLine.cpp";
 // The option whose value is a password: never written to the log.
 const char PASSWORD_LETTER = 'x';
 
-log4cxx::LoggerPtr cliCmdLineLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliCmdLine"); }
+VOR_LOGGER(cliCmdLineLogger, "CLI.Common.CliCmdLine")
 
 std::string letterText(signed char letter) { return std::string(1, static_cast<char>(letter)); }
 

@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_CLICMDLINE_H
 #define CLI_R_COMMON_CLICMDLINE_H
 
-#include "CliUsageSpec.h"
+#include "CLI_R/common/CliUsageSpec.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "CliCommand.h"
+#include "CLI_R/common/CliCommand.h"
 
-#include "CliConnectManager.h"
-#include "CliMgr.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliConnectManager.h"
+#include "CLI_R/common/CliMgr.h"
+#include "CLI_R/common/ICliImpl.h"
 
 CliCommand::CliCommand(ICliImpl* impl) : impl_(impl) {}
 

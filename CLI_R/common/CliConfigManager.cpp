@@ -1,6 +1,6 @@
-#include "CliConfigManager.h"
+#include "CLI_R/common/CliConfigManager.h"
 
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
 #include <log4cxx/logger.h>
 

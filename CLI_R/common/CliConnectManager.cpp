@@ -1,10 +1,10 @@
-#include "CliConnectManager.h"
+#include "CLI_R/common/CliConnectManager.h"
 
-#include "CliErrors.h"
-#include "AdminTls.h"
-#include "ResourceFile.h"
+#include "CLI_R/common/CliErrors.h"
+#include "interfaces/adminsoap/AdminTls.h"
+#include "base/ResourceFile.h"
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/util/PlatformUtils.hpp>

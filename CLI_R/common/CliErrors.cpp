@@ -1,6 +1,6 @@
-#include "CliErrors.h"
+#include "CLI_R/common/CliErrors.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #ifndef CLI_R_COMMON_CLIERRORS_H
 #define CLI_R_COMMON_CLIERRORS_H
 
-#include "CliUsageSpec.h"
+#include "CLI_R/common/CliUsageSpec.h"
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "CliImplRegistry.h"
+#include "CLI_R/common/CliImplRegistry.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_CLIIMPLREGISTRY_H
 #define CLI_R_COMMON_CLIIMPLREGISTRY_H
 
-#include "ICliImpl.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,8 @@
-#include "CliLoginManager.h"
+#include "CLI_R/common/CliLoginManager.h"
 
-#include "CliConfigManager.h"
-#include "CliProcess.h"
+#include "CLI_R/common/CliConfigManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr cliLoginManagerLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliLoginManager"); }
+VOR_LOGGER(cliLoginManagerLogger, "CLI.Common.CliLoginManager")
 
 [[noreturn]] void consoleFailure(const char* text) {
     std::cout << text;

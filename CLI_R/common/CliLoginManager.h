@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_CLILOGINMANAGER_H
 #define CLI_R_COMMON_CLILOGINMANAGER_H
 
-#include "VorSecurityClient.h"
+#include "security/VorSecurityClient.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

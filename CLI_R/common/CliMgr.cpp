@@ -1,7 +1,7 @@
-#include "CliMgr.h"
+#include "CLI_R/common/CliMgr.h"
 
-#include "CliCommand.h"
-#include "CliErrors.h"
+#include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/CliErrors.h"
 
 #include <log4cxx/logger.h>
 

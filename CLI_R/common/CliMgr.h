@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_CLIMGR_H
 #define CLI_R_COMMON_CLIMGR_H
 
-#include "CliSoapProxy.h"
+#include "CLI_R/common/CliSoapProxy.h"
 
 class CliCommand;
 

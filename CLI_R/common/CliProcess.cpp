@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "CLI_R/common/CliProcess.h"
 
 #include <log4cxx/logmanager.h>
 

@@ -1,13 +1,14 @@
-#include "CliSoapProxy.h"
+#include "CLI_R/common/CliSoapProxy.h"
 
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "AdminTls.h"
+#include "interfaces/adminsoap/AdminTls.h"
 
-#include "VorData.h"
-#include "VorException.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,7 +18,7 @@
 #include <sstream>
 
 namespace {
-log4cxx::LoggerPtr cliSoapProxyLogger() { return log4cxx::Logger::getLogger("CLI.Common.CliSoapProxy"); }
+VOR_LOGGER(cliSoapProxyLogger, "CLI.Common.CliSoapProxy")
 
 // The runtime's TLS fault on one line: the library's reasons without their
 // codes ("SSL_ERROR_SSL\nerror:0A000086:SSL routines::certificate verify

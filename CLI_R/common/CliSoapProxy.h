@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_CLISOAPPROXY_H
 #define CLI_R_COMMON_CLISOAPPROXY_H
 
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "CliUtil.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "CliErrors.h"
-#include "CliProcess.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliProcess.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "VorGlobalConfig.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "common/VorGlobalConfig.h"
 
 #include <sys/stat.h>
 

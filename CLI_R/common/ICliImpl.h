@@ -1,7 +1,7 @@
 #ifndef CLI_R_COMMON_ICLIIMPL_H
 #define CLI_R_COMMON_ICLIIMPL_H
 
-#include "CliUsageSpec.h"
+#include "CLI_R/common/CliUsageSpec.h"
 
 class CliCmdLine;
 class CliSoapProxy;

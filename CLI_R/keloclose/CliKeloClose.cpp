@@ -1,8 +1,8 @@
-#include "CliKeloClose.h"
+#include "CLI_R/keloclose/CliKeloClose.h"
 
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,5 +1,5 @@
 // keloclose [-h | -V] [-f] [-u user name] [-x password]
-#include "CliKeloClose.h"
+#include "CLI_R/keloclose/CliKeloClose.h"
 
 int main(int argc, char** argv) {
     return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliKeloClose(argc, argv)); }, true);

@@ -1,8 +1,8 @@
-#include "CliKeloControl.h"
+#include "CLI_R/kelocontrol/CliKeloControl.h"
 
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliKeloControlImpl.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/kelocontrol/CliKeloControlImpl.h"
 
 #include <log4cxx/logger.h>
 

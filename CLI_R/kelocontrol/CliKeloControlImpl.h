@@ -1,8 +1,8 @@
 #ifndef CLI_R_KELOCONTROL_CLIKELOCONTROLIMPL_H
 #define CLI_R_KELOCONTROL_CLIKELOCONTROLIMPL_H
 
-#include "CliUsageSpec.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliUsageSpec.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <cstdint>
 #include <functional>

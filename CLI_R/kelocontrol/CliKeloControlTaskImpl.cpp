@@ -1,9 +1,9 @@
-#include "CliKeloControlImpl.h"
+#include "CLI_R/kelocontrol/CliKeloControlImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
 
 #include <log4cxx/logger.h>
 

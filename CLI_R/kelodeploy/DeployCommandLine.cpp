@@ -1,4 +1,4 @@
-#include "DeployCommandLine.h"
+#include "CLI_R/kelodeploy/DeployCommandLine.h"
 
 #include <map>
 

@@ -1,12 +1,12 @@
-#include "DeployCommands.h"
+#include "CLI_R/kelodeploy/DeployCommands.h"
 
-#include "AppDeploymentClient.h"
-#include "DeployMessages.h"
-#include "InstallModule.h"
-#include "KeloI18n.h"
-#include "RepositoryLocator.h"
-#include "RepositoryServiceStub.h"
-#include "deployutils.h"
+#include "interfaces/AppDeploymentClient.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/InstallModule.h"
+#include "base/KeloI18n.h"
+#include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <ace/Message_Block.h>
 

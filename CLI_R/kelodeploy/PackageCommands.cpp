@@ -1,14 +1,14 @@
-#include "PackageCommands.h"
+#include "CLI_R/kelodeploy/PackageCommands.h"
 
-#include "CliConfigManager.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
-#include "DeployCommands.h"
-#include "DeployError.h"
-#include "PackageVersions.h"
-#include "RepositoryLocator.h"
-#include "VorException.h"
-#include "kelodeploy.h"
+#include "CLI_R/common/CliConfigManager.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
+#include "CLI_R/kelodeploy/DeployCommands.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "servers/repositoryService/keloDeployLib/PackageVersions.h"
+#include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,7 +1,7 @@
 #ifndef CLI_R_KELODEPLOY_PACKAGECOMMANDS_H
 #define CLI_R_KELODEPLOY_PACKAGECOMMANDS_H
 
-#include "DeployCommandLine.h"
+#include "CLI_R/kelodeploy/DeployCommandLine.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The deployment command: a user's package commands, the repository
 // service's stop, and the installation of a module on this host (README.md).
-#include "DeployCommandLine.h"
-#include "DeployCommands.h"
-#include "PackageCommands.h"
-#include "kelodeploy.h"
+#include "CLI_R/kelodeploy/DeployCommandLine.h"
+#include "CLI_R/kelodeploy/DeployCommands.h"
+#include "CLI_R/kelodeploy/PackageCommands.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <iostream>
 #include <string>

@@ -1,8 +1,9 @@
-#include "CliKeloLog.h"
+#include "CLI_R/kelolog/CliKeloLog.h"
 
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -30,7 +31,7 @@ struct Level {
 const Level LEVELS[] = {{"LOG_FATAL", 0}, {"LOG_ERROR", 1}, {"LOG_WARN", 2},
                         {"LOG_INFO", 3},  {"LOG_DEBUG", 5}, {"LOG_ALL", 7}};
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelolog.CliKeloLogImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelolog.CliKeloLogImpl")
 
 std::string trimmed(const std::string& text) {
     const std::string::size_type first = text.find_first_not_of(" \t\r\n");

@@ -1,9 +1,9 @@
 #ifndef CLI_R_KELOLOG_CLIKELOLOG_H
 #define CLI_R_KELOLOG_CLIKELOLOG_H
 
-#include "CliBase.h"
-#include "CliCommand.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliBase.h"
+#include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,10 @@
-#include "CliKeloLogoff.h"
+#include "CLI_R/kelologoff/CliKeloLogoff.h"
 
-#include "CliCmdLine.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
-#include "VorException.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,7 +18,7 @@ const int32_t LOGGED_OFF = 50900;
 const char PLACEHOLDER_USER[] = "logoff";
 const char PLACEHOLDER_PASSWORD[] = "logoff";
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologoff.CliKeloLogoffImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelologoff.CliKeloLogoffImpl")
 
 }  // namespace
 

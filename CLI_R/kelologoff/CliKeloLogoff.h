@@ -1,8 +1,8 @@
 #ifndef CLI_R_KELOLOGOFF_CLIKELOLOGOFF_H
 #define CLI_R_KELOLOGOFF_CLIKELOLOGOFF_H
 
-#include "CliBase.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliBase.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <memory>
 

@@ -1,13 +1,14 @@
-#include "CliKeloLogon.h"
+#include "CLI_R/kelologon/CliKeloLogon.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
-#include "VorData.h"
-#include "VorException.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -36,7 +37,7 @@ bool cacheLocationSet() {
     return false;
 }
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelologon.CliKeloLogonImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelologon.CliKeloLogonImpl")
 
 // One to ten digits, at most 4294967295 and at least 1; leading zeros are kept.
 bool isValidTtl(const std::string& text) {

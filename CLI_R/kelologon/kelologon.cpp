@@ -1,5 +1,5 @@
 // kelologon [-t time to live] [-u user name] [-x password]
-#include "CliKeloLogon.h"
+#include "CLI_R/kelologon/CliKeloLogon.h"
 
 int main(int argc, char** argv) {
     // A log-on never starts from a saved credential.

@@ -1,8 +1,8 @@
-#include "CliKeloMod.h"
+#include "CLI_R/kelomod/CliKeloMod.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,9 +1,9 @@
 #ifndef CLI_R_KELOMOD_CLIKELOMOD_H
 #define CLI_R_KELOMOD_CLIKELOMOD_H
 
-#include "CliBase.h"
-#include "CliCommand.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliBase.h"
+#include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,11 @@
-#include "CliKeloMod.h"
+#include "CLI_R/kelomod/CliKeloMod.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -26,7 +27,7 @@ const uint32_t MAX_ID = 4294967295u;
 
 CliImplRegistration registration("session", [] { return new CliKeloModSessionImpl(); });
 
-log4cxx::LoggerPtr cliKeloModSessionImplLogger() { return log4cxx::Logger::getLogger("CLI.kelomod.CliKeloModSessionImpl"); }
+VOR_LOGGER(cliKeloModSessionImplLogger, "CLI.kelomod.CliKeloModSessionImpl")
 
 std::string tagFilter(const std::string& tag) { return "sessionTag=\"" + tag + "\""; }
 

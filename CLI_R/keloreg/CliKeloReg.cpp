@@ -1,8 +1,9 @@
-#include "CliKeloReg.h"
+#include "CLI_R/keloreg/CliKeloReg.h"
 
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const int32_t MSG_CONFIRM_UPGRADE = 50821;
 // The director's fault for an application that already exists.
 const uint32_t APPLICATION_EXISTS = 25001;
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.keloreg.CliKeloRegImpl"); }
+VOR_LOGGER(implLogger, "CLI.keloreg.CliKeloRegImpl")
 
 }  // namespace
 

@@ -1,9 +1,10 @@
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -31,8 +32,8 @@ const int32_t DIRECTORY_MISSING = 50880;
 const int32_t FILE_MISSING = 50894;
 const int32_t NOT_ADMINISTRATOR = 50891;
 
-log4cxx::LoggerPtr commandLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloSwitch"); }
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloSwitchImpl"); }
+VOR_LOGGER(commandLogger, "CLI.keloview.CliKeloSwitch")
+VOR_LOGGER(implLogger, "CLI.keloview.CliKeloSwitchImpl")
 
 CliImplRegistration vorRegistration("vor", [] { return new CliKeloSwitchAnkImpl(); });
 CliImplRegistration vorsoloRegistration("vorsolo", [] { return new CliKeloSwitchSdkImpl(); });

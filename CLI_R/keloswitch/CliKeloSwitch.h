@@ -1,13 +1,13 @@
 #ifndef CLI_R_KELOSWITCH_CLIKELOSWITCH_H
 #define CLI_R_KELOSWITCH_CLIKELOSWITCH_H
 
-#include "CliBase.h"
-#include "CliCommand.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliBase.h"
+#include "CLI_R/common/CliCommand.h"
+#include "CLI_R/common/ICliImpl.h"
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
-#include "CliKeloSwitchUtil.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
 
 #include <memory>
 #include <string>

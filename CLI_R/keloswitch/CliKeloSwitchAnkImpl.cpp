@@ -1,12 +1,13 @@
 // keloswitch vor: the host runs against a cluster installation.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliProcess.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliProcess.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -37,7 +38,7 @@ const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_NO_CLUSTERS = 50875;
 const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTERS = 50876;
 const int32_t CLI_KELO_SWITCH_ANK_IMPL_MSG_CLUSTER_LINE = 50877;
 
-log4cxx::LoggerPtr cliKeloSwitchAnkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchAnkImpl"); }
+VOR_LOGGER(cliKeloSwitchAnkImplLogger, "CLI.keloswitch.CliKeloSwitchAnkImpl")
 
 bool fileExists(const std::string& path) {
     struct stat status {};

@@ -1,9 +1,10 @@
 // keloswitch info: which installation this process and the machine-wide
 // settings run against.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -28,7 +29,7 @@ const int32_t CLI_KELO_SWITCH_INFO_IMPL_MSG_CLUSTER_LINE = 50877;
 const char CLUSTER_PRODUCT[] = "Voralis";
 const char SOLO_PRODUCT[] = "Voralis Solo Edition";
 
-log4cxx::LoggerPtr cliKeloSwitchInfoImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchInfoImpl"); }
+VOR_LOGGER(cliKeloSwitchInfoImplLogger, "CLI.keloswitch.CliKeloSwitchInfoImpl")
 
 void messageLine(int32_t id, const vor::ArgList& arguments) {
     std::cout << CliUtil::formatMessage(id, arguments, "<NULL>") << std::endl;

@@ -1,8 +1,9 @@
 // The search path: moving directories to its front, dropping them, and the
 // two switch sequences that write it back to the store.
-#include "CliKeloSwitchUtil.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
 
-#include "VorStringTokenizer.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,7 +15,7 @@ namespace CliKeloSwitchUtil {
 
 namespace {
 
-log4cxx::LoggerPtr cliKeloSwitchPathLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
+VOR_LOGGER(cliKeloSwitchPathLogger, "CLI.keloswitch.CliKeloSwitchUtil")
 
 // The entry is the directory or lies below it. Linux paths are
 // case-sensitive, so unlike the case-blind comparison of a Windows path

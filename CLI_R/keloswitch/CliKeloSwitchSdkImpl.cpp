@@ -1,8 +1,9 @@
 // keloswitch vorsolo: the host runs against a Solo installation.
-#include "CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
 
-#include "CliErrors.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -20,7 +21,7 @@ const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SOLO_HOME = 50882;
 const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCHED = 50886;
 const int32_t CLI_KELO_SWITCH_SDK_IMPL_MSG_SWITCH_FAILED = 50889;
 
-log4cxx::LoggerPtr cliKeloSwitchSdkImplLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchSdkImpl"); }
+VOR_LOGGER(cliKeloSwitchSdkImplLogger, "CLI.keloswitch.CliKeloSwitchSdkImpl")
 
 }  // namespace
 

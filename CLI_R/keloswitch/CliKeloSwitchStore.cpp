@@ -1,5 +1,6 @@
 // The machine-wide environment store: files of shell assignments in one folder.
-#include "CliKeloSwitchUtil.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -25,7 +26,7 @@ namespace {
 
 const mode_t NEW_FILE_MODE = 0644;  // read by every user's profile
 
-log4cxx::LoggerPtr cliKeloSwitchStoreLogger() { return log4cxx::Logger::getLogger("CLI.keloswitch.CliKeloSwitchUtil"); }
+VOR_LOGGER(cliKeloSwitchStoreLogger, "CLI.keloswitch.CliKeloSwitchUtil")
 
 std::string keyPath(const std::string& key) { return storeFolder() + "/" + key; }
 

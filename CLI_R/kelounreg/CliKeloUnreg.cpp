@@ -1,9 +1,10 @@
-#include "CliKeloUnreg.h"
+#include "CLI_R/kelounreg/CliKeloUnreg.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,7 +17,7 @@ const char UNIT[] = "CliKeloUnreg.cpp";
 const int32_t NO_OPERAND = 50121;
 const char QUESTION[] = "Are you sure to unregister application (Y/N)?";
 
-log4cxx::LoggerPtr implLogger() { return log4cxx::Logger::getLogger("CLI.kelounreg.CliKeloUnregImpl"); }
+VOR_LOGGER(implLogger, "CLI.kelounreg.CliKeloUnregImpl")
 
 }  // namespace
 

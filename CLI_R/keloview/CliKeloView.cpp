@@ -1,7 +1,7 @@
-#include "CliKeloView.h"
+#include "CLI_R/keloview/CliKeloView.h"
 
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
 
 #include <log4cxx/logger.h>
 

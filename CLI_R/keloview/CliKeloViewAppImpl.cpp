@@ -1,9 +1,10 @@
-#include "CliKeloViewAppImpl.h"
+#include "CLI_R/keloview/CliKeloViewAppImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const char CLI_KELO_VIEW_APP_IMPL_UNIT[] = "CliKeloViewAppImpl.cpp";
 
 CliImplRegistration registration("app", [] { return new CliKeloViewAppImpl(); });
 
-log4cxx::LoggerPtr cliKeloViewAppImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewAppImpl"); }
+VOR_LOGGER(cliKeloViewAppImplLogger, "CLI.keloview.CliKeloViewAppImpl")
 
 const std::vector<const char*> STATE_ORDER = {"enabled", "disabled"};
 

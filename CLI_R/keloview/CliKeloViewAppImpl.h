@@ -1,7 +1,7 @@
 #ifndef CLI_R_KELOVIEW_CLIKELOVIEWAPPIMPL_H
 #define CLI_R_KELOVIEW_CLIKELOVIEWAPPIMPL_H
 
-#include "CliKeloViewImpl.h"
+#include "CLI_R/keloview/CliKeloViewImpl.h"
 
 struct kelo__AppAttribute;
 

@@ -1,9 +1,9 @@
-#include "CliKeloViewImpl.h"
+#include "CLI_R/keloview/CliKeloViewImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliErrors.h"
-#include "CliUtil.h"
-#include "VorStringTokenizer.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorStringTokenizer.h"
 
 #include <cctype>
 #include <cstdlib>

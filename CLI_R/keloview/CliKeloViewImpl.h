@@ -1,7 +1,7 @@
 #ifndef CLI_R_KELOVIEW_CLIKELOVIEWIMPL_H
 #define CLI_R_KELOVIEW_CLIKELOVIEWIMPL_H
 
-#include "ICliImpl.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <cstdint>
 #include <functional>

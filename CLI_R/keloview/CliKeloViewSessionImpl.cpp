@@ -1,9 +1,10 @@
-#include "CliKeloViewSessionImpl.h"
+#include "CLI_R/keloview/CliKeloViewSessionImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const char CLI_KELO_VIEW_SESSION_IMPL_UNIT[] = "CliKeloViewSessionImpl.cpp";
 
 CliImplRegistration cliKeloViewSessionImplRegistration("session", [] { return new CliKeloViewSessionImpl(); });
 
-log4cxx::LoggerPtr cliKeloViewSessionImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewSessionImpl"); }
+VOR_LOGGER(cliKeloViewSessionImplLogger, "CLI.keloview.CliKeloViewSessionImpl")
 
 using StateNames = CliKeloViewImpl::StateNames;
 

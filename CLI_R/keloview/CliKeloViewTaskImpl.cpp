@@ -1,9 +1,10 @@
-#include "CliKeloViewTaskImpl.h"
+#include "CLI_R/keloview/CliKeloViewTaskImpl.h"
 
-#include "CliCmdLine.h"
-#include "CliImplRegistry.h"
-#include "CliSoapProxy.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliCmdLine.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliSoapProxy.h"
+#include "CLI_R/common/CliUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const char CLI_KELO_VIEW_TASK_IMPL_UNIT[] = "CliKeloViewTaskImpl.cpp";
 
 CliImplRegistration cliKeloViewTaskImplRegistration("task", [] { return new CliKeloViewTaskImpl(); });
 
-log4cxx::LoggerPtr cliKeloViewTaskImplLogger() { return log4cxx::Logger::getLogger("CLI.keloview.CliKeloViewTaskImpl"); }
+VOR_LOGGER(cliKeloViewTaskImplLogger, "CLI.keloview.CliKeloViewTaskImpl")
 
 using StateNames = CliKeloViewImpl::StateNames;
 

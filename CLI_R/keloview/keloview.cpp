@@ -1,5 +1,5 @@
 // keloview app|session|task [object] [options] [-u user name] [-x password]
-#include "CliKeloView.h"
+#include "CLI_R/keloview/CliKeloView.h"
 
 int main(int argc, char** argv) {
     return cli::runTool([&] { return std::unique_ptr<CliBase>(new CliKeloView(argc, argv)); }, true);

@@ -1,10 +1,10 @@
-#include "ApiObjects.h"
+#include "SDK/COM/ApiObjects.h"
 
-#include "KeloRef.h"
-#include "MessageProxy.h"
-#include "PrivateIds.h"
-#include "SessionObjects.h"
-#include "WrapObject.h"
+#include "SDK/COM/KeloRef.h"
+#include "SDK/COM/MessageProxy.h"
+#include "SDK/COM/PrivateIds.h"
+#include "SDK/COM/SessionObjects.h"
+#include "SDK/COM/WrapObject.h"
 
 namespace kelocom {
 

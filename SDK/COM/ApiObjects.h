@@ -7,13 +7,13 @@
 #include <atomic>
 #include <memory>
 
-#include "DispatchObject.h"
-#include "IConnection.h"
-#include "KeloEntryPoints.h"
-#include "KeloInterfaces.h"
-#include "INamedAttributes.h"
-#include "KeloWrapper.h"
-#include "SecurityCallbackProxy.h"
+#include "SDK/COM/DispatchObject.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/COM/KeloWrapper.h"
+#include "SDK/COM/SecurityCallbackProxy.h"
 
 namespace kelocom {
 

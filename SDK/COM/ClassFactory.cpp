@@ -1,8 +1,8 @@
-#include "ClassFactory.h"
+#include "SDK/COM/ClassFactory.h"
 
 #include <map>
 
-#include "ModuleLock.h"
+#include "SDK/COM/ModuleLock.h"
 
 namespace kelocom {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_COM_CLASSFACTORY_H
 #define SDK_COM_CLASSFACTORY_H
 
-#include "ClassTable.h"
+#include "SDK/COM/ClassTable.h"
 
 namespace kelocom {
 

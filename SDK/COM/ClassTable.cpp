@@ -1,8 +1,8 @@
-#include "ClassTable.h"
+#include "SDK/COM/ClassTable.h"
 
-#include "ApiObjects.h"
-#include "SessionObjects.h"
-#include "StreamObjects.h"
+#include "SDK/COM/ApiObjects.h"
+#include "SDK/COM/SessionObjects.h"
+#include "SDK/COM/StreamObjects.h"
 
 namespace kelocom {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "ObjectRoot.h"
-#include "TypeLibrary.h"
+#include "SDK/COM/ObjectRoot.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 

@@ -1,7 +1,7 @@
-#include "ComError.h"
+#include "SDK/COM/ComError.h"
 
-#include "IException.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelocom {
 

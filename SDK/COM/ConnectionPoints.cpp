@@ -1,4 +1,4 @@
-#include "ConnectionPoints.h"
+#include "SDK/COM/ConnectionPoints.h"
 
 #include <new>
 

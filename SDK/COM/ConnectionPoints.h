@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "CriticalSection.h"
-#include "com.h"
+#include "SDK/COM/CriticalSection.h"
+#include "platform/com/com.h"
 
 namespace kelocom {
 

@@ -1,7 +1,7 @@
-#include "StreamObjects.h"
+#include "SDK/COM/StreamObjects.h"
 
-#include "KeloRef.h"
-#include "MessageProxy.h"
+#include "SDK/COM/KeloRef.h"
+#include "SDK/COM/MessageProxy.h"
 
 namespace kelocom {
 

@@ -1,4 +1,4 @@
-#include "Dispatch.h"
+#include "SDK/COM/Dispatch.h"
 
 #include <cctype>
 #include <string>

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "TypeLibrary.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 

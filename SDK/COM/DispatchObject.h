@@ -9,10 +9,10 @@
  * answers ISupportErrorInfo (kSupportsErrorInfo) and runs its dual members
  * for late binding in callMember. */
 
-#include "ComError.h"
-#include "Dispatch.h"
-#include "ObjectRoot.h"
-#include "TypeInfo.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/COM/Dispatch.h"
+#include "SDK/COM/ObjectRoot.h"
+#include "SDK/COM/TypeInfo.h"
 
 namespace kelocom {
 

@@ -5,7 +5,7 @@
  * of IDispatch, then the members in their type-library order. Property
  * members are get_<Name> and put_<Name>; out-retval parameters come last. */
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelo {
 class IObjectUnknown;

@@ -1,8 +1,8 @@
 #ifndef SDK_COM_KELOREF_H
 #define SDK_COM_KELOREF_H
 
-#include "ComError.h"
-#include "IObjectUnknown.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 namespace kelocom {
 

@@ -1,4 +1,4 @@
-#include "KeloWrapper.h"
+#include "SDK/COM/KeloWrapper.h"
 
 namespace kelocom {
 

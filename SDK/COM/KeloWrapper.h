@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "ComError.h"
-#include "CriticalSection.h"
-#include "IObjectUnknown.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/COM/CriticalSection.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 namespace kelocom {
 

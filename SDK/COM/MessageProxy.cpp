@@ -1,12 +1,12 @@
-#include "MessageProxy.h"
+#include "SDK/COM/MessageProxy.h"
 
 #include <cstring>
 
-#include "ComError.h"
-#include "IException.h"
-#include "KeloEntryPoints.h"
-#include "StreamObjects.h"
-#include "WrapObject.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/StreamObjects.h"
+#include "SDK/COM/WrapObject.h"
 
 namespace kelocom {
 

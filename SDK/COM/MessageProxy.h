@@ -6,8 +6,8 @@
  * OnDeserialize through the dual interface's table (never through Invoke).
  * Made on the stack for one call; it counts no references on itself. */
 
-#include "ISerializeable.h"
-#include "KeloInterfaces.h"
+#include "SDK/base/streams/ISerializeable.h"
+#include "SDK/COM/KeloInterfaces.h"
 
 namespace kelocom {
 

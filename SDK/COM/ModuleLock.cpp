@@ -1,4 +1,4 @@
-#include "ModuleLock.h"
+#include "SDK/COM/ModuleLock.h"
 
 #include <atomic>
 

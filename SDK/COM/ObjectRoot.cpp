@@ -1,6 +1,6 @@
-#include "ObjectRoot.h"
+#include "SDK/COM/ObjectRoot.h"
 
-#include "ModuleLock.h"
+#include "SDK/COM/ModuleLock.h"
 
 namespace kelocom {
 

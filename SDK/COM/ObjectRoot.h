@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelocom {
 

@@ -1,4 +1,4 @@
-#include "PrivateIds.h"
+#include "SDK/COM/PrivateIds.h"
 
 namespace kelocom {
 

@@ -5,7 +5,7 @@
  * library): a connection asks a client-supplied attributes object for them
  * and reads its fields only when the object is one of ours. */
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelocom {
 

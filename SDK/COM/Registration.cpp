@@ -1,7 +1,7 @@
-#include "Registration.h"
+#include "SDK/COM/Registration.h"
 
-#include "TypeLibrary.h"
-#include "winreg.h"
+#include "SDK/COM/TypeLibrary.h"
+#include "platform/winreg/winreg.h"
 
 namespace kelocom {
 

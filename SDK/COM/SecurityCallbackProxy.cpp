@@ -1,13 +1,13 @@
-#include "SecurityCallbackProxy.h"
+#include "SDK/COM/SecurityCallbackProxy.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "ComError.h"
-#include "IException.h"
-#include "KeloEntryPoints.h"
-#include "KeloRef.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/KeloRef.h"
 
 namespace kelocom {
 

@@ -8,8 +8,8 @@
  * the connection wrapper owns it and frees it after its kelobase connection
  * is released. */
 
-#include "IConnectionSecurityCallback.h"
-#include "KeloInterfaces.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/COM/KeloInterfaces.h"
 
 namespace kelocom {
 

@@ -5,9 +5,9 @@
 #include <dlfcn.h>
 #include <string>
 
-#include "ClassFactory.h"
-#include "ModuleLock.h"
-#include "Registration.h"
+#include "SDK/COM/ClassFactory.h"
+#include "SDK/COM/ModuleLock.h"
+#include "SDK/COM/Registration.h"
 
 #define KELOCOM_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,9 +1,9 @@
-#include "SessionObjects.h"
+#include "SDK/COM/SessionObjects.h"
 
-#include "KeloRef.h"
-#include "MessageProxy.h"
-#include "StreamObjects.h"
-#include "WrapObject.h"
+#include "SDK/COM/KeloRef.h"
+#include "SDK/COM/MessageProxy.h"
+#include "SDK/COM/StreamObjects.h"
+#include "SDK/COM/WrapObject.h"
 
 namespace kelocom {
 

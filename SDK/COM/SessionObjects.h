@@ -4,15 +4,15 @@
 /* The session, the task handles, the enumerator of task outputs and the
  * exception objects over their kelobase objects. */
 
-#include "ConnectionPoints.h"
-#include "DispatchObject.h"
-#include "IEnumItems.h"
-#include "IException.h"
-#include "ISession.h"
-#include "ITaskHandles.h"
-#include "KeloEntryPoints.h"
-#include "KeloInterfaces.h"
-#include "KeloWrapper.h"
+#include "SDK/COM/ConnectionPoints.h"
+#include "SDK/COM/DispatchObject.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/COM/KeloWrapper.h"
 
 namespace kelocom {
 

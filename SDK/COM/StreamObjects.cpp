@@ -1,12 +1,12 @@
-#include "StreamObjects.h"
+#include "SDK/COM/StreamObjects.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "KeloRef.h"
-#include "StreamItemTypes.h"
+#include "SDK/COM/KeloRef.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 namespace kelocom {
 

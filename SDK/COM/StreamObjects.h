@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "DispatchObject.h"
-#include "IDataStreams.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
-#include "KeloEntryPoints.h"
-#include "KeloInterfaces.h"
-#include "KeloWrapper.h"
+#include "SDK/COM/DispatchObject.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/COM/KeloWrapper.h"
 
 namespace kelocom {
 

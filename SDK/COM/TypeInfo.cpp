@@ -1,8 +1,8 @@
-#include "TypeInfo.h"
+#include "SDK/COM/TypeInfo.h"
 
 #include <atomic>
 
-#include "Dispatch.h"
+#include "SDK/COM/Dispatch.h"
 
 namespace kelocom {
 

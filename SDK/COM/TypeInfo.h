@@ -1,7 +1,7 @@
 #ifndef SDK_COM_TYPEINFO_H
 #define SDK_COM_TYPEINFO_H
 
-#include "TypeLibrary.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelocom {
 

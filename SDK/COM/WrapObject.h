@@ -1,8 +1,8 @@
 #ifndef SDK_COM_WRAPOBJECT_H
 #define SDK_COM_WRAPOBJECT_H
 
-#include "DispatchObject.h"
-#include "IObjectUnknown.h"
+#include "SDK/COM/DispatchObject.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 namespace kelocom {
 

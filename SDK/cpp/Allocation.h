@@ -3,9 +3,9 @@
 
 // Inside the C++ API only: new kelobase objects, asked for the interface
 // the API holds them by; failures throw KeloException from the source.
-#include "IDataStreams.h"
-#include "INamedAttributes.h"
-#include "KeloInterfaceSmartPtr.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/cpp/KeloInterfaceSmartPtr.h"
 
 namespace kelo {
 inline namespace cppapi {
@@ -20,7 +20,7 @@ InterfaceSmartPtr<I> queryAs(IObjectUnknown* object, const char* iid, const char
 }  // namespace cppapi
 }  // namespace kelo
 
-#include "ApiErrors.h"
+#include "SDK/cpp/ApiErrors.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -2,7 +2,7 @@
 #define SDK_CPP_APIERRORS_H
 
 // Inside the C++ API only: making kelobase error objects and raising them.
-#include "KeloException.h"
+#include "SDK/cpp/KeloException.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
-#include "CallbackBoundary.h"
+#include "SDK/cpp/CallbackBoundary.h"
 
-#include "ApiErrors.h"
-#include "KeloInterfaceSmartPtr.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/cpp/KeloInterfaceSmartPtr.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,4 +1,4 @@
-#include "DefaultMessages.h"
+#include "SDK/cpp/DefaultMessages.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "DefaultMessages.h"
+#include "SDK/cpp/DefaultMessages.h"
 
-#include "ApiErrors.h"
+#include "SDK/cpp/ApiErrors.h"
 
 #include <cstring>
 

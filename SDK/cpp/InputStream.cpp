@@ -1,6 +1,6 @@
-#include "ApiErrors.h"
-#include "KeloEntryPoints.h"
-#include "Streams.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/cpp/Streams.h"
 
 #include <memory>
 #include <new>

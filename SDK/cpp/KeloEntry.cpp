@@ -1,7 +1,7 @@
 // The entry functions of the C++ API.
-#include "Allocation.h"
-#include "Client.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/cpp/Client.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

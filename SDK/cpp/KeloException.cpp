@@ -1,8 +1,8 @@
-#include "KeloException.h"
+#include "SDK/cpp/KeloException.h"
 
-#include "ApiErrors.h"
-#include "KeloAssert.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/cpp/KeloAssert.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

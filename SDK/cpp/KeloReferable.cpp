@@ -1,4 +1,4 @@
-#include "KeloReferable.h"
+#include "SDK/cpp/KeloReferable.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
-#include "Message.h"
+#include "SDK/cpp/Message.h"
 
-#include "ApiErrors.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
-#include "Callbacks.h"
+#include "SDK/cpp/Callbacks.h"
 
-#include "ApiErrors.h"
-#include "CallbackBoundary.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/cpp/CallbackBoundary.h"
 
 #include <cstring>
 

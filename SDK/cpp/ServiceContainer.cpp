@@ -1,8 +1,8 @@
-#include "ServiceContainer.h"
+#include "SDK/cpp/ServiceContainer.h"
 
-#include "Allocation.h"
-#include "IServiceDriver.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/driver/IServiceDriver.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <string>

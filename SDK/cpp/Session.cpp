@@ -1,6 +1,6 @@
-#include "Allocation.h"
-#include "Client.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/cpp/Client.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,7 +1,7 @@
-#include "SessionAttributes.h"
+#include "SDK/cpp/SessionAttributes.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

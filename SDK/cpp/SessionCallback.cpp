@@ -1,8 +1,8 @@
-#include "Callbacks.h"
+#include "SDK/cpp/Callbacks.h"
 
-#include "ApiErrors.h"
-#include "CallbackBoundary.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/ApiErrors.h"
+#include "SDK/cpp/CallbackBoundary.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 inline namespace cppapi {

@@ -1,4 +1,4 @@
-#include "TimeHelpers.h"
+#include "SDK/cpp/TimeHelpers.h"
 
 #include <ace/Date_Time.h>
 #include <ace/OS_NS_sys_time.h>

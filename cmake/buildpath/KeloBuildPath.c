@@ -1,4 +1,4 @@
-#include "KeloBuildPath.h"
+#include "cmake/buildpath/KeloBuildPath.h"
 
 #include <pthread.h>
 #include <stdio.h>

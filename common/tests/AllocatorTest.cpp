@@ -1,5 +1,5 @@
-#include "VorACE_Allocator.h"
-#include "VorPrivate_Allocator.h"
+#include "common/VorACE_Allocator.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 

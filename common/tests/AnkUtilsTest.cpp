@@ -1,4 +1,4 @@
-#include "VorAnkUtils.h"
+#include "common/VorAnkUtils.h"
 
 #include <gtest/gtest.h>
 

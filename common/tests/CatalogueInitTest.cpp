@@ -1,7 +1,7 @@
-#include "CatalogueErrors.h"
-#include "KeloI18n.h"
-#include "RunInChild.h"
-#include "VorException.h"
+#include "base/CatalogueErrors.h"
+#include "base/KeloI18n.h"
+#include "testing/RunInChild.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

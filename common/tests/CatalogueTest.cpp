@@ -1,7 +1,7 @@
-#include "CatalogueErrors.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/CatalogueErrors.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "MakeDirectories.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/MakeDirectories.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

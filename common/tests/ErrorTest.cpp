@@ -1,5 +1,5 @@
-#include "ErrorCodes.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

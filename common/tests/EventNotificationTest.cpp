@@ -1,11 +1,11 @@
-#include "EventErrors.h"
-#include "EventNotification.h"
-#include "EventTable.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "common/EventErrors.h"
+#include "common/EventNotification.h"
+#include "common/EventTable.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/appenderskeleton.h>

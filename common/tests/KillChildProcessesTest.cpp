@@ -1,8 +1,8 @@
-#include "KillChildProcesses.h"
+#include "common/KillChildProcesses.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

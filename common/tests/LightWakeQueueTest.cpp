@@ -1,4 +1,4 @@
-#include "LightWakeQueue.h"
+#include "common/LightWakeQueue.h"
 
 #include <ace/Message_Block.h>
 #include <ace/OS_NS_sys_time.h>

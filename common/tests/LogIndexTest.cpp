@@ -1,7 +1,7 @@
-#include "LogIndex.h"
-#include "Logging.h"
+#include "common/LogIndex.h"
+#include "common/Logging.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Sets up logging as a given component, writes one line and, when asked,
 // holds on until its standard input closes.
 //   log_probe <component> <application or -> [--hold] [--error]
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "Logging.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "common/Logging.h"
+#include "base/VorException.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "Logging.h"
-#include "VorAssert.h"
-#include "VorTraceDebugger.h"
-#include "VorUtil.h"
+#include "common/Logging.h"
+#include "base/VorAssert.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorUtil.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Every file of a rolling log, the first and each roll-over's, is the
 // owner's alone under a process umask that would leave it readable.
-#include "OwnerOnlyRollingFileAppender.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

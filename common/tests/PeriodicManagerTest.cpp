@@ -1,5 +1,5 @@
-#include "PeriodicManager.h"
-#include "VorException.h"
+#include "common/PeriodicManager.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "PersistFile.h"
+#include "common/PersistFile.h"
 
-#include "ByteText.h"
-#include "ErrorExpectations.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
+#include "testing/ByteText.h"
+#include "testing/ErrorExpectations.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "VorPersister.h"
+#include "common/VorPersister.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
-#include "ChildProcess.h"
-#include "LogCollector.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/LogCollector.h"
+#include "testing/TempDir.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Eventually.h"
-#include "ProcessExitWatch.h"
+#include "testing/Eventually.h"
+#include "common/ProcessExitWatch.h"
 
 #include <gtest/gtest.h>
 

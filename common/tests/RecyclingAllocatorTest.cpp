@@ -1,6 +1,6 @@
-#include "CombinedDataBlock.h"
-#include "RecyclingAllocator.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CombinedDataBlock.h"
+#include "common/RecyclingAllocator.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

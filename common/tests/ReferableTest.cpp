@@ -1,6 +1,6 @@
-#include "Referable.h"
-#include "TextUtil.h"
-#include "ThreadInfo.h"
+#include "base/Referable.h"
+#include "base/TextUtil.h"
+#include "common/ThreadInfo.h"
 
 #include <gtest/gtest.h>
 

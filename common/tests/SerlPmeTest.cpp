@@ -1,11 +1,11 @@
 // The replay log file: reads and writes at offsets, the failures as codes,
 // positioning at opening, the file's mode and offsets past 4 GiB.
-#include "SerlPme.h"
+#include "common/SerlPme.h"
 
-#include "LogCollector.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
-#include "VorException.h"
+#include "testing/LogCollector.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

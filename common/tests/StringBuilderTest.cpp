@@ -1,4 +1,4 @@
-#include "VorStringBuilder.h"
+#include "common/VorStringBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VorStringTokenizer.h"
+#include "base/VorStringTokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SyncVorMessageBlock.h"
-#include "VorACE_Allocator.h"
-#include "VorPrivate_Allocator.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorACE_Allocator.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "VorGlobalConfig.h"
-#include "VorIntegerValidator.h"
-#include "VorStringValidator.h"
-#include "VorException.h"
+#include "common/VorGlobalConfig.h"
+#include "common/VorIntegerValidator.h"
+#include "common/VorStringValidator.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VorVersion.h"
+#include "common/VorVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VorData.h"
+#include "common/VorData.h"
 
 #include <gtest/gtest.h>
 

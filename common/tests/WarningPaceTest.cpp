@@ -1,4 +1,4 @@
-#include "WarningPace.h"
+#include "common/WarningPace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOM.hpp>

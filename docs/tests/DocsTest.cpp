@@ -2,8 +2,8 @@
 // somewhere, the README leads to every page, the code a page shows is the
 // code the build compiles, and the configuration reference names every
 // environment variable the code reads.
-#include "EnvironmentScan.h"
-#include "Markdown.h"
+#include "docs/tests/EnvironmentScan.h"
+#include "docs/tests/Markdown.h"
 
 #include <gtest/gtest.h>
 

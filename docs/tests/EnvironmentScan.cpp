@@ -1,6 +1,6 @@
-#include "EnvironmentScan.h"
+#include "docs/tests/EnvironmentScan.h"
 
-#include "Markdown.h"
+#include "docs/tests/Markdown.h"
 
 #include <regex>
 #include <vector>

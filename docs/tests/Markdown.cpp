@@ -1,4 +1,4 @@
-#include "Markdown.h"
+#include "docs/tests/Markdown.h"
 
 #include <cctype>
 #include <fstream>

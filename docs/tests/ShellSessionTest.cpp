@@ -5,12 +5,12 @@
 // the reason. A command exits 0 unless it ends with "# status N", and each
 // line it is shown to print (but "...") is among what it printed, a
 // "<placeholder>" there standing for any text.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LocalStack.h"
-#include "Markdown.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LocalStack.h"
+#include "docs/tests/Markdown.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

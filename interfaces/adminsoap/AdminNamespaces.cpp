@@ -1,8 +1,8 @@
 // The administration namespace table. The runtime matches a received URI
 // against the table's patterns ("*" any run of characters) and answers in
 // the URI the request used.
-#include "AdminNamespace.h"
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "AdminTls.h"
+#include "interfaces/adminsoap/AdminTls.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 int adminsoap::putTextVectorResponse(struct soap* soap, const char* responseTag, const char* containerTag,
                                      const TextVectorResponse& response) {

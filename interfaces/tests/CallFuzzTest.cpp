@@ -3,11 +3,11 @@
 // the channel delivers them; every call must be read, dispatched or refused
 // cleanly, and everything it read must be freed. Run under a memory checker
 // to see reads past the body and leaks.
-#include "CallFuzz.h"
-#include "CallTestUtil.h"
-#include "Channel.h"
-#include "Stub.h"
-#include "TestServers.h"
+#include "interfaces/tests/CallFuzz.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/Stub.h"
+#include "interfaces/tests/TestServers.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -1,7 +1,7 @@
 // Bodies of calls as they travel, and how received bodies are read.
-#include "CallTestUtil.h"
-#include "RecyclingAllocator.h"
-#include "TestInterface.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "common/RecyclingAllocator.h"
+#include "interfaces/tests/TestInterface.h"
 
 #include <gtest/gtest.h>
 

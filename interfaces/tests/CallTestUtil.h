@@ -1,8 +1,8 @@
 #ifndef INTERFACES_TESTS_CALLTESTUTIL_H
 #define INTERFACES_TESTS_CALLTESTUTIL_H
 
-#include "ByteText.h"
-#include "Call.h"
+#include "testing/ByteText.h"
+#include "messaging/Call.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

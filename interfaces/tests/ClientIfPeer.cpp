@@ -10,9 +10,9 @@
 //                              "accepted <peer> <bind> <bind>".
 // Prints "ready" once it accepts; ends when its standard input closes.
 
-#include "FrontEndTestServers.h"
-#include "PeerServe.h"
-#include "Recorders.h"
+#include "interfaces/tests/FrontEndTestServers.h"
+#include "interfaces/tests/PeerServe.h"
+#include "interfaces/tests/Recorders.h"
 
 #include <mutex>
 #include <string>

@@ -2,10 +2,10 @@
 // senders (their checks and their result before init), the bodies of calls
 // without arguments, and the naming of per-connection and per-session
 // receivers.
-#include "CallTestSupport.h"
-#include "CoreTestSupport.h"
-#include "ReceiverNames.h"
-#include "Recorders.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/ReceiverNames.h"
+#include "interfaces/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

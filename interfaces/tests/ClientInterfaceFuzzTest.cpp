@@ -5,11 +5,11 @@
 // dispatched, or refused, cleanly, and a typed method that learns its call
 // is not whole must not look inside its arguments. Run under a memory
 // checker to see reads past the body and leaks.
-#include "CallFuzz.h"
-#include "Channel.h"
-#include "ReceiverNames.h"
-#include "Recorders.h"
-#include "Stub.h"
+#include "interfaces/tests/CallFuzz.h"
+#include "messaging/Channel.h"
+#include "interfaces/ReceiverNames.h"
+#include "interfaces/tests/Recorders.h"
+#include "messaging/Stub.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -2,10 +2,10 @@
 // plays the client library (typed senders of the forward interfaces,
 // recording receivers of the answers); clientif_peer plays the session
 // manager's front end.
-#include "FrontEndTestServers.h"
-#include "PeerFixture.h"
-#include "ReceiverNames.h"
-#include "Recorders.h"
+#include "interfaces/tests/FrontEndTestServers.h"
+#include "interfaces/tests/PeerFixture.h"
+#include "interfaces/ReceiverNames.h"
+#include "interfaces/tests/Recorders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The typed sender: its checks, its results, and where the call goes.
-#include "CallTestSupport.h"
-#include "CallTestUtil.h"
-#include "CoreTestSupport.h"
-#include "TestInterface.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/tests/TestInterface.h"
 
 #include <ace/Manual_Event.h>
 #include <gtest/gtest.h>

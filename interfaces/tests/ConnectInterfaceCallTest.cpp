@@ -2,11 +2,11 @@
 // the bodies of their calls, what a receiver gets from a body (empty
 // blocks, no list, no error, a cut call), the director's typed sender with
 // its checks and results, and the server skeleton's ends.
-#include "BytePattern.h"
-#include "CallTestSupport.h"
-#include "CoreTestSupport.h"
-#include "Recorders.h"
-#include "ServerSkeleton.h"
+#include "interfaces/tests/BytePattern.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/tests/Recorders.h"
+#include "interfaces/ServerSkeleton.h"
 
 #include <gtest/gtest.h>
 

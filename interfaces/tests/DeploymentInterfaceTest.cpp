@@ -1,11 +1,11 @@
 // The deployment pair of the repository service: the two list types on the
 // wire (exact bytes, empty lists, lists cut short), the method tables, and
 // the answer sender's checks of its required arguments.
-#include "BytePattern.h"
-#include "CallTestUtil.h"
-#include "CoreTestSupport.h"
-#include "IAppDeployment.h"
-#include "IAppDeploymentResp.h"
+#include "interfaces/tests/BytePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/IAppDeployment.h"
+#include "interfaces/IAppDeploymentResp.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 // presence() says only "set" or "null" for a pointer: what a method may say
 // of a call that did not arrive whole, without looking inside.
 
-#include "CallTestUtil.h"
-#include "OrkFrontEndTypes.h"
-#include "VorStringVector.h"
-#include "WireRecords.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "interfaces/VorStringVector.h"
+#include "interfaces/WireRecords.h"
 
 #include <cstdint>
 #include <sstream>

@@ -2,12 +2,12 @@
 // bodies of their calls, the typed senders' checks, and the dialogue of a
 // director and a session manager whose messages are relayed by the test
 // from one recording channel to the stubs of both sides.
-#include "CallTestSupport.h"
-#include "BytePattern.h"
-#include "CallTestUtil.h"
-#include "DirectorLinkServers.h"
-#include "CoreTestSupport.h"
-#include "Stub.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "interfaces/tests/BytePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/Stub.h"
 
 #include <gtest/gtest.h>
 

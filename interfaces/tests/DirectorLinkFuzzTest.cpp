@@ -3,11 +3,11 @@
 // delivered to their stubs as the channel delivers them; every call must be
 // read and dispatched, or refused, cleanly. Run under a memory checker to
 // see reads past the body and leaks.
-#include "CallFuzz.h"
-#include "CallTestUtil.h"
-#include "Channel.h"
-#include "DirectorLinkServers.h"
-#include "Stub.h"
+#include "interfaces/tests/CallFuzz.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/Channel.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "messaging/Stub.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -6,8 +6,8 @@
 //                               heartbeat ping and one request of each kind the test follows; ends when
 //                               its standard input closes.
 
-#include "DirectorLinkServers.h"
-#include "PeerServe.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "interfaces/tests/PeerServe.h"
 
 #include <cstdio>
 #include <mutex>

@@ -2,11 +2,11 @@
 // heartbeat and its answer as they travel, and the registration dialogue of
 // this process, as a session manager, with a small test director
 // (director_link_peer) on one channel in both directions.
-#include "BytePattern.h"
-#include "CallTestUtil.h"
-#include "DirectorLinkServers.h"
-#include "PeerFixture.h"
-#include "Stub.h"
+#include "interfaces/tests/BytePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "interfaces/tests/PeerFixture.h"
+#include "messaging/Stub.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 // described even for a call that did not arrive whole, so tests can see
 // what such a call carries; every description is safe for a null pointer.
 
-#include "CallTestUtil.h"
-#include "IOrkRegister.h"
-#include "IOrkRegisterResp.h"
-#include "TestServers.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/IOrkRegister.h"
+#include "interfaces/IOrkRegisterResp.h"
+#include "interfaces/tests/TestServers.h"
 
 #include <sstream>
 #include <string>

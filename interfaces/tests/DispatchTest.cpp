@@ -1,9 +1,9 @@
 // A received call reaches the typed method of its name with its arguments
 // and its state; the call and whatever it read are freed in every case.
-#include "CallTestUtil.h"
-#include "Channel.h"
-#include "Stub.h"
-#include "TestServers.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/Stub.h"
+#include "interfaces/tests/TestServers.h"
 
 #include <gtest/gtest.h>
 

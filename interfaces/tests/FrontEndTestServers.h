@@ -10,15 +10,15 @@
 // refused; a task's output is its input; results of a session created
 // with sendAsap are pushed, the others wait for askTaskResults.
 
-#include "Describe.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorORK2APIConnection.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "IVorORK2APISession.h"
-#include "ReceiverNames.h"
-#include "VorVersion.h"
+#include "interfaces/tests/Describe.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/ReceiverNames.h"
+#include "common/VorVersion.h"
 
 #include <cstdio>
 #include <deque>

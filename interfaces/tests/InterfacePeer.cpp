@@ -5,8 +5,8 @@
 //                                  typed method run and per end of reception (TestServers.h); ends when
 //                                  its standard input closes.
 
-#include "PeerServe.h"
-#include "TestServers.h"
+#include "interfaces/tests/PeerServe.h"
+#include "interfaces/tests/TestServers.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,10 +1,10 @@
 // The client records on the wire: their exact bytes where the form is
 // fixed, round trips, and readers that meet cut or lying input.
-#include "CallTestUtil.h"
-#include "Describe.h"
-#include "OrkFrontEndTypes.h"
-#include "SyncVorMessageBlock.h"
-#include "WirePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/tests/Describe.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "common/SyncVorMessageBlock.h"
+#include "interfaces/tests/WirePattern.h"
 
 #include <gtest/gtest.h>
 

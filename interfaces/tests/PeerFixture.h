@@ -8,14 +8,14 @@
 // on the channel in its own TearDown and then calls this one, which ends the
 // channel, stops the peer by closing its input and unloads the driver.
 
-#include "ChannelConnector.h"
-#include "ChildProcess.h"
-#include "CoreTestSupport.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Protocol.h"
-#include "TempDir.h"
+#include "messaging/ChannelConnector.h"
+#include "testing/ChildProcess.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "messaging/Protocol.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -7,18 +7,18 @@
 // looks at an argument: a call that did not arrive whole is described by
 // presence only.
 
-#include "Describe.h"
-#include "ITepSession.h"
-#include "ITepSessionResp.h"
-#include "IVorAPIConnect.h"
-#include "IVorAPIConnectResp.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorORK2APIConnection.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "IVorORK2APISession.h"
-#include "TestServers.h"
+#include "interfaces/tests/Describe.h"
+#include "interfaces/ITepSession.h"
+#include "interfaces/ITepSessionResp.h"
+#include "interfaces/IVorAPIConnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "interfaces/tests/TestServers.h"
 
 namespace clientiftest {
 

@@ -2,11 +2,11 @@
 // callback record adds nothing to a body, an empty clean-up list is its
 // count 0, the first null pointer argument is the one reported, and a sender
 // without a proxy refuses every call with -9 and keeps nothing of it.
-#include "BytePattern.h"
-#include "CallTestSupport.h"
-#include "CallTestUtil.h"
-#include "CoreTestSupport.h"
-#include "IOrkRegisterResp.h"
+#include "interfaces/tests/BytePattern.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/IOrkRegisterResp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Remote calls between two processes over loopback: the sending process
 // uses the typed sender of the test interface, or a raw socket where the
 // test must see or shape the bytes; the serving process is interfaces_peer.
-#include "CallTestUtil.h"
-#include "PeerFixture.h"
-#include "TestInterface.h"
-#include "WirePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/tests/PeerFixture.h"
+#include "interfaces/tests/TestInterface.h"
+#include "interfaces/tests/WirePattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The repository client against the fake repository service on loopback:
 // its time-outs from the environment, connecting, the blocking calls with
 // what they return, and what happens to an answer that comes too late.
-#include "FakeRepository.h"
-#include "LogCollector.h"
-#include "RepositoryServiceStub.h"
-#include "ScopedEnv.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "testing/LogCollector.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

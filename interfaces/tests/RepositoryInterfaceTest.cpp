@@ -2,12 +2,12 @@
 // for byte, round trips of the answer fields that carry meaning, the
 // package list's accessors and print form, and the senders' required
 // arguments.
-#include "BytePattern.h"
-#include "CallTestUtil.h"
-#include "IRepository.h"
-#include "IRepositoryResp.h"
-#include "LogCollector.h"
-#include "RepositoryAppList.h"
+#include "interfaces/tests/BytePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/IRepository.h"
+#include "interfaces/IRepositoryResp.h"
+#include "testing/LogCollector.h"
+#include "interfaces/RepositoryAppList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SERLRecordHeader.h"
-#include "SiTestBytes.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "interfaces/tests/SiTestBytes.h"
 
 #include <ace/ACE.h>
 

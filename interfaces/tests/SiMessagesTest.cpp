@@ -1,7 +1,7 @@
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "SiTestBytes.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "interfaces/tests/SiTestBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "CdrInput.h"
-#include "ChildProcess.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "SiSocket.h"
-#include "SiTestBytes.h"
+#include "common/CdrInput.h"
+#include "testing/ChildProcess.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "interfaces/SiSocket.h"
+#include "interfaces/tests/SiTestBytes.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/INET_Addr.h>

@@ -1,8 +1,8 @@
 #ifndef INTERFACES_TESTS_SITESTBYTES_H
 #define INTERFACES_TESTS_SITESTBYTES_H
 
-#include "ByteText.h"
-#include "SiCdrAble.h"
+#include "testing/ByteText.h"
+#include "interfaces/SiCdrAble.h"
 
 #include <string>
 

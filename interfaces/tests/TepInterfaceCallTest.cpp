@@ -1,10 +1,10 @@
 // The instance-manager interfaces in one process: the bodies whose form is
 // fixed, what the typed methods get from whole and from cut bodies, and the
 // typed senders' checks.
-#include "CallTestSupport.h"
-#include "CoreTestSupport.h"
-#include "Recorders.h"
-#include "WirePattern.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "interfaces/tests/Recorders.h"
+#include "interfaces/tests/WirePattern.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // this process sends through the typed senders (or a raw socket where the
 // test must see or shape the bytes); clientif_peer serves both interfaces
 // with receivers that print what their typed methods got.
-#include "PeerFixture.h"
-#include "Recorders.h"
-#include "WirePattern.h"
+#include "interfaces/tests/PeerFixture.h"
+#include "interfaces/tests/Recorders.h"
+#include "interfaces/tests/WirePattern.h"
 
 #include <gtest/gtest.h>
 

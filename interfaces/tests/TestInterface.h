@@ -4,8 +4,8 @@
 // A small interface described as every remote interface is, covering each
 // argument kind, for the tests of the pattern.
 
-#include "RemoteInterface.h"
-#include "WireRecords.h"
+#include "interfaces/RemoteInterface.h"
+#include "interfaces/WireRecords.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // before it touches an argument, as every server does, and writes one line
 // of what it got; the end of reception is a line too.
 
-#include "CallTestUtil.h"
-#include "TestInterface.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "interfaces/tests/TestInterface.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 #ifndef INTERFACES_TESTS_WIREPATTERN_H
 #define INTERFACES_TESTS_WIREPATTERN_H
 
-#include "BytePattern.h"
-#include "CallTestUtil.h"
+#include "interfaces/tests/BytePattern.h"
+#include "interfaces/tests/CallTestUtil.h"
 
 #include <cctype>
 #include <string>

@@ -1,4 +1,4 @@
-#include "AsyncSocket.h"
+#include "messaging/aio/AsyncSocket.h"
 
 #include <cerrno>
 #include <climits>

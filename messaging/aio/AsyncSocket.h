@@ -1,9 +1,9 @@
 #ifndef MESSAGING_AIO_ASYNCSOCKET_H
 #define MESSAGING_AIO_ASYNCSOCKET_H
 
-#include "CompletionEngine.h"
-#include "Referable.h"
-#include "TlsStream.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "base/Referable.h"
+#include "messaging/aio/TlsStream.h"
 
 #include <atomic>
 #include <memory>

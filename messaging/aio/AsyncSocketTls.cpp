@@ -1,7 +1,7 @@
 // The TLS half of AsyncSocket: reads and writes through the socket's TLS
 // session, each side blocked on what the session asked for and woken by
 // that readiness event (a read may wait for room, a write for bytes).
-#include "AsyncSocket.h"
+#include "messaging/aio/AsyncSocket.h"
 
 #include <cerrno>
 #include <sys/epoll.h>

@@ -1,6 +1,6 @@
-#include "CompletionEngine.h"
+#include "messaging/aio/CompletionEngine.h"
 
-#include "AsyncSocket.h"
+#include "messaging/aio/AsyncSocket.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "TlsStream.h"
+#include "messaging/aio/TlsStream.h"
 
-#include "CompletionEngine.h"
+#include "messaging/aio/CompletionEngine.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

@@ -1,4 +1,4 @@
-#include "OpenSslErrors.h"
+#include "messaging/ssldrv/OpenSslErrors.h"
 
 #include <openssl/err.h>
 

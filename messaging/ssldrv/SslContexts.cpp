@@ -1,7 +1,7 @@
-#include "SslContexts.h"
+#include "messaging/ssldrv/SslContexts.h"
 
-#include "OpenSslErrors.h"
-#include "crv_net.h"
+#include "messaging/ssldrv/OpenSslErrors.h"
+#include "common/crv_net.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

@@ -1,10 +1,10 @@
-#include "SslTcpDriver.h"
+#include "messaging/ssldrv/SslTcpDriver.h"
 
-#include "DriverErrors.h"
-#include "OpenSslErrors.h"
-#include "aio/AsyncSocket.h"
-#include "aio/TlsStream.h"
-#include "tcpdrv/TcpLog.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/ssldrv/OpenSslErrors.h"
+#include "messaging/aio/AsyncSocket.h"
+#include "messaging/aio/TlsStream.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

@@ -1,8 +1,8 @@
 #ifndef MESSAGING_SSLDRV_SSLTCPDRIVER_H
 #define MESSAGING_SSLDRV_SSLTCPDRIVER_H
 
-#include "SslContexts.h"
-#include "tcpdrv/TcpDriver.h"
+#include "messaging/ssldrv/SslContexts.h"
+#include "messaging/tcpdrv/TcpDriver.h"
 
 #include <cstdint>
 #include <string>

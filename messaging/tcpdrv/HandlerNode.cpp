@@ -1,7 +1,7 @@
-#include "HandlerNode.h"
+#include "messaging/tcpdrv/HandlerNode.h"
 
-#include "TcpChannel.h"
-#include "TcpLog.h"
+#include "messaging/tcpdrv/TcpChannel.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <cerrno>
 #include <new>

@@ -1,9 +1,9 @@
 #ifndef MESSAGING_TCPDRV_HANDLERNODE_H
 #define MESSAGING_TCPDRV_HANDLERNODE_H
 
-#include "RecyclingPool.h"
-#include "aio/CompletionEngine.h"
-#include "tranzodrv.h"
+#include "common/RecyclingPool.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "messaging/tranzodrv.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "TcpAcceptor.h"
+#include "messaging/tcpdrv/TcpAcceptor.h"
 
-#include "DriverErrors.h"
-#include "HostNames.h"
-#include "TcpChannel.h"
-#include "TcpDriver.h"
-#include "TcpLog.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/tcpdrv/ConnectHostName.h"
+#include "messaging/tcpdrv/TcpChannel.h"
+#include "messaging/tcpdrv/TcpDriver.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

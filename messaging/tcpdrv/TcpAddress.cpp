@@ -1,6 +1,6 @@
-#include "TcpAddress.h"
+#include "messaging/tcpdrv/TcpAddress.h"
 
-#include "DriverErrors.h"
+#include "messaging/DriverErrors.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "TcpChannel.h"
+#include "messaging/tcpdrv/TcpChannel.h"
 
-#include "DriverErrors.h"
-#include "HandlerNode.h"
-#include "TcpDriver.h"
-#include "TcpLog.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/tcpdrv/HandlerNode.h"
+#include "messaging/tcpdrv/TcpDriver.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #ifndef MESSAGING_TCPDRV_TCPCHANNEL_H
 #define MESSAGING_TCPDRV_TCPCHANNEL_H
 
-#include "BriefSpinMutex.h"
-#include "aio/AsyncSocket.h"
-#include "tranzodrv.h"
+#include "common/BriefSpinMutex.h"
+#include "messaging/aio/AsyncSocket.h"
+#include "messaging/tranzodrv.h"
 
 #include <atomic>
 #include <cstdint>

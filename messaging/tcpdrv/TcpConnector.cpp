@@ -1,10 +1,10 @@
-#include "TcpConnector.h"
+#include "messaging/tcpdrv/TcpConnector.h"
 
-#include "DriverErrors.h"
-#include "TcpChannel.h"
-#include "TcpDriver.h"
-#include "TcpLog.h"
-#include "crv_net.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/tcpdrv/TcpChannel.h"
+#include "messaging/tcpdrv/TcpDriver.h"
+#include "messaging/tcpdrv/TcpLog.h"
+#include "common/crv_net.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

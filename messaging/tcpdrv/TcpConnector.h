@@ -1,9 +1,9 @@
 #ifndef MESSAGING_TCPDRV_TCPCONNECTOR_H
 #define MESSAGING_TCPDRV_TCPCONNECTOR_H
 
-#include "TcpAddress.h"
-#include "aio/AsyncSocket.h"
-#include "tranzodrv.h"
+#include "messaging/tcpdrv/TcpAddress.h"
+#include "messaging/aio/AsyncSocket.h"
+#include "messaging/tranzodrv.h"
 
 #include <atomic>
 #include <mutex>

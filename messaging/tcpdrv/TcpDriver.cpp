@@ -1,10 +1,10 @@
-#include "TcpDriver.h"
+#include "messaging/tcpdrv/TcpDriver.h"
 
-#include "DriverErrors.h"
-#include "TcpAcceptor.h"
-#include "TcpChannel.h"
-#include "TcpConnector.h"
-#include "TcpLog.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/tcpdrv/TcpAcceptor.h"
+#include "messaging/tcpdrv/TcpChannel.h"
+#include "messaging/tcpdrv/TcpConnector.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <cerrno>
 #include <csignal>

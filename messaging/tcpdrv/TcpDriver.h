@@ -1,8 +1,8 @@
 #ifndef MESSAGING_TCPDRV_TCPDRIVER_H
 #define MESSAGING_TCPDRV_TCPDRIVER_H
 
-#include "aio/CompletionEngine.h"
-#include "tranzodrv.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "messaging/tranzodrv.h"
 
 #include <cstdint>
 #include <string>

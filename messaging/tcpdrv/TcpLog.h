@@ -1,7 +1,7 @@
 #ifndef MESSAGING_TCPDRV_TCPLOG_H
 #define MESSAGING_TCPDRV_TCPLOG_H
 
-#include "tranzodrv.h"
+#include "messaging/tranzodrv.h"
 
 #include <atomic>
 

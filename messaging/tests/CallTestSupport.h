@@ -4,9 +4,9 @@
 // Helpers of the call-layer tests: a call whose body is plain bytes, a
 // completion that records what it hears, and a channel that records sends.
 
-#include "Call.h"
-#include "CallCompletion.h"
-#include "Channel.h"
+#include "messaging/Call.h"
+#include "messaging/CallCompletion.h"
+#include "messaging/Channel.h"
 
 #include <ace/Message_Block.h>
 

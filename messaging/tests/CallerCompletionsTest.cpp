@@ -2,8 +2,8 @@
 // CallerCompletions scope), seen through the TCP driver's channels: where and
 // when a send's callback runs, that a lock the sender held is free by then,
 // and that nothing the scope must not hold waits for its end.
-#include "DriverTestSupport.h"
-#include "aio/CompletionEngine.h"
+#include "messaging/tests/DriverTestSupport.h"
+#include "messaging/aio/CompletionEngine.h"
 
 #include <gtest/gtest.h>
 

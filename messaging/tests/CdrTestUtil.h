@@ -1,8 +1,8 @@
 #ifndef MESSAGING_TESTS_CDRTESTUTIL_H
 #define MESSAGING_TESTS_CDRTESTUTIL_H
 
-#include "ByteText.h"
-#include "ZeroFilledAllocator.h"
+#include "testing/ByteText.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

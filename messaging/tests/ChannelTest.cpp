@@ -1,5 +1,5 @@
-#include "Channel.h"
-#include "CoreFixture.h"
+#include "messaging/Channel.h"
+#include "messaging/tests/CoreFixture.h"
 
 #include <gtest/gtest.h>
 

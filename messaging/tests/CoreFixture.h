@@ -4,13 +4,13 @@
 // A process with the TCP driver loaded and, on demand, a server (acceptor)
 // on a free loopback port, plus raw peers that complete the handshake.
 
-#include "ChannelAcceptor.h"
-#include "CoreTestSupport.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "MessagingLimits.h"
-#include "Protocol.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "messaging/MessagingLimits.h"
+#include "messaging/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // handler that records its callbacks, and raw loopback sockets that play
 // the peer byte by byte.
 
-#include "Channel.h"
-#include "ByteText.h"
-#include "CompletionHandler.h"
-#include "LogCollector.h"
+#include "messaging/Channel.h"
+#include "testing/ByteText.h"
+#include "messaging/CompletionHandler.h"
+#include "testing/LogCollector.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/appenderskeleton.h>

@@ -1,9 +1,9 @@
 // The internal links' dead-peer bound: the setting's text, the probes that
 // hold a link to it, and the options as a connected socket pair reads them.
-#include "DeadPeerTimeout.h"
-#include "IODriver.h"
-#include "InternalLinks.h"
-#include "ScopedEnv.h"
+#include "messaging/DeadPeerTimeout.h"
+#include "messaging/IODriver.h"
+#include "messaging/InternalLinks.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

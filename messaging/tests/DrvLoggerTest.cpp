@@ -1,6 +1,6 @@
 // tranzo::DrvLogger.
-#include "DrvLogger.h"
-#include "KeloI18n.h"
+#include "messaging/DrvLogger.h"
+#include "base/KeloI18n.h"
 
 #include <gtest/gtest.h>
 

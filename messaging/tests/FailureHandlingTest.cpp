@@ -1,4 +1,4 @@
-#include "FailureHandling.h"
+#include "messaging/FailureHandling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FullHostName.h"
+#include "messaging/FullHostName.h"
 
 #include <gtest/gtest.h>
 

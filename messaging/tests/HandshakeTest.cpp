@@ -1,11 +1,11 @@
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "ChildProcess.h"
-#include "CoreFixture.h"
-#include "Eventually.h"
-#include "ProcessMemory.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "testing/ChildProcess.h"
+#include "messaging/tests/CoreFixture.h"
+#include "testing/Eventually.h"
+#include "testing/ProcessMemory.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

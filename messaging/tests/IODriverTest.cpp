@@ -1,8 +1,8 @@
-#include "CoreTestSupport.h"
-#include "DriverResultLog.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "ScopedEnv.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/DriverResultLog.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

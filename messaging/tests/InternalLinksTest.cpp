@@ -1,14 +1,14 @@
 // The internal links' transport: the driver argument the one setting gives,
 // the argument a published URL may show, and two ends of an internal link
 // over mutual TLS through the messaging core.
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "ChannelConnector.h"
-#include "CoreFixture.h"
-#include "IODriver.h"
-#include "InternalLinks.h"
-#include "ScopedEnv.h"
-#include "SslTestSupport.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/tests/CoreFixture.h"
+#include "messaging/IODriver.h"
+#include "messaging/InternalLinks.h"
+#include "testing/ScopedEnv.h"
+#include "messaging/ssldrv/tests/SslTestSupport.h"
 
 #include <gtest/gtest.h>
 

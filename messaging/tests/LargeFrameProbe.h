@@ -7,8 +7,8 @@
 // gibibyte (memory comes as bytes do, or the process closes it). The
 // process's virtual size must stay
 // within 512 MiB of where it started.
-#include "CoreTestSupport.h"
-#include "Protocol.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 //   messaging_peer connect <port> <name>  connects; prints "connected <code> <peer>", then, once
 //                                         the peer closes the channel, "closed <code>", and ends.
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
 
 #include <ace/Message_Block.h>
 

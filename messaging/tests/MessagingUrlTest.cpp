@@ -1,4 +1,4 @@
-#include "MessagingUrl.h"
+#include "messaging/MessagingUrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ByteText.h"
-#include "CoreTestSupport.h"
-#include "KeloI18n.h"
-#include "MessagingLimits.h"
-#include "Protocol.h"
+#include "testing/ByteText.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "base/KeloI18n.h"
+#include "messaging/MessagingLimits.h"
+#include "messaging/Protocol.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

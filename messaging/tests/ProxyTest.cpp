@@ -1,6 +1,6 @@
-#include "CallTestSupport.h"
-#include "CoreTestSupport.h"
-#include "Proxy.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/Proxy.h"
 
 #include <gtest/gtest.h>
 

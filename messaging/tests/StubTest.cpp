@@ -1,7 +1,7 @@
-#include "CallTestSupport.h"
-#include "CoreTestSupport.h"
-#include "Proxy.h"
-#include "Stub.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The TCP driver's acceptor and connector.
-#include "DriverTestSupport.h"
+#include "messaging/tests/DriverTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The TCP driver's channels on the completion engine.
-#include "DriverTestSupport.h"
-#include "aio/AsyncSocket.h"
+#include "messaging/tests/DriverTestSupport.h"
+#include "messaging/aio/AsyncSocket.h"
 
 #include <gtest/gtest.h>
 

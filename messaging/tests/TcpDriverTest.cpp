@@ -1,6 +1,6 @@
 // The driver factory, the TCP driver's start and its result texts.
-#include "DriverErrors.h"
-#include "DriverTestSupport.h"
+#include "messaging/DriverErrors.h"
+#include "messaging/tests/DriverTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Many connections and worker threads on loopback, bounded in time: every
 // byte arrives in order, nothing crashes, and everything shuts down cleanly.
-#include "DriverTestSupport.h"
+#include "messaging/tests/DriverTestSupport.h"
 
 #include <gtest/gtest.h>
 

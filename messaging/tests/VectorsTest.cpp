@@ -1,12 +1,12 @@
-#include "VorTypes.h"
+#include "messaging/VorTypes.h"
 
-#include "CdrTestUtil.h"
-#include "KeloI18n.h"
-#include "SyncVorMessageBlock.h"
-#include "VorPrivate_Allocator.h"
+#include "messaging/tests/CdrTestUtil.h"
+#include "base/KeloI18n.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 #include <log4cxx/logger.h>
 #include <log4cxx/spi/loggingevent.h>
 

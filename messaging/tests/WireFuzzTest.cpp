@@ -1,9 +1,9 @@
 // Peer input must never crash a process: every reader is fed truncated and
 // randomly corrupted encodings and must fail cleanly, freeing what it read.
 // Run under a memory checker to see reads past the input and leaks.
-#include "VorTypes.h"
+#include "messaging/VorTypes.h"
 
-#include "CdrTestUtil.h"
+#include "messaging/tests/CdrTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -1,9 +1,9 @@
-#include "VorTypes.h"
+#include "messaging/VorTypes.h"
 
-#include "BlockInput.h"
-#include "CdrTestUtil.h"
-#include "SyncVorMessageBlock.h"
-#include "VorPrivate_Allocator.h"
+#include "messaging/BlockInput.h"
+#include "messaging/tests/CdrTestUtil.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorPrivate_Allocator.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/appenderskeleton.h>

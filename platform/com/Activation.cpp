@@ -1,10 +1,10 @@
-#include "Activation.h"
+#include "platform/com/Activation.h"
 
 #include <dlfcn.h>
 #include <string>
 #include <vector>
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
  * it is loaded once and stays loaded. There are no apartments, no
  * marshalling and no out-of-process servers: the context is not read. */
 
-#include "ComInterfaces.h"
+#include "platform/com/ComInterfaces.h"
 
 #define CLSCTX_INPROC_SERVER 0x1u
 #define CLSCTX_INPROC_HANDLER 0x2u

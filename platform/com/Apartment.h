@@ -9,7 +9,7 @@
  * successful entry is matched by one CoUninitialize. Activation does not
  * require an entered thread. */
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 #define COINIT_MULTITHREADED 0x0u
 #define COINIT_APARTMENTTHREADED 0x2u

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 // A copy of text up to its terminating zero (null for a null text).
 BSTR SysAllocString(const OLECHAR* text);

@@ -6,7 +6,7 @@
  * its IID. Reference counts and result codes follow the COM rules: an out
  * interface carries one reference for the caller. */
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 struct tagVARIANT;
 typedef tagVARIANT VARIANT;

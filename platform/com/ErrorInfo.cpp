@@ -1,9 +1,9 @@
-#include "ErrorInfo.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <atomic>
 #include <string>
 
-#include "Bstr.h"
+#include "platform/com/Bstr.h"
 
 namespace {
 

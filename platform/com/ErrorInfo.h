@@ -4,7 +4,7 @@
 /* Error objects and the calling thread's error slot. Each thread has its own
  * slot, so an error object set on one thread is never seen on another. */
 
-#include "ComInterfaces.h"
+#include "platform/com/ComInterfaces.h"
 
 // A new, empty error object (it also answers IErrorInfo).
 HRESULT CreateErrorInfo(ICreateErrorInfo** errorInfo);

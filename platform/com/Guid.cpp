@@ -1,4 +1,4 @@
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ComInterfaces.h"
+#include "platform/com/ComInterfaces.h"
 
 // The well-known ids of the standard interfaces.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -1,10 +1,10 @@
-#include "SafeArray.h"
+#include "platform/com/SafeArray.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "Variant.h"
+#include "platform/com/Variant.h"
 
 namespace {
 

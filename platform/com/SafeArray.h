@@ -5,7 +5,7 @@
  * numbered from 1; the first index varies fastest in the data. An array that
  * is accessed (SafeArrayAccessData) cannot be destroyed. */
 
-#include "ComTypes.h"
+#include "platform/com/ComTypes.h"
 
 struct SAFEARRAYBOUND {
     ULONG cElements;

@@ -1,9 +1,9 @@
-#include "Variant.h"
+#include "platform/com/Variant.h"
 
 #include <cstring>
 #include <limits>
 
-#include "Bstr.h"
+#include "platform/com/Bstr.h"
 
 void VariantInit(VARIANTARG* v) {
     if (!v) return;

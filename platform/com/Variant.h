@@ -5,8 +5,8 @@
  * kinds, BOOL, BSTR, DISPATCH, UNKNOWN and arrays of octets, plus by-reference
  * variables as late-bound callers pass them. */
 
-#include "ComInterfaces.h"
-#include "SafeArray.h"
+#include "platform/com/ComInterfaces.h"
+#include "platform/com/SafeArray.h"
 
 enum : VARTYPE {
     VT_EMPTY = 0,

@@ -7,13 +7,13 @@
  * apartments are one kind, and there is no marshalling, no proxies and no
  * out-of-process servers. */
 
-#include "Activation.h"
-#include "Apartment.h"
-#include "Bstr.h"
-#include "ComInterfaces.h"
-#include "ComTypes.h"
-#include "ErrorInfo.h"
-#include "SafeArray.h"
-#include "Variant.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComInterfaces.h"
+#include "platform/com/ComTypes.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
 
 #endif

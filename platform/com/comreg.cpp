@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <string>
 
-#include "Activation.h"
+#include "platform/com/Activation.h"
 
 namespace {
 

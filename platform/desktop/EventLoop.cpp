@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,5 +1,5 @@
 // Built without the X11 library: every window stays headless.
-#include "View.h"
+#include "platform/desktop/View.h"
 
 namespace desktop {
 

@@ -2,7 +2,7 @@
 #define PLATFORM_DESKTOP_VIEW_H
 
 // The drawn form of a window, inside the layer.
-#include "desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "View.h"
+#include "platform/desktop/View.h"
 
 namespace desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The drawn form of the layer's windows, with Xlib: one display connection
 // per window, used only by the thread that made it.
-#include "View.h"
+#include "platform/desktop/View.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

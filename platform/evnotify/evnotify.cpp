@@ -1,5 +1,5 @@
-#include "evnotify.h"
-#include "evnotify_plugin.h"
+#include "platform/evnotify/evnotify.h"
+#include "platform/evnotify/evnotify_plugin.h"
 
 #include <dlfcn.h>
 

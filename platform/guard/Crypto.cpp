@@ -1,4 +1,4 @@
-#include "Crypto.h"
+#include "platform/guard/Crypto.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

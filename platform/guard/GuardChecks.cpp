@@ -1,7 +1,7 @@
-#include "GuardChecks.h"
+#include "platform/guard/GuardChecks.h"
 
-#include "UsersFile.h"
-#include "guard.h"
+#include "platform/guard/UsersFile.h"
+#include "platform/guard/guard.h"
 
 #include <openssl/crypto.h>
 

@@ -1,4 +1,4 @@
-#include "HandleTable.h"
+#include "platform/guard/HandleTable.h"
 
 #include <cstdlib>
 #include <deque>

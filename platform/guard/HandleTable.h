@@ -1,7 +1,7 @@
 #ifndef PLATFORM_GUARD_HANDLETABLE_H
 #define PLATFORM_GUARD_HANDLETABLE_H
 
-#include "sec_plugin.h"
+#include "platform/guard/sec_plugin.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "PluginHost.h"
+#include "platform/guard/PluginHost.h"
 
 #include <dlfcn.h>
 #include <limits.h>

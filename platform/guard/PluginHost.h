@@ -1,7 +1,7 @@
 #ifndef PLATFORM_GUARD_PLUGINHOST_H
 #define PLATFORM_GUARD_PLUGINHOST_H
 
-#include "sec_plugin.h"
+#include "platform/guard/sec_plugin.h"
 
 #include <string>
 

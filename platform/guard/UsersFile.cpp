@@ -1,6 +1,6 @@
-#include "UsersFile.h"
+#include "platform/guard/UsersFile.h"
 
-#include "Crypto.h"
+#include "platform/guard/Crypto.h"
 
 #include <cerrno>
 #include <climits>

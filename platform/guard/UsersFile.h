@@ -1,7 +1,7 @@
 #ifndef PLATFORM_GUARD_USERSFILE_H
 #define PLATFORM_GUARD_USERSFILE_H
 
-#include "GuardChecks.h"
+#include "platform/guard/GuardChecks.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // The sec_ functions: argument and handle checks, then the loaded plug-in's
 // slot. The checks and their answers are the host's (guard.h); everything
 // else is the plug-in's.
-#include "guard.h"
+#include "platform/guard/guard.h"
 
-#include "HandleTable.h"
-#include "PluginHost.h"
+#include "platform/guard/HandleTable.h"
+#include "platform/guard/PluginHost.h"
 
 #include <cstdlib>
 #include <cstring>

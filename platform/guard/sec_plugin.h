@@ -23,7 +23,7 @@
  * is never used by two threads at once; different handles may be.
  */
 
-#include "guard.h"
+#include "platform/guard/guard.h"
 
 #include <stddef.h>
 #include <stdint.h>

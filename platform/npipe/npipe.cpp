@@ -1,5 +1,5 @@
 // Local message pipes over abstract-namespace sequenced-packet sockets.
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <fcntl.h>
 #include <pwd.h>

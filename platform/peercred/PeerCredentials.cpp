@@ -1,6 +1,6 @@
-#include "PeerCredentials.h"
+#include "platform/peercred/PeerCredentials.h"
 
-#include "SocketTable.h"
+#include "platform/peercred/SocketTable.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "SocketTable.h"
+#include "platform/peercred/SocketTable.h"
 
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>

@@ -1,7 +1,7 @@
 // The service program's side: the dispatcher relays controls arriving on the
 // control socket the supervisor handed over (PLAT_SVC_FD) to the registered
 // handler, and status reports go back the same way.
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 namespace {
 thread_local uint32_t lastError = 0;

@@ -3,7 +3,7 @@
 
 /* Pieces the manager calls, the supervisor and the service side share. */
 
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 namespace svc {
 

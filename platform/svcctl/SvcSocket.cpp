@@ -1,4 +1,4 @@
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
 // The manager's calls: records in the registry layer, running through the
 // supervisor program.
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // svcctl query|start|stop|config|disable|enable <name>: the stand-in service
 // manager's command for people and tests.
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // service its control socket (PLAT_SVC_FD), relays the stop control, and
 // restarts a service that ends without having reported stopped, after the
 // record's failure-action delays.
-#include "SvcInternal.h"
+#include "platform/svcctl/SvcInternal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "RegistryNames.h"
+#include "platform/winreg/RegistryNames.h"
 
 #include <cctype>
 #include <cstdlib>

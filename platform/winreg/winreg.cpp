@@ -1,4 +1,4 @@
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "RegistryNames.h"
+#include "platform/winreg/RegistryNames.h"
 
 namespace fs = std::filesystem;
 

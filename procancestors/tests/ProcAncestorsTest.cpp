@@ -1,5 +1,5 @@
-#include "ProcAncestors.h"
-#include "ToolRun.h"
+#include "procancestors/ProcAncestors.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

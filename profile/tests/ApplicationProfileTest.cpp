@@ -1,7 +1,7 @@
-#include "ApplicationProfile.h"
+#include "profile/ApplicationProfile.h"
 
-#include "ProfileDocuments.h"
-#include "TempDir.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

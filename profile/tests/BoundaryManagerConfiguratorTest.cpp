@@ -1,9 +1,9 @@
-#include "BoundaryManagerConfigurator.h"
+#include "profile/BoundaryManagerConfigurator.h"
 
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "RecordingBoundaryManager.h"
-#include "TestXml.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/RecordingBoundaryManager.h"
+#include "testing/TestXml.h"
 
 #include <gtest/gtest.h>
 

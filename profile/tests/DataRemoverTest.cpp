@@ -1,11 +1,11 @@
-#include "ApplicationProfile.h"
-#include "PagingConfiguration.h"
-#include "StoreFileNames.h"
-#include "VorDataRemover.h"
-#include "VorException.h"
+#include "profile/ApplicationProfile.h"
+#include "profile/PagingConfiguration.h"
+#include "profile/StoreFileNames.h"
+#include "profile/VorDataRemover.h"
+#include "base/VorException.h"
 
-#include "LogCollector.h"
-#include "TempDir.h"
+#include "testing/LogCollector.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

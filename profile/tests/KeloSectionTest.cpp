@@ -1,5 +1,5 @@
-#include "ProfileDocuments.h"
-#include "RecordingBoundaryManager.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "profile/tests/RecordingBoundaryManager.h"
 
 #include <gtest/gtest.h>
 

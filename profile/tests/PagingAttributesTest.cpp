@@ -1,4 +1,4 @@
-#include "PagingAttributes.h"
+#include "profile/PagingAttributes.h"
 
 #include <gtest/gtest.h>
 

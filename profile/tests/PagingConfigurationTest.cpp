@@ -1,8 +1,8 @@
-#include "PagingConfiguration.h"
+#include "profile/PagingConfiguration.h"
 
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "TestXml.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "testing/TestXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #ifndef PROFILE_TESTS_PROFILEDOCUMENTS_H
 #define PROFILE_TESTS_PROFILEDOCUMENTS_H
 
-#include "ApplicationProfile.h"
-#include "ErrorExpectations.h"
-#include "HistoryConfigFactory.h"
-#include "VorXmlUtil.h"
+#include "profile/ApplicationProfile.h"
+#include "testing/ErrorExpectations.h"
+#include "profile/HistoryConfigFactory.h"
+#include "common/VorXmlUtil.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

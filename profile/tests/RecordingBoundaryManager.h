@@ -1,8 +1,8 @@
 #ifndef PROFILE_TESTS_RECORDINGBOUNDARYMANAGER_H
 #define PROFILE_TESTS_RECORDINGBOUNDARYMANAGER_H
 
-#include "IBoundaryManagerConfig.h"
-#include "VorException.h"
+#include "profile/IBoundaryManagerConfig.h"
+#include "base/VorException.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #ifndef PROFILE_TESTS_RECORDINGJOURNAL_H
 #define PROFILE_TESTS_RECORDINGJOURNAL_H
 
-#include "IJERequestAcceptor.h"
-#include "ISwimLookupService.h"
-#include "PagingAttributes.h"
-#include "VorException.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/ISwimLookupService.h"
+#include "profile/PagingAttributes.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

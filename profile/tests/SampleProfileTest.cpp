@@ -1,7 +1,7 @@
-#include "ProfileDocuments.h"
+#include "profile/tests/ProfileDocuments.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

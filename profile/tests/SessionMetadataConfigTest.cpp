@@ -1,10 +1,10 @@
-#include "SessionMetadataConfig.h"
+#include "profile/SessionMetadataConfig.h"
 
-#include "ErrorExpectations.h"
-#include "JournalRetryBackoff.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RecordingJournal.h"
+#include "testing/ErrorExpectations.h"
+#include "profile/JournalRetryBackoff.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/RecordingJournal.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "SessionType.h"
+#include "profile/SessionType.h"
 
-#include "ErrorExpectations.h"
-#include "TestXml.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/TestXml.h"
 
 #include <gtest/gtest.h>
 

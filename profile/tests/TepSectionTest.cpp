@@ -1,4 +1,4 @@
-#include "ProfileDocuments.h"
+#include "profile/tests/ProfileDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The allocation requests against the fake orchestration library: argument
 // tests, what reaches the orchestration layer at once (no housekeeping
 // period) and what is only recorded for the housekeeping pass.
-#include "LogCollector.h"
-#include "RecordingConsumer.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
-#include "XrmResource.h"
+#include "testing/LogCollector.h"
+#include "testing/RecordingConsumer.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "resource/XrmResource.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Starting and signalling containers through the resource manager.
-#include "DummyResConsumer.h"
-#include "LogCollector.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
-#include "XrmResource.h"
+#include "resource/DummyResConsumer.h"
+#include "testing/LogCollector.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "resource/XrmResource.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Runs one condition on which the resource manager ends its process, against
 // the fake orchestration library the test scripted. Logs to standard output
 // as "<level> <message>". Returns 0 only when the process was not ended.
-#include "DummyResConsumer.h"
-#include "KeloI18n.h"
-#include "OrkRUDResManager.h"
-#include "XrmResource.h"
+#include "resource/DummyResConsumer.h"
+#include "base/KeloI18n.h"
+#include "resource/OrkRUDResManager.h"
+#include "resource/XrmResource.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/logger.h>

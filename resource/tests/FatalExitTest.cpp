@@ -1,8 +1,8 @@
 // The conditions on which the resource manager ends its process, each in a
 // child process: the WARN line that says why comes first, then status 1.
-#include "ChildProcess.h"
-#include "FakeRud.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/FakeRud.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The housekeeping pass, its release retry rules and the allocation check,
 // against the fake orchestration library. The manager's timers do not run:
 // each test runs the pass itself.
-#include "LogCollector.h"
-#include "RecordingConsumer.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
-#include "XrmResource.h"
+#include "testing/LogCollector.h"
+#include "testing/RecordingConsumer.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "resource/XrmResource.h"
 
 namespace {
 

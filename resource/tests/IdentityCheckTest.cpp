@@ -1,9 +1,9 @@
 // Identity and consumer checks, host groups and published addresses against
 // the fake orchestration library; every check closes the handle it opened.
-#include "LogCollector.h"
-#include "ProcessMemory.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "testing/ProcessMemory.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
 
 namespace {
 

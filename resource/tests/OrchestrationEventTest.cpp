@@ -1,9 +1,9 @@
 // The orchestration events as the library delivers them to the process's
 // resource manager: grants, forced reclaims, host and container changes.
-#include "LogCollector.h"
-#include "RecordingConsumer.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "testing/RecordingConsumer.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
 
 #include <thread>
 

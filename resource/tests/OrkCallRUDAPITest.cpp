@@ -1,10 +1,10 @@
 // The call layer against the fake orchestration library: what each wrapper
 // sends, and what it makes of the answers.
-#include "OrkCallRUDAPI.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
-#include "ScopedEnv.h"
-#include "XrmResource.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "testing/ScopedEnv.h"
+#include "resource/XrmResource.h"
 
 #include <cstdlib>
 

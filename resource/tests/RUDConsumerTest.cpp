@@ -1,11 +1,11 @@
 // A consumer's state: recovery from the registration replies, the netting of
 // a reclaim, the recorded requests and the dump.
-#include "DummyResConsumer.h"
-#include "LogCollector.h"
-#include "OrkCallRUDAPI.h"
-#include "RUDConsumer.h"
-#include "ResourceTestSupport.h"
-#include "XrmResource.h"
+#include "resource/DummyResConsumer.h"
+#include "testing/LogCollector.h"
+#include "resource/OrkCallRUDAPI.h"
+#include "resource/RUDConsumer.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "resource/XrmResource.h"
 
 #include <algorithm>
 

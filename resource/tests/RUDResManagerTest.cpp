@@ -1,10 +1,10 @@
 // The resource manager against the fake orchestration library: registration
 // and removal, lookups, housekeeping period, credential refresh, clean-up.
-#include "DummyResConsumer.h"
-#include "LogCollector.h"
-#include "ResourceErrors.h"
-#include "ResourceTestSupport.h"
-#include "ScopedEnv.h"
+#include "resource/DummyResConsumer.h"
+#include "testing/LogCollector.h"
+#include "resource/ResourceErrors.h"
+#include "resource/tests/ResourceTestSupport.h"
+#include "testing/ScopedEnv.h"
 
 #include <cstdlib>
 #include <thread>

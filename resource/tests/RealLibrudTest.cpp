@@ -1,12 +1,12 @@
 // The resource manager over the real single-host orchestration library: a
 // consumer asks for slots and receives them on the library's delivery thread.
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "KeloI18n.h"
-#include "OrkRUDResManager.h"
-#include "RecordingConsumer.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "base/KeloI18n.h"
+#include "resource/OrkRUDResManager.h"
+#include "testing/RecordingConsumer.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

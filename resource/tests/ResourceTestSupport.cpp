@@ -1,4 +1,4 @@
-#include "ResourceTestSupport.h"
+#include "resource/tests/ResourceTestSupport.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 #ifndef RESOURCE_TESTS_RESOURCETESTSUPPORT_H
 #define RESOURCE_TESTS_RESOURCETESTSUPPORT_H
 
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "OrkRUDResManager.h"
-#include "VorException.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

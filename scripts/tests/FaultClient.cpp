@@ -29,8 +29,8 @@
 //     takes what else is there at once, and says
 //     "done <distinct> of <expected>, <repeated> repeated".
 // Usage: stack_fault_client <user> <password> <way> <arguments of the way>
-#include "kelo.h"
-#include "vorpingMessages.h"
+#include "SDK/cpp/kelo.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 // scripts/run.sh as a new user meets it: a fresh folder, the whole stack
 // started, the diagnostic run, the stop, and nothing of the stack left.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LocalStack.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LocalStack.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Faults on the stack as the run command lays it out: what a killed process
 // leaves, and how the stack comes back.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "LocalStack.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/LocalStack.h"
 
 #include <gtest/gtest.h>
 

@@ -166,6 +166,76 @@ class LayeringCheckTest(unittest.TestCase):
                 self.assertIn(expected, err)
 
 
+ROOT_NAMED_LAYERS = LAYERS.replace("test code: testing\n", "test code: testing\nflat includes: low/api.h user\n")
+ROOT_NAMED_FILES = {
+    "low/l.h": "#pragma once\n",
+    "low/l.cpp": includes("low/l.h"),
+    "low/api.h": includes("inner.h"),  # installed for users: found by bare names
+    "low/inner.h": includes("l.h"),  # included by it, so it keeps its bare names too
+    "mid/m.h": includes("low/l.h"),
+    "mid/m.cpp": includes("mid/m.h"),
+    "user/u.cpp": includes("api.h"),  # built as a user builds it
+    "side/s.h": "",
+    "high/h.cpp": includes("mid/m.h"),
+    "testing/helper.h": "",
+}
+ROOT_NAMED_COMPILES = [
+    ("low/l.cpp", "low", ["-I@"]),
+    ("mid/m.cpp", "mid", ["-I@"]),
+    ("user/u.cpp", "user", ["-I@low"]),
+    ("high/h.cpp", "high", ["-I@"]),
+]
+
+
+class RootNamedIncludesTest(unittest.TestCase):
+    """With a "flat includes:" line, includes of tree files name them from the root."""
+
+    def check(self, extra_files, extra_compiles=()):
+        layers = ROOT_NAMED_LAYERS.replace("high\n", "high user\n")
+        tree = Tree(dict(ROOT_NAMED_FILES, **extra_files), ROOT_NAMED_COMPILES + list(extra_compiles), layers)
+        self.addCleanup(tree.close)
+        return tree.run(check_layers)
+
+    def test_root_names_and_the_flat_places_pass(self):
+        status, out, err = self.check({})
+        self.assertEqual((0, ""), (status, err), out)
+
+    def test_other_names_of_a_tree_file_are_named_with_their_line(self):
+        cases = [
+            # (what, files, compiles, the problem expected)
+            ("bare, beside it", {"low/l.cpp": includes("l.h")}, [],
+             'low/l.cpp:1: includes low/l.h as "l.h": name it by its path from the root'),
+            ("bare, through an include folder", {"mid/m.cpp": includes("mid/m.h", "l.h")},
+             [("mid/m.cpp", "mid2", ["-I@low"])],
+             'mid/m.cpp:2: includes low/l.h as "l.h": name it by its path from the root'),
+            ("relative", {"mid/m.h": includes("../low/l.h")}, [],
+             'mid/m.h:1: includes low/l.h as "../low/l.h": name it by its path from the root'),
+            ("from a folder below the root", {"high/h.cpp": includes("low/l.h")}, [("high/h.cpp", "high", ["-I@mid/.."])],
+             None),
+            ("in test code too", {"testing/t.cpp": includes("m.h")}, [("testing/t.cpp", "t", ["-I@mid"])],
+             'testing/t.cpp:1: includes mid/m.h as "m.h": name it by its path from the root'),
+            ("a header the flat one does not include", {"low/other.h": includes("l.h"), "low/l.cpp": includes(
+                "low/l.h", "low/other.h")}, [],
+             'low/other.h:1: includes low/l.h as "l.h": name it by its path from the root'),
+        ]
+        for what, files, compiles, expected in cases:
+            with self.subTest(what):
+                status, out, _ = self.check(files, compiles)
+                if expected is None:
+                    self.assertEqual(0, status, out)
+                else:
+                    self.assertEqual(1, status, out)
+                    self.assertEqual([expected], out.splitlines())
+
+    def test_a_flat_place_the_tree_lacks_is_refused(self):
+        layers = ROOT_NAMED_LAYERS.replace("low/api.h", "low/gone.h")
+        tree = Tree(ROOT_NAMED_FILES, ROOT_NAMED_COMPILES, layers.replace("high\n", "high user\n"))
+        self.addCleanup(tree.close)
+        status, _, err = tree.run(check_layers)
+        self.assertEqual(2, status)
+        self.assertIn("the layers name folders the tree lacks: low/gone.h", err)
+
+
 class CompiledOnceCheckTest(unittest.TestCase):
     def check(self, compiles):
         files = dict(BASE_FILES, **{"low/a.cpp": "", "low/b.cpp": "", "low/tests/t.cpp": "", "testing/s.cpp": "",

@@ -1,14 +1,14 @@
 // The wrappers on the default plug-in, against users made by the stack's
 // own tool and tokens made the way the client API makes them.
-#include "ErrorExpectations.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
-#include "ScopedEnv.h"
-#include "SecurityErrors.h"
-#include "TempDir.h"
-#include "VorSecurityClient.h"
-#include "VorSecurityServer.h"
-#include "guard.h"
+#include "testing/ErrorExpectations.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
+#include "testing/ScopedEnv.h"
+#include "security/SecurityErrors.h"
+#include "testing/TempDir.h"
+#include "security/VorSecurityClient.h"
+#include "security/VorSecurityServer.h"
+#include "platform/guard/guard.h"
 
 #include <gtest/gtest.h>
 

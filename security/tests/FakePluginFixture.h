@@ -1,10 +1,10 @@
 #ifndef SECURITY_TESTS_FAKEPLUGINFIXTURE_H
 #define SECURITY_TESTS_FAKEPLUGINFIXTURE_H
 
-#include "ErrorExpectations.h"
-#include "FakePluginScript.h"
-#include "ScopedEnv.h"
-#include "guard.h"
+#include "testing/ErrorExpectations.h"
+#include "platform/guard/tests/FakePluginScript.h"
+#include "testing/ScopedEnv.h"
+#include "platform/guard/guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "FakePluginFixture.h"
-#include "LogCollector.h"
-#include "SecurityErrors.h"
-#include "TempDir.h"
-#include "UsersXml.h"
-#include "VorSecurityServer.h"
+#include "security/tests/FakePluginFixture.h"
+#include "testing/LogCollector.h"
+#include "security/SecurityErrors.h"
+#include "testing/TempDir.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "security/VorSecurityServer.h"
 
 namespace {
 

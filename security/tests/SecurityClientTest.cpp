@@ -1,6 +1,6 @@
-#include "FakePluginFixture.h"
-#include "SecurityErrors.h"
-#include "VorSecurityClient.h"
+#include "security/tests/FakePluginFixture.h"
+#include "security/SecurityErrors.h"
+#include "security/VorSecurityClient.h"
 
 #include <cstdlib>
 

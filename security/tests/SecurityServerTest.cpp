@@ -1,8 +1,8 @@
-#include "FakePluginFixture.h"
-#include "FakeRud.h"
-#include "SecurityErrors.h"
-#include "VorSecurityClient.h"
-#include "VorSecurityServer.h"
+#include "security/tests/FakePluginFixture.h"
+#include "testing/FakeRud.h"
+#include "security/SecurityErrors.h"
+#include "security/VorSecurityClient.h"
+#include "security/VorSecurityServer.h"
 
 #include <atomic>
 #include <thread>

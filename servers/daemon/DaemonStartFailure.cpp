@@ -1,6 +1,6 @@
-#include "DaemonStartFailure.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
+#include "servers/daemon/DaemonStartFailure.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
 #include <cstdio>
 
 namespace vor {

@@ -3,7 +3,7 @@
 // standard error, each on its own line; the error is thrown again.
 #pragma once
 
-#include "VorException.h"
+#include "base/VorException.h"
 #include <log4cxx/logger.h>
 #include <cstdint>
 

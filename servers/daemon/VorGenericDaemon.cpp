@@ -1,12 +1,12 @@
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
-#include "ErrorLog.h"
-#include "EventNotification.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Logging.h"
-#include "VorException.h"
-#include "VorVersion.h"
+#include "common/ErrorLog.h"
+#include "common/EventNotification.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "common/Logging.h"
+#include "base/VorException.h"
+#include "common/VorVersion.h"
 
 #include <ace/ACE.h>
 #include <ace/Init_ACE.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMERRORS_H
 #define SERVERS_LUM_LUMERRORS_H
 
-#include "ErrorCodes.h"
+#include "base/ErrorCodes.h"
 
 #include <cstdint>
 

@@ -1,17 +1,18 @@
-#include "AcceptLoop.h"
+#include "solo/agent/AcceptLoop.h"
 
-#include "AgentListener.h"
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "AgentSettings.h"
-#include "CommandFactory.h"
-#include "KeloI18n.h"
-#include "PeerFilter.h"
-#include "ProcessInfoContainer.h"
-#include "ProcessManager.h"
-#include "RequestReader.h"
-#include "ShutdownAgentCommand.h"
-#include "VorException.h"
+#include "solo/agent/AgentListener.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/AgentSettings.h"
+#include "solo/agent/CommandFactory.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/PeerFilter.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/RequestReader.h"
+#include "solo/agent/ShutdownAgentCommand.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>
@@ -24,10 +25,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr acceptLoopLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(acceptLoopLogger, "agent")
 
 using Clock = std::chrono::steady_clock;
 

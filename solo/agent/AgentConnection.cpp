@@ -1,6 +1,6 @@
-#include "AgentConnection.h"
+#include "solo/agent/AgentConnection.h"
 
-#include "HostNames.h"
+#include "base/HostNames.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Connector.h>

@@ -1,13 +1,13 @@
-#include "AgentEntryPoints.h"
+#include "solo/agent/AgentEntryPoints.h"
 
-#include "AgentLogging.h"
-#include "CommandFactory.h"
-#include "GuiAddress.h"
-#include "HostNames.h"
-#include "KeloI18n.h"
-#include "LocalAgent.h"
-#include "RudResourceConf.h"
-#include "ServiceInfo.h"
+#include "solo/agent/AgentLogging.h"
+#include "solo/agent/CommandFactory.h"
+#include "solo/agent/GuiAddress.h"
+#include "base/HostNames.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/LocalAgent.h"
+#include "solo/agent/RudResourceConf.h"
+#include "solo/agent/ServiceInfo.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,4 +1,4 @@
-#include "AgentListener.h"
+#include "solo/agent/AgentListener.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>

@@ -1,8 +1,8 @@
-#include "AgentLogging.h"
+#include "solo/agent/AgentLogging.h"
 
-#include "AgentSettings.h"
-#include "KeloI18n.h"
-#include "Logging.h"
+#include "solo/agent/AgentSettings.h"
+#include "base/KeloI18n.h"
+#include "common/Logging.h"
 
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>

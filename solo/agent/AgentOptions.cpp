@@ -1,4 +1,4 @@
-#include "AgentOptions.h"
+#include "solo/agent/AgentOptions.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_AGENTOPTIONS_H
 #define SOLO_AGENT_AGENTOPTIONS_H
 
-#include "AgentSettings.h"
+#include "solo/agent/AgentSettings.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
-#include "AgentOutput.h"
+#include "solo/agent/AgentOutput.h"
 
-#include "AgentSettings.h"
-#include "KeloI18n.h"
+#include "solo/agent/AgentSettings.h"
+#include "base/KeloI18n.h"
 
 #include <ace/Init_ACE.h>
 

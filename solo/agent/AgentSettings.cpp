@@ -1,6 +1,6 @@
-#include "AgentSettings.h"
+#include "solo/agent/AgentSettings.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_AGENTSETTINGS_H
 #define SOLO_AGENT_AGENTSETTINGS_H
 
-#include "AgentEntryPoints.h"
+#include "solo/agent/AgentEntryPoints.h"
 
 #include <ace/SString.h>
 

@@ -1,17 +1,15 @@
-#include "Command.h"
+#include "solo/agent/Command.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <cstdlib>
 
 namespace {
-log4cxx::LoggerPtr commandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.Command");
-    return instance;
-}
+VOR_LOGGER(commandLogger, "agent.Command")
 
 const char* const ANK_TOP = "${ANK_TOP}";
 const char* const MACHINE_TYPE = "ANK_MACHINE_TYPE";

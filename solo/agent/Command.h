@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_COMMAND_H
 #define SOLO_AGENT_COMMAND_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

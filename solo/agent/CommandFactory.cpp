@@ -1,14 +1,15 @@
-#include "CommandFactory.h"
+#include "solo/agent/CommandFactory.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "KillSpawnedProcessCommand.h"
-#include "LaunchCommands.h"
-#include "SendCommands.h"
-#include "ShutdownAgentCommand.h"
-#include "StartCommand.h"
-#include "StatusCommand.h"
-#include "VorLog.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/KillSpawnedProcessCommand.h"
+#include "solo/agent/LaunchCommands.h"
+#include "solo/agent/SendCommands.h"
+#include "solo/agent/ShutdownAgentCommand.h"
+#include "solo/agent/StartCommand.h"
+#include "solo/agent/StatusCommand.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -16,10 +17,7 @@
 #include <new>
 
 namespace {
-log4cxx::LoggerPtr commandFactoryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.CommandFactory");
-    return instance;
-}
+VOR_LOGGER(commandFactoryLogger, "agent.CommandFactory")
 }  // namespace
 
 CommandFactory* CommandFactory::instance() {

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_COMMANDFACTORY_H
 #define SOLO_AGENT_COMMANDFACTORY_H
 
-#include "Command.h"
+#include "solo/agent/Command.h"
 
 #include <ace/SString.h>
 

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "solo/agent/CommandLine.h"
 
 #include <climits>
 #include <unistd.h>

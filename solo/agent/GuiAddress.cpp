@@ -1,10 +1,10 @@
-#include "GuiAddress.h"
+#include "solo/agent/GuiAddress.h"
 
-#include "AgentConnection.h"
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "LocalAgent.h"
-#include "ServiceInfo.h"
+#include "solo/agent/AgentConnection.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/LocalAgent.h"
+#include "solo/agent/ServiceInfo.h"
 
 #include <ace/SOCK_Stream.h>
 #include <ace/Time_Value.h>

@@ -1,11 +1,12 @@
-#include "GuiStartUtils.h"
+#include "solo/agent/GuiStartUtils.h"
 
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "GuiAddress.h"
-#include "KeloI18n.h"
-#include "ProcessManager.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/GuiAddress.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/ProcessManager.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,10 +17,7 @@
 namespace {
 const int32_t BROWSER_FAILED = 1;
 
-log4cxx::LoggerPtr guiStartUtilsLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.GuiStartUtils");
-    return instance;
-}
+VOR_LOGGER(guiStartUtilsLogger, "agent.GuiStartUtils")
 
 const char* const OPENER = "xdg-open";
 // The opener hands the address to the browser and ends; one that is still

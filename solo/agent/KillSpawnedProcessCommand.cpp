@@ -1,20 +1,18 @@
-#include "KillSpawnedProcessCommand.h"
+#include "solo/agent/KillSpawnedProcessCommand.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "ProcessInfoContainer.h"
-#include "ProcessManager.h"
-#include "Reply.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/Reply.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr killSpawnedProcessCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.KillSpawnedProcessCommand");
-    return instance;
-}
+VOR_LOGGER(killSpawnedProcessCommandLogger, "agent.KillSpawnedProcessCommand")
 }  // namespace
 
 void KillSpawnedProcessCommand::Execute(const char* reply) {

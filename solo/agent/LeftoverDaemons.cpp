@@ -1,6 +1,7 @@
-#include "LeftoverDaemons.h"
+#include "solo/agent/LeftoverDaemons.h"
 
-#include "ProcessLauncher.h"
+#include "common/ProcessLauncher.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -19,10 +20,7 @@ namespace leftover_daemons {
 namespace {
 const char* const DAEMONS[] = {"lum", "bax", "ork", "tep"};
 
-log4cxx::LoggerPtr leftoverDaemonsLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(leftoverDaemonsLogger, "agent")
 
 // The first argument of the process, "" when it cannot be read (or it has ended).
 std::string programOf(pid_t pid) {

@@ -1,22 +1,23 @@
-#include "LocalAgent.h"
+#include "solo/agent/LocalAgent.h"
 
-#include "AcceptLoop.h"
-#include "AgentListener.h"
-#include "AgentLogging.h"
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "CommandFactory.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "KillChildProcesses.h"
-#include "LeftoverDaemons.h"
-#include "PeerFilter.h"
-#include "ProcessManager.h"
-#include "RudResourceConf.h"
-#include "StackFolderLock.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "solo/agent/AcceptLoop.h"
+#include "solo/agent/AgentListener.h"
+#include "solo/agent/AgentLogging.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/CommandFactory.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "common/KillChildProcesses.h"
+#include "solo/agent/LeftoverDaemons.h"
+#include "solo/agent/PeerFilter.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/RudResourceConf.h"
+#include "solo/agent/StackFolderLock.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/basicconfigurator.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr localAgentLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(localAgentLogger, "agent")
 
 const int32_t STOP_NOT_SENT = 1;
 const int32_t NO_PORT = -2;

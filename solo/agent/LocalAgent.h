@@ -1,8 +1,8 @@
 #ifndef SOLO_AGENT_LOCALAGENT_H
 #define SOLO_AGENT_LOCALAGENT_H
 
-#include "AgentEntryPoints.h"
-#include "AgentSettings.h"
+#include "solo/agent/AgentEntryPoints.h"
+#include "solo/agent/AgentSettings.h"
 
 #include <ace/SString.h>
 

@@ -1,11 +1,12 @@
-#include "PeerFilter.h"
+#include "solo/agent/PeerFilter.h"
 
-#include "AgentMessages.h"
-#include "HostNames.h"
-#include "KeloI18n.h"
-#include "PeerCredentials.h"
-#include "RequestReader.h"
-#include "VorUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/HostNames.h"
+#include "base/KeloI18n.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "solo/agent/RequestReader.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>
 #include <log4cxx/logger.h>
@@ -15,10 +16,7 @@
 #include <netinet/in.h>
 
 namespace {
-log4cxx::LoggerPtr peerFilterLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(peerFilterLogger, "agent")
 
 bool isLoopback(uint32_t address) { return (address >> 24) == 127; }
 

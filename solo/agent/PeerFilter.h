@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_PEERFILTER_H
 #define SOLO_AGENT_PEERFILTER_H
 
-#include "RudResourceConf.h"
+#include "solo/agent/RudResourceConf.h"
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
-#include "ProcessInfoContainer.h"
+#include "solo/agent/ProcessInfoContainer.h"
 
-#include "ProcessManager.h"
+#include "solo/agent/ProcessManager.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,7 +1,7 @@
-#include "ProcessManager.h"
+#include "solo/agent/ProcessManager.h"
 
-#include "KillChildProcesses.h"
-#include "ProcessLauncher.h"
+#include "common/KillChildProcesses.h"
+#include "common/ProcessLauncher.h"
 
 #include <cerrno>
 #include <chrono>

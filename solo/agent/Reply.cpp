@@ -1,7 +1,7 @@
-#include "Reply.h"
+#include "solo/agent/Reply.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>

@@ -1,8 +1,9 @@
-#include "RequestReader.h"
+#include "solo/agent/RequestReader.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 #include <sys/socket.h>
 
 namespace {
-log4cxx::LoggerPtr requestReaderLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.RequestReader");
-    return instance;
-}
+VOR_LOGGER(requestReaderLogger, "agent.RequestReader")
 
 const size_t READ_CHUNK = 4096;
 }  // namespace

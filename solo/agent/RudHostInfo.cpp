@@ -1,3 +1,3 @@
-#include "RudHostInfo.h"
+#include "solo/agent/RudHostInfo.h"
 
 bool RudHostInfo::isAgent() const { return type_.length() >= 5 && type_.substring(0, 5) == "AGENT"; }

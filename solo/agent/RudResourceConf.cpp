@@ -1,12 +1,13 @@
-#include "RudResourceConf.h"
+#include "solo/agent/RudResourceConf.h"
 
-#include "AgentMessages.h"
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "VorLog.h"
-#include "VorStringTokenizer.h"
-#include "VorUtil.h"
-#include "HostNames.h"
+#include "solo/agent/AgentMessages.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorUtil.h"
+#include "base/HostNames.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,10 +17,7 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr rudResourceConfLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.RudResourceConf");
-    return instance;
-}
+VOR_LOGGER(rudResourceConfLogger, "agent.RudResourceConf")
 
 const size_t LINE_BUFFER = 1024;
 const char* const TYPE_WORDS[] = {"AGENT", "BAX", "LUM_ADMIN", "LUM_SDK", "WEBGUI"};

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_RUDRESOURCECONF_H
 #define SOLO_AGENT_RUDRESOURCECONF_H
 
-#include "RudHostInfo.h"
+#include "solo/agent/RudHostInfo.h"
 
 #include <ace/SString.h>
 

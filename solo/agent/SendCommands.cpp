@@ -1,12 +1,12 @@
-#include "SendCommands.h"
+#include "solo/agent/SendCommands.h"
 
-#include "AgentConnection.h"
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "KeloI18n.h"
-#include "RudResourceConf.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "solo/agent/AgentConnection.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/RudResourceConf.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_SENDCOMMANDS_H
 #define SOLO_AGENT_SENDCOMMANDS_H
 
-#include "Command.h"
+#include "solo/agent/Command.h"
 
 #include <cstdint>
 

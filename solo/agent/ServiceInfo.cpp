@@ -1,7 +1,7 @@
-#include "ServiceInfo.h"
+#include "solo/agent/ServiceInfo.h"
 
-#include "RudResourceConf.h"
-#include "TextUtil.h"
+#include "solo/agent/RudResourceConf.h"
+#include "base/TextUtil.h"
 
 #include <strings.h>
 

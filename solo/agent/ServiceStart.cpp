@@ -1,6 +1,6 @@
-#include "ServiceStart.h"
+#include "solo/agent/ServiceStart.h"
 
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <chrono>
 #include <thread>

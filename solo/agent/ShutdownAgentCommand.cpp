@@ -1,18 +1,19 @@
-#include "ShutdownAgentCommand.h"
+#include "solo/agent/ShutdownAgentCommand.h"
 
-#include "AgentEntryPoints.h"
-#include "AgentMessages.h"
-#include "AgentOutput.h"
-#include "AgentSettings.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "KillChildProcesses.h"
-#include "LaunchCommands.h"
-#include "ProcessInfoContainer.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "solo/agent/AgentEntryPoints.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/AgentSettings.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "common/KillChildProcesses.h"
+#include "solo/agent/LaunchCommands.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@
 #include <thread>
 
 namespace {
-log4cxx::LoggerPtr shutdownAgentCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.ShutdownAgentCommand");
-    return instance;
-}
+VOR_LOGGER(shutdownAgentCommandLogger, "agent.ShutdownAgentCommand")
 
 // How long each stop program and each daemon is waited for, and how old the
 // console must be before it is told to stop (settings, 10 seconds by default).

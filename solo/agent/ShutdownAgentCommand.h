@@ -1,8 +1,8 @@
 #ifndef SOLO_AGENT_SHUTDOWNAGENTCOMMAND_H
 #define SOLO_AGENT_SHUTDOWNAGENTCOMMAND_H
 
-#include "Command.h"
-#include "ProcessManager.h"
+#include "solo/agent/Command.h"
+#include "solo/agent/ProcessManager.h"
 
 #include <cstdint>
 

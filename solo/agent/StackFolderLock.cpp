@@ -1,4 +1,4 @@
-#include "StackFolderLock.h"
+#include "solo/agent/StackFolderLock.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,15 +1,16 @@
-#include "StartCommand.h"
+#include "solo/agent/StartCommand.h"
 
-#include "AgentMessages.h"
-#include "CommandLine.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "ProcessInfoContainer.h"
-#include "ProcessManager.h"
-#include "Reply.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/CommandLine.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/Reply.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr startCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent.StartCommand");
-    return instance;
-}
+VOR_LOGGER(startCommandLogger, "agent.StartCommand")
 }  // namespace
 
 StartCommand::StartCommand(const ACE_CString& containerId, const ACE_CString& commandLine,

@@ -1,7 +1,7 @@
 #ifndef SOLO_AGENT_STARTCOMMAND_H
 #define SOLO_AGENT_STARTCOMMAND_H
 
-#include "Command.h"
+#include "solo/agent/Command.h"
 
 class ACE_SOCK_Stream;
 

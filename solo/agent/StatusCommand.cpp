@@ -1,6 +1,6 @@
-#include "StatusCommand.h"
+#include "solo/agent/StatusCommand.h"
 
-#include "ProcessInfoContainer.h"
+#include "solo/agent/ProcessInfoContainer.h"
 
 #include <ace/SOCK_Stream.h>
 #include <log4cxx/logger.h>

@@ -1,18 +1,19 @@
 // The local agent program: reads its options and the resource file, then
 // runs the agent (startKelo) on the main thread.
-#include "AgentLogging.h"
-#include "AgentMessages.h"
-#include "AgentOptions.h"
-#include "AgentOutput.h"
-#include "AgentSettings.h"
-#include "GuiAddress.h"
-#include "GuiStartUtils.h"
-#include "KeloI18n.h"
-#include "LocalAgent.h"
-#include "ProcessManager.h"
-#include "RudResourceConf.h"
-#include "ServiceStart.h"
-#include "VorUtil.h"
+#include "solo/agent/AgentLogging.h"
+#include "solo/agent/AgentMessages.h"
+#include "solo/agent/AgentOptions.h"
+#include "solo/agent/AgentOutput.h"
+#include "solo/agent/AgentSettings.h"
+#include "solo/agent/GuiAddress.h"
+#include "solo/agent/GuiStartUtils.h"
+#include "base/KeloI18n.h"
+#include "solo/agent/LocalAgent.h"
+#include "solo/agent/ProcessManager.h"
+#include "solo/agent/RudResourceConf.h"
+#include "solo/agent/ServiceStart.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@ namespace {
 const int BAD_OPTION = 1;
 const int32_t NO_HOME = -6;
 
-log4cxx::LoggerPtr mainLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("agent");
-    return instance;
-}
+VOR_LOGGER(mainLogger, "agent")
 
 // SIGTERM and SIGINT end the agent in order: the accept loop stops and what
 // the registry holds is terminated at exit.

@@ -1,7 +1,7 @@
-#include "AllocReplyMessage.h"
+#include "solo/librud/AllocReplyMessage.h"
 
-#include "RudHandle.h"
-#include "RudMemory.h"
+#include "solo/librud/RudHandle.h"
+#include "solo/librud/RudMemory.h"
 
 #include <cstdlib>
 

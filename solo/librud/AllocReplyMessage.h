@@ -1,7 +1,7 @@
 #ifndef SOLO_LIBRUD_ALLOCREPLYMESSAGE_H
 #define SOLO_LIBRUD_ALLOCREPLYMESSAGE_H
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <string>
 

@@ -1,16 +1,17 @@
-#include "ClientMgr.h"
+#include "solo/librud/ClientMgr.h"
 
-#include "HostMgr.h"
-#include "KeloI18n.h"
-#include "RudApiStub.h"
-#include "RudErrno.h"
-#include "RudHandle.h"
-#include "RudLog.h"
-#include "RudMemory.h"
-#include "RudMessages.h"
-#include "ResourceFile.h"
-#include "RudServiceInfo.h"
-#include "VorAssert.h"
+#include "solo/librud/HostMgr.h"
+#include "base/KeloI18n.h"
+#include "solo/librud/RudApiStub.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudHandle.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/RudMessages.h"
+#include "base/ResourceFile.h"
+#include "solo/librud/RudServiceInfo.h"
+#include "base/VorAssert.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>
 
@@ -18,13 +19,13 @@
 #include <limits>
 
 namespace {
-log4cxx::LoggerPtr clientMgrLogger = log4cxx::Logger::getLogger("rud.api.stub.ClientMgr");
+VOR_LOGGER(clientMgrLogger, "rud.api.stub.ClientMgr")
 
 void logError(const char* method, int32_t messageId) {
-    rud::logMessage(clientMgrLogger, log4cxx::Level::getError(), method, messageId);
+    rud::logMessage(clientMgrLogger(), log4cxx::Level::getError(), method, messageId);
 }
 void logError(const char* method, int32_t messageId, const std::string& argument) {
-    rud::logMessage(clientMgrLogger, log4cxx::Level::getError(), method, messageId, argument.c_str());
+    rud::logMessage(clientMgrLogger(), log4cxx::Level::getError(), method, messageId, argument.c_str());
 }
 }  // namespace
 
@@ -126,7 +127,7 @@ void ClientMgr::freeHandleCopy(rud_handle* handle) { rud::freeHandle(handle); }
 
 bool ClientMgr::getConfFile(std::string& path) {
     path = vor::resourceFilePath();
-    LOG4CXX_DEBUG(clientMgrLogger, "Try to load rud_resource.conf from " << path << "....");
+    LOG4CXX_DEBUG(clientMgrLogger(), "Try to load rud_resource.conf from " << path << "....");
     return true;
 }
 
@@ -140,7 +141,7 @@ int32_t ClientMgr::rud_register(rud_handle* handle, const rud_registration* regi
     std::string path;
     getConfFile(path);
     if (!HostMgr::instance()->init(name, path)) {
-        rud::logMessage(clientMgrLogger, log4cxx::Level::getFatal(), method, rud::MSG_FILE_NOT_READ);
+        rud::logMessage(clientMgrLogger(), log4cxx::Level::getFatal(), method, rud::MSG_FILE_NOT_READ);
         return rud::RUDE_BAD_ARGS;
     }
     std::lock_guard<std::recursive_mutex> guard(registryLock_);
@@ -205,7 +206,7 @@ int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
     getConfFile(path);
     HostMgr* table = HostMgr::instance();
     if (!table->init(serviceName, path)) {
-        rud::logMessage(clientMgrLogger, log4cxx::Level::getFatal(), method, rud::MSG_FILE_NOT_READ);
+        rud::logMessage(clientMgrLogger(), log4cxx::Level::getFatal(), method, rud::MSG_FILE_NOT_READ);
         return 1;
     }
     Ref<Host> bax = table->getService("BAX");
@@ -213,7 +214,7 @@ int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
     Ref<Host> sdk = table->getService("LUM_SDK");
     const char* missing = !bax ? "BAX" : !admin ? "LUM_ADMIN" : !sdk ? "LUM_SDK" : nullptr;
     if (missing) {
-        rud::logMessage(clientMgrLogger, log4cxx::Level::getFatal(), method, rud::MSG_SERVICE_ENTRY_MISSING, missing,
+        rud::logMessage(clientMgrLogger(), log4cxx::Level::getFatal(), method, rud::MSG_SERVICE_ENTRY_MISSING, missing,
                         path.c_str());
         return 1;
     }
@@ -244,7 +245,7 @@ int32_t ClientMgr::locate(const char* serviceName, rud_clientinfo** info) {
         return 1;
     }
     *info = record;
-    LOG4CXX_DEBUG(clientMgrLogger, method << " generated location='" << location << "'.");
+    LOG4CXX_DEBUG(clientMgrLogger(), method << " generated location='" << location << "'.");
     return 0;
 }
 
@@ -265,7 +266,7 @@ void ClientMgr::callAddResource(AllocReplyMessage* message) {
     const char* method = "ClientMgr::callAddResource";
     ACE_OS::sleep(ACE_Time_Value(0, 100000));
     if (!message) {
-        LOG4CXX_DEBUG(clientMgrLogger, method << " invalid args");
+        LOG4CXX_DEBUG(clientMgrLogger(), method << " invalid args");
         return;
     }
     rud_handle* handle = message->handle;
@@ -274,10 +275,10 @@ void ClientMgr::callAddResource(AllocReplyMessage* message) {
         // Also a reply for a client unregistered after it was built: the
         // callback is not called.
         freeReplyMessage(message);
-        LOG4CXX_DEBUG(clientMgrLogger, method << " invalid handle");
+        LOG4CXX_DEBUG(clientMgrLogger(), method << " invalid handle");
         return;
     }
     int result = handle->registration->callbacks->addResource(message->reply);
-    if (result != 0) LOG4CXX_DEBUG(clientMgrLogger, method << " Callback returned '" << result << "'.");
+    if (result != 0) LOG4CXX_DEBUG(clientMgrLogger(), method << " Callback returned '" << result << "'.");
     freeReplyMessage(message);
 }

@@ -1,10 +1,10 @@
 #ifndef SOLO_LIBRUD_CLIENTMGR_H
 #define SOLO_LIBRUD_CLIENTMGR_H
 
-#include "AllocReplyMessage.h"
-#include "RudClient.h"
-#include "Referable.h"
-#include "rud.h"
+#include "solo/librud/AllocReplyMessage.h"
+#include "solo/librud/RudClient.h"
+#include "base/Referable.h"
+#include "solo/librud/rud.h"
 
 #include <ace/Task.h>
 

@@ -1,13 +1,14 @@
-#include "Consumer.h"
+#include "solo/librud/Consumer.h"
 
 #include <cstdlib>
 
-#include "ClientMgr.h"
-#include "RemoteBroker.h"
-#include "RudErrno.h"
-#include "RudLog.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
+#include "solo/librud/ClientMgr.h"
+#include "solo/librud/RemoteBroker.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 
@@ -16,13 +17,13 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr consumerLogger = log4cxx::Logger::getLogger("rud.api.stub.Consumer");
+VOR_LOGGER(consumerLogger, "rud.api.stub.Consumer")
 
 std::atomic<uint32_t> allocationCounter(0);
 
 // Hands a granting reply to the delivery thread; frees it when it cannot be queued.
 int32_t queueReply(AllocReplyMessage* message) {
-    LOG4CXX_DEBUG(consumerLogger, "Queue allocation request ...");
+    LOG4CXX_DEBUG(consumerLogger(), "Queue allocation request ...");
     if (!ClientMgr::instance()->queueResponseInfo(message)) {
         freeReplyMessage(message);
         return rud::RUDE_AGENT_FAILED;
@@ -73,7 +74,7 @@ int32_t Consumer::allocateSlots(const rud_handle* handle, int32_t numSlots, std:
 Consumer::Allocations::iterator Consumer::findAllocation(const char* method, const std::string& allocId) {
     auto found = allocations_.find(allocId);
     if (found == allocations_.end())
-        rud::logMessage(consumerLogger, log4cxx::Level::getError(), method, rud::MSG_ALLOCATION_UNKNOWN, allocId.c_str());
+        rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_ALLOCATION_UNKNOWN, allocId.c_str());
     return found;
 }
 
@@ -110,7 +111,7 @@ int32_t Consumer::releaseSlots(int32_t numEntries, const rud_host_slots* entries
             int32_t holding = slots == held.end() ? 0 : slots->second;
             int32_t released = std::min(std::max(entries[i].slots, 0), holding);
             if (released != entries[i].slots)
-                LOG4CXX_DEBUG(consumerLogger, "Consumer::releaseSlots allocId='" << allocId << "' holds " << holding
+                LOG4CXX_DEBUG(consumerLogger(), "Consumer::releaseSlots allocId='" << allocId << "' holds " << holding
                                                                          << " slots on host='" << hostName
                                                                          << "', releasing " << released << ".");
             if (slots != held.end()) slots->second -= released;
@@ -156,7 +157,7 @@ int32_t Consumer::startContainer(const std::string& allocId, const std::string& 
     ACE_Utils::UUID uuid;
     ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(uuid, 0x0001, 0x80);
     containerId = uuid.to_string()->c_str();
-    LOG4CXX_DEBUG(consumerLogger, "Consumer::startContainer Start container " << command << " with Id <" << containerId
+    LOG4CXX_DEBUG(consumerLogger(), "Consumer::startContainer Start container " << command << " with Id <" << containerId
                                                                       << ">");
     int32_t result = createAndExecuteCmd("start", hostName, containerId, command);
     if (result == rud::RUDE_OK) {
@@ -170,7 +171,7 @@ int32_t Consumer::stopContainer(const std::string& containerId) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto found = containers_.find(containerId);
     if (found == containers_.end()) {
-        rud::logMessage(consumerLogger, log4cxx::Level::getError(), "Consumer::stopContainer", rud::MSG_CONTAINER_UNKNOWN,
+        rud::logMessage(consumerLogger(), log4cxx::Level::getError(), "Consumer::stopContainer", rud::MSG_CONTAINER_UNKNOWN,
                         containerId.c_str());
         return rud::RUDE_NO_ALLOCATIONID;
     }
@@ -195,7 +196,7 @@ int32_t Consumer::containerState(const std::string& containerId, bool& ended, in
         std::lock_guard<std::recursive_mutex> guard(lock_);
         auto found = containers_.find(containerId);
         if (found == containers_.end()) {
-            rud::logMessage(consumerLogger, log4cxx::Level::getError(), method, rud::MSG_CONTAINER_UNKNOWN,
+            rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_CONTAINER_UNKNOWN,
                             containerId.c_str());
             return rud::RUDE_NO_ALLOCATIONID;
         }
@@ -209,7 +210,7 @@ int32_t Consumer::containerState(const std::string& containerId, bool& ended, in
         return rud::RUDE_AGENT_FAILED;
     ended = reply[0] == 'E';
     exitStatus = ended ? std::atoi(reply.c_str() + 1) : 0;
-    LOG4CXX_DEBUG(consumerLogger, method << " Container <" << containerId << "> on host '" << hostName << "': " << reply);
+    LOG4CXX_DEBUG(consumerLogger(), method << " Container <" << containerId << "> on host '" << hostName << "': " << reply);
     return reply[0] == 'Y' || ended ? rud::RUDE_OK : rud::RUDE_NO_ALLOCATIONID;
 }
 
@@ -221,22 +222,22 @@ int32_t Consumer::createAndExecuteCmd(const std::string& verb, const std::string
     if (!HostMgr::instance()->getHost(hostName, host)) return -1;
     const ACE_CString port = toString(host->getPort());
     if (!host->isEnabled()) {
-        rud::logMessage(consumerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_UNAVAILABLE,
+        rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_UNAVAILABLE,
                         host->getHostName().c_str(), port);
         return rud::RUDE_AGENT_FAILED;
     }
     RemoteBroker broker(host->getHostName(), host->getPort());
     if (broker.connectToServer() != 0) {
-        rud::logMessage(consumerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_UNAVAILABLE,
+        rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_UNAVAILABLE,
                         host->getHostName().c_str(), port);
         host->disable();
         return rud::RUDE_AGENT_FAILED;
     }
     if (broker.sendToServer(text, verb) != 0) {
-        rud::logMessage(consumerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_COMMAND_FAILED,
+        rud::logMessage(consumerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_COMMAND_FAILED,
                         host->getHostName().c_str(), port, text.c_str());
         return rud::RUDE_AGENT_FAILED;
     }
-    LOG4CXX_DEBUG(consumerLogger, method << " Exiting: Container started.");
+    LOG4CXX_DEBUG(consumerLogger(), method << " Exiting: Container started.");
     return rud::RUDE_OK;
 }

@@ -1,10 +1,10 @@
 #ifndef SOLO_LIBRUD_CONSUMER_H
 #define SOLO_LIBRUD_CONSUMER_H
 
-#include "AllocReplyMessage.h"
-#include "HostMgr.h"
-#include "Referable.h"
-#include "rud.h"
+#include "solo/librud/AllocReplyMessage.h"
+#include "solo/librud/HostMgr.h"
+#include "base/Referable.h"
+#include "solo/librud/rud.h"
 
 #include <map>
 #include <mutex>

@@ -1,11 +1,12 @@
-#include "Host.h"
+#include "solo/librud/Host.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <algorithm>
 
 namespace {
-log4cxx::LoggerPtr hostLogger = log4cxx::Logger::getLogger("rud.api.stub.Host");
+VOR_LOGGER(hostLogger, "rud.api.stub.Host")
 }
 
 Host::Host(const std::string& typeWord, const std::string& hostName, int32_t port, const std::string& extraText,
@@ -25,12 +26,12 @@ bool Host::reclaimSlots(int32_t n) {
     allocatedSlots_ -= n;
     freeSlots_ += n;
     if (allocatedSlots_ < 0) {
-        LOG4CXX_DEBUG(hostLogger, "Host::reclaimSlots hostName='" << hostName_ << "' numSlots='" << n
+        LOG4CXX_DEBUG(hostLogger(), "Host::reclaimSlots hostName='" << hostName_ << "' numSlots='" << n
                                                                << "'. Number of total allocated slots less than 0.");
         return false;
     }
     if (freeSlots_ > totalSlots_) {
-        LOG4CXX_DEBUG(hostLogger, "Host::reclaimSlots hostName='" << hostName_ << "' numSlots='" << n
+        LOG4CXX_DEBUG(hostLogger(), "Host::reclaimSlots hostName='" << hostName_ << "' numSlots='" << n
                                                                << "'.Number of availabale slots > Host slots. Error.");
         return false;
     }

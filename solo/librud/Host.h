@@ -1,7 +1,7 @@
 #ifndef SOLO_LIBRUD_HOST_H
 #define SOLO_LIBRUD_HOST_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,18 +1,19 @@
-#include "HostMgr.h"
+#include "solo/librud/HostMgr.h"
 
-#include "RudLog.h"
-#include "RudMemory.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
-#include "VorStringTokenizer.h"
-#include "VorUtil.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr hostMgrLogger = log4cxx::Logger::getLogger("rud.api.stub.HostMgr");
+VOR_LOGGER(hostMgrLogger, "rud.api.stub.HostMgr")
 
 const char* const typeWords[] = {"AGENT", "BAX", "LUM_ADMIN", "LUM_SDK", "WEBGUI"};
 
@@ -24,7 +25,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 std::string shown(const std::string& line) { return line.substr(0, line.find_first_of("\r\n")); }
 
 void logError(const char* method, int32_t messageId, const std::string& argument) {
-    rud::logMessage(hostMgrLogger, log4cxx::Level::getError(), method, messageId, argument.c_str());
+    rud::logMessage(hostMgrLogger(), log4cxx::Level::getError(), method, messageId, argument.c_str());
 }
 }  // namespace
 
@@ -36,8 +37,8 @@ HostMgr* HostMgr::instance() {
 
 std::string HostMgr::realHostName(const std::string& hostName) {
     if (hostName != "localhost") return hostName;
-    LOG4CXX_DEBUG(hostMgrLogger, "Retrieved from rud_resource.conf file host name is 'localhost'.");
-    LOG4CXX_DEBUG(hostMgrLogger, " Replace the 'localhost' host with real hostname='" << localHostName_ << "'");
+    LOG4CXX_DEBUG(hostMgrLogger(), "Retrieved from rud_resource.conf file host name is 'localhost'.");
+    LOG4CXX_DEBUG(hostMgrLogger(), " Replace the 'localhost' host with real hostname='" << localHostName_ << "'");
     return localHostName_;
 }
 
@@ -55,7 +56,7 @@ bool HostMgr::init(const std::string& requester, const std::string& path) {
         std::string line(buffer);
         if (line.empty() || contains(line, "#")) continue;
         if (!contains(line, ":")) {
-            LOG4CXX_DEBUG(hostMgrLogger, "Can not find ':' in the line. Skip the the line.");
+            LOG4CXX_DEBUG(hostMgrLogger(), "Can not find ':' in the line. Skip the the line.");
             continue;
         }
         Ref<Host> host;
@@ -104,7 +105,7 @@ bool HostMgr::parseAndCreateHost(const std::string& requester, const std::string
 
     if (typeWord != "AGENT") {
         std::string extraText = trimmed(fields.nextToken());
-        LOG4CXX_DEBUG(hostMgrLogger, "Create Host with followind information - "
+        LOG4CXX_DEBUG(hostMgrLogger(), "Create Host with followind information - "
                                   << " type='" << typeWord << "', portNumber='" << port << "', hostName='"
                                   << hostName << "', totalLumSlots='0', totalOrkSlots='0', osType='', cpuFactor='0'.");
         host = new Host(typeWord, hostName, port, extraText, "", 0, 0);
@@ -115,7 +116,7 @@ bool HostMgr::parseAndCreateHost(const std::string& requester, const std::string
     int32_t managers = toLong(managerSlots.c_str());
     int32_t instanceManagers = toLong(instanceManagerSlots.c_str());
     if (managers == 0 && instanceManagers == 0)
-        rud::logMessage(hostMgrLogger, log4cxx::Level::getDebug(), method, rud::MSG_HOST_NO_SLOTS, hostName.c_str());
+        rud::logMessage(hostMgrLogger(), log4cxx::Level::getDebug(), method, rud::MSG_HOST_NO_SLOTS, hostName.c_str());
     std::string osType = trimmed(fields.nextToken());
     if (osType.empty()) {
         logError(method, rud::MSG_LINE_NO_OS_TYPE, shown(line));
@@ -136,7 +137,7 @@ bool HostMgr::parseAndCreateHost(const std::string& requester, const std::string
         logError(method, rud::MSG_NAME_NOT_KNOWN, requester);
         return false;
     }
-    LOG4CXX_DEBUG(hostMgrLogger, "Create Host with followind information - "
+    LOG4CXX_DEBUG(hostMgrLogger(), "Create Host with followind information - "
                               << " type='" << typeWord << "', portNumber='" << port << "', hostName='" << hostName
                               << "', totalLumSlots='" << managerSlots << "', totalOrkSlots='"
                               << trimmed(instanceManagerSlots) << "', osType='" << osType << "', cpuFactor='"
@@ -149,10 +150,10 @@ void HostMgr::addHost(Table& table, const Ref<Host>& host) {
     // The first line of a host or service stays in force.
     if (host->isAgent()) {
         if (!table.hosts.emplace(host->getHostName(), host).second)
-            rud::logMessage(hostMgrLogger, log4cxx::Level::getWarn(), "HostMgr::addHost", rud::MSG_HOST_LISTED_TWICE,
+            rud::logMessage(hostMgrLogger(), log4cxx::Level::getWarn(), "HostMgr::addHost", rud::MSG_HOST_LISTED_TWICE,
                             host->getHostName().c_str());
     } else if (!table.services.emplace(host->getTypeWord(), host).second) {
-        rud::logMessage(hostMgrLogger, log4cxx::Level::getWarn(), "HostMgr::addHost", rud::MSG_SERVICE_LISTED_TWICE,
+        rud::logMessage(hostMgrLogger(), log4cxx::Level::getWarn(), "HostMgr::addHost", rud::MSG_SERVICE_LISTED_TWICE,
                         host->getTypeWord().c_str());
     }
 }
@@ -186,7 +187,7 @@ bool HostMgr::allocateSlots(int32_t n, rud_allocreply* reply, SlotsByHost& total
         sum += granted;
     }
     if (sum <= 0) {
-        LOG4CXX_DEBUG(hostMgrLogger, "HostMgr::allocateSlots Finished:... totalNumAlloced <= 0 return false.");
+        LOG4CXX_DEBUG(hostMgrLogger(), "HostMgr::allocateSlots Finished:... totalNumAlloced <= 0 return false.");
         return false;
     }
     fillAllocReply(grants, reply);
@@ -237,6 +238,6 @@ void HostMgr::checkIsNumberOfTepConfigured() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     for (const auto& entry : table_.hosts)
         if (entry.second->getTotalSlots() > 0) return;
-    rud::logMessage(hostMgrLogger, log4cxx::Level::getError(), "HostMgr::checkIsNumberOfTepConfigured",
+    rud::logMessage(hostMgrLogger(), log4cxx::Level::getError(), "HostMgr::checkIsNumberOfTepConfigured",
                     rud::MSG_NO_INSTANCE_MANAGER_SLOTS);
 }

@@ -1,8 +1,8 @@
 #ifndef SOLO_LIBRUD_HOSTMGR_H
 #define SOLO_LIBRUD_HOSTMGR_H
 
-#include "Host.h"
-#include "rud.h"
+#include "solo/librud/Host.h"
+#include "solo/librud/rud.h"
 
 #include <map>
 #include <mutex>

@@ -1,9 +1,10 @@
 // The host table's answers to the API's host-information and host-type queries.
-#include "HostMgr.h"
+#include "solo/librud/HostMgr.h"
 
-#include "RudLog.h"
-#include "RudMemory.h"
-#include "RudMessages.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/RudMessages.h"
+#include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>
 
@@ -12,7 +13,7 @@
 #include <set>
 
 namespace {
-log4cxx::LoggerPtr hostQueriesLogger = log4cxx::Logger::getLogger("rud.api.stub.HostMgr");
+VOR_LOGGER(hostQueriesLogger, "rud.api.stub.HostMgr")
 
 bool sameAddress(const std::string& first, const std::string& second) {
     ACE_INET_Addr a, b;
@@ -28,17 +29,17 @@ int32_t HostMgr::getHostInfo(const rud_hostinfo_request* request, rud_hostinfo**
     auto found = table_.hosts.find(wanted);
     if (found == table_.hosts.end()) {
         for (auto entry = table_.hosts.begin(); entry != table_.hosts.end(); ++entry) {
-            LOG4CXX_DEBUG(hostQueriesLogger, "Hostname from map='" << entry->first << "'");
+            LOG4CXX_DEBUG(hostQueriesLogger(), "Hostname from map='" << entry->first << "'");
             if (sameAddress(wanted, entry->first)) {
-                LOG4CXX_DEBUG(hostQueriesLogger, "Host names are equal.");
+                LOG4CXX_DEBUG(hostQueriesLogger(), "Host names are equal.");
                 found = entry;
                 break;
             }
-            LOG4CXX_DEBUG(hostQueriesLogger, "Host names are not equal. Going to compare next host.");
+            LOG4CXX_DEBUG(hostQueriesLogger(), "Host names are not equal. Going to compare next host.");
         }
     }
     if (found == table_.hosts.end()) {
-        rud::logMessage(hostQueriesLogger, log4cxx::Level::getError(), "HostMgr::getHostInfo", rud::MSG_HOST_UNKNOWN,
+        rud::logMessage(hostQueriesLogger(), log4cxx::Level::getError(), "HostMgr::getHostInfo", rud::MSG_HOST_UNKNOWN,
                         wanted.c_str());
         *names = nullptr;
         return 0;

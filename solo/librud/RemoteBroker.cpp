@@ -1,16 +1,17 @@
-#include "RemoteBroker.h"
+#include "solo/librud/RemoteBroker.h"
 
-#include "HostNames.h"
+#include "base/HostNames.h"
 
-#include "RudLog.h"
-#include "RudMessages.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <sys/socket.h>
 
 namespace {
-log4cxx::LoggerPtr remoteBrokerLogger = log4cxx::Logger::getLogger("rud.api.stub.RemoteBroker");
+VOR_LOGGER(remoteBrokerLogger, "rud.api.stub.RemoteBroker")
 }
 
 const ACE_Time_Value RemoteBroker::connectTimeLimit(30);
@@ -32,10 +33,10 @@ RemoteBroker::~RemoteBroker() {
 int RemoteBroker::connectToServer() {
     const char* method = "RemoteBroker::connectToServer";
     if (port_ == 0) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
         return -1;
     }
-    LOG4CXX_DEBUG(remoteBrokerLogger, method << " Starting connect to host='" << hostName_ << "', portNumber='" << port_
+    LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Starting connect to host='" << hostName_ << "', portNumber='" << port_
                                  << "'....");
     // Opened close-on-exec before connecting, so no process started
     // meanwhile inherits it.
@@ -43,43 +44,43 @@ int RemoteBroker::connectToServer() {
                      connector_.connect(stream_, address_, &connectLimit_) == 0;
     if (!connected) {
         if (stream_.get_handle() != ACE_INVALID_HANDLE) stream_.close();
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_CONNECT_FAILED, hostName_.c_str(),
                         toString(port_));
         return -2;
     }
-    LOG4CXX_DEBUG(remoteBrokerLogger, method << " Connected to host='" << hostName_ << "', portNumber='" << port_ << "'.");
+    LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Connected to host='" << hostName_ << "', portNumber='" << port_ << "'.");
     return 0;
 }
 
 int RemoteBroker::sendToServer(const std::string& command, const std::string& verb) {
     const char* method = "RemoteBroker::sendToServer";
     if (port_ == 0) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
         return -1;
     }
-    LOG4CXX_DEBUG(remoteBrokerLogger, method << " Trying to send data to localagent....");
+    LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Trying to send data to localagent....");
     if (!sendCommand(command, method)) return -2;
-    VOR_LOG_ALL(remoteBrokerLogger, method << " Successed to sent data to socket. Send m_dataBuffer='" << command << "'.");
-    LOG4CXX_DEBUG(remoteBrokerLogger, method << " Try to read response from localagent....");
+    VOR_LOG_ALL(remoteBrokerLogger(), method << " Successed to sent data to socket. Send m_dataBuffer='" << command << "'.");
+    LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Try to read response from localagent....");
     char reply = 0;
     if (stream_.recv_n(&reply, 1, &replyLimit_) != 1) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
         close();
         return -3;
     }
-    LOG4CXX_DEBUG(remoteBrokerLogger, method << " Received buffer from remote host. result='" << reply << "'.");
+    LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Received buffer from remote host. result='" << reply << "'.");
     close();
     if (reply == 'Y' || reply == 'y') {
-        LOG4CXX_DEBUG(remoteBrokerLogger, method << " Received success from remote host. result='" << reply
+        LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Received success from remote host. result='" << reply
                                      << "'. Exit from function.");
         return 0;
     }
     if (verb == "kill") {
-        LOG4CXX_DEBUG(remoteBrokerLogger, method << " Received failer to shutdown process on host='" << hostName_
+        LOG4CXX_DEBUG(remoteBrokerLogger(), method << " Received failer to shutdown process on host='" << hostName_
                                      << "'. Possible  reason is container shut down gracefully.");
         return 0;
     }
-    rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_REFUSED, hostName_.c_str(),
+    rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_REFUSED, hostName_.c_str(),
                     command.c_str());
     return -4;
 }
@@ -90,7 +91,7 @@ bool RemoteBroker::sendCommand(const std::string& command, const char* method) {
     const size_t length = command.size() + 1;
     if (stream_.send_n(command.c_str(), length, MSG_NOSIGNAL, &replyLimit_) == static_cast<ssize_t>(length))
         return true;
-    rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_SEND_FAILED, command.c_str());
+    rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_SEND_FAILED, command.c_str());
     close();
     return false;
 }
@@ -98,7 +99,7 @@ bool RemoteBroker::sendCommand(const std::string& command, const char* method) {
 int RemoteBroker::askServer(const std::string& command, std::string& reply) {
     const char* method = "RemoteBroker::askServer";
     if (port_ == 0) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_PORT_ZERO);
         return -1;
     }
     if (!sendCommand(command, method)) return -2;
@@ -111,7 +112,7 @@ int RemoteBroker::askServer(const std::string& command, std::string& reply) {
     }
     close();
     if (reply.empty()) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), method, rud::MSG_AGENT_NO_REPLY);
         return -3;
     }
     return 0;
@@ -119,10 +120,10 @@ int RemoteBroker::askServer(const std::string& command, std::string& reply) {
 
 int RemoteBroker::close() {
     if (stream_.close() != 0) {
-        rud::logMessage(remoteBrokerLogger, log4cxx::Level::getError(), "RemoteBroker::close", rud::MSG_AGENT_CLOSE_FAILED,
+        rud::logMessage(remoteBrokerLogger(), log4cxx::Level::getError(), "RemoteBroker::close", rud::MSG_AGENT_CLOSE_FAILED,
                         hostName_.c_str());
         return -1;
     }
-    LOG4CXX_DEBUG(remoteBrokerLogger, "Exit RemoteBroker::close() : successeded close socket. Exit from function.");
+    LOG4CXX_DEBUG(remoteBrokerLogger(), "Exit RemoteBroker::close() : successeded close socket. Exit from function.");
     return 0;
 }

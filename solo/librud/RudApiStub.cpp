@@ -1,11 +1,12 @@
-#include "RudApiStub.h"
+#include "solo/librud/RudApiStub.h"
 
-#include "RudHandle.h"
-#include "RudLog.h"
-#include "RudMessages.h"
+#include "solo/librud/RudHandle.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/VorLogger.h"
 
 namespace {
-log4cxx::LoggerPtr clientMgrLogger = log4cxx::Logger::getLogger("rud.api.stub.ClientMgr");
+VOR_LOGGER(clientMgrLogger, "rud.api.stub.ClientMgr")
 
 bool fail(const log4cxx::LoggerPtr& logger, const char* check, int32_t messageId) {
     rud::logMessage(logger, log4cxx::Level::getError(), check, messageId);
@@ -27,8 +28,8 @@ bool RudApiStub::checkRudHandleStructure(const rud_handle* handle) {
 
 bool RudApiStub::checkParametersForRudRegister(const rud_registration* registration) {
     const char* check = "RudApiStub::checkParametersForRudRegister";
-    if (!registration) return fail(clientMgrLogger, check, rud::MSG_REGISTRATION_MISSING);
-    if (!registration->name) return fail(clientMgrLogger, check, rud::MSG_REGISTRATION_NO_NAME);
-    if (!registration->callbacks) return fail(clientMgrLogger, check, rud::MSG_REGISTRATION_NO_CALLBACKS);
+    if (!registration) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_MISSING);
+    if (!registration->name) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_NO_NAME);
+    if (!registration->callbacks) return fail(clientMgrLogger(), check, rud::MSG_REGISTRATION_NO_CALLBACKS);
     return true;
 }

@@ -1,7 +1,7 @@
 #ifndef SOLO_LIBRUD_RUDAPISTUB_H
 #define SOLO_LIBRUD_RUDAPISTUB_H
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 // The parameter tests of the API. Each logs the first missing part at ERROR
 // and answers false.

@@ -1,11 +1,12 @@
-#include "RudClient.h"
+#include "solo/librud/RudClient.h"
 
-#include "RudErrno.h"
-#include "RudLog.h"
-#include "RudMessages.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudLog.h"
+#include "solo/librud/RudMessages.h"
+#include "base/VorLogger.h"
 
 namespace {
-log4cxx::LoggerPtr clientLogger = log4cxx::Logger::getLogger("rud.api.stub.Client");
+VOR_LOGGER(clientLogger, "rud.api.stub.Client")
 }
 
 Client::Client(const std::string& name) : name_(name) {}
@@ -14,7 +15,7 @@ bool Client::getConsumer(const std::string& allocId, Ref<Consumer>& consumer) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     auto found = allocations_.find(allocId);
     if (found == allocations_.end()) {
-        rud::logMessage(clientLogger, log4cxx::Level::getError(), "Client::getConsumer", rud::MSG_ALLOCATION_UNKNOWN,
+        rud::logMessage(clientLogger(), log4cxx::Level::getError(), "Client::getConsumer", rud::MSG_ALLOCATION_UNKNOWN,
                         allocId.c_str());
         return false;
     }
@@ -24,7 +25,7 @@ bool Client::getConsumer(const std::string& allocId, Ref<Consumer>& consumer) {
 
 int32_t Client::allocateSlots(const rud_handle* handle, int32_t numSlots, const std::string& consumerName,
                               std::string& allocId) {
-    LOG4CXX_DEBUG(clientLogger, "Client::allocateSlots Entered. consumerName='" << consumerName << "', numRequested='"
+    LOG4CXX_DEBUG(clientLogger(), "Client::allocateSlots Entered. consumerName='" << consumerName << "', numRequested='"
                                                                            << numSlots << "'");
     Ref<Consumer> consumer = new Consumer(consumerName);
     int32_t result = consumer->allocateSlots(handle, numSlots, allocId);
@@ -43,11 +44,11 @@ int32_t Client::reallocateSlots(const rud_handle* handle, const std::string& all
 
 int32_t Client::releaseSlots(const std::string& allocId, int32_t numEntries, const rud_host_slots* entries,
                              int32_t mode, const rud_handle* handle) {
-    LOG4CXX_DEBUG(clientLogger, "Client::releaseSlots Entered. allocId='" << allocId << "',  numHosts='" << numEntries
+    LOG4CXX_DEBUG(clientLogger(), "Client::releaseSlots Entered. allocId='" << allocId << "',  numHosts='" << numEntries
                                                                      << "'");
     Ref<Consumer> consumer;
     if (!getConsumer(allocId, consumer)) {
-        LOG4CXX_DEBUG(clientLogger, "Client::releaseSlots Finished: RUDE_NO_ALLOCATIONID found.");
+        LOG4CXX_DEBUG(clientLogger(), "Client::releaseSlots Finished: RUDE_NO_ALLOCATIONID found.");
         return rud::RUDE_NO_ALLOCATIONID;
     }
     return consumer->releaseSlots(numEntries, entries, mode, handle, allocId);
@@ -66,7 +67,7 @@ int32_t Client::freeAllocation(const std::string& allocId) {
 
 int32_t Client::startContainer(const std::string& allocId, const std::string& hostName, const std::string& command,
                                std::string& containerId) {
-    LOG4CXX_DEBUG(clientLogger, "Client::startContainer Entered. hostName='" << hostName << "', command='" << command
+    LOG4CXX_DEBUG(clientLogger(), "Client::startContainer Entered. hostName='" << hostName << "', command='" << command
                                                                         << "', allocId='" << allocId << "'");
     Ref<Consumer> consumer;
     if (!getConsumer(allocId, consumer)) return rud::RUDE_NO_ALLOCATIONID;
@@ -82,7 +83,7 @@ std::map<std::string, Ref<Consumer>>::iterator Client::findContainer(const std::
                                                                      const char* method) {
     auto found = containers_.find(containerId);
     if (found == containers_.end())
-        rud::logMessage(clientLogger, log4cxx::Level::getError(), method, rud::MSG_CLIENT_CONTAINER_UNKNOWN,
+        rud::logMessage(clientLogger(), log4cxx::Level::getError(), method, rud::MSG_CLIENT_CONTAINER_UNKNOWN,
                         containerId.c_str());
     return found;
 }

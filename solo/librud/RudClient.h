@@ -1,9 +1,9 @@
 #ifndef SOLO_LIBRUD_RUDCLIENT_H
 #define SOLO_LIBRUD_RUDCLIENT_H
 
-#include "Consumer.h"
-#include "Referable.h"
-#include "rud.h"
+#include "solo/librud/Consumer.h"
+#include "base/Referable.h"
+#include "solo/librud/rud.h"
 
 #include <map>
 #include <mutex>

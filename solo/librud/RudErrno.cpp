@@ -1,6 +1,6 @@
-#include "RudErrno.h"
+#include "solo/librud/RudErrno.h"
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 namespace {
 thread_local int32_t rudErrno = 0;

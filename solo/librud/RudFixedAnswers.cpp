@@ -1,8 +1,8 @@
 // Functions whose answer is fixed in the single-host edition: it has no
 // consumer trees, version record or locks to offer, and no host groups but
 // the one of all its hosts (HostQueries.cpp).
-#include "RudMemory.h"
-#include "rud.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 #include <cstring>

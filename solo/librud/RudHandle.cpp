@@ -1,6 +1,6 @@
-#include "RudHandle.h"
+#include "solo/librud/RudHandle.h"
 
-#include "RudMemory.h"
+#include "solo/librud/RudMemory.h"
 
 #include <cstdlib>
 

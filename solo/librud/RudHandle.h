@@ -1,7 +1,7 @@
 #ifndef SOLO_LIBRUD_RUDHANDLE_H
 #define SOLO_LIBRUD_RUDHANDLE_H
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 // A handle holds the library's own copy of the registration once its client
 // registered: a copy of the name, a rud_callbacks record with the caller's

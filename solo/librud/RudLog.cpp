@@ -1,4 +1,4 @@
-#include "RudLog.h"
+#include "solo/librud/RudLog.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #ifndef SOLO_LIBRUD_RUDLOG_H
 #define SOLO_LIBRUD_RUDLOG_H
 
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
 #include <log4cxx/logger.h>
 

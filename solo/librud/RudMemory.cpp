@@ -1,6 +1,6 @@
-#include "RudMemory.h"
+#include "solo/librud/RudMemory.h"
 
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 #include <cstring>

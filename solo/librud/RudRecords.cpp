@@ -1,5 +1,5 @@
 // The create, clear and free functions of the records that cross the API.
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 

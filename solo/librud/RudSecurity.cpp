@@ -4,11 +4,11 @@
 // stack's own services accept; a user's logon and a user's roles are
 // answered from the stack's users file through the security library
 // (platform/guard).
-#include "RudErrno.h"
-#include "RudMemory.h"
-#include "rud.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/rud.h"
 
-#include "GuardChecks.h"
+#include "platform/guard/GuardChecks.h"
 
 #include <cstdlib>
 #include <cstring>

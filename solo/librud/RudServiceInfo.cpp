@@ -1,4 +1,4 @@
-#include "RudServiceInfo.h"
+#include "solo/librud/RudServiceInfo.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <cstring>
 

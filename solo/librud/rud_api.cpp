@@ -1,13 +1,13 @@
 // The exported functions that do the library's work: they test their
 // arguments, pass the request to the client registry, the registered client
 // or the host table, and turn the answer into the result and error number.
-#include "ClientMgr.h"
-#include "HostMgr.h"
-#include "RudApiStub.h"
-#include "RudErrno.h"
-#include "RudHandle.h"
-#include "RudMemory.h"
-#include "rud.h"
+#include "solo/librud/ClientMgr.h"
+#include "solo/librud/HostMgr.h"
+#include "solo/librud/RudApiStub.h"
+#include "solo/librud/RudErrno.h"
+#include "solo/librud/RudHandle.h"
+#include "solo/librud/RudMemory.h"
+#include "solo/librud/rud.h"
 
 #include <string>
 

@@ -83,21 +83,21 @@
 // A result's output is the text "result <task id>" (an echoed task's: its input).
 // Runs until standard input closes or a signal ends it.
 
-#include "ChannelAcceptor.h"
-#include "GuardChecks.h"
-#include "HexText.h"
-#include "IODriver.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorAPIConnect.h"
-#include "IVorAPIConnectResp.h"
-#include "IVorORK2APIConnection.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "IVorORK2APISession.h"
-#include "KeloI18n.h"
-#include "ReceiverNames.h"
-#include "Stub.h"
+#include "messaging/ChannelAcceptor.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/HexText.h"
+#include "messaging/IODriver.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/IVorAPIConnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "base/KeloI18n.h"
+#include "interfaces/ReceiverNames.h"
+#include "messaging/Stub.h"
 
 #include <atomic>
 #include <cstdio>

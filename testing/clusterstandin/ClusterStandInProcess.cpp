@@ -1,7 +1,7 @@
-#include "ClusterStandInProcess.h"
+#include "testing/clusterstandin/ClusterStandInProcess.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // A director or session-manager stand-in (the kelo_cluster_standin program of
 // this folder) in a process of its own on a loopback port, for the client
 // libraries' tests: ready when made, stopped (SIGTERM) when it goes.
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <sys/types.h>
 

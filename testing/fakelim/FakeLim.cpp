@@ -1,7 +1,7 @@
-#include "FakeLim.h"
+#include "testing/fakelim/FakeLim.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <sstream>
 #include <stdexcept>

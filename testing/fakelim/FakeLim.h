@@ -6,8 +6,8 @@
 // connections on the same free loopback port, and reads back the requests
 // it logged. The daemon is stopped when the object goes.
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "FakeRepository.h"
+#include "testing/fakerepository/FakeRepository.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <sstream>
 

@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKEREPOSITORY_FAKEREPOSITORY_H
 #define TESTING_FAKEREPOSITORY_FAKEREPOSITORY_H
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <memory>
 #include <string>

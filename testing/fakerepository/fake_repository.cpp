@@ -22,13 +22,13 @@
 // entry of the package, an unlink takes it from all of them. logon answers
 // the token it got and the user "fakeuser".
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "IODriver.h"
-#include "IRepository.h"
-#include "IRepositoryResp.h"
-#include "MarshalCall.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/IODriver.h"
+#include "interfaces/IRepository.h"
+#include "interfaces/IRepositoryResp.h"
+#include "interfaces/MarshalCall.h"
+#include "messaging/Stub.h"
 
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>

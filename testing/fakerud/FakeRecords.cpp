@@ -1,4 +1,4 @@
-#include "FakeRecords.h"
+#include "testing/fakerud/FakeRecords.h"
 
 #include <cstdlib>
 #include <cstring>

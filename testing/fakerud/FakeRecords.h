@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKERUD_FAKERECORDS_H
 #define TESTING_FAKERUD_FAKERECORDS_H
 
-#include "FakeScript.h"
-#include "rud.h"
+#include "testing/fakerud/FakeScript.h"
+#include "solo/librud/rud.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FakeScript.h"
+#include "testing/fakerud/FakeScript.h"
 
 #include <cstdlib>
 #include <fstream>

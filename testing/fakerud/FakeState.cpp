@@ -1,6 +1,6 @@
-#include "FakeState.h"
+#include "testing/fakerud/FakeState.h"
 
-#include "FakeRecords.h"
+#include "testing/fakerud/FakeRecords.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #ifndef TESTING_FAKERUD_FAKESTATE_H
 #define TESTING_FAKERUD_FAKESTATE_H
 
-#include "FakeScript.h"
-#include "rud.h"
+#include "testing/fakerud/FakeScript.h"
+#include "solo/librud/rud.h"
 
 #include <atomic>
 #include <condition_variable>

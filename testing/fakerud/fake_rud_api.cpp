@@ -2,9 +2,9 @@
 // writes one trace line and answers as the script says (README.md); without
 // a script line it succeeds. Secrets are never traced: for a password or a
 // credential the trace says only whether one was passed.
-#include "FakeRecords.h"
-#include "FakeState.h"
-#include "rud.h"
+#include "testing/fakerud/FakeRecords.h"
+#include "testing/fakerud/FakeState.h"
+#include "solo/librud/rud.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "RudkdFake.h"
+#include "testing/rudkd_fake/RudkdFake.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <arpa/inet.h>
 

@@ -6,9 +6,9 @@
 // messages it received. The process stops when the object goes; restart()
 // starts it again on the same address and port.
 
-#include "ChildProcess.h"
-#include "HexText.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/HexText.h"
+#include "testing/TempDir.h"
 
 #include <cstdint>
 #include <map>

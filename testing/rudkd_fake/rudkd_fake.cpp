@@ -53,8 +53,8 @@
 #include <thread>
 #include <vector>
 
-#include "HexText.h"
-#include "rudkd_fake_auth.h"
+#include "testing/HexText.h"
+#include "testing/rudkd_fake/rudkd_fake_auth.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "rudkd_fake_auth.h"
+#include "testing/rudkd_fake/rudkd_fake_auth.h"
 
-#include "guard.h"
+#include "platform/guard/guard.h"
 
 #include <arpa/inet.h>
 

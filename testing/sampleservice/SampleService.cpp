@@ -1,9 +1,9 @@
 // The sample service program of the tests: a service process linking
 // kelobase that runs a container under the service driver. See README.md in
 // this folder for its options, its input and its trace lines.
-#include "IServiceDriver.h"
-#include "KeloEntryPoints.h"
-#include "IException.h"
+#include "SDK/base/driver/IServiceDriver.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/IException.h"
 
 #include <fcntl.h>
 #include <spawn.h>

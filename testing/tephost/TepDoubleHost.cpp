@@ -10,10 +10,10 @@
 // "<LEVEL> <logger> - <message>". Exit status: 0 after the event
 // loop ended, 2 when the link could not be set up, 64 for a bad command line.
 
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "ServiceManager.h"
-#include "TepDoubles.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "testing/TepDoubles.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/logger.h>

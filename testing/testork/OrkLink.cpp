@@ -1,7 +1,7 @@
-#include "OrkLink.h"
+#include "testing/testork/OrkLink.h"
 
-#include "Channel.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "messaging/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

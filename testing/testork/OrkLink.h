@@ -1,9 +1,9 @@
 #ifndef TESTING_TESTORK_ORKLINK_H
 #define TESTING_TESTORK_ORKLINK_H
 
-#include "IOrkRegister.h"
-#include "IOrkRegisterResp.h"
-#include "Stub.h"
+#include "interfaces/IOrkRegister.h"
+#include "interfaces/IOrkRegisterResp.h"
+#include "messaging/Stub.h"
 
 #include <ace/SString.h>
 

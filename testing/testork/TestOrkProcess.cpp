@@ -1,6 +1,6 @@
-#include "TestOrkProcess.h"
+#include "testing/testork/TestOrkProcess.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <sstream>
 

@@ -1,8 +1,8 @@
 #ifndef TESTING_TESTORK_TESTORKPROCESS_H
 #define TESTING_TESTORK_TESTORKPROCESS_H
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <memory>
 #include <string>

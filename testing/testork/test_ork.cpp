@@ -32,13 +32,13 @@
 // The end of standard input changes nothing: the program runs until it is
 // told to quit or is stopped by a signal.
 
-#include "OrkLink.h"
+#include "testing/testork/OrkLink.h"
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
-#include "VorUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
+#include "base/VorUtil.h"
 
 #include <ace/Auto_Event.h>
 #include <log4cxx/level.h>

@@ -1,6 +1,6 @@
 // Ports handed to test processes that run side by side.
-#include "FreePort.h"
-#include "TempDir.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

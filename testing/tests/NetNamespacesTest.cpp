@@ -1,10 +1,10 @@
 // The network-namespace hosts of the multi-host tests: names, addresses and
 // reachability on the bridge, a host's link down and up, and nothing left
 // behind. Root only; skipped with the reason otherwise.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "NetNamespaces.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/NetNamespaces.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

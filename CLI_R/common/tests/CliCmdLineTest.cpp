@@ -1,9 +1,9 @@
 // The option parser and its sanity check: the parse rules, the usage errors
 // with their arguments, and the parse dump that never shows the password.
-#include "CliCmdLine.h"
+#include "CLI_R/common/CliCmdLine.h"
 
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

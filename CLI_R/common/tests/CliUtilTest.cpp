@@ -1,9 +1,9 @@
 // The tools' formatting and input checks.
-#include "CliImplRegistry.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliUtil.h"
 
-#include "ErrorExpectations.h"
-#include "TempDir.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

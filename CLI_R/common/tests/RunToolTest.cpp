@@ -1,8 +1,8 @@
 // The process entry's exit status: the id of the failing error, seen by
 // the caller modulo 256, and never 0 after a failure.
-#include "CliBase.h"
+#include "CLI_R/common/CliBase.h"
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

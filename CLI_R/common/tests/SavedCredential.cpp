@@ -1,9 +1,9 @@
-#include "SavedCredential.h"
+#include "CLI_R/common/tests/SavedCredential.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "UsersXml.h"
-#include "guard.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "platform/guard/guard.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ToolRun.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,13 +2,13 @@
 // the recording administration stub: what is answered before any security
 // or network step, how the endpoint is found, what the request carries,
 // how faults and failed connections end the run, and what the log holds.
-#include "AdminNamespace.h"
-#include "AdminSoapStub.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "SavedCredential.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "CLI_R/common/tests/SavedCredential.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // without -u/-x, a session of a client suspended, resumed and given another
 // priority, the sample disabled and enabled again, a log-off with no
 // director in reach, and the sample unregistered.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LocalStack.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LocalStack.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

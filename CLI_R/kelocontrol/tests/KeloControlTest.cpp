@@ -2,10 +2,10 @@
 // the requests each command line sends, the command lines refused before
 // any request, the exit status of lists with failed calls, and the
 // confirmation before a disable.
-#include "AdminSoapStub.h"
-#include "FreePort.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

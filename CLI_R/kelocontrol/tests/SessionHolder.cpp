@@ -2,7 +2,7 @@
 // name and password, opens one session of the given type, prints its id,
 // keeps it open until the given file exists, then closes it.
 // Usage: session_holder <application> <user> <password> <session type> <stop file>
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // The deployment command's words, and its exit status for install codes.
-#include "DeployCommandLine.h"
-#include "DeployCommands.h"
+#include "CLI_R/kelodeploy/DeployCommandLine.h"
+#include "CLI_R/kelodeploy/DeployCommands.h"
 
 #include <gtest/gtest.h>
 

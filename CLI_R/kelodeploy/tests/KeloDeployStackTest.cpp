@@ -2,14 +2,14 @@
 // repository service from the resource file, the command installs a module
 // stored there, and the agent's orderly stop ends the service through
 // "kelodeploy shutdown".
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "GuardChecks.h"
-#include "RepositoryServiceStub.h"
-#include "ScopedEnv.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "platform/guard/GuardChecks.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "testing/ScopedEnv.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

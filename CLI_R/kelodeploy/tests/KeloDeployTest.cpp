@@ -1,13 +1,13 @@
 // The deployment command as the instance manager and the agent run it:
 // against no repository service, and against a real bax that holds the
 // module it installs on this host.
-#include "BaxStack.h"
-#include "ChildProcess.h"
-#include "FreePort.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
-#include "RepositoryServiceStub.h"
-#include "SyncVorMessageBlock.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "testing/ChildProcess.h"
+#include "testing/FreePort.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "common/SyncVorMessageBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // kelolog as a real process against the recording administration stub: the
 // authentication call then the level change with the fields it sends, the
 // command lines refused before any request, and a failed authentication.
-#include "AdminSoapStub.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

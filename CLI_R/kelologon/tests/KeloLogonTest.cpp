@@ -2,11 +2,11 @@
 // and its default plug-in; kelologon against the recording administration
 // stub, which answers with the credential of the test's choice (a real one
 // is made here by the default plug-in's server side).
-#include "AdminSoapStub.h"
-#include "SavedCredential.h"
-#include "TempDir.h"
-#include "ToolRun.h"
-#include "XmlEscaped.h"
+#include "testing/AdminSoapStub.h"
+#include "CLI_R/common/tests/SavedCredential.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
+#include "testing/XmlEscaped.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // kelomod as a real process against the recording administration stub: the
 // filter and modification each command line sends, the result line, and the
 // command lines refused before any request.
-#include "AdminSoapStub.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // laid out by scripts/run.sh, the local agent starting the real director,
 // the sample profile registered with the default administrator's password
 // that the set-up printed, then the whole system shut down.
-#include "Eventually.h"
-#include "LocalStack.h"
-#include "ToolRun.h"
+#include "testing/Eventually.h"
+#include "testing/LocalStack.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // operands and profile checks that end the run before any connection, the
 // profile as sent, the two success messages, the upgrade question, and the
 // log-on prompts on the terminal.
-#include "AdminSoapStub.h"
-#include "Eventually.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/Eventually.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

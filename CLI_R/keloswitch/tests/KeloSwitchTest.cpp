@@ -1,6 +1,6 @@
-#include "OtherUserCopy.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/OtherUserCopy.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CliKeloSwitch.h"
-#include "CliKeloSwitchUtil.h"
-#include "TempDir.h"
+#include "CLI_R/keloswitch/CliKeloSwitch.h"
+#include "CLI_R/keloswitch/CliKeloSwitchUtil.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

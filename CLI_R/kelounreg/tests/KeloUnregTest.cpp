@@ -1,9 +1,9 @@
 // kelounreg as a real process against the recording administration stub:
 // the view, the confirmation and the unregistration it sends, and the
 // command lines refused before any request.
-#include "AdminSoapStub.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

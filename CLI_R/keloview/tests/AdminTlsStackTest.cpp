@@ -2,11 +2,11 @@
 // stack started with KELO_ADMIN_TLS naming the director's certificate and
 // key, and the tools reaching it with the CA, and refused with the reason
 // when they lack it, trust another CA or speak plain HTTP.
-#include "LocalStack.h"
-#include "StackTestHelpers.h"
-#include "ScopedEnv.h"
-#include "TestCertificates.h"
-#include "ToolRun.h"
+#include "testing/LocalStack.h"
+#include "testing/StackTestHelpers.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TestCertificates.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // laid out by scripts/run.sh, the local agent starting the real director,
 // the sample registered with keloreg, then the application view and a
 // change of the director's log level seen in its log.
-#include "Eventually.h"
-#include "LocalStack.h"
-#include "ToolRun.h"
+#include "testing/Eventually.h"
+#include "testing/LocalStack.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // keloview as a real process against the recording administration stub:
 // the request each command line sends, the command lines refused before
 // any request, and the printed views of fixed answers (golden files).
-#include "AdminSoapStub.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/AdminSoapStub.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ApiObjects.h"
-#include "ComClients.h"
-#include "KeloFakes.h"
-#include "MemberTestSupport.h"
-#include "SecurityCallbackProxy.h"
+#include "SDK/COM/ApiObjects.h"
+#include "SDK/COM/tests/ComClients.h"
+#include "SDK/COM/tests/KeloFakes.h"
+#include "SDK/COM/tests/MemberTestSupport.h"
+#include "SDK/COM/SecurityCallbackProxy.h"
 
 namespace kelocom {
 namespace {

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "ClusterStandInProcess.h"
-#include "ComClients.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "GuardUsers.h"
-#include "MemberTestSupport.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "TypeLibrary.h"
+#include "testing/ChildProcess.h"
+#include "testing/clusterstandin/ClusterStandInProcess.h"
+#include "SDK/COM/tests/ComClients.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/GuardUsers.h"
+#include "SDK/COM/tests/MemberTestSupport.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "KeloInterfaces.h"
-#include "TypeLibrary.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom_test {
 

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
-#include "ApiObjects.h"
-#include "ClassFactory.h"
-#include "ComError.h"
-#include "IException.h"
-#include "ServerTestSupport.h"
-#include "StreamObjects.h"
-#include "WrapObject.h"
+#include "SDK/COM/ApiObjects.h"
+#include "SDK/COM/ClassFactory.h"
+#include "SDK/COM/ComError.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/COM/tests/ServerTestSupport.h"
+#include "SDK/COM/StreamObjects.h"
+#include "SDK/COM/WrapObject.h"
 
 namespace kelocom {
 namespace {

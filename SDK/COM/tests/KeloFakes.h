@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "IConnection.h"
-#include "IDataStreams.h"
-#include "IEnumItems.h"
-#include "IException.h"
-#include "INamedAttributes.h"
-#include "ISession.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
-#include "ITaskHandles.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelocom_test {
 

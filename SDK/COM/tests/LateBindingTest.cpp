@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Bstr.h"
-#include "ClassFactory.h"
-#include "KeloInterfaces.h"
-#include "ServerTestSupport.h"
-#include "TypeLibrary.h"
+#include "platform/com/Bstr.h"
+#include "SDK/COM/ClassFactory.h"
+#include "SDK/COM/KeloInterfaces.h"
+#include "SDK/COM/tests/ServerTestSupport.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 namespace {

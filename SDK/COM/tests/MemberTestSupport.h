@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "IDataStreams.h"
-#include "KeloEntryPoints.h"
-#include "ModuleSupport.h"
-#include "ServerTestSupport.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/COM/tests/ModuleSupport.h"
+#include "SDK/COM/tests/ServerTestSupport.h"
 
 namespace kelocom_test {
 

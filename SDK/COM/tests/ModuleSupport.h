@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "com.h"
+#include "platform/com/com.h"
 
 namespace kelocom_test {
 

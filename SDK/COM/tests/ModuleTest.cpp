@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ModuleSupport.h"
-#include "ServerTestSupport.h"
-#include "TypeLibrary.h"
+#include "SDK/COM/tests/ModuleSupport.h"
+#include "SDK/COM/tests/ServerTestSupport.h"
+#include "SDK/COM/TypeLibrary.h"
 
 namespace kelocom {
 namespace {

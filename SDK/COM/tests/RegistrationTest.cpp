@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <set>
 
-#include "ChildProcess.h"
-#include "ModuleSupport.h"
-#include "ScopedEnv.h"
-#include "ServerTestSupport.h"
-#include "TempDir.h"
-#include "TypeLibrary.h"
-#include "winreg.h"
+#include "testing/ChildProcess.h"
+#include "SDK/COM/tests/ModuleSupport.h"
+#include "testing/ScopedEnv.h"
+#include "SDK/COM/tests/ServerTestSupport.h"
+#include "testing/TempDir.h"
+#include "SDK/COM/TypeLibrary.h"
+#include "platform/winreg/winreg.h"
 
 namespace kelocom {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "ComClients.h"
-#include "KeloFakes.h"
-#include "MemberTestSupport.h"
-#include "SessionObjects.h"
+#include "SDK/COM/tests/ComClients.h"
+#include "SDK/COM/tests/KeloFakes.h"
+#include "SDK/COM/tests/MemberTestSupport.h"
+#include "SDK/COM/SessionObjects.h"
 
 namespace kelocom {
 namespace {

@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "ComClients.h"
-#include "KeloFakes.h"
-#include "MemberTestSupport.h"
-#include "MessageProxy.h"
-#include "StreamObjects.h"
+#include "SDK/COM/tests/ComClients.h"
+#include "SDK/COM/tests/KeloFakes.h"
+#include "SDK/COM/tests/MemberTestSupport.h"
+#include "SDK/COM/MessageProxy.h"
+#include "SDK/COM/StreamObjects.h"
 
 namespace kelocom {
 namespace {

@@ -1,4 +1,4 @@
-#include "TypeLibrary.h"
+#include "SDK/COM/TypeLibrary.h"
 
 #include <gtest/gtest.h>
 

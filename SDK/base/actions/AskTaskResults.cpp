@@ -1,14 +1,14 @@
-#include "AskTaskResults.h"
+#include "SDK/base/actions/AskTaskResults.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseSession.h"
-#include "BaseTaskOutputHandle.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloTLS.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloTLS.h"
+#include "SDK/base/core/ObjectLock.h"
 
 #include <cstring>
 

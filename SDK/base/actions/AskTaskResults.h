@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_ASKTASKRESULTS_H
 #define SDK_BASE_ASKTASKRESULTS_H
 
-#include "InterfaceSmartPtr.h"
-#include "SessionAction.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/actions/SessionAction.h"
 
 #include <vector>
 

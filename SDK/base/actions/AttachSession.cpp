@@ -1,10 +1,10 @@
-#include "AttachSession.h"
+#include "SDK/base/actions/AttachSession.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/SessionRefusal.h"
 
 #include <cstring>
 

@@ -1,15 +1,16 @@
-#include "BaseAction.h"
+#include "SDK/base/actions/BaseAction.h"
 
-#include "DisconnectedWaitLimit.h"
-#include "ErrorLogForm.h"
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
-#include "Proxy.h"
-#include "ReceiverNames.h"
-#include "ReconnectDescriptor.h"
+#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "messaging/Proxy.h"
+#include "interfaces/ReceiverNames.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 
@@ -41,10 +42,7 @@ std::string uuidText(const std::string& text) {
     return parsed;
 }
 
-const log4cxx::LoggerPtr& baseLogger() {
-    static log4cxx::LoggerPtr actionLogger = log4cxx::Logger::getLogger("api.base.actions.BaseAction");
-    return actionLogger;
-}
+VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
 }  // namespace
 
 namespace {

@@ -1,13 +1,13 @@
 #ifndef SDK_BASE_BASEACTION_H
 #define SDK_BASE_BASEACTION_H
 
-#include "BaseObjectRoot.h"
-#include "IAction.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "VorErrorInfo.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "base/VorErrorInfo.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <log4cxx/logger.h>
 

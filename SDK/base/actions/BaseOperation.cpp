@@ -1,11 +1,12 @@
-#include "BaseOperation.h"
+#include "SDK/base/actions/BaseOperation.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "KeloTLS.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/KeloTLS.h"
+#include "base/VorLogger.h"
 
 namespace kelo {
 
@@ -19,10 +20,7 @@ std::string contextText(const char* context) {
     return made;
 }
 
-const log4cxx::LoggerPtr& baseOperationLogger() {
-    static log4cxx::LoggerPtr operationLogger = log4cxx::Logger::getLogger("api.base.operations.BaseOperation");
-    return operationLogger;
-}
+VOR_LOGGER_REF(baseOperationLogger, "api.base.operations.BaseOperation")
 }  // namespace
 
 BaseOperation::BaseOperation(const std::string& name, const char* context)

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASEOPERATION_H
 #define SDK_BASE_BASEOPERATION_H
 
-#include "BaseObjectRoot.h"
-#include "IOperation.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/actions/IOperation.h"
 
 #include <log4cxx/logger.h>
 

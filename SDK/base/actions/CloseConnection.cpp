@@ -1,4 +1,4 @@
-#include "CloseConnection.h"
+#include "SDK/base/actions/CloseConnection.h"
 
 namespace kelo {
 

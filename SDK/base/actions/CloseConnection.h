@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_CLOSECONNECTION_H
 #define SDK_BASE_CLOSECONNECTION_H
 
-#include "ConnectionAction.h"
+#include "SDK/base/actions/ConnectionAction.h"
 
 namespace kelo {
 

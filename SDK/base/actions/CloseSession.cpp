@@ -1,4 +1,4 @@
-#include "CloseSession.h"
+#include "SDK/base/actions/CloseSession.h"
 
 namespace kelo {
 

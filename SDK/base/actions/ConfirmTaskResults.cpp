@@ -1,7 +1,7 @@
-#include "ConfirmTaskResults.h"
+#include "SDK/base/actions/ConfirmTaskResults.h"
 
-#include "ApiTraceScope.h"
-#include "TaskRecords.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "messaging/TaskRecords.h"
 
 #include <cstring>
 

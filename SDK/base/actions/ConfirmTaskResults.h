@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_CONFIRMTASKRESULTS_H
 #define SDK_BASE_CONFIRMTASKRESULTS_H
 
-#include "SessionAction.h"
+#include "SDK/base/actions/SessionAction.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "ConnectLum.h"
+#include "SDK/base/actions/ConnectLum.h"
 
-#include "BaseConnection.h"
-#include "IPhysicalConnection.h"
-#include "ObjectLock.h"
-#include "TokenLoan.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/TokenLoan.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_CONNECTLUM_H
 #define SDK_BASE_CONNECTLUM_H
 
-#include "BaseAction.h"
-#include "IClientSecurityContext.h"
-#include "IVorAPIConnect.h"
-#include "IVorAPIConnectResp.h"
+#include "SDK/base/actions/BaseAction.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
+#include "interfaces/IVorAPIConnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,4 +1,4 @@
-#include "ConnectionAction.h"
+#include "SDK/base/actions/ConnectionAction.h"
 
 
 namespace kelo {

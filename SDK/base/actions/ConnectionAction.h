@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_CONNECTIONACTION_H
 #define SDK_BASE_CONNECTIONACTION_H
 
-#include "BaseAction.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorORK2APIConnection.h"
+#include "SDK/base/actions/BaseAction.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorORK2APIConnection.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "CreateConnection.h"
+#include "SDK/base/actions/CreateConnection.h"
 
-#include "IPhysicalConnection.h"
-#include "ObjectLock.h"
-#include "TokenLoan.h"
-#include "VorVersion.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/TokenLoan.h"
+#include "common/VorVersion.h"
 
 #include <new>
 

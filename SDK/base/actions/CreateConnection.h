@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_CREATECONNECTION_H
 #define SDK_BASE_CREATECONNECTION_H
 
-#include "BaseAction.h"
-#include "IClientSecurityContext.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorORK2APIConnectionManager.h"
+#include "SDK/base/actions/BaseAction.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,9 +1,9 @@
-#include "CreateSession.h"
+#include "SDK/base/actions/CreateSession.h"
 
-#include "BaseConnection.h"
-#include "BaseNamedAttributes.h"
-#include "BaseSession.h"
-#include "ObjectLock.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/core/ObjectLock.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_CREATESESSION_H
 #define SDK_BASE_CREATESESSION_H
 
-#include "ConnectionAction.h"
-#include "INamedAttributes.h"
+#include "SDK/base/actions/ConnectionAction.h"
+#include "SDK/base/core/INamedAttributes.h"
 
 #include <cstdint>
 #include <string>

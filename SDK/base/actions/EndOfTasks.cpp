@@ -1,4 +1,4 @@
-#include "EndOfTasks.h"
+#include "SDK/base/actions/EndOfTasks.h"
 
 #include <cstring>
 

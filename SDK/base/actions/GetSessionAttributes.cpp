@@ -1,8 +1,8 @@
-#include "GetSessionAttributes.h"
+#include "SDK/base/actions/GetSessionAttributes.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/ObjectLock.h"
 
 namespace kelo {
 

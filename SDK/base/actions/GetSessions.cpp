@@ -1,9 +1,9 @@
-#include "GetSessions.h"
+#include "SDK/base/actions/GetSessions.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/SessionRefusal.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_GETSESSIONS_H
 #define SDK_BASE_GETSESSIONS_H
 
-#include "ConnectionAction.h"
+#include "SDK/base/actions/ConnectionAction.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_IOPERATION_H
 #define SDK_BASE_IOPERATION_H
 
-#include "IObjectUnknown.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 #include <cstdint>
 #include <string>

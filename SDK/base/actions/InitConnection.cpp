@@ -1,6 +1,6 @@
-#include "InitConnection.h"
+#include "SDK/base/actions/InitConnection.h"
 
-#include "BaseConnection.h"
+#include "SDK/base/connections/BaseConnection.h"
 
 #include <cstring>
 

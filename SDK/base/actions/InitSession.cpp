@@ -1,6 +1,6 @@
-#include "InitSession.h"
+#include "SDK/base/actions/InitSession.h"
 
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
 namespace kelo {
 

@@ -1,6 +1,6 @@
-#include "OpTerminate.h"
+#include "SDK/base/actions/OpTerminate.h"
 
-#include "InterfaceIds.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_OPTERMINATE_H
 #define SDK_BASE_OPTERMINATE_H
 
-#include "BaseOperation.h"
+#include "SDK/base/actions/BaseOperation.h"
 
 namespace kelo {
 

@@ -1,10 +1,11 @@
-#include "OperationManager.h"
+#include "SDK/base/actions/OperationManager.h"
 
-#include "ApiTraceScope.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "OpTerminate.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/actions/OpTerminate.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -19,10 +20,7 @@ const size_t WATER_MARK = 16384;
 
 thread_local bool runningOperations = false;
 
-const log4cxx::LoggerPtr& operationManagerLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.operations.OperationManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(operationManagerLogger, "api.base.operations.OperationManager")
 
 // A queue entry carries the operation's pointer in its data.
 IOperation* takeOperation(ACE_Message_Block* block) {

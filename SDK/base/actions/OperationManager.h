@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_OPERATIONMANAGER_H
 #define SDK_BASE_OPERATIONMANAGER_H
 
-#include "BaseObjectRoot.h"
-#include "IApiComponent.h"
-#include "IOperation.h"
-#include "LightWakeQueue.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "SDK/base/actions/IOperation.h"
+#include "common/LightWakeQueue.h"
 
 #include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>

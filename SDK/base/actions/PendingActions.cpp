@@ -1,9 +1,9 @@
-#include "PendingActions.h"
+#include "SDK/base/actions/PendingActions.h"
 
-#include "ApiRaise.h"
-#include "BaseObjectRoot.h"
-#include "InterfaceIds.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <new>
 

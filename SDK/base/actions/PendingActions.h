@@ -4,8 +4,8 @@
 // What the connection manager, a connection and a session share about the
 // actions they have sent and wait answers for.
 
-#include "IAction.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <map>
 #include <string>

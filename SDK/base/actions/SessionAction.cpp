@@ -1,6 +1,6 @@
-#include "SessionAction.h"
+#include "SDK/base/actions/SessionAction.h"
 
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_SESSIONACTION_H
 #define SDK_BASE_SESSIONACTION_H
 
-#include "BaseAction.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorORK2APISession.h"
+#include "SDK/base/actions/BaseAction.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/IVorORK2APISession.h"
 
 #include <string>
 

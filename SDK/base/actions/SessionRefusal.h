@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_SESSIONREFUSAL_H
 #define SDK_BASE_SESSIONREFUSAL_H
 
-#include "ErrorCodes.h"
-#include "VorErrorInfo.h"
+#include "base/ErrorCodes.h"
+#include "base/VorErrorInfo.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "SubmitTask.h"
+#include "SDK/base/actions/SubmitTask.h"
 
-#include "ApiTraceScope.h"
-#include "BaseNamedAttributes.h"
-#include "BaseSession.h"
-#include "BaseTaskInputHandle.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/core/ObjectLock.h"
 
 #include <ace/Message_Block.h>
 

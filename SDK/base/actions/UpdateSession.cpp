@@ -1,11 +1,11 @@
-#include "UpdateSession.h"
+#include "SDK/base/actions/UpdateSession.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseSession.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
-#include "SessionRefusal.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/SessionRefusal.h"
 
 #include <ace/Message_Block.h>
 

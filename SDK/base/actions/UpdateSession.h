@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_UPDATESESSION_H
 #define SDK_BASE_UPDATESESSION_H
 
-#include "InterfaceSmartPtr.h"
-#include "SessionAction.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/actions/SessionAction.h"
 
 namespace kelo {
 

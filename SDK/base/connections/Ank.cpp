@@ -1,12 +1,13 @@
-#include "Ank.h"
+#include "SDK/base/connections/Ank.h"
 
-#include "AnkLibParamsArrayIPV4.h"
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "KeloErrors.h"
-#include "KeloInternalUtils.h"
-#include "ResourceFile.h"
-#include "VorUtil.h"
+#include "SDK/base/connections/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/KeloInternalUtils.h"
+#include "base/ResourceFile.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,7 @@ namespace {
 const char ANK_UNIT[] = "AnkAPIWrapper";
 const char LUM_SDK[] = "LUM_SDK";
 
-const log4cxx::LoggerPtr& ankLogger() {
-    static log4cxx::LoggerPtr ankLogger = log4cxx::Logger::getLogger("api.base.AnkAPIWrapper");
-    return ankLogger;
-}
+VOR_LOGGER_REF(ankLogger, "api.base.AnkAPIWrapper")
 
 // What a cluster-aware orchestration library takes to open a handle for a
 // cluster file; the single-host library reads no argument of rud_open.

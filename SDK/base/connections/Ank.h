@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_ANK_H
 #define SDK_BASE_ANK_H
 
-#include "VorErrorInfo.h"
-#include "rud.h"
+#include "base/VorErrorInfo.h"
+#include "solo/librud/rud.h"
 
 #include <string>
 

@@ -1,10 +1,11 @@
-#include "AnkLibParamsArrayIPV4.h"
+#include "SDK/base/connections/AnkLibParamsArrayIPV4.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "KeloErrors.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,10 +19,7 @@ namespace {
 const char ANK_LIB_PARAMS_ARRAY_IPV_4_UNIT[] = "AnkLibParamsArrayIPV4";
 const size_t MAX_DETAIL = 1023;
 
-const log4cxx::LoggerPtr& ankLibParamsArrayIPV4Logger() {
-    static log4cxx::LoggerPtr listLogger = log4cxx::Logger::getLogger("api.base.AnkLibParamsArrayIPV4");
-    return listLogger;
-}
+VOR_LOGGER_REF(ankLibParamsArrayIPV4Logger, "api.base.AnkLibParamsArrayIPV4")
 
 std::string detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string detail(const char* format, ...) {

@@ -1,23 +1,24 @@
-#include "BaseConnection.h"
+#include "SDK/base/connections/BaseConnection.h"
 
-#include "ApiTraceScope.h"
-#include "ClientSecurityContext.h"
-#include "CloseConnection.h"
-#include "ConnectionManager.h"
-#include "ErrorLogForm.h"
-#include "InitConnection.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
-#include "PendingActions.h"
-#include "ReceiverNames.h"
-#include "ReconnectDescriptor.h"
-#include "TransportBinding.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/ClientSecurityContext.h"
+#include "SDK/base/actions/CloseConnection.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/actions/InitConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/PendingActions.h"
+#include "interfaces/ReceiverNames.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/connections/TransportBinding.h"
+#include "SDK/base/core/WaitHandle.h"
 
-#include "Proxy.h"
-#include "Stub.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
+#include "base/VorLogger.h"
 
 #include <new>
 #include <utility>
@@ -30,10 +31,7 @@ const int32_t KELO_E_CONNECTION_CLOSED = static_cast<int32_t>(0x86004E9F);
 const int32_t KELO_E_CONNECTION_SHUT_DOWN = static_cast<int32_t>(0x86004EA0);
 const int32_t KELO_E_MARSHAL = static_cast<int32_t>(0x86004E8B);
 
-const log4cxx::LoggerPtr& baseConnectionLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(baseConnectionLogger, "api.base.BaseConnection")
 
 // An error with the catalogue text of its code's message id (arguments
 // optional) or the fallback.

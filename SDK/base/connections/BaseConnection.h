@@ -1,17 +1,17 @@
 #ifndef SDK_BASE_BASECONNECTION_H
 #define SDK_BASE_BASECONNECTION_H
 
-#include "ReceiverObjectRoot.h"
-#include "IAction.h"
-#include "IApiShutdownClient.h"
-#include "IClientSecurityContext.h"
-#include "IConnection.h"
-#include "IConnectionSecurityCallback.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "ISession.h"
-#include "IVorORK2APIConnection.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/ReceiverObjectRoot.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/IApiShutdownClient.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/sessions/ISession.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <list>

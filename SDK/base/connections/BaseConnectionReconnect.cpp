@@ -1,16 +1,17 @@
-#include "BaseConnection.h"
+#include "SDK/base/connections/BaseConnection.h"
 
-#include "ApiTraceScope.h"
-#include "ConnectionManager.h"
-#include "ErrorBoundary.h"
-#include "GetSessions.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
-#include "ReconnectDescriptor.h"
-#include "TextUtil.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/actions/GetSessions.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "base/TextUtil.h"
+#include "SDK/base/core/WaitHandle.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <new>
@@ -26,10 +27,7 @@ const char CONNECTION_INSTANCE[] = "CINST";
 const char SESSION_ID[] = "SID";
 const char SESSION_INSTANCE[] = "SINST";
 
-const log4cxx::LoggerPtr& baseConnectionReconnectLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(baseConnectionReconnectLogger, "api.base.BaseConnection")
 
 std::string parameter(const char* name) { return KeloAPI::getConfigManager()->getParamAsString(name); }
 

@@ -1,16 +1,17 @@
-#include "BaseConnection.h"
+#include "SDK/base/connections/BaseConnection.h"
 
-#include "ApiTraceScope.h"
-#include "AttachSession.h"
-#include "BaseSession.h"
-#include "BaseNamedAttributes.h"
-#include "CreateSession.h"
-#include "INamedAttributes.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
-#include "StreamAllocation.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/actions/AttachSession.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/actions/CreateSession.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/streams/StreamAllocation.h"
+#include "base/VorLogger.h"
 
 #include <cctype>
 #include <cstring>
@@ -29,10 +30,7 @@ const int32_t KELO_E_CALLBACK_NOT_REQUIRED = static_cast<int32_t>(0x86004E76);
 const int32_t KELO_E_NAME_TOO_LONG = static_cast<int32_t>(0x86004E7D);
 const int32_t KELO_E_SESSION_ID = static_cast<int32_t>(0x86004EA4);
 
-const log4cxx::LoggerPtr& baseConnectionSessionsLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.BaseConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(baseConnectionSessionsLogger, "api.base.BaseConnection")
 
 [[noreturn]] void refuse(int32_t code, const vor::ArgList& arguments, const char* fallback, long line) {
     raiseLogged(baseConnectionSessionsLogger(), code, catalogueText(messageIdOf(code), arguments, fallback), BASE_CONNECTION_SESSIONS_UNIT, line);

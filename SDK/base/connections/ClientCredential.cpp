@@ -1,8 +1,8 @@
-#include "ClientCredential.h"
+#include "SDK/base/connections/ClientCredential.h"
 
-#include "ApiRaise.h"
-#include "GuardChecks.h"
-#include "KeloErrors.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "platform/guard/GuardChecks.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <openssl/crypto.h>
 

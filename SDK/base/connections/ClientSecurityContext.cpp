@@ -1,10 +1,11 @@
-#include "ClientSecurityContext.h"
+#include "SDK/base/connections/ClientSecurityContext.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "SecurityManager.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/SecurityManager.h"
+#include "base/VorLogger.h"
 
 namespace kelo {
 
@@ -13,10 +14,7 @@ const char CLIENT_SECURITY_CONTEXT_UNIT[] = "KeloClientSecurityContext";
 const int32_t KELO_E_CALLBACK_FAILED = static_cast<int32_t>(0x86004E80);
 const int32_t KELO_E_CALLBACK_THREW = static_cast<int32_t>(0x86004E81);
 
-const log4cxx::LoggerPtr& clientSecurityContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.ClientSecurityContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(clientSecurityContextLogger, "api.base.ClientSecurityContext")
 }  // namespace
 
 ClientSecurityContext::ClientSecurityContext(IConnectionSecurityCallback* callback, const std::string& applicationName)

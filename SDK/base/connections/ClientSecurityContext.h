@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_CLIENTSECURITYCONTEXT_H
 #define SDK_BASE_CLIENTSECURITYCONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "IClientSecurityContext.h"
-#include "IConnectionSecurityCallback.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
 
 #include <string>
 

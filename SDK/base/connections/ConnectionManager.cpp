@@ -1,19 +1,20 @@
-#include "ConnectionManager.h"
+#include "SDK/base/connections/ConnectionManager.h"
 
-#include "BaseConnection.h"
-#include "ConnectLum.h"
-#include "ConnectionRouter.h"
-#include "CreateConnection.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "KeloEntryPoints.h"
-#include "MessagingUrl.h"
-#include "ObjectLock.h"
-#include "PendingActions.h"
-#include "PhysicalConnection.h"
-#include "ReceiverNames.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/actions/ConnectLum.h"
+#include "SDK/base/connections/ConnectionRouter.h"
+#include "SDK/base/actions/CreateConnection.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "messaging/MessagingUrl.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/PendingActions.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "interfaces/ReceiverNames.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,10 +29,7 @@ const char CONNECTION_MANAGER_UNIT[] = "ConnectionManager";
 // Pieces in which the debug profile file is read (fgets with 100 bytes).
 const int PROFILE_PIECE = 100;
 
-const log4cxx::LoggerPtr& connectionManagerLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(connectionManagerLogger, "api.base.ConnectionManager")
 
 // The object of a new API class, asked for one of its interfaces.
 void releaseBlock(ACE_Message_Block*& block) {

@@ -1,17 +1,17 @@
 #ifndef SDK_BASE_CONNECTIONMANAGER_H
 #define SDK_BASE_CONNECTIONMANAGER_H
 
-#include "ApiTraceScope.h"
-#include "BaseObjectRoot.h"
-#include "IAction.h"
-#include "IApiComponent.h"
-#include "IConnectionRouter.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "IVorAPIConnectResp.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "InterfaceSmartPtr.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "SDK/base/connections/IConnectionRouter.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

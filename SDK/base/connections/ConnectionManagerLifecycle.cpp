@@ -1,8 +1,9 @@
-#include "ConnectionManager.h"
+#include "SDK/base/connections/ConnectionManager.h"
 
-#include "ErrorBoundary.h"
-#include "ObjectLock.h"
-#include "PeriodicManager.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "common/PeriodicManager.h"
+#include "base/VorLogger.h"
 
 #include <utility>
 
@@ -14,10 +15,7 @@ namespace {
 const char CONNECTION_MANAGER_LIFECYCLE_UNIT[] = "ConnectionManager";
 const char SHUTDOWN_REASON[] = "the connection manager is being unintialized";
 
-const log4cxx::LoggerPtr& connectionManagerLifecycleLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(connectionManagerLifecycleLogger, "api.base.ConnectionManager")
 }  // namespace
 
 int32_t ConnectionManager::initializeComponent(int32_t) {

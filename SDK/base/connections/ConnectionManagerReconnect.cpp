@@ -1,15 +1,16 @@
-#include "ConnectionManager.h"
+#include "SDK/base/connections/ConnectionManager.h"
 
-#include "BaseConnection.h"
-#include "CreateConnection.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloInternalUtils.h"
-#include "ObjectLock.h"
-#include "PeriodicManager.h"
-#include "ReconnectDescriptor.h"
-#include "TextUtil.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/actions/CreateConnection.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloInternalUtils.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "common/PeriodicManager.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <new>
 #include <utility>
@@ -21,10 +22,7 @@ namespace kelo {
 namespace {
 const char CONNECTION_MANAGER_RECONNECT_UNIT[] = "ConnectionManager";
 
-const log4cxx::LoggerPtr& connectionManagerReconnectLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.ConnectionManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(connectionManagerReconnectLogger, "api.base.ConnectionManager")
 
 uint32_t contextNumber(IReconnectDescriptor* descriptor, const char* name) {
     return toUnsigned(descriptor->getContext(name).c_str());

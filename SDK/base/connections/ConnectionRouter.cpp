@@ -1,11 +1,12 @@
-#include "ConnectionRouter.h"
+#include "SDK/base/connections/ConnectionRouter.h"
 
-#include "ApiTraceScope.h"
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
-#include "InterfaceIds.h"
-#include "VorUtil.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <new>
 
@@ -14,10 +15,7 @@ namespace kelo {
 namespace {
 const char CONNECTION_ROUTER_UNIT[] = "ConnectionRouter";
 
-const log4cxx::LoggerPtr& connectionRouterLogger() {
-    static log4cxx::LoggerPtr routerLogger = log4cxx::Logger::getLogger("api.base.ConnectionRouter");
-    return routerLogger;
-}
+VOR_LOGGER_REF(connectionRouterLogger, "api.base.ConnectionRouter")
 
 const char* orAbsent(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 }  // namespace

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_CONNECTIONROUTER_H
 #define SDK_BASE_CONNECTIONROUTER_H
 
-#include "BaseObjectRoot.h"
-#include "IConnectionRouter.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/connections/IConnectionRouter.h"
 
 #include <string>
 

@@ -1,4 +1,5 @@
-#include "DisconnectedWaitLimit.h"
+#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -7,10 +8,7 @@
 namespace kelo {
 
 namespace {
-const log4cxx::LoggerPtr& disconnectedWaitLimitLogger() {
-    static log4cxx::LoggerPtr limitLogger = log4cxx::Logger::getLogger("api.base.DisconnectedWaitLimit");
-    return limitLogger;
-}
+VOR_LOGGER_REF(disconnectedWaitLimitLogger, "api.base.DisconnectedWaitLimit")
 }  // namespace
 
 DisconnectedWaitLimit& DisconnectedWaitLimit::instance() {

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_ICLIENTSECURITYCONTEXT_H
 #define SDK_BASE_ICLIENTSECURITYCONTEXT_H
 
-#include "IObjectUnknown.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 #include <cstdint>
 

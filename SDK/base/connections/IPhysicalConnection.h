@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_IPHYSICALCONNECTION_H
 #define SDK_BASE_IPHYSICALCONNECTION_H
 
-#include "IObjectUnknown.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 #include <string>
 

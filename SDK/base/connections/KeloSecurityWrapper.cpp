@@ -1,11 +1,12 @@
-#include "KeloSecurityWrapper.h"
+#include "SDK/base/connections/KeloSecurityWrapper.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "ErrorBoundary.h"
-#include "GuardChecks.h"
-#include "LibrarySuffix.h"
-#include "rud.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "platform/guard/GuardChecks.h"
+#include "base/LibrarySuffix.h"
+#include "solo/librud/rud.h"
+#include "base/VorLogger.h"
 
 #include <string>
 
@@ -20,10 +21,7 @@ const int32_t MSG_SEC_CLIENT_INITIALIZE_FAILED = 90002;
 const int32_t MSG_SEC_INITIALIZE_FAILED = 90013;
 const int32_t MSG_SEC_CLIENT_START_FAILED = 90015;
 
-const log4cxx::LoggerPtr& keloSecurityWrapperLogger() {
-    static log4cxx::LoggerPtr wrapperLogger = log4cxx::Logger::getLogger("api.base.KeloSecurityWrapper");
-    return wrapperLogger;
-}
+VOR_LOGGER_REF(keloSecurityWrapperLogger, "api.base.KeloSecurityWrapper")
 
 // The orchestration parameter's value; an absent one is the empty text.
 std::string orchestrationParameter(const char* name) {

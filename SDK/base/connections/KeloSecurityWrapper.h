@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_KELOSECURITYWRAPPER_H
 #define SDK_BASE_KELOSECURITYWRAPPER_H
 
-#include "guard.h"
+#include "platform/guard/guard.h"
 
 #include <cstdint>
 

@@ -1,15 +1,16 @@
-#include "PhysicalConnection.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "ConnectionManager.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "KeloInternalUtils.h"
-#include "ObjectLock.h"
-#include "Stub.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/KeloInternalUtils.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "messaging/Stub.h"
+#include "base/VorLogger.h"
 
 #include <algorithm>
 #include <new>
@@ -23,10 +24,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 // A caller waits at most this long for a connect.
 const uint32_t CONNECT_WAIT_LIMIT_SECONDS = 30;
 
-const log4cxx::LoggerPtr& physicalConnectionLogger() {
-    static log4cxx::LoggerPtr connectionLogger = log4cxx::Logger::getLogger("api.base.PhysicalConnection");
-    return connectionLogger;
-}
+VOR_LOGGER_REF(physicalConnectionLogger, "api.base.PhysicalConnection")
 
 int32_t checkedKind(int32_t kind) {
     if (kind == PhysicalConnection::PEER_DIRECTOR || kind == PhysicalConnection::PEER_SESSION_MANAGER) return kind;

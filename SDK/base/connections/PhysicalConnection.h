@@ -1,16 +1,16 @@
 #ifndef SDK_BASE_PHYSICALCONNECTION_H
 #define SDK_BASE_PHYSICALCONNECTION_H
 
-#include "ApiTraceScope.h"
-#include "BaseObjectRoot.h"
-#include "IConnectionRouter.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "IVorAPIConnectResp.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "InterfaceSmartPtr.h"
-#include "Proxy.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/connections/IConnectionRouter.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "messaging/Proxy.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ReconnectDescriptor.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
 
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/ObjectLock.h"
 
 #include <new>
 

@@ -1,11 +1,11 @@
 #ifndef SDK_BASE_RECONNECTDESCRIPTOR_H
 #define SDK_BASE_RECONNECTDESCRIPTOR_H
 
-#include "BaseObjectRoot.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,10 @@
-#include "SecurityManager.h"
+#include "SDK/base/connections/SecurityManager.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloSecurityWrapper.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/connections/KeloSecurityWrapper.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <atomic>
 
@@ -15,15 +16,9 @@ const char SECURITY_MANAGER_UNIT[] = "KeloSecurityManager";
 // Set once the security library is initialised; never cleared.
 std::atomic<bool> securityLibraryInitialized{false};
 
-const log4cxx::LoggerPtr& securityManagerLogger() {
-    static log4cxx::LoggerPtr managerLogger = log4cxx::Logger::getLogger("api.base.SecurityManager");
-    return managerLogger;
-}
+VOR_LOGGER_REF(securityManagerLogger, "api.base.SecurityManager")
 
-const log4cxx::LoggerPtr& callbackLogger() {
-    static log4cxx::LoggerPtr secCallbackLogger = log4cxx::Logger::getLogger("api.base.SecurityManager.SecCallback");
-    return secCallbackLogger;
-}
+VOR_LOGGER_REF(callbackLogger, "api.base.SecurityManager.SecCallback")
 
 // The assertion of a required pointer: reported, then raised.
 void requirePresent(bool present, const char* description, long line) {

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_SECURITYMANAGER_H
 #define SDK_BASE_SECURITYMANAGER_H
 
-#include "BaseObjectRoot.h"
-#include "IApiComponent.h"
-#include "IClientSecurityContext.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_TOKENLOAN_H
 #define SDK_BASE_TOKENLOAN_H
 
-#include "IClientSecurityContext.h"
+#include "SDK/base/connections/IClientSecurityContext.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_TRANSPORTBINDING_H
 #define SDK_BASE_TRANSPORTBINDING_H
 
-#include "ReceiverNames.h"
+#include "interfaces/ReceiverNames.h"
 
-#include "Proxy.h"
-#include "Stub.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
 
 #include <cstdint>
 #include <new>

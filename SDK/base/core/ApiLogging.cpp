@@ -1,7 +1,7 @@
-#include "ApiLogging.h"
+#include "SDK/base/core/ApiLogging.h"
 
-#include "Logging.h"
-#include "VorUtil.h"
+#include "common/Logging.h"
+#include "base/VorUtil.h"
 
 #include <log4cxx/fileappender.h>
 #include <log4cxx/helpers/loglog.h>

@@ -1,11 +1,11 @@
-#include "ApiRaise.h"
+#include "SDK/base/core/ApiRaise.h"
 
-#include "ErrorBoundary.h"
-#include "ErrorLogForm.h"
-#include "InterfaceSmartPtr.h"
-#include "KeloEntryPoints.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 namespace kelo {
 

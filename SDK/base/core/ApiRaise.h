@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_APIRAISE_H
 #define SDK_BASE_APIRAISE_H
 
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
-#include "VorErrorInfo.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "base/VorErrorInfo.h"
 
 #include <log4cxx/logger.h>
 

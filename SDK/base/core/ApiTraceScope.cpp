@@ -1,6 +1,6 @@
-#include "ApiTraceScope.h"
+#include "SDK/base/core/ApiTraceScope.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
 
 #include <cstdint>
 #include <exception>

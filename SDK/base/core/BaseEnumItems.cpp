@@ -1,8 +1,9 @@
-#include "BaseEnumItems.h"
+#include "SDK/base/core/BaseEnumItems.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <cstdint>
 
@@ -11,10 +12,7 @@ namespace kelo {
 namespace {
 const char* const BASE_ENUM_ITEMS_UNIT = BaseEnumItems::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseEnumItemsLogger() {
-    static log4cxx::LoggerPtr enumLogger = log4cxx::Logger::getLogger("api.base.BaseEnumItems");
-    return enumLogger;
-}
+VOR_LOGGER_REF(baseEnumItemsLogger, "api.base.BaseEnumItems")
 }  // namespace
 
 BaseEnumItems::BaseEnumItems() { ApiTraceScope trace("BaseEnumItems::BaseEnumItems", baseEnumItemsLogger(), this); }

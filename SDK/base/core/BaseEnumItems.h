@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASEENUMITEMS_H
 #define SDK_BASE_BASEENUMITEMS_H
 
-#include "BaseObjectRoot.h"
-#include "IEnumItems.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <vector>
 

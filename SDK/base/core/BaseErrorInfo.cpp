@@ -1,7 +1,7 @@
-#include "BaseErrorInfo.h"
+#include "SDK/base/core/BaseErrorInfo.h"
 
-#include "AppErrorAttributes.h"
-#include "InterfaceIds.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <cstring>
 

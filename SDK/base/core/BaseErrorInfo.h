@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASEERRORINFO_H
 #define SDK_BASE_BASEERRORINFO_H
 
-#include "BaseObjectRoot.h"
-#include "IException.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IException.h"
 
 #include <string>
 

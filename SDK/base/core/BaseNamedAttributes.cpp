@@ -1,10 +1,11 @@
-#include "BaseNamedAttributes.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <sstream>
 
@@ -13,10 +14,7 @@ namespace kelo {
 namespace {
 const char* const BASE_NAMED_ATTRIBUTES_UNIT = BaseNamedAttributes::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseNamedAttributesLogger() {
-    static log4cxx::LoggerPtr attributesLogger = log4cxx::Logger::getLogger("api.base.BaseNamedAttributes");
-    return attributesLogger;
-}
+VOR_LOGGER_REF(baseNamedAttributesLogger, "api.base.BaseNamedAttributes")
 
 const char SET_STRING[] = "BaseNamedAttributes::setStringAttribute()";
 const char SET_INT64[] = "BaseNamedAttributes::setInt64Attribute()";

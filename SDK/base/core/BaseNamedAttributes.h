@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASENAMEDATTRIBUTES_H
 #define SDK_BASE_BASENAMEDATTRIBUTES_H
 
-#include "BaseObjectRoot.h"
-#include "INamedAttributes.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/INamedAttributes.h"
 
 #include <map>
 #include <string>

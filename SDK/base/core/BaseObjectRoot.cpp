@@ -1,6 +1,6 @@
-#include "BaseObjectRoot.h"
+#include "SDK/base/core/BaseObjectRoot.h"
 
-#include "InterfaceIds.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASEOBJECTROOT_H
 #define SDK_BASE_BASEOBJECTROOT_H
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "IObjectUnknown.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

@@ -1,6 +1,6 @@
-#include "ErrorBoundary.h"
+#include "SDK/base/core/ErrorBoundary.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelo {
 

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_ERRORBOUNDARY_H
 #define SDK_BASE_ERRORBOUNDARY_H
 
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
-#include "KeloErrors.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <cstdint>
 

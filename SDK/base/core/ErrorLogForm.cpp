@@ -1,4 +1,4 @@
-#include "ErrorLogForm.h"
+#include "SDK/base/core/ErrorLogForm.h"
 
 #include <cstdio>
 

@@ -1,14 +1,14 @@
-#include "ExceptionMarshal.h"
+#include "SDK/base/core/ExceptionMarshal.h"
 
-#include "ApiRaise.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "BlockInput.h"
-#include "CdrInput.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "SyncVorMessageBlock.h"
-#include "ZeroFilledAllocator.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/BaseErrorInfo.h"
+#include "messaging/BlockInput.h"
+#include "common/CdrInput.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,14 +1,14 @@
-#include "ExceptionTranslation.h"
+#include "SDK/base/core/ExceptionTranslation.h"
 
-#include "ApiRaise.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ExceptionMarshal.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/BaseErrorInfo.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ExceptionMarshal.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_EXCEPTIONTRANSLATION_H
 #define SDK_BASE_EXCEPTIONTRANSLATION_H
 
-#include "IException.h"
-#include "VorErrorInfo.h"
+#include "SDK/base/core/IException.h"
+#include "base/VorErrorInfo.h"
 
 #include <cstdint>
 

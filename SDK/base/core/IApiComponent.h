@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_IAPICOMPONENT_H
 #define SDK_BASE_IAPICOMPONENT_H
 
-#include "IObjectUnknown.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 namespace kelo {
 

@@ -1,6 +1,6 @@
-#include "InterfaceIds.h"
+#include "SDK/base/core/InterfaceIds.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_KELOAPI_H
 #define SDK_BASE_KELOAPI_H
 
-#include "IApiComponent.h"
-#include "IApiShutdownClient.h"
-#include "InterfaceSmartPtr.h"
-#include "KeloTLS.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "SDK/base/core/IApiShutdownClient.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/KeloTLS.h"
 
 #include <log4cxx/logger.h>
 

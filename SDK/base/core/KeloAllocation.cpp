@@ -1,14 +1,14 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "BaseInputStream.h"
-#include "BaseNamedAttributes.h"
-#include "BaseOutputStream.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "ServiceDriver.h"
-#include "guard.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/driver/ServiceDriver.h"
+#include "platform/guard/guard.h"
 
 #include <log4cxx/logger.h>
 

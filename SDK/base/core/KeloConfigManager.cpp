@@ -1,17 +1,18 @@
-#include "KeloConfigManager.h"
+#include "SDK/base/core/KeloConfigManager.h"
 
-#include "Ank.h"
-#include "ApiTraceScope.h"
-#include "DisconnectedWaitLimit.h"
-#include "ErrorLogForm.h"
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "ObjectLock.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorGlobalConfig.h"
-#include "VorUtil.h"
+#include "SDK/base/connections/Ank.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/DisconnectedWaitLimit.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorGlobalConfig.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 #include <memory>
@@ -56,10 +57,7 @@ const char* const DEFAULTS[][2] = {
     {"API_LIMIT_SESSION_NAME", "256"},
 };
 
-const log4cxx::LoggerPtr& keloConfigManagerLogger() {
-    static log4cxx::LoggerPtr configLogger = log4cxx::Logger::getLogger("api.base.ConfigManager");
-    return configLogger;
-}
+VOR_LOGGER_REF(keloConfigManagerLogger, "api.base.ConfigManager")
 
 // Set at all (an empty value counts).
 bool isSet(const char* name) { return std::getenv(name) != nullptr; }

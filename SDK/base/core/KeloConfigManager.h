@@ -1,10 +1,10 @@
 #ifndef SDK_BASE_KELOCONFIGMANAGER_H
 #define SDK_BASE_KELOCONFIGMANAGER_H
 
-#include "ApiTraceScope.h"
-#include "BaseObjectRoot.h"
-#include "IApiComponent.h"
-#include "IVorDataValidator.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IApiComponent.h"
+#include "common/IVorDataValidator.h"
 
 #include <cstdint>
 #include <map>

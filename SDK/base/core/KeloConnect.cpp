@@ -1,11 +1,12 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "ConnectionManager.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "base/VorLogger.h"
 
 // The connect entry points of libkelobase.so.
 using namespace kelo;
@@ -13,10 +14,7 @@ using namespace kelo;
 namespace {
 const char KELO_CONNECT_UNIT[] = "KeloEntryPoints";
 
-const log4cxx::LoggerPtr& apiLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base");
-    return logger;
-}
+VOR_LOGGER_REF(apiLogger, "api.base")
 }  // namespace
 
 extern "C" {

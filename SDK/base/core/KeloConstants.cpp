@@ -1,5 +1,5 @@
-#include "AppErrorAttributes.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 // The named constants of libkelobase.so: time-out limits and the attribute
 // and parameter names the API, the session manager and services share.

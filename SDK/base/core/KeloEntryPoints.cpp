@@ -1,13 +1,13 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloI18n.h"
-#include "KeloInternalUtils.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/BaseErrorInfo.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "base/KeloI18n.h"
+#include "SDK/base/core/KeloInternalUtils.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,6 +1,6 @@
-#include "KeloInternalUtils.h"
+#include "SDK/base/core/KeloInternalUtils.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstdio>
 

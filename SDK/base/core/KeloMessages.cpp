@@ -1,11 +1,11 @@
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "KeloTLS.h"
+#include "SDK/base/core/KeloTLS.h"
 
-#include "ApiRaise.h"
+#include "SDK/base/core/ApiRaise.h"
 
 namespace kelo {
 

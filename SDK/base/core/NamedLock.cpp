@@ -1,7 +1,7 @@
-#include "NamedLock.h"
+#include "SDK/base/core/NamedLock.h"
 
-#include "ApiRaise.h"
-#include "KeloErrors.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <string>
 #include <system_error>

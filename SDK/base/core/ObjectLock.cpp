@@ -1,7 +1,7 @@
-#include "ObjectLock.h"
+#include "SDK/base/core/ObjectLock.h"
 
-#include "ApiRaise.h"
-#include "KeloErrors.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/KeloErrors.h"
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_RECEIVEROBJECTROOT_H
 #define SDK_BASE_RECEIVEROBJECTROOT_H
 
-#include "BaseObjectRoot.h"
+#include "SDK/base/core/BaseObjectRoot.h"
 
 namespace kelo {
 

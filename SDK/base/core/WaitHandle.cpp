@@ -1,10 +1,11 @@
-#include "WaitHandle.h"
+#include "SDK/base/core/WaitHandle.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "base/VorLogger.h"
 
 #include <ace/Condition_Attributes.h>
 #include <ace/Monotonic_Time_Policy.h>
@@ -15,10 +16,7 @@ namespace kelo {
 namespace {
 const char WAIT_HANDLE_UNIT[] = "KeloWaitHandle";
 
-const log4cxx::LoggerPtr& waitHandleLogger() {
-    static log4cxx::LoggerPtr waitLogger = log4cxx::Logger::getLogger("api.base.WaitHandle");
-    return waitLogger;
-}
+VOR_LOGGER_REF(waitHandleLogger, "api.base.WaitHandle")
 }  // namespace
 
 WaitHandle::WaitHandle() {

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_WAITHANDLE_H
 #define SDK_BASE_WAITHANDLE_H
 
-#include "BaseObjectRoot.h"
+#include "SDK/base/core/BaseObjectRoot.h"
 
 #include <ace/OS_NS_Thread.h>
 

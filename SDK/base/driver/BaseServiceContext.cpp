@@ -1,7 +1,8 @@
-#include "BaseServiceContext.h"
+#include "SDK/base/driver/BaseServiceContext.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 
@@ -10,10 +11,7 @@ namespace kelo {
 namespace {
 const char BASE_SERVICE_CONTEXT_UNIT[] = "KeloBaseServiceContext";
 
-const log4cxx::LoggerPtr& baseServiceContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseServiceContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(baseServiceContextLogger, "api.base.BaseServiceContext")
 }  // namespace
 
 BaseServiceContext::BaseServiceContext() {

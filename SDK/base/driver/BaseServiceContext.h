@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASESERVICECONTEXT_H
 #define SDK_BASE_BASESERVICECONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "IServiceContext.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/driver/IServiceContext.h"
 
 #include <ace/RW_Thread_Mutex.h>
 

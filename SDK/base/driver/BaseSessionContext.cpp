@@ -1,9 +1,10 @@
-#include "BaseSessionContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
 
-#include "ApiTraceScope.h"
-#include "ContextMessage.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/driver/ContextMessage.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -14,10 +15,7 @@ namespace kelo {
 namespace {
 const char BASE_SESSION_CONTEXT_UNIT[] = "KeloBaseSessionContext";
 
-const log4cxx::LoggerPtr& baseSessionContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseSessionContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(baseSessionContextLogger, "api.base.BaseSessionContext")
 }  // namespace
 
 BaseSessionContext::BaseSessionContext() {

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASESESSIONCONTEXT_H
 #define SDK_BASE_BASESESSIONCONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "ISessionContext.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/driver/ISessionContext.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,11 @@
-#include "BaseTaskContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "ContextMessage.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/ContextMessage.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -13,10 +14,7 @@ namespace kelo {
 namespace {
 const char BASE_TASK_CONTEXT_UNIT[] = "KeloBaseTaskContext";
 
-const log4cxx::LoggerPtr& baseTaskContextLogger() {
-    static log4cxx::LoggerPtr contextLogger = log4cxx::Logger::getLogger("api.base.BaseTaskContext");
-    return contextLogger;
-}
+VOR_LOGGER_REF(baseTaskContextLogger, "api.base.BaseTaskContext")
 }  // namespace
 
 BaseTaskContext::BaseTaskContext() {

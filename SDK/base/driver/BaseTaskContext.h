@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASETASKCONTEXT_H
 #define SDK_BASE_BASETASKCONTEXT_H
 
-#include "BaseObjectRoot.h"
-#include "ITaskContext.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <string>

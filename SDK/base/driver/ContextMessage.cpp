@@ -1,11 +1,11 @@
-#include "ContextMessage.h"
+#include "SDK/base/driver/ContextMessage.h"
 
-#include "ApiRaise.h"
-#include "BaseInputStream.h"
-#include "InterfaceIds.h"
-#include "InterfaceSmartPtr.h"
-#include "KeloErrors.h"
-#include "StreamAllocation.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,9 +1,9 @@
-#include "ServiceContainerCalls.h"
+#include "SDK/base/driver/ServiceContainerCalls.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <string>
 

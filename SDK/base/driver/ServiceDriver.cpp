@@ -1,13 +1,14 @@
-#include "ServiceDriver.h"
+#include "SDK/base/driver/ServiceDriver.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "PersistFileErrors.h"
-#include "SerlPme.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "common/PersistFileErrors.h"
+#include "common/SerlPme.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>
 
@@ -26,10 +27,7 @@ namespace kelo {
 namespace {
 const char SERVICE_DRIVER_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& serviceDriverLogger() {
-    static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
-    return driverLogger;
-}
+VOR_LOGGER_REF(serviceDriverLogger, "api.base.ServiceDriver")
 
 // The worker's time to end after a Deregister before the reading stops waiting for it.
 constexpr std::chrono::milliseconds DEREGISTER_WAIT(60);

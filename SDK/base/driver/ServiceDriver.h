@@ -1,14 +1,14 @@
 #ifndef SDK_BASE_SERVICEDRIVER_H
 #define SDK_BASE_SERVICEDRIVER_H
 
-#include "BaseObjectRoot.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "IServiceDriver.h"
-#include "ServiceContainerCalls.h"
-#include "ServiceWorker.h"
-#include "TepHandler.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/driver/BaseServiceContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
+#include "SDK/base/driver/IServiceDriver.h"
+#include "SDK/base/driver/ServiceContainerCalls.h"
+#include "SDK/base/driver/ServiceWorker.h"
+#include "SDK/base/driver/TepHandler.h"
 
 #include <ace/Manual_Event.h>
 

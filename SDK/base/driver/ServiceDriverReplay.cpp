@@ -1,21 +1,22 @@
 // Replay mode of the service driver: the requests of a recorded service
 // event replay log fed, one after the other, through the same decoding and
 // worker as live requests, each answer only waking the loop for the next.
-#include "ServiceDriver.h"
+#include "SDK/base/driver/ServiceDriver.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "ExceptionTranslation.h"
-#include "KeloAPI.h"
-#include "KeloErrors.h"
-#include "PersistFileErrors.h"
-#include "SERLRecordHeader.h"
-#include "SerlPme.h"
-#include "SiOpCodes.h"
-#include "TepHandler.h"
-#include "VorException.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "common/PersistFileErrors.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "common/SerlPme.h"
+#include "interfaces/SiOpCodes.h"
+#include "SDK/base/driver/TepHandler.h"
+#include "base/VorException.h"
 
-#include "CdrInput.h"
+#include "common/CdrInput.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -31,10 +32,7 @@ namespace kelo {
 namespace {
 const char SERVICE_DRIVER_REPLAY_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& serviceDriverReplayLogger() {
-    static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
-    return driverLogger;
-}
+VOR_LOGGER_REF(serviceDriverReplayLogger, "api.base.ServiceDriver")
 
 std::string serviceDriverReplaySystemErrorText(int error) {
     char buffer[256] = {0};

@@ -1,14 +1,15 @@
 // The worker's side of the service driver: one request at a time through
 // the container, then its answer; and the interrupt, served at once on the
 // reading thread.
-#include "ServiceDriver.h"
+#include "SDK/base/driver/ServiceDriver.h"
 
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -19,10 +20,7 @@ namespace kelo {
 namespace {
 const char SERVICE_DRIVER_REQUESTS_UNIT[] = "KeloServiceDriver";
 
-const log4cxx::LoggerPtr& serviceDriverRequestsLogger() {
-    static log4cxx::LoggerPtr driverLogger = log4cxx::Logger::getLogger("api.base.ServiceDriver");
-    return driverLogger;
-}
+VOR_LOGGER_REF(serviceDriverRequestsLogger, "api.base.ServiceDriver")
 
 struct ServiceDriverRequestsBlockRelease {
     void operator()(ACE_Message_Block* block) const {

@@ -1,6 +1,6 @@
-#include "ServiceWorker.h"
+#include "SDK/base/driver/ServiceWorker.h"
 
-#include "SiRequests.h"
+#include "interfaces/SiRequests.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_SERVICEWORKER_H
 #define SDK_BASE_SERVICEWORKER_H
 
-#include "LightWakeQueue.h"
+#include "common/LightWakeQueue.h"
 
 #include <ace/Task.h>
 

@@ -1,9 +1,10 @@
-#include "TepHandler.h"
+#include "SDK/base/driver/TepHandler.h"
 
-#include "ServiceDriver.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiSocket.h"
+#include "SDK/base/driver/ServiceDriver.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiSocket.h"
+#include "base/VorLogger.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/Message_Block.h>
@@ -21,10 +22,7 @@
 namespace si {
 
 namespace {
-const log4cxx::LoggerPtr& tepHandlerLogger() {
-    static log4cxx::LoggerPtr handlerLogger = log4cxx::Logger::getLogger("api.base.TepHandler");
-    return handlerLogger;
-}
+VOR_LOGGER_REF(tepHandlerLogger, "api.base.TepHandler")
 
 void setOption(ACE_SOCK_Stream& stream, int level, int name, int value) {
     if (stream.set_option(level, name, &value, sizeof value) == -1)

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TEPHANDLER_H
 #define SDK_BASE_TEPHANDLER_H
 
-#include "SiCdrHeader.h"
-#include "SiSocket.h"
+#include "interfaces/SiCdrHeader.h"
+#include "interfaces/SiSocket.h"
 
 #include <ace/SOCK_Stream.h>
 

@@ -1,20 +1,21 @@
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "BaseOutputStream.h"
-#include "BaseTaskInputHandle.h"
-#include "ErrorLogForm.h"
-#include "INamedAttributes.h"
-#include "InitSession.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "PendingActions.h"
-#include "SessionLogger.h"
-#include "SubmitTask.h"
-#include "WaitHandle.h"
-#include "aio/CompletionEngine.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/actions/InitSession.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/PendingActions.h"
+#include "SDK/base/sessions/SessionLogger.h"
+#include "SDK/base/actions/SubmitTask.h"
+#include "SDK/base/core/WaitHandle.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -28,10 +29,7 @@ const char* const BASE_SESSION_UNIT = BaseSession::SOURCE_NAME;
 const int32_t MSG_SESSION_ENDED = 20113;
 }  // namespace
 
-const log4cxx::LoggerPtr& sessionLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.BaseSession");
-    return logger;
-}
+VOR_LOGGER_REF(sessionLogger, "api.base.BaseSession")
 
 BaseSession::BaseSession() { ApiTraceScope trace("BaseSession::BaseSession", sessionLogger(), this); }
 

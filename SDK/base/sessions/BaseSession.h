@@ -1,17 +1,17 @@
 #ifndef SDK_BASE_BASESESSION_H
 #define SDK_BASE_BASESESSION_H
 
-#include "IAction.h"
-#include "IApiShutdownClient.h"
-#include "IDataStreams.h"
-#include "IEnumItems.h"
-#include "IFetchRequest.h"
-#include "IPhysicalConnection.h"
-#include "IReconnect.h"
-#include "ISession.h"
-#include "IVorORK2APISession.h"
-#include "InterfaceSmartPtr.h"
-#include "ReceiverObjectRoot.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/IApiShutdownClient.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/sessions/IFetchRequest.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/sessions/ISession.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/ReceiverObjectRoot.h"
 
 #include <atomic>
 #include <condition_variable>

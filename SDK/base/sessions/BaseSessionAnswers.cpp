@@ -1,11 +1,11 @@
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "AskTaskResults.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
-#include "SubmitTask.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/actions/AskTaskResults.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/sessions/SessionLogger.h"
+#include "SDK/base/actions/SubmitTask.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "BaseConnection.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
-#include "TransportBinding.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/sessions/SessionLogger.h"
+#include "SDK/base/connections/TransportBinding.h"
 
 #include <ace/Message_Block.h>
 

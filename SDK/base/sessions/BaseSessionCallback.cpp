@@ -1,9 +1,9 @@
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "NamedLock.h"
-#include "ObjectLock.h"
-#include "SessionLogger.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/NamedLock.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/sessions/SessionLogger.h"
 
 #include <string>
 

@@ -1,16 +1,16 @@
-#include "BaseSession.h"
+#include "SDK/base/sessions/BaseSession.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "CloseSession.h"
-#include "GetSessionAttributes.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "ObjectLock.h"
-#include "OperationManager.h"
-#include "SessionLogger.h"
-#include "SessionOperations.h"
-#include "UpdateSession.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/actions/CloseSession.h"
+#include "SDK/base/actions/GetSessionAttributes.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/actions/OperationManager.h"
+#include "SDK/base/sessions/SessionLogger.h"
+#include "SDK/base/sessions/SessionOperations.h"
+#include "SDK/base/actions/UpdateSession.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,12 +1,13 @@
-#include "BaseTaskInputHandle.h"
+#include "SDK/base/sessions/BaseTaskInputHandle.h"
 
-#include "ApiTraceScope.h"
-#include "BaseOutputStream.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "ObjectLock.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/core/WaitHandle.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -17,10 +18,7 @@ namespace kelo {
 namespace {
 const char* const BASE_TASK_INPUT_HANDLE_UNIT = BaseTaskInputHandle::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseTaskInputHandleLogger() {
-    static log4cxx::LoggerPtr handleLogger = log4cxx::Logger::getLogger("api.base.BaseTaskInputHandle");
-    return handleLogger;
-}
+VOR_LOGGER_REF(baseTaskInputHandleLogger, "api.base.BaseTaskInputHandle")
 
 void baseTaskInputHandleNullCheck(const void* out, const char* argument, long line) {
     if (!out) raise(KELO_E_NULL_ARGUMENT, argument, BASE_TASK_INPUT_HANDLE_UNIT, line);

@@ -1,11 +1,11 @@
 #ifndef SDK_BASE_BASETASKINPUTHANDLE_H
 #define SDK_BASE_BASETASKINPUTHANDLE_H
 
-#include "BaseObjectRoot.h"
-#include "IAction.h"
-#include "IDataStreams.h"
-#include "ITaskHandles.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 class ACE_Message_Block;
 

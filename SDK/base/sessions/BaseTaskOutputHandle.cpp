@@ -1,12 +1,13 @@
-#include "BaseTaskOutputHandle.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
 
-#include "ApiTraceScope.h"
-#include "BaseInputStream.h"
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
-#include "StreamAllocation.h"
-#include "WireError.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/streams/StreamAllocation.h"
+#include "messaging/WireError.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 
@@ -15,10 +16,7 @@ namespace kelo {
 namespace {
 const char* const BASE_TASK_OUTPUT_HANDLE_UNIT = BaseTaskOutputHandle::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseTaskOutputHandleLogger() {
-    static log4cxx::LoggerPtr handleLogger = log4cxx::Logger::getLogger("api.base.BaseTaskOutputHandle");
-    return handleLogger;
-}
+VOR_LOGGER_REF(baseTaskOutputHandleLogger, "api.base.BaseTaskOutputHandle")
 
 void baseTaskOutputHandleNullCheck(const void* out, const char* argument, long line) {
     if (!out) raise(KELO_E_NULL_ARGUMENT, argument, BASE_TASK_OUTPUT_HANDLE_UNIT, line);

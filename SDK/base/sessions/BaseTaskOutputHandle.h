@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASETASKOUTPUTHANDLE_H
 #define SDK_BASE_BASETASKOUTPUTHANDLE_H
 
-#include "BaseObjectRoot.h"
-#include "ITaskHandles.h"
-#include "OrkFrontEndTypes.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "interfaces/OrkFrontEndTypes.h"
 
 #include <string>
 

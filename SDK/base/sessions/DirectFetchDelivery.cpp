@@ -1,6 +1,6 @@
-#include "DirectFetchDelivery.h"
+#include "SDK/base/sessions/DirectFetchDelivery.h"
 
-#include "SessionLogger.h"
+#include "SDK/base/sessions/SessionLogger.h"
 
 #include <algorithm>
 #include <cctype>

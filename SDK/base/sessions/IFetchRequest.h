@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_IFETCHREQUEST_H
 #define SDK_BASE_IFETCHREQUEST_H
 
-#include "IException.h"
-#include "IObjectUnknown.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/IObjectUnknown.h"
 
 #include <cstdint>
 #include <list>

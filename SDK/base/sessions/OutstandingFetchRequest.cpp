@@ -1,14 +1,15 @@
-#include "OutstandingFetchRequest.h"
+#include "SDK/base/sessions/OutstandingFetchRequest.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseEnumItems.h"
-#include "ErrorLogForm.h"
-#include "IAction.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "ObjectLock.h"
-#include "ReconnectDescriptor.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseEnumItems.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/actions/IAction.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "base/VorLogger.h"
 
 #include <new>
 
@@ -17,10 +18,7 @@ namespace kelo {
 namespace {
 const char* const OUTSTANDING_FETCH_REQUEST_UNIT = OutstandingFetchRequest::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& outstandingFetchRequestLogger() {
-    static log4cxx::LoggerPtr requestLogger = log4cxx::Logger::getLogger("api.base.OutstandingFetchRequest");
-    return requestLogger;
-}
+VOR_LOGGER_REF(outstandingFetchRequestLogger, "api.base.OutstandingFetchRequest")
 
 int32_t codeOf(IException* error) {
     int32_t code = 0;

@@ -1,12 +1,12 @@
 #ifndef SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 #define SDK_BASE_OUTSTANDINGFETCHREQUEST_H
 
-#include "BaseObjectRoot.h"
-#include "IEnumItems.h"
-#include "IFetchRequest.h"
-#include "IReconnect.h"
-#include "InterfaceSmartPtr.h"
-#include "WaitHandle.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/sessions/IFetchRequest.h"
+#include "SDK/base/connections/IReconnect.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
+#include "SDK/base/core/WaitHandle.h"
 
 #include <list>
 

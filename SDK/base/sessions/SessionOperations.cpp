@@ -1,34 +1,26 @@
-#include "SessionOperations.h"
+#include "SDK/base/sessions/SessionOperations.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "BaseSession.h"
-#include "BaseTaskOutputHandle.h"
-#include "ErrorBoundary.h"
-#include "ISession.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
-#include "OrkFrontEndTypes.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "base/VorLogger.h"
 
 namespace kelo {
 
 namespace {
 const char SESSION_OPERATIONS_UNIT[] = "KeloBaseOperations";
 
-const log4cxx::LoggerPtr& callbackLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OpTaskCallback");
-    return logger;
-}
+VOR_LOGGER_REF(callbackLogger, "api.base.operations.OpTaskCallback")
 
-const log4cxx::LoggerPtr& fetchLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationServiceFetchRequest");
-    return logger;
-}
+VOR_LOGGER_REF(fetchLogger, "api.base.operations.OperationServiceFetchRequest")
 
-const log4cxx::LoggerPtr& exceptionLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("api.base.operations.OperationSessionException");
-    return logger;
-}
+VOR_LOGGER_REF(exceptionLogger, "api.base.operations.OperationSessionException")
 
 // The session's callback for one operation's run, released however the run
 // ends: a callback left in use makes the session's close wait for ever.

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_SESSIONOPERATIONS_H
 #define SDK_BASE_SESSIONOPERATIONS_H
 
-#include "BaseOperation.h"
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/actions/BaseOperation.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
-#include "BaseInputStream.h"
+#include "SDK/base/streams/BaseInputStream.h"
 
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/streams/StreamItemTypes.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -13,10 +14,7 @@ namespace kelo {
 namespace {
 const char* const BASE_INPUT_STREAM_UNIT = BaseInputStream::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseInputStreamLogger() {
-    static log4cxx::LoggerPtr streamLogger = log4cxx::Logger::getLogger("api.base.BaseInputStream");
-    return streamLogger;
-}
+VOR_LOGGER_REF(baseInputStreamLogger, "api.base.BaseInputStream")
 
 ACE_CString text(const std::string& value) { return ACE_CString(value.c_str()); }
 

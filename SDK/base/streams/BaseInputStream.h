@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_BASEINPUTSTREAM_H
 #define SDK_BASE_BASEINPUTSTREAM_H
 
-#include "BaseObjectRoot.h"
-#include "IDataStreams.h"
-#include "OffsetCdrReader.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/base/streams/OffsetCdrReader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,11 @@
-#include "BaseOutputStream.h"
+#include "SDK/base/streams/BaseOutputStream.h"
 
-#include "ApiRaise.h"
-#include "ApiTraceScope.h"
-#include "InterfaceIds.h"
-#include "StreamItemTypes.h"
-#include "ZeroFilledAllocator.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/streams/StreamItemTypes.h"
+#include "common/ZeroFilledAllocator.h"
+#include "base/VorLogger.h"
 
 #include <ace/CDR_Stream.h>
 
@@ -16,10 +17,7 @@ namespace kelo {
 namespace {
 const char* const BASE_OUTPUT_STREAM_UNIT = BaseOutputStream::SOURCE_NAME;
 
-const log4cxx::LoggerPtr& baseOutputStreamLogger() {
-    static log4cxx::LoggerPtr streamLogger = log4cxx::Logger::getLogger("api.base.BaseOutputStream");
-    return streamLogger;
-}
+VOR_LOGGER_REF(baseOutputStreamLogger, "api.base.BaseOutputStream")
 
 // A failed append: the writer could not obtain memory.
 void baseOutputStreamCheck(bool written, const char* text, long line) {

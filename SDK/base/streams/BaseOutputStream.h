@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_BASEOUTPUTSTREAM_H
 #define SDK_BASE_BASEOUTPUTSTREAM_H
 
-#include "BaseObjectRoot.h"
-#include "IDataStreams.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/streams/IDataStreams.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "OffsetCdrReader.h"
+#include "SDK/base/streams/OffsetCdrReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "StreamAllocation.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "BaseInputStream.h"
-#include "BaseOutputStream.h"
-#include "InterfaceIds.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 namespace kelo {
 

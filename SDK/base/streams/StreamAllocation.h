@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_STREAMALLOCATION_H
 #define SDK_BASE_STREAMALLOCATION_H
 
-#include "IDataStreams.h"
+#include "SDK/base/streams/IDataStreams.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "StreamItemTypes.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
-#include "ApiRaise.h"
-#include "ErrorBoundary.h"
-#include "KeloAPI.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 namespace kelo {
 

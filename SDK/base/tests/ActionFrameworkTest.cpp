@@ -1,11 +1,11 @@
-#include "ApiTestSupport.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "SessionAction.h"
-#include "WaitHandle.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/actions/SessionAction.h"
+#include "SDK/base/core/WaitHandle.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Ank.h"
-#include "ApiTestSupport.h"
-#include "ConfigTestSupport.h"
-#include "KeloErrors.h"
+#include "SDK/base/connections/Ank.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
+#include "SDK/base/core/KeloErrors.h"
 
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

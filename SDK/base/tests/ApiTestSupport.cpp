@@ -1,6 +1,6 @@
-#include "ApiTestSupport.h"
+#include "SDK/base/tests/ApiTestSupport.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TESTS_APITESTSUPPORT_H
 #define SDK_BASE_TESTS_APITESTSUPPORT_H
 
-#include "IException.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <cstdint>
 #include <functional>

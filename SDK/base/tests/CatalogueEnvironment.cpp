@@ -1,5 +1,5 @@
-#include "ApiTestSupport.h"
-#include "KeloAPI.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/KeloAPI.h"
 
 #include <gtest/gtest.h>
 

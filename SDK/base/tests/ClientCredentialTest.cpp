@@ -1,12 +1,12 @@
-#include "ApiTestSupport.h"
-#include "ClientCredential.h"
-#include "GuardChecks.h"
-#include "KeloSecurityWrapper.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/ClientCredential.h"
+#include "platform/guard/GuardChecks.h"
+#include "SDK/base/connections/KeloSecurityWrapper.h"
 
-#include "GuardUsers.h"
-#include "RunInChild.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/GuardUsers.h"
+#include "testing/RunInChild.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

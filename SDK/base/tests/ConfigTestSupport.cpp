@@ -1,4 +1,4 @@
-#include "ConfigTestSupport.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
 
 namespace kelo_test {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TESTS_CONFIGTESTSUPPORT_H
 #define SDK_BASE_TESTS_CONFIGTESTSUPPORT_H
 
-#include "KeloConfigManager.h"
-#include "ScopedEnv.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "testing/ScopedEnv.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,15 +1,15 @@
-#include "ApiTestSupport.h"
-#include "ConnectLum.h"
-#include "CreateConnection.h"
-#include "DeliveryTestSupport.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "PhysicalConnection.h"
-#include "StreamAllocation.h"
-#include "WaitHandle.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/actions/ConnectLum.h"
+#include "SDK/base/actions/CreateConnection.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "SDK/base/streams/StreamAllocation.h"
+#include "SDK/base/core/WaitHandle.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,16 +1,16 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "ConnectionTestSupport.h"
-#include "CreateConnection.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "PhysicalConnection.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/actions/CreateConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

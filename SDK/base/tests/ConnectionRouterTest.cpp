@@ -1,11 +1,11 @@
-#include "ApiTestSupport.h"
-#include "ConnectionRouter.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "PhysicalConnection.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/ConnectionRouter.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 
-#include "IODriver.h"
-#include "LogCollector.h"
+#include "messaging/IODriver.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "ConnectionAction.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/actions/ConnectionAction.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LogCollector.h"
-#include "TempDir.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LogCollector.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

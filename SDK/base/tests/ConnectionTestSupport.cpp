@@ -1,20 +1,20 @@
-#include "ConnectionTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "ApiTestSupport.h"
-#include "ConnectionRouter.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloConfigManager.h"
-#include "PhysicalConnection.h"
-#include "ReconnectDescriptor.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/ConnectionRouter.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloConfigManager.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

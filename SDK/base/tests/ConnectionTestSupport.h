@@ -1,15 +1,15 @@
 #ifndef SDK_BASE_TESTS_CONNECTIONTESTSUPPORT_H
 #define SDK_BASE_TESTS_CONNECTIONTESTSUPPORT_H
 
-#include "ApiTestSupport.h"
-#include "BaseAction.h"
-#include "ConfigTestSupport.h"
-#include "ConnectionManager.h"
-#include "IConnectionSecurityCallback.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/actions/BaseAction.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
+#include "SDK/base/connections/ConnectionManager.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
 
-#include "ChildProcess.h"
-#include "ClusterStandInProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/clusterstandin/ClusterStandInProcess.h"
+#include "testing/TempDir.h"
 
 #include <atomic>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "DeliveryTestSupport.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
 
-#include "ITaskHandles.h"
-#include "InterfaceIds.h"
-#include "OperationManager.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/actions/OperationManager.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_TESTS_DELIVERYTESTSUPPORT_H
 #define SDK_BASE_TESTS_DELIVERYTESTSUPPORT_H
 
-#include "SessionTestSupport.h"
+#include "SDK/base/tests/SessionTestSupport.h"
 
 #include <cstdint>
 #include <mutex>

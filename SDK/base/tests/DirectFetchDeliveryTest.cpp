@@ -1,9 +1,9 @@
-#include "DeliveryTestSupport.h"
-#include "DirectFetchDelivery.h"
-#include "ISession.h"
-#include "InterfaceIds.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/sessions/DirectFetchDelivery.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/core/InterfaceIds.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

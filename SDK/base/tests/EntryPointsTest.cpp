@@ -1,7 +1,7 @@
-#include "ConnectionTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

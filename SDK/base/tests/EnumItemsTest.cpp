@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "BaseEnumItems.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/BaseEnumItems.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "ApiTestSupport.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "ErrorBoundary.h"
-#include "ErrorLogForm.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "StreamAllocation.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/BaseErrorInfo.h"
+#include "SDK/base/core/ErrorBoundary.h"
+#include "SDK/base/core/ErrorLogForm.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/streams/StreamAllocation.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

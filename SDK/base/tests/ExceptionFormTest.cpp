@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "AppErrorAttributes.h"
-#include "BaseErrorInfo.h"
-#include "ExceptionMarshal.h"
-#include "ExceptionTranslation.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/core/BaseErrorInfo.h"
+#include "SDK/base/core/ExceptionMarshal.h"
+#include "SDK/base/core/ExceptionTranslation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
-#include "ByteText.h"
-#include "LogCollector.h"
+#include "testing/ByteText.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

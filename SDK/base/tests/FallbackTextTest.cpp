@@ -1,16 +1,16 @@
-#include "Ank.h"
-#include "AnkLibParamsArrayIPV4.h"
-#include "ApiTestSupport.h"
-#include "ConfigTestSupport.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "PhysicalConnection.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "SDK/base/connections/Ank.h"
+#include "SDK/base/connections/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "AnkLibParamsArrayIPV4.h"
-#include "ApiTestSupport.h"
-#include "KeloErrors.h"
+#include "SDK/base/connections/AnkLibParamsArrayIPV4.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/KeloErrors.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ApiTestSupport.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

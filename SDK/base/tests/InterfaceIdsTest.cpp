@@ -1,5 +1,5 @@
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

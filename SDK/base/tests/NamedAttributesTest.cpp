@@ -1,8 +1,8 @@
-#include "ApiTestSupport.h"
-#include "BaseNamedAttributes.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <gtest/gtest.h>
 

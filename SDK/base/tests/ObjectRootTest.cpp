@@ -1,10 +1,10 @@
-#include "ApiTestSupport.h"
-#include "ApiTraceScope.h"
-#include "BaseObjectRoot.h"
-#include "InterfaceIds.h"
-#include "KeloInternalUtils.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/ApiTraceScope.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloInternalUtils.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "ApiRaise.h"
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "OpTerminate.h"
-#include "OperationTestSupport.h"
+#include "SDK/base/core/ApiRaise.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/actions/OpTerminate.h"
+#include "SDK/base/tests/OperationTestSupport.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "OperationTestSupport.h"
+#include "SDK/base/tests/OperationTestSupport.h"
 
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <ace/Init_ACE.h>
 

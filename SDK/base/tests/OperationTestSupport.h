@@ -1,8 +1,8 @@
 #ifndef SDK_BASE_TESTS_OPERATIONTESTSUPPORT_H
 #define SDK_BASE_TESTS_OPERATIONTESTSUPPORT_H
 
-#include "BaseOperation.h"
-#include "OperationManager.h"
+#include "SDK/base/actions/BaseOperation.h"
+#include "SDK/base/actions/OperationManager.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,15 +1,15 @@
 // Against the fake orchestration library: what the director location makes
 // of answers the single-host library never gives, and which orchestration
 // calls the API makes.
-#include "Ank.h"
-#include "ApiTestSupport.h"
-#include "ConfigTestSupport.h"
-#include "KeloErrors.h"
+#include "SDK/base/connections/Ank.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/ConfigTestSupport.h"
+#include "SDK/base/core/KeloErrors.h"
 
-#include "FakeRud.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/FakeRud.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <sys/stat.h>
 

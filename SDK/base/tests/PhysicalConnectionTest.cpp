@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "ChannelConnector.h"
-#include "ConnectionRouter.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "PhysicalConnection.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "messaging/ChannelConnector.h"
+#include "SDK/base/connections/ConnectionRouter.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/connections/PhysicalConnection.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "MessagingLimits.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "messaging/MessagingLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "ConnectionTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "PhysicalConnection.h"
-#include "BaseSession.h"
-#include "ReconnectDescriptor.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/connections/ReconnectDescriptor.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

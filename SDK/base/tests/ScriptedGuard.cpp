@@ -1,4 +1,4 @@
-#include "ScriptedGuard.h"
+#include "SDK/base/tests/ScriptedGuard.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,7 +1,7 @@
 #ifndef SDK_BASE_TESTS_SCRIPTEDGUARD_H
 #define SDK_BASE_TESTS_SCRIPTEDGUARD_H
 
-#include "guard.h"
+#include "platform/guard/guard.h"
 
 #include <atomic>
 #include <vector>

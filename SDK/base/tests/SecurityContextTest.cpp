@@ -1,10 +1,10 @@
-#include "ApiTestSupport.h"
-#include "ClientSecurityContext.h"
-#include "ConnectionTestSupport.h"
-#include "KeloEntryPoints.h"
-#include "ScriptedGuard.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/ClientSecurityContext.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/tests/ScriptedGuard.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

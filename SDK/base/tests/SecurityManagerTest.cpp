@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "SecurityManager.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/connections/SecurityManager.h"
 
-#include "FakeRud.h"
-#include "KeloSecurityWrapper.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "ScopedEnv.h"
+#include "testing/FakeRud.h"
+#include "SDK/base/connections/KeloSecurityWrapper.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "BaseOutputStream.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/BaseServiceContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
 
 #include <ace/Message_Block.h>
 

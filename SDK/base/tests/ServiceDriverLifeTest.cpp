@@ -1,16 +1,16 @@
 // The process's own service driver, run in the test process against the
 // test's end of the instance protocol on loopback.
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "KeloErrors.h"
-#include "RunInChild.h"
-#include "ScopedEnv.h"
-#include "ServiceDriver.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "TepHandler.h"
-#include "TestInstanceManager.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "testing/RunInChild.h"
+#include "testing/ScopedEnv.h"
+#include "SDK/base/driver/ServiceDriver.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "SDK/base/driver/TepHandler.h"
+#include "testing/TestInstanceManager.h"
 
 #include <gtest/gtest.h>
 

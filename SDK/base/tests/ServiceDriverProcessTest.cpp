@@ -1,12 +1,12 @@
 // The service driver in a real service process (the sample service) against
 // the test's end of the instance protocol on a loopback socket.
-#include "ServiceProcessSupport.h"
+#include "SDK/base/tests/ServiceProcessSupport.h"
 
-#include "ByteText.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "SiTestBytes.h"
-#include "VorErrorInfo.h"
+#include "testing/ByteText.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "interfaces/tests/SiTestBytes.h"
+#include "base/VorErrorInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ServiceProcessSupport.h"
+#include "SDK/base/tests/ServiceProcessSupport.h"
 
-#include "ByteText.h"
-#include "Eventually.h"
-#include "VorErrorInfo.h"
+#include "testing/ByteText.h"
+#include "testing/Eventually.h"
+#include "base/VorErrorInfo.h"
 
 #include <sstream>
 

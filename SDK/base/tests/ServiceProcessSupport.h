@@ -1,13 +1,13 @@
 #ifndef SDK_BASE_TESTS_SERVICEPROCESSSUPPORT_H
 #define SDK_BASE_TESTS_SERVICEPROCESSSUPPORT_H
 
-#include "ChildProcess.h"
-#include "SampleServiceInput.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "TempDir.h"
-#include "TestInstanceManager.h"
+#include "testing/ChildProcess.h"
+#include "testing/SampleServiceInput.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "testing/TempDir.h"
+#include "testing/TestInstanceManager.h"
 
 #include <ace/Message_Block.h>
 

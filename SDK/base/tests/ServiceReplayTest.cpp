@@ -5,10 +5,10 @@
 // the event, the opcode, 20 plus the body's length, zlib's CRC-32 of those 20
 // octets) and the request as it went over the wire (its 20-octet header and
 // body).
-#include "ServiceProcessSupport.h"
+#include "SDK/base/tests/ServiceProcessSupport.h"
 
-#include "Eventually.h"
-#include "SampleServiceInput.h"
+#include "testing/Eventually.h"
+#include "testing/SampleServiceInput.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,16 +1,16 @@
-#include "AppErrorAttributes.h"
-#include "DeliveryTestSupport.h"
-#include "ExceptionMarshal.h"
-#include "ITaskHandles.h"
-#include "IVorORK2APISession.h"
-#include "InterfaceIds.h"
-#include "KeloAPI.h"
-#include "KeloEntryPoints.h"
-#include "OperationManager.h"
-#include "OperationTestSupport.h"
+#include "SDK/base/core/AppErrorAttributes.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/core/ExceptionMarshal.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/actions/OperationManager.h"
+#include "SDK/base/tests/OperationTestSupport.h"
 
-#include "LogCollector.h"
-#include "VorErrorInfo.h"
+#include "testing/LogCollector.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,14 +1,14 @@
-#include "ApiTestSupport.h"
-#include "AttachSession.h"
-#include "DeliveryTestSupport.h"
-#include "GetSessionAttributes.h"
-#include "GetSessions.h"
-#include "KeloErrors.h"
-#include "StreamAllocation.h"
-#include "UpdateSession.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/actions/AttachSession.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/actions/GetSessionAttributes.h"
+#include "SDK/base/actions/GetSessions.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamAllocation.h"
+#include "SDK/base/actions/UpdateSession.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

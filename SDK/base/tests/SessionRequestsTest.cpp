@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "DeliveryTestSupport.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ApiTestSupport.h"
-#include "ITaskHandles.h"
-#include "InterfaceIds.h"
-#include "ObjectLock.h"
-#include "SessionTestSupport.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/ObjectLock.h"
+#include "SDK/base/tests/SessionTestSupport.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "ApiTestSupport.h"
-#include "BaseNamedAttributes.h"
-#include "ITaskHandles.h"
-#include "BaseTaskInputHandle.h"
-#include "InterfaceIds.h"
-#include "SessionTestSupport.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/sessions/BaseTaskInputHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/tests/SessionTestSupport.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "SessionTestSupport.h"
+#include "SDK/base/tests/SessionTestSupport.h"
 
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
-#include "StreamAllocation.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "GuardUsers.h"
+#include "testing/GuardUsers.h"
 
 namespace kelo_test {
 

@@ -1,14 +1,14 @@
 #ifndef SDK_BASE_TESTS_SESSIONTESTSUPPORT_H
 #define SDK_BASE_TESTS_SESSIONTESTSUPPORT_H
 
-#include "BaseConnection.h"
-#include "BaseSession.h"
-#include "ConnectionTestSupport.h"
-#include "Eventually.h"
-#include "ISession.h"
-#include "SessionAction.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "testing/Eventually.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/actions/SessionAction.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "ByteText.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "StreamItemTypes.h"
-#include "StreamTestSupport.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "testing/ByteText.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/base/tests/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 

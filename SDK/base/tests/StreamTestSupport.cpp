@@ -1,7 +1,7 @@
-#include "StreamTestSupport.h"
+#include "SDK/base/tests/StreamTestSupport.h"
 
-#include "ByteText.h"
-#include "InterfaceIds.h"
+#include "testing/ByteText.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #ifndef SDK_BASE_TESTS_STREAMTESTSUPPORT_H
 #define SDK_BASE_TESTS_STREAMTESTSUPPORT_H
 
-#include "BaseInputStream.h"
-#include "BaseOutputStream.h"
-#include "InterfaceSmartPtr.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/core/InterfaceSmartPtr.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
-#include "ConnectionTestSupport.h"
-#include "PhysicalConnection.h"
-#include "PeriodicManager.h"
+#include "SDK/base/tests/ConnectionTestSupport.h"
+#include "SDK/base/connections/PhysicalConnection.h"
+#include "common/PeriodicManager.h"
 
-#include "LogCollector.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

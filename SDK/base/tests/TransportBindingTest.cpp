@@ -1,12 +1,12 @@
-#include "ApiTestSupport.h"
-#include "BaseConnection.h"
-#include "BaseObjectRoot.h"
-#include "BaseSession.h"
-#include "IPhysicalConnection.h"
-#include "InterfaceIds.h"
-#include "StreamAllocation.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/connections/BaseConnection.h"
+#include "SDK/base/core/BaseObjectRoot.h"
+#include "SDK/base/sessions/BaseSession.h"
+#include "SDK/base/connections/IPhysicalConnection.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/streams/StreamAllocation.h"
 
-#include "Channel.h"
+#include "messaging/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ApiTestSupport.h"
-#include "InterfaceIds.h"
-#include "KeloErrors.h"
-#include "WaitHandle.h"
+#include "SDK/base/tests/ApiTestSupport.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloErrors.h"
+#include "SDK/base/core/WaitHandle.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

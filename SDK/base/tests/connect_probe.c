@@ -2,7 +2,7 @@
  * EntryPointsTest: initialises the API, connects to application "app1" of
  * the cluster URL given as its argument, prints the result code (0x%08x) and
  * the milliseconds the connect took, and uninitialises the API. */
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <stdio.h>
 #include <time.h>

@@ -5,7 +5,7 @@
  *                       "entry points answered"; exits with the number of
  *                       failures.
  *   entry_probe log     initialises, logs an assertion report, uninitialises. */
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <pthread.h>
 #include <stdio.h>

@@ -1,9 +1,9 @@
 // The session and credential callbacks as kelobase calls them: through
 // their first slot, with kelobase's own handle and error objects.
-#include "KelobaseObjects.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
 
-#include "KeloEntryPoints.h"
-#include "kelo.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The client classes over small fakes of kelobase's handles and session:
 // what the classes themselves decide (state mapping, waits, destructors).
-#include "KelobaseObjects.h"
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

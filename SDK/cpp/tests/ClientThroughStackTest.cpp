@@ -2,14 +2,14 @@
 // libkelocpp and libkelobase, and talks to a director and a session manager
 // (the cluster stand-ins) on loopback. The session manager echoes each task
 // input as the task's output.
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
-#include "ChildProcess.h"
-#include "ClusterStandInProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "GuardUsers.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/clusterstandin/ClusterStandInProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/GuardUsers.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The ready-made messages written into kelobase's streams and read back
 // from them. Built again under AddressSanitizer, which reports a buffer the
 // messages free that they do not own, or one they free twice.
-#include "KelobaseObjects.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
-#include "kelo.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // from the callback's answers. A wrong password is refused by the security
 // layer; the right one passes it and the connect is then refused only for
 // the application, which this director does not have.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "GuardUsers.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "kelo.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "testing/GuardUsers.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // them and returns from main with the connection, the session and the API
 // still open, while the messaging workers carry the tasks.
 // Usage: kelocpp_exiting_client <user> <password> <tasks>
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <cstdio>
 #include <cstdlib>

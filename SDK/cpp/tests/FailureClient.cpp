@@ -7,7 +7,7 @@
 //   "no result" (the fetch ended without one),
 //   "error code=<code> text=<text>" (an exception: the session's end, a refused connect).
 // Usage: kelocpp_failure_client <application> <user> <password> <session type> <fetch seconds>
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <cstdio>
 #include <cstdlib>

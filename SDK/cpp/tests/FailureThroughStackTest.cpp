@@ -7,12 +7,12 @@
 // - an application whose service's start command does not exist: the
 //   client's session ends with an error that names the start failure,
 //   instead of waiting for a service that never comes.
-#include "FailingServiceText.h"
+#include "SDK/cpp/tests/FailingServiceText.h"
 
-#include "ChildProcess.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "StackProfile.h"
+#include "testing/ChildProcess.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/StackProfile.h"
 
 #include <gtest/gtest.h>
 

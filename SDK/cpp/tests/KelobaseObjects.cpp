@@ -1,14 +1,14 @@
-#include "KelobaseObjects.h"
-#include "ByteText.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "testing/ByteText.h"
 
-#include "BaseInputStream.h"
-#include "BaseOutputStream.h"
-#include "BaseServiceContext.h"
-#include "BaseSessionContext.h"
-#include "BaseTaskContext.h"
-#include "BaseTaskOutputHandle.h"
-#include "InterfaceIds.h"
-#include "KeloEntryPoints.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/driver/BaseServiceContext.h"
+#include "SDK/base/driver/BaseSessionContext.h"
+#include "SDK/base/driver/BaseTaskContext.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <ace/Message_Block.h>
 

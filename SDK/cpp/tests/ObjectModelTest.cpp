@@ -1,8 +1,8 @@
 // Counted objects, the two smart pointers and the exceptions.
-#include "KelobaseObjects.h"
-#include "kelo.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/cpp/kelo.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

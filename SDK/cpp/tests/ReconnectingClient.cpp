@@ -12,9 +12,9 @@
 // and ends at the end of its input. A failed connect prints its error line
 // and ends with 1.
 // Usage: kelocpp_reconnecting_client <application> <user> <password> <session type>
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

@@ -5,13 +5,13 @@
 // client's connection to the session manager is cut as a network fault
 // would cut it, and the client, linked as a user's client is, reconnects by
 // itself.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "ScopedEnv.h"
-#include "StackProfile.h"
-#include "StackTestHelpers.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/ScopedEnv.h"
+#include "testing/StackProfile.h"
+#include "testing/StackTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #ifndef SDK_CPP_TESTS_SAMPLEMESSAGE_H
 #define SDK_CPP_TESTS_SAMPLEMESSAGE_H
 
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 // The service container in process, driven through its interface with the
 // service driver's own context objects.
-#include "KelobaseObjects.h"
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Messages and typed streams against kelobase's own streams.
-#include "KelobaseObjects.h"
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

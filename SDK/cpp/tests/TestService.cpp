@@ -5,8 +5,8 @@
 // FailureException(FAILING_SERVICE_TEXT, FAILING_SERVICE_CODE), the way a
 // user's service reports an input it cannot work on. Exits 0 when the
 // instance manager ends it, 1 when the container's run fails.
-#include "FailingServiceText.h"
-#include "SampleMessage.h"
+#include "SDK/cpp/tests/FailingServiceText.h"
+#include "SDK/cpp/tests/SampleMessage.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The clock and text helpers of the client programs.
-#include "ScopedEnv.h"
-#include "TimeHelpers.h"
+#include "testing/ScopedEnv.h"
+#include "SDK/cpp/TimeHelpers.h"
 
 #include <ace/Date_Time.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // User code that includes the C entry points beside the C++ API and says
 // "using namespace kelo" names the C++ API's classes without qualification.
-#include "KeloEntryPoints.h"
-#include "kelo.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/cpp/kelo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The natives of the Java SessionCreationAttributes and TaskSubmissionAttributes.
-#include "ClientNativeSupport.h"
-#include "INamedAttributes.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_CALLBACKPROXYHOLDER_H
 #define SDK_JAVA_NATIVE_CALLBACKPROXYHOLDER_H
 
-#include "ClientNativeSupport.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

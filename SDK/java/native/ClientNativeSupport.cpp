@@ -1,13 +1,13 @@
-#include "ClientNativeSupport.h"
+#include "SDK/java/native/ClientNativeSupport.h"
 
-#include "JavaApiUtils.h"
-#include "JavaAutoByteArray.h"
-#include "JavaCatalogue.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
-#include "StreamItemTypes.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // What the client and service-context natives share: argument errors, the
 // texts they hand to Java, the byte-array message body, and the calls of a
 // Java Message's serialize and deserialize.
-#include "IDataStreams.h"
-#include "KeloInterfaceSmartPtr.h"
-#include "JavaErrors.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/cpp/KeloInterfaceSmartPtr.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <jni.h>
 

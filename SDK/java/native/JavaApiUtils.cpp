@@ -1,9 +1,9 @@
-#include "JavaApiUtils.h"
+#include "SDK/java/native/JavaApiUtils.h"
 
-#include "JavaCatalogue.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelojni {
 

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_JAVAAPIUTILS_H
 #define SDK_JAVA_NATIVE_JAVAAPIUTILS_H
 
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <jni.h>
 

@@ -1,6 +1,6 @@
-#include "JavaAutoByteArray.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
 
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <atomic>
 #include <new>

@@ -1,7 +1,7 @@
-#include "JavaCatalogue.h"
+#include "SDK/java/native/JavaCatalogue.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
 
 #include <atomic>
 #include <memory>

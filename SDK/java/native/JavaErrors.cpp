@@ -1,8 +1,8 @@
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaErrors.h"
 
-#include "JavaApiUtils.h"
-#include "JavaCatalogue.h"
-#include "KeloEntryPoints.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 namespace kelojni {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_JAVAERRORS_H
 #define SDK_JAVA_NATIVE_JAVAERRORS_H
 
-#include "IException.h"
-#include "KeloInterfaceSmartPtr.h"
+#include "SDK/base/core/IException.h"
+#include "SDK/cpp/KeloInterfaceSmartPtr.h"
 
 #include <jni.h>
 

@@ -1,8 +1,8 @@
-#include "JavaLookupService.h"
+#include "SDK/java/native/JavaLookupService.h"
 
-#include "JavaApiUtils.h"
-#include "JavaCatalogue.h"
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "JavaProxyBase.h"
+#include "SDK/java/native/JavaProxyBase.h"
 
 namespace kelojni {
 

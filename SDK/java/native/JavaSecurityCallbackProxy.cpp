@@ -1,8 +1,8 @@
-#include "JavaSecurityCallbackProxy.h"
+#include "SDK/java/native/JavaSecurityCallbackProxy.h"
 
-#include "JavaErrors.h"
-#include "KeloCallbackManager.h"
-#include "KeloSecurityCallbackEvent.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackManager.h"
+#include "SDK/java/native/KeloSecurityCallbackEvent.h"
 
 namespace kelojni {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_JAVASECURITYCALLBACKPROXY_H
 #define SDK_JAVA_NATIVE_JAVASECURITYCALLBACKPROXY_H
 
-#include "IConnectionSecurityCallback.h"
-#include "JavaProxyBase.h"
+#include "SDK/base/connections/IConnectionSecurityCallback.h"
+#include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "JavaServiceContainerProxy.h"
+#include "SDK/java/native/JavaServiceContainerProxy.h"
 
-#include "JavaErrors.h"
-#include "JavaCatalogue.h"
-#include "KeloCallbackManager.h"
-#include "KeloEntryPoints.h"
-#include "KeloServiceEvent.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/KeloCallbackManager.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/KeloServiceEvent.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <cstring>
 #include <memory>

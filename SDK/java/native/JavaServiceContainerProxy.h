@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_JAVASERVICECONTAINERPROXY_H
 #define SDK_JAVA_NATIVE_JAVASERVICECONTAINERPROXY_H
 
-#include "IServiceContainer.h"
-#include "JavaProxyBase.h"
+#include "SDK/base/driver/IServiceContainer.h"
+#include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "JavaSessionCallbackProxy.h"
+#include "SDK/java/native/JavaSessionCallbackProxy.h"
 
-#include "JavaErrors.h"
-#include "KeloCallbackManager.h"
-#include "KeloEntryPoints.h"
-#include "KeloSessionEvents.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackManager.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/KeloSessionEvents.h"
 
 namespace kelojni {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_JAVASESSIONCALLBACKPROXY_H
 #define SDK_JAVA_NATIVE_JAVASESSIONCALLBACKPROXY_H
 
-#include "ISession.h"
-#include "JavaProxyBase.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/java/native/JavaProxyBase.h"
 
 #include <cstdint>
 

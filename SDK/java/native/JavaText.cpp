@@ -1,6 +1,6 @@
-#include "JavaText.h"
+#include "SDK/java/native/JavaText.h"
 
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaErrors.h"
 
 namespace kelojni {
 

@@ -1,4 +1,4 @@
-#include "KeloCallbackEvent.h"
+#include "SDK/java/native/KeloCallbackEvent.h"
 
 namespace kelojni {
 

@@ -1,8 +1,8 @@
 #ifndef SDK_JAVA_NATIVE_KELOCALLBACKEVENT_H
 #define SDK_JAVA_NATIVE_KELOCALLBACKEVENT_H
 
-#include "JavaErrors.h"
-#include "KeloCallbackThreadSyncObj.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackThreadSyncObj.h"
 
 #include <jni.h>
 

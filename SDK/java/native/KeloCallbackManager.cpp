@@ -1,4 +1,4 @@
-#include "KeloCallbackManager.h"
+#include "SDK/java/native/KeloCallbackManager.h"
 
 #include <map>
 #include <new>

@@ -1,9 +1,9 @@
 #ifndef SDK_JAVA_NATIVE_KELOCALLBACKMANAGER_H
 #define SDK_JAVA_NATIVE_KELOCALLBACKMANAGER_H
 
-#include "JavaErrors.h"
-#include "KeloCallbackEvent.h"
-#include "KeloCallbackThreadSyncObj.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackEvent.h"
+#include "SDK/java/native/KeloCallbackThreadSyncObj.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // The natives of the Java callback pool and its worker threads.
-#include "JavaErrors.h"
-#include "JavaText.h"
-#include "KeloCallbackManager.h"
-#include "KeloEntryPoints.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/java/native/KeloCallbackManager.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <jni.h>
 

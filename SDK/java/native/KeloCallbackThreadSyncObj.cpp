@@ -1,6 +1,6 @@
-#include "KeloCallbackThreadSyncObj.h"
+#include "SDK/java/native/KeloCallbackThreadSyncObj.h"
 
-#include "JavaErrors.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <new>
 #include <system_error>

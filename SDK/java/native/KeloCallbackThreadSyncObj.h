@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_KELOCALLBACKTHREADSYNCOBJ_H
 #define SDK_JAVA_NATIVE_KELOCALLBACKTHREADSYNCOBJ_H
 
-#include "ManualResetEvent.h"
+#include "SDK/java/native/ManualResetEvent.h"
 
 #include <atomic>
 #include <memory>

@@ -1,15 +1,15 @@
 // The natives of the Java KeloConnection: id, close, sessions.
-#include "CallbackProxyHolder.h"
-#include "ClientNativeSupport.h"
-#include "IConnection.h"
-#include "INamedAttributes.h"
-#include "ISession.h"
-#include "JavaLookupService.h"
-#include "JavaSecurityCallbackProxy.h"
-#include "JavaSessionCallbackProxy.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/CallbackProxyHolder.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaSecurityCallbackProxy.h"
+#include "SDK/java/native/JavaSessionCallbackProxy.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

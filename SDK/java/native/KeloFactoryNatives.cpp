@@ -1,14 +1,14 @@
 // The natives of the Java KeloFactory: the API's start and end, and connect.
-#include "CallbackProxyHolder.h"
-#include "ClientNativeSupport.h"
-#include "ConnectLock.h"
-#include "IConnection.h"
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "JavaSecurityCallbackProxy.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/CallbackProxyHolder.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/java/native/ConnectLock.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaSecurityCallbackProxy.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

@@ -1,9 +1,9 @@
 // The natives of the Java KeloInputStream: one typed item per read.
-#include "IDataStreams.h"
-#include "JavaAutoByteArray.h"
-#include "JavaErrors.h"
-#include "JavaText.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 #include <jni.h>
 

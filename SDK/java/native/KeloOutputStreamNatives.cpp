@@ -1,9 +1,9 @@
 // The natives of the Java KeloOutputStream: one typed item per write.
-#include "IDataStreams.h"
-#include "JavaAutoByteArray.h"
-#include "JavaErrors.h"
-#include "JavaText.h"
-#include "StreamItemTypes.h"
+#include "SDK/base/streams/IDataStreams.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/streams/StreamItemTypes.h"
 
 #include <jni.h>
 

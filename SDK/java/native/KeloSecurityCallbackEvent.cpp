@@ -1,9 +1,9 @@
-#include "KeloSecurityCallbackEvent.h"
+#include "SDK/java/native/KeloSecurityCallbackEvent.h"
 
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #ifndef SDK_JAVA_NATIVE_KELOSECURITYCALLBACKEVENT_H
 #define SDK_JAVA_NATIVE_KELOSECURITYCALLBACKEVENT_H
 
-#include "KeloCallbackEvent.h"
+#include "SDK/java/native/KeloCallbackEvent.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "KeloServiceEvent.h"
+#include "SDK/java/native/KeloServiceEvent.h"
 
-#include "ClientNativeSupport.h"
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 namespace kelojni {
 

@@ -1,10 +1,10 @@
 #ifndef SDK_JAVA_NATIVE_KELOSERVICEEVENT_H
 #define SDK_JAVA_NATIVE_KELOSERVICEEVENT_H
 
-#include "IObjectUnknown.h"
-#include "JavaErrors.h"
-#include "KeloCallbackEvent.h"
-#include "KeloCallbackThreadSyncObj.h"
+#include "SDK/base/core/IObjectUnknown.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackEvent.h"
+#include "SDK/java/native/KeloCallbackThreadSyncObj.h"
 
 #include <jni.h>
 

@@ -1,8 +1,8 @@
-#include "KeloSessionEvents.h"
+#include "SDK/java/native/KeloSessionEvents.h"
 
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
 
 namespace kelojni {
 

@@ -1,9 +1,9 @@
 #ifndef SDK_JAVA_NATIVE_KELOSESSIONEVENTS_H
 #define SDK_JAVA_NATIVE_KELOSESSIONEVENTS_H
 
-#include "ITaskHandles.h"
-#include "JavaErrors.h"
-#include "KeloCallbackEvent.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/KeloCallbackEvent.h"
 
 namespace kelojni {
 

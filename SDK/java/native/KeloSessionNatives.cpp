@@ -1,14 +1,14 @@
 // The natives of the Java KeloSession: task submission, output fetch, close.
-#include "CallbackProxyHolder.h"
-#include "ClientNativeSupport.h"
-#include "IEnumItems.h"
-#include "INamedAttributes.h"
-#include "ISession.h"
-#include "ITaskHandles.h"
-#include "JavaLookupService.h"
-#include "JavaSessionCallbackProxy.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/CallbackProxyHolder.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaSessionCallbackProxy.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

@@ -1,11 +1,11 @@
 // The natives of the Java KeloTaskInputHandle, KeloTaskOutputHandle and KeloEnumItems.
-#include "ClientNativeSupport.h"
-#include "IEnumItems.h"
-#include "ITaskHandles.h"
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

@@ -1,4 +1,4 @@
-#include "ManualResetEvent.h"
+#include "SDK/java/native/ManualResetEvent.h"
 
 namespace kelojni {
 

@@ -3,8 +3,8 @@
 
 // The handles the Java objects keep: the address of a kelobase interface in
 // a Java long, standing for one counted reference the Java object owns.
-#include "KeloInterfaceSmartPtr.h"
-#include "JavaErrors.h"
+#include "SDK/cpp/KeloInterfaceSmartPtr.h"
+#include "SDK/java/native/JavaErrors.h"
 
 #include <jni.h>
 

@@ -1,13 +1,13 @@
 // The natives of the Java ServiceContainer: running it under the service
 // driver, and storing an error as the thread's last one.
-#include "ClientNativeSupport.h"
-#include "IServiceDriver.h"
-#include "JavaApiUtils.h"
-#include "JavaLookupService.h"
-#include "JavaServiceContainerProxy.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/driver/IServiceDriver.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaServiceContainerProxy.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

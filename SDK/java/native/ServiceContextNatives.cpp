@@ -1,13 +1,13 @@
 // The natives of the Java KeloServiceContext, KeloSessionContext and
 // KeloTaskContext: the driver's contexts behind the handles the service
 // events hand to Java.
-#include "ClientNativeSupport.h"
-#include "IServiceContext.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
-#include "JavaLookupService.h"
-#include "KeloEntryPoints.h"
-#include "NativeHandles.h"
+#include "SDK/java/native/ClientNativeSupport.h"
+#include "SDK/base/driver/IServiceContext.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/NativeHandles.h"
 
 #include <jni.h>
 

@@ -3,13 +3,13 @@
 // against a director and a session manager on loopback: the cluster
 // stand-ins, whose session manager echoes each task input as its output,
 // and the real director for the credential check.
-#include "ChildProcess.h"
-#include "ClusterStandInProcess.h"
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "GuardUsers.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/clusterstandin/ClusterStandInProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "testing/GuardUsers.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

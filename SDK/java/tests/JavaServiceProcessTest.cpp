@@ -1,15 +1,15 @@
 // A Java service (kelotest.ByteCommandService on kelo.jar and the shipped
 // libjnativekeloapi.so, under the JNI checker) in a process of its own,
 // driven by the instance manager's end of the instance protocol on loopback.
-#include "ChildProcess.h"
-#include "ByteText.h"
-#include "Eventually.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "TempDir.h"
-#include "TestInstanceManager.h"
-#include "VorErrorInfo.h"
+#include "testing/ChildProcess.h"
+#include "testing/ByteText.h"
+#include "testing/Eventually.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "testing/TempDir.h"
+#include "testing/TestInstanceManager.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

@@ -6,13 +6,13 @@
 // service; a Java client (kelotest.ClientScenario) sends five byte tasks and
 // fetches the Java service's answers. A second profile runs a C++ service that
 // refuses its task, and the Java client is told the service's own failure.
-#include "FailingServiceText.h"
+#include "SDK/cpp/tests/FailingServiceText.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "StackProfile.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/StackProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // samplecfg -m machine_type [-h home] [-o os_type] [-c list_file] [-v version]
 //           [-l log_file] [-t] [-d level] [-s YES|NO]
-#include "samplecfg.h"
+#include "SDK/tools/samplecfg/samplecfg.h"
 
 int main(int argc, char** argv) {
     samplecfg tool;

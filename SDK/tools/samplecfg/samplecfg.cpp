@@ -1,7 +1,7 @@
-#include "samplecfg.h"
+#include "SDK/tools/samplecfg/samplecfg.h"
 
-#include "CsvRecordRetriever.h"
-#include "deployutils.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/fileappender.h>

@@ -1,8 +1,8 @@
-#include "BaseObject.h"
+#include "SDK/tools/vorgen/BaseObject.h"
 
-#include "BuildInfo.h"
-#include "Languages.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/BuildInfo.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <algorithm>
 #include <cstdio>

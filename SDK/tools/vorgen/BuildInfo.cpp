@@ -1,6 +1,6 @@
-#include "BuildInfo.h"
+#include "SDK/tools/vorgen/BuildInfo.h"
 
-#include "VorVersion.h"
+#include "common/VorVersion.h"
 
 #include <string>
 

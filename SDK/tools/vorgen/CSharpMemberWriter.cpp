@@ -1,8 +1,8 @@
 // The C# fragments of a message member.
-#include "Languages.h"
-#include "TypeTable.h"
-#include "VariableDef.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VariableDef.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 namespace vorgen {
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_CLIENTDEFINITION_H
 #define VORGEN_CLIENTDEFINITION_H
 
-#include "DefinitionBase.h"
+#include "SDK/tools/vorgen/DefinitionBase.h"
 
 namespace vorgen {
 

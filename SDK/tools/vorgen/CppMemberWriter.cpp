@@ -1,7 +1,7 @@
 // The C++ fragments of a message member.
-#include "Languages.h"
-#include "VariableDef.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/VariableDef.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 namespace vorgen {
 

@@ -1,4 +1,4 @@
-#include "DefinitionBase.h"
+#include "SDK/tools/vorgen/DefinitionBase.h"
 
 namespace vorgen {
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_DEFINITIONBASE_H
 #define VORGEN_DEFINITIONBASE_H
 
-#include "IDefinition.h"
+#include "SDK/tools/vorgen/IDefinition.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
-#include "DefinitionParser.h"
+#include "SDK/tools/vorgen/DefinitionParser.h"
 
-#include "ClientDefinition.h"
-#include "Languages.h"
-#include "MessageDefinition.h"
-#include "RunScriptDefinition.h"
-#include "ServiceDefinition.h"
-#include "VorUtil.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "SDK/tools/vorgen/ClientDefinition.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/MessageDefinition.h"
+#include "SDK/tools/vorgen/RunScriptDefinition.h"
+#include "SDK/tools/vorgen/ServiceDefinition.h"
+#include "base/VorUtil.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>

@@ -1,7 +1,7 @@
 #ifndef VORGEN_DEFINITIONPARSER_H
 #define VORGEN_DEFINITIONPARSER_H
 
-#include "IDefinition.h"
+#include "SDK/tools/vorgen/IDefinition.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 // The Java fragments of a message member. Java code names the member itself
 // (through "this"), not the m_ variable of the other languages.
-#include "Languages.h"
-#include "TypeTable.h"
-#include "VariableDef.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VariableDef.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 namespace vorgen {
 

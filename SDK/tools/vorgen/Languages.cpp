@@ -1,6 +1,6 @@
-#include "Languages.h"
+#include "SDK/tools/vorgen/Languages.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 namespace vorgen {
 

@@ -1,4 +1,4 @@
-#include "MessageDefinition.h"
+#include "SDK/tools/vorgen/MessageDefinition.h"
 
 namespace vorgen {
 

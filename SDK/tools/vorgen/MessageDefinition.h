@@ -1,7 +1,7 @@
 #ifndef VORGEN_MESSAGEDEFINITION_H
 #define VORGEN_MESSAGEDEFINITION_H
 
-#include "DefinitionBase.h"
+#include "SDK/tools/vorgen/DefinitionBase.h"
 
 namespace vorgen {
 

@@ -1,8 +1,8 @@
 #ifndef VORGEN_RUNSCRIPT_H
 #define VORGEN_RUNSCRIPT_H
 
-#include "BaseObject.h"
-#include "IGeneratable.h"
+#include "SDK/tools/vorgen/BaseObject.h"
+#include "SDK/tools/vorgen/IGeneratable.h"
 
 #include <vector>
 

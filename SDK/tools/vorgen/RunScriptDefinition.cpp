@@ -1,4 +1,4 @@
-#include "RunScriptDefinition.h"
+#include "SDK/tools/vorgen/RunScriptDefinition.h"
 
 namespace vorgen {
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_RUNSCRIPTDEFINITION_H
 #define VORGEN_RUNSCRIPTDEFINITION_H
 
-#include "DefinitionBase.h"
+#include "SDK/tools/vorgen/DefinitionBase.h"
 
 namespace vorgen {
 

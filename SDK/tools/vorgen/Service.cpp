@@ -1,8 +1,8 @@
-#include "Service.h"
+#include "SDK/tools/vorgen/Service.h"
 
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "TemplateIds.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TemplateIds.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_SERVICEDEFINITION_H
 #define VORGEN_SERVICEDEFINITION_H
 
-#include "DefinitionBase.h"
+#include "SDK/tools/vorgen/DefinitionBase.h"
 
 namespace vorgen {
 

@@ -1,7 +1,7 @@
-#include "TypeTable.h"
+#include "SDK/tools/vorgen/TypeTable.h"
 
-#include "Languages.h"
-#include "VariableType.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/VariableType.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_TYPETABLE_H
 #define VORGEN_TYPETABLE_H
 
-#include "VorgenTypeInfo.h"
+#include "SDK/tools/vorgen/VorgenTypeInfo.h"
 
 #include <ace/SString.h>
 

@@ -1,10 +1,10 @@
-#include "VariableDef.h"
+#include "SDK/tools/vorgen/VariableDef.h"
 
-#include "Languages.h"
-#include "TypeTable.h"
-#include "VariableType.h"
-#include "VorException.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VariableType.h"
+#include "base/VorException.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_VARIABLEDEF_H
 #define VORGEN_VARIABLEDEF_H
 
-#include "IGeneratable.h"
+#include "SDK/tools/vorgen/IGeneratable.h"
 
 #include <ace/SString.h>
 

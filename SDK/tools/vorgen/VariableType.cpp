@@ -1,6 +1,6 @@
-#include "VariableType.h"
+#include "SDK/tools/vorgen/VariableType.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 namespace vorgen {
 

@@ -1,4 +1,4 @@
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <cstdarg>
 #include <cstdio>

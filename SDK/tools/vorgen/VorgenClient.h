@@ -1,8 +1,8 @@
 #ifndef VORGEN_VORGENCLIENT_H
 #define VORGEN_VORGENCLIENT_H
 
-#include "BaseObject.h"
-#include "IGeneratable.h"
+#include "SDK/tools/vorgen/BaseObject.h"
+#include "SDK/tools/vorgen/IGeneratable.h"
 
 namespace vorgen {
 

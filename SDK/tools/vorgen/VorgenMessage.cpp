@@ -1,11 +1,11 @@
-#include "VorgenMessage.h"
+#include "SDK/tools/vorgen/VorgenMessage.h"
 
-#include "BuildInfo.h"
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "TemplateIds.h"
-#include "TypeTable.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/BuildInfo.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TemplateIds.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 #ifndef VORGEN_VORGENMESSAGE_H
 #define VORGEN_VORGENMESSAGE_H
 
-#include "BaseObject.h"
-#include "IGeneratable.h"
-#include "VariableDef.h"
+#include "SDK/tools/vorgen/BaseObject.h"
+#include "SDK/tools/vorgen/IGeneratable.h"
+#include "SDK/tools/vorgen/VariableDef.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "ArgParser.h"
+#include "SDK/tools/vorping/ArgParser.h"
 
-#include "vorpingOutput.h"
+#include "SDK/tools/vorping/vorpingOutput.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "DefaultCredential.h"
+#include "SDK/tools/vorping/DefaultCredential.h"
 
 #include <cerrno>
 #include <fcntl.h>

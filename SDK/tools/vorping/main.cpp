@@ -1,4 +1,4 @@
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
 #include <ace/Date_Time.h>
 

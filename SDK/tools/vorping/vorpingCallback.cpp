@@ -1,8 +1,8 @@
-#include "vorpingCallback.h"
+#include "SDK/tools/vorping/vorpingCallback.h"
 
-#include "vorpingClient.h"
-#include "vorpingDetailReport.h"
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/vorpingClient.h"
+#include "SDK/tools/vorping/vorpingDetailReport.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <iomanip>
 #include <iostream>

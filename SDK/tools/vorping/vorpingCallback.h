@@ -1,8 +1,8 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGCALLBACK_H
 #define SDK_TOOLS_VORPING_VORPINGCALLBACK_H
 
-#include "TaskResultRecord.h"
-#include "kelo.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
+#include "SDK/cpp/kelo.h"
 
 #include <cstdint>
 #include <mutex>

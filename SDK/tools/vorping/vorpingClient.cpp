@@ -1,10 +1,10 @@
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
-#include "DefaultCredential.h"
-#include "vorpingNumberRules.h"
-#include "vorpingOutput.h"
-#include "vorpingUsage.h"
-#include "VorVersion.h"
+#include "SDK/tools/vorping/DefaultCredential.h"
+#include "SDK/tools/vorping/vorpingNumberRules.h"
+#include "SDK/tools/vorping/vorpingOutput.h"
+#include "SDK/tools/vorping/vorpingUsage.h"
+#include "common/VorVersion.h"
 
 #include <cstdio>
 #include <cstdlib>

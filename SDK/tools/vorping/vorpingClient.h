@@ -1,10 +1,10 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGCLIENT_H
 #define SDK_TOOLS_VORPING_VORPINGCLIENT_H
 
-#include "ArgParser.h"
-#include "TaskResultRecord.h"
-#include "TimeHelpers.h"
-#include "vorpingHostStatus.h"
+#include "SDK/tools/vorping/ArgParser.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
+#include "SDK/cpp/TimeHelpers.h"
+#include "SDK/tools/vorping/vorpingHostStatus.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
-#include "vorpingNumberRules.h"
-#include "vorpingOutput.h"
+#include "SDK/tools/vorping/vorpingNumberRules.h"
+#include "SDK/tools/vorping/vorpingOutput.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "vorpingDetailReport.h"
+#include "SDK/tools/vorping/vorpingDetailReport.h"
 
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGDETAILREPORT_H
 #define SDK_TOOLS_VORPING_VORPINGDETAILREPORT_H
 
-#include "TaskResultRecord.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
 
 #include <cstdint>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "vorpingHostStatus.h"
+#include "SDK/tools/vorping/vorpingHostStatus.h"
 
-#include "ArgParser.h"
+#include "SDK/tools/vorping/ArgParser.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGHOSTSTATUS_H
 #define SDK_TOOLS_VORPING_VORPINGHOSTSTATUS_H
 
-#include "TaskResultRecord.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <cstring>
 

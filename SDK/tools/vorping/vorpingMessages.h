@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGMESSAGES_H
 #define SDK_TOOLS_VORPING_VORPINGMESSAGES_H
 
-#include "Message.h"
+#include "SDK/cpp/Message.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "vorpingNumberRules.h"
+#include "SDK/tools/vorping/vorpingNumberRules.h"
 
 #include <iterator>
 #include <limits>

@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGNUMBERRULES_H
 #define SDK_TOOLS_VORPING_VORPINGNUMBERRULES_H
 
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "vorpingReports.h"
+#include "SDK/tools/vorping/vorpingReports.h"
 
 #include <ace/Date_Time.h>
 

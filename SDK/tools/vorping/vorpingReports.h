@@ -1,9 +1,9 @@
 #ifndef SDK_TOOLS_VORPING_VORPINGREPORTS_H
 #define SDK_TOOLS_VORPING_VORPINGREPORTS_H
 
-#include "TaskResultRecord.h"
-#include "TimeHelpers.h"
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
+#include "SDK/cpp/TimeHelpers.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
 #include <cstdint>
 #include <map>

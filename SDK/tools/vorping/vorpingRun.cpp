@@ -1,13 +1,13 @@
 // The run of the diagnostic client: connect, one session, the test runs and
 // their reports, release.
-#include "KeloEntryPoints.h"
-#include "kelo.h"
-#include "vorpingCallback.h"
-#include "vorpingClient.h"
-#include "vorpingDetailReport.h"
-#include "vorpingMessages.h"
-#include "vorpingOutput.h"
-#include "vorpingReports.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/cpp/kelo.h"
+#include "SDK/tools/vorping/vorpingCallback.h"
+#include "SDK/tools/vorping/vorpingClient.h"
+#include "SDK/tools/vorping/vorpingDetailReport.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
+#include "SDK/tools/vorping/vorpingOutput.h"
+#include "SDK/tools/vorping/vorpingReports.h"
 
 #include <algorithm>
 #include <cctype>

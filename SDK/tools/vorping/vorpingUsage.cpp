@@ -1,4 +1,4 @@
-#include "vorpingUsage.h"
+#include "SDK/tools/vorping/vorpingUsage.h"
 
 // Blanks at line ends are part of the text; printUsage adds the last line end.
 const char* const kVorpingUsage =

@@ -1,11 +1,11 @@
 // Accounts, groups and home folders (Linux adaptation, see accounts.h).
-#include "accounts.h"
+#include "ank/base/accounts/accounts.h"
 
-#include "identity.h"
-#include "pam_logon.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "secdesc.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/accounts/pam_logon.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/accounts/secdesc.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,11 +1,11 @@
 // The identity functions: dispatch through the identity library or the
 // built-in defaults. Linux adaptation throughout (see identity.h).
-#include "identity.h"
+#include "ank/base/accounts/identity.h"
 
-#include "mbtext.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "secdesc.h"
+#include "ank/base/util/mbtext.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/accounts/secdesc.h"
 
 #include <dlfcn.h>
 #include <pwd.h>

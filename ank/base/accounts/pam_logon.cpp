@@ -1,4 +1,4 @@
-#include "pam_logon.h"
+#include "ank/base/accounts/pam_logon.h"
 
 #include <security/pam_appl.h>
 

@@ -1,8 +1,8 @@
 // Security descriptors: Linux adaptation over owner, group and mode bits
 // (see secdesc.h).
-#include "secdesc.h"
+#include "ank/base/accounts/secdesc.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <errno.h>
 #include <grp.h>

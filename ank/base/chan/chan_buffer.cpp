@@ -1,5 +1,5 @@
 // Message buffers of the channels.
-#include "channel.h"
+#include "ank/base/chan/channel.h"
 
 #include <cstdlib>
 

@@ -1,12 +1,12 @@
 // Connecting channels, and datagrams on them.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "crv_net.h"
-#include "hostcache.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "common/crv_net.h"
+#include "ank/base/hosts/hostcache.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sock_internal.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/sock/sockets.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

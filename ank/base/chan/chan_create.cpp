@@ -1,15 +1,15 @@
 // Creating channels: server sockets, client sockets, adopted and accepted
 // connections, and buffered client channels opened in one step.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "crv_net.h"
-#include "hostcache.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
-#include "sockets.h"
-#include "syshandle.h"
+#include "common/crv_net.h"
+#include "ank/base/hosts/hostcache.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sock_internal.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/sock/sockets.h"
+#include "ank/base/proc/syshandle.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

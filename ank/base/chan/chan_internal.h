@@ -3,7 +3,7 @@
 
 // The channel table as the channel files share it.
 
-#include "channel.h"
+#include "ank/base/chan/channel.h"
 
 extern "C" {
 extern struct chanData* chans_;  // capacity slots

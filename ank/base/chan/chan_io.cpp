@@ -1,9 +1,9 @@
 // Blocking transfers on channels and the request/reply exchange.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/sock/sockets.h"
 
 #include <sys/socket.h>
 

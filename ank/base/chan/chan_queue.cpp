@@ -1,7 +1,7 @@
 // The send and receive queues of buffered channels.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "sockets.h"
+#include "ank/base/sock/sockets.h"
 
 #include <cstdlib>
 #include <cstring>

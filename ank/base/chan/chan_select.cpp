@@ -1,9 +1,9 @@
 // The select loop of the channels: waits on every channel and the caller's
 // sockets, moves bytes between buffered channels and their queues, and
 // completes pending connects.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <sys/socket.h>
 

@@ -1,8 +1,8 @@
 // The channel table: slots, modes, enabling and closing.
-#include "chan_internal.h"
+#include "ank/base/chan/chan_internal.h"
 
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

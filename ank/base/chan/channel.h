@@ -13,8 +13,8 @@
 // The table, the error numbers and the port cursors are process-wide and
 // unlocked: one thread at a time.
 
-#include "ntselect.h"
-#include "qrt_header.h"
+#include "ank/base/chan/ntselect.h"
+#include "ank/base/msg/qrt_header.h"
 
 #include <netinet/in.h>
 #include <stdint.h>

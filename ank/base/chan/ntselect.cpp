@@ -1,6 +1,6 @@
 // select over the library's own descriptor sets, by poll.
-#include "ntselect.h"
-#include "select_internal.h"
+#include "ank/base/chan/ntselect.h"
+#include "ank/base/chan/select_internal.h"
 
 #include <poll.h>
 

@@ -1,7 +1,7 @@
 #ifndef ANK_BASE_SELECT_INTERNAL_H
 #define ANK_BASE_SELECT_INTERNAL_H
 
-#include "ntselect.h"
+#include "ank/base/chan/ntselect.h"
 
 // The poll behind selectWithSignals_ and NTSelect: the sets are reduced to
 // their ready entries as select does; each of the extra descriptors

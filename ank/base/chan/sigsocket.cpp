@@ -4,10 +4,10 @@
 // Linux adaptation: the read end of the pair and the wait handle join the
 // same poll as the sets (never the caller's sets, where a write or exception
 // set would find the read end ready at once); no watcher thread.
-#include "ntselect.h"
-#include "qrt_log.h"
-#include "select_internal.h"
-#include "sockets.h"
+#include "ank/base/chan/ntselect.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/chan/select_internal.h"
+#include "ank/base/sock/sockets.h"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>

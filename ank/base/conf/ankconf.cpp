@@ -1,11 +1,11 @@
 // The orchestration client's ank.conf reader and writer.
-#include "ankconf.h"
+#include "ank/base/conf/ankconf.h"
 
-#include "baseutil.h"
-#include "confscan.h"
-#include "qrt_log.h"
-#include "rud_log.h"
-#include "winreg.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/rud/rud_log.h"
+#include "platform/winreg/winreg.h"
 
 #include <fcntl.h>
 #include <strings.h>

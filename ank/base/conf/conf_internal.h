@@ -5,7 +5,7 @@
 // (initenv.cpp, confread.cpp, confmaster.cpp, confsync.cpp). Plain values:
 // they are written only while the configuration is read.
 
-#include "qrt_env.h"
+#include "ank/base/conf/qrt_env.h"
 
 namespace conf {
 

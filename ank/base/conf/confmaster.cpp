@@ -1,14 +1,14 @@
 // The configuration fetched from the master's load-information daemon and
 // the list of master candidates.
-#include "qrt_env.h"
+#include "ank/base/conf/qrt_env.h"
 
-#include "conf_internal.h"
-#include "confscan.h"
-#include "hostfile.h"
-#include "mox_client.h"
-#include "mox_records.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/conf/conf_internal.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/mox/mox_records.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <strings.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // The configuration readers of initenv_: qrt.conf, ank.conf, qrt.sudoers,
 // the two registry keys and the environment, and the line splitter.
-#include "qrt_env.h"
+#include "ank/base/conf/qrt_env.h"
 
-#include "conf_internal.h"
-#include "confscan.h"
-#include "mbtext.h"
-#include "qrt_log.h"
-#include "winreg.h"
+#include "ank/base/conf/conf_internal.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/util/mbtext.h"
+#include "ank/base/log/qrt_log.h"
+#include "platform/winreg/winreg.h"
 
 #include <strings.h>
 #include <sys/stat.h>

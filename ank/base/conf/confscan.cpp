@@ -1,10 +1,10 @@
 // Configuration text scanning: the base library's family and the machinery
 // both families share.
-#include "confscan.h"
+#include "ank/base/conf/confscan.h"
 
-#include "confscan_internal.h"
-#include "mbtext.h"
-#include "qrt_log.h"
+#include "ank/base/conf/confscan_internal.h"
+#include "ank/base/util/mbtext.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Configuration text scanning: the orchestration client's family and the
 // section parser.
-#include "confscan.h"
+#include "ank/base/conf/confscan.h"
 
-#include "confscan_internal.h"
-#include "rud_log.h"
+#include "ank/base/conf/confscan_internal.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <strings.h>
 

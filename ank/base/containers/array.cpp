@@ -1,5 +1,5 @@
 // Growable arrays of fixed-size elements.
-#include "array.h"
+#include "ank/base/containers/array.h"
 
 #include <cstdlib>
 #include <cstring>

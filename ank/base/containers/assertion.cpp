@@ -1,5 +1,5 @@
 // The library's programming checks.
-#include "assertion.h"
+#include "ank/base/containers/assertion.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The intrusive doubly linked list.
-#include "dlist.h"
+#include "ank/base/containers/dlist.h"
 
-#include "assertion.h"
+#include "ank/base/containers/assertion.h"
 
 #include <cstdlib>
 #include <cstring>

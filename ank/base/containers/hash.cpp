@@ -1,7 +1,7 @@
 // The environment library's string-keyed hash table.
-#include "hash.h"
+#include "ank/base/containers/hash.h"
 
-#include "assertion.h"
+#include "ank/base/containers/assertion.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 // library's h_ table (hashtab.h): both stay. Nothing here locks. Running out
 // of memory ends the process through the assertion of the module "hash".
 
-#include "dlist.h"
+#include "ank/base/containers/dlist.h"
 
 #include <stdint.h>
 

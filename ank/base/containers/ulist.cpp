@@ -1,7 +1,7 @@
 // Pooled singly linked lists of values.
-#include "ulist.h"
+#include "ank/base/containers/ulist.h"
 
-#include "rud_log.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <pthread.h>
 

@@ -1,15 +1,15 @@
 // The host-entry cache: lookups by name and by address, their loaders, slot
 // filling, installing entries and the DHCP refresh.
-#include "hostcache.h"
+#include "ank/base/hosts/hostcache.h"
 
-#include "crv_net.h"
-#include "hostent_file.h"
-#include "hostent_util.h"
-#include "hostfile.h"
-#include "nameservice.h"
-#include "ns_internal.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/hosts/hostent_file.h"
+#include "ank/base/hosts/hostent_util.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The public lookups over the host-entry cache, the filtered resolver
 // lookup and the process's own host name.
-#include "hostcache.h"
+#include "ank/base/hosts/hostcache.h"
 
-#include "addrfilter.h"
-#include "crv_net.h"
-#include "hostcache_internal.h"
-#include "hostent_util.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/hosts/addrfilter.h"
+#include "common/crv_net.h"
+#include "ank/base/hosts/hostcache_internal.h"
+#include "ank/base/hosts/hostent_util.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>

@@ -1,13 +1,13 @@
 // Host entries from the cluster's hosts file and the file's hash cache.
-#include "hostent_file.h"
+#include "ank/base/hosts/hostent_file.h"
 
-#include "addrfilter.h"
-#include "confscan.h"
-#include "hashtab.h"
-#include "hostent_util.h"
-#include "hostfile.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/hosts/addrfilter.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/containers/hashtab.h"
+#include "ank/base/hosts/hostent_util.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // The host index table: a hash table of host records plus an index list.
 
-#include "hosttable.h"
+#include "ank/base/hosts/hosttable.h"
 
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

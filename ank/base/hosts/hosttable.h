@@ -6,7 +6,7 @@
 // list (newest first) answers which host has a given index. Unguarded: one
 // thread, or callers serialise.
 
-#include "hashtab.h"
+#include "ank/base/containers/hashtab.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,14 +1,14 @@
 // Virtual hosts ("<host>:<port>"): their ports, the host entry of an address
 // and port, and the start of a host's extra virtual-cluster daemons.
-#include "hostcache.h"
+#include "ank/base/hosts/hostcache.h"
 
-#include "confscan.h"
-#include "hostcache_internal.h"
-#include "hostent_file.h"
-#include "hostent_util.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/hosts/hostcache_internal.h"
+#include "ank/base/hosts/hostent_file.h"
+#include "ank/base/hosts/hostent_util.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <spawn.h>
 #include <unistd.h>

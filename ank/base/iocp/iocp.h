@@ -14,7 +14,7 @@
 // numbers are taken first and a freed record is taken next. Logging goes
 // through rud_logMessage under its classes RUD_LC_COMM and RUD_LC_TRACE.
 
-#include "dlist.h"
+#include "ank/base/containers/dlist.h"
 
 #include <openssl/ssl.h>
 #include <stdint.h>

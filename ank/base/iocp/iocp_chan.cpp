@@ -1,12 +1,12 @@
 // Client channels, closing, and the receive and send sides of a channel as
 // the caller's thread sees them.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "crv_net.h"
-#include "qrt_log.h"
-#include "stream.h"
-#include "sysprims.h"
-#include "xdr.h"
+#include "common/crv_net.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <errno.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // The channel pool and the start of the completion-port layer.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <errno.h>
 #include <sys/resource.h>

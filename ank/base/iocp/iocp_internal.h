@@ -7,9 +7,9 @@
 // connections belong to the worker; channel records and receive lists to
 // the caller's thread.
 
-#include "iocp.h"
-#include "iocp_port.h"
-#include "rud_log.h"
+#include "ank/base/iocp/iocp.h"
+#include "ank/base/iocp/iocp_port.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <pthread.h>
 #include <stdint.h>

@@ -1,10 +1,10 @@
 // Listening channels of the completion-port layer and the channels of the
 // connections they accept.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "crv_net.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "common/crv_net.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <errno.h>
 #include <fcntl.h>

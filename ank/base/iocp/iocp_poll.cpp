@@ -1,9 +1,9 @@
 // The caller's side of the completion-port layer: taking in what the
 // worker produced.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <openssl/ssl.h>
 

@@ -1,7 +1,7 @@
 // The completion port's Linux engine: level-triggered epoll, each socket
 // watched only while it has a pending operation (so a hung-up socket with
 // nothing posted does not wake the port again and again).
-#include "iocp_port.h"
+#include "ank/base/iocp/iocp_port.h"
 
 #include <errno.h>
 #include <pthread.h>

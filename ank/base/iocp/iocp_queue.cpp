@@ -1,10 +1,10 @@
 // The two queues between the caller's thread and the worker, the inQueue's
 // wake-up event and the peer text.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "crv_net.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "common/crv_net.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

@@ -1,8 +1,8 @@
 // Sockets of the completion-port layer and their per-socket contexts.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <errno.h>
 #include <netinet/in.h>

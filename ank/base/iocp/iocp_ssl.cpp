@@ -2,11 +2,11 @@
 // sees a socket: each connection's TLS object is joined to two memory
 // buffers, one the worker fills with the raw bytes it receives and one it
 // empties into the writes it posts.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "tls_params.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/sock/tls_params.h"
 
 #include <errno.h>
 #include <openssl/bio.h>

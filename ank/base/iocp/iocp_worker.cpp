@@ -1,11 +1,11 @@
 // The worker thread of the completion-port layer: requests from the
 // caller, completions from the port, message assembly and sending.
-#include "iocp_internal.h"
+#include "ank/base/iocp/iocp_internal.h"
 
-#include "crv_net.h"
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "xdr.h"
+#include "common/crv_net.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <errno.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // The event-log writer. Linux adaptation: the system log stands for the
 // event log (see eventlog.h).
-#include "eventlog.h"
+#include "ank/base/log/eventlog.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "winreg_client.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/winreg_client.h"
 
 #include <syslog.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // Coders of the administration request bodies and the master look-up reply.
 
-#include "comm_moxbodies.h"
+#include "ank/base/mox/comm_moxbodies.h"
 
-#include "mox_xdr.h"
-#include "qrt_log.h"
+#include "ank/base/msg/mox_xdr.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,8 @@
 // length. Decoders check each count against the bytes left before they
 // allocate; free mode releases what decoding allocated.
 
-#include "qrt_header.h"
-#include "xdr.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>
 

@@ -1,14 +1,14 @@
 // callMox_: one request and reply with the load-information daemons over
 // either transport, with the attempts, the reply codes and the ISV mode.
-#include "mox_client.h"
+#include "ank/base/mox/mox_client.h"
 
-#include "mox_internal.h"
-#include "moxclient.h"
+#include "ank/base/mox/mox_internal.h"
+#include "ank/base/mox/moxclient.h"
 
-#include "baseutil.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
 
 #include <cstdlib>
 #include <memory>

@@ -9,8 +9,8 @@
 // replies and falls back to QRT_SERVER_HOSTS. Process-wide and unlocked:
 // requests come from one thread at a time.
 
-#include "channel.h"
-#include "qrt_header.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/msg/qrt_header.h"
 
 #include <sys/socket.h>
 

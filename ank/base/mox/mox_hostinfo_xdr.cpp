@@ -1,8 +1,8 @@
 // Coders of the host-information exchange: the configuration section, the
 // request, one host record and the reply.
-#include "crv_net.h"
-#include "mox_records.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/mox/mox_records.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // What the load-information client's files share: addresses, the datagram
 // receive, the settings it reads and the wrong-master rule.
 
-#include "mox_client.h"
+#include "ank/base/mox/mox_client.h"
 
 #include <string>
 #include <sys/socket.h>

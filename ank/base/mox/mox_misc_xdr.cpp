@@ -1,9 +1,9 @@
 // Coders of the shared-resource exchange and of the small records: the
 // configuration entry, string lists and pairs, name-value lists, the load
 // matrix, the user id record and the opaque fields.
-#include "identity.h"
-#include "mox_records.h"
-#include "qrt_log.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/mox/mox_records.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,8 +13,8 @@
 //
 // Floats travel as their IEEE-754 bit pattern in xdr_int32.
 
-#include "auth_xdr.h"
-#include "mox_xdr.h"
+#include "ank/base/msg/auth_xdr.h"
+#include "ank/base/msg/mox_xdr.h"
 
 #include <stdint.h>
 #include <sys/socket.h>

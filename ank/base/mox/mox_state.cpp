@@ -1,13 +1,13 @@
 // The load-information client's process-wide state: set-up, ports, slots,
 // settings, flags, the datagram receive and the master's moves.
-#include "mox_client.h"
+#include "ank/base/mox/mox_client.h"
 
-#include "mox_internal.h"
+#include "ank/base/mox/mox_internal.h"
 
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,14 +1,14 @@
 // The load-information client's stream transport: the master's kept
 // channel and one exchange with a named host.
-#include "mox_client.h"
+#include "ank/base/mox/mox_client.h"
 
-#include "mox_internal.h"
+#include "ank/base/mox/mox_internal.h"
 
-#include "crv_net.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "sockerr.h"
+#include "common/crv_net.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/sock/sockerr.h"
 
 #include <cerrno>
 #include <cstdlib>

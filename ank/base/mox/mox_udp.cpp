@@ -1,15 +1,15 @@
 // The load-information client's datagram transport: the destination, the
 // master search, wrong-master replies and the QRT_SERVER_HOSTS fallback.
-#include "mox_client.h"
+#include "ank/base/mox/mox_client.h"
 
-#include "mox_internal.h"
+#include "ank/base/mox/mox_internal.h"
 
-#include "crv_net.h"
-#include "hostcache.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sockerr.h"
+#include "common/crv_net.h"
+#include "ank/base/hosts/hostcache.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
 
 #include <arpa/inet.h>
 #include <strings.h>

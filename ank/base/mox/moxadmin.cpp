@@ -1,13 +1,13 @@
 // The administration requests: argument checks, the master look-up and one
 // request with its body to the master.
 
-#include "moxadmin.h"
+#include "ank/base/mox/moxadmin.h"
 
-#include "comm_moxbodies.h"
-#include "crv_net.h"
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_env.h"
+#include "ank/base/mox/comm_moxbodies.h"
+#include "common/crv_net.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The load-information client's reply-code map, ISV requests and attempt count.
 
-#include "moxclient.h"
+#include "ank/base/mox/moxclient.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The authentication record, the authentication text and the small record
 // codecs of the message layer.
-#include "auth_xdr.h"
+#include "ank/base/msg/auth_xdr.h"
 
-#include "mox_xdr.h"
+#include "ank/base/msg/mox_xdr.h"
 
 #include <cstdio>
 #include <cstdlib>

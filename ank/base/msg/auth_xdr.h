@@ -4,8 +4,8 @@
 // The authentication record that may follow a message header, the
 // authentication text, and the small record codecs of the message layer.
 
-#include "qrt_header.h"
-#include "xdr.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>
 

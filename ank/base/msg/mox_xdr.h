@@ -6,8 +6,8 @@
 // own length, string arrays, unsigned words and allocated strings), and the
 // checks every decoder makes on a peer's counts before it allocates.
 
-#include "qrt_header.h"
-#include "xdr.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>
 

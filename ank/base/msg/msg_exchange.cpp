@@ -1,10 +1,10 @@
 // The framed exchange: read and decode a header or a body, encode and write
 // a message or a bare header, receive a whole message's body.
-#include "qrt_header.h"
+#include "ank/base/msg/qrt_header.h"
 
-#include "auth_xdr.h"
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/msg/auth_xdr.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 // The request header: strict-mode decision, wire words, check word,
 // sequence numbers, and the header and whole-message coders.
-#include "qrt_header.h"
+#include "ank/base/msg/qrt_header.h"
 
-#include "auth_xdr.h"
+#include "ank/base/msg/auth_xdr.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <strings.h>
 

@@ -8,7 +8,7 @@
 // QRT_STRICT_CHECKING, else QRT_SECURE_COMM ("y" in any case); both ends
 // must agree, nothing on the wire says which.
 
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 // Coders of the protocol's generic records: bounded strings (with the
 // extension list for long ones), a 16-byte value, and the words-and-texts
 // record.
-#include "qrt_header.h"
+#include "ank/base/msg/qrt_header.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The readers of the cluster's hosts file.
-#include "hostfile.h"
+#include "ank/base/ns/hostfile.h"
 
-#include "crv_net.h"
-#include "ns_internal.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <netinet/in.h>
 

@@ -1,8 +1,8 @@
 // Host-name comparison and range patterns.
-#include "hostfile.h"
+#include "ank/base/ns/hostfile.h"
 
-#include "ns_internal.h"
-#include "qrt_log.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 // State shared by the name service and the hosts-file readers.
 
-#include "hashtab.h"
-#include "nameservice.h"
+#include "ank/base/containers/hashtab.h"
+#include "ank/base/ns/nameservice.h"
 
 #include <ctime>
 #include <string>

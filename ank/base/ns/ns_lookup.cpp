@@ -1,8 +1,8 @@
 // Forward and reverse lookups through the name and address caches.
-#include "crv_net.h"
-#include "hostfile.h"
-#include "ns_internal.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,9 +1,9 @@
 // The name service's options, caches and shared helpers.
-#include "crv_net.h"
-#include "hostfile.h"
-#include "ns_internal.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,15 +3,15 @@
 // /proc once a second finds the processes the job created and those that
 // ended (the process-created and process-exited events). Threads are not
 // followed: stopping and continuing act on whole processes.
-#include "jobcntl.h"
+#include "ank/base/proc/jobcntl.h"
 
-#include "jobcntl_internal.h"
-#include "jobobject.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sigtable.h"
+#include "ank/base/proc/jobcntl_internal.h"
+#include "ank/base/proc/jobobject.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/proc/sigtable.h"
 
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <poll.h>
 #include <pwd.h>

@@ -10,7 +10,7 @@
 // processes are followed by a pass over /proc once a second; a signal
 // reaches the job as the POSIX signal of the same name.
 
-#include "usage.h"
+#include "ank/base/proc/usage.h"
 
 #ifdef __cplusplus
 extern "C" {

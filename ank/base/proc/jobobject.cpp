@@ -1,12 +1,12 @@
 // Jobs as sessions: membership, usage, the library's signals to a whole
 // job, and exit codes as wait statuses.
-#include "jobobject.h"
+#include "ank/base/proc/jobobject.h"
 
-#include "assertion.h"
-#include "baseutil.h"
-#include "posixlayer.h"
-#include "proctable.h"
-#include "qrt_log.h"
+#include "ank/base/containers/assertion.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/sys/posixlayer.h"
+#include "ank/base/proc/proctable.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <dirent.h>
 #include <signal.h>

@@ -8,7 +8,7 @@
 // every process whose session id is R; members are found by walking /proc.
 // A member that starts a session of its own leaves the job.
 
-#include "usage.h"
+#include "ank/base/proc/usage.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>

@@ -1,9 +1,9 @@
 // Exit status and resource usage of an exited child.
 // Linux adaptation: wait4 gives both; memory is the peak resident size and
 // swap the process's VmSwap plus the memory.
-#include "baseutil.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

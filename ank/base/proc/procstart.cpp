@@ -4,11 +4,11 @@
 // become the child's descriptors 0, 1 and 2 through dup2 in the child, so
 // the caller's own standard descriptors are never replaced; an exec failure
 // comes back through a close-on-exec pipe.
-#include "baseutil.h"
-#include "jobcntl.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/proc/jobcntl.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <fcntl.h>
 #include <poll.h>

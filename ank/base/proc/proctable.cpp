@@ -1,13 +1,13 @@
 // The child table, its manager thread, reaping and the library's signals.
 // Linux adaptation: each child is watched through its pidfd, the events are
 // eventfds, and the manager's wait is one poll over all of them.
-#include "proctable_internal.h"
-#include "jobcntl_internal.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/proc/jobcntl_internal.h"
 
-#include "jobcntl.h"
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "waitmany.h"
+#include "ank/base/proc/jobcntl.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/proc/waitmany.h"
 
 #include <poll.h>
 #include <pthread.h>

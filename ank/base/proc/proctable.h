@@ -7,7 +7,7 @@
 // child-exit signal delivered on a thread.
 // Linux adaptation: a process handle is a pidfd, an event an eventfd.
 
-#include "usage.h"
+#include "ank/base/proc/usage.h"
 
 #include <stdint.h>
 

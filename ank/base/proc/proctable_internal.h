@@ -1,7 +1,7 @@
 #ifndef ANK_BASE_PROCTABLE_INTERNAL_H
 #define ANK_BASE_PROCTABLE_INTERNAL_H
 
-#include "proctable.h"
+#include "ank/base/proc/proctable.h"
 
 #include <stddef.h>
 

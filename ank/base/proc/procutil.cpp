@@ -1,9 +1,9 @@
 // Process utilities on Linux facilities.
-#include "procutil.h"
+#include "ank/base/proc/procutil.h"
 
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <fcntl.h>
 #include <semaphore.h>

@@ -11,7 +11,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "syshandle.h"  // setNoInherit_, isSocket_
+#include "ank/base/proc/syshandle.h"  // setNoInherit_, isSocket_
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,13 +1,13 @@
 // The signal-control pipes: serving one request, and the client side.
-#include "jobcntl.h"
+#include "ank/base/proc/jobcntl.h"
 
-#include "jobcntl_internal.h"
-#include "jobobject.h"
-#include "proctable_internal.h"
-#include "qrt_log.h"
-#include "sysprims.h"
+#include "ank/base/proc/jobcntl_internal.h"
+#include "ank/base/proc/jobobject.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
 
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

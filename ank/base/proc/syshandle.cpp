@@ -1,7 +1,7 @@
 // Least form of the environment library's handle helpers.
-#include "syshandle.h"
+#include "ank/base/proc/syshandle.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

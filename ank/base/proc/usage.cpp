@@ -1,8 +1,8 @@
 // The floating usage record's text form and sum, and the pipe form of a
 // job's usage.
-#include "usage.h"
+#include "ank/base/proc/usage.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

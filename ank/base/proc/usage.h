@@ -5,8 +5,8 @@
 // one process (19 values) and the usage of a job, with their text, sum,
 // pipe and XDR forms.
 
-#include "qrt_header.h"
-#include "xdr.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <stdint.h>
 #include <stdio.h>

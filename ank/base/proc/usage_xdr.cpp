@@ -1,7 +1,7 @@
 // XDR forms of the usage records and of the small words they are made of.
-#include "usage.h"
+#include "ank/base/proc/usage.h"
 
-#include "mox_xdr.h"
+#include "ank/base/msg/mox_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Waiting for the first of many handles, and the address look-up by port.
 // Linux adaptation: a handle is a descriptor that turns readable when
 // signalled, so any number of them is one poll; no worker threads.
-#include "waitmany.h"
+#include "ank/base/proc/waitmany.h"
 
-#include "ns_internal.h"
+#include "ank/base/ns/ns_internal.h"
 
 #include <netdb.h>
 #include <poll.h>

@@ -1,11 +1,11 @@
 // The platform layer's start-up: the channel table and the process table,
 // once. (The socket library and the object layer need no start on Linux,
 // and there is no system version to check.)
-#include "channel.h"
-#include "procutil.h"
-#include "proctable.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/proc/procutil.h"
+#include "ank/base/proc/proctable.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <mutex>
 

@@ -1,11 +1,11 @@
 // Cluster name, master name, cluster configuration, the list of cluster
 // names, the daemon's ISV mode and the cross-system test of the master.
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/qs/qs_internal.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

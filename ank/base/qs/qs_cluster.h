@@ -11,7 +11,7 @@
 // An index a reply gives outside the configured type or model names yields
 // the name "unknown" (model factor 1.0), as the indexes 128 and 1026 do.
 
-#include "mox_records.h"
+#include "ank/base/mox/mox_records.h"
 
 #include <stdint.h>
 

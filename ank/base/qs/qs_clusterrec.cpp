@@ -1,10 +1,10 @@
 // Cluster records and the cluster administrators.
-#include "identity.h"
-#include "mox_client.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/qs/qs_internal.h"
 
 #include <strings.h>
 

@@ -1,11 +1,11 @@
 // Host descriptions: qs_gethostinfo and the queries built on it.
-#include "crv_net.h"
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "common/crv_net.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/qs/qs_internal.h"
 
 #include <strings.h>
 

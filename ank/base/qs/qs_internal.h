@@ -4,7 +4,7 @@
 // Shared by the cluster query files: record coders in the client's coder
 // form, and name lists that own their texts.
 
-#include "mox_records.h"
+#include "ank/base/mox/mox_records.h"
 
 namespace qsimpl {
 

@@ -1,6 +1,6 @@
 // Names selected by bitmaps and masks, and owned copies of name lists.
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/qs/qs_internal.h"
 
 #include <cstdlib>
 #include <cstring>

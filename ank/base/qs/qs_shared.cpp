@@ -1,9 +1,9 @@
 // Shared-resource values.
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "qs_internal.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/qs/qs_internal.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The orchestration message header and its coder.
-#include "rud_log.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <cstring>
 

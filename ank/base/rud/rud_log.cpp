@@ -1,8 +1,8 @@
 // The orchestration client's log: the channel with its threshold and its
 // one "SYSLOG" appender, opening and closing, and the log calls with their
 // format expansions.
-#include "rud_log_internal.h"
-#include "sysprims.h"
+#include "ank/base/rud/rud_log_internal.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -10,7 +10,7 @@
 // This library and the single-host orchestration library are never linked
 // into one program: each has its own rud_ error number.
 
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <pthread.h>
 #include <stdarg.h>

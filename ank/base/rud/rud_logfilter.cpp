@@ -1,7 +1,7 @@
 // The log's class mask and its per-category debug filter.
-#include "confscan.h"
-#include "hash.h"
-#include "rud_log_internal.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/containers/hash.h"
+#include "ank/base/rud/rud_log_internal.h"
 
 #include <cstdlib>
 #include <cstring>

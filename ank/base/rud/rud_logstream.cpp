@@ -1,9 +1,9 @@
 // The stream of the log's one "SYSLOG" appender: the log file, its host
 // name, repeat suppression and the line format.
-#include "baseutil.h"
-#include "nameservice.h"
-#include "rud_log_internal.h"
-#include "sysprims.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/rud/rud_log_internal.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <cctype>
 #include <cerrno>

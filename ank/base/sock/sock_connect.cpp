@@ -1,11 +1,11 @@
 // Connect with a time-out and the readiness waits.
-#include "sockets.h"
+#include "ank/base/sock/sockets.h"
 
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sock_internal.h"
+#include "ank/base/sock/sockerr.h"
 
 #include <netinet/in.h>
 #include <poll.h>

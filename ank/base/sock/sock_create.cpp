@@ -1,15 +1,15 @@
 // Socket creation: the synchronous socket call, the privileged-port search,
 // passive listeners over one port or a port range, and the socket pool.
-#include "sockets.h"
+#include "ank/base/sock/sockets.h"
 
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sock_internal.h"
-#include "mox_client.h"
-#include "sockerr.h"
-#include "syshandle.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sock_internal.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/proc/syshandle.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,11 +1,11 @@
 // Exact-size transfers over sockets and other descriptors (pipes, files),
 // with the library's retry, time-out and error-number rules.
-#include "sockets.h"
+#include "ank/base/sock/sockets.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "syshandle.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/proc/syshandle.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,12 +1,12 @@
 // Stream sockets of the orchestration client's connections.
-#include "stream.h"
+#include "ank/base/sock/stream.h"
 
-#include "rud_log.h"
-#include "sock_internal.h"
-#include "sockerr.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/sock_internal.h"
+#include "ank/base/sock/sockerr.h"
 
-#include "crv_net.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <arpa/inet.h>
 #include <poll.h>

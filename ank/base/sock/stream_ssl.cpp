@@ -1,8 +1,8 @@
 // TLS client streams: the handshake with a time-out and exact transfers.
-#include "stream.h"
+#include "ank/base/sock/stream.h"
 
-#include "rud_log.h"
-#include "tls_params.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/tls_params.h"
 
 #include <openssl/err.h>
 #include <poll.h>

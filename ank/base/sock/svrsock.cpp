@@ -1,9 +1,9 @@
 // The server-socket record: a listener with its port and address.
-#include "sockets.h"
+#include "ank/base/sock/sockets.h"
 
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -1,10 +1,10 @@
 // Transport-security parameters: the parameter text, the TLS contexts of a
 // client and a server, and the check of the server's certificate.
-#include "tls_params.h"
+#include "ank/base/sock/tls_params.h"
 
-#include "hostfile.h"
-#include "qrt_log.h"
-#include "rud_log.h"
+#include "ank/base/ns/hostfile.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

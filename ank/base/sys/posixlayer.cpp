@@ -3,10 +3,10 @@
 // Linux has its own directory listing, time of day, fork, signal sets,
 // sysconf and process ids: the library calls the system's, since defining
 // them here would replace the C library's for the whole process.
-#include "posixlayer.h"
+#include "ank/base/sys/posixlayer.h"
 
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <fcntl.h>
 

@@ -1,7 +1,7 @@
 // Critical sections, threads and the socket-layer start.
-#include "sysprims.h"
+#include "ank/base/sys/sysprims.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <limits.h>
 #include <unistd.h>

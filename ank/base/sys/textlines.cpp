@@ -1,5 +1,5 @@
 // Significant lines and blank-delimited tokens, in static buffers.
-#include "sysprims.h"
+#include "ank/base/sys/sysprims.h"
 
 #include <cstdio>
 #include <cstring>

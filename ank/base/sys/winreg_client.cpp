@@ -1,10 +1,10 @@
 // Registry values, network paths, executable paths and pipe requests.
-#include "winreg_client.h"
+#include "ank/base/sys/winreg_client.h"
 
-#include "mbtext.h"
-#include "npipe.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/util/mbtext.h"
+#include "platform/npipe/npipe.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <strings.h>
 #include <sys/socket.h>

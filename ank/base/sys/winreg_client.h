@@ -5,7 +5,7 @@
 // base library. Results are Windows error numbers (0 success) or 1/0 as each
 // function says.
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <stdint.h>
 

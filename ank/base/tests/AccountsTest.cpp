@@ -1,12 +1,12 @@
 // The passwd file, groups and home folders from the account database, the
 // administrator test, password log-ons and the account functions Linux
 // leaves to its own tools.
-#include "InChild.h"
+#include "ank/base/tests/InChild.h"
 
-#include "accounts.h"
-#include "identity.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/accounts/accounts.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

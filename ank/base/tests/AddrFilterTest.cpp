@@ -1,6 +1,6 @@
-#include "InChild.h"
-#include "addrfilter.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/hosts/addrfilter.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The orchestration client's ank.conf reader and the safe writer.
-#include "InChild.h"
-#include "TempDir.h"
-#include "ankconf.h"
-#include "rud_log.h"
-#include "winreg.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/conf/ankconf.h"
+#include "ank/base/rud/rud_log.h"
+#include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>
 

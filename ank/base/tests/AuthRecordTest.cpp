@@ -1,10 +1,10 @@
 // The authentication record, the authentication text and the small record
 // codecs: golden bytes, version differences and a peer's bad lengths.
-#include "auth_xdr.h"
-#include "mox_xdr.h"
+#include "ank/base/msg/auth_xdr.h"
+#include "ank/base/msg/mox_xdr.h"
 
-#include "InChild.h"
-#include "WireBytes.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/tests/WireBytes.h"
 
 #include <gtest/gtest.h>
 

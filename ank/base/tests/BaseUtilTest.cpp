@@ -1,7 +1,7 @@
-#include "InChild.h"
-#include "baseutil.h"
-#include "nameservice.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/util/baseutil.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Connecting channels, datagrams and the request/reply exchange, against
 // scripted loopback peers.
-#include "ChanPeers.h"
-#include "InChild.h"
-#include "channel.h"
-#include "qrt_log.h"
-#include "sockerr.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ChanPeers.h"
+#include "ank/base/tests/ChanPeers.h"
 
-#include "qrt_header.h"
+#include "ank/base/msg/qrt_header.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,9 +1,9 @@
 // Buffered channels and the select loop, over a scripted loopback peer.
-#include "ChanPeers.h"
-#include "InChild.h"
-#include "chan_internal.h"
-#include "channel.h"
-#include "qrt_log.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/chan/chan_internal.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The channel table: capacity, slot reuse, range errors, the privileged-port
 // search and the server, client and adopted channels.
-#include "ChanPeers.h"
-#include "InChild.h"
-#include "channel.h"
-#include "qrt_log.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

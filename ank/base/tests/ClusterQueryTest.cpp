@@ -1,16 +1,16 @@
 // The cluster queries against the fake load-information daemon on a free
 // loopback port. Each case runs in a child process: the queries keep
 // process-wide caches and the configuration is read once per process.
-#include "FakeLim.h"
-#include "FreePort.h"
-#include "InChild.h"
-#include "WireBytes.h"
-#include "channel.h"
-#include "mox_client.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
-#include "sockets.h"
+#include "testing/fakelim/FakeLim.h"
+#include "testing/FreePort.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/tests/WireBytes.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

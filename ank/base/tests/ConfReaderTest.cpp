@@ -1,12 +1,12 @@
 // The configuration reader over a temporary folder: qrt.conf, ank.conf,
 // qrt.sudoers, the two registry roots and the environment, each case in a
 // child process (the main table is filled once per process).
-#include "InChild.h"
-#include "TempDir.h"
-#include "addrfilter.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "winreg.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/hosts/addrfilter.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>
 

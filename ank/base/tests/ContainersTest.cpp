@@ -1,7 +1,7 @@
 // The string-keyed hash table, the pooled value lists and growable arrays.
-#include "array.h"
-#include "hash.h"
-#include "ulist.h"
+#include "ank/base/containers/array.h"
+#include "ank/base/containers/hash.h"
+#include "ank/base/containers/ulist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The intrusive doubly linked list.
-#include "dlist.h"
+#include "ank/base/containers/dlist.h"
 
 #include <gtest/gtest.h>
 

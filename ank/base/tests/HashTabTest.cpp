@@ -1,4 +1,4 @@
-#include "hashtab.h"
+#include "ank/base/containers/hashtab.h"
 
 #include <gtest/gtest.h>
 

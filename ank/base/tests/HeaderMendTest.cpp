@@ -1,10 +1,10 @@
 // A peer's body length is checked before it reaches the caller's buffer or
 // the allocator. Run under an address-space limit of 256 MiB (the plain
 // build) or with AddressSanitizer watching every byte outside the buffers.
-#include "InChild.h"
-#include "qrt_header.h"
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

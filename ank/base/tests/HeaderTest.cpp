@@ -1,7 +1,7 @@
-#include "InChild.h"
-#include "qrt_header.h"
-#include "qrt_log.h"
-#include "sockets.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/msg/qrt_header.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockets.h"
 
 #include <gtest/gtest.h>
 

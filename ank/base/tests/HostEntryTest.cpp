@@ -1,12 +1,12 @@
-#include "InChild.h"
-#include "hostcache.h"
-#include "hostent_file.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/hosts/hostcache.h"
+#include "ank/base/hosts/hostent_file.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
-#include "Eventually.h"
-#include "TempDir.h"
+#include "testing/Eventually.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

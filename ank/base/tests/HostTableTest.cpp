@@ -1,8 +1,8 @@
-#include "InChild.h"
-#include "hosttable.h"
-#include "qrt_env.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/hosts/hosttable.h"
+#include "ank/base/conf/qrt_env.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // User names by the built-in defaults, the identity library's trust checks
 // and dispatch, and the password file. Process-wide state (parameters, the
 // identity table) makes every case run in a child.
-#include "InChild.h"
+#include "ank/base/tests/InChild.h"
 
-#include "identity.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // or in a fresh one when what earlier cases set up must not be inherited
 // (runInFreshChild).
 
-#include "RunInChild.h"
-#include "rud_log.h"
+#include "testing/RunInChild.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

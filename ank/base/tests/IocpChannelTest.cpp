@@ -1,11 +1,11 @@
 // Completion-port channels: listeners and their port ranges, accepting,
 // opening, reuse of closed records and an exhausted pool.
-#include "IocpPeers.h"
+#include "ank/base/tests/IocpPeers.h"
 
-#include "ChanPeers.h"
-#include "FreePort.h"
-#include "InChild.h"
-#include "TempDir.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "testing/FreePort.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Completion-port channels: framing of received messages and sending of
 // queued ones, against plain loopback clients.
-#include "IocpPeers.h"
+#include "ank/base/tests/IocpPeers.h"
 
-#include "ChanPeers.h"
-#include "InChild.h"
-#include "TempDir.h"
-#include "rud_log.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

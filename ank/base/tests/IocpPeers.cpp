@@ -1,7 +1,7 @@
-#include "IocpPeers.h"
+#include "ank/base/tests/IocpPeers.h"
 
-#include "ChanPeers.h"
-#include "FreePort.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

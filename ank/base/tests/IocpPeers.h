@@ -5,7 +5,7 @@
 // process, a poll loop on the test's thread, framed wire bytes, and a
 // listener channel with plain loopback clients.
 
-#include "iocp.h"
+#include "ank/base/iocp/iocp.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
 // Server-side TLS on completion-port connections, against a TLS client on
 // the test's side whose records the test hands to the socket itself.
-#include "IocpPeers.h"
+#include "ank/base/tests/IocpPeers.h"
 
-#include "ChanPeers.h"
-#include "FreePort.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
-#include "rud_log.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Job control through the real job pipe: the test process starts a job
 // (its control thread serves "QrtJobCntl.<pid>") and a client program in
 // another process sends the requests.
-#include "jobcntl.h"
-#include "ProcessWatch.h"
-#include "jobcntl_internal.h"
-#include "jobobject.h"
-#include "proctable.h"
+#include "ank/base/proc/jobcntl.h"
+#include "ank/base/tests/ProcessWatch.h"
+#include "ank/base/proc/jobcntl_internal.h"
+#include "ank/base/proc/jobobject.h"
+#include "ank/base/proc/proctable.h"
 
-#include "npipe.h"
+#include "platform/npipe/npipe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Jobs as real process trees: a shell that starts two sleeps in a session
 // of its own. Every case stops its job before it ends.
-#include "jobobject.h"
-#include "ProcessWatch.h"
-#include "proctable.h"
+#include "ank/base/proc/jobobject.h"
+#include "ank/base/tests/ProcessWatch.h"
+#include "ank/base/proc/proctable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The base logger over a temporary folder and a fixed host name: files and
 // their fallbacks, the line format, repeat suppression, masks, error
 // tokens and error texts.
-#include "InChild.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The configuration fetched from the master, against the fake
 // load-information daemon: local values win, the two Ank modes must agree,
 // and a silent daemon is asked the configured number of times.
-#include "FakeLim.h"
-#include "InChild.h"
-#include "TempDir.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "testing/fakelim/FakeLim.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

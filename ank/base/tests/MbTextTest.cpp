@@ -1,6 +1,6 @@
 // Double-byte aware searches, escape converters and argument helpers.
-#include "ScopedEnv.h"
-#include "mbtext.h"
+#include "testing/ScopedEnv.h"
+#include "ank/base/util/mbtext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The administration requests against the fake load-information daemon:
 // bad arguments fail before any traffic; a good call asks the named host
 // for its master (request 26) and sends its body there.
-#include "Eventually.h"
-#include "FakeLim.h"
-#include "InChild.h"
-#include "WireBytes.h"
-#include "moxadmin.h"
-#include "qrt_log.h"
+#include "testing/Eventually.h"
+#include "testing/fakelim/FakeLim.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/tests/WireBytes.h"
+#include "ank/base/mox/moxadmin.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The load-information client's moxClientRulesTestReply-code map, ISV flag and attempt
 // count, against the fake load-information daemon.
-#include "FakeLim.h"
-#include "InChild.h"
-#include "TempDir.h"
-#include "WireBytes.h"
-#include "comm_moxbodies.h"
-#include "channel.h"
-#include "mox_client.h"
-#include "moxclient.h"
-#include "qrt_log.h"
+#include "testing/fakelim/FakeLim.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/tests/WireBytes.h"
+#include "ank/base/mox/comm_moxbodies.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/mox/moxclient.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // QRT_SERVER_HOSTS fallback, the stream channel and its options, and the
 // answers that must not be taken. Each case runs in a child process: the
 // client's state is process-wide.
-#include "FakeLim.h"
-#include "FreePort.h"
-#include "InChild.h"
-#include "TempDir.h"
-#include "WireBytes.h"
-#include "channel.h"
-#include "comm_moxbodies.h"
-#include "mox_client.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
+#include "testing/fakelim/FakeLim.h"
+#include "testing/FreePort.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/tests/WireBytes.h"
+#include "ank/base/chan/channel.h"
+#include "ank/base/mox/comm_moxbodies.h"
+#include "ank/base/mox/mox_client.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>
 

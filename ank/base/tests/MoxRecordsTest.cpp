@@ -1,12 +1,12 @@
 // The load-information record coders on memory streams: version gates and
 // their defaults, the host record's packed words, sections from newer peers,
 // round trips, and peer counts that must not reach memory outside a table.
-#include "WireBytes.h"
-#include "identity.h"
-#include "mox_records.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
-#include "qs_cluster.h"
+#include "ank/base/tests/WireBytes.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/mox/mox_records.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/qs/qs_cluster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "InChild.h"
-#include "nameservice.h"
-#include "ns_internal.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/ns/ns_internal.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

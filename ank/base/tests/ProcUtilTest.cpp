@@ -1,8 +1,8 @@
 // The process utilities, with real child processes.
-#include "procutil.h"
-#include "proctable.h"
-#include "qrt_log.h"
-#include "RunInChild.h"
+#include "ank/base/proc/procutil.h"
+#include "ank/base/proc/proctable.h"
+#include "ank/base/log/qrt_log.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // table is process-wide, so a case that leaves it changed for good (the
 // child-exit signal ignored or handled, records that never end, the growth hook
 // swapped) runs in a child of its own and the others can run after it.
-#include "proctable_internal.h"
-#include "ProcessWatch.h"
-#include "RunInChild.h"
-#include "qrt_log.h"
+#include "ank/base/proc/proctable_internal.h"
+#include "ank/base/tests/ProcessWatch.h"
+#include "testing/RunInChild.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

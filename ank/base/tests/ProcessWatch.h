@@ -2,8 +2,8 @@
 #define ANK_BASE_TESTS_PROCESSWATCH_H
 
 // Watching real child processes in the process-layer and job tests.
-#include "Eventually.h"
-#include "jobobject.h"
+#include "testing/Eventually.h"
+#include "ank/base/proc/jobobject.h"
 
 #include <fstream>
 #include <functional>

@@ -1,9 +1,9 @@
 // The orchestration client's log over temporary folders, with its clock
 // behind the test's seam, and its error texts.
-#include "InChild.h"
-#include "TempDir.h"
-#include "rud_log.h"
-#include "rud_log_internal.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/rud/rud_log_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Configuration text scanning: logical lines, words, values and sections.
-#include "InChild.h"
-#include "TempDir.h"
-#include "confscan.h"
-#include "qrt_log.h"
-#include "rud_log.h"
+#include "ank/base/tests/InChild.h"
+#include "testing/TempDir.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

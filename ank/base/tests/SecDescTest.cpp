@@ -1,8 +1,8 @@
 // File descriptors as owner, group and three mode-derived entries; names
 // from the account database.
-#include "InChild.h"
+#include "ank/base/tests/InChild.h"
 
-#include "secdesc.h"
+#include "ank/base/accounts/secdesc.h"
 
 #include <gtest/gtest.h>
 

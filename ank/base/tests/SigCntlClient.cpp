@@ -7,10 +7,10 @@
 //   SigCntlClient serve <marker file>
 //     installs a handler of signal 12 that creates the marker file and
 //     serves its process pipe for a minute.
-#include "jobcntl.h"
+#include "ank/base/proc/jobcntl.h"
 
-#include "npipe.h"
-#include "proctable.h"
+#include "platform/npipe/npipe.h"
+#include "ank/base/proc/proctable.h"
 
 #include <pwd.h>
 #include <sys/socket.h>

@@ -1,5 +1,5 @@
 // The portable signal table.
-#include "sigtable.h"
+#include "ank/base/proc/sigtable.h"
 
 #include <gtest/gtest.h>
 

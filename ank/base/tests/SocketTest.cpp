@@ -1,10 +1,10 @@
-#include "InChild.h"
-#include "nameservice.h"
-#include "qrt_log.h"
-#include "sockerr.h"
-#include "sockets.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sock/sockerr.h"
+#include "ank/base/sock/sockets.h"
 
-#include "FreePort.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

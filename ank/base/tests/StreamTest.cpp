@@ -1,14 +1,14 @@
 // Blocking stream primitives over plain and TLS connections, and the thread,
 // allocation and text helpers beside them.
-#include "ChanPeers.h"
-#include "InChild.h"
-#include "rud_log.h"
-#include "stream.h"
-#include "sysprims.h"
-#include "tls_params.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/tests/InChild.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/sock/tls_params.h"
 
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

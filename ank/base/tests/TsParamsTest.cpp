@@ -1,12 +1,12 @@
 // The transport-security parameter text, its contexts and the server check
 // through a real TLS handshake on loopback.
-#include "ChanPeers.h"
-#include "rud_log.h"
-#include "stream.h"
-#include "tls_params.h"
+#include "ank/base/tests/ChanPeers.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sock/tls_params.h"
 
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

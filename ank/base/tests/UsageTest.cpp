@@ -1,9 +1,9 @@
 // The usage records: text form, sum, pipe form and XDR forms, with golden
 // bytes and a peer's counts that do not fit.
-#include "mox_xdr.h"
-#include "usage.h"
+#include "ank/base/msg/mox_xdr.h"
+#include "ank/base/proc/usage.h"
 
-#include "WireBytes.h"
+#include "ank/base/tests/WireBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Waits on many handles, the signal socket in the select, NTSelect,
 // pairsocket and the PATH functions.
-#include "ntselect.h"
-#include "posixlayer.h"
-#include "qrt_log.h"
-#include "sysprims.h"
-#include "waitmany.h"
+#include "ank/base/chan/ntselect.h"
+#include "ank/base/sys/posixlayer.h"
+#include "ank/base/log/qrt_log.h"
+#include "ank/base/sys/sysprims.h"
+#include "ank/base/proc/waitmany.h"
 
 #include <gtest/gtest.h>
 

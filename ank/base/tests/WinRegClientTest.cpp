@@ -1,10 +1,10 @@
 // Registry values over a temporary registry root, network-path answers,
 // executable paths and pipe requests against a real pipe server in a child.
-#include "InChild.h"
+#include "ank/base/tests/InChild.h"
 
-#include "npipe.h"
-#include "qrt_env.h"
-#include "winreg_client.h"
+#include "platform/npipe/npipe.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/sys/winreg_client.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // allocated or copied. Run under an address-space limit of 256 MiB (the
 // plain build) or with AddressSanitizer watching every byte outside the
 // buffers (the sanitizer build, whose allocator takes the same limit).
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
-#include "InChild.h"
+#include "ank/base/tests/InChild.h"
 
 #include <gtest/gtest.h>
 

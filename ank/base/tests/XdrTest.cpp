@@ -1,4 +1,4 @@
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Standard base64 (RFC 4648) with "=" padding.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
 #include <cstring>
 

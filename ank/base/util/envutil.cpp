@@ -1,8 +1,8 @@
 // Environment settings with bookkeeping, DISPLAY rewriting and the banner.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
-#include "VorVersion.h"
-#include "nameservice.h"
+#include "common/VorVersion.h"
+#include "ank/base/ns/nameservice.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Command-line options with long names.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Double-byte aware searches, escape converters and argument helpers.
-#include "mbtext.h"
+#include "ank/base/util/mbtext.h"
 
 #include <algorithm>
 #include <cstdarg>

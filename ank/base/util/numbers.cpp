@@ -1,5 +1,5 @@
 // Number checks of texts.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
 #include <cctype>
 #include <cerrno>

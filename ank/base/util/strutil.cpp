@@ -1,5 +1,5 @@
 // Strings and memory.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The system calls of identity, ownership and sleeping, and the execution
 // log. These are the real calls: a stand-in that reported success would
 // claim a privilege or ownership change that never happened.
-#include "baseutil.h"
+#include "ank/base/util/baseutil.h"
 
-#include "eventlog.h"
-#include "identity.h"
-#include "qrt_env.h"
-#include "qrt_log.h"
+#include "ank/base/log/eventlog.h"
+#include "ank/base/accounts/identity.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <unistd.h>
 

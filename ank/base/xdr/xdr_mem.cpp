@@ -4,7 +4,7 @@
 // subtracted or copied, in 64 bits: a peer's length of 2^31 or more must not
 // wrap the remaining count back to a positive value. A failed get or put
 // still leaves the count negative, so every later get and put fails too.
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
 #include <arpa/inet.h>
 

@@ -1,7 +1,7 @@
 // The primitive coders.
-#include "xdr.h"
+#include "ank/base/xdr/xdr.h"
 
-#include "qrt_log.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdlib>
 #include <cstring>

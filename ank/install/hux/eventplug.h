@@ -1,7 +1,7 @@
 #ifndef ANK_INSTALL_HUX_EVENTPLUG_H
 #define ANK_INSTALL_HUX_EVENTPLUG_H
 
-#include "evnotify.h"
+#include "platform/evnotify/evnotify.h"
 
 // The console manager's four events, handed whole to the event library.
 enum { GUI_STARTED = 0, GUI_EXIT = 1, GUI_MEM_HIGH = 2, GUI_CPU_HIGH = 3, GUI_EVENT_COUNT = 4 };

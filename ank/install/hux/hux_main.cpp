@@ -1,7 +1,7 @@
 // The web console manager: starts the console server, registers its URL
 // with the orchestration daemon and watches it until something fails.
-#include "lifecycle.h"
-#include "startup.h"
+#include "ank/install/hux/lifecycle.h"
+#include "ank/install/hux/startup.h"
 
 #include <libxml/parser.h>
 

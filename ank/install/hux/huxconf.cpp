@@ -1,7 +1,7 @@
-#include "huxconf.h"
+#include "ank/install/hux/huxconf.h"
 
-#include "confscan.h"
-#include "qrt_log.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "lifecycle.h"
+#include "ank/install/hux/lifecycle.h"
 
-#include "HuxSettings.h"
-#include "eventplug.h"
-#include "procwatch.h"
-#include "registration.h"
-#include "rud_api.h"
-#include "rud_log.h"
-#include "server_child.h"
+#include "ank/install/hux/HuxSettings.h"
+#include "ank/install/hux/eventplug.h"
+#include "ank/install/hux/procwatch.h"
+#include "ank/install/hux/registration.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/install/hux/server_child.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "registration.h"
+#include "ank/install/hux/registration.h"
 
-#include "HuxSettings.h"
-#include "lifecycle.h"
-#include "rud_api.h"
-#include "rud_log.h"
+#include "ank/install/hux/HuxSettings.h"
+#include "ank/install/hux/lifecycle.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <time.h>
 

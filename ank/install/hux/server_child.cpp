@@ -1,11 +1,11 @@
-#include "server_child.h"
+#include "ank/install/hux/server_child.h"
 
-#include "HuxSettings.h"
-#include "crv_net.h"
-#include "nameservice.h"
-#include "qrt_env.h"
-#include "rud_log.h"
-#include "startup.h"
+#include "ank/install/hux/HuxSettings.h"
+#include "common/crv_net.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/conf/qrt_env.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/install/hux/startup.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,13 +1,13 @@
-#include "startup.h"
+#include "ank/install/hux/startup.h"
 
-#include "HuxSettings.h"
-#include "rud_api.h"
-#include "eventplug.h"
-#include "huxconf.h"
-#include "nameservice.h"
-#include "rud_log.h"
-#include "server_port.h"
-#include "VorVersion.h"
+#include "ank/install/hux/HuxSettings.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/install/hux/eventplug.h"
+#include "ank/install/hux/huxconf.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/base/rud/rud_log.h"
+#include "ank/install/hux/server_port.h"
+#include "common/VorVersion.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Paths the build compiles relative to the roots come back whole at run time, and the resolver
 // keeps every text it hands out.
-#include "KeloBuildPath.h"
+#include "cmake/buildpath/KeloBuildPath.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // reading rules (order, repeats, unknown children, nil, numbers, arrays,
 // namespaces) and the writers (absent values, 64-bit fields, the text
 // vectors, shared values).
-#include "AdminNamespace.h"
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 #include <gtest/gtest.h>
 

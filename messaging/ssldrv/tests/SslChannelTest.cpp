@@ -1,6 +1,6 @@
 // SSL driver channels on loopback: the TLS byte stream under the driver
 // contract, peer verification, and peers that do not speak TLS.
-#include "SslTestSupport.h"
+#include "messaging/ssldrv/tests/SslTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The openssl command-line client against a listening SSL driver: TLS 1.2
 // completes a handshake, TLS 1.1 is refused.
-#include "ChildProcess.h"
-#include "SslTestSupport.h"
+#include "testing/ChildProcess.h"
+#include "messaging/ssldrv/tests/SslTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 //                                    carrying the same bytes (through a stub and
 //                                    a proxy on the accepted channel), and ends
 //                                    when its standard input closes.
-#include "CallTestSupport.h"
-#include "ChannelAcceptor.h"
-#include "IODriver.h"
-#include "Proxy.h"
-#include "Stub.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/IODriver.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
 
 #include <ace/Unbounded_Set.h>
 

@@ -1,6 +1,6 @@
 // The SSL driver's set-up from its argument, the factory's answers and the
 // driver's error texts.
-#include "SslTestSupport.h"
+#include "messaging/ssldrv/tests/SslTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // (made once: RSA key generation is slow), driver arguments over them, and
 // SSL drivers made through the factory.
 
-#include "DriverFactory.h"
-#include "DriverTestSupport.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
-#include "ssldrv/SslTcpDriver.h"
+#include "messaging/DriverFactory.h"
+#include "messaging/tests/DriverTestSupport.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
+#include "messaging/ssldrv/SslTcpDriver.h"
 
 #include <string>
 

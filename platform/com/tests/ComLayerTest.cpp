@@ -1,4 +1,4 @@
-#include "com.h"
+#include "platform/com/com.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "winreg.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "platform/winreg/winreg.h"
 
 using testing_util::ScopedEnv;
 using testing_util::TempDir;

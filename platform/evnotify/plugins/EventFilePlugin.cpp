@@ -3,7 +3,7 @@
 //   <local time> <program> <component> <code> <name> <level> [<parameter>] <message>
 // The file is created 0600 (events may carry user data) and opened for each
 // event, so it can be moved away or removed at any time.
-#include "evnotify_plugin.h"
+#include "platform/evnotify/evnotify_plugin.h"
 
 #include <fcntl.h>
 #include <unistd.h>

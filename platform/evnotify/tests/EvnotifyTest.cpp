@@ -1,7 +1,7 @@
-#include "evnotify.h"
+#include "platform/evnotify/evnotify.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

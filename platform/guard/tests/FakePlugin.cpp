@@ -1,7 +1,7 @@
 // sec_fake_scripted: a security plug-in that answers from the test's script
 // (FakePluginScript.h) and records every slot call.
-#include "FakePluginScript.h"
-#include "sec_plugin.h"
+#include "platform/guard/tests/FakePluginScript.h"
+#include "platform/guard/sec_plugin.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "FakePluginScript.h"
+#include "platform/guard/tests/FakePluginScript.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "GuardChecks.h"
-#include "UsersXml.h"
-#include "guard.h"
+#include "platform/guard/GuardChecks.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "platform/guard/guard.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>

@@ -1,10 +1,10 @@
 // The host rules of libguard, against the scripted plug-in loaded through
 // the real library from its plug-in folder.
-#include "FakePluginScript.h"
-#include "GuardChecks.h"
-#include "guard.h"
+#include "platform/guard/tests/FakePluginScript.h"
+#include "platform/guard/GuardChecks.h"
+#include "platform/guard/guard.h"
 
-#include "ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

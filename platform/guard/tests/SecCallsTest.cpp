@@ -1,10 +1,10 @@
 // The sec_ calls' load codes, the path rule and the buffer record, against
 // the scripted plug-in loaded through the real library.
-#include "FakePluginScript.h"
-#include "guard.h"
+#include "platform/guard/tests/FakePluginScript.h"
+#include "platform/guard/guard.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

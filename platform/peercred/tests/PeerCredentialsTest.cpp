@@ -1,10 +1,10 @@
 // The peer-credentials helper on real loopback connections that the test
 // holds: both readers of the socket table, and the answer for a peer that
 // has gone, a socket that is not TCP, and (as root) a peer of another user.
-#include "PeerCredentials.h"
-#include "SocketTable.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "platform/peercred/SocketTable.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The stand-in service manager with real supervisors and a real service
 // program, all under a fresh KELO_SYSCONF.
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // its handler saw ("controls"). TEST_SVC_MODE: "run" reports running once
 // the file "go" exists in the folder and stops on the stop control; "crash"
 // ends at once with status 3 without reporting stopped.
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <unistd.h>
 

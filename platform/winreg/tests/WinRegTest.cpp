@@ -1,4 +1,4 @@
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 using testing_util::ScopedEnv;
 using testing_util::TempDir;

@@ -4,10 +4,10 @@
 // keloreg, tasks of a client on the C++ API answered by the service that the
 // instance manager installed into the deployment folder and started from
 // there, then the package listed and, once the application is gone, removed.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
 
 #include <gtest/gtest.h>
 

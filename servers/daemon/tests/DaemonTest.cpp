@@ -1,7 +1,7 @@
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
-#include "VorUtil.h"
+#include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
 

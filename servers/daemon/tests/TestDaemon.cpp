@@ -3,7 +3,7 @@
 // "throw-delete" (clean-up and destructor throw), "fail-init", "fail-start"
 // (reports a failed start and returns); "wait" runs until the process is
 // signalled to end.
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 #include <cstdio>
 #include <cstdlib>

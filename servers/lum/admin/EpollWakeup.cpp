@@ -1,4 +1,4 @@
-#include "EpollWakeup.h"
+#include "servers/lum/admin/EpollWakeup.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>

@@ -1,4 +1,4 @@
-#include "LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
 
 #include <unistd.h>
 

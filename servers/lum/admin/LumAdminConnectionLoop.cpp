@@ -1,10 +1,11 @@
-#include "LumAdminConnectionLoop.h"
+#include "servers/lum/admin/LumAdminConnectionLoop.h"
 
-#include "EpollWakeup.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
+#include "servers/lum/admin/EpollWakeup.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <ace/Time_Value.h>
@@ -22,10 +23,7 @@
 #include <vector>
 
 namespace {
-log4cxx::LoggerPtr lumAdminConnectionLoopLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminConnectionLoop");
-    return instance;
-}
+VOR_LOGGER(lumAdminConnectionLoopLogger, "lum.adminManager.LumAdminConnectionLoop")
 
 const int LUM_ADMIN_CONNECTION_LOOP_CHECK_INTERVAL_MS = 100;
 const size_t READ_PIECE = 64 * 1024;

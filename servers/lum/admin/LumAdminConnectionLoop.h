@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINCONNECTIONLOOP_H
 #define SERVERS_LUM_LUMADMINCONNECTIONLOOP_H
 
-#include "LumAdminHttpFraming.h"
+#include "servers/lum/admin/LumAdminHttpFraming.h"
 
 #include <atomic>
 #include <chrono>

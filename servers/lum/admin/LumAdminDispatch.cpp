@@ -2,7 +2,7 @@
 // taken from the generator: a deferred operation's connection is handed to
 // its command (the loop neither reads it again nor closes it), and only
 // authenticate, query and update requests keep a connection alive.
-#include "LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
 
 namespace {
 

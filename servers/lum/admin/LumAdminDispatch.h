@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINDISPATCH_H
 #define SERVERS_LUM_LUMADMINDISPATCH_H
 
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 // The administration dispatch: the serve loop (soap_serve, one
 // serveAdminRequest after the other on a connection), the dispatcher

@@ -1,12 +1,13 @@
-#include "LumAdminExec.h"
+#include "servers/lum/admin/LumAdminExec.h"
 
-#include "AdminSoap.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
-#include "PeriodicManager.h"
-#include "ThreadInfo.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "common/PeriodicManager.h"
+#include "common/ThreadInfo.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -16,10 +17,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminExecLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminExec");
-    return instance;
-}
+VOR_LOGGER(lumAdminExecLogger, "lum.adminManager.LumAdminExec")
 
 const size_t WAITING_BUCKETS = 1024;
 // How often the waiting requests are looked at for their time-out.

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMADMINEXEC_H
 #define SERVERS_LUM_LUMADMINEXEC_H
 
-#include "IAdminCommand.h"
-#include "VorErrorInfo.h"
+#include "servers/lum/admin/IAdminCommand.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Hash_Map_Manager_T.h>
 #include <ace/Null_Mutex.h>

@@ -1,4 +1,4 @@
-#include "LumAdminHttpFraming.h"
+#include "servers/lum/admin/LumAdminHttpFraming.h"
 
 #include <sys/socket.h>
 

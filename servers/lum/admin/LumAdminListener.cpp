@@ -1,18 +1,19 @@
-#include "LumAdminListener.h"
+#include "servers/lum/admin/LumAdminListener.h"
 
-#include "AdminSoap.h"
-#include "AdminTls.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "LumAdminRequestHandler.h"
-#include "LumAdminTlsBridge.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "interfaces/adminsoap/AdminTls.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/lum/admin/LumAdminRequestHandler.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Reactor.h>
 #include <log4cxx/logger.h>
@@ -25,10 +26,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminListenerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminListener");
-    return instance;
-}
+VOR_LOGGER(lumAdminListenerLogger, "lum.adminManager.LumAdminListener")
 
 ACE_CString systemText(int error) { return std::strerror(error); }
 }  // namespace

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMADMINLISTENER_H
 #define SERVERS_LUM_LUMADMINLISTENER_H
 
-#include "LumAdminConnectionLoop.h"
-#include "LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminConnectionLoop.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
 
 #include <ace/SString.h>
 #include <ace/Thread_Manager.h>

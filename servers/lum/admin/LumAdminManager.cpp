@@ -1,15 +1,16 @@
-#include "LumAdminManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
 
-#include "ConfigManager.h"
-#include "FullHostName.h"
-#include "AdminAppControlCommand.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminExec.h"
-#include "LumAdminResponseHandler.h"
-#include "LumOrkManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "messaging/FullHostName.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminResponseHandler.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 #include <mutex>
 
 namespace {
-log4cxx::LoggerPtr lumAdminManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminManager");
-    return instance;
-}
+VOR_LOGGER(lumAdminManagerLogger, "lum.adminManager.LumAdminManager")
 const int32_t DEFAULT_THREAD_COUNT = 4;
 const int32_t DEFAULT_PORT = 8080;
 // Room for a burst of connections: the accept thread only hands them on.

@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMADMINMANAGER_H
 #define SERVERS_LUM_LUMADMINMANAGER_H
 
-#include "ILumInternalInterface.h"
-#include "LumAdminListener.h"
-#include "LumAdminTaskHandler.h"
-#include "VorErrorInfo.h"
+#include "servers/lum/daemon/ILumInternalInterface.h"
+#include "servers/lum/admin/LumAdminListener.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

@@ -1,14 +1,15 @@
-#include "LumAdminRequestHandler.h"
+#include "servers/lum/admin/LumAdminRequestHandler.h"
 
-#include "AdminSoap.h"
-#include "ErrorLog.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminConnectionLoop.h"
-#include "LumAdminTlsBridge.h"
-#include "LumAdminHttpFraming.h"
-#include "LumErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminConnectionLoop.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminHttpFraming.h"
+#include "servers/lum/LumErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -22,10 +23,7 @@
 #include <unistd.h>
 
 namespace {
-log4cxx::LoggerPtr lumAdminRequestHandlerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRequestHandler");
-    return instance;
-}
+VOR_LOGGER(lumAdminRequestHandlerLogger, "lum.adminManager.LumAdminRequestHandler")
 
 // The runtime keeps the accepted peer's address text in `host`.
 ACE_CString peerAddress(const struct soap* soap) { return soap->host; }

@@ -1,8 +1,8 @@
-#include "LumAdminSocketIo.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
 
-#include "AdminSoap.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminConnectionLoop.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminConnectionLoop.h"
 
 #include <poll.h>
 #include <sys/socket.h>

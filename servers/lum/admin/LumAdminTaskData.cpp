@@ -1,6 +1,6 @@
-#include "LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
 
-#include "ReceiverNames.h"
+#include "interfaces/ReceiverNames.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINTASKDATA_H
 #define SERVERS_LUM_LUMADMINTASKDATA_H
 
-#include "IAdminCommand.h"
+#include "servers/lum/admin/IAdminCommand.h"
 
 #include <ace/SString.h>
 

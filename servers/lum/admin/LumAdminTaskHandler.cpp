@@ -1,11 +1,12 @@
-#include "LumAdminTaskHandler.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
 
-#include "AdminSoap.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>
 #include <ace/Message_Block.h>
@@ -15,10 +16,7 @@
 #include <cerrno>
 
 namespace {
-log4cxx::LoggerPtr lumAdminTaskHandlerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTaskHandler");
-    return instance;
-}
+VOR_LOGGER(lumAdminTaskHandlerLogger, "lum.adminManager.LumAdminTaskHandler")
 
 void releaseKeepingSocket(struct soap* soap) {
     // soap_free closes a valid socket; the connection belongs to whoever

@@ -1,7 +1,8 @@
-#include "LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
 
-#include "EpollWakeup.h"
-#include "LumAdminConnectionGate.h"
+#include "servers/lum/admin/EpollWakeup.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <openssl/err.h>
@@ -18,10 +19,7 @@
 #include <stdexcept>
 
 namespace {
-log4cxx::LoggerPtr lumAdminTlsBridgeLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTlsBridge");
-    return instance;
-}
+VOR_LOGGER(lumAdminTlsBridgeLogger, "lum.adminManager.LumAdminTlsBridge")
 
 typedef std::chrono::steady_clock Clock;
 

@@ -1,6 +1,6 @@
-#include "LumDirectorEnd.h"
+#include "servers/lum/admin/LumDirectorEnd.h"
 
-#include "LumAdminManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,6 +1,6 @@
-#include "VorSoapHeader.h"
+#include "servers/lum/admin/VorSoapHeader.h"
 
-#include "AdminSoap.h"
+#include "interfaces/adminsoap/AdminSoap.h"
 
 void VorSoapHeader::fromHeader(const struct SOAP_ENV__Header* header) {
     if (!header || !header->wsse__Security) return;

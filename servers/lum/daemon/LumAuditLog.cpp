@@ -1,18 +1,19 @@
 // The director's audit log: the lumAuditLogLogger "LUMAuditlogger" writing to
 // <directory>/application.audit.log, the directory being the orchestration
 // parameter ANK_AUDIT_LOGDIR or else KELO_HOME/../audits.
-#include "LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorUtil.h"
-#include "rud.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "solo/librud/rud.h"
 
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include "OwnerOnlyRollingFileAppender.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 #include <memory>
@@ -20,10 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumAuditLogLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
-    return instance;
-}
+VOR_LOGGER(lumAuditLogLogger, "lum.LumDaemon")
 
 const char* const SCOPE = "Daemon::initAuditLog()";
 

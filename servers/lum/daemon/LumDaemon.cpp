@@ -1,24 +1,25 @@
-#include "LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 
-#include "ConfigManager.h"
-#include "DaemonStartFailure.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "HistoryConfig.h"
-#include "HistoryConfigFactory.h"
-#include "KeloI18n.h"
-#include "KeloSecurityManager.h"
-#include "LumAdminCloseCommand.h"
-#include "LumAdminExec.h"
-#include "LumAdminManager.h"
-#include "LumDirectorEnd.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "servers/daemon/DaemonStartFailure.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "profile/HistoryConfigFactory.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "servers/lum/admin/commands/LumAdminCloseCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminManager.h"
+#include "servers/lum/admin/LumDirectorEnd.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/UUID.h>
@@ -37,10 +38,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumDaemonLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.LumDaemon");
-    return instance;
-}
+VOR_LOGGER(lumDaemonLogger, "lum.LumDaemon")
 
 const int PARK_MILLISECONDS = 60000;
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMDAEMON_H
 #define SERVERS_LUM_LUMDAEMON_H
 
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 #include <ace/SString.h>
 

@@ -1,14 +1,14 @@
 // The director's settings: the environment over the command line, the
 // defaults under KELO_HOME, and the checks of the ports and the profile
 // directory.
-#include "LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "LumErrors.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/lum/LumErrors.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The director daemon.
-#include "LumDaemon.h"
+#include "servers/lum/daemon/LumDaemon.h"
 
 int main(int argc, char** argv) {
     VorGenericDaemon::setInstance(new LumDaemon());

@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_IORK_H
 #define SERVERS_LUM_IORK_H
 
-#include "IOrkConnection.h"
-#include "ISdkConnectionContext.h"
-#include "IXrmRes.h"
-#include "Referable.h"
-#include "VorStringVector.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "resource/IXrmRes.h"
+#include "base/Referable.h"
+#include "interfaces/VorStringVector.h"
 
 #include <ace/SString.h>
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IORKCONNECTION_H
 #define SERVERS_LUM_IORKCONNECTION_H
 
-#include "IOrkCallBack.h"
-#include "Referable.h"
-#include "TaskRecords.h"
+#include "interfaces/IOrkCallBack.h"
+#include "base/Referable.h"
+#include "messaging/TaskRecords.h"
 
 #include <ace/SString.h>
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IORKMANAGER_H
 #define SERVERS_LUM_IORKMANAGER_H
 
-#include "IApplication.h"
-#include "ILumInternalInterface.h"
-#include "VorData.h"
+#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/daemon/ILumInternalInterface.h"
+#include "common/VorData.h"
 
 #include <ace/SString.h>
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IORKREGISTERSERVER_H
 #define SERVERS_LUM_IORKREGISTERSERVER_H
 
-#include "IOrkRegister.h"
-#include "IOrkRegisterResp.h"
-#include "ServerSkeleton.h"
+#include "interfaces/IOrkRegister.h"
+#include "interfaces/IOrkRegisterResp.h"
+#include "interfaces/ServerSkeleton.h"
 
 // The skeleton of the director's registration server on one session-manager
 // channel: the stub "IOrkRegister" it serves and the IOrkRegisterResp sender

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_ISDKCONNECTIONCONTEXT_H
 #define SERVERS_LUM_ISDKCONNECTIONCONTEXT_H
 
-#include "Referable.h"
-#include "VorErrorInfo.h"
+#include "base/Referable.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

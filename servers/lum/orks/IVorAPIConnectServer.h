@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_IVORAPICONNECTSERVER_H
 #define SERVERS_LUM_IVORAPICONNECTSERVER_H
 
-#include "IVorAPIConnect.h"
-#include "IVorAPIConnectResp.h"
-#include "ServerSkeleton.h"
+#include "interfaces/IVorAPIConnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "interfaces/ServerSkeleton.h"
 
 // The skeleton of the director's client connect server on one client
 // channel: the stub "IVorAPIConnect" it serves and the IVorAPIConnectResp

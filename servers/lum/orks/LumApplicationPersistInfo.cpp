@@ -1,7 +1,7 @@
-#include "LumApplicationPersistInfo.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
 
-#include "CdrInput.h"
-#include "TextUtil.h"
+#include "common/CdrInput.h"
+#include "base/TextUtil.h"
 
 const char* const LumApplicationPersistInfo::TYPE_NAME = "LumApplicationPersistInfo";
 

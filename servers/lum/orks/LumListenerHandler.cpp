@@ -1,4 +1,4 @@
-#include "LumListenerHandler.h"
+#include "servers/lum/orks/LumListenerHandler.h"
 
 #include <log4cxx/logger.h>
 

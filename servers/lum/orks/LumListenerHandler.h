@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMLISTENERHANDLER_H
 #define SERVERS_LUM_LUMLISTENERHANDLER_H
 
-#include "CompletionHandler.h"
+#include "messaging/CompletionHandler.h"
 
 #include <ace/SString.h>
 

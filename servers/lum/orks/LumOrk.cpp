@@ -1,16 +1,17 @@
-#include "LumOrk.h"
+#include "servers/lum/orks/LumOrk.h"
 
-#include "LumErrors.h"
-#include "LumOrkConnection.h"
-#include "LumOrkManager.h"
-#include "LumOrkState.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumOrkStateStarting.h"
-#include "PeriodicManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkConnection.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
+#include "common/PeriodicManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.Ork");
-    return instance;
-}
+VOR_LOGGER(lumOrkLogger, "lum.orkManager.Ork")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

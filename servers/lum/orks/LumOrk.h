@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMORK_H
 #define SERVERS_LUM_LUMORK_H
 
-#include "IApplication.h"
-#include "IOrk.h"
-#include "IOrkGoneCallBack.h"
-#include "LumXmlOrkSection.h"
+#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/orks/IOrkGoneCallBack.h"
+#include "servers/lum/orks/LumXmlOrkSection.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

@@ -1,8 +1,9 @@
-#include "LumOrkConnection.h"
+#include "servers/lum/orks/LumOrkConnection.h"
 
-#include "LumErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -12,10 +13,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkConnectionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkConnection");
-    return instance;
-}
+VOR_LOGGER(lumOrkConnectionLogger, "lum.orkManager.OrkConnection")
 
 // The one callback record every request carries; nothing of it travels.
 const IOrkCallBack NO_CALLBACK;

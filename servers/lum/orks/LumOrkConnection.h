@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_LUMORKCONNECTION_H
 #define SERVERS_LUM_LUMORKCONNECTION_H
 
-#include "IOrkConnection.h"
-#include "IOrkRegisterServer.h"
-#include "VorStringVector.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/orks/IOrkRegisterServer.h"
+#include "interfaces/VorStringVector.h"
 
 #include <ace/SString.h>
 

@@ -1,31 +1,32 @@
-#include "LumOrkManager.h"
+#include "servers/lum/orks/LumOrkManager.h"
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "ChannelConnector.h"
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "IODriver.h"
-#include "InternalLinks.h"
-#include "KeloSecurityManager.h"
-#include "LumAdminManager.h"
-#include "LumApplicationPersistInfo.h"
-#include "LumDaemon.h"
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumOrkServerManager.h"
-#include "LumRudConnector.h"
-#include "LumSdkConnectionContext.h"
-#include "LumVorAPIConnectServerManager.h"
-#include "MessagingUrl.h"
-#include "ReceiverNames.h"
-#include "StackHosts.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorLog.h"
-#include "VorUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/ChannelConnector.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "messaging/IODriver.h"
+#include "messaging/InternalLinks.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
+#include "servers/lum/daemon/LumDaemon.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/LumOrkServerManager.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "servers/lum/orks/LumSdkConnectionContext.h"
+#include "servers/lum/orks/LumVorAPIConnectServerManager.h"
+#include "messaging/MessagingUrl.h"
+#include "interfaces/ReceiverNames.h"
+#include "resource/StackHosts.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -37,10 +38,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumOrkManager");
-    return instance;
-}
+VOR_LOGGER(lumOrkManagerLogger, "lum.orkManager.LumOrkManager")
 
 // Port 0: the driver picks the registration port, on every address.
 const char* const ANY_PORT = "0";

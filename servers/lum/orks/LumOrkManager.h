@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMORKMANAGER_H
 #define SERVERS_LUM_LUMORKMANAGER_H
 
-#include "IOrkGoneCallBack.h"
-#include "IOrkManager.h"
-#include "VorPersistableMap.h"
-#include "VorStringVector.h"
+#include "servers/lum/orks/IOrkGoneCallBack.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/orks/VorPersistableMap.h"
+#include "interfaces/VorStringVector.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Singleton.h>

@@ -1,10 +1,11 @@
-#include "LumOrkRegisterServer.h"
+#include "servers/lum/orks/LumOrkRegisterServer.h"
 
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "VorException.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkRegisterServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumOrkRegisterServer");
-    return instance;
-}
+VOR_LOGGER(lumOrkRegisterServerLogger, "lum.orkManager.LumOrkRegisterServer")
 
 // The version a session manager that sends the old registration speaks.
 const uint32_t OLD_REGISTRATION_VERSION = 1;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKREGISTERSERVER_H
 #define SERVERS_LUM_LUMORKREGISTERSERVER_H
 
-#include "IOrkRegisterServer.h"
+#include "servers/lum/orks/IOrkRegisterServer.h"
 
 #include <ace/SString.h>
 

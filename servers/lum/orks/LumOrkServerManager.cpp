@@ -1,8 +1,9 @@
-#include "LumOrkServerManager.h"
+#include "servers/lum/orks/LumOrkServerManager.h"
 
-#include "LumOrkManager.h"
-#include "LumOrkRegisterServer.h"
-#include "ServeChannel.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "servers/lum/orks/LumOrkRegisterServer.h"
+#include "interfaces/ServeChannel.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -10,10 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkServerManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkServerManager");
-    return instance;
-}
+VOR_LOGGER(lumOrkServerManagerLogger, "lum.orkManager.OrkServerManager")
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSERVERMANAGER_H
 #define SERVERS_LUM_LUMORKSERVERMANAGER_H
 
-#include "LumListenerHandler.h"
+#include "servers/lum/orks/LumListenerHandler.h"
 
 #include <ace/Event.h>
 #include <ace/SString.h>

@@ -1,7 +1,7 @@
-#include "LumResConsumer.h"
+#include "servers/lum/orks/LumResConsumer.h"
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
 
 #include <log4cxx/logger.h>
 

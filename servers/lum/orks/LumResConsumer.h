@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMRESCONSUMER_H
 #define SERVERS_LUM_LUMRESCONSUMER_H
 
-#include "IApplication.h"
-#include "IResourceConsumer.h"
+#include "servers/lum/registry/IApplication.h"
+#include "resource/IResourceConsumer.h"
 
 // The director's resource consumer of one application: grants and reclaims
 // of the orchestration layer become events of the application's handle,

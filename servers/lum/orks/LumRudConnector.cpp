@@ -1,11 +1,12 @@
-#include "LumRudConnector.h"
+#include "servers/lum/orks/LumRudConnector.h"
 
-#include "LumErrors.h"
-#include "LumResConsumer.h"
-#include "OrkRUDResManager.h"
-#include "ProcessEnvironment.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumResConsumer.h"
+#include "resource/OrkRUDResManager.h"
+#include "resource/ProcessEnvironment.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumRudConnectorLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumRudConnector");
-    return instance;
-}
+VOR_LOGGER(lumRudConnectorLogger, "lum.orkManager.LumRudConnector")
 
 const int32_t DAEMON_NOT_RESPONDING = 25;
 const auto RETRY_WAIT = std::chrono::seconds(5);

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_LUMRUDCONNECTOR_H
 #define SERVERS_LUM_LUMRUDCONNECTOR_H
 
-#include "IApplication.h"
-#include "IXrmRes.h"
-#include "LumXmlOsType.h"
+#include "servers/lum/registry/IApplication.h"
+#include "resource/IXrmRes.h"
+#include "servers/lum/orks/LumXmlOsType.h"
 
 #include <ace/SString.h>
 

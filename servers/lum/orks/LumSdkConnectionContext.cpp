@@ -1,7 +1,8 @@
-#include "LumSdkConnectionContext.h"
+#include "servers/lum/orks/LumSdkConnectionContext.h"
 
-#include "IVorAPIConnectResp.h"
-#include "VorException.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumSdkConnectionContextLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.Ork");
-    return instance;
-}
+VOR_LOGGER(lumSdkConnectionContextLogger, "lum.orkManager.Ork")
 
 // What a typed sender answers without a proxy.
 const int32_t NO_SENDER = -9;

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_LUMSDKCONNECTIONCONTEXT_H
 #define SERVERS_LUM_LUMSDKCONNECTIONCONTEXT_H
 
-#include "IApplication.h"
-#include "ISdkConnectionContext.h"
-#include "VorData.h"
+#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "common/VorData.h"
 
 #include <ace/SString.h>
 

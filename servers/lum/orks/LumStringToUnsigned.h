@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMSTRINGTOUNSIGNED_H
 #define SERVERS_LUM_LUMSTRINGTOUNSIGNED_H
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <ace/SString.h>
 

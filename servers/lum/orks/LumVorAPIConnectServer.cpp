@@ -1,10 +1,11 @@
-#include "LumVorAPIConnectServer.h"
+#include "servers/lum/orks/LumVorAPIConnectServer.h"
 
-#include "ErrorLog.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "VorData.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumVorAPIConnectServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumVorAPIConnectServer");
-    return instance;
-}
+VOR_LOGGER(lumVorAPIConnectServerLogger, "lum.orkManager.LumVorAPIConnectServer")
 
 VorData bytesOf(const ACE_Message_Block& chain) {
     std::string bytes;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMVORAPICONNECTSERVER_H
 #define SERVERS_LUM_LUMVORAPICONNECTSERVER_H
 
-#include "IVorAPIConnectServer.h"
+#include "servers/lum/orks/IVorAPIConnectServer.h"
 
 class OrkManager;
 

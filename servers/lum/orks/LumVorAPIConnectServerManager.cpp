@@ -1,7 +1,8 @@
-#include "LumVorAPIConnectServerManager.h"
+#include "servers/lum/orks/LumVorAPIConnectServerManager.h"
 
-#include "ServeChannel.h"
-#include "LumVorAPIConnectServer.h"
+#include "interfaces/ServeChannel.h"
+#include "servers/lum/orks/LumVorAPIConnectServer.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumVorAPIConnectServerManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.VorAPIConnectServerManager");
-    return instance;
-}
+VOR_LOGGER(lumVorAPIConnectServerManagerLogger, "lum.orkManager.VorAPIConnectServerManager")
 
 // Binds a new server on the channel; false when something could not be made
 // (errno ENOMEM) or bound, and then nothing holds the channel.

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMVORAPICONNECTSERVERMANAGER_H
 #define SERVERS_LUM_LUMVORAPICONNECTSERVERMANAGER_H
 
-#include "LumListenerHandler.h"
+#include "servers/lum/orks/LumListenerHandler.h"
 
 class OrkManager;
 

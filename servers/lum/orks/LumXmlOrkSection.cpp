@@ -1,8 +1,9 @@
-#include "LumXmlOrkSection.h"
+#include "servers/lum/orks/LumXmlOrkSection.h"
 
-#include "LumErrors.h"
-#include "LumStringToUnsigned.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumStringToUnsigned.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumXmlOrkSectionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumXmlOrkSection");
-    return instance;
-}
+VOR_LOGGER(lumXmlOrkSectionLogger, "lum.orkManager.LumXmlOrkSection")
 
 // The attribute of the ORK element, or its default.
 ACE_CString orkAttribute(const ACE_CString& orkXml, const char* attribute, const char* defaultValue) {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMXMLORKSECTION_H
 #define SERVERS_LUM_LUMXMLORKSECTION_H
 
-#include "LumXmlOsType.h"
+#include "servers/lum/orks/LumXmlOsType.h"
 
 #include <ace/SString.h>
 

@@ -1,17 +1,15 @@
-#include "LumXmlOsType.h"
+#include "servers/lum/orks/LumXmlOsType.h"
 
-#include "LumErrors.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr lumXmlOsTypeLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumXmlOsType");
-    return instance;
-}
+VOR_LOGGER(lumXmlOsTypeLogger, "lum.orkManager.LumXmlOsType")
 
 const char* const SHARED_TOP = "${ANK_SHARED_TOP}";
 const char* const SHARED_TOP_FALLBACK = "${ANK_CONFDIR}/../..";

@@ -1,10 +1,10 @@
 // The record factory of the record maps: the record types the director keeps.
-#include "IPersistable.h"
+#include "common/IPersistable.h"
 
-#include "ErrorLog.h"
-#include "LumApplicationPersistInfo.h"
-#include "VorException.h"
-#include "VorPersistableMap.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
+#include "base/VorException.h"
+#include "servers/lum/orks/VorPersistableMap.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,11 +1,12 @@
-#include "VorPersistableMap.h"
+#include "servers/lum/orks/VorPersistableMap.h"
 
-#include "CdrInput.h"
-#include "ErrorLog.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CdrInput.h"
+#include "common/ErrorLog.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "common/ZeroFilledAllocator.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr vorPersistableMapLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("servers.common.persist.VorPersistableMap");
-    return instance;
-}
+VOR_LOGGER(vorPersistableMapLogger, "servers.common.persist.VorPersistableMap")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

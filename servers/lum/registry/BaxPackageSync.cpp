@@ -1,11 +1,12 @@
-#include "BaxPackageSync.h"
+#include "servers/lum/registry/BaxPackageSync.h"
 
-#include "ApplicationProfile.h"
-#include "ErrorCodes.h"
-#include "RepositoryServiceStub.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "rud.h"
+#include "profile/ApplicationProfile.h"
+#include "base/ErrorCodes.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "solo/librud/rud.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -15,10 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr baxPackageSyncLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.BaxPackageSync");
-    return instance;
-}
+VOR_LOGGER(baxPackageSyncLogger, "lum.configManager.BaxPackageSync")
 
 const int32_t REPOSITORY_UNREACHABLE = static_cast<int32_t>(0xC80062D2u);  // 25298: address
 const int32_t RUD_NOT_OPENED = static_cast<int32_t>(0xC80062D3u);          // 25299

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_BAXPACKAGESYNC_H
 #define SERVERS_LUM_BAXPACKAGESYNC_H
 
-#include "IApplicationProfile.h"
-#include "Referable.h"
-#include "VorData.h"
+#include "profile/IApplicationProfile.h"
+#include "base/Referable.h"
+#include "common/VorData.h"
 
 #include <ace/SString.h>
 

@@ -1,17 +1,18 @@
 // The registry proper: its entries, look-ups, queries, keys, the start-up
 // load and the clean-up list of removed profiles.
-#include "ConfigManager.h"
+#include "servers/lum/registry/ConfigManager.h"
 
-#include "ErrorLog.h"
-#include "HistoryConfig.h"
-#include "HistoryController.h"
-#include "KeloI18n.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
-#include "LumOrkManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/lum/registry/HistoryController.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
@@ -22,10 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerLogger, "lum.configManager.LumConfigManager")
 
 const char* const FORBIDDEN_CHARACTERS = "\\/:*?\"<>|'";
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_CONFIGMANAGER_H
 #define SERVERS_LUM_CONFIGMANAGER_H
 
-#include "ConfigStorage.h"
-#include "IConfig.h"
+#include "servers/lum/registry/ConfigStorage.h"
+#include "servers/lum/registry/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

@@ -1,11 +1,12 @@
 // Switching an application between its enabled and disabled statuses: the
 // profile file moves to the new status's directory first, and the status
 // changes only when the move succeeded.
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "IOrkManager.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerEnableLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerEnableLogger, "lum.configManager.LumConfigManager")
 
 // Raises the thread's last error, logged at WARN when there is one.
 [[noreturn]] void raiseLastError() {

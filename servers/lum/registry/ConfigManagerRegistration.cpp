@@ -1,15 +1,16 @@
 // Registering, updating and removing applications: each keeps the registry
 // entry, the stored profile, the repository's package links and (removal)
 // the history files in step.
-#include "BaxPackageSync.h"
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "HistoryController.h"
-#include "IOrkManager.h"
-#include "KeloI18n.h"
-#include "LumErrors.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/BaxPackageSync.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/HistoryController.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/UUID.h>
 #include <log4cxx/logger.h>
@@ -18,10 +19,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerRegistrationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerRegistrationLogger, "lum.configManager.LumConfigManager")
 
 const int32_t MSG_DISABLE_FIRST = 25268;
 

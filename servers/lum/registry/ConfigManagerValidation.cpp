@@ -1,14 +1,15 @@
 // The registry's start: the schema choice and the store; and the checks a
 // profile passes before the registry accepts it.
-#include "ApplicationProfile.h"
-#include "ConfigManager.h"
-#include "ErrorLog.h"
-#include "FileConfigStorage.h"
-#include "LumErrors.h"
-#include "OrkRUDResManager.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "profile/ApplicationProfile.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/FileConfigStorage.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr configManagerValidationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.LumConfigManager");
-    return instance;
-}
+VOR_LOGGER(configManagerValidationLogger, "lum.configManager.LumConfigManager")
 
 const char* const PRODUCT_VERSION = "4.0";
 const char* const SCHEMA_FILE_NAME = "ApplicationProfile.xsd";

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_CONFIGSTORAGE_H
 #define SERVERS_LUM_CONFIGSTORAGE_H
 
-#include "IApplication.h"
-#include "VorMessageBlockVector.h"
+#include "servers/lum/registry/IApplication.h"
+#include "interfaces/VorMessageBlockVector.h"
 
 #include <ace/SString.h>
 

@@ -1,4 +1,4 @@
-#include "DurableFile.h"
+#include "servers/lum/registry/DurableFile.h"
 
 #include <cerrno>
 #include <cstring>

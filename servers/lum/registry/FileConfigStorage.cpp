@@ -1,14 +1,15 @@
-#include "FileConfigStorage.h"
+#include "servers/lum/registry/FileConfigStorage.h"
 
-#include "DurableFile.h"
-#include "ErrorLog.h"
-#include "LumErrors.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "VorUtil.h"
-#include "VorXmlQuery.h"
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "servers/lum/registry/DurableFile.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/LumErrors.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "servers/lum/registry/VorXmlQuery.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -26,10 +27,7 @@ const char* const CLEANUP_SUBDIRECTORY = "pendingCleanup/default";
 const char* const VERSION_PATH = "/Profile/Version";
 const char* const GUID_PATH = "/Profile/ApplicationProfileGuid";
 
-log4cxx::LoggerPtr fileConfigStorageLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.LumFileConfigStorage");
-    return instance;
-}
+VOR_LOGGER(fileConfigStorageLogger, "lum.orkManager.LumFileConfigStorage")
 
 // The director's login name, as the store's errors name it.
 ACE_CString userName() {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_FILECONFIGSTORAGE_H
 #define SERVERS_LUM_FILECONFIGSTORAGE_H
 
-#include "ConfigStorage.h"
+#include "servers/lum/registry/ConfigStorage.h"
 
 // The profile store on disk:
 //   <profile directory>/<status>/<name>.xml

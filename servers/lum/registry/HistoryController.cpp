@@ -1,12 +1,13 @@
-#include "HistoryController.h"
+#include "servers/lum/registry/HistoryController.h"
 
-#include "DurableFile.h"
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "PeriodicManager.h"
-#include "ThreadInfo.h"
-#include "TimeConverter.h"
-#include "VorException.h"
+#include "servers/lum/registry/DurableFile.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "common/PeriodicManager.h"
+#include "common/ThreadInfo.h"
+#include "servers/ork/history/TimeConverter.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr historyControllerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.utils.HistoryController");
-    return instance;
-}
+VOR_LOGGER(historyControllerLogger, "DataHistory.utils.HistoryController")
 
 // The guarded result of a body, its failure logged at WARN and kept.
 template <class Body>

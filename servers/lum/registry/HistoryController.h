@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_HISTORYCONTROLLER_H
 #define SERVERS_LUM_HISTORYCONTROLLER_H
 
-#include "IHistoryConfig.h"
+#include "profile/IHistoryConfig.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Singleton.h>

@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_IAPPLICATION_H
 #define SERVERS_LUM_IAPPLICATION_H
 
-#include "IHistoryConfig.h"
-#include "IOrk.h"
-#include "ISdkConnectionContext.h"
-#include "Referable.h"
+#include "profile/IHistoryConfig.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_ICONFIG_H
 #define SERVERS_LUM_ICONFIG_H
 
-#include "IApplication.h"
-#include "ILumInternalInterface.h"
-#include "VorData.h"
-#include "VorMessageBlockVector.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/daemon/ILumInternalInterface.h"
+#include "common/VorData.h"
+#include "interfaces/VorMessageBlockVector.h"
+#include "common/VorXmlUtil.h"
 
 #include <ace/SString.h>
 

@@ -1,16 +1,14 @@
-#include "LumApplication.h"
+#include "servers/lum/registry/LumApplication.h"
 
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr lumApplicationLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.configManager.Application");
-    return instance;
-}
+VOR_LOGGER(lumApplicationLogger, "lum.configManager.Application")
 
 // A copy of the member under the mutex.
 template <class T>

@@ -1,9 +1,9 @@
-#include "VorXmlQuery.h"
+#include "servers/lum/registry/VorXmlQuery.h"
 
-#include "VorStringTokenizer.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "base/VorStringTokenizer.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_ISECURITY_H
 #define SERVERS_LUM_ISECURITY_H
 
-#include "ILumInternalInterface.h"
-#include "VorData.h"
+#include "servers/lum/daemon/ILumInternalInterface.h"
+#include "common/VorData.h"
 
 #include <ace/SString.h>
 

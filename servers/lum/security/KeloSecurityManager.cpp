@@ -1,8 +1,9 @@
-#include "KeloSecurityManager.h"
+#include "servers/lum/security/KeloSecurityManager.h"
 
-#include "OrkRUDResManager.h"
-#include "VorException.h"
-#include "VorSecurityClient.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
+#include "security/VorSecurityClient.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 namespace SESSIONDIRECTOR {
 
 namespace {
-log4cxx::LoggerPtr keloSecurityManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.security.KeloSecurityManager");
-    return instance;
-}
+VOR_LOGGER(keloSecurityManagerLogger, "lum.security.KeloSecurityManager")
 
 // The manager's lock could not be taken.
 const int32_t SECURITY_LOCK_FAILED = static_cast<int32_t>(0x88015F9Cu);

@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_KELOSECURITYMANAGER_H
 #define SERVERS_LUM_KELOSECURITYMANAGER_H
 
-#include "ISecurity.h"
-#include "SecurityAction.h"
-#include "VorSecurityServer.h"
+#include "servers/lum/security/ISecurity.h"
+#include "servers/lum/security/SecurityAction.h"
+#include "security/VorSecurityServer.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

@@ -1,4 +1,4 @@
-#include "SecurityAction.h"
+#include "servers/lum/security/SecurityAction.h"
 
 int32_t SecurityAction::roleLevel() const {
     switch (kind) {

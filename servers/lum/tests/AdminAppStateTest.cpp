@@ -3,8 +3,8 @@
 // wait for the registration lock, a forced profile of another consumer, a
 // disable that fails before any session manager is told, one audit line per
 // record.
-#include "AdminCommandStack.h"
-#include "DirectorDoubles.h"
+#include "servers/lum/tests/AdminCommandStack.h"
+#include "servers/lum/tests/DirectorDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A real lum answering kelo:lumAuthenticate and kelo:lumRegisterApp: the
 // answers and faults on the wire, the profile files, the INFO lines and the
 // audit records.
-#include "AdminCommandStack.h"
-#include "AdminNamespace.h"
-#include "DirectorDoubles.h"
+#include "servers/lum/tests/AdminCommandStack.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/tests/DirectorDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,21 +3,21 @@
 // security manager, and a probe command served as kelo:lumViewTask (its
 // service function is linked in place of the director's). Also the
 // application-lock and registration-lock rules of the application commands.
-#include "AdminAppControlCommand.h"
-#include "AdminNamespace.h"
-#include "AdminTaskControlCommand.h"
-#include "AdminSoap.h"
-#include "DirectorDoubles.h"
-#include "ISecurity.h"
-#include "LogCollector.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumAdminListener.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
-#include "LumOrkConnection.h"
-#include "SecurityAction.h"
-#include "VorException.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/admin/commands/AdminTaskControlCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/security/ISecurity.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminListener.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkConnection.h"
+#include "servers/lum/security/SecurityAction.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Queue.h>
 #include <gtest/gtest.h>

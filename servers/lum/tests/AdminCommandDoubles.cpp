@@ -1,7 +1,7 @@
-#include "AdminCommandDoubles.h"
+#include "servers/lum/tests/AdminCommandDoubles.h"
 
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_TESTS_ADMINCOMMANDDOUBLES_H
 #define SERVERS_LUM_TESTS_ADMINCOMMANDDOUBLES_H
 
-#include "IAdminCommand.h"
+#include "servers/lum/admin/IAdminCommand.h"
 
 #include <functional>
 #include <mutex>

@@ -1,7 +1,7 @@
-#include "AdminCommandStack.h"
+#include "servers/lum/tests/AdminCommandStack.h"
 
-#include "DirectorDoubles.h"
-#include "FreePort.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/FreePort.h"
 
 #include <regex>
 #include <sstream>

@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_TESTS_ADMINCOMMANDSTACK_H
 #define SERVERS_LUM_TESTS_ADMINCOMMANDSTACK_H
 
-#include "AdminRequests.h"
-#include "FakeRepository.h"
-#include "LumStack.h"
-#include "TestOrkProcess.h"
+#include "servers/lum/tests/AdminRequests.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "servers/lum/tests/LumStack.h"
+#include "testing/testork/TestOrkProcess.h"
 
 #include <map>
 #include <memory>

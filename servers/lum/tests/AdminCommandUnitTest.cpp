@@ -1,7 +1,7 @@
 // The application commands over the registry with recording handles: what
 // reaches a session-manager handle when the request already failed.
-#include "DirectorDoubles.h"
-#include "LumAdminDisableAppCommand.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/admin/commands/LumAdminDisableAppCommand.h"
 
 #include <gtest/gtest.h>
 

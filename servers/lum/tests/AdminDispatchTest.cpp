@@ -1,16 +1,16 @@
 // The administration dispatch over real connections: the worker pool and the
 // listener on a loopback port, raw HTTP from the test, and test service
 // functions linked in place of the director's.
-#include "AdminNamespace.h"
-#include "AdminSoap.h"
-#include "Eventually.h"
-#include "IAdminCommand.h"
-#include "LumAdminConnectionGate.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminListener.h"
-#include "LumAdminSocketIo.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "testing/Eventually.h"
+#include "servers/lum/admin/IAdminCommand.h"
+#include "servers/lum/admin/LumAdminConnectionGate.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminListener.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The execution queues with recording commands: when a command's item is
 // queued for its answer, how session-manager answers and time-outs reach it,
 // and what a failed step gives.
-#include "AdminCommandDoubles.h"
-#include "AdminSoap.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumAdminExec.h"
-#include "LumAdminTaskData.h"
-#include "LumAdminTaskHandler.h"
-#include "LumErrors.h"
+#include "servers/lum/tests/AdminCommandDoubles.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminTaskData.h"
+#include "servers/lum/admin/LumAdminTaskHandler.h"
+#include "servers/lum/LumErrors.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The administration manager as the director drives it: its settings, the
 // port it binds and reports, its worker count, and its shut-down.
-#include "ConfigManager.h"
-#include "FullHostName.h"
-#include "KeloI18n.h"
-#include "LumAdminManager.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "messaging/FullHostName.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/admin/LumAdminManager.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AdminRequests.h"
+#include "servers/lum/tests/AdminRequests.h"
 
-#include "AdminNamespace.h"
-#include "LumStack.h"
-#include "VorEncodeDecode.h"
-#include "XmlEscaped.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/tests/LumStack.h"
+#include "base/VorEncodeDecode.h"
+#include "testing/XmlEscaped.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

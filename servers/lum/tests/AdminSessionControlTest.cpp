@@ -3,10 +3,10 @@
 // manager, the answer and the audit record, the faults by the application's
 // state, and the mends: a filter stands in brackets in the query, and one
 // that does not compile alone is refused before anything is sent.
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "AdminNamespace.h"
-#include "DirectorDoubles.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/tests/DirectorDoubles.h"
 
 #include <gtest/gtest.h>
 

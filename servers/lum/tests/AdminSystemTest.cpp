@@ -4,10 +4,10 @@
 // listening) and the faults that keep it serving, the log-level checks and
 // what reaches a session manager, the re-registration's locks, updates and
 // faults, and the profile query and update on profiles the test sends.
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "DirectorDoubles.h"
-#include "Eventually.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The director's own log levels as kelo:lumSetLogLevel sets them, and the
 // director's end when releasing the session managers fails after a
 // shut-down (status 1), in this process.
-#include "IOrkManager.h"
-#include "LumAdminCloseCommand.h"
-#include "LumAdminExec.h"
-#include "LumAdminSetLogLevelCommand.h"
-#include "VorException.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/commands/LumAdminCloseCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 #include <log4cxx/logger.h>

@@ -3,9 +3,9 @@
 // manager, the task history, both), the per-task answer and audit of a
 // termination, and the mend: a filter joins the query in brackets and one
 // that does not compile alone is refused before anything is asked or read.
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "DirectorDoubles.h"
+#include "servers/lum/tests/DirectorDoubles.h"
 
 #include <gtest/gtest.h>
 

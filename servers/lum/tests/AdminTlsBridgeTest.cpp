@@ -2,10 +2,10 @@
 // clients on loopback: bytes both ways, the peer's address across it, the
 // end of either side, a client that never shakes hands, a plain-HTTP client,
 // and certificate files that cannot be used.
-#include "LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
 
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

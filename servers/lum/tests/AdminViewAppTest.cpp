@@ -2,10 +2,10 @@
 // consumer and state, the figures of a named application's session manager,
 // the record fields, and the mend: a view naming another consumer's
 // application neither shows it nor asks its session manager.
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "DirectorDoubles.h"
-#include "LumAdminViewAppCommand.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // records come from (the session manager, the history, both), the owner a
 // filter names, and the mend: a filter that closes its bracket early is
 // refused before anything is asked or read.
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "DirectorDoubles.h"
+#include "servers/lum/tests/DirectorDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // folders, with the fake repository service as a real process: the result,
 // the status, the stored files, the consumer registration and the requests
 // the repository received.
-#include "ConfigManager.h"
-#include "ErrorExpectations.h"
-#include "FakeRepository.h"
-#include "FakeRud.h"
-#include "HistoryConfig.h"
-#include "HistoryController.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "RegistryTestSupport.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "testing/FakeRud.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/lum/registry/HistoryController.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // One registered application: the order of its refusals of client connects,
 // its status texts, its administrative lock, its handle and its accessors
 // under concurrent use.
-#include "DirectorDoubles.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "servers/lum/LumErrors.h"
 
 #include <gtest/gtest.h>
 

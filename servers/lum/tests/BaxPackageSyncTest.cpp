@@ -1,12 +1,12 @@
 // Package synchronisation against the fake repository service, found through
 // the fake orchestration library: what the profile is stamped with, what the
 // repository is asked, in order, and what fails.
-#include "BaxPackageSync.h"
-#include "ErrorExpectations.h"
-#include "FakeRepository.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/BaxPackageSync.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ConnectClient.h"
+#include "servers/lum/tests/ConnectClient.h"
 
-#include "CoreTestSupport.h"
-#include "Protocol.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/Protocol.h"
 
 #include <ace/CDR_Base.h>
 

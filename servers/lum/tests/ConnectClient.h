@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_TESTS_CONNECTCLIENT_H
 #define SERVERS_LUM_TESTS_CONNECTCLIENT_H
 
-#include "IVorAPIConnect.h"
-#include "IVorAPIConnectResp.h"
-#include "VorData.h"
+#include "interfaces/IVorAPIConnect.h"
+#include "interfaces/IVorAPIConnectResp.h"
+#include "common/VorData.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // How the director reads its settings: the command line, then the
 // environment over it, then the defaults under KELO_HOME; and which port
 // texts it takes.
-#include "LumDaemon.h"
-#include "LumErrors.h"
-#include "ScopedEnv.h"
-#include "VorException.h"
+#include "servers/lum/daemon/LumDaemon.h"
+#include "servers/lum/LumErrors.h"
+#include "testing/ScopedEnv.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

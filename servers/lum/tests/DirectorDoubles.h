@@ -1,17 +1,17 @@
 #ifndef SERVERS_LUM_TESTS_DIRECTORDOUBLES_H
 #define SERVERS_LUM_TESTS_DIRECTORDOUBLES_H
 
-#include "ConfigManager.h"
-#include "IOrk.h"
-#include "KeloSecurityManager.h"
-#include "LumAdminManager.h"
-#include "FakeRud.h"
-#include "IOrkRegisterServer.h"
-#include "LumOrkManager.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "VorData.h"
-#include "VorException.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "servers/lum/admin/LumAdminManager.h"
+#include "testing/FakeRud.h"
+#include "servers/lum/orks/IOrkRegisterServer.h"
+#include "servers/lum/orks/LumOrkManager.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "common/VorData.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

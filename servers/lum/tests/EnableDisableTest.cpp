@@ -1,14 +1,14 @@
 // Enabling and disabling: where the profile file goes, what the
 // session-manager registry is asked, what a refusal leaves, and one enabled
 // application per consumer under concurrent enables.
-#include "ConfigManager.h"
-#include "ErrorExpectations.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "LumErrors.h"
-#include "RegistryTestSupport.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The profile store on a temporary tree: saving (with the version carried
 // over and whole-file writes), moving, deleting, loading by suffix, and the
 // clean-up area.
-#include "ErrorExpectations.h"
-#include "FileConfigStorage.h"
-#include "KeloI18n.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
-#include "RegistryTestSupport.h"
-#include "TempDir.h"
-#include "VorXmlQuery.h"
-#include "VorXmlUtil.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/lum/registry/FileConfigStorage.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
+#include "testing/TempDir.h"
+#include "servers/lum/registry/VorXmlQuery.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "HandleFixture.h"
+#include "servers/lum/tests/HandleFixture.h"
 
-#include "KeloI18n.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "LumRudConnector.h"
-#include "OrkRUDResManager.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
+#include "servers/lum/orks/states/LumOrkStatePinging.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "resource/OrkRUDResManager.h"
+#include "common/VorXmlUtil.h"
 
 #include <set>
 

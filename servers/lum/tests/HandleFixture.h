@@ -1,9 +1,9 @@
 #ifndef SERVERS_LUM_TESTS_HANDLEFIXTURE_H
 #define SERVERS_LUM_TESTS_HANDLEFIXTURE_H
 
-#include "LifecycleDoubles.h"
-#include "LumOrk.h"
-#include "LumOrkState.h"
+#include "servers/lum/tests/LifecycleDoubles.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // History removal on a temporary history folder: which files the periodic
 // and the forced pass delete, a missing and a read-only folder, and one
 // timer per registered application.
-#include "ErrorExpectations.h"
-#include "HistoryConfig.h"
-#include "HistoryController.h"
-#include "HistoryErrors.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RegistryTestSupport.h"
-#include "TempDir.h"
-#include "TimeConverter.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/lum/registry/HistoryController.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
+#include "testing/TempDir.h"
+#include "servers/ork/history/TimeConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "LifecycleDoubles.h"
+#include "servers/lum/tests/LifecycleDoubles.h"
 
-#include "DirectorDoubles.h"
-#include "LumApplication.h"
-#include "XrmResource.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "resource/XrmResource.h"
 
 #include <set>
 

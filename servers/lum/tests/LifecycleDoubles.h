@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 #define SERVERS_LUM_TESTS_LIFECYCLEDOUBLES_H
 
-#include "IOrkConnection.h"
-#include "IOrkGoneCallBack.h"
-#include "ISdkConnectionContext.h"
-#include "LumOrk.h"
-#include "FakeRud.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/orks/IOrkGoneCallBack.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "testing/FakeRud.h"
 
 #include <map>
 #include <mutex>

@@ -1,8 +1,8 @@
 // The real lum program's administration port: what a new user's request
 // meets, a second director on the same port, and a restart right after
 // clients were served.
-#include "AdminNamespace.h"
-#include "LumStack.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "servers/lum/tests/LumStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Client connects refused by a real lum on its client port, answered to a
 // client that speaks the wire byte by byte: each refusal is exactly one
 // connectionFailed with the client's context id and the error.
-#include "ConnectClient.h"
-#include "GuardChecks.h"
-#include "LumErrors.h"
-#include "LumStack.h"
-#include "ScopedEnv.h"
-#include "SecurityErrors.h"
+#include "servers/lum/tests/ConnectClient.h"
+#include "platform/guard/GuardChecks.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/LumStack.h"
+#include "testing/ScopedEnv.h"
+#include "security/SecurityErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // credential: attacks on the administration port while a good request must
 // still be served within a second, frames announcing 1 GiB on its messaging
 // ports (LargeFrameProbe.h), and a flood of connections whose memory must be given back.
-#include "AdminRequests.h"
-#include "CoreTestSupport.h"
-#include "LargeFrameProbe.h"
-#include "LumStack.h"
-#include "ProcessMemory.h"
+#include "servers/lum/tests/AdminRequests.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/tests/LargeFrameProbe.h"
+#include "servers/lum/tests/LumStack.h"
+#include "testing/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // it starts (the test runs the command line the trace shows): registration
 // and the client's answer, loss and replacement, refused registrations, the
 // record file, and a restarted director taking the running manager back.
-#include "ByteText.h"
-#include "ConnectClient.h"
-#include "LumErrors.h"
-#include "LumStack.h"
-#include "ScopedEnv.h"
-#include "TestOrkProcess.h"
-#include "VorXmlUtil.h"
+#include "testing/ByteText.h"
+#include "servers/lum/tests/ConnectClient.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/LumStack.h"
+#include "testing/ScopedEnv.h"
+#include "testing/testork/TestOrkProcess.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The real lum program loading its stored applications at start.
-#include "LumStack.h"
+#include "servers/lum/tests/LumStack.h"
 
 #include <gtest/gtest.h>
 

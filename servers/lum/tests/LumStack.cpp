@@ -1,7 +1,7 @@
-#include "LumStack.h"
+#include "servers/lum/tests/LumStack.h"
 
-#include "GuardUsers.h"
-#include "KeloI18n.h"
+#include "testing/GuardUsers.h"
+#include "base/KeloI18n.h"
 
 #include <arpa/inet.h>
 #include <cstring>

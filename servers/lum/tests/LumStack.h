@@ -1,12 +1,12 @@
 #ifndef SERVERS_LUM_TESTS_LUMSTACK_H
 #define SERVERS_LUM_TESTS_LUMSTACK_H
 
-#include "ChildProcess.h"
-#include "DirectorDoubles.h"
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

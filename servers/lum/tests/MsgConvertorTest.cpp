@@ -1,12 +1,12 @@
 // Answer records rewritten into the requester's schema version: golden
 // texts per record kind and version pair, the factory's cache, and threads
 // sharing one convertor.
-#include "HistoryErrors.h"
-#include "HistorySchema.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "LumMsgConvertorFactory.h"
-#include "ErrorExpectations.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
+#include "testing/ErrorExpectations.h"
 
 #include <gtest/gtest.h>
 

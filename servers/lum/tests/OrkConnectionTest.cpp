@@ -2,12 +2,12 @@
 // channel that records what is sent: the attributes it keeps, each request
 // on the wire, the version check, the case without a sender, failed sends,
 // the log-level memory and how the link and its server end.
-#include "CallTestSupport.h"
-#include "DirectorDoubles.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumOrkConnection.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrkConnection.h"
 
 #include <gtest/gtest.h>
 

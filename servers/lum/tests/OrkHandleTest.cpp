@@ -2,21 +2,21 @@
 // consumer check, reallocation, getters, flags) and the details of the
 // lifecycle states that the state table leaves out (command line, events,
 // log lines).
-#include "DirectorDoubles.h"
-#include "EventCodes.h"
-#include "HandleFixture.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "Eventually.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "common/EventCodes.h"
+#include "servers/lum/tests/HandleFixture.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
+#include "servers/lum/orks/states/LumOrkStatePinging.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
+#include "testing/Eventually.h"
 
 #include <atomic>
 #include <chrono>

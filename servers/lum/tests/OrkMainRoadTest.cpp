@@ -4,17 +4,17 @@
 // client connect, the grant on the fake's own thread, the container start,
 // and then either a manager that never registers or one that runs and is
 // lost.
-#include "DirectorDoubles.h"
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "LifecycleDoubles.h"
-#include "LogCollector.h"
-#include "LumOrk.h"
-#include "LumOrkState.h"
-#include "LumRudConnector.h"
-#include "OrkRUDResManager.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/tests/LifecycleDoubles.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "resource/OrkRUDResManager.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // with recording handles: which applications get a manager at start-up,
 // the registry's look-ups, and the requests of the registration server and
 // the administration service.
-#include "DirectorDoubles.h"
-#include "FakeRepository.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumSdkConnectionContext.h"
-#include "OrkRUDResManager.h"
-#include "ScopedEnv.h"
-#include "SecurityErrors.h"
-#include "GuardChecks.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumSdkConnectionContext.h"
+#include "resource/OrkRUDResManager.h"
+#include "testing/ScopedEnv.h"
+#include "security/SecurityErrors.h"
+#include "platform/guard/GuardChecks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The ork section of an application profile: defaults, the OS-type entries
 // and their expansion, the "all" entry, and the time-out texts.
-#include "DirectorDoubles.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumStringToUnsigned.h"
-#include "LumXmlOrkSection.h"
-#include "VorException.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumStringToUnsigned.h"
+#include "servers/lum/orks/LumXmlOrkSection.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

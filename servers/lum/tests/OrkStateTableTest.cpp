@@ -2,19 +2,19 @@
 // state and event (timer expiries included), the next state, the calls the
 // resource link makes to the orchestration layer, in order, the answers a
 // client connect held before the event gets, and the result.
-#include "DirectorDoubles.h"
-#include "HandleFixture.h"
-#include "LumErrors.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumOrkStateRunning.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumOrkStateStarting.h"
-#include "ResourceErrors.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "servers/lum/tests/HandleFixture.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
+#include "servers/lum/orks/states/LumOrkStatePinging.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
+#include "resource/ResourceErrors.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
 // The persistent record map and the director's record: the file image byte
 // for byte, both byte orders, loading, the commit's rollback, and the
 // record factory.
-#include "ByteText.h"
-#include "DirectorDoubles.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumApplicationPersistInfo.h"
-#include "TempDir.h"
-#include "VorPersistableMap.h"
+#include "testing/ByteText.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
+#include "testing/TempDir.h"
+#include "servers/lum/orks/VorPersistableMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The profile checks: the format-version rules and the schema the registry
 // chooses at start.
-#include "ConfigManager.h"
-#include "ErrorExpectations.h"
-#include "FakeRud.h"
-#include "FileConfigStorage.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/FakeRud.h"
+#include "servers/lum/registry/FileConfigStorage.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Reading the record file at start and the recovery walk, with the registry
 // in this process (recording handles) on the fake orchestration library.
-#include "DirectorDoubles.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LogCollector.h"
-#include "LumApplicationPersistInfo.h"
-#include "TestOrkProcess.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/orks/LumApplicationPersistInfo.h"
+#include "testing/testork/TestOrkProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The registration server on the director's registration port, with the
 // registry in this process (recording handles and administration service)
 // and the test session manager as a real process on the other end.
-#include "ByteText.h"
-#include "ConnectClient.h"
-#include "DirectorDoubles.h"
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumOrkState.h"
-#include "LumOrkRegisterServer.h"
-#include "TestOrkProcess.h"
+#include "testing/ByteText.h"
+#include "servers/lum/tests/ConnectClient.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "servers/lum/orks/LumOrkRegisterServer.h"
+#include "testing/testork/TestOrkProcess.h"
 
 #include <gtest/gtest.h>
 

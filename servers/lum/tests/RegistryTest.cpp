@@ -1,15 +1,15 @@
 // The registry: application-name rules, consumer and status filters, the
 // configuration keys, the start-up load and the clean-up list.
-#include "ConfigManager.h"
-#include "ErrorExpectations.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
-#include "RegistryTestSupport.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "servers/lum/registry/ConfigManager.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

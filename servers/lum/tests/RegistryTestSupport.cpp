@@ -1,7 +1,7 @@
-#include "RegistryTestSupport.h"
+#include "servers/lum/tests/RegistryTestSupport.h"
 
-#include "TempDir.h"
-#include "VorException.h"
+#include "testing/TempDir.h"
+#include "base/VorException.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

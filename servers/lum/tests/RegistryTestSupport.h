@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_TESTS_REGISTRYTESTSUPPORT_H
 #define SERVERS_LUM_TESTS_REGISTRYTESTSUPPORT_H
 
-#include "IOrkManager.h"
+#include "servers/lum/orks/IOrkManager.h"
 
 #include <mutex>
 #include <string>

@@ -1,17 +1,17 @@
 // The director's resource link against the fake orchestration library: the
 // session manager's container environment, container stops and consumer
 // registration; and the resource consumer's callbacks reaching the handle.
-#include "DirectorDoubles.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LumApplication.h"
-#include "LumErrors.h"
-#include "LumResConsumer.h"
-#include "LumRudConnector.h"
-#include "OrkRUDResManager.h"
-#include "ScopedEnv.h"
-#include "XrmResource.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/lum/registry/LumApplication.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumResConsumer.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "resource/OrkRUDResManager.h"
+#include "testing/ScopedEnv.h"
+#include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>
 

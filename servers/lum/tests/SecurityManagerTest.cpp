@@ -1,17 +1,17 @@
 // The director's security manager: permissions from the roles the fake
 // orchestration library answers, tokens through the real security library
 // with its default plug-in, and the manager's lock.
-#include "ErrorExpectations.h"
-#include "FakeRud.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
-#include "KeloSecurityManager.h"
-#include "LogCollector.h"
-#include "ResourceErrors.h"
-#include "ScopedEnv.h"
-#include "SecurityErrors.h"
-#include "TempDir.h"
-#include "VorSecurityClient.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/FakeRud.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "testing/LogCollector.h"
+#include "resource/ResourceErrors.h"
+#include "testing/ScopedEnv.h"
+#include "security/SecurityErrors.h"
+#include "testing/TempDir.h"
+#include "security/VorSecurityClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "SessionAdminStack.h"
+#include "servers/lum/tests/SessionAdminStack.h"
 
-#include "DirectorDoubles.h"
-#include "TempDir.h"
+#include "servers/lum/tests/DirectorDoubles.h"
+#include "testing/TempDir.h"
 
 #include <sstream>
 #include <sys/stat.h>

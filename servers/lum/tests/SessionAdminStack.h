@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_TESTS_SESSIONADMINSTACK_H
 #define SERVERS_LUM_TESTS_SESSIONADMINSTACK_H
 
-#include "AdminCommandStack.h"
-#include "XmlEscaped.h"
+#include "servers/lum/tests/AdminCommandStack.h"
+#include "testing/XmlEscaped.h"
 
 #include <map>
 #include <string>

@@ -1,10 +1,10 @@
 // The slash-path query on XML texts, its UTF-8 output, the refusal of
 // documents that reach outside the text, and the security header record.
-#include "AdminSoap.h"
-#include "TempDir.h"
-#include "VorSoapHeader.h"
-#include "VorXmlQuery.h"
-#include "VorXmlUtil.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "testing/TempDir.h"
+#include "servers/lum/admin/VorSoapHeader.h"
+#include "servers/lum/registry/VorXmlQuery.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 //   task_records   the same for task queries ("FROM task")
 //   queries        each query text the director makes a querier for, appended
 // Without the variable it is the plain director.
-#include "IHistoryQuerier.h"
-#include "LumDaemon.h"
-#include "Querier.h"
+#include "servers/ork/history/IHistoryQuerier.h"
+#include "servers/lum/daemon/LumDaemon.h"
+#include "servers/ork/history/Querier.h"
 
 #include <cstdlib>
 #include <fstream>

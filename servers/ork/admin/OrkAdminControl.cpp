@@ -1,14 +1,14 @@
 // The administration controls: the access check, the session and task
 // requests, log levels and the manager's part in the shutdown negotiation.
-#include "OrkAdminManager.h"
+#include "servers/ork/admin/OrkAdminManager.h"
 
-#include "ARMManager.h"
-#include "ISSN.h"
-#include "Logging.h"
-#include "OrkAdminSupport.h"
-#include "OrkRUDResManager.h"
-#include "TaskKillResult.h"
-#include "TextUtil.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "common/Logging.h"
+#include "servers/ork/admin/OrkAdminSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "base/TextUtil.h"
 
 #include <cctype>
 

@@ -1,13 +1,13 @@
 // The administration queries: the application's figures and the XML
 // records of the sessions and tasks a query selects.
-#include "OrkAdminManager.h"
+#include "servers/ork/admin/OrkAdminManager.h"
 
-#include "ARMManager.h"
-#include "AppOutput.h"
-#include "OrkAdminSupport.h"
-#include "TextUtil.h"
-#include "VorStringBuilder.h"
-#include "VorXmlUtil.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "interfaces/AppOutput.h"
+#include "servers/ork/admin/OrkAdminSupport.h"
+#include "base/TextUtil.h"
+#include "common/VorStringBuilder.h"
+#include "common/VorXmlUtil.h"
 
 #include <memory>
 #include <new>

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_ORKADMINMANAGER_H
 #define SERVERS_ORK_ORKADMINMANAGER_H
 
-#include "IARM.h"
-#include "ITask.h"
-#include "InfoRecords.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/sessions/InfoRecords.h"
 
 #include <ace/SString.h>
 

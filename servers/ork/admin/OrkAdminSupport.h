@@ -4,9 +4,10 @@
 // What the administration manager's operations share: the logger, the
 // frame with its entry and exit traces, and the re-raising of a callee's error.
 
-#include "ErrorLog.h"
-#include "IVorFilter.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "common/IVorFilter.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace adminmgr {
 
-inline log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.adminmgr.OrkAdminManager");
-    return instance;
-}
+inline VOR_LOGGER(logger, "ork.adminmgr.OrkAdminManager")
 
 // Runs the body as an operation: the error it throws becomes the result and
 // the thread's last error; entry and exit are traced at DEBUG.

@@ -1,17 +1,17 @@
 #ifndef SERVERS_ORK_ARM_H
 #define SERVERS_ORK_ARM_H
 
-#include "BoundaryManager.h"
-#include "HistoryManager.h"
-#include "IARM.h"
-#include "IPolicy.h"
-#include "IResReleaseCallback.h"
-#include "ISSN.h"
-#include "IVorTep.h"
-#include "IXrmRes.h"
-#include "StateLock.h"
-#include "ThreadInfo.h"
-#include "UID.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "resource/IResReleaseCallback.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "resource/IXrmRes.h"
+#include "servers/ork/arm/StateLock.h"
+#include "common/ThreadInfo.h"
+#include "servers/ork/sessions/UID.h"
 
 #include <ace/SString.h>
 

@@ -1,13 +1,13 @@
 // The director's session and task controls as the resource manager carries
 // them out: ending tasks, and ending, suspending, resuming and
 // re-prioritising the sessions a request's filter chooses.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "IVorFilter.h"
-#include "OrkARMSupport.h"
-#include "TaskKillResult.h"
-#include "TextUtil.h"
-#include "VorStringTokenizer.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "base/TextUtil.h"
+#include "base/VorStringTokenizer.h"
 
 #include <ace/OS_NS_strings.h>
 

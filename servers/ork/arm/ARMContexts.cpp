@@ -2,11 +2,11 @@
 // unbind requests and the failure decision that comes with them (block the
 // host, give up the session, retry with another binding, or go on and send
 // the first task).
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

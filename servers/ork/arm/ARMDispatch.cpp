@@ -1,12 +1,12 @@
 // The road of a task from its session to an instance manager: the policy
 // hears of new work, chooses the next task for an instance manager that has
 // room, and takes back instance managers that a session no longer needs.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
-#include "OrkOutput.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // a time, both off by default: a pipe deeper than one task, and an idle
 // instance manager that stays with its session for a short linger so that
 // the session's next task does not wait for the policy's scheduling thread.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 
 #include <algorithm>
 #include <memory>

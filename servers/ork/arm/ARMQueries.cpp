@@ -1,12 +1,12 @@
 // The director's queries as the resource manager answers them: the
 // application summary, the records of chosen sessions and of one session's
 // tasks, and the instance managers' log levels.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "AppOutput.h"
-#include "IVorFilter.h"
-#include "OrkARMSupport.h"
-#include "TextUtil.h"
+#include "interfaces/AppOutput.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
 
 #include <stdexcept>
 

@@ -2,13 +2,13 @@
 // to the task's session (and the next task sent), the acknowledgements of a
 // cancel or suspend, and the failure path that takes an instance manager out
 // of service and gives its slot back.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "FailureHandling.h"
-#include "IOutput.h"
-#include "OrkARMSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "messaging/FailureHandling.h"
+#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

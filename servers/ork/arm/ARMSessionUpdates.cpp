@@ -1,9 +1,9 @@
 // An instance manager's answer to a session update: a failed update may end
 // the session, and the instance manager moves on to the next update or, when
 // it has had them all, to its first task.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 
 #include <ace/OS_NS_stdlib.h>
 

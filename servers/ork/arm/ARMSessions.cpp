@@ -2,16 +2,17 @@
 // start-up, found, closed, ended when their client is gone for good, and
 // forgotten once they have aborted themselves. The session table, the
 // policy's sessions and the session counters move together.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "OrkARMSupport.h"
-#include "OrkSession.h"
-#include "OrkTask.h"
-#include "SessionType.h"
-#include "TextUtil.h"
-#include "VorUtil.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "profile/SessionType.h"
+#include "base/TextUtil.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 
@@ -22,10 +23,7 @@ namespace {
 const int32_t SESSION_OPENED_RECORD = 3005;
 const int32_t CLIENT_LOST_RECORD = 3009;
 
-log4cxx::LoggerPtr workloadLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+VOR_LOGGER(workloadLogger, "workload")
 
 }  // namespace
 

@@ -7,12 +7,12 @@
 // ends them at once too: no further start will come to count their retries.
 // They end with the start failure's text, so the client hears why instead of
 // waiting for a service that never comes.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
-#include "OrkRUDResManager.h"
-#include "TepConnectionSupport.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "messaging/VorActionsInfo.h"
 
 using namespace armsupport;
 

@@ -1,12 +1,12 @@
 // What becomes of an instance manager after its start: it reports ready (or
 // that it failed to), its connection is lost, it has been cleaned up, its
 // slot is reclaimed, or the application goes out of service.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "EventNotification.h"
-#include "OrkARMSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "common/EventNotification.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

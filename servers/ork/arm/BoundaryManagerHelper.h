@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_BOUNDARYMANAGERHELPER_H
 #define SERVERS_ORK_BOUNDARYMANAGERHELPER_H
 
-#include "IBoundaryEventHandler.h"
+#include "servers/ork/boundary/IBoundaryEventHandler.h"
 
 #include <ace/SString.h>
 

@@ -1,14 +1,14 @@
 #ifndef SERVERS_ORK_IARM_H
 #define SERVERS_ORK_IARM_H
 
-#include "IApplicationProfile.h"
-#include "IJERequestAcceptor.h"
-#include "IPERequestAcceptor.h"
-#include "IResourceConsumer.h"
-#include "InfoRecords.h"
-#include "JournalRecoveryViews.h"
-#include "OrkFrontEndTypes.h"
-#include "Referable.h"
+#include "profile/IApplicationProfile.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/IPERequestAcceptor.h"
+#include "resource/IResourceConsumer.h"
+#include "servers/ork/sessions/InfoRecords.h"
+#include "profile/JournalRecoveryViews.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

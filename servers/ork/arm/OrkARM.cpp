@@ -1,11 +1,11 @@
 // The resource manager's construction and end, its figures and getters, and
 // the two ways an application goes out of service.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "KeloI18n.h"
-#include "OrkARMSupport.h"
-#include "OrkRUDResManager.h"
-#include "TaskRoadSettings.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/arm/TaskRoadSettings.h"
 
 #include <atomic>
 #include <chrono>

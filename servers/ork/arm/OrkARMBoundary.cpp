@@ -1,8 +1,8 @@
 // The resource manager's share of the boundary events: a level per watched
 // element, and the larger of the two handed to every session when it changes.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 
 using namespace armsupport;
 

@@ -1,7 +1,7 @@
 // The resource manager's state written to its log.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
+#include "servers/ork/arm/OrkARMSupport.h"
 
 using namespace armsupport;
 

@@ -1,13 +1,13 @@
 // Start-up of an application's resource manager: its policy, boundary
 // registration, history, paging and journaling managers, the recovery of
 // the previous run's sessions, and its registration as resource consumer.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "BoundaryManager.h"
-#include "HistorySchema.h"
-#include "JournalingManager.h"
-#include "OrkARMSupport.h"
-#include "PagingManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "servers/ork/persistence/JournalingManager.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/persistence/PagingManager.h"
 
 #include <ace/UUID.h>
 

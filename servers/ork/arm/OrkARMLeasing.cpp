@@ -1,16 +1,16 @@
 // The resource manager as the orchestration client's consumer: registration
 // and the first request, granted and reclaimed slots, the policy's requests
 // and returns, and the wrappers every path gives slots back through.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "EventNotification.h"
-#include "ITask.h"
-#include "KeloI18n.h"
-#include "OrkARMSupport.h"
-#include "OrkRUDResManager.h"
-#include "PeriodicManager.h"
-#include "ReceiverNames.h"
-#include "TepConnectionManager.h"
+#include "common/EventNotification.h"
+#include "servers/ork/sessions/ITask.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "common/PeriodicManager.h"
+#include "interfaces/ReceiverNames.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 
 #include <ace/Time_Value.h>
 

@@ -1,12 +1,13 @@
-#include "ARMManager.h"
+#include "servers/ork/arm/ARMManager.h"
 
-#include "ARM.h"
-#include "BoundaryManager.h"
-#include "BoundaryManagerConfigurator.h"
-#include "ErrorLog.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "profile/BoundaryManagerConfigurator.h"
+#include "common/ErrorLog.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr orkARMManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARMManager");
-    return instance;
-}
+VOR_LOGGER(orkARMManagerLogger, "ork.orkcore.ARMManager")
 
 void orkARMManagerLogFinished(const char* name, int32_t result) {
     LOG4CXX_DEBUG(orkARMManagerLogger(), name << " Finished:  hr: <" << result << "> sev: <" << (result < 0 ? 1 : 0) << "> code: <"

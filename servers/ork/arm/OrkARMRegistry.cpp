@@ -1,9 +1,9 @@
 // The resource manager's session table: lookup, entry, removal and the
 // session-type check of new sessions.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "base/TextUtil.h"
 
 using namespace armsupport;
 

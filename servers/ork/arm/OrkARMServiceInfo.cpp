@@ -1,11 +1,11 @@
 // What an instance manager's connection asks while it allocates the
 // application's services: the service definitions, the package versions,
 // and the new service process id of its tasks.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "ITask.h"
-#include "OrkARMSupport.h"
-#include "TaskRecords.h"
+#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "messaging/TaskRecords.h"
 
 using namespace armsupport;
 

@@ -4,11 +4,12 @@
 // What the resource manager's source files share: its logger, its error
 // codes and locations, and the closing trace of its guarded operations.
 
-#include "ErrorLog.h"
-#include "IVorTep.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -39,10 +40,7 @@ const int32_t EVENT_HOST_BLOCKED = 75013;
 const int32_t NO_START_SETTINGS = 32031;                                // low bits of 0x89007d1f
 const int32_t HOST_UNKNOWN_TO_ORCHESTRATION = 33026;
 
-inline log4cxx::LoggerPtr armLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARM");
-    return instance;
-}
+inline VOR_LOGGER(armLogger, "ork.orkcore.ARM")
 
 // "OrkARM:<line>", the location of every error the manager raises.
 #define ARM_LOCATION vor::location("OrkARM", __LINE__)

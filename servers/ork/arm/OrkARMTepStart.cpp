@@ -1,12 +1,12 @@
 // Starting an instance manager on a granted slot, its start-up time-out and
 // the earlier end of a start whose container has ended.
-#include "ARM.h"
+#include "servers/ork/arm/ARM.h"
 
-#include "OrkARMSupport.h"
-#include "OrkRUDResManager.h"
-#include "TepConnectionManager.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <cctype>
 

@@ -1,13 +1,14 @@
-#include "BoundaryManagerHelper.h"
+#include "servers/ork/arm/BoundaryManagerHelper.h"
 
-#include "AvailableMemory.h"
-#include "AvailableVirtualAddressSpace.h"
-#include "BoundaryManager.h"
-#include "ErrorLog.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "servers/ork/boundary/AvailableMemory.h"
+#include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "common/ErrorLog.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -20,10 +21,7 @@ const int32_t BOUNDARY_NOTICE = 32052;
 const char* const ORK_BOUNDARY_MANAGER_HELPER_MEMORY = "AvailableMemory";
 const char* const ORK_BOUNDARY_MANAGER_HELPER_ADDRESS_SPACE = "AvailableVirtualAddressSpace";
 
-log4cxx::LoggerPtr orkBoundaryManagerHelperLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.BoundaryManagerHelper");
-    return instance;
-}
+VOR_LOGGER(orkBoundaryManagerHelperLogger, "ork.orkcore.BoundaryManagerHelper")
 
 // The entry and exit lines of every operation.
 class Trace {

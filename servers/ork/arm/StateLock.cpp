@@ -1,4 +1,4 @@
-#include "StateLock.h"
+#include "servers/ork/arm/StateLock.h"
 
 #include <map>
 

@@ -1,4 +1,5 @@
-#include "TaskRoadSettings.h"
+#include "servers/ork/arm/TaskRoadSettings.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -12,7 +13,7 @@ const char* const IDLE_LINGER_SETTING = "ORK_IDLE_LINGER";
 
 namespace {
 
-log4cxx::LoggerPtr taskRoadSettingsLogger() { return log4cxx::Logger::getLogger("ork.TaskRoadSettings"); }
+VOR_LOGGER(taskRoadSettingsLogger, "ork.TaskRoadSettings")
 
 uint32_t parseBounded(const char* text, uint32_t low, uint32_t high, uint32_t fallback, bool* rejected) {
     if (rejected) *rejected = false;

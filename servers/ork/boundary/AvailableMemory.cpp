@@ -1,6 +1,7 @@
-#include "AvailableMemory.h"
+#include "servers/ork/boundary/AvailableMemory.h"
 
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "base/VorLogger.h"
 
 #include <fstream>
 #include <sstream>
@@ -9,11 +10,7 @@ namespace boundaryManager {
 
 namespace {
 
-const log4cxx::LoggerPtr& availableMemoryLogger() {
-    static const log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("kelo.common.BM.dataProviders.AvailableMemory");
-    return instance;
-}
+VOR_LOGGER_REF(availableMemoryLogger, "kelo.common.BM.dataProviders.AvailableMemory")
 
 }  // namespace
 

@@ -1,7 +1,8 @@
-#include "AvailableVirtualAddressSpace.h"
+#include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
 
-#include "BoundarySupport.h"
-#include "VorACE_Allocator.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "common/VorACE_Allocator.h"
+#include "base/VorLogger.h"
 
 #include <sys/resource.h>
 
@@ -16,11 +17,7 @@ namespace boundaryManager {
 
 namespace {
 
-const log4cxx::LoggerPtr& availableVirtualAddressSpaceLogger() {
-    static const log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("kelo.common.BM.dataProviders.AvailableVirtualAddressSpace");
-    return instance;
-}
+VOR_LOGGER_REF(availableVirtualAddressSpaceLogger, "kelo.common.BM.dataProviders.AvailableVirtualAddressSpace")
 
 // numerator / denominator * 100, or 0 when the denominator is not above 0.
 double percentage(double numerator, double denominator) {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_BOUNDARY_AVAILABLEVIRTUALADDRESSSPACE_H
 #define SERVERS_ORK_BOUNDARY_AVAILABLEVIRTUALADDRESSSPACE_H
 
-#include "IBoundaryEventHandler.h"
+#include "servers/ork/boundary/IBoundaryEventHandler.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,10 @@
 // The periodic collection: the timer registration and the tick.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
-#include "PeriodicManager.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "common/PeriodicManager.h"
+#include "base/VorLogger.h"
 
 namespace boundaryManager {
 
@@ -13,10 +14,7 @@ using boundary_support::Trace;
 
 namespace {
 
-const log4cxx::LoggerPtr& boundaryCollectionLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryCollectionLogger, "kelo.common.BoundaryManager")
 
 }  // namespace
 

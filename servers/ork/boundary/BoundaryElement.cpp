@@ -1,8 +1,9 @@
 // The element's getters, its handlers and provider, and its shutdown.
-#include "BoundaryElement.h"
+#include "servers/ork/boundary/BoundaryElement.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 
@@ -18,10 +19,7 @@ namespace {
 
 const char* const BOUNDARY_ELEMENT_ELEMENT_LOCK = "BoundaryElement.elementLock";
 
-const log4cxx::LoggerPtr& boundaryElementLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryElementLogger, "kelo.common.BoundaryElement")
 
 }  // namespace
 

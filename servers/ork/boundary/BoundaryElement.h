@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_BOUNDARY_BOUNDARYELEMENT_H
 #define SERVERS_ORK_BOUNDARY_BOUNDARYELEMENT_H
 
-#include "IBoundaryManager.h"
-#include "IBoundaryManagerConfig.h"
+#include "servers/ork/boundary/IBoundaryManager.h"
+#include "profile/IBoundaryManagerConfig.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

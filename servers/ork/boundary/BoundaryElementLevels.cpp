@@ -1,9 +1,10 @@
 // The element's definitions, its samples and their level, and the level
 // change with its hysteresis.
-#include "BoundaryElement.h"
+#include "servers/ork/boundary/BoundaryElement.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "base/VorLogger.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,10 +23,7 @@ const char* const EVENT_NAMES[] = {"BEV_PROACTIVE", "BEV_SEVERE", "BEV_CRITICAL"
 // Without "dampenningFactor" the mean runs over three values.
 const uint64_t DEFAULT_SAMPLES = 3;
 
-const log4cxx::LoggerPtr& boundaryElementLevelsLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryElement");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryElementLevelsLogger, "kelo.common.BoundaryElement")
 
 // Text that is not a number reads 0, as the C library's conversions read it.
 double numberOf(const ACE_CString& text) { return std::strtod(text.c_str(), nullptr); }

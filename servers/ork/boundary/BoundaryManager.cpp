@@ -1,9 +1,10 @@
 // The manager's lifecycle, its registrations and halt and resume.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
-#include "PeriodicManager.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "common/PeriodicManager.h"
+#include "base/VorLogger.h"
 
 namespace boundaryManager {
 
@@ -16,10 +17,7 @@ namespace {
 
 const char* const BOUNDARY_MANAGER_MANAGER_LOCK = "BoundaryManager.bmLock";
 
-const log4cxx::LoggerPtr& boundaryManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryManagerLogger, "kelo.common.BoundaryManager")
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_BOUNDARY_BOUNDARYMANAGER_H
 #define SERVERS_ORK_BOUNDARY_BOUNDARYMANAGER_H
 
-#include "BoundaryElement.h"
-#include "IBoundaryManager.h"
-#include "IBoundaryManagerConfig.h"
+#include "servers/ork/boundary/BoundaryElement.h"
+#include "servers/ork/boundary/IBoundaryManager.h"
+#include "profile/IBoundaryManagerConfig.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

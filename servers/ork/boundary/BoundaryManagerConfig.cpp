@@ -1,8 +1,9 @@
 // The manager's configuration side and its memory reserve.
-#include "BoundaryManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
 
-#include "BoundaryErrors.h"
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "servers/ork/boundary/BoundarySupport.h"
+#include "base/VorLogger.h"
 
 #include <cstdlib>
 
@@ -17,10 +18,7 @@ namespace {
 const char* const BOUNDARY_MANAGER_CONFIG_MANAGER_LOCK = "BoundaryManager.bmLock";
 const long DEFAULT_INTERVAL = 3;
 
-const log4cxx::LoggerPtr& boundaryManagerConfigLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("kelo.common.BoundaryManager");
-    return instance;
-}
+VOR_LOGGER_REF(boundaryManagerConfigLogger, "kelo.common.BoundaryManager")
 
 [[noreturn]] void reserveFailed(const ACE_CString& size) {
     vor::throwError(boundary_error::RESERVE_ALLOCATION_FAILED, "", VOR_LOCATION, vor::ArgList{size});

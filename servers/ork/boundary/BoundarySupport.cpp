@@ -1,7 +1,7 @@
-#include "BoundarySupport.h"
+#include "servers/ork/boundary/BoundarySupport.h"
 
-#include "BoundaryErrors.h"
-#include "KeloI18n.h"
+#include "servers/ork/boundary/BoundaryErrors.h"
+#include "base/KeloI18n.h"
 
 #include <cinttypes>
 #include <cstdio>

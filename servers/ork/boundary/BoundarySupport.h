@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_BOUNDARY_BOUNDARYSUPPORT_H
 #define SERVERS_ORK_BOUNDARY_BOUNDARYSUPPORT_H
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

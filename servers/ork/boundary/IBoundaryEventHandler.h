@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_BOUNDARY_IBOUNDARYEVENTHANDLER_H
 #define SERVERS_ORK_BOUNDARY_IBOUNDARYEVENTHANDLER_H
 
-#include "IBoundaryElement.h"
-#include "Referable.h"
+#include "servers/ork/boundary/IBoundaryElement.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 

@@ -1,28 +1,29 @@
-#include "OrkDaemon.h"
+#include "servers/ork/daemon/OrkDaemon.h"
 
-#include "ARMManager.h"
-#include "BoundaryManager.h"
-#include "BoundaryManagerHelper.h"
-#include "ErrorLog.h"
-#include "HistoryConfig.h"
-#include "HistoryConfigFactory.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkFrontEnd.h"
-#include "OrkLumConnector.h"
-#include "OrkSession.h"
-#include "OrkRUDResManager.h"
-#include "PeriodicManager.h"
-#include "StackHosts.h"
-#include "TepConnectionManager.h"
-#include "TextUtil.h"
-#include "VorACE_Allocator.h"
-#include "VorException.h"
-#include "VorPrivate_Allocator.h"
-#include "VorUtil.h"
-#include "VorXmlUtil.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/arm/BoundaryManagerHelper.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "profile/HistoryConfigFactory.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "resource/OrkRUDResManager.h"
+#include "common/PeriodicManager.h"
+#include "resource/StackHosts.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "base/TextUtil.h"
+#include "common/VorACE_Allocator.h"
+#include "base/VorException.h"
+#include "common/VorPrivate_Allocator.h"
+#include "base/VorUtil.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/Malloc_Base.h>
@@ -43,10 +44,7 @@ namespace ork {
 
 namespace {
 
-log4cxx::LoggerPtr orkDaemonLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkDaemon");
-    return instance;
-}
+VOR_LOGGER(orkDaemonLogger, "ork.OrkDaemon")
 
 // Messages of the process's start and stop; each but the exception texts
 // carries the manager id.

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ORKDAEMON_H
 #define SERVERS_ORK_ORKDAEMON_H
 
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 #include <ace/SString.h>
 

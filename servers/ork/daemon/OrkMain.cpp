@@ -1,4 +1,4 @@
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 // The daemon object is made by OrkDaemon.cpp's static initialiser.
 int main(int argc, char** argv) { return VorGenericDaemon::processMain(argc, argv); }

@@ -1,7 +1,7 @@
-#include "ChannelParts.h"
-#include "Channel.h"
-#include "Proxy.h"
-#include "Stub.h"
+#include "servers/ork/frontend/ChannelParts.h"
+#include "messaging/Channel.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
 
 namespace frontend {
 

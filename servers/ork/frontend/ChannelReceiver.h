@@ -1,11 +1,11 @@
 #ifndef SERVERS_ORK_FRONTEND_CHANNELRECEIVER_H
 #define SERVERS_ORK_FRONTEND_CHANNELRECEIVER_H
 
-#include "CallCompletion.h"
-#include "Channel.h"
-#include "ChannelParts.h"
-#include "ReceiverNames.h"
-#include "Referable.h"
+#include "messaging/CallCompletion.h"
+#include "messaging/Channel.h"
+#include "servers/ork/frontend/ChannelParts.h"
+#include "interfaces/ReceiverNames.h"
+#include "base/Referable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,21 +1,22 @@
-#include "Connection.h"
+#include "servers/ork/frontend/Connection.h"
 
-#include "Channel.h"
-#include "ChannelReceiver.h"
-#include "ConnectionMngr.h"
-#include "ConnectionTable.h"
-#include "ErrorLog.h"
-#include "FrontEndErrors.h"
-#include "FrontEndSupport.h"
-#include "OrkFrontEnd.h"
-#include "PeriodicManager.h"
-#include "Proxy.h"
-#include "ReceiverNames.h"
-#include "Session.h"
-#include "Stub.h"
-#include "TextUtil.h"
-#include "ThreadInfo.h"
-#include "VorLog.h"
+#include "messaging/Channel.h"
+#include "servers/ork/frontend/ChannelReceiver.h"
+#include "servers/ork/frontend/ConnectionMngr.h"
+#include "servers/ork/frontend/ConnectionTable.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "common/PeriodicManager.h"
+#include "messaging/Proxy.h"
+#include "interfaces/ReceiverNames.h"
+#include "servers/ork/frontend/Session.h"
+#include "messaging/Stub.h"
+#include "base/TextUtil.h"
+#include "common/ThreadInfo.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -27,10 +28,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
-    return instance;
-}
+VOR_LOGGER(connectionLogger, "ork.frontend.Connection")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 typedef std::unique_ptr<IVorErrorInfo> Error;

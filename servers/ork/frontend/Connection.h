@@ -1,13 +1,13 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTION_H
 #define SERVERS_ORK_FRONTEND_CONNECTION_H
 
-#include "IARM.h"
-#include "IApplicationProfile.h"
-#include "ISSN.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorORK2APIConnection.h"
-#include "ChannelParts.h"
-#include "Referable.h"
+#include "servers/ork/arm/IARM.h"
+#include "profile/IApplicationProfile.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "servers/ork/frontend/ChannelParts.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,17 +1,18 @@
 // Attaching a client connection to an existing session: the owner check,
 // the session's front-end session reused or made anew, the take-over from
 // another connection, and the "workload" audit record of the attach.
-#include "Connection.h"
+#include "servers/ork/frontend/Connection.h"
 
-#include "Channel.h"
-#include "ErrorLog.h"
-#include "FrontEndErrors.h"
-#include "FrontEndSupport.h"
-#include "KeloI18n.h"
-#include "OrkFrontEnd.h"
-#include "Session.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "messaging/Channel.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "servers/ork/frontend/Session.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,15 +23,9 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionAttachLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Connection");
-    return instance;
-}
+VOR_LOGGER(connectionAttachLogger, "ork.frontend.Connection")
 
-log4cxx::LoggerPtr workload() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+VOR_LOGGER(workload, "workload")
 
 typedef std::unique_ptr<IVorErrorInfo> Error;
 

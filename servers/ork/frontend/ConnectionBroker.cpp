@@ -1,20 +1,21 @@
-#include "ConnectionBroker.h"
+#include "servers/ork/frontend/ConnectionBroker.h"
 
-#include "BoundaryManager.h"
-#include "Channel.h"
-#include "ConnectionMngr.h"
-#include "ConnectionTable.h"
-#include "Connection.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "FrontEndErrors.h"
-#include "OrkFrontEnd.h"
-#include "OrkLumConnector.h"
-#include "PeerCredentials.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "messaging/Channel.h"
+#include "servers/ork/frontend/ConnectionMngr.h"
+#include "servers/ork/frontend/ConnectionTable.h"
+#include "servers/ork/frontend/Connection.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -28,10 +29,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionBrokerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionBroker");
-    return instance;
-}
+VOR_LOGGER(connectionBrokerLogger, "ork.frontend.ConnectionBroker")
 
 const char* const MEMORY = "AvailableMemory";
 const char* const ADDRESS_SPACE = "AvailableVirtualAddressSpace";

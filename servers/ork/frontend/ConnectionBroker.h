@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 #define SERVERS_ORK_FRONTEND_CONNECTIONBROKER_H
 
-#include "CompletionHandler.h"
-#include "IBoundaryEventHandler.h"
+#include "messaging/CompletionHandler.h"
+#include "servers/ork/boundary/IBoundaryEventHandler.h"
 
 #include <cstdint>
 #include <mutex>

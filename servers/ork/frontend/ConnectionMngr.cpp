@@ -1,19 +1,20 @@
-#include "ConnectionMngr.h"
+#include "servers/ork/frontend/ConnectionMngr.h"
 
-#include "ARMManager.h"
-#include "ApplicationProfile.h"
-#include "Channel.h"
-#include "Connection.h"
-#include "ConnectionBroker.h"
-#include "ConnectionTable.h"
-#include "ErrorLog.h"
-#include "FrontEndErrors.h"
-#include "OrkFrontEnd.h"
-#include "Proxy.h"
-#include "Stub.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "profile/ApplicationProfile.h"
+#include "messaging/Channel.h"
+#include "servers/ork/frontend/Connection.h"
+#include "servers/ork/frontend/ConnectionBroker.h"
+#include "servers/ork/frontend/ConnectionTable.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "messaging/Proxy.h"
+#include "messaging/Stub.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Log_Msg.h>
 #include <log4cxx/logger.h>
@@ -26,10 +27,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr connectionMngrLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.ConnectionMngr");
-    return instance;
-}
+VOR_LOGGER(connectionMngrLogger, "ork.frontend.ConnectionMngr")
 
 // The version clients are compared with: major and minor must be equal.
 const int32_t OWN_MAJOR = 4;

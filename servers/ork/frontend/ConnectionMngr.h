@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTIONMNGR_H
 #define SERVERS_ORK_FRONTEND_CONNECTIONMNGR_H
 
-#include "IApplicationProfile.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorORK2APIConnectionManager.h"
+#include "profile/IApplicationProfile.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
 
 #include <ace/SString.h>
 

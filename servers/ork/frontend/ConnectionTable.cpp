@@ -1,6 +1,6 @@
-#include "ConnectionTable.h"
+#include "servers/ork/frontend/ConnectionTable.h"
 
-#include "Connection.h"
+#include "servers/ork/frontend/Connection.h"
 
 namespace frontend {
 

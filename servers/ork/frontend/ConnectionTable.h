@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_FRONTEND_CONNECTIONTABLE_H
 #define SERVERS_ORK_FRONTEND_CONNECTIONTABLE_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

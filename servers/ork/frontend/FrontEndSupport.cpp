@@ -1,8 +1,8 @@
-#include "FrontEndSupport.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
 
-#include "ARMManager.h"
-#include "ErrorLog.h"
-#include "OrkFrontEnd.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
 
 namespace frontend {
 

@@ -5,9 +5,9 @@
 // taking the error a failed step left, and finding the application's
 // resource manager under the front end's serving rules.
 
-#include "IARM.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "servers/ork/arm/IARM.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
 
 #include <log4cxx/logger.h>
 

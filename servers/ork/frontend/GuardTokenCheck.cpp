@@ -1,7 +1,7 @@
-#include "GuardTokenCheck.h"
+#include "servers/ork/frontend/GuardTokenCheck.h"
 
-#include "GuardChecks.h"
-#include "VorException.h"
+#include "platform/guard/GuardChecks.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

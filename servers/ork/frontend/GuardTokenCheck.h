@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_FRONTEND_GUARDTOKENCHECK_H
 #define SERVERS_ORK_FRONTEND_GUARDTOKENCHECK_H
 
-#include "TokenCheck.h"
+#include "servers/ork/frontend/TokenCheck.h"
 
 namespace frontend {
 

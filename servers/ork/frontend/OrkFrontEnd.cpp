@@ -1,18 +1,19 @@
-#include "OrkFrontEnd.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
 
-#include "ChannelAcceptor.h"
-#include "Connection.h"
-#include "ConnectionTable.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "FrontEndErrors.h"
-#include "IODriver.h"
-#include "MessagingUrl.h"
-#include "ReceiverNames.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "messaging/ChannelAcceptor.h"
+#include "servers/ork/frontend/Connection.h"
+#include "servers/ork/frontend/ConnectionTable.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "messaging/IODriver.h"
+#include "messaging/MessagingUrl.h"
+#include "interfaces/ReceiverNames.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -23,10 +24,7 @@ namespace frontend {
 
 namespace {
 
-log4cxx::LoggerPtr orkFrontEndLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.OrkFrontEnd");
-    return instance;
-}
+VOR_LOGGER(orkFrontEndLogger, "ork.frontend.OrkFrontEnd")
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_FRONTEND_ORKFRONTEND_H
 #define SERVERS_ORK_FRONTEND_ORKFRONTEND_H
 
-#include "ConnectionBroker.h"
-#include "Referable.h"
-#include "ServingRules.h"
+#include "servers/ork/frontend/ConnectionBroker.h"
+#include "base/Referable.h"
+#include "servers/ork/frontend/ServingRules.h"
 
 #include <ace/SString.h>
 

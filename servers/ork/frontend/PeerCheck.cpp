@@ -1,6 +1,6 @@
-#include "PeerCheck.h"
+#include "servers/ork/frontend/PeerCheck.h"
 
-#include "PeerCredentials.h"
+#include "platform/peercred/PeerCredentials.h"
 
 namespace frontend {
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_FRONTEND_SERVINGRULES_H
 #define SERVERS_ORK_FRONTEND_SERVINGRULES_H
 
-#include "GuardTokenCheck.h"
-#include "PeerCheck.h"
+#include "servers/ork/frontend/GuardTokenCheck.h"
+#include "servers/ork/frontend/PeerCheck.h"
 
 #include <ace/SString.h>
 

@@ -1,21 +1,21 @@
 // The client session: its binding to a connection and channel, and the
 // client's requests, each forwarded to the session object and answered.
-#include "Session.h"
+#include "servers/ork/frontend/Session.h"
 
-#include "ARMManager.h"
-#include "Channel.h"
-#include "ChannelReceiver.h"
-#include "Connection.h"
-#include "ErrorLog.h"
-#include "FrontEndErrors.h"
-#include "FrontEndSupport.h"
-#include "Proxy.h"
-#include "ReceiverNames.h"
-#include "SessionLog.h"
-#include "Stub.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorLog.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "messaging/Channel.h"
+#include "servers/ork/frontend/ChannelReceiver.h"
+#include "servers/ork/frontend/Connection.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
+#include "messaging/Proxy.h"
+#include "interfaces/ReceiverNames.h"
+#include "servers/ork/frontend/SessionLog.h"
+#include "messaging/Stub.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorLog.h"
 
 #include <ace/Log_Msg.h>
 

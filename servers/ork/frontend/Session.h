@@ -1,12 +1,12 @@
 #ifndef SERVERS_ORK_FRONTEND_SESSION_H
 #define SERVERS_ORK_FRONTEND_SESSION_H
 
-#include "ISSN.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorCore2FrontEndSession.h"
-#include "IVorORK2APISession.h"
-#include "ChannelParts.h"
-#include "Referable.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
+#include "interfaces/IVorORK2APISession.h"
+#include "servers/ork/frontend/ChannelParts.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,13 +1,13 @@
 // The session object's way back to the client: each callback becomes a
 // message to the client's session callback object; only the creation report
 // goes through the connection.
-#include "Session.h"
+#include "servers/ork/frontend/Session.h"
 
-#include "Connection.h"
-#include "FrontEndErrors.h"
-#include "FrontEndSupport.h"
-#include "SessionLog.h"
-#include "TextUtil.h"
+#include "servers/ork/frontend/Connection.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/FrontEndSupport.h"
+#include "servers/ork/frontend/SessionLog.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 

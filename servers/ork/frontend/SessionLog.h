@@ -2,14 +2,12 @@
 #define SERVERS_ORK_FRONTEND_SESSIONLOG_H
 
 #include <log4cxx/logger.h>
+#include "base/VorLogger.h"
 
 namespace frontend {
 
 // The client session's logger, shared by its two source files.
-inline log4cxx::LoggerPtr sessionLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.frontend.Session");
-    return instance;
-}
+inline VOR_LOGGER(sessionLogger, "ork.frontend.Session")
 
 }  // namespace frontend
 

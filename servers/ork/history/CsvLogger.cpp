@@ -1,9 +1,10 @@
-#include "CsvLogger.h"
+#include "servers/ork/history/CsvLogger.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "VorException.h"
-#include "VorStringBuilder.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/VorException.h"
+#include "common/VorStringBuilder.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr csvLoggerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryLogger.CsvLogger");
-    return instance;
-}
+VOR_LOGGER(csvLoggerLogger, "DataHistory.HistoryLogger.CsvLogger")
 
 std::mutex makerLock;
 HistoryLoggerMaker& installedMaker() {

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_HISTORY_CSVLOGGER_H
 #define SERVERS_ORK_HISTORY_CSVLOGGER_H
 
-#include "IHistoryLogger.h"
-#include "IPerfLogger.h"
+#include "servers/ork/history/IHistoryLogger.h"
+#include "servers/ork/history/IPerfLogger.h"
 
 #include <functional>
 #include <memory>

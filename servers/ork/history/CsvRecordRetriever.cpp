@@ -1,7 +1,8 @@
-#include "CsvRecordRetriever.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,11 +10,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr csvRecordRetrieverLogger() {
-    static const log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.CsvRecordRetriever");
-    return instance;
-}
+VOR_LOGGER(csvRecordRetrieverLogger, "DataHistory.HistoryQuerier.CsvRecordRetriever")
 
 const size_t FIELD_START_SIZE = 256;
 

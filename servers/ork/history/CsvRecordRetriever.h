@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_CSVRECORDRETRIEVER_H
 #define SERVERS_ORK_HISTORY_CSVRECORDRETRIEVER_H
 
-#include "LogReader.h"
+#include "servers/ork/history/LogReader.h"
 
 #include <memory>
 #include <string>

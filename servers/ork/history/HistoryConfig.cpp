@@ -1,8 +1,9 @@
-#include "HistoryConfig.h"
+#include "servers/ork/history/HistoryConfig.h"
 
-#include "VorAnkUtils.h"
-#include "VorUtil.h"
-#include "VorXmlUtil.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorUtil.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -10,10 +11,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr historyConfigLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.utils.HistoryConfig");
-    return instance;
-}
+VOR_LOGGER(historyConfigLogger, "DataHistory.utils.HistoryConfig")
 
 ACE_CString baseDirectory() {
     const char* confDir = std::getenv("ANK_CONFDIR");

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_HISTORYCONFIG_H
 #define SERVERS_ORK_HISTORY_HISTORYCONFIG_H
 
-#include "IHistoryConfig.h"
+#include "profile/IHistoryConfig.h"
 
 // The data-history settings of one application, with the library's defaults:
 // retry delay 1 s, poll frequency 10 s, file switch every 24 hours or

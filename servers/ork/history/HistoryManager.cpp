@@ -1,11 +1,12 @@
-#include "HistoryManager.h"
+#include "servers/ork/history/HistoryManager.h"
 
-#include "CsvLogger.h"
-#include "ErrorLog.h"
-#include "HisMessageQueue.h"
-#include "HistoryErrors.h"
-#include "HistorySchema.h"
-#include "VorException.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HisMessageQueue.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_unistd.h>
 #include <log4cxx/logger.h>
@@ -15,11 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr historyManagerLogger() {
-    static const log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("DataHistory.HistoryLogger.HistoryManager");
-    return instance;
-}
+VOR_LOGGER(historyManagerLogger, "DataHistory.HistoryLogger.HistoryManager")
 
 const char SHUTDOWN[] = {'S', 'H', 'U', 'T', 'D', 'O', 'W', 'N'};
 const uint32_t RECORDS_PER_SYNC = 500;

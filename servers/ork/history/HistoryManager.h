@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_HISTORY_HISTORYMANAGER_H
 #define SERVERS_ORK_HISTORY_HISTORYMANAGER_H
 
-#include "IHistoricable.h"
-#include "IHistoryConfig.h"
+#include "servers/ork/history/IHistoricable.h"
+#include "profile/IHistoryConfig.h"
 
 #include <ace/SString.h>
 #include <ace/Task.h>

@@ -1,7 +1,7 @@
-#include "HistorySchema.h"
+#include "servers/ork/history/HistorySchema.h"
 
-#include "HistoryErrors.h"
-#include "VorException.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/VorException.h"
 
 #include <string>
 

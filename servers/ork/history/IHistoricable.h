@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_IHISTORICABLE_H
 #define SERVERS_ORK_HISTORY_IHISTORICABLE_H
 
-#include "IHistoryLogger.h"
+#include "servers/ork/history/IHistoryLogger.h"
 
 #include <ace/SString.h>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_HISTORY_IHISTORYLOGGER_H
 #define SERVERS_ORK_HISTORY_IHISTORYLOGGER_H
 
-#include "IHistoryConfig.h"
-#include "Referable.h"
+#include "profile/IHistoryConfig.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_IHISTORYQUERIER_H
 #define SERVERS_ORK_HISTORY_IHISTORYQUERIER_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -1,8 +1,8 @@
-#include "LogReader.h"
+#include "servers/ork/history/LogReader.h"
 
-#include "HistoryErrors.h"
-#include "TimeConverter.h"
-#include "VorException.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/TimeConverter.h"
+#include "base/VorException.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_LOGREADER_H
 #define SERVERS_ORK_HISTORY_LOGREADER_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,14 @@
-#include "PerfLogger.h"
+#include "servers/ork/history/PerfLogger.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "PeriodicManager.h"
-#include "ThreadInfo.h"
-#include "TimeConverter.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "WriterSeams.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "common/PeriodicManager.h"
+#include "common/ThreadInfo.h"
+#include "servers/ork/history/TimeConverter.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "servers/ork/history/WriterSeams.h"
+#include "base/VorLogger.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr perfLoggerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryLogger.PerfLogger");
-    return instance;
-}
+VOR_LOGGER(perfLoggerLogger, "DataHistory.HistoryLogger.PerfLogger")
 
 const int PROTOCOL_VERSION = 3;
 const char* const PRODUCT_VERSION = "4.0.0";

@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_HISTORY_PERFLOGGER_H
 #define SERVERS_ORK_HISTORY_PERFLOGGER_H
 
-#include "IPerfLogger.h"
+#include "servers/ork/history/IPerfLogger.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 

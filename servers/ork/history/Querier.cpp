@@ -1,10 +1,11 @@
-#include "Querier.h"
+#include "servers/ork/history/Querier.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorStringTokenizer.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorStringTokenizer.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr querierLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("DataHistory.HistoryQuerier.Querier");
-    return instance;
-}
+VOR_LOGGER(querierLogger, "DataHistory.HistoryQuerier.Querier")
 
 const uint32_t RESULT_CHUNK_SIZE = 131072;
 const int32_t FILTER_MODE = 3;

@@ -1,12 +1,12 @@
 #ifndef SERVERS_ORK_HISTORY_QUERIER_H
 #define SERVERS_ORK_HISTORY_QUERIER_H
 
-#include "CsvRecordRetriever.h"
-#include "HistorySchema.h"
-#include "IHistoryConfig.h"
-#include "IHistoryQuerier.h"
-#include "IVorFilter.h"
-#include "QueryResultFormatter.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "profile/IHistoryConfig.h"
+#include "servers/ork/history/IHistoryQuerier.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/history/QueryResultFormatter.h"
 
 #include <ace/SString.h>
 

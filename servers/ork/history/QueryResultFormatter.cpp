@@ -1,6 +1,6 @@
-#include "QueryResultFormatter.h"
+#include "servers/ork/history/QueryResultFormatter.h"
 
-#include "VorXmlUtil.h"
+#include "common/VorXmlUtil.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_HISTORY_QUERYRESULTFORMATTER_H
 #define SERVERS_ORK_HISTORY_QUERYRESULTFORMATTER_H
 
-#include "HistorySchema.h"
-#include "VorStringBuilder.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "common/VorStringBuilder.h"
 
 #include <memory>
 #include <string>

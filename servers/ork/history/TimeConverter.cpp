@@ -1,7 +1,7 @@
-#include "TimeConverter.h"
+#include "servers/ork/history/TimeConverter.h"
 
-#include "HistoryErrors.h"
-#include "VorException.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "base/VorException.h"
 
 #include <cstdlib>
 #include <vector>

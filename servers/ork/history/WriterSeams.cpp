@@ -1,4 +1,4 @@
-#include "WriterSeams.h"
+#include "servers/ork/history/WriterSeams.h"
 
 #include <fcntl.h>
 #include <unistd.h>

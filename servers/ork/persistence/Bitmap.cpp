@@ -1,4 +1,5 @@
-#include "Bitmap.h"
+#include "servers/ork/persistence/Bitmap.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,10 +10,7 @@ namespace {
 const uint32_t UNIT_BITS = 64;
 const uint64_t FULL_UNIT = ~uint64_t(0);
 
-log4cxx::LoggerPtr bitmapLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.Bitmap");
-    return instance;
-}
+VOR_LOGGER(bitmapLogger, "ork.paging.Bitmap")
 
 uint64_t bitOf(uint32_t block) { return uint64_t(1) << (block % UNIT_BITS); }
 

@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_BITMAP_H
 #define ORK_PERSISTENCE_BITMAP_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <cstdint>
 #include <mutex>

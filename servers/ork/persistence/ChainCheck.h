@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_CHAINCHECK_H
 #define ORK_PERSISTENCE_CHAINCHECK_H
 
-#include "SwimCookie.h"
-#include "SwimFooter.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "servers/ork/persistence/SwimFooter.h"
 
 #include <cstdint>
 

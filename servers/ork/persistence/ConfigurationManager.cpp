@@ -1,12 +1,13 @@
-#include "ConfigurationManager.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "StoreFileNames.h"
-#include "TextUtil.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/StoreFileNames.h"
+#include "base/TextUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -26,10 +27,7 @@ const int32_t ROLLING_FILE = 2;
 // The largest block size whose block (payload and footer) fits one rolling sub-file.
 const uint64_t MAX_BLOCK_SIZE = (MAX_SUBFILE_BYTES - FOOTER_SIZE) / 8 * 8;
 
-log4cxx::LoggerPtr configurationManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.ConfigurationManager");
-    return instance;
-}
+VOR_LOGGER(configurationManagerLogger, "ork.paging.ConfigurationManager")
 
 ACE_CString configurationManagerDecimal(uint64_t value) { return toString(static_cast<unsigned long long>(value)); }
 

@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_CONFIGURATIONMANAGER_H
 #define ORK_PERSISTENCE_CONFIGURATIONMANAGER_H
 
-#include "PagingConfiguration.h"
+#include "profile/PagingConfiguration.h"
 
 #include <ace/SString.h>
 

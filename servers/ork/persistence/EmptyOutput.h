@@ -1,9 +1,9 @@
 #ifndef ORK_PERSISTENCE_EMPTYOUTPUT_H
 #define ORK_PERSISTENCE_EMPTYOUTPUT_H
 
-#include "PersistenceErrors.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 
 #include <stdexcept>
 

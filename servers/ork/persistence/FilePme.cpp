@@ -1,10 +1,11 @@
-#include "FilePme.h"
+#include "servers/ork/persistence/FilePme.h"
 
-#include "ConfigurationManager.h"
-#include "EmptyOutput.h"
-#include "ErrorLog.h"
-#include "MethodTrace.h"
-#include "VorException.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "servers/ork/persistence/EmptyOutput.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -12,10 +13,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr filePmeLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.FilePme");
-    return instance;
-}
+VOR_LOGGER(filePmeLogger, "ork.paging.FilePme")
 
 const log4cxx::LevelPtr& filePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getAll();

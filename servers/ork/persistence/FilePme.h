@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_FILEPME_H
 #define ORK_PERSISTENCE_FILEPME_H
 
-#include "IPhysicalMediaElement.h"
-#include "PersistFile.h"
+#include "servers/ork/persistence/IPhysicalMediaElement.h"
+#include "common/PersistFile.h"
 
 #include <mutex>
 

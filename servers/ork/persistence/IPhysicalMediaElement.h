@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_IPHYSICALMEDIAELEMENT_H
 #define ORK_PERSISTENCE_IPHYSICALMEDIAELEMENT_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

@@ -3,16 +3,17 @@
 // to their owners, and the handles of their paged data are collected for the
 // paging stores. A record that is not rebuilt is removed from its store, so
 // that its block is free and no later start finds it again.
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ErrorLog.h"
-#include "JournalRecoveryViews.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "SessionMetadataConfig.h"
-#include "SwimCookie.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "profile/JournalRecoveryViews.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/SessionMetadataConfig.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalRecoveryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
-    return instance;
-}
+VOR_LOGGER(journalRecoveryLogger, "ork.paging.JournalingManager")
 
 const char* const METADATA_STORE = "JournalingSessionTagConfig";
 const char* const SESSION_STORE = "JournalingSessions";

@@ -1,13 +1,14 @@
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ErrorLog.h"
-#include "JournalingSwim.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "SystemErrorText.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "WeightedPass.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/JournalingSwim.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "servers/ork/persistence/SystemErrorText.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "servers/ork/persistence/WeightedPass.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalingManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.JournalingManager");
-    return instance;
-}
+VOR_LOGGER(journalingManagerLogger, "ork.paging.JournalingManager")
 
 const int32_t WRITE_PRIORITY = 50;
 const int32_t REMOVE_PRIORITY = 100;

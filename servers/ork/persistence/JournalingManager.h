@@ -1,11 +1,11 @@
 #ifndef ORK_PERSISTENCE_JOURNALINGMANAGER_H
 #define ORK_PERSISTENCE_JOURNALINGMANAGER_H
 
-#include "IApplicationProfile.h"
-#include "IJERequestAcceptor.h"
-#include "ISwimLookupService.h"
-#include "PersistenceStores.h"
-#include "VorWeightedQueue.h"
+#include "profile/IApplicationProfile.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/persistence/PersistenceStores.h"
+#include "servers/ork/persistence/VorWeightedQueue.h"
 
 #include <ace/Thread_Manager.h>
 

@@ -1,11 +1,12 @@
-#include "JournalingSwim.h"
+#include "servers/ork/persistence/JournalingSwim.h"
 
-#include "ErrorLog.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "ProfileReading.h"
-#include "UintToString.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/ProfileReading.h"
+#include "servers/ork/persistence/UintToString.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr journalingSwimLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.journaling.JournalingSwim");
-    return instance;
-}
+VOR_LOGGER(journalingSwimLogger, "ork.journaling.JournalingSwim")
 
 const log4cxx::LevelPtr& journalingSwimTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_JOURNALINGSWIM_H
 #define ORK_PERSISTENCE_JOURNALINGSWIM_H
 
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
 // The block store of one journal: every record lives in one block. A record
 // without a handle gets a new block; from then on each version overwrites

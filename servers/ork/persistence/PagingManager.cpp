@@ -1,14 +1,15 @@
-#include "PagingManager.h"
+#include "servers/ork/persistence/PagingManager.h"
 
-#include "BoundaryManager.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "PersistenceErrors.h"
-#include "SwapImageManager.h"
-#include "SystemErrorText.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "WeightedPass.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "servers/ork/persistence/SwapImageManager.h"
+#include "servers/ork/persistence/SystemErrorText.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "servers/ork/persistence/WeightedPass.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,10 +23,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr pagingManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PagingManager");
-    return instance;
-}
+VOR_LOGGER(pagingManagerLogger, "ork.paging.PagingManager")
 
 const char* const AVAILABLE_MEMORY = "AvailableMemory";
 const char* const AVAILABLE_ADDRESS_SPACE = "AvailableVirtualAddressSpace";

@@ -1,12 +1,12 @@
 #ifndef ORK_PERSISTENCE_PAGINGMANAGER_H
 #define ORK_PERSISTENCE_PAGINGMANAGER_H
 
-#include "IApplicationProfile.h"
-#include "IBoundaryEventHandler.h"
-#include "IPERequestAcceptor.h"
-#include "ISwimLookupService.h"
-#include "PersistenceStores.h"
-#include "VorWeightedQueue.h"
+#include "profile/IApplicationProfile.h"
+#include "servers/ork/boundary/IBoundaryEventHandler.h"
+#include "profile/IPERequestAcceptor.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/persistence/PersistenceStores.h"
+#include "servers/ork/persistence/VorWeightedQueue.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Thread_Manager.h>

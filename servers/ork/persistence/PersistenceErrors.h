@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_PERSISTENCEERRORS_H
 #define ORK_PERSISTENCE_PERSISTENCEERRORS_H
 
-#include "PersistFileErrors.h"
+#include "common/PersistFileErrors.h"
 
 #include <cstdint>
 

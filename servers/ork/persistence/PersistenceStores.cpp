@@ -1,10 +1,10 @@
-#include "PersistenceStores.h"
+#include "servers/ork/persistence/PersistenceStores.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "PagingConfiguration.h"
-#include "PersistenceErrors.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "profile/PagingConfiguration.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "base/VorException.h"
 
 #include <memory>
 #include <sstream>

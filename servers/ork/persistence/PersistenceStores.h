@@ -1,10 +1,10 @@
 #ifndef ORK_PERSISTENCE_PERSISTENCESTORES_H
 #define ORK_PERSISTENCE_PERSISTENCESTORES_H
 
-#include "ConfigurationManager.h"
-#include "IApplicationProfile.h"
-#include "ISwapImageManager.h"
-#include "WarningPace.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "profile/IApplicationProfile.h"
+#include "profile/ISwapImageManager.h"
+#include "common/WarningPace.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

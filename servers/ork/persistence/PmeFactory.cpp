@@ -1,13 +1,14 @@
-#include "PmeFactory.h"
+#include "servers/ork/persistence/PmeFactory.h"
 
-#include "ErrorLog.h"
-#include "FilePme.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "RollingFilePme.h"
-#include "SimplePme.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/FilePme.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "servers/ork/persistence/RollingFilePme.h"
+#include "servers/ork/persistence/SimplePme.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,10 +19,7 @@ namespace {
 
 enum PmeType { SIMPLE = 0, PLAIN_FILE = 1, ROLLING_FILE = 2 };
 
-log4cxx::LoggerPtr pmeFactoryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.PmeFactory");
-    return instance;
-}
+VOR_LOGGER(pmeFactoryLogger, "ork.paging.PmeFactory")
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_PMEFACTORY_H
 #define ORK_PERSISTENCE_PMEFACTORY_H
 
-#include "ConfigurationManager.h"
-#include "IPhysicalMediaElement.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "servers/ork/persistence/IPhysicalMediaElement.h"
 
 // Makes the media elements of one store, each on the factory's own copy of
 // the store's configuration: type 0 a SimplePme, 1 a FilePme, 2 a

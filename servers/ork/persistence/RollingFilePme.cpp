@@ -1,10 +1,11 @@
-#include "RollingFilePme.h"
+#include "servers/ork/persistence/RollingFilePme.h"
 
-#include "EmptyOutput.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/ork/persistence/EmptyOutput.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
@@ -17,10 +18,7 @@ namespace {
 
 const int32_t FILE_TYPE = 1;
 
-log4cxx::LoggerPtr rollingFilePmeLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.RollingFilePme");
-    return instance;
-}
+VOR_LOGGER(rollingFilePmeLogger, "ork.paging.RollingFilePme")
 
 const log4cxx::LevelPtr& rollingFilePmeTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

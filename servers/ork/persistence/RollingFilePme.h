@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_ROLLINGFILEPME_H
 #define ORK_PERSISTENCE_ROLLINGFILEPME_H
 
-#include "IPhysicalMediaElement.h"
-#include "PmeFactory.h"
+#include "servers/ork/persistence/IPhysicalMediaElement.h"
+#include "servers/ork/persistence/PmeFactory.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "SimplePme.h"
+#include "servers/ork/persistence/SimplePme.h"
 
 #include <ace/Message_Block.h>
 

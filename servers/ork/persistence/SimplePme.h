@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_SIMPLEPME_H
 #define ORK_PERSISTENCE_SIMPLEPME_H
 
-#include "IPhysicalMediaElement.h"
+#include "servers/ork/persistence/IPhysicalMediaElement.h"
 
 class ConfigurationManager;
 

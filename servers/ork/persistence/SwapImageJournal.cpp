@@ -1,13 +1,14 @@
 // The block store operations that only journal stores use: a record
 // rewritten in place, and the scan of an element after a restart.
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "MessagePiece.h"
-#include "PersistenceErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "UintToString.h"
-#include "VorException.h"
+#include "servers/ork/persistence/MessagePiece.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "servers/ork/persistence/UintToString.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageJournalLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageJournalLogger, "ork.paging.SwapImageManager")
 
 const char SWAP_IMAGE_JOURNAL_FILL = '0';
 

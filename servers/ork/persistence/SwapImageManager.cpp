@@ -1,15 +1,16 @@
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "ChainCheck.h"
-#include "EmptyOutput.h"
-#include "ErrorLog.h"
-#include "MessagePiece.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "ProfileReading.h"
-#include "TextUtil.h"
-#include "UintToString.h"
-#include "VorException.h"
+#include "servers/ork/persistence/ChainCheck.h"
+#include "servers/ork/persistence/EmptyOutput.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MessagePiece.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/TextUtil.h"
+#include "servers/ork/persistence/UintToString.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -20,10 +21,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageManagerLogger, "ork.paging.SwapImageManager")
 
 const log4cxx::LevelPtr& swapImageManagerTraceLevel() {
     static log4cxx::LevelPtr level = log4cxx::Level::getDebug();

@@ -1,13 +1,13 @@
 #ifndef ORK_PERSISTENCE_SWAPIMAGEMANAGER_H
 #define ORK_PERSISTENCE_SWAPIMAGEMANAGER_H
 
-#include "Bitmap.h"
-#include "ConfigurationManager.h"
-#include "ISwapImageManager.h"
-#include "IPhysicalMediaElement.h"
-#include "PmeFactory.h"
-#include "SwimFooter.h"
-#include "WriteBlock.h"
+#include "servers/ork/persistence/Bitmap.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "profile/ISwapImageManager.h"
+#include "servers/ork/persistence/IPhysicalMediaElement.h"
+#include "servers/ork/persistence/PmeFactory.h"
+#include "servers/ork/persistence/SwimFooter.h"
+#include "servers/ork/persistence/WriteBlock.h"
 
 #include <vector>
 

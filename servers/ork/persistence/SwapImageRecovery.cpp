@@ -1,12 +1,13 @@
 // The recovery of a block store after a restart: the maps are rebuilt from
 // the handles the messages' owners kept.
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "ErrorLog.h"
-#include "MethodTrace.h"
-#include "PersistenceErrors.h"
-#include "ProfileReading.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/persistence/MethodTrace.h"
+#include "servers/ork/persistence/PersistenceErrors.h"
+#include "profile/ProfileReading.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr swapImageRecoveryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.paging.SwapImageManager");
-    return instance;
-}
+VOR_LOGGER(swapImageRecoveryLogger, "ork.paging.SwapImageManager")
 
 }  // namespace
 

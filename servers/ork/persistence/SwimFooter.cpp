@@ -1,4 +1,4 @@
-#include "SwimFooter.h"
+#include "servers/ork/persistence/SwimFooter.h"
 
 #include <ace/ACE.h>
 #include <ace/CDR_Stream.h>

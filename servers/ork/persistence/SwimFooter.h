@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_SWIMFOOTER_H
 #define ORK_PERSISTENCE_SWIMFOOTER_H
 
-#include "PagingAttributes.h"
-#include "SwimCookie.h"
+#include "profile/PagingAttributes.h"
+#include "servers/ork/persistence/SwimCookie.h"
 
 #include <cstdint>
 

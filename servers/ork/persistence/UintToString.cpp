@@ -1,5 +1,5 @@
-#include "UintToString.h"
+#include "servers/ork/persistence/UintToString.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 ACE_CString uintToString(uint32_t value) { return toString(static_cast<unsigned int>(value)); }

@@ -1,8 +1,8 @@
 #ifndef ORK_PERSISTENCE_WRITEBLOCK_H
 #define ORK_PERSISTENCE_WRITEBLOCK_H
 
-#include "Referable.h"
-#include "SwimCookie.h"
+#include "base/Referable.h"
+#include "servers/ork/persistence/SwimCookie.h"
 
 #include <ace/Message_Block.h>
 

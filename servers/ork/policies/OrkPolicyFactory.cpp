@@ -1,9 +1,9 @@
 // The policies by their profile names.
-#include "IPolicy.h"
-#include "OrkR_DataLocality.h"
-#include "OrkR_FCFS.h"
-#include "OrkR_MinServices.h"
-#include "OrkR_Proportion.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 
 IPolicy* createPolicy(const ACE_CString& name) {
     if (name == "R_Proportion") return new R_Proportion();

@@ -1,10 +1,11 @@
 // The data-locality policy: the proportional policy's pass over every
 // session, with idle instance managers kept by their sessions.
-#include "OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
 
-#include "PolicyOrders.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "servers/ork/policies/PolicyOrders.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,10 +18,7 @@ const auto compareShare = policyorder::compareShare<SessionScheduleInfo>;
 
 }  // namespace
 
-log4cxx::LoggerPtr R_DataLocality::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_DataLocality");
-    return instance;
-}
+VOR_LOGGER(R_DataLocality::logger, "ork.policy.R_DataLocality")
 
 bool R_DataLocality::getNextTask(Ref<IVorTep> tep, Ref<ITask>& task, Ref<ISSN>& session) {
     return takeNextTask(tep, task, session, false, logger());

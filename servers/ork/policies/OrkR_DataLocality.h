@@ -1,7 +1,7 @@
 #ifndef SERVERS_ORK_ORKR_DATALOCALITY_H
 #define SERVERS_ORK_ORKR_DATALOCALITY_H
 
-#include "OrkR_Proportion.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 
 // The proportional-share policy that keeps an instance manager with its
 // session while the session has nothing for it, so that the session's later

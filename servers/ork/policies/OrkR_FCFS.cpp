@@ -1,11 +1,12 @@
 // The first-come-first-served policy.
-#include "OrkR_FCFS.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
 
-#include "ErrorLog.h"
-#include "PeriodicManager.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "common/PeriodicManager.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 #include <string>
@@ -30,10 +31,7 @@ void R_FCFS::HouseKeepingCall::detach() {
     policy_ = nullptr;
 }
 
-log4cxx::LoggerPtr R_FCFS::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_FCFS");
-    return instance;
-}
+VOR_LOGGER(R_FCFS::logger, "ork.policy.R_FCFS")
 
 void R_FCFS::missingTep(long line) {
     vor::assertFailed("tep != 0", "OrkR_FCFS", line);

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_ORKR_FCFS_H
 #define SERVERS_ORK_ORKR_FCFS_H
 
-#include "IPolicy.h"
-#include "ThreadInfo.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "common/ThreadInfo.h"
 
 #include <log4cxx/logger.h>
 

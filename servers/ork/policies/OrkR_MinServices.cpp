@@ -1,14 +1,15 @@
 // The minimum-services policy's settings, its scheduling thread, the
 // operations that feed it with sessions and instance managers, and the
 // small bookkeeping steps its pass and its release rest on.
-#include "OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "OrkR_MinServicesState.h"
-#include "PolicyBook.h"
-#include "PolicyOrders.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "aio/CompletionEngine.h"
+#include "servers/ork/policies/OrkR_MinServicesState.h"
+#include "servers/ork/policies/PolicyBook.h"
+#include "servers/ork/policies/PolicyOrders.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ bool warnAgain = true;
 
 }  // namespace minservices
 
-log4cxx::LoggerPtr R_MinServices::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_MinimumServices");
-    return instance;
-}
+VOR_LOGGER(R_MinServices::logger, "ork.policy.R_MinimumServices")
 
 void R_MinServices::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_MinServices", line);

@@ -2,15 +2,15 @@
 // gets its minServices; only the instance managers beyond their sum are
 // shared by priority; the number held follows the task water marks but
 // never falls below that sum; free instance managers go out round robin.
-#include "OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "OrkR_MinServicesState.h"
-#include "PolicyOrders.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/policies/OrkR_MinServicesState.h"
+#include "servers/ork/policies/PolicyOrders.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,12 +2,12 @@
 // next task of an instance manager, and taking instance managers from
 // sessions and freeing or forgetting them. Idle instance managers stay
 // bound; only a session holding more than it deserves loses one.
-#include "OrkR_MinServices.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
 
-#include "ErrorLog.h"
-#include "PolicyBook.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/policies/PolicyBook.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,12 @@
 // The proportional-share policy's settings, its scheduling thread and the
 // operations that feed it with sessions and instance managers.
-#include "OrkR_Proportion.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 
-#include "ErrorLog.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "aio/CompletionEngine.h"
+#include "common/ErrorLog.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "base/VorLogger.h"
 
 #include <memory>
 #include <system_error>
@@ -22,10 +23,7 @@ std::atomic<float> firstCpuFactor{0.0f};
 
 }  // namespace
 
-log4cxx::LoggerPtr R_Proportion::logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.policy.R_Proportion");
-    return instance;
-}
+VOR_LOGGER(R_Proportion::logger, "ork.policy.R_Proportion")
 
 void R_Proportion::missingTep(const char* condition, long line) {
     vor::assertFailed(condition, "OrkR_Proportion", line);

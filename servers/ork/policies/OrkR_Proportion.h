@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_ORKR_PROPORTION_H
 #define SERVERS_ORK_ORKR_PROPORTION_H
 
-#include "IPolicy.h"
-#include "PolicySchedulingThread.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/policies/PolicySchedulingThread.h"
 
 #include <log4cxx/logger.h>
 

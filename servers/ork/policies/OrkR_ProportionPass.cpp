@@ -2,13 +2,13 @@
 // work, the number of instance managers the application should hold, the
 // shares by priority, and the free instance managers handed to the sessions
 // that deserve more than they hold.
-#include "OrkR_Proportion.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 
-#include "PolicyOrders.h"
+#include "servers/ork/policies/PolicyOrders.h"
 
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,12 +1,12 @@
 // The proportional-share policy between passes, on the callers' threads:
 // the next task of an instance manager, and taking instance managers from
 // sessions and freeing or forgetting them.
-#include "OrkR_Proportion.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
 
-#include "ErrorLog.h"
-#include "PolicyBook.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/policies/PolicyBook.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 
 #include <cstdio>
 #include <memory>

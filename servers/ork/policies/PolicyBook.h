@@ -4,10 +4,10 @@
 // Steps the share-based policies take alike over their own record types:
 // the records differ, the bookkeeping does not. Log lines start with the
 // owning policy's class name and go to its logger.
-#include "ErrorLog.h"
-#include "ISSN.h"
-#include "IVorTep.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "base/VorException.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,4 +1,4 @@
-#include "PolicySchedulingThread.h"
+#include "servers/ork/policies/PolicySchedulingThread.h"
 
 #include <chrono>
 #include <system_error>

@@ -1,16 +1,16 @@
 #ifndef SERVERS_ORK_ISSN_H
 #define SERVERS_ORK_ISSN_H
 
-#include "IHistoricable.h"
-#include "IJERequestAcceptor.h"
-#include "IJournalable.h"
-#include "IPERequestAcceptor.h"
-#include "IPagable.h"
-#include "ITask.h"
-#include "InfoRecords.h"
-#include "IVorCore2FrontEndSession.h"
-#include "IVorTep.h"
-#include "OrkFrontEndTypes.h"
+#include "servers/ork/history/IHistoricable.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/IJournalable.h"
+#include "profile/IPERequestAcceptor.h"
+#include "profile/IPagable.h"
+#include "servers/ork/sessions/ITask.h"
+#include "servers/ork/sessions/InfoRecords.h"
+#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "interfaces/OrkFrontEndTypes.h"
 
 #include <ace/SString.h>
 

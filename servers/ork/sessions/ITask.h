@@ -1,12 +1,12 @@
 #ifndef SERVERS_ORK_ITASK_H
 #define SERVERS_ORK_ITASK_H
 
-#include "IHistoricable.h"
-#include "IJournalable.h"
-#include "IPagable.h"
-#include "InfoRecords.h"
-#include "JournalRecoveryViews.h"
-#include "Referable.h"
+#include "servers/ork/history/IHistoricable.h"
+#include "profile/IJournalable.h"
+#include "profile/IPagable.h"
+#include "servers/ork/sessions/InfoRecords.h"
+#include "profile/JournalRecoveryViews.h"
+#include "base/Referable.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

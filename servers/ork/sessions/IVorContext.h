@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_IVORCONTEXT_H
 #define SERVERS_ORK_IVORCONTEXT_H
 
-#include "IJournalable.h"
-#include "IPagable.h"
+#include "profile/IJournalable.h"
+#include "profile/IPagable.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_IVORCORE2FRONTENDSESSION_H
 #define SERVERS_ORK_IVORCORE2FRONTENDSESSION_H
 
-#include "OrkFrontEndTypes.h"
-#include "Referable.h"
-#include "VorErrorInfo.h"
+#include "interfaces/OrkFrontEndTypes.h"
+#include "base/Referable.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

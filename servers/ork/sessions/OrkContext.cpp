@@ -1,17 +1,15 @@
-#include "OrkContext.h"
+#include "servers/ork/sessions/OrkContext.h"
 
-#include "ErrorCodes.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "base/ErrorCodes.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr orkContextLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.Context");
-    return instance;
-}
+VOR_LOGGER(orkContextLogger, "ork.orkcore.Context")
 
 constexpr int64_t NOT_STORED = -1;
 

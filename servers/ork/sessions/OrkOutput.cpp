@@ -1,8 +1,8 @@
-#include "OrkOutput.h"
+#include "servers/ork/sessions/OrkOutput.h"
 
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_ORKOUTPUT_H
 #define SERVERS_ORK_ORKOUTPUT_H
 
-#include "IOutput.h"
-#include "TaskRecords.h"
+#include "servers/ork/sessions/IOutput.h"
+#include "messaging/TaskRecords.h"
 
 // The result holder over one output record of an instance manager's answer,
 // or over none when the session manager fails a task itself. The record's

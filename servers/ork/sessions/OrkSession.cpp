@@ -1,14 +1,14 @@
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "ErrorLog.h"
-#include "OrkSessionSupport.h"
-#include "IVorFilter.h"
-#include "KeloI18n.h"
-#include "SessionType.h"
-#include "TextUtil.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "common/IVorFilter.h"
+#include "base/KeloI18n.h"
+#include "profile/SessionType.h"
+#include "base/TextUtil.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
 
 #include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>

@@ -1,16 +1,16 @@
 #ifndef SERVERS_ORK_ORKSESSION_H
 #define SERVERS_ORK_ORKSESSION_H
 
-#include "IARM.h"
-#include "IOutput.h"
-#include "ISSN.h"
-#include "ISwapImageManager.h"
-#include "IVorContext.h"
-#include "JournalRecoveryViews.h"
-#include "JournalRetryBackoff.h"
-#include "Queue.h"
-#include "StoreWriteHealth.h"
-#include "WarningPace.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "profile/ISwapImageManager.h"
+#include "servers/ork/sessions/IVorContext.h"
+#include "profile/JournalRecoveryViews.h"
+#include "profile/JournalRetryBackoff.h"
+#include "servers/ork/sessions/Queue.h"
+#include "servers/ork/sessions/StoreWriteHealth.h"
+#include "common/WarningPace.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

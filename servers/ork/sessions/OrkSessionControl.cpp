@@ -1,16 +1,16 @@
 // Session control of the session object: killing tasks and the whole
 // session, suspending and resuming it, and the clean-up that releases what a
 // finished session still holds.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "HistoryManager.h"
-#include "OrkSessionSupport.h"
-#include "SessionType.h"
-#include "TaskKillResult.h"
-#include "TextUtil.h"
-#include "WireError.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "profile/SessionType.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "base/TextUtil.h"
+#include "messaging/WireError.h"
 
 #include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>

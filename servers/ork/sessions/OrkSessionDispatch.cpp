@@ -1,13 +1,13 @@
 // Instance binding and task dispatch of the session object: the instances
 // lent to the session in its active, idle and waiting maps, handing tasks to
 // them, and giving them back.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "OrkOutput.h"
-#include "OrkSessionSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
-#include "VorLog.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+#include "base/VorLog.h"
 
 using namespace ssn_support;
 

@@ -1,9 +1,9 @@
 // The session's row of the data history ("session" table).
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "IHistoryLogger.h"
-#include "OrkSessionSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/history/IHistoryLogger.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "base/TextUtil.h"
 
 using namespace ssn_support;
 

@@ -1,13 +1,13 @@
 // Task intake and lookup of the session object: submissions, tasks taken
 // back from the journal, priority, end of input and finding tasks.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "OrkSessionSupport.h"
-#include "OrkTask.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <ace/OS_NS_time.h>

@@ -1,17 +1,17 @@
 // The session's journal record: writing and removing it on the journaling
 // worker, the counters its tasks' records carry, and rebuilding a session
 // from its record at recovery with the check of its task counts.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "CdrInput.h"
-#include "EventCodes.h"
-#include "HistoryManager.h"
-#include "ISwimLookupService.h"
-#include "OrkSessionSupport.h"
-#include "OrkTask.h"
-#include "PagingAttributes.h"
-#include "TextUtil.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CdrInput.h"
+#include "common/EventCodes.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "profile/PagingAttributes.h"
+#include "base/TextUtil.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/Message_Block.h>
 

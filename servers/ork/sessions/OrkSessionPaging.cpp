@@ -2,16 +2,16 @@
 // swap image, read back when an instance is bound, removed at clean-up; the
 // paging mode handed to the session's tasks. The session lock is never held
 // during a store read, write or removal.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "ISwimLookupService.h"
-#include "OrkSessionSupport.h"
-#include "OrkTask.h"
-#include "PagingAttributes.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "profile/PagingAttributes.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 
 #include <thread>
 

@@ -1,16 +1,16 @@
 // Task results of the session object: completing, retrying and failing
 // tasks, handing results to the client and freeing confirmed ones, and what
 // is sent again when a client reconnects.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "HistoryManager.h"
-#include "OrkSessionSupport.h"
-#include "SessionType.h"
-#include "SyncVorMessageBlock.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
-#include "VorLog.h"
-#include "WireError.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "profile/SessionType.h"
+#include "common/SyncVorMessageBlock.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+#include "base/VorLog.h"
+#include "messaging/WireError.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <ace/OS_NS_time.h>

@@ -5,11 +5,12 @@
 // records, its error codes and its ways of logging an error. Not for use
 // outside the session object.
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorAssert.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorAssert.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -74,15 +75,9 @@ constexpr int32_t HIGHEST_PRIORITY = 10000;
 // Locations in a swap image or the journal; -1 is none.
 constexpr int64_t NO_COOKIE = -1;
 
-inline log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.SSN");
-    return instance;
-}
+inline VOR_LOGGER(logger, "ork.orkcore.SSN")
 
-inline log4cxx::LoggerPtr workload() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+inline VOR_LOGGER(workload, "workload")
 
 // Writes an audit record at DEBUG: the catalogue text, or "ERROR" when the catalogue has none.
 inline void audit(uint32_t messageId, const vor::ArgList& arguments) {

@@ -1,11 +1,11 @@
 // Session updates of the session object: numbering the client's updates,
 // keeping them for the session's life, and bringing each bound instance up
 // to date one update after the other.
-#include "OrkSession.h"
+#include "servers/ork/sessions/OrkSession.h"
 
-#include "OrkContext.h"
-#include "OrkSessionSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/sessions/OrkContext.h"
+#include "servers/ork/sessions/OrkSessionSupport.h"
+#include "base/TextUtil.h"
 
 using namespace ssn_support;
 

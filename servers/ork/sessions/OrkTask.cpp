@@ -1,14 +1,14 @@
 // The task object: construction, state, run hosts, its messages in memory
 // and the simple accessors. Paging is in OrkTaskPaging.cpp (the worker's
 // side) and OrkTaskMessages.cpp (the readers' side).
-#include "OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 
-#include "ErrorLog.h"
-#include "ISSN.h"
-#include "OrkTaskSupport.h"
-#include "SlotPool.h"
-#include "TextUtil.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/sessions/OrkTaskSupport.h"
+#include "servers/ork/sessions/SlotPool.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
 
 #include <ace/OS_NS_strings.h>
 #include <ace/OS_NS_sys_time.h>

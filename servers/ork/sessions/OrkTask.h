@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_ORKTASK_H
 #define SERVERS_ORK_ORKTASK_H
 
-#include "ISwapImageManager.h"
-#include "ITask.h"
-#include "OrkFrontEndTypes.h"
+#include "profile/ISwapImageManager.h"
+#include "servers/ork/sessions/ITask.h"
+#include "interfaces/OrkFrontEndTypes.h"
 
 #include <ace/Message_Block.h>
 

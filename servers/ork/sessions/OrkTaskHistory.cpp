@@ -1,12 +1,12 @@
 // The task as the world outside the session manager sees it: its row of the
 // "task" history table and its information record for the administration
 // queries. Both are built under the task's lock, a consistent snapshot.
-#include "OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 
-#include "ISSN.h"
-#include "IVorFilter.h"
-#include "OrkTaskSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/sessions/OrkTaskSupport.h"
+#include "base/TextUtil.h"
 
 using namespace task_support;
 

@@ -3,17 +3,17 @@
 // CDR, every value aligned from the body's first byte; the writer always
 // writes version 4. The task's lock is never held while a store, the
 // session or a manager is called.
-#include "OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 
-#include "CdrInput.h"
-#include "ErrorLog.h"
-#include "HistoryManager.h"
-#include "ISSN.h"
-#include "ISwimLookupService.h"
-#include "OrkTaskSupport.h"
-#include "PagingAttributes.h"
-#include "TextUtil.h"
-#include "ZeroFilledAllocator.h"
+#include "common/CdrInput.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/sessions/OrkTaskSupport.h"
+#include "profile/PagingAttributes.h"
+#include "base/TextUtil.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,11 +1,11 @@
 // The readers' side of the task's messages: handing out the input and the
 // output, reading a paged-out message back (the reader waits for the paging
 // worker), and the session's paging modes.
-#include "OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 
-#include "ISSN.h"
-#include "OrkTaskSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "servers/ork/sessions/OrkTaskSupport.h"
+#include "base/TextUtil.h"
 
 #include <condition_variable>
 

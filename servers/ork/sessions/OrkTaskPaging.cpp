@@ -3,16 +3,16 @@
 // of failed store writes, which the journal write shares. The task's lock is
 // never held while a store, the session, a manager or the event service is
 // called.
-#include "OrkTask.h"
+#include "servers/ork/sessions/OrkTask.h"
 
-#include "ErrorLog.h"
-#include "EventNotification.h"
-#include "ISSN.h"
-#include "ISwimLookupService.h"
-#include "KeloI18n.h"
-#include "OrkTaskSupport.h"
-#include "PagingAttributes.h"
-#include "TextUtil.h"
+#include "common/ErrorLog.h"
+#include "common/EventNotification.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "profile/ISwimLookupService.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/sessions/OrkTaskSupport.h"
+#include "profile/PagingAttributes.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 

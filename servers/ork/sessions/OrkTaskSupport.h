@@ -4,9 +4,10 @@
 // What the source files of the task share: its logger, its error codes, the
 // store names and its ways of logging an error. Not for use outside the task.
 
-#include "ErrorCodes.h"
-#include "VorErrorInfo.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -40,10 +41,7 @@ const char* const INPUT_STORE = "PagingTasksInput";
 const char* const OUTPUT_STORE = "PagingTasksOutput";
 const char* const JOURNAL_STORE = "JournalingTasks";
 
-inline log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.Task");
-    return instance;
-}
+inline VOR_LOGGER(logger, "ork.orkcore.Task")
 
 // Takes the thread's last error and logs it at the level in the error-log
 // form; without one, the code alone in that form.

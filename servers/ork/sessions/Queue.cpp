@@ -1,6 +1,6 @@
-#include "Queue.h"
+#include "servers/ork/sessions/Queue.h"
 
-#include "SlotPool.h"
+#include "servers/ork/sessions/SlotPool.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "SlotPool.h"
+#include "servers/ork/sessions/SlotPool.h"
 
 #include <cstdint>
 #include <new>

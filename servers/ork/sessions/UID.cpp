@@ -1,10 +1,11 @@
-#include "UID.h"
+#include "servers/ork/sessions/UID.h"
 
-#include "ErrorLog.h"
-#include "HistoryErrors.h"
-#include "Querier.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistoryErrors.h"
+#include "servers/ork/history/Querier.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/ACE.h>
 #include <ace/Message_Block.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr uidLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.UID");
-    return instance;
-}
+VOR_LOGGER(uidLogger, "ork.orkcore.UID")
 
 constexpr size_t RECORD_LENGTH = 12;
 // Octets 0-3 (the byte-order flag and the alignment before the id) are what the check value covers.

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_UID_H
 #define SERVERS_ORK_UID_H
 
-#include "IApplicationProfile.h"
-#include "IPersistable.h"
-#include "VorPersister.h"
+#include "profile/IApplicationProfile.h"
+#include "common/IPersistable.h"
+#include "common/VorPersister.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_IVORTEP_H
 #define SERVERS_ORK_IVORTEP_H
 
-#include "ITask.h"
-#include "IXrmRes.h"
-#include "Referable.h"
+#include "servers/ork/sessions/ITask.h"
+#include "resource/IXrmRes.h"
+#include "base/Referable.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

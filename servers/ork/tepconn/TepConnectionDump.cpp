@@ -1,8 +1,8 @@
 // The connection object's state written to the log at a chosen level.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "ErrorLog.h"
-#include "TepConnectionSupport.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
 
 using tepconn::logger;
 

@@ -2,16 +2,16 @@
 // (from a failed channel or, after a one-shot timer, from a request that
 // could not be sent), closing the channel, and the error objects of the
 // connection's reports.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "Channel.h"
-#include "DeadPeerTimeout.h"
-#include "DriverErrors.h"
-#include "KeloI18n.h"
-#include "PeriodicManager.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
-#include "ThreadInfo.h"
+#include "messaging/Channel.h"
+#include "messaging/DeadPeerTimeout.h"
+#include "messaging/DriverErrors.h"
+#include "base/KeloI18n.h"
+#include "common/PeriodicManager.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "common/ThreadInfo.h"
 
 #include <cerrno>
 

@@ -1,15 +1,16 @@
-#include "TepConnectionManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
 
-#include "Channel.h"
-#include "ChannelAcceptor.h"
-#include "IODriver.h"
-#include "InternalLinks.h"
-#include "TepConnectionErrors.h"
-#include "TepConnectionObject.h"
-#include "VorAssert.h"
-#include "VorException.h"
-#include "VorLog.h"
-#include "VorUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelAcceptor.h"
+#include "messaging/IODriver.h"
+#include "messaging/InternalLinks.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr tepConnectionManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.tepconnection.TepConnectionManager");
-    return instance;
-}
+VOR_LOGGER(tepConnectionManagerLogger, "ork.tepconnection.TepConnectionManager")
 
 // The table's lock held shared or exclusive for one scope.
 class ReadGuard {

@@ -1,10 +1,10 @@
 #ifndef SERVERS_ORK_TEPCONNECTIONMANAGER_H
 #define SERVERS_ORK_TEPCONNECTIONMANAGER_H
 
-#include "CompletionHandler.h"
-#include "IARM.h"
-#include "IVorTep.h"
-#include "IXrmRes.h"
+#include "messaging/CompletionHandler.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
 

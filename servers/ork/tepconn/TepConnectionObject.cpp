@@ -1,16 +1,16 @@
 // The connection object's life: construction, binding to the instance
 // manager's channel, registration, clean-up and removal, the messaging
 // layer's hooks, the accessors and destruction.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "Channel.h"
-#include "Stub.h"
-#include "TepConnectionManager.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
-#include "VorAssert.h"
-#include "VorVersion.h"
+#include "messaging/Channel.h"
+#include "messaging/Stub.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+#include "base/VorAssert.h"
+#include "common/VorVersion.h"
 
 #include <cstring>
 #include <memory>

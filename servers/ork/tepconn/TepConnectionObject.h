@@ -1,12 +1,12 @@
 #ifndef SERVERS_ORK_TEPCONNECTIONOBJECT_H
 #define SERVERS_ORK_TEPCONNECTIONOBJECT_H
 
-#include "IARM.h"
-#include "ISSN.h"
-#include "ITepSession.h"
-#include "ITepSessionResp.h"
-#include "IVorTep.h"
-#include "IXrmRes.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "interfaces/ITepSession.h"
+#include "interfaces/ITepSessionResp.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
 

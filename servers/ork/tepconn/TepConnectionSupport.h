@@ -5,20 +5,18 @@
 // its logger, its error location and its trace forms. Not for use outside
 // the connection object.
 
-#include "ErrorCodes.h"
-#include "TepConnectionErrors.h"
-#include "VorAssert.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "base/VorAssert.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
 
 namespace tepconn {
 
-inline log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkbackend.TepConnectionObject");
-    return instance;
-}
+inline VOR_LOGGER(logger, "ork.orkbackend.TepConnectionObject")
 
 // A missing text prints as "0".
 inline const char* textOf(const ACE_CString* text) { return text ? text->c_str() : "0"; }

@@ -1,10 +1,10 @@
 // Log-level forwarding: a new setting for the application's instance
 // managers, and the replay of the stored settings at registration.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "Logging.h"
-#include "OrkAdminManager.h"
-#include "TepConnectionSupport.h"
+#include "common/Logging.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
 
 using tepconn::logger;
 

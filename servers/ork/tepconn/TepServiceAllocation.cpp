@@ -1,14 +1,14 @@
 // Service allocation and readiness: the group request at registration, the
 // allocation answers, the readiness notices to the application resource
 // manager and the per-service records.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "KeloI18n.h"
-#include "OrkARMSupport.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
-#include "VorLog.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
+#include "base/VorLog.h"
 
 #include <memory>
 

@@ -1,13 +1,13 @@
 // Session binding: setting and removing the session the instance manager
 // works for (BindService, UnbindService and their answers), and marking the
 // instance manager as reclaimed.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // Session updates: sending a session's common-data update to the instance
 // manager, one sequence number after the other, and handing its answer to
 // the application resource manager.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "IVorContext.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/sessions/IVorContext.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 // Task cancellation and suspension: the KillTask and SuspendTask requests
 // for a session's work on the instance manager, and their answers, which
 // take the stopped tasks out of the table and tell the resource manager.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
 
 using tepconn::logger;
 using tepconn::nameOf;

@@ -1,13 +1,13 @@
 // Task dispatch and results: the table of submitted tasks, the EnqueueTask
 // request, the result answers handed on to the resource manager, and the
 // questions the sessions ask of the table.
-#include "TepConnectionObject.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
 
-#include "KeloI18n.h"
-#include "OrkOutput.h"
-#include "TepConnectionSupport.h"
-#include "TextUtil.h"
-#include "VorActionsInfo.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/tepconn/TepConnectionSupport.h"
+#include "base/TextUtil.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <memory>
 

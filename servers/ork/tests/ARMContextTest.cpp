@@ -2,8 +2,8 @@
 // table, giving up a session after a failed or too often retried bind, the
 // refused acknowledgement, the unbind answer, and the answers to session
 // updates with "ABORT_ON_SESSIONUPDATE_FAIL".
-#include "ARMTepFixture.h"
-#include "ScopedEnv.h"
+#include "servers/ork/tests/ARMTepFixture.h"
+#include "testing/ScopedEnv.h"
 
 namespace {
 

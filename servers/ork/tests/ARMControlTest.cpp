@@ -1,10 +1,10 @@
 // The administrator's controls over the sessions of app1: which sessions a
 // request's filter chooses, the changes of priority and of tag metadata,
 // and the ending of tasks.
-#include "ARMSessionFixture.h"
-#include "AppOutput.h"
-#include "LogCollector.h"
-#include "TaskKillResult.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "interfaces/AppOutput.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/sessions/TaskKillResult.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // instance manager and what a refused send does, results routed to their
 // sessions, the failure path of an instance manager and the acknowledgements
 // of cancels and suspensions.
-#include "ARMTepFixture.h"
+#include "servers/ork/tests/ARMTepFixture.h"
 
 #include <deque>
 

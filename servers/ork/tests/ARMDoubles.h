@@ -8,12 +8,13 @@
 // one journal and, at DEBUG, to the logger "ork.orkcore.ARM.double", so a
 // collector of the manager's own log sees them in order with its lines.
 
-#include "ARM.h"
-#include "IPolicy.h"
-#include "OrkOutput.h"
-#include "SessionDoubles.h"
-#include "TaskDoubles.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/policies/IPolicy.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/tests/SessionDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "messaging/VorActionsInfo.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -59,10 +60,7 @@ public:
     }
 
 private:
-    static log4cxx::LoggerPtr logger() {
-        static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.orkcore.ARM.double");
-        return instance;
-    }
+    static VOR_LOGGER(logger, "ork.orkcore.ARM.double")
     std::mutex lock_;
     std::vector<std::string> calls_;
 };

@@ -5,13 +5,13 @@
 // a fresh folder, and an orchestration client that records what the
 // resource manager asks of it.
 
-#include "ARM.h"
-#include "ARMTestAccess.h"
-#include "BoundaryTestDoubles.h"
-#include "KeloI18n.h"
-#include "ProfileDocuments.h"
-#include "RecordingResManager.h"
-#include "TempDir.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/tests/ARMTestAccess.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "base/KeloI18n.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "servers/ork/tests/RecordingResManager.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ARMDoubles.h"
-#include "ARMFixture.h"
-#include "ApplicationProfile.h"
-#include "EventFile.h"
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "OrkARMSupport.h"
-#include "ScopedEnv.h"
+#include "servers/ork/tests/ARMDoubles.h"
+#include "servers/ork/tests/ARMFixture.h"
+#include "profile/ApplicationProfile.h"
+#include "testing/EventFile.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "testing/ScopedEnv.h"
 
 #include <functional>
 

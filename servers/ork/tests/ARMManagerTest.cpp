@@ -1,12 +1,12 @@
-#include "ARMDoubles.h"
-#include "ARMFixture.h"
-#include "ARMManager.h"
-#include "ApplicationProfile.h"
-#include "BoundaryManager.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "StateLock.h"
+#include "servers/ork/tests/ARMDoubles.h"
+#include "servers/ork/tests/ARMFixture.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "profile/ApplicationProfile.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/arm/StateLock.h"
 
 #include <atomic>
 #include <future>

@@ -1,8 +1,8 @@
 // The administrator's queries over the sessions of app1: the application
 // summary, session records under a cap, task records of one session, and
 // one session's task summary.
-#include "ARMSessionFixture.h"
-#include "AppOutput.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "interfaces/AppOutput.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The resource manager's session table and the life of its sessions: made
 // for a client, found, closed, ended when the client is gone for good,
 // forgotten after aborting themselves, and restored at start-up.
-#include "ARMSessionFixture.h"
-#include "AppOutput.h"
-#include "EventFile.h"
-#include "LogCollector.h"
-#include "VorUtil.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "interfaces/AppOutput.h"
+#include "testing/EventFile.h"
+#include "testing/LogCollector.h"
+#include "base/VorUtil.h"
 
 #include <chrono>
 #include <future>

@@ -5,13 +5,13 @@
 // stores in a fresh folder) whose sessions are real: made from requests
 // with a type, a tag and a user, or restored in a chosen state.
 
-#include "ARM.h"
-#include "ARMTestAccess.h"
-#include "ErrorExpectations.h"
-#include "IVorFilter.h"
-#include "RecordingResManager.h"
-#include "SessionFixture.h"
-#include "TempDir.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/tests/ARMTestAccess.h"
+#include "testing/ErrorExpectations.h"
+#include "common/IVorFilter.h"
+#include "servers/ork/tests/RecordingResManager.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "testing/TempDir.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "ARM.h"
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "RecordingResManager.h"
-#include "SessionFixture.h"
-#include "StoreProfile.h"
-#include "TempDir.h"
+#include "servers/ork/arm/ARM.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/RecordingResManager.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "testing/StoreProfile.h"
+#include "testing/TempDir.h"
 
 #include <filesystem>
 

@@ -1,9 +1,9 @@
-#include "ARMFixture.h"
-#include "BoundaryManager.h"
-#include "JournalingManager.h"
-#include "LogCollector.h"
-#include "OrkSession.h"
-#include "SessionDoubles.h"
+#include "servers/ork/tests/ARMFixture.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "servers/ork/tests/SessionDoubles.h"
 
 #include <thread>
 

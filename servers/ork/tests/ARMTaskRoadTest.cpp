@@ -4,13 +4,13 @@
 // task at a time, the next only after the result of the one before; with a
 // deeper pipe it holds up to that many, and with an idle linger it stays
 // with its session for that long after the session ran out of tasks.
-#include "ARMSessionFixture.h"
-#include "Eventually.h"
-#include "FakeInstanceManager.h"
-#include "TaskRecords.h"
-#include "TepConnectionManager.h"
-#include "VorActionsInfo.h"
-#include "VorVersion.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "testing/Eventually.h"
+#include "servers/ork/tests/FakeInstanceManager.h"
+#include "messaging/TaskRecords.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "messaging/VorActionsInfo.h"
+#include "common/VorVersion.h"
 
 #include <chrono>
 #include <cstring>

@@ -6,13 +6,13 @@
 // managers the test scripts, the orchestration client that records, and
 // the manager's log collected at DEBUG with the doubles' calls in it.
 
-#include "ARMDoubles.h"
-#include "ARMSessionFixture.h"
-#include "AppOutput.h"
-#include "OrkARMSupport.h"
-#include "ApplicationProfile.h"
-#include "EventFile.h"
-#include "LogCollector.h"
+#include "servers/ork/tests/ARMDoubles.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "interfaces/AppOutput.h"
+#include "servers/ork/arm/OrkARMSupport.h"
+#include "profile/ApplicationProfile.h"
+#include "testing/EventFile.h"
+#include "testing/LogCollector.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // An instance manager's life after its start as the resource manager hears
 // of it: ready reports, the recent failures, connection loss, clean-up,
 // reclaim and the wait at application shutdown.
-#include "ARMTepFixture.h"
-#include "ErrorExpectations.h"
+#include "servers/ork/tests/ARMTepFixture.h"
+#include "testing/ErrorExpectations.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_TESTS_ARMTESTACCESS_H
 #define SERVERS_ORK_TESTS_ARMTESTACCESS_H
 
-#include "ARM.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/ARM.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <functional>
 #include <mutex>

@@ -2,19 +2,19 @@
 // manager of app1 (consumer "/c1") and its sessions, and the users of a
 // stack folder: query answers as XML records, the access check and the
 // session and task controls, log levels, and the shutting-down refusal.
-#include "ARM.h"
-#include "ARMManager.h"
-#include "RecordingResManager.h"
-#include "AppOutput.h"
-#include "ARMTestAccess.h"
-#include "ErrorExpectations.h"
-#include "GuardUsers.h"
-#include "LogCollector.h"
-#include "OrkAdminManager.h"
-#include "ScopedEnv.h"
-#include "SessionFixture.h"
-#include "TaskKillResult.h"
-#include "TempDir.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "servers/ork/tests/RecordingResManager.h"
+#include "interfaces/AppOutput.h"
+#include "servers/ork/tests/ARMTestAccess.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/GuardUsers.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "testing/ScopedEnv.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "testing/TempDir.h"
 
 #include <log4cxx/logger.h>
 

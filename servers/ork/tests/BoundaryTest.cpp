@@ -2,13 +2,13 @@
 // event on a rise in severity, log line otherwise) and its providers
 // measuring through the real manager, and the resource manager's levels
 // handed to its sessions.
-#include "ARMSessionFixture.h"
-#include "BoundaryManager.h"
-#include "BoundaryManagerHelper.h"
-#include "BoundaryTestDoubles.h"
-#include "EventFile.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "servers/ork/tests/ARMSessionFixture.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/arm/BoundaryManagerHelper.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/EventFile.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // A session update's context: what it takes over, what it hands out before
 // and after its clean-up, and its paging and journal entry points that store
 // nothing.
-#include "OrkContext.h"
-#include "TaskDoubles.h"
+#include "servers/ork/sessions/OrkContext.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "LogCollector.h"
-#include "RecordingJournal.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/RecordingJournal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // a director on loopback, answers its heartbeat, serves its requests and
 // shuts down when the director asks, or ends its start when the director
 // refuses or never answers.
-#include "ChannelConnector.h"
-#include "ClientSessionSide.h"
-#include "FakeDirector.h"
-#include "KeloI18n.h"
-#include "OrkProcess.h"
-#include "OrkUsers.h"
+#include "messaging/ChannelConnector.h"
+#include "servers/ork/frontend/tests/ClientSessionSide.h"
+#include "servers/ork/tests/FakeDirector.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/OrkProcess.h"
+#include "servers/ork/tests/OrkUsers.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 // interface on the same channel. The test process must have messaging
 // started (tranzo::init).
 
-#include "ChannelAcceptor.h"
-#include "DirectorLinkServers.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "Stub.h"
+#include "messaging/ChannelAcceptor.h"
+#include "interfaces/tests/DirectorLinkServers.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "messaging/Stub.h"
 
 #include <algorithm>
 #include <memory>

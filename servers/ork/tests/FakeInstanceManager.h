@@ -7,13 +7,13 @@
 // type hash, its body bytes and the call as its typed method reads it, and
 // sends whatever ITepSessionResp answer the test shapes.
 
-#include "ByteText.h"
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
-#include "ITepSession.h"
-#include "ITepSessionResp.h"
-#include "Protocol.h"
+#include "testing/ByteText.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
+#include "interfaces/ITepSession.h"
+#include "interfaces/ITepSessionResp.h"
+#include "messaging/Protocol.h"
 
 #include <chrono>
 #include <condition_variable>

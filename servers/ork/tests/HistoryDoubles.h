@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_TESTS_HISTORYDOUBLES_H
 #define SERVERS_ORK_TESTS_HISTORYDOUBLES_H
 
-#include "IHistoryQuerier.h"
-#include "Querier.h"
-#include "VorException.h"
+#include "servers/ork/history/IHistoryQuerier.h"
+#include "servers/ork/history/Querier.h"
+#include "base/VorException.h"
 
 // A session history whose largest "sessionId" is known; it may fail after
 // raising the value as far as it got.

@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_TESTS_MINSERVICESACCESS_H
 #define SERVERS_ORK_TESTS_MINSERVICESACCESS_H
 
-#include "OrkR_MinServices.h"
-#include "PolicyDoubles.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
+#include "servers/ork/tests/PolicyDoubles.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_TESTS_MINSERVICESFIXTURE_H
 #define SERVERS_ORK_TESTS_MINSERVICESFIXTURE_H
 
-#include "LogCollector.h"
-#include "MinServicesAccess.h"
-#include "SessionFixture.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/MinServicesAccess.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,12 +2,12 @@
 // configures it when the application's first session is made, the memory is
 // measured and a level of 4 or more stops the front end taking in new
 // connections.
-#include "ClientSessionSide.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkProcess.h"
-#include "OrkUsers.h"
+#include "servers/ork/frontend/tests/ClientSessionSide.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/OrkProcess.h"
+#include "servers/ork/tests/OrkUsers.h"
 
 #include <gtest/gtest.h>
 

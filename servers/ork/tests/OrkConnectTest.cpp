@@ -1,12 +1,12 @@
 // Connect and reconnect against a real session manager started without a
 // director for "app", with the stack's users file naming u1 and u2.
-#include "ClientSide.h"
-#include "FreePort.h"
-#include "GuardChecks.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkProcess.h"
-#include "OrkUsers.h"
+#include "servers/ork/frontend/tests/ClientSide.h"
+#include "testing/FreePort.h"
+#include "platform/guard/GuardChecks.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/OrkProcess.h"
+#include "servers/ork/tests/OrkUsers.h"
 
 #include <gtest/gtest.h>
 

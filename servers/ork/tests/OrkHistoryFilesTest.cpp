@@ -2,13 +2,13 @@
 // the profile names the history folder, a client runs a session of three
 // tasks and closes it, the manager is stopped; the folder then holds the
 // session's record and its tasks' records behind the header.
-#include "ClientSessionSide.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkProcess.h"
-#include "OrkUsers.h"
+#include "servers/ork/frontend/tests/ClientSessionSide.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/OrkProcess.h"
+#include "servers/ork/tests/OrkUsers.h"
 
 #include <gtest/gtest.h>
 

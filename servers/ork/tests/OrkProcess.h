@@ -5,10 +5,10 @@
 // folder (KELO_HOME with conf/ and logs/), the event-file plug-in writing
 // the process's system events to events.log there, and no container id.
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "TempDir.h"
-#include "VorUtil.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/TempDir.h"
+#include "base/VorUtil.h"
 
 #include <csignal>
 #include <filesystem>

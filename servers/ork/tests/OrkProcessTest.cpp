@@ -1,11 +1,11 @@
 // The session manager as a new user runs it: its command line, a start
 // without a director and its orderly stop, a start that fails, and the
 // start under a director's command line.
-#include "CoreTestSupport.h"
-#include "LargeFrameProbe.h"
-#include "ProcessMemory.h"
-#include "FreePort.h"
-#include "OrkProcess.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "messaging/tests/LargeFrameProbe.h"
+#include "testing/ProcessMemory.h"
+#include "testing/FreePort.h"
+#include "servers/ork/tests/OrkProcess.h"
 
 #include <gtest/gtest.h>
 

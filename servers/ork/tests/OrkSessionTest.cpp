@@ -2,12 +2,12 @@
 // for "app", whose profile defines the session type T and a broken-channel
 // delay of 5 seconds (long enough for a loaded machine): creating and using a session, attaching to it from
 // another connection, and a connection's broken channel.
-#include "ClientSessionSide.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkProcess.h"
-#include "OrkUsers.h"
+#include "servers/ork/frontend/tests/ClientSessionSide.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/OrkProcess.h"
+#include "servers/ork/tests/OrkUsers.h"
 
 #include <gtest/gtest.h>
 

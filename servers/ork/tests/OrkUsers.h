@@ -4,8 +4,8 @@
 // Users of a test session manager's stack, added as an operator does, and
 // the tokens their clients send.
 
-#include "GuardChecks.h"
-#include "OrkProcess.h"
+#include "platform/guard/GuardChecks.h"
+#include "servers/ork/tests/OrkProcess.h"
 
 #include <gtest/gtest.h>
 

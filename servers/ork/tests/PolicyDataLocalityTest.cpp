@@ -1,5 +1,5 @@
-#include "OrkR_DataLocality.h"
-#include "PolicyFixture.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/tests/PolicyFixture.h"
 
 #include <algorithm>
 

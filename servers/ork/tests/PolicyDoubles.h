@@ -7,10 +7,10 @@
 // what the policy asks of it. And R_ProportionTestAccess, which sets up and
 // reads what the policy keeps to itself.
 
-#include "OrkR_Proportion.h"
-#include "SessionDoubles.h"
-#include "TaskDoubles.h"
-#include "XrmResource.h"
+#include "servers/ork/policies/OrkR_Proportion.h"
+#include "servers/ork/tests/SessionDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "OrkR_FCFS.h"
-#include "PolicyDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
+#include "servers/ork/tests/PolicyDoubles.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 #ifndef SERVERS_ORK_TESTS_POLICYFIXTURE_H
 #define SERVERS_ORK_TESTS_POLICYFIXTURE_H
 
-#include "LogCollector.h"
-#include "PolicyDoubles.h"
-#include "SessionFixture.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/PolicyDoubles.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <algorithm>
 #include <string>

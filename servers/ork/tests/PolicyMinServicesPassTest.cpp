@@ -1,6 +1,6 @@
-#include "EventFile.h"
-#include "KeloI18n.h"
-#include "MinServicesFixture.h"
+#include "testing/EventFile.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/tests/MinServicesFixture.h"
 
 #include <climits>
 #include <cstdint>

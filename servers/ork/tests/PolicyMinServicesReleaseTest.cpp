@@ -1,5 +1,5 @@
-#include "ErrorExpectations.h"
-#include "MinServicesFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/tests/MinServicesFixture.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "ErrorExpectations.h"
-#include "OrkR_DataLocality.h"
-#include "OrkR_FCFS.h"
-#include "OrkR_MinServices.h"
-#include "PolicyFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/policies/OrkR_DataLocality.h"
+#include "servers/ork/policies/OrkR_FCFS.h"
+#include "servers/ork/policies/OrkR_MinServices.h"
+#include "servers/ork/tests/PolicyFixture.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "ErrorExpectations.h"
-#include "PolicyFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/tests/PolicyFixture.h"
 
 namespace {
 

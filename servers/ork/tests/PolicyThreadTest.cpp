@@ -1,5 +1,5 @@
-#include "Eventually.h"
-#include "PolicyFixture.h"
+#include "testing/Eventually.h"
+#include "servers/ork/tests/PolicyFixture.h"
 
 #include <chrono>
 #include <condition_variable>

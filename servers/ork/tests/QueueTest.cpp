@@ -1,9 +1,9 @@
 // The session's task queue: its two ends, lookups by id, and the references
 // it holds.
-#include "Queue.h"
+#include "servers/ork/sessions/Queue.h"
 
-#include "ProcessMemory.h"
-#include "TaskDoubles.h"
+#include "testing/ProcessMemory.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
 #include <gtest/gtest.h>
 

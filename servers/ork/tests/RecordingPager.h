@@ -7,8 +7,8 @@
 // waitForRequests and reads them with texts(); the members may be read
 // directly once no other thread makes requests.
 
-#include "IPERequestAcceptor.h"
-#include "RecordingJournal.h"
+#include "profile/IPERequestAcceptor.h"
+#include "profile/tests/RecordingJournal.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -5,10 +5,10 @@
 // it, answers as the test says, and talks to no orchestration layer.
 // Installed with ARM::setResourceManager for the life of the object.
 
-#include "ARM.h"
-#include "OrkRUDResManager.h"
-#include "VorException.h"
-#include "XrmResource.h"
+#include "servers/ork/arm/ARM.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
+#include "resource/XrmResource.h"
 
 #include <atomic>
 #include <chrono>

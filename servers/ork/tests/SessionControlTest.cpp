@@ -1,11 +1,11 @@
 // Session control: killing tasks and sessions, suspending and resuming, the
 // clean-up, and which sessions go to the data history.
-#include "ErrorExpectations.h"
-#include "EventFile.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
-#include "TaskKillResult.h"
-#include "WireError.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/EventFile.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "messaging/WireError.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
-#include "WireError.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "messaging/WireError.h"
 
 #include <memory>
 

@@ -7,20 +7,20 @@
 // session control and session updates) are recorded; and SSNTestAccess,
 // which reads and sets what a session keeps to itself.
 
-#include "HistoryManager.h"
-#include "IHistoryLogger.h"
-#include "IARM.h"
-#include "QuietARM.h"
-#include "IVorCore2FrontEndSession.h"
-#include "IVorTep.h"
-#include "OrkSession.h"
-#include "OrkOutput.h"
-#include "OrkTask.h"
-#include "IVorContext.h"
-#include "VorActionsInfo.h"
-#include "RecordingJournal.h"
-#include "RecordingPager.h"
-#include "XrmResource.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/history/IHistoryLogger.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/tests/QuietARM.h"
+#include "servers/ork/sessions/IVorCore2FrontEndSession.h"
+#include "servers/ork/tepconn/IVorTep.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "servers/ork/sessions/OrkOutput.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "servers/ork/sessions/IVorContext.h"
+#include "messaging/VorActionsInfo.h"
+#include "profile/tests/RecordingJournal.h"
+#include "servers/ork/tests/RecordingPager.h"
+#include "resource/XrmResource.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,10 +1,10 @@
 #ifndef SERVERS_ORK_TESTS_SESSIONFIXTURE_H
 #define SERVERS_ORK_TESTS_SESSIONFIXTURE_H
 
-#include "BoundaryTestDoubles.h"
-#include "KeloI18n.h"
-#include "ProfileDocuments.h"
-#include "SessionDoubles.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "base/KeloI18n.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "servers/ork/tests/SessionDoubles.h"
 
 #include <gtest/gtest.h>
 

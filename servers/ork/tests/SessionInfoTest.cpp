@@ -1,8 +1,8 @@
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "IVorFilter.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "common/IVorFilter.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <ace/OS_NS_sys_time.h>
 

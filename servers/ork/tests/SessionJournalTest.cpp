@@ -1,12 +1,12 @@
 // The session's journal record, its writing and removal, rebuilding a
 // session from it with the check of its counts, and its history row.
-#include "ErrorExpectations.h"
-#include "EventFile.h"
-#include "LogCollector.h"
-#include "JournalingManager.h"
-#include "RecordingJournal.h"
-#include "TempDir.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/EventFile.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/JournalingManager.h"
+#include "profile/tests/RecordingJournal.h"
+#include "testing/TempDir.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <ace/CDR_Stream.h>
 

@@ -1,12 +1,12 @@
 // Paging of a session's common data: page-out and the announcement that
 // follows it, the page-in for a binding, removal, paging modes, and the
 // warnings of a full store.
-#include "ErrorExpectations.h"
-#include "EventFile.h"
-#include "LogCollector.h"
-#include "OrkSession.h"
-#include "SessionFixture.h"
-#include "TaskDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/EventFile.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/sessions/OrkSession.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
 #include <future>
 #include <thread>

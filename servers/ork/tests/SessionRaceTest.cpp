@@ -1,8 +1,8 @@
 // Results that race the dispatch bookkeeping, a kill or another result for
 // the same task, on real threads.
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <log4cxx/appenderskeleton.h>
 

@@ -1,5 +1,5 @@
-#include "ErrorExpectations.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 #include <ace/OS_NS_sys_time.h>
 

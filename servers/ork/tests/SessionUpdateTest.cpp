@@ -1,8 +1,8 @@
 // Session updates: numbering, the client's answer, and bringing every bound
 // instance up to date one update after the other.
-#include "ErrorExpectations.h"
-#include "OrkContext.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/sessions/OrkContext.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The director connector's shutdown negotiation with participants that
 // record what they are asked, its wake-up of the main thread, and its
 // request queue, in one process.
-#include "LogCollector.h"
-#include "OrkAdminTask.h"
-#include "OrkLumConnector.h"
-#include "RunInChild.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 // the paging worker), and the task page stores with their lookup. And
 // TaskTestAccess, which reads what a task keeps to itself.
 
-#include "ISSN.h"
-#include "ISwimLookupService.h"
-#include "OrkTask.h"
-#include "PagingAttributes.h"
-#include "RecordingJournal.h"
-#include "RecordingPager.h"
-#include "VorException.h"
-#include "StoreWriteHealth.h"
-#include "WarningPace.h"
+#include "servers/ork/sessions/ISSN.h"
+#include "profile/ISwimLookupService.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "profile/PagingAttributes.h"
+#include "profile/tests/RecordingJournal.h"
+#include "servers/ork/tests/RecordingPager.h"
+#include "base/VorException.h"
+#include "servers/ork/sessions/StoreWriteHealth.h"
+#include "common/WarningPace.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,8 @@
 // A task's row of the "task" history table and its information records for
 // the administration queries.
-#include "TaskDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "IVorFilter.h"
+#include "common/IVorFilter.h"
 
 #include <gtest/gtest.h>
 

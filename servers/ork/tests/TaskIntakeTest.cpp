@@ -1,6 +1,6 @@
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
 
 namespace {
 

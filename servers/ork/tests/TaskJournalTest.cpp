@@ -1,15 +1,15 @@
 // The task's journal record: its bytes, reading it back in every version,
 // rewriting it, the write failures, and removing it with what follows.
-#include "TaskDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "EventNotification.h"
-#include "HistoryManager.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RecordingJournal.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "WirePattern.h"
+#include "common/EventNotification.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/RecordingJournal.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "interfaces/tests/WirePattern.h"
 
 #include <ace/CDR_Stream.h>
 #include <gtest/gtest.h>

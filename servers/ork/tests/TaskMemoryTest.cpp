@@ -1,11 +1,11 @@
 // What a task costs while it waits in a queue: no details until it runs or
 // carries texts, times kept exactly in their packed form, and the slots the
 // task objects live in.
-#include "ProcessMemory.h"
-#include "TaskDoubles.h"
+#include "testing/ProcessMemory.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "KeloI18n.h"
-#include "SlotPool.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/sessions/SlotPool.h"
 
 #include <gtest/gtest.h>
 

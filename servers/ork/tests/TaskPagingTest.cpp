@@ -1,14 +1,14 @@
 // The paging worker's calls on a task: writing the input and the output out,
 // removing their pages, the session's paging modes, and the warnings of a
 // full store with their system events.
-#include "TaskDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "ErrorExpectations.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ErrorExpectations.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Reading a paged-out message back: the reader asks the paging manager and
 // waits; the test thread acts as the paging worker and runs the page-in.
-#include "TaskDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "SessionFixture.h"
-#include "TaskDoubles.h"
-#include "WireError.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/tests/SessionFixture.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "messaging/WireError.h"
 
 #include <algorithm>
 #include <memory>

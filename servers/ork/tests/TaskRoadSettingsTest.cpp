@@ -1,6 +1,6 @@
 // The task road's two settings: a whole number within its bounds is taken,
 // anything else keeps the default that keeps one task at a time.
-#include "TaskRoadSettings.h"
+#include "servers/ork/arm/TaskRoadSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The task object: its two constructors, the state rules, the state names
 // and the run-host list.
-#include "TaskDoubles.h"
+#include "servers/ork/tests/TaskDoubles.h"
 
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

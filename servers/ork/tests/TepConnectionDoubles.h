@@ -7,14 +7,14 @@
 // tasks handed back to it, and the test access to the connection object's
 // and the connection manager's own state.
 
-#include "IARM.h"
-#include "QuietARM.h"
-#include "IOutput.h"
-#include "OrkTask.h"
-#include "TaskDoubles.h"
-#include "TepConnectionManager.h"
-#include "TepConnectionObject.h"
-#include "VorActionsInfo.h"
+#include "servers/ork/arm/IARM.h"
+#include "servers/ork/tests/QuietARM.h"
+#include "servers/ork/sessions/IOutput.h"
+#include "servers/ork/sessions/OrkTask.h"
+#include "servers/ork/tests/TaskDoubles.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "servers/ork/tepconn/TepConnectionObject.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,15 +2,15 @@
 // allocation answers, readiness, error objects, loss reports, the dump and
 // the table of registered objects. No instance manager connects here (the
 // manager never listens in this program; TepLinkTest.cpp has the listener).
-#include "TepConnectionDoubles.h"
+#include "servers/ork/tests/TepConnectionDoubles.h"
 
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "ProfileDocuments.h"
-#include "TepConnectionErrors.h"
-#include "VorVersion.h"
-#include "XrmResource.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "common/VorVersion.h"
+#include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 //   close                                                 ends the channel
 // Ends when standard input closes.
 
-#include "ByteText.h"
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Recorders.h"
+#include "testing/ByteText.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "interfaces/tests/Recorders.h"
 
 #include <unistd.h>
 

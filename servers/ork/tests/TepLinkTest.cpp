@@ -2,18 +2,18 @@
 // processes of their own, on loopback: the stand-in ork_tep_link_peer, which
 // prints every ITepSession call it receives, and the instance manager
 // program whose service instances are doubles.
-#include "TepConnectionDoubles.h"
+#include "servers/ork/tests/TepConnectionDoubles.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "OrkAdminManager.h"
-#include "ProfileDocuments.h"
-#include "TempDir.h"
-#include "TepConnectionErrors.h"
-#include "VorVersion.h"
-#include "XrmResource.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "testing/TempDir.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "common/VorVersion.h"
+#include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>
 

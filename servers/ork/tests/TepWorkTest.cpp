@@ -3,18 +3,18 @@
 // binding. The instance manager is a fake the test drives on a real
 // loopback connection; it registered, and its group answer gave the service
 // "svc" the id "s1" and the process id 55.
-#include "FakeInstanceManager.h"
-#include "TepConnectionDoubles.h"
+#include "servers/ork/tests/FakeInstanceManager.h"
+#include "servers/ork/tests/TepConnectionDoubles.h"
 
-#include "KeloI18n.h"
-#include "OrkContext.h"
-#include "LogCollector.h"
-#include "ErrorExpectations.h"
-#include "ProfileDocuments.h"
-#include "TepConnectionErrors.h"
-#include "VorVersion.h"
-#include "WirePattern.h"
-#include "XrmResource.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/sessions/OrkContext.h"
+#include "testing/LogCollector.h"
+#include "testing/ErrorExpectations.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "servers/ork/tepconn/TepConnectionErrors.h"
+#include "common/VorVersion.h"
+#include "interfaces/tests/WirePattern.h"
+#include "resource/XrmResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "UID.h"
+#include "servers/ork/sessions/UID.h"
 
-#include "ByteText.h"
-#include "CsvLogger.h"
-#include "HistorySchema.h"
-#include "HistoryDoubles.h"
-#include "LogCollector.h"
-#include "ProfileDocuments.h"
-#include "TempDir.h"
+#include "testing/ByteText.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "servers/ork/tests/HistoryDoubles.h"
+#include "testing/LogCollector.h"
+#include "profile/tests/ProfileDocuments.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

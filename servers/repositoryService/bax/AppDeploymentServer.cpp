@@ -1,18 +1,19 @@
-#include "AppDeploymentServer.h"
+#include "servers/repositoryService/bax/AppDeploymentServer.h"
 
-#include "AppInstallWork.h"
-#include "AppLogonWork.h"
-#include "AppQueryWork.h"
-#include "AppStatusWork.h"
-#include "AppStoreWork.h"
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "QueuedOperation.h"
-#include "RepositoryService.h"
-#include "TextUtil.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AppInstallWork.h"
+#include "servers/repositoryService/bax/AppLogonWork.h"
+#include "servers/repositoryService/bax/AppQueryWork.h"
+#include "servers/repositoryService/bax/AppStatusWork.h"
+#include "servers/repositoryService/bax/AppStoreWork.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/QueuedOperation.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/TextUtil.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr appDeploymentServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.appDeploymentServer");
-    return instance;
-}
+VOR_LOGGER(appDeploymentServerLogger, "bax.appDeploymentServer")
 
 ACE_CString textOf(const corvCDRMarshal::Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 

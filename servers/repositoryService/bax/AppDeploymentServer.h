@@ -1,9 +1,9 @@
 #ifndef BAX_APPDEPLOYMENTSERVER_H
 #define BAX_APPDEPLOYMENTSERVER_H
 
-#include "IAppDeployment.h"
-#include "IAppDeploymentResp.h"
-#include "ServerSkeleton.h"
+#include "interfaces/IAppDeployment.h"
+#include "interfaces/IAppDeploymentResp.h"
+#include "interfaces/ServerSkeleton.h"
 
 #include <ace/SString.h>
 

@@ -1,11 +1,11 @@
-#include "AppInstallWork.h"
+#include "servers/repositoryService/bax/AppInstallWork.h"
 
-#include "AppPackageArea.h"
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "PackageInstaller.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/PackageInstaller.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef BAX_APPINSTALLWORK_H
 #define BAX_APPINSTALLWORK_H
 
-#include "AppWork.h"
+#include "servers/repositoryService/bax/AppWork.h"
 
 // installPackage and installPackageRecheck (recheck true: the package's host
 // records are discarded before the new run), and uninstallPackage: the

@@ -1,9 +1,9 @@
-#include "AppLogonWork.h"
+#include "servers/repositoryService/bax/AppLogonWork.h"
 
-#include "AppDeploymentServer.h"
-#include "BaxErrors.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AppDeploymentServer.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 AppLogonWork::AppLogonWork(RepositoryService* service, IAppDeploymentRespClient* answer, const ACE_CString& token,
                            const ACE_CString& consumerId, AppDeploymentServer* server)

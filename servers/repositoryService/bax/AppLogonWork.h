@@ -1,7 +1,7 @@
 #ifndef BAX_APPLOGONWORK_H
 #define BAX_APPLOGONWORK_H
 
-#include "AppWork.h"
+#include "servers/repositoryService/bax/AppWork.h"
 
 class AppDeploymentServer;
 

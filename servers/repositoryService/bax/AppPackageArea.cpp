@@ -1,10 +1,10 @@
-#include "AppPackageArea.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
 
-#include "AppDplList.h"
-#include "BaxErrors.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "VorException.h"
+#include "interfaces/AppDplList.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "base/VorException.h"
 
 #include <memory>
 #include <vector>

@@ -1,15 +1,15 @@
-#include "AppQueryWork.h"
+#include "servers/repositoryService/bax/AppQueryWork.h"
 
-#include "AppDplList.h"
-#include "AppPackageArea.h"
-#include "BaxErrors.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "RepositoryService.h"
-#include "VorException.h"
-#include "VorFileCache.h"
-#include "WireRecords.h"
-#include "baxmanagerutils.h"
+#include "interfaces/AppDplList.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "interfaces/WireRecords.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
 namespace {
 

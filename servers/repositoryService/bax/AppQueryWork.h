@@ -1,7 +1,7 @@
 #ifndef BAX_APPQUERYWORK_H
 #define BAX_APPQUERYWORK_H
 
-#include "AppWork.h"
+#include "servers/repositoryService/bax/AppWork.h"
 
 // getPackageList: every live application package of the area, each with
 // the caller's consumer id.

@@ -1,10 +1,10 @@
-#include "AppStatusWork.h"
+#include "servers/repositoryService/bax/AppStatusWork.h"
 
-#include "AppPackageArea.h"
-#include "BaxErrors.h"
-#include "DplStatusList.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "interfaces/DplStatusList.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 #include <memory>
 

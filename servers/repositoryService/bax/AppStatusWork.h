@@ -1,8 +1,8 @@
 #ifndef BAX_APPSTATUSWORK_H
 #define BAX_APPSTATUSWORK_H
 
-#include "AppWork.h"
-#include "ArgumentKinds.h"
+#include "servers/repositoryService/bax/AppWork.h"
+#include "interfaces/ArgumentKinds.h"
 
 // setPackageStatus: a host-side program reports its host's state. A report
 // for a host without a record is a success that stores nothing; a record in

@@ -2,18 +2,18 @@
 // checked before a file is touched (AppPackageArea.h), and a live package is
 // replaced or removed only by its owner or a stronger role than the request
 // needs: the area is shared by every consumer.
-#include "AppStoreWork.h"
+#include "servers/repositoryService/bax/AppStoreWork.h"
 
-#include "AppPackageArea.h"
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "RepositoryService.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorFileCache.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
 #include <fcntl.h>
 

@@ -1,8 +1,8 @@
 #ifndef BAX_APPSTOREWORK_H
 #define BAX_APPSTOREWORK_H
 
-#include "AppWork.h"
-#include "ArgumentKinds.h"
+#include "servers/repositoryService/bax/AppWork.h"
+#include "interfaces/ArgumentKinds.h"
 
 class IndexFile;
 

@@ -1,8 +1,8 @@
-#include "AppWork.h"
+#include "servers/repositoryService/bax/AppWork.h"
 
-#include "BaxErrors.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 void AppWork::requirePermission(const ACE_CString& user, const ACE_CString& consumerId, int32_t kind,
                                 const ACE_CString& owner) {

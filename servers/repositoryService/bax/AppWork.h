@@ -1,8 +1,8 @@
 #ifndef BAX_APPWORK_H
 #define BAX_APPWORK_H
 
-#include "IAppDeploymentResp.h"
-#include "Work.h"
+#include "interfaces/IAppDeploymentResp.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <ace/SString.h>
 

@@ -1,16 +1,17 @@
-#include "AuditLog.h"
+#include "servers/repositoryService/bax/AuditLog.h"
 
-#include "ErrorCodes.h"
-#include "KeloI18n.h"
-#include "VorAnkUtils.h"
-#include "VorUtil.h"
-#include "rud.h"
+#include "base/ErrorCodes.h"
+#include "base/KeloI18n.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorUtil.h"
+#include "solo/librud/rud.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/helpers/pool.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
-#include "OwnerOnlyRollingFileAppender.h"
+#include "common/OwnerOnlyRollingFileAppender.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +23,7 @@ namespace bax {
 
 namespace {
 
-log4cxx::LoggerPtr auditLogLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
-    return instance;
-}
+VOR_LOGGER(auditLogLogger, "bax")
 
 const char* const SCOPE = "Daemon::initAuditLog()";
 const int32_t MSG_NO_DIRECTORY = 85037;

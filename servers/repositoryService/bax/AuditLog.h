@@ -1,7 +1,7 @@
 #ifndef BAX_AUDITLOG_H
 #define BAX_AUDITLOG_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <ace/Time_Value.h>

@@ -1,14 +1,15 @@
-#include "BaxResAlloc.h"
+#include "servers/repositoryService/bax/BaxResAlloc.h"
 
-#include "AppPackageArea.h"
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "ModuleNames.h"
-#include "OrkRUDResManager.h"
-#include "PackageInstaller.h"
-#include "RepositoryService.h"
-#include "VorException.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/AppPackageArea.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/repositoryService/bax/PackageInstaller.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr baxResAllocLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.BaxResAlloc");
-    return instance;
-}
+VOR_LOGGER(baxResAllocLogger, "bax.BaxResAlloc")
 
 // Logs the thread's last error, if any, in the error-line form and deletes it.
 void logLastError(const log4cxx::LevelPtr& level) {

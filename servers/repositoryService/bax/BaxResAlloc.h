@@ -1,7 +1,7 @@
 #ifndef BAX_BAXRESALLOC_H
 #define BAX_BAXRESALLOC_H
 
-#include "IResourceConsumer.h"
+#include "resource/IResourceConsumer.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef BAX_HMELEMENT_H
 #define BAX_HMELEMENT_H
 
-#include "IXrmRes.h"
+#include "resource/IXrmRes.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef BAX_IPACKAGEINSTALLER_H
 #define BAX_IPACKAGEINSTALLER_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 // What the core object needs of a package installer: the kind of run (for
 // the run word of its messages) and whether its init has run. The

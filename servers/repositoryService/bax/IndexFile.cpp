@@ -1,9 +1,10 @@
-#include "IndexFile.h"
+#include "servers/repositoryService/bax/IndexFile.h"
 
-#include "IndexLine.h"
-#include "TextUtil.h"
-#include "VorTraceDebugger.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/IndexLine.h"
+#include "base/TextUtil.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,10 +23,7 @@ int64_t sizeOf(const ACE_CString& field) {
     return errno == ERANGE ? 0 : static_cast<int64_t>(value);
 }
 
-const log4cxx::LoggerPtr& indexFileLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
-    return instance;
-}
+VOR_LOGGER_REF(indexFileLogger, "BAX.IndexFile")
 
 // The position of the deleted field, counted from 0.
 constexpr size_t DELETED_FIELD = 5;

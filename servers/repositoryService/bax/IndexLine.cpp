@@ -1,4 +1,4 @@
-#include "IndexLine.h"
+#include "servers/repositoryService/bax/IndexLine.h"
 
 #include <cstring>
 

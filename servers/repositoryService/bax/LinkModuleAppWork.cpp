@@ -1,10 +1,10 @@
-#include "LinkModuleAppWork.h"
+#include "servers/repositoryService/bax/LinkModuleAppWork.h"
 
-#include "BaxErrors.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #ifndef BAX_LINKMODULEAPPWORK_H
 #define BAX_LINKMODULEAPPWORK_H
 
-#include "ModuleWork.h"
+#include "servers/repositoryService/bax/ModuleWork.h"
 
 // linkModuleApplication: adds the application to a live module's links
 // (flag not 0) or takes its first occurrence away (flag 0); the entry is

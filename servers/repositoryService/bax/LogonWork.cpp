@@ -1,9 +1,9 @@
-#include "LogonWork.h"
+#include "servers/repositoryService/bax/LogonWork.h"
 
-#include "BaxErrors.h"
-#include "RepositoryServer.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
 
 LogonWork::LogonWork(RepositoryService* service, IRepositoryRespClient* answer, const ACE_CString& token,
                      const ACE_CString& consumerId, RepositoryServer* server)

@@ -1,7 +1,7 @@
 #ifndef BAX_LOGONWORK_H
 #define BAX_LOGONWORK_H
 
-#include "ModuleWork.h"
+#include "servers/repositoryService/bax/ModuleWork.h"
 
 class RepositoryServer;
 

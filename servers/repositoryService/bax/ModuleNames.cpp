@@ -1,9 +1,9 @@
-#include "ModuleNames.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
 
-#include "BaxErrors.h"
-#include "TextUtil.h"
-#include "baxmanagerutils.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "base/TextUtil.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "base/VorException.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,15 +1,16 @@
-#include "ModuleQueryWork.h"
+#include "servers/repositoryService/bax/ModuleQueryWork.h"
 
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "RepositoryAppList.h"
-#include "RepositoryService.h"
-#include "VorException.h"
-#include "VorFileCache.h"
-#include "baxmanagerutils.h"
-#include "WireRecords.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "interfaces/RepositoryAppList.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "interfaces/WireRecords.h"
+#include "base/VorLogger.h"
 
 #include <dirent.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@
 namespace {
 
 
-log4cxx::LoggerPtr moduleQueryWorkLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
-    return instance;
-}
+VOR_LOGGER(moduleQueryWorkLogger, "repository.work")
 
 // Appends the entries of the area's index in file order, live ones only or all.
 void appendEntries(RepositoryAppList& list, const ACE_CString& area, const ACE_CString& consumerId, bool liveOnly) {

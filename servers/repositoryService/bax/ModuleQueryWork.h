@@ -1,7 +1,7 @@
 #ifndef BAX_MODULEQUERYWORK_H
 #define BAX_MODULEQUERYWORK_H
 
-#include "ModuleWork.h"
+#include "servers/repositoryService/bax/ModuleWork.h"
 
 #include <utility>
 #include <vector>

@@ -2,17 +2,17 @@
 // touched (ModuleNames.h): a module or file name is one plain path
 // component, and a module directory that holds a storage area is never
 // replaced or deleted.
-#include "ModuleStoreWork.h"
+#include "servers/repositoryService/bax/ModuleStoreWork.h"
 
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "IndexFile.h"
-#include "ModuleNames.h"
-#include "RepositoryService.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorFileCache.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/IndexFile.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
 #include <fcntl.h>
 

@@ -1,9 +1,9 @@
 #ifndef BAX_MODULESTOREWORK_H
 #define BAX_MODULESTOREWORK_H
 
-#include "ModuleWork.h"
+#include "servers/repositoryService/bax/ModuleWork.h"
 
-#include "ArgumentKinds.h"
+#include "interfaces/ArgumentKinds.h"
 
 // addModule: one chunk of a module upload into the connection's consumer
 // area (position 0 starts the upload, 1 commits it as the next version, any

@@ -1,8 +1,8 @@
 #ifndef BAX_MODULEWORK_H
 #define BAX_MODULEWORK_H
 
-#include "IRepositoryResp.h"
-#include "Work.h"
+#include "interfaces/IRepositoryResp.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <ace/SString.h>
 

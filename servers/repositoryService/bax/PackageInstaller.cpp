@@ -1,10 +1,11 @@
-#include "PackageInstaller.h"
+#include "servers/repositoryService/bax/PackageInstaller.h"
 
-#include "BaxResAlloc.h"
-#include "DplStatusList.h"
-#include "ErrorLog.h"
-#include "RepositoryService.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxResAlloc.h"
+#include "interfaces/DplStatusList.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/logger.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr packageInstallerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.PackageInstaller");
-    return instance;
-}
+VOR_LOGGER(packageInstallerLogger, "bax.PackageInstaller")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

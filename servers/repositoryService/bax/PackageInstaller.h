@@ -1,8 +1,8 @@
 #ifndef BAX_PACKAGEINSTALLER_H
 #define BAX_PACKAGEINSTALLER_H
 
-#include "IPackageInstaller.h"
-#include "IXrmRes.h"
+#include "servers/repositoryService/bax/IPackageInstaller.h"
+#include "resource/IXrmRes.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,18 +1,16 @@
-#include "PstIndexFile.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
 
-#include "IndexLine.h"
-#include "TextUtil.h"
-#include "VorTraceDebugger.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/IndexLine.h"
+#include "base/TextUtil.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-const log4cxx::LoggerPtr& pstIndexFileLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("BAX.IndexFile");
-    return instance;
-}
+VOR_LOGGER_REF(pstIndexFileLogger, "BAX.IndexFile")
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #ifndef BAX_PSTINDEXFILE_H
 #define BAX_PSTINDEXFILE_H
 
-#include "HMElement.h"
+#include "servers/repositoryService/bax/HMElement.h"
 
 #include <ace/SString.h>
 

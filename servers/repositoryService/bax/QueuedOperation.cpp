@@ -1,11 +1,11 @@
-#include "QueuedOperation.h"
+#include "servers/repositoryService/bax/QueuedOperation.h"
 
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "RepositoryService.h"
-#include "RepositoryWorkerPool.h"
-#include "VorException.h"
-#include "Work.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryWorkerPool.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <memory>
 

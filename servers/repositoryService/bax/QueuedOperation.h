@@ -1,7 +1,7 @@
 #ifndef BAX_QUEUEDOPERATION_H
 #define BAX_QUEUEDOPERATION_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

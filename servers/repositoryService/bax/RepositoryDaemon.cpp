@@ -1,20 +1,21 @@
-#include "RepositoryDaemon.h"
+#include "servers/repositoryService/bax/RepositoryDaemon.h"
 
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "DaemonStartFailure.h"
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "FullHostName.h"
-#include "KeloI18n.h"
-#include "OrkRUDResManager.h"
-#include "RepositoryService.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
-#include "VorFileCache.h"
-#include "VorUtil.h"
-#include "VorVersion.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/daemon/DaemonStartFailure.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "messaging/FullHostName.h"
+#include "base/KeloI18n.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "base/VorUtil.h"
+#include "common/VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Get_Opt.h>
@@ -27,10 +28,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryDaemonLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax");
-    return instance;
-}
+VOR_LOGGER(repositoryDaemonLogger, "bax")
 
 const int32_t WORKER_COUNT = 9;
 const int HOUSEKEEPING_SECONDS = 15;

@@ -1,7 +1,7 @@
 #ifndef BAX_REPOSITORYDAEMON_H
 #define BAX_REPOSITORYDAEMON_H
 
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 #include <ace/Event.h>
 #include <ace/SString.h>

@@ -1,13 +1,13 @@
-#include "RepositoryDaemon.h"
+#include "servers/repositoryService/bax/RepositoryDaemon.h"
 
-#include "BaxErrors.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "RepositoryService.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
-#include "VorUtil.h"
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
 #include <cstdlib>
 #include <cstring>

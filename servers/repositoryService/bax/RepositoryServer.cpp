@@ -1,17 +1,18 @@
-#include "RepositoryServer.h"
+#include "servers/repositoryService/bax/RepositoryServer.h"
 
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "LinkModuleAppWork.h"
-#include "LogonWork.h"
-#include "ModuleQueryWork.h"
-#include "ModuleStoreWork.h"
-#include "QueuedOperation.h"
-#include "RepositoryService.h"
-#include "RepositoryWorkerPool.h"
-#include "VorAnkUtils.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "servers/repositoryService/bax/LinkModuleAppWork.h"
+#include "servers/repositoryService/bax/LogonWork.h"
+#include "servers/repositoryService/bax/ModuleQueryWork.h"
+#include "servers/repositoryService/bax/ModuleStoreWork.h"
+#include "servers/repositoryService/bax/QueuedOperation.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryWorkerPool.h"
+#include "common/VorAnkUtils.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -21,10 +22,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServer");
-    return instance;
-}
+VOR_LOGGER(repositoryServerLogger, "bax.repositoryServer")
 
 // The version the service states: 4.0.0.
 const int32_t SERVICE_MAJOR = 4;

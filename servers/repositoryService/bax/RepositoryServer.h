@@ -1,9 +1,9 @@
 #ifndef BAX_REPOSITORYSERVER_H
 #define BAX_REPOSITORYSERVER_H
 
-#include "IRepository.h"
-#include "IRepositoryResp.h"
-#include "ServerSkeleton.h"
+#include "interfaces/IRepository.h"
+#include "interfaces/IRepositoryResp.h"
+#include "interfaces/ServerSkeleton.h"
 
 #include <ace/Event.h>
 #include <ace/SString.h>

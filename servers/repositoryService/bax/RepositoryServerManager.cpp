@@ -1,10 +1,11 @@
-#include "RepositoryServerManager.h"
+#include "servers/repositoryService/bax/RepositoryServerManager.h"
 
-#include "AppDeploymentServer.h"
-#include "Channel.h"
-#include "PeerCredentials.h"
-#include "RepositoryServer.h"
-#include "ServeChannel.h"
+#include "servers/repositoryService/bax/AppDeploymentServer.h"
+#include "messaging/Channel.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "interfaces/ServeChannel.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServerManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryServiceManager");
-    return instance;
-}
+VOR_LOGGER(repositoryServerManagerLogger, "bax.repositoryServiceManager")
 
 // Whether the peer may stop the service, and its address. Judged when the
 // connection is accepted: a client that sends the stop request and closes at

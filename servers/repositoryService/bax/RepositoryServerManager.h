@@ -1,7 +1,7 @@
 #ifndef BAX_REPOSITORYSERVERMANAGER_H
 #define BAX_REPOSITORYSERVERMANAGER_H
 
-#include "CompletionHandler.h"
+#include "messaging/CompletionHandler.h"
 
 #include <atomic>
 

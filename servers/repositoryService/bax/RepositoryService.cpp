@@ -1,16 +1,17 @@
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
-#include "BaxErrors.h"
-#include "ChannelAcceptor.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "PstIndexFile.h"
-#include "RepositoryServerManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "messaging/ChannelAcceptor.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/RepositoryServerManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceLogger, "bax.repositoryService")
 
 const int32_t DEFAULT_HOST_TIMEOUT = 60;
 const int32_t MSG_INSTALL_WORD = 85059;

@@ -1,12 +1,12 @@
 #ifndef BAX_REPOSITORYSERVICE_H
 #define BAX_REPOSITORYSERVICE_H
 
-#include "DplStatusList.h"
-#include "HMElement.h"
-#include "IPackageInstaller.h"
-#include "VorErrorInfo.h"
-#include "RepositoryWorkerPool.h"
-#include "VorSecurityServer.h"
+#include "interfaces/DplStatusList.h"
+#include "servers/repositoryService/bax/HMElement.h"
+#include "servers/repositoryService/bax/IPackageInstaller.h"
+#include "base/VorErrorInfo.h"
+#include "servers/repositoryService/bax/RepositoryWorkerPool.h"
+#include "security/VorSecurityServer.h"
 
 #include <ace/Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

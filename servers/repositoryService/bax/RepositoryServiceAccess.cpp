@@ -1,12 +1,13 @@
 // Access control of the core object: consumer ids, resource groups, target
 // hosts and role levels, all answered by the orchestration layer.
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "OrkRUDResManager.h"
-#include "SecurityErrors.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "resource/OrkRUDResManager.h"
+#include "security/SecurityErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceAccessLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceAccessLogger, "bax.repositoryService")
 
 const char* const INTERNAL_GROUP = "InternalResourceGroup";
 

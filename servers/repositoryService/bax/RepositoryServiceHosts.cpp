@@ -1,13 +1,14 @@
 // The host table of the core object: one status record per host of every
 // package being installed or removed, and its persisted copy.
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "KeloI18n.h"
-#include "PstIndexFile.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "base/KeloI18n.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr repositoryServiceHostsLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("bax.repositoryService");
-    return instance;
-}
+VOR_LOGGER(repositoryServiceHostsLogger, "bax.repositoryService")
 
 typedef ACE_Guard<ACE_Recursive_Thread_Mutex> Guard;
 

@@ -1,11 +1,11 @@
 // The installer registry of the core object (at most one installation or
 // uninstallation at a time), its housekeeping and the orchestration
 // consumers still to unregister.
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
-#include "BaxErrors.h"
-#include "OrkRUDResManager.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "resource/OrkRUDResManager.h"
+#include "base/VorException.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,6 +1,6 @@
-#include "RepositoryWorkerPool.h"
+#include "servers/repositoryService/bax/RepositoryWorkerPool.h"
 
-#include "Work.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <new>
 

@@ -1,8 +1,9 @@
-#include "VorFileCache.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
 
-#include "KeloI18n.h"
-#include "TextUtil.h"
-#include "baxmanagerutils.h"
+#include "base/KeloI18n.h"
+#include "base/TextUtil.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
@@ -21,10 +22,7 @@ constexpr int MAX_CACHE_MEGABYTES = 2000;
 constexpr int32_t MSG_CACHE_SIZE_SET = 85019;
 constexpr int32_t MSG_CACHE_TIMEOUT_SET = 85020;
 
-const log4cxx::LoggerPtr& vorFileCacheLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.cachefile");
-    return instance;
-}
+VOR_LOGGER_REF(vorFileCacheLogger, "repository.cachefile")
 
 ACE_CString catalogueText(int32_t messageId, int value) {
     ACE_CString text;

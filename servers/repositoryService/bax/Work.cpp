@@ -1,9 +1,10 @@
-#include "Work.h"
+#include "servers/repositoryService/bax/Work.h"
 
-#include "BaxErrors.h"
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr workLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("repository.work");
-    return instance;
-}
+VOR_LOGGER(workLogger, "repository.work")
 
 }  // namespace
 

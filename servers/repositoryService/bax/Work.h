@@ -1,7 +1,7 @@
 #ifndef BAX_WORK_H
 #define BAX_WORK_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,9 @@
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
-#include "BaxFileSupport.h"
-#include "SyncVorMessageBlock.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/bax/BaxFileSupport.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 
@@ -17,10 +18,7 @@
 namespace baxmanagerutils {
 namespace support {
 
-const log4cxx::LoggerPtr& logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.baxmanagerutils");
-    return instance;
-}
+VOR_LOGGER_REF(logger, "CLI.dpl.baxmanagerutils")
 
 void logFailure(const char* scope, const std::string& message) { LOG4CXX_DEBUG(logger(), scope << ": " << message); }
 

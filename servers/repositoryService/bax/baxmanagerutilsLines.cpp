@@ -1,8 +1,8 @@
 // The line files of baxmanagerutils: the ".index" and ".persist" files.
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
-#include "BaxFileSupport.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/bax/BaxFileSupport.h"
+#include "common/VorTraceDebugger.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Directory walks of baxmanagerutils: finding a package's file and removing
 // a package's tree.
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
-#include "BaxFileSupport.h"
-#include "VorFileCache.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/bax/BaxFileSupport.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
+#include "common/VorTraceDebugger.h"
 
 #include <cerrno>
 #include <cstring>

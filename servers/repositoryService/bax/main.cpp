@@ -1,5 +1,5 @@
 // The repository service daemon.
-#include "RepositoryDaemon.h"
+#include "servers/repositoryService/bax/RepositoryDaemon.h"
 
 int main(int argc, char** argv) {
     VorGenericDaemon::setInstance(new RepositoryDaemon());

@@ -1,8 +1,9 @@
-#include "DeployError.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
 
-#include "ErrorLog.h"
-#include "KeloI18n.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "base/KeloI18n.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/level.h>
 
@@ -28,10 +29,7 @@ DeployErrorInfo* record(int32_t code, const vor::ArgList& arguments) {
 
 }  // namespace
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("keloDeployLib.CInterface");
-    return instance;
-}
+VOR_LOGGER(logger, "keloDeployLib.CInterface")
 
 void debug(const char* scope, const char* text) { LOG4CXX_DEBUG(logger(), scope << ": " << text); }
 

@@ -1,9 +1,9 @@
 #ifndef KELODEPLOY_DEPLOYERROR_H
 #define KELODEPLOY_DEPLOYERROR_H
 
-#include "VorErrorInfo.h"
-#include "VorException.h"
-#include "kelodeploy.h"
+#include "base/VorErrorInfo.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

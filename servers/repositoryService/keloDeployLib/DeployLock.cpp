@@ -1,6 +1,6 @@
-#include "DeployLock.h"
+#include "servers/repositoryService/keloDeployLib/DeployLock.h"
 
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

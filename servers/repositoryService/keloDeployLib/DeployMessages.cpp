@@ -1,8 +1,8 @@
-#include "DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "deployutils.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <cerrno>
 #include <string>

@@ -1,7 +1,7 @@
 #ifndef KELODEPLOY_DEPLOYMESSAGES_H
 #define KELODEPLOY_DEPLOYMESSAGES_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

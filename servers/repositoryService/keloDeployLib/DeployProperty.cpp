@@ -1,11 +1,12 @@
-#include "DeployProperty.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
 
-#include "DeployMessages.h"
-#include "DeployXML.h"
-#include "ErrorLog.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployXML.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/level.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 const char* const DEPLOY_PROPERTY_UNIT = "DplDeployProperty";
 
-log4cxx::LoggerPtr deployPropertyLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.DeployProperty");
-    return instance;
-}
+VOR_LOGGER(deployPropertyLogger, "CLI.dpl.download.DeployProperty")
 
 std::string str(const ACE_CString& text) { return std::string(text.c_str(), text.length()); }
 

@@ -1,12 +1,13 @@
-#include "DeployXML.h"
+#include "servers/repositoryService/keloDeployLib/DeployXML.h"
 
-#include "DeployMessages.h"
-#include "DeployProperty.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -31,10 +32,7 @@ using xercesc::DOMNode;
 
 const char* const DEPLOY_XML_UNIT = "DplDeployXML";
 
-log4cxx::LoggerPtr deployXMLLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.DeployXML");
-    return instance;
-}
+VOR_LOGGER(deployXMLLogger, "CLI.dpl.download.DeployXML")
 
 [[noreturn]] void descriptorError(long line, const ACE_CString& argument) {
     vor::throwError(DESCRIPTOR_ERROR, "", vor::location(DEPLOY_XML_UNIT, line), {argument});

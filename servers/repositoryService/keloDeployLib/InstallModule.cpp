@@ -1,14 +1,15 @@
-#include "InstallModule.h"
+#include "servers/repositoryService/keloDeployLib/InstallModule.h"
 
-#include "DeployLock.h"
-#include "DeployMessages.h"
-#include "DeployProperty.h"
-#include "RepositoryAppList.h"
-#include "RunTask.h"
-#include "Uncompress.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/DeployLock.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
+#include "interfaces/RepositoryAppList.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
+#include "servers/repositoryService/keloDeployLib/Uncompress.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "base/VorLogger.h"
 
 #include <dirent.h>
 #include <exception>
@@ -24,10 +25,7 @@ const char* const INSTALL_MODULE_UNIT = "DplInstallModule";
 const char* const DESCRIPTOR = "deployment.xml";
 const int DEFAULT_TIMEOUT = 600;
 
-log4cxx::LoggerPtr installModuleLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.InstallModule");
-    return instance;
-}
+VOR_LOGGER(installModuleLogger, "CLI.dpl.download.InstallModule")
 
 // The folder with exactly one "/" before the name.
 ACE_CString join(const ACE_CString& folder, const ACE_CString& name) {

@@ -1,14 +1,14 @@
 // deploy_getPackageList, deploy_removePackage, deploy_linkPackageApplication
 // and deploy_verifyPackage.
-#include "DeployError.h"
-#include "InstallModule.h"
-#include "PackageUpload.h"
-#include "RepositoryAppList.h"
-#include "RepositoryServiceStub.h"
-#include "SessionList.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
-#include "kelodeploy.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "servers/repositoryService/keloDeployLib/InstallModule.h"
+#include "servers/repositoryService/keloDeployLib/PackageUpload.h"
+#include "interfaces/RepositoryAppList.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "servers/repositoryService/keloDeployLib/SessionList.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <cstdlib>
 #include <cstring>

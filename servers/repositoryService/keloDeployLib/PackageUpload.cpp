@@ -1,14 +1,14 @@
 // deploy_addPackage: a package file sent to the repository service in
 // chunks, an executable gzip-compressed first.
-#include "PackageUpload.h"
+#include "servers/repositoryService/keloDeployLib/PackageUpload.h"
 
-#include "DeployError.h"
-#include "RepositoryServiceStub.h"
-#include "SessionList.h"
-#include "SyncVorMessageBlock.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
-#include "kelodeploy.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "servers/repositoryService/keloDeployLib/SessionList.h"
+#include "common/SyncVorMessageBlock.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <cerrno>
 #include <cstdlib>

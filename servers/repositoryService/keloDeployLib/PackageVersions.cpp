@@ -1,9 +1,9 @@
-#include "PackageVersions.h"
+#include "servers/repositoryService/keloDeployLib/PackageVersions.h"
 
-#include "DeployError.h"
-#include "RepositoryAppList.h"
-#include "RepositoryServiceStub.h"
-#include "SessionList.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "interfaces/RepositoryAppList.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "servers/repositoryService/keloDeployLib/SessionList.h"
 
 namespace kelodeploy {
 

@@ -1,7 +1,7 @@
 #ifndef KELODEPLOY_PACKAGEVERSIONS_H
 #define KELODEPLOY_PACKAGEVERSIONS_H
 
-#include "kelodeploy.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
 #include <string>
 #include <vector>

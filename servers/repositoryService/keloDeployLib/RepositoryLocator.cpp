@@ -1,8 +1,8 @@
-#include "RepositoryLocator.h"
+#include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
 
-#include "DeployError.h"
-#include "VorTraceDebugger.h"
-#include "rud.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "common/VorTraceDebugger.h"
+#include "solo/librud/rud.h"
 
 namespace kelodeploy {
 

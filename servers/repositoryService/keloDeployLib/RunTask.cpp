@@ -1,9 +1,10 @@
-#include "RunTask.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
 
-#include "CommandWords.h"
-#include "DeployMessages.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "common/CommandWords.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "base/VorLogger.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,10 +28,7 @@ const char* const NULL_DEVICE = "/dev/null";
 const char* const OUTPUT_FILE = "install.log";
 const int MAX_LINE = 3999;
 
-log4cxx::LoggerPtr runTaskLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.RunTask");
-    return instance;
-}
+VOR_LOGGER(runTaskLogger, "CLI.dpl.download.RunTask")
 
 // The calling user's own folder under the temporary folder: a fixed name
 // there could be a link planted by another user, so the folder must be a

@@ -1,6 +1,6 @@
-#include "SessionList.h"
+#include "servers/repositoryService/keloDeployLib/SessionList.h"
 
-#include "RepositoryServiceStub.h"
+#include "interfaces/RepositoryServiceStub.h"
 
 namespace kelodeploy {
 

@@ -1,9 +1,10 @@
-#include "Uncompress.h"
+#include "servers/repositoryService/keloDeployLib/Uncompress.h"
 
-#include "DeployMessages.h"
-#include "RunTask.h"
-#include "VorTraceDebugger.h"
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
+#include "common/VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
+#include "base/VorLogger.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +28,7 @@ const ArchiveStep STEPS[] = {
     {".jar", "unzip -o -q", nullptr}, {".gz", "gunzip", nullptr},    {".zip", "unzip -o -q", nullptr},
 };
 
-log4cxx::LoggerPtr uncompressLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.download.Uncompress");
-    return instance;
-}
+VOR_LOGGER(uncompressLogger, "CLI.dpl.download.Uncompress")
 
 bool endsWith(const ACE_CString& text, const char* suffix) {
     const size_t length = std::strlen(suffix);

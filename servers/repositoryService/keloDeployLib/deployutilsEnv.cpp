@@ -1,11 +1,11 @@
 // deployutils: the directories and values of the environment, and process trees.
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
-#include "DeployUtilsSupport.h"
-#include "KeloI18n.h"
-#include "KillChildProcesses.h"
-#include "VorTraceDebugger.h"
-#include "rud.h"
+#include "servers/repositoryService/keloDeployLib/DeployUtilsSupport.h"
+#include "base/KeloI18n.h"
+#include "common/KillChildProcesses.h"
+#include "common/VorTraceDebugger.h"
+#include "solo/librud/rud.h"
 
 #include <csignal>
 #include <cstdlib>

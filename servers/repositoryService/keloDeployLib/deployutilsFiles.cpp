@@ -1,8 +1,8 @@
 // deployutils: files and directories.
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
-#include "DeployUtilsSupport.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/DeployUtilsSupport.h"
+#include "common/VorTraceDebugger.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,8 +1,9 @@
 // deployutils: paths, names and texts.
-#include "deployutils.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
-#include "DeployUtilsSupport.h"
-#include "VorTraceDebugger.h"
+#include "servers/repositoryService/keloDeployLib/DeployUtilsSupport.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,10 +15,7 @@ namespace deployutils {
 
 namespace support {
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("CLI.dpl.deployutils");
-    return instance;
-}
+VOR_LOGGER(logger, "CLI.dpl.deployutils")
 
 void logFailure(const char* scope, const std::string& message) {
     LOG4CXX_DEBUG(logger(), scope << ": " << message);

@@ -1,17 +1,17 @@
 // The exports of the deployment library: initialisation, sessions and the
 // free functions. Package upload is in PackageUpload.cpp; lists, removal,
 // links and verification in PackageRequests.cpp.
-#include "kelodeploy.h"
+#include "servers/repositoryService/keloDeployLib/kelodeploy.h"
 
-#include "DeployError.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "Logging.h"
-#include "RepositoryServiceStub.h"
-#include "RepositoryLocator.h"
-#include "SessionList.h"
-#include "VorTraceDebugger.h"
-#include "VorUtil.h"
+#include "servers/repositoryService/keloDeployLib/DeployError.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "common/Logging.h"
+#include "interfaces/RepositoryServiceStub.h"
+#include "servers/repositoryService/keloDeployLib/RepositoryLocator.h"
+#include "servers/repositoryService/keloDeployLib/SessionList.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorUtil.h"
 
 #include <ace/Init_ACE.h>
 

@@ -1,6 +1,6 @@
-#include "AgentClient.h"
+#include "solo/agent/tests/AgentClient.h"
 
-#include "ChildProcess.h"
+#include "testing/ChildProcess.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,12 +1,12 @@
 // The agent's library build as the desktop tools use it: loaded by path, its
 // functions found by name, the agent run by startKelo on a thread of the host.
-#include "AgentClient.h"
-#include "AgentEntryPoints.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "RunInChild.h"
-#include "TempDir.h"
+#include "solo/agent/tests/AgentClient.h"
+#include "solo/agent/AgentEntryPoints.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/RunInChild.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <dirent.h>
 #include <regex>

@@ -1,12 +1,12 @@
 #ifndef SOLO_AGENT_TESTS_AGENTSTACK_H
 #define SOLO_AGENT_TESTS_AGENTSTACK_H
 
-#include "AgentClient.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "KeloI18n.h"
-#include "TempDir.h"
+#include "solo/agent/tests/AgentClient.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "base/KeloI18n.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

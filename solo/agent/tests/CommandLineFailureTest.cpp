@@ -1,6 +1,6 @@
 // The program's failures as a user meets them: each ends with a non-zero
 // status and says why on standard error.
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <gtest/gtest.h>
 

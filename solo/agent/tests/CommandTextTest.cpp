@@ -1,6 +1,6 @@
-#include "CommandFactory.h"
-#include "CommandLine.h"
-#include "StartCommand.h"
+#include "solo/agent/CommandFactory.h"
+#include "solo/agent/CommandLine.h"
+#include "solo/agent/StartCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // "-U" opens an address in the desktop's browser, both optionally after
 // waiting for the console ("-t"). The browser opener is a stand-in that
 // records its arguments.
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PeerFilter.h"
-#include "ProcessInfoContainer.h"
-#include "Eventually.h"
-#include "ProcessManager.h"
-#include "TempDir.h"
+#include "solo/agent/PeerFilter.h"
+#include "solo/agent/ProcessInfoContainer.h"
+#include "testing/Eventually.h"
+#include "solo/agent/ProcessManager.h"
+#include "testing/TempDir.h"
 
 #include <ace/INET_Addr.h>
 #include <gtest/gtest.h>

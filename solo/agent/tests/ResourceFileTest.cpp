@@ -1,9 +1,9 @@
-#include "RudResourceConf.h"
-#include "ServiceInfo.h"
-#include "TempDir.h"
-#include "VorUtil.h"
+#include "solo/agent/RudResourceConf.h"
+#include "solo/agent/ServiceInfo.h"
+#include "testing/TempDir.h"
+#include "base/VorUtil.h"
 
-#include "KeloI18n.h"
+#include "base/KeloI18n.h"
 
 #include <gtest/gtest.h>
 

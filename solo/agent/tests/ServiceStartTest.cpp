@@ -1,9 +1,9 @@
 // "-w": the agent starts the stack's service through the stand-in service
 // manager, with a small test service in place of keloservice.
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
-#include "ScopedEnv.h"
-#include "svcctl.h"
+#include "testing/ScopedEnv.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <gtest/gtest.h>
 

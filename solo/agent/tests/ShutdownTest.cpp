@@ -2,7 +2,7 @@
 // is asked to stop with SIGTERM, the stop programs under <home>/bin and the
 // console's stop script run, every recorded process ends, and the agent
 // exits, saying so when the stop was asked for.
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The program's stop mode: "-slocal" asks this host's agent to shut down,
 // "-s" every agent of the resource file. Stand-in agents record what arrives.
-#include "AgentStack.h"
+#include "solo/agent/tests/AgentStack.h"
 
 #include <gtest/gtest.h>
 

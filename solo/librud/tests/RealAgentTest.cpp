@@ -1,13 +1,13 @@
 // A container started, asked after and ended through librud and the real
 // local agent.
-#include "rud.h"
+#include "solo/librud/rud.h"
 
-#include "AgentClient.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "solo/agent/tests/AgentClient.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

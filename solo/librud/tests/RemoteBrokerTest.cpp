@@ -1,9 +1,9 @@
-#include "RemoteBroker.h"
+#include "solo/librud/RemoteBroker.h"
 
-#include "FreePort.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StandInAgent.h"
+#include "testing/FreePort.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "solo/librud/tests/StandInAgent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "rud.h"
+#include "solo/librud/rud.h"
 
-#include "GuardChecks.h"
-#include "GuardUsers.h"
-#include "KeloI18n.h"
-#include "ProcessMemory.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "UsersFile.h"
-#include "UsersXml.h"
-#include "guard.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
+#include "base/KeloI18n.h"
+#include "testing/ProcessMemory.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "platform/guard/UsersFile.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "platform/guard/guard.h"
 
 #include <gtest/gtest.h>
 

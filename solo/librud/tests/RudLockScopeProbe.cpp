@@ -2,7 +2,7 @@
 // from the library's delivery thread, while its main thread keeps asking for
 // replacements: as many as the argument says, enough to fill the reply
 // queue. Exits 0 once both sides have gone on; hangs when either blocks for good.
-#include "rud.h"
+#include "solo/librud/rud.h"
 
 #include <atomic>
 #include <chrono>

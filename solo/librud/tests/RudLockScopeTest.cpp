@@ -1,10 +1,10 @@
 // Release and re-allocation from the delivery thread's grant callback while
 // replies keep being queued: neither the callback nor the thread queueing
 // replies may block for good, even once the reply queue is full.
-#include "ChildProcess.h"
-#include "ScopedEnv.h"
-#include "StandInAgent.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/ScopedEnv.h"
+#include "solo/librud/tests/StandInAgent.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

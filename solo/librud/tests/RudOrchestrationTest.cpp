@@ -1,13 +1,13 @@
 // Registration, allocation, callbacks and containers through the exported
 // functions, with stand-in agents on loopback addresses.
-#include "rud.h"
+#include "solo/librud/rud.h"
 
-#include "FreePort.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "StandInAgent.h"
-#include "TempDir.h"
-#include "VorUtil.h"
+#include "testing/FreePort.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "solo/librud/tests/StandInAgent.h"
+#include "testing/TempDir.h"
+#include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StandInAgent.h"
+#include "solo/librud/tests/StandInAgent.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "AgentLibrary.h"
+#include "solo/wingui/agentlib/AgentLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "ServiceLog.h"
+#include "solo/wingui/service/ServiceLog.h"
 
-#include "ServiceNames.h"
+#include "solo/wingui/service/ServiceNames.h"
 
 #include <unistd.h>
 

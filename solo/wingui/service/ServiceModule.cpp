@@ -1,10 +1,10 @@
-#include "ServiceModule.h"
+#include "solo/wingui/service/ServiceModule.h"
 
-#include "ServiceLog.h"
-#include "ServiceNames.h"
-#include "StopSequence.h"
+#include "solo/wingui/service/ServiceLog.h"
+#include "solo/wingui/service/ServiceNames.h"
+#include "solo/wingui/service/StopSequence.h"
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,9 @@
 #ifndef SOLO_WINGUI_SERVICE_SERVICEMODULE_H
 #define SOLO_WINGUI_SERVICE_SERVICEMODULE_H
 
-#include "AgentLibrary.h"
+#include "solo/wingui/agentlib/AgentLibrary.h"
 
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,11 +1,11 @@
-#include "ServiceRegistration.h"
+#include "solo/wingui/service/ServiceRegistration.h"
 
-#include "ServiceLog.h"
-#include "ServiceNames.h"
-#include "UserMessage.h"
+#include "solo/wingui/service/ServiceLog.h"
+#include "solo/wingui/service/ServiceNames.h"
+#include "solo/wingui/service/UserMessage.h"
 
-#include "svcctl.h"
-#include "winreg.h"
+#include "platform/svcctl/svcctl.h"
+#include "platform/winreg/winreg.h"
 
 #include <unistd.h>
 

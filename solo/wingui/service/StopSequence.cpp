@@ -1,4 +1,4 @@
-#include "StopSequence.h"
+#include "solo/wingui/service/StopSequence.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,7 +1,7 @@
 #ifndef SOLO_WINGUI_SERVICE_STOPSEQUENCE_H
 #define SOLO_WINGUI_SERVICE_STOPSEQUENCE_H
 
-#include "AgentLibrary.h"
+#include "solo/wingui/agentlib/AgentLibrary.h"
 
 #include <string>
 #include <vector>

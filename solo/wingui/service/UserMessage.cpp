@@ -1,6 +1,6 @@
-#include "UserMessage.h"
+#include "solo/wingui/service/UserMessage.h"
 
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // keloservice: the single-host stack as a service of the stand-in service
 // manager, and its own registration.
-#include "ServiceLog.h"
-#include "ServiceModule.h"
-#include "ServiceNames.h"
-#include "ServiceRegistration.h"
-#include "UserMessage.h"
+#include "solo/wingui/service/ServiceLog.h"
+#include "solo/wingui/service/ServiceModule.h"
+#include "solo/wingui/service/ServiceNames.h"
+#include "solo/wingui/service/ServiceRegistration.h"
+#include "solo/wingui/service/UserMessage.h"
 
 #include <strings.h>
 

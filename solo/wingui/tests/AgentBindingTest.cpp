@@ -1,8 +1,8 @@
 // The agent-library binding against the recording stub library.
-#include "AgentLibrary.h"
+#include "solo/wingui/agentlib/AgentLibrary.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // keloservice with the real stand-in service manager and the recording stub
 // of the agent library, under a fresh KELO_SYSCONF and home.
-#include "ServiceLog.h"
+#include "solo/wingui/service/ServiceLog.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "winreg.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "platform/winreg/winreg.h"
 
 #include <gtest/gtest.h>
 

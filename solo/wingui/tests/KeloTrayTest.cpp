@@ -1,11 +1,11 @@
 // kelotray as a real process in a fresh folder, driven through its window
 // socket and read back from its state file, the message-box log and the
 // recording stand-in of the agent library.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "svcctl.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // read back through Xlib (which windows are mapped, under which name, what
 // their images hold) and driven by click and key events sent to them.
 // Skipped when Xvfb is not installed.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "HostLogin.h"
-#include "Layouts.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "solo/wingui/trayicon/HostLogin.h"
+#include "solo/wingui/trayicon/Layouts.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

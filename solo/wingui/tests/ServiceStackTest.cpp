@@ -1,11 +1,11 @@
 // As a new user would: a stack folder laid out by scripts/run.sh, the stack's
 // service registered and started through the stand-in manager, then stopped.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LocalStack.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LocalStack.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The panel's host rules: the same-host rule and the host list's rows.
-#include "TrayHostNames.h"
-#include "HostLogin.h"
-#include "HostRows.h"
+#include "solo/wingui/trayicon/TrayHostNames.h"
+#include "solo/wingui/trayicon/HostLogin.h"
+#include "solo/wingui/trayicon/HostRows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "Eventually.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/Eventually.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 using namespace kelotray;
 

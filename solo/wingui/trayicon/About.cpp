@@ -1,5 +1,5 @@
-#include "Layouts.h"
-#include "Panel.h"
+#include "solo/wingui/trayicon/Layouts.h"
+#include "solo/wingui/trayicon/Panel.h"
 
 namespace kelotray {
 

@@ -1,4 +1,4 @@
-#include "HostLogin.h"
+#include "solo/wingui/trayicon/HostLogin.h"
 
 namespace kelotray {
 

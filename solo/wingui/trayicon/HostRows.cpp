@@ -1,4 +1,4 @@
-#include "HostRows.h"
+#include "solo/wingui/trayicon/HostRows.h"
 
 #include <algorithm>
 

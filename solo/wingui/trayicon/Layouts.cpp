@@ -1,4 +1,4 @@
-#include "Layouts.h"
+#include "solo/wingui/trayicon/Layouts.h"
 
 namespace kelotray {
 

@@ -2,7 +2,7 @@
 #define SOLO_WINGUI_TRAYICON_LAYOUTS_H
 
 // The panel's three windows as drawn under a display, in dialog units.
-#include "desktop.h"
+#include "platform/desktop/desktop.h"
 
 namespace kelotray {
 

@@ -1,7 +1,7 @@
 // The login dialog on the desktop layer, and the share connector of this system.
-#include "HostLogin.h"
-#include "Layouts.h"
-#include "desktop.h"
+#include "solo/wingui/trayicon/HostLogin.h"
+#include "solo/wingui/trayicon/Layouts.h"
+#include "platform/desktop/desktop.h"
 
 #include <sstream>
 

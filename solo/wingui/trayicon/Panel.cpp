@@ -1,8 +1,8 @@
-#include "Panel.h"
+#include "solo/wingui/trayicon/Panel.h"
 
-#include "Layouts.h"
-#include "PanelEnvironment.h"
-#include "svcctl.h"
+#include "solo/wingui/trayicon/Layouts.h"
+#include "solo/wingui/trayicon/PanelEnvironment.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -7,11 +7,11 @@
  * except the three workers (in-process agent, host stop, status poll), which
  * hand their row changes to the loop. */
 
-#include "AgentLibrary.h"
-#include "HostLogin.h"
-#include "HostRows.h"
-#include "TrayHostNames.h"
-#include "desktop.h"
+#include "solo/wingui/agentlib/AgentLibrary.h"
+#include "solo/wingui/trayicon/HostLogin.h"
+#include "solo/wingui/trayicon/HostRows.h"
+#include "solo/wingui/trayicon/TrayHostNames.h"
+#include "platform/desktop/desktop.h"
 
 #include <atomic>
 #include <memory>

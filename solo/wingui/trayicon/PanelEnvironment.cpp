@@ -1,6 +1,6 @@
-#include "PanelEnvironment.h"
+#include "solo/wingui/trayicon/PanelEnvironment.h"
 
-#include "winreg.h"
+#include "platform/winreg/winreg.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 // Starting and stopping the local stack and the hosts, the console, About and
 // the orderly shutdown.
-#include "Panel.h"
+#include "solo/wingui/trayicon/Panel.h"
 
-#include "svcctl.h"
+#include "platform/svcctl/svcctl.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "TrayHostNames.h"
+#include "solo/wingui/trayicon/TrayHostNames.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

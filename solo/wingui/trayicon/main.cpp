@@ -1,5 +1,5 @@
 // kelotray: the single-host stack's tray control panel.
-#include "Panel.h"
+#include "solo/wingui/trayicon/Panel.h"
 
 #include <strings.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // The fake orchestration library as the tests of other components use it:
 // scripted answers, registration replies, and callbacks on its own thread.
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "ScopedEnv.h"
-#include "rud.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "testing/ScopedEnv.h"
+#include "solo/librud/rud.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The callback managers with the Java pool's real workers: posting
 // threads wait for their own events, which Java worker threads run.
-#include "CallbackTestSupport.h"
-#include "Eventually.h"
-#include "JavaLookupService.h"
-#include "KeloCallbackManager.h"
-#include "KeloEntryPoints.h"
-#include "TestJvm.h"
+#include "SDK/java/native/tests/CallbackTestSupport.h"
+#include "testing/Eventually.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/KeloCallbackManager.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The session and security callback proxies as kelobase's threads call
 // them, answered by Java callbacks on the pools' worker threads.
-#include "JavaErrors.h"
-#include "JavaLookupService.h"
-#include "JavaSecurityCallbackProxy.h"
-#include "JavaSessionCallbackProxy.h"
-#include "KeloEntryPoints.h"
-#include "KelobaseInternals.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaSecurityCallbackProxy.h"
+#include "SDK/java/native/JavaSessionCallbackProxy.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
-#include "RunInChild.h"
+#include "testing/RunInChild.h"
 
 #include <gtest/gtest.h>
 

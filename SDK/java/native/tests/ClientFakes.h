@@ -5,13 +5,13 @@
 // each records what it was given and answers as the test set it up. They
 // start with the test's own reference and are never deleted by a Release,
 // so a test can read their counts afterwards.
-#include "IConnection.h"
-#include "IEnumItems.h"
-#include "INamedAttributes.h"
-#include "ISession.h"
-#include "ITaskHandles.h"
-#include "KeloEntryPoints.h"
-#include "KelobaseInternals.h"
+#include "SDK/base/connections/IConnection.h"
+#include "SDK/base/core/IEnumItems.h"
+#include "SDK/base/core/INamedAttributes.h"
+#include "SDK/base/sessions/ISession.h"
+#include "SDK/base/sessions/ITaskHandles.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
 
 #include <atomic>
 #include <cstring>

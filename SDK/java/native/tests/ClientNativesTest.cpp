@@ -1,14 +1,14 @@
 // The client natives through kelo.jar's public classes, over recording
 // stand-ins of kelobase's connection, session, handles and enumerator.
-#include "ClientFakes.h"
-#include "ConnectLock.h"
-#include "JavaAutoByteArray.h"
-#include "JavaCatalogue.h"
-#include "JavaLookupService.h"
-#include "KelobaseInternals.h"
-#include "NativeHandles.h"
-#include "StreamItemTypes.h"
-#include "TestJvm.h"
+#include "SDK/java/native/tests/ClientFakes.h"
+#include "SDK/java/native/ConnectLock.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
+#include "SDK/java/native/NativeHandles.h"
+#include "SDK/base/streams/StreamItemTypes.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

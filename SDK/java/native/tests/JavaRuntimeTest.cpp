@@ -1,11 +1,11 @@
 // The lookup cache, the native call guard and the conversion of error
 // objects into Java exceptions, in a JVM.
-#include "JavaApiUtils.h"
-#include "JavaErrors.h"
-#include "JavaLookupService.h"
-#include "JavaText.h"
-#include "KeloEntryPoints.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaApiUtils.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

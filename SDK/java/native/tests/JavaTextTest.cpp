@@ -1,6 +1,6 @@
 // Java's UTF-16 texts against kelobase's UTF-8, both ways.
-#include "JavaText.h"
-#include "KelobaseInternals.h"
+#include "SDK/java/native/JavaText.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
 
 #include <gtest/gtest.h>
 

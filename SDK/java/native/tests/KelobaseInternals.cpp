@@ -1,10 +1,10 @@
-#include "KelobaseInternals.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
 
-#include "BaseInputStream.h"
-#include "BaseNamedAttributes.h"
-#include "BaseOutputStream.h"
-#include "BaseTaskOutputHandle.h"
-#include "InterfaceIds.h"
+#include "SDK/base/streams/BaseInputStream.h"
+#include "SDK/base/core/BaseNamedAttributes.h"
+#include "SDK/base/streams/BaseOutputStream.h"
+#include "SDK/base/sessions/BaseTaskOutputHandle.h"
+#include "SDK/base/core/InterfaceIds.h"
 
 #include <ace/Message_Block.h>
 

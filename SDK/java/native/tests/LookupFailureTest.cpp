@@ -1,10 +1,10 @@
 // The lookup against a Java side whose KeloException lacks its
 // message-only constructor (the test jar's class comes first on the path).
-#include "JavaCatalogue.h"
-#include "JavaErrors.h"
-#include "JavaLookupService.h"
-#include "KeloEntryPoints.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaCatalogue.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

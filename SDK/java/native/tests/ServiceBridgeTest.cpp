@@ -1,12 +1,12 @@
 // The service container bridge in process: the proxy's slots called from a
 // native thread, as the service driver calls them, answered by a Java
 // container on the service pools' worker threads.
-#include "JavaErrors.h"
-#include "JavaLookupService.h"
-#include "JavaServiceContainerProxy.h"
-#include "KeloEntryPoints.h"
-#include "ServiceFakes.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaServiceContainerProxy.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/ServiceFakes.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

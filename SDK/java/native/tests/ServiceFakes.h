@@ -2,10 +2,10 @@
 #define SDK_JAVA_NATIVE_TESTS_SERVICEFAKES_H
 
 // Counting stand-ins of the service driver's contexts.
-#include "ClientFakes.h"
-#include "IServiceContext.h"
-#include "ISessionContext.h"
-#include "ITaskContext.h"
+#include "SDK/java/native/tests/ClientFakes.h"
+#include "SDK/base/driver/IServiceContext.h"
+#include "SDK/base/driver/ISessionContext.h"
+#include "SDK/base/driver/ITaskContext.h"
 
 namespace jtest {
 

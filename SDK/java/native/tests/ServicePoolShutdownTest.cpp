@@ -1,12 +1,12 @@
 // A program of its own: the service pool it shuts down stays shut down for
 // the rest of the process. A call no Java worker ran is a failure, not a
 // success without output.
-#include "JavaErrors.h"
-#include "JavaLookupService.h"
-#include "JavaServiceContainerProxy.h"
-#include "KeloEntryPoints.h"
-#include "ServiceFakes.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaErrors.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/java/native/JavaServiceContainerProxy.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/java/native/tests/ServiceFakes.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

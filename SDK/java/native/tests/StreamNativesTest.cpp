@@ -1,11 +1,11 @@
 // The stream natives through kelo.jar's streams, against kelobase's own
 // streams and the bodies the C++ API writes for the same values.
-#include "JavaAutoByteArray.h"
-#include "JavaLookupService.h"
-#include "KeloSmartPtr.h"
-#include "KelobaseInternals.h"
-#include "Streams.h"
-#include "TestJvm.h"
+#include "SDK/java/native/JavaAutoByteArray.h"
+#include "SDK/java/native/JavaLookupService.h"
+#include "SDK/cpp/KeloSmartPtr.h"
+#include "SDK/java/native/tests/KelobaseInternals.h"
+#include "SDK/cpp/Streams.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
 #include <gtest/gtest.h>
 

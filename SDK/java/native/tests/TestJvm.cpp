@@ -1,6 +1,6 @@
-#include "TestJvm.h"
+#include "SDK/java/native/tests/TestJvm.h"
 
-#include "KeloEntryPoints.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

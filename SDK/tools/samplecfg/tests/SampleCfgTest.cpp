@@ -1,5 +1,5 @@
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-#include "CliVorExec.h"
+#include "SDK/tools/vorexec/CLI/CliVorExec.h"
 
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliProcess.h"
-#include "VorException.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliProcess.h"
+#include "base/VorException.h"
 
-#include "CliImplRegistry.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,7 +19,7 @@ const int32_t USAGE_ID = 51009;
 const int32_t UNKNOWN_SUBCOMMAND = 50084;
 const int32_t NO_SUBCOMMAND = 50085;
 
-log4cxx::LoggerPtr cliVorExecLogger() { return log4cxx::Logger::getLogger("CLI.vorexec.CliVorExec"); }
+VOR_LOGGER(cliVorExecLogger, "CLI.vorexec.CliVorExec")
 
 }  // namespace
 

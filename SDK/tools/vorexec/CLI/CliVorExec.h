@@ -1,10 +1,10 @@
 #ifndef SDK_TOOLS_VOREXEC_CLI_CLIVOREXEC_H
 #define SDK_TOOLS_VOREXEC_CLI_CLIVOREXEC_H
 
-#include "CliBase.h"
-#include "CliCommand.h"
-#include "ExecutionSession.h"
-#include "ICliImpl.h"
+#include "CLI_R/common/CliBase.h"
+#include "CLI_R/common/CliCommand.h"
+#include "SDK/tools/vorexec/CLI/ExecutionSession.h"
+#include "CLI_R/common/ICliImpl.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "CliVorExec.h"
+#include "SDK/tools/vorexec/CLI/CliVorExec.h"
 
-#include "CliErrors.h"
-#include "CliLoginManager.h"
-#include "CliUtil.h"
-#include "EnvironmentPairs.h"
-#include "VorExecSettings.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliLoginManager.h"
+#include "CLI_R/common/CliUtil.h"
+#include "SDK/tools/vorexec/CLI/EnvironmentPairs.h"
+#include "SDK/tools/vorexec/CLI/VorExecSettings.h"
 
 #include <log4cxx/appenderskeleton.h>
 #include <log4cxx/logger.h>

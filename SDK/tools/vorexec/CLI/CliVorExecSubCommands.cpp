@@ -1,9 +1,9 @@
 // The five sub-commands of vorexec and their registration by name.
-#include "CliVorExec.h"
+#include "SDK/tools/vorexec/CLI/CliVorExec.h"
 
-#include "CliErrors.h"
-#include "CliImplRegistry.h"
-#include "CliUtil.h"
+#include "CLI_R/common/CliErrors.h"
+#include "CLI_R/common/CliImplRegistry.h"
+#include "CLI_R/common/CliUtil.h"
 
 #include <iostream>
 

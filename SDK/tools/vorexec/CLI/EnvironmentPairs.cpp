@@ -1,4 +1,4 @@
-#include "EnvironmentPairs.h"
+#include "SDK/tools/vorexec/CLI/EnvironmentPairs.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

@@ -1,6 +1,6 @@
-#include "ExecutionSession.h"
+#include "SDK/tools/vorexec/CLI/ExecutionSession.h"
 
-#include "SessionAttributes.h"
+#include "SDK/cpp/SessionAttributes.h"
 
 namespace vorexec {
 

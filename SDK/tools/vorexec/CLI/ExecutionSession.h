@@ -1,10 +1,10 @@
 #ifndef SDK_TOOLS_VOREXEC_CLI_EXECUTIONSESSION_H
 #define SDK_TOOLS_VOREXEC_CLI_EXECUTIONSESSION_H
 
-#include "Callbacks.h"
-#include "Client.h"
-#include "ExecutionMessages.h"
-#include "KeloSmartPtr.h"
+#include "SDK/cpp/Callbacks.h"
+#include "SDK/cpp/Client.h"
+#include "SDK/tools/vorexec/messages/ExecutionMessages.h"
+#include "SDK/cpp/KeloSmartPtr.h"
 
 #include <memory>
 #include <string>

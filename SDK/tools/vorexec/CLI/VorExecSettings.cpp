@@ -1,4 +1,4 @@
-#include "VorExecSettings.h"
+#include "SDK/tools/vorexec/CLI/VorExecSettings.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "ExecutionMessages.h"
+#include "SDK/tools/vorexec/messages/ExecutionMessages.h"
 
-#include "KeloException.h"
+#include "SDK/cpp/KeloException.h"
 
 #include <cstdio>
 

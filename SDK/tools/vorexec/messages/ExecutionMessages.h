@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VOREXEC_MESSAGES_EXECUTIONMESSAGES_H
 #define SDK_TOOLS_VOREXEC_MESSAGES_EXECUTIONMESSAGES_H
 
-#include "Message.h"
+#include "SDK/cpp/Message.h"
 
 #include <cstdint>
 #include <memory>

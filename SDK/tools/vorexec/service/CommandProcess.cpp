@@ -1,8 +1,8 @@
-#include "CommandProcess.h"
+#include "SDK/tools/vorexec/service/CommandProcess.h"
 
-#include "CommandWords.h"
-#include "ProcessLauncher.h"
-#include "VorProcessOptions.h"
+#include "common/CommandWords.h"
+#include "common/ProcessLauncher.h"
+#include "common/VorProcessOptions.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

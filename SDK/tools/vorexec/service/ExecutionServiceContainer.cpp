@@ -1,9 +1,10 @@
-#include "ExecutionServiceContainer.h"
+#include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
 
-#include "FullHostName.h"
-#include "KeloI18n.h"
-#include "PathList.h"
-#include "TimeHelpers.h"
+#include "messaging/FullHostName.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorexec/service/PathList.h"
+#include "SDK/cpp/TimeHelpers.h"
+#include "base/VorLogger.h"
 
 #include <ace/Date_Time.h>
 #include <fcntl.h>
@@ -32,10 +33,7 @@ const int32_t LOG_WRITE_FAILED = 97256;
 // How often a running command's wait looks at the interrupt event.
 const auto POLL_STEP = std::chrono::milliseconds(100);
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("VOREXEC.ExecutionServiceContainer");
-    return instance;
-}
+VOR_LOGGER(logger, "VOREXEC.ExecutionServiceContainer")
 
 // The "Enter." and "Exit." debug lines of one operation.
 class Trace {

@@ -1,9 +1,9 @@
 #ifndef SDK_TOOLS_VOREXEC_SERVICE_EXECUTIONSERVICECONTAINER_H
 #define SDK_TOOLS_VOREXEC_SERVICE_EXECUTIONSERVICECONTAINER_H
 
-#include "CommandProcess.h"
-#include "ExecutionMessages.h"
-#include "kelo.h"
+#include "SDK/tools/vorexec/service/CommandProcess.h"
+#include "SDK/tools/vorexec/messages/ExecutionMessages.h"
+#include "SDK/cpp/kelo.h"
 
 #include <memory>
 #include <string>

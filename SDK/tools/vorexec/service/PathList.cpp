@@ -1,4 +1,4 @@
-#include "PathList.h"
+#include "SDK/tools/vorexec/service/PathList.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,9 @@
 // The execution application's service program: started by the instance
 // manager, it runs vorexec's commands until the instance manager ends it.
-#include "ExecutionServiceContainer.h"
-#include "KeloI18n.h"
-#include "VorVersion.h"
+#include "SDK/tools/vorexec/service/ExecutionServiceContainer.h"
+#include "base/KeloI18n.h"
+#include "common/VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 const char USAGE[] = "Usage: vorexecservice -h|-V";
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("VOREXEC.main");
-    return instance;
-}
+VOR_LOGGER(logger, "VOREXEC.main")
 
 // -h and -V answer without starting anything. A wrong invocation exits 1,
 // as any program of the stack that cannot start does.

@@ -1,4 +1,4 @@
-#include "CommandLineOptions.h"
+#include "SDK/tools/vorgen/program/CommandLineOptions.h"
 
 #include <strings.h>
 

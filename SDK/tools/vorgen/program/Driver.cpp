@@ -1,21 +1,22 @@
-#include "Driver.h"
+#include "SDK/tools/vorgen/program/Driver.h"
 
-#include "VorgenClient.h"
-#include "ClientDefinition.h"
-#include "DefinitionParser.h"
-#include "ErrorLog.h"
-#include "FileOutput.h"
-#include "KeloI18n.h"
-#include "VorgenMessage.h"
-#include "MessageDefinition.h"
-#include "RunScript.h"
-#include "RunScriptDefinition.h"
-#include "Service.h"
-#include "ServiceDefinition.h"
-#include "TypeTable.h"
-#include "VorException.h"
-#include "VorFormattedStringBuilder.h"
-#include "VorXmlUtil.h"
+#include "SDK/tools/vorgen/VorgenClient.h"
+#include "SDK/tools/vorgen/ClientDefinition.h"
+#include "SDK/tools/vorgen/DefinitionParser.h"
+#include "common/ErrorLog.h"
+#include "SDK/tools/vorgen/program/FileOutput.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/VorgenMessage.h"
+#include "SDK/tools/vorgen/MessageDefinition.h"
+#include "SDK/tools/vorgen/RunScript.h"
+#include "SDK/tools/vorgen/RunScriptDefinition.h"
+#include "SDK/tools/vorgen/Service.h"
+#include "SDK/tools/vorgen/ServiceDefinition.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "base/VorException.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -28,10 +29,7 @@ namespace vorgen {
 
 namespace {
 
-log4cxx::LoggerPtr toolLogger() {
-    static log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("kelo.tools.vorgen");
-    return logger;
-}
+VOR_LOGGER(toolLogger, "kelo.tools.vorgen")
 
 // Keeps whatever is being thrown as the thread's last error, with the location
 // "main:<line>" for errors that carry none of their own.

@@ -1,7 +1,7 @@
 #ifndef VORGEN_DRIVER_H
 #define VORGEN_DRIVER_H
 
-#include "CommandLineOptions.h"
+#include "SDK/tools/vorgen/program/CommandLineOptions.h"
 
 namespace vorgen {
 

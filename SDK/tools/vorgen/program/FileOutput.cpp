@@ -1,8 +1,8 @@
-#include "FileOutput.h"
+#include "SDK/tools/vorgen/program/FileOutput.h"
 
-#include "VorDirectoryCreator.h"
-#include "VorFormattedStringBuilder.h"
-#include "VorUtil.h"
+#include "common/VorDirectoryCreator.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
+#include "base/VorUtil.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 #ifndef VORGEN_FILEOUTPUT_H
 #define VORGEN_FILEOUTPUT_H
 
-#include "BaseObject.h"
+#include "SDK/tools/vorgen/BaseObject.h"
 
 #include <ace/SString.h>
 

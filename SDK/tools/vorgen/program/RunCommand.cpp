@@ -1,9 +1,9 @@
-#include "RunCommand.h"
+#include "SDK/tools/vorgen/program/RunCommand.h"
 
-#include "CommandWords.h"
-#include "KillChildProcesses.h"
+#include "common/CommandWords.h"
+#include "common/KillChildProcesses.h"
 
-#include "FileOutput.h"
+#include "SDK/tools/vorgen/program/FileOutput.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,11 +1,11 @@
 // vorgen: generates message classes, Java client and service skeletons and
 // run scripts from a definition file, or runs one command with its output captured.
-#include "BuildInfo.h"
-#include "CommandLineOptions.h"
-#include "Driver.h"
-#include "KeloI18n.h"
-#include "RunCommand.h"
-#include "VorVersion.h"
+#include "SDK/tools/vorgen/BuildInfo.h"
+#include "SDK/tools/vorgen/program/CommandLineOptions.h"
+#include "SDK/tools/vorgen/program/Driver.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/program/RunCommand.h"
+#include "common/VorVersion.h"
 
 #include <ace/OS_main.h>
 #include <log4cxx/fileappender.h>

@@ -1,7 +1,7 @@
-#include "BaseObject.h"
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/BaseObject.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ClientDefinition.h"
-#include "DefinitionParser.h"
-#include "MessageDefinition.h"
-#include "RunScriptDefinition.h"
-#include "TempDir.h"
+#include "SDK/tools/vorgen/ClientDefinition.h"
+#include "SDK/tools/vorgen/DefinitionParser.h"
+#include "SDK/tools/vorgen/MessageDefinition.h"
+#include "SDK/tools/vorgen/RunScriptDefinition.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 // the generated code at both ends of the real stack: a C++ client and service
 // on the generated message, and the generated Java service with the generated
 // clients started by their generated run scripts.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "StackProfile.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/StackProfile.h"
 
 #include <gtest/gtest.h>
 

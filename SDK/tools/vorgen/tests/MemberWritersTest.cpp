@@ -1,7 +1,7 @@
-#include "Languages.h"
-#include "TypeTable.h"
-#include "VariableDef.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VariableDef.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <gtest/gtest.h>
 

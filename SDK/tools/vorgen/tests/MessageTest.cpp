@@ -1,8 +1,8 @@
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "VorgenMessage.h"
-#include "TypeTable.h"
-#include "VorFormattedStringBuilder.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/VorgenMessage.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "VorgenClient.h"
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "RunScript.h"
-#include "Service.h"
-#include "TemplateIds.h"
-#include "VorFormattedStringBuilder.h"
+#include "SDK/tools/vorgen/VorgenClient.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/RunScript.h"
+#include "SDK/tools/vorgen/Service.h"
+#include "SDK/tools/vorgen/TemplateIds.h"
+#include "SDK/tools/vorgen/VorFormattedStringBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "Languages.h"
-#include "TypeTable.h"
-#include "VariableDef.h"
-#include "VariableType.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorgen/Languages.h"
+#include "SDK/tools/vorgen/TypeTable.h"
+#include "SDK/tools/vorgen/VariableDef.h"
+#include "SDK/tools/vorgen/VariableType.h"
 
 #include <gtest/gtest.h>
 

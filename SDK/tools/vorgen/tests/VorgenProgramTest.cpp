@@ -1,6 +1,6 @@
 // Runs the built vorgen in a fresh folder, as a user would, and checks its
 // console output, exit status and files.
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

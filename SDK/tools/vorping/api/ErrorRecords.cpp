@@ -1,8 +1,9 @@
-#include "ErrorRecords.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -23,16 +24,9 @@ char kOutOfMemoryText[] = "Internal Error: Out of memory.";
 vp_Error_Info kOutOfMemory = {kGenericFailure, kOutOfMemoryText};
 
 // Never destroyed: an export may run while the process exits.
-const log4cxx::LoggerPtr& exportLogger() {
-    static const log4cxx::LoggerPtr* logger = new log4cxx::LoggerPtr(log4cxx::Logger::getLogger("vorping.CInterface"));
-    return *logger;
-}
+VOR_LOGGER_REF(exportLogger, "vorping.CInterface")
 
-const log4cxx::LoggerPtr& helperLogger() {
-    static const log4cxx::LoggerPtr* logger =
-        new log4cxx::LoggerPtr(log4cxx::Logger::getLogger("vorping.CInterface.Helpers"));
-    return *logger;
-}
+VOR_LOGGER_REF(helperLogger, "vorping.CInterface.Helpers")
 
 // The record itself from the C heap, so that vp_freeErrorInfo releases it;
 // the shared out-of-memory record when that fails.

@@ -1,10 +1,10 @@
 #ifndef VORPING_API_ERRORRECORDS_H
 #define VORPING_API_ERRORRECORDS_H
 
-#include "VorpingAPI.h"
+#include "SDK/tools/vorping/api/VorpingAPI.h"
 
-#include "KeloException.h"
-#include "VorErrorInfo.h"
+#include "SDK/cpp/KeloException.h"
+#include "base/VorErrorInfo.h"
 
 #include <cstdint>
 

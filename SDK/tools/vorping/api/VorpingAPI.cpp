@@ -1,14 +1,14 @@
 // The library's exported functions. Each working one runs its body in the
 // error wrapper: nothing escapes as an exception, and its outputs are set
 // only when it succeeds.
-#include "VorpingAPI.h"
+#include "SDK/tools/vorping/api/VorpingAPI.h"
 
-#include "Client.h"
-#include "ErrorRecords.h"
-#include "KeloI18n.h"
-#include "VorpingWorkload.h"
-#include "WorkerPool.h"
-#include "WorkloadMap.h"
+#include "SDK/cpp/Client.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
+#include "base/KeloI18n.h"
+#include "SDK/tools/vorping/api/VorpingWorkload.h"
+#include "SDK/tools/vorping/api/WorkerPool.h"
+#include "SDK/tools/vorping/api/WorkloadMap.h"
 
 #include <ace/Init_ACE.h>
 #include <ace/Guard_T.h>

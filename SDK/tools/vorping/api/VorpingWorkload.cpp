@@ -1,9 +1,9 @@
 // A workload's creation, connection and end.
-#include "VorpingWorkload.h"
+#include "SDK/tools/vorping/api/VorpingWorkload.h"
 
-#include "ErrorRecords.h"
-#include "WorkerPool.h"
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
+#include "SDK/tools/vorping/api/WorkerPool.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,13 +1,13 @@
 #ifndef VORPING_API_VORPINGWORKLOAD_H
 #define VORPING_API_VORPINGWORKLOAD_H
 
-#include "VorpingAPI.h"
+#include "SDK/tools/vorping/api/VorpingAPI.h"
 
-#include "Callbacks.h"
-#include "Client.h"
-#include "Referable.h"
-#include "TaskResultRecord.h"
-#include "TimeHelpers.h"
+#include "SDK/cpp/Callbacks.h"
+#include "SDK/cpp/Client.h"
+#include "base/Referable.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
+#include "SDK/cpp/TimeHelpers.h"
 
 #include <ace/Date_Time.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,9 +1,9 @@
 // A workload's test runs, its records and metrics, and the queries on them.
-#include "ErrorRecords.h"
-#include "KeloEntryPoints.h"
-#include "VorpingWorkload.h"
-#include "WorkloadMetrics.h"
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
+#include "SDK/base/core/KeloEntryPoints.h"
+#include "SDK/tools/vorping/api/VorpingWorkload.h"
+#include "SDK/tools/vorping/api/WorkloadMetrics.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,6 +1,6 @@
-#include "WorkerPool.h"
+#include "SDK/tools/vorping/api/WorkerPool.h"
 
-#include "ErrorRecords.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>

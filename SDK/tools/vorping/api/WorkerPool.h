@@ -1,8 +1,8 @@
 #ifndef VORPING_API_WORKERPOOL_H
 #define VORPING_API_WORKERPOOL_H
 
-#include "Referable.h"
-#include "VorpingWorkload.h"
+#include "base/Referable.h"
+#include "SDK/tools/vorping/api/VorpingWorkload.h"
 
 #include <ace/Barrier.h>
 #include <ace/Task.h>

@@ -1,6 +1,6 @@
-#include "WorkloadMap.h"
+#include "SDK/tools/vorping/api/WorkloadMap.h"
 
-#include "ErrorRecords.h"
+#include "SDK/tools/vorping/api/ErrorRecords.h"
 
 #include <ace/Guard_T.h>
 

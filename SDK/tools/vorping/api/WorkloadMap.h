@@ -1,8 +1,8 @@
 #ifndef VORPING_API_WORKLOADMAP_H
 #define VORPING_API_WORKLOADMAP_H
 
-#include "Referable.h"
-#include "VorpingWorkload.h"
+#include "base/Referable.h"
+#include "SDK/tools/vorping/api/VorpingWorkload.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Singleton.h>

@@ -1,4 +1,4 @@
-#include "WorkloadMetrics.h"
+#include "SDK/tools/vorping/api/WorkloadMetrics.h"
 
 namespace vorping_api {
 

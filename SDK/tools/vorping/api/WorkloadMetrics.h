@@ -1,7 +1,7 @@
 #ifndef VORPING_API_WORKLOADMETRICS_H
 #define VORPING_API_WORKLOADMETRICS_H
 
-#include "TaskResultRecord.h"
+#include "SDK/tools/vorping/TaskResultRecord.h"
 
 #include <cstdint>
 #include <vector>

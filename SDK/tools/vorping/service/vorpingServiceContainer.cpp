@@ -1,6 +1,7 @@
-#include "vorpingServiceContainer.h"
+#include "SDK/tools/vorping/service/vorpingServiceContainer.h"
 
-#include "vorpingMessages.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -22,10 +23,7 @@ const std::chrono::milliseconds INTERRUPT_CHECK(10);
 const int32_t NO_COMMON_DATA = static_cast<int32_t>(0x86004E92);
 const int32_t EMPTY_COMMON_DATA = static_cast<int32_t>(0x86004E93);
 
-log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("vorping.service");
-    return instance;
-}
+VOR_LOGGER(logger, "vorping.service")
 
 // Asked once: each answer would otherwise cost a task a system call.
 const std::string& hostName() {

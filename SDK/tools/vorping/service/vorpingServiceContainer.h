@@ -1,7 +1,7 @@
 #ifndef SDK_TOOLS_VORPING_SERVICE_VORPINGSERVICECONTAINER_H
 #define SDK_TOOLS_VORPING_SERVICE_VORPINGSERVICECONTAINER_H
 
-#include "kelo.h"
+#include "SDK/cpp/kelo.h"
 
 #include <mutex>
 

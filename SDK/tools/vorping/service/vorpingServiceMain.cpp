@@ -1,6 +1,6 @@
 // The diagnostic application's service program: started by the instance
 // manager, it serves until the instance manager ends it.
-#include "vorpingServiceContainer.h"
+#include "SDK/tools/vorping/service/vorpingServiceContainer.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The option parser on its own, through a subclass that records what it is
 // given, and the number conversion.
-#include "ArgParser.h"
+#include "SDK/tools/vorping/ArgParser.h"
 
 #include <gtest/gtest.h>
 

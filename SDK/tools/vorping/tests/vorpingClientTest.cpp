@@ -1,9 +1,9 @@
 // The diagnostic client's settings in-process: after the command line, after
 // the configuration file, and with the default-credential file.
-#include "vorpingClient.h"
+#include "SDK/tools/vorping/vorpingClient.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

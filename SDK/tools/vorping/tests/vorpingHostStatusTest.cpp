@@ -1,8 +1,8 @@
 // Host-status mode over fixture agent files: what is read, how many tasks
 // the workload gets, and the table after the results are marked.
-#include "vorpingHostStatus.h"
+#include "SDK/tools/vorping/vorpingHostStatus.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

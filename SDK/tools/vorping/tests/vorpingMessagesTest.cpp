@@ -1,11 +1,11 @@
 // The diagnostic task messages written into kelobase's streams and read
 // back from them. Built again under AddressSanitizer with leak detection:
 // a host text or payload not freed before a new one is read is reported.
-#include "KelobaseObjects.h"
-#include "vorpingMessages.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
-#include "Allocation.h"
-#include "KeloEntryPoints.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/base/core/KeloEntryPoints.h"
 
 #include <gtest/gtest.h>
 

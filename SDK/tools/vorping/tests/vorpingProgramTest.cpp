@@ -1,7 +1,7 @@
 // Runs the built vorping with no stack running and compares its standard
 // output byte for byte, its standard error and its exit status.
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

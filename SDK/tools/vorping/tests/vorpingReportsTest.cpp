@@ -1,10 +1,10 @@
 // The report rules on small lists of records, without a stack: the
 // statistics, the efficiency figures and the summary file with its
 // fallback to the temporary folder.
-#include "vorpingReports.h"
+#include "SDK/tools/vorping/vorpingReports.h"
 
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

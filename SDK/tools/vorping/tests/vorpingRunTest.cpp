@@ -2,11 +2,11 @@
 // scripts/run.sh's set-up, the local agent with the director, session
 // manager and instance manager it starts, the diagnostic service, a test
 // user and the default credential file a new user would have.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Administration records: role and entry lists, consumer trees, consumers,
 // kind entries, the replies of operations 2 and 12, the hash table writer
 // and the release functions.
-#include "rud_codec_util.h"
-#include "rud_query.h"
+#include "ank/install/hux/rud/rud_codec_util.h"
+#include "ank/install/hux/rud/rud_query.h"
 
 using namespace rud_codec;
 

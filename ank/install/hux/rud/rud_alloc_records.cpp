@@ -1,6 +1,6 @@
 // Registration, allocation, reclaim and release records.
-#include "rud_codec_util.h"
-#include "rud_records.h"
+#include "ank/install/hux/rud/rud_codec_util.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 using namespace rud_codec;
 

@@ -10,8 +10,8 @@
 // single-host orchestration library: both export rud_ names with other
 // contracts (rud_getconfparam here takes a path, there it ignores it).
 
-#include "rud_query.h"
-#include "rud_records.h"
+#include "ank/install/hux/rud/rud_query.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 #include <stdint.h>
 

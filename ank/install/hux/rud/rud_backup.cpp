@@ -1,6 +1,6 @@
 // The recovery backup: allocations with their hosts and host states, the
 // host index, containers, and the saved logon.
-#include "rud_backup.h"
+#include "ank/install/hux/rud/rud_backup.h"
 
 #include <syslog.h>
 

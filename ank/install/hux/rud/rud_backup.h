@@ -5,8 +5,8 @@
 // allocations, their hosts and its containers, and the saved logon. Changed
 // only by the event thread (dispatch and recovery).
 
-#include "hash.h"
-#include "rud_handle.h"
+#include "ank/base/containers/hash.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // Helpers of the record codecs (C++ only): arrays, and the in-place and
 // pointer forms of the decode and free rules.
 
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Handles: the master search with its process-wide memory of the master
 // that answered last, the plain or TLS channel, open, close and free.
-#include "confscan.h"
-#include "hash.h"
-#include "nameservice.h"
-#include "rud_handle.h"
-#include "sockets.h"
-#include "stream.h"
-#include "tls_params.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/base/containers/hash.h"
+#include "ank/base/ns/nameservice.h"
+#include "ank/install/hux/rud/rud_handle.h"
+#include "ank/base/sock/sockets.h"
+#include "ank/base/sock/stream.h"
+#include "ank/base/sock/tls_params.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,7 +1,7 @@
 // Container records: state changes, start, signal, rudContainerRecordsText replies, process
 // information, usage and the recovered container information.
-#include "rud_codec_util.h"
-#include "rud_records.h"
+#include "ank/install/hux/rud/rud_codec_util.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 using namespace rud_codec;
 

@@ -1,5 +1,5 @@
 // The container specification and its resource limits.
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

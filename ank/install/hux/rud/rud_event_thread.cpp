@@ -1,7 +1,7 @@
 // The per-handle event thread: delivers queued and arriving events to the
 // caller's callbacks, probes an idle connection, and recovers a dead one.
-#include "rud_backup.h"
-#include "rud_events_internal.h"
+#include "ank/install/hux/rud/rud_backup.h"
+#include "ank/install/hux/rud/rud_events_internal.h"
 
 #include <poll.h>
 

@@ -1,5 +1,5 @@
 // The four event decoders and the dispatch by opcode.
-#include "rud_records.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 #include <cstdlib>
 

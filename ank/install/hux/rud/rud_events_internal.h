@@ -3,7 +3,7 @@
 
 // The event thread, dispatch and recovery (C++ only).
 
-#include "rud_handle.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 // Body of the per-handle event thread (argument: the handle).
 void* eventThread_(void* handle);

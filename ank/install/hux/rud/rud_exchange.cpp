@@ -1,8 +1,8 @@
 // Messages on a handle's channel: building requests, reading one message,
 // and the exchange of one request and its reply while events arrive.
-#include "CdrInput.h"
-#include "rud_handle.h"
-#include "stream.h"
+#include "common/CdrInput.h"
+#include "ank/install/hux/rud/rud_handle.h"
+#include "ank/base/sock/stream.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,5 +1,5 @@
 // Release and copy functions of the records the operations hand out.
-#include "rud_api.h"
+#include "ank/install/hux/rud/rud_api.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 // Inside the orchestration client (C++ only): the handle, the library's
 // process-wide locks and the helpers the operations share.
 
-#include "rud_api.h"
-#include "ulist.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/base/containers/ulist.h"
 
 #include <openssl/ssl.h>
 #include <pthread.h>

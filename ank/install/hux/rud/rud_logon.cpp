@@ -1,7 +1,7 @@
 // Logon to the kernel daemon: tokens of the security plug-in, loaded once
 // per process through libguard, exchanged with the daemon.
-#include "guard.h"
-#include "rud_backup.h"
+#include "platform/guard/guard.h"
+#include "ank/install/hux/rud/rud_backup.h"
 
 #include <syslog.h>
 

@@ -1,6 +1,6 @@
 // Queued events: their release functions and the release notice that a
 // successful release queues for the backup.
-#include "rud_backup.h"
+#include "ank/install/hux/rud/rud_backup.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The client's name tables and host-name helpers.
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cctype>
 #include <cstdlib>

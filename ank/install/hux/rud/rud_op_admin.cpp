@@ -1,5 +1,5 @@
 // Queries and administration operations.
-#include "rud_op_util.h"
+#include "ank/install/hux/rud/rud_op_util.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Operations on allocations and containers.
-#include "rud_op_util.h"
-#include "sigtable.h"
+#include "ank/install/hux/rud/rud_op_util.h"
+#include "ank/base/proc/sigtable.h"
 
 #include <strings.h>
 

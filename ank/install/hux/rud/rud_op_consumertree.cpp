@@ -1,5 +1,5 @@
 // The slots of a consumer tree summed up every level to the root asked for.
-#include "rud_op_util.h"
+#include "ank/install/hux/rud/rud_op_util.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The cluster's identity (operation 0) and the caller's allocator.
-#include "rud_handle.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // The common shape of an operation.
-#include "rud_op_util.h"
+#include "ank/install/hux/rud/rud_op_util.h"
 
 #include <cstdlib>
 #include <cstring>

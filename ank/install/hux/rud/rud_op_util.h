@@ -4,7 +4,7 @@
 // The common shape of an operation (C++ only): checks done by the caller,
 // then one request and its reply through rud_callDaemon_.
 
-#include "rud_handle.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 #include <functional>
 

@@ -5,8 +5,8 @@
 // lists, the small records, record lists and the decoders of operations 2
 // and 12. Codecs follow the contract of rud_xdr.h.
 
-#include "hash.h"
-#include "rud_xdr.h"
+#include "ank/base/containers/hash.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #ifdef __cplusplus
 extern "C" {

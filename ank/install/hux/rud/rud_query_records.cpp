@@ -1,6 +1,6 @@
 // Identity, host information, rudQueryRecordsText lists and the small records.
-#include "rud_codec_util.h"
-#include "rud_query.h"
+#include "ank/install/hux/rud/rud_codec_util.h"
+#include "ank/install/hux/rud/rud_query.h"
 
 using namespace rud_codec;
 

@@ -5,7 +5,7 @@
 // Codecs follow the contract of rud_xdr.h; "by pointer" codecs take the
 // address of the record pointer.
 
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #ifdef __cplusplus
 extern "C" {

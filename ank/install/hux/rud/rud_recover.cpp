@@ -1,9 +1,9 @@
 // Recovery of a lost connection: reconnect to a master, log on again,
 // register again, and replay to the caller what changed meanwhile.
-#include "confscan.h"
-#include "rud_backup.h"
-#include "rud_events_internal.h"
-#include "stream.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/install/hux/rud/rud_backup.h"
+#include "ank/install/hux/rud/rud_events_internal.h"
+#include "ank/base/sock/stream.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

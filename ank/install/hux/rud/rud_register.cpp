@@ -1,7 +1,7 @@
 // Registration of a client with the kernel daemon, and the backup filled
 // from what the daemon reports at registration.
-#include "rud_backup.h"
-#include "rud_events_internal.h"
+#include "ank/install/hux/rud/rud_backup.h"
+#include "ank/install/hux/rud/rud_events_internal.h"
 
 #include <syslog.h>
 

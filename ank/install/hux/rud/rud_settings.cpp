@@ -1,8 +1,8 @@
 // The client settings from ank.conf and the environment, and the reading of
 // one configuration key.
-#include "ankconf.h"
-#include "confscan.h"
-#include "rud_handle.h"
+#include "ank/base/conf/ankconf.h"
+#include "ank/base/conf/confscan.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 #include <cstdio>
 #include <cstdlib>

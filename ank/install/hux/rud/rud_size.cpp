@@ -1,5 +1,5 @@
 // Upper bounds of the encoded sizes of the records.
-#include "rud_records.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 #include <cstring>
 

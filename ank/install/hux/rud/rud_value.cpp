@@ -1,5 +1,5 @@
 // Typed values, attributes and their lists, host slots.
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

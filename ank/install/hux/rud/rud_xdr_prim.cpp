@@ -1,7 +1,7 @@
 // The building blocks of the orchestration client's records: texts, 64-bit
 // values, length-prefixed sub-records, the request writer and the decode
 // guards.
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdlib>
 #include <cstring>

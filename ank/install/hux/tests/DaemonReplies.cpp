@@ -1,7 +1,7 @@
-#include "DaemonReplies.h"
+#include "ank/install/hux/tests/DaemonReplies.h"
 
-#include "rud_api.h"
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_api.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <functional>
 #include <vector>

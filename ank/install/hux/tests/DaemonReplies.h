@@ -4,7 +4,7 @@
 // The fake kernel daemon's answers to hux, encoded with the orchestration
 // client's own codecs, and hux's registration requests decoded.
 
-#include "RudkdFake.h"
+#include "testing/rudkd_fake/RudkdFake.h"
 
 #include <string>
 

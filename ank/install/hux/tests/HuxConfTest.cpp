@@ -1,8 +1,8 @@
 // hux.conf's reader.
-#include "huxconf.h"
+#include "ank/install/hux/huxconf.h"
 
-#include "TempDir.h"
-#include "qrt_log.h"
+#include "testing/TempDir.h"
+#include "ank/base/log/qrt_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HuxInstall.h"
+#include "ank/install/hux/tests/HuxInstall.h"
 
 #include <dirent.h>
 #include <signal.h>

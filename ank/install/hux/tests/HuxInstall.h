@@ -8,8 +8,8 @@
 // a catalina.sh stop script ends it. The destructor ends a stand-in that
 // is still running.
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <map>
 #include <memory>

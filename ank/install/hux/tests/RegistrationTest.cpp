@@ -1,12 +1,12 @@
 // hux and the orchestration kernel daemon: what ends hux before and after
 // its registration. hux, the fake daemon and console_fake run as real
 // processes.
-#include "DaemonReplies.h"
-#include "HuxInstall.h"
+#include "ank/install/hux/tests/DaemonReplies.h"
+#include "ank/install/hux/tests/HuxInstall.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
-#include "rud_log.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

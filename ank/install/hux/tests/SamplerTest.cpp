@@ -1,8 +1,8 @@
 // The process resource sampler against real processes and, for the start
 // time, a fixture /proc.
-#include "procwatch.h"
+#include "ank/install/hux/procwatch.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

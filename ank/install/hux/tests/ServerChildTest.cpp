@@ -1,16 +1,16 @@
 // The pieces of the server's lifecycle that run inside hux, tested in this
 // process: the argument splitting, the socket pair, and the ways of ending
 // the server (its own child, and an orphan answering on the port).
-#include "HuxInstall.h"
-#include "HuxSettings.h"
-#include "server_child.h"
-#include "startup.h"
+#include "ank/install/hux/tests/HuxInstall.h"
+#include "ank/install/hux/HuxSettings.h"
+#include "ank/install/hux/server_child.h"
+#include "ank/install/hux/startup.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "TempDir.h"
-#include "rud_log.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
+#include "ank/base/rud/rud_log.h"
 
 #include <gtest/gtest.h>
 

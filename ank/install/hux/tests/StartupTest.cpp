@@ -1,7 +1,7 @@
 // The start-up of hux, run as a real process in a fresh installation
 // without a server program, so that every run ends at the server's launch
 // ("Failed to launch process", status 1) after logging what it derived.
-#include "HuxInstall.h"
+#include "ank/install/hux/tests/HuxInstall.h"
 
 #include <gtest/gtest.h>
 

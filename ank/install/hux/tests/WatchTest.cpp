@@ -1,11 +1,11 @@
 // The server's lifecycle and watch loop: hux runs as a real process with
 // console_fake as its server on a free port, events going to a file.
-#include "HuxInstall.h"
+#include "ank/install/hux/tests/HuxInstall.h"
 
-#include "DaemonReplies.h"
+#include "ank/install/hux/tests/DaemonReplies.h"
 
-#include "Eventually.h"
-#include "FreePort.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr adminAppControlCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminAppControlCommand");
-    return instance;
-}
+VOR_LOGGER(adminAppControlCommandLogger, "lum.adminManager.LumAdminAppControlCommand")
 
 const int32_t DEFAULT_REGLOCK_WAIT = 10;
 std::atomic<int32_t> regLockWait(DEFAULT_REGLOCK_WAIT);

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_ADMINAPPCONTROLCOMMAND_H
 #define SERVERS_LUM_ADMINAPPCONTROLCOMMAND_H
 
-#include "LumAdminCommand.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
 
 #include <map>
 

@@ -1,14 +1,15 @@
-#include "AdminSessionControlCommand.h"
+#include "servers/lum/admin/commands/AdminSessionControlCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrk.h"
-#include "KeloI18n.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "LumSessionQuery.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrk.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/admin/commands/LumSessionQuery.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -16,10 +17,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr adminSessionControlCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSessionControlCommand");
-    return instance;
-}
+VOR_LOGGER(adminSessionControlCommandLogger, "lum.adminManager.LumAdminSessionControlCommand")
 
 const int32_t KIND_CONTROL_SESSION = 10;
 }  // namespace

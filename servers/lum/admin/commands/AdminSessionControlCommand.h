@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 #define SERVERS_LUM_ADMINSESSIONCONTROLCOMMAND_H
 
-#include "IOrkConnection.h"
-#include "LumAdminCommand.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
 
 #include <cstdint>
 #include <functional>

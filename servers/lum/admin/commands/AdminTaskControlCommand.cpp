@@ -1,15 +1,13 @@
-#include "AdminTaskControlCommand.h"
+#include "servers/lum/admin/commands/AdminTaskControlCommand.h"
 
-#include "AdminSoap.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr adminTaskControlCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminTaskControlCommand");
-    return instance;
-}
+VOR_LOGGER(adminTaskControlCommandLogger, "lum.adminManager.LumAdminTaskControlCommand")
 
 const int32_t KIND_CONTROL_TASK = 12;
 }  // namespace

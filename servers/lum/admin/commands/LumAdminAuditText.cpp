@@ -1,6 +1,6 @@
-#include "LumAdminAuditText.h"
+#include "servers/lum/admin/commands/LumAdminAuditText.h"
 
-#include "ResLog.h"
+#include "resource/ResLog.h"
 
 #include <sys/time.h>
 

@@ -1,24 +1,22 @@
-#include "LumAdminCloseCommand.h"
+#include "servers/lum/admin/commands/LumAdminCloseCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumDirectorEnd.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumDirectorEnd.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminCloseCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCloseCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminCloseCommandLogger, "lum.adminManager.LumAdminCloseCommand")
 
 const int32_t KIND_SHUT_DOWN = 1;
 // The platform's status of a daemon that stops on an error.

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINCLOSECOMMAND_H
 #define SERVERS_LUM_LUMADMINCLOSECOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 #include <cstdint>
 

@@ -1,20 +1,21 @@
-#include "LumAdminCommand.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
 
-#include "LumAdminTlsBridge.h"
+#include "servers/lum/admin/LumAdminTlsBridge.h"
 
-#include "AdminNamespace.h"
-#include "AdminSoap.h"
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "KeloSecurityManager.h"
-#include "LumAdminAuditText.h"
-#include "LumAdminExec.h"
-#include "LumAdminSocketIo.h"
-#include "LumErrors.h"
-#include "LumMsgConvertorFactory.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "interfaces/adminsoap/AdminNamespace.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/security/KeloSecurityManager.h"
+#include "servers/lum/admin/commands/LumAdminAuditText.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/LumAdminSocketIo.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <log4cxx/logger.h>
@@ -27,10 +28,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminCommandLogger, "lum.adminManager.LumAdminCommand")
 
 // The answer keeps the envelope of SOAP 1.1 whatever the request used: the
 // envelope's own bindings are not taken over.

@@ -1,11 +1,11 @@
 #ifndef SERVERS_LUM_LUMADMINCOMMAND_H
 #define SERVERS_LUM_LUMADMINCOMMAND_H
 
-#include "IAdminCommand.h"
-#include "IApplication.h"
-#include "IOrk.h"
-#include "VorData.h"
-#include "VorSoapHeader.h"
+#include "servers/lum/admin/IAdminCommand.h"
+#include "servers/lum/registry/IApplication.h"
+#include "servers/lum/orks/IOrk.h"
+#include "common/VorData.h"
+#include "servers/lum/admin/VorSoapHeader.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

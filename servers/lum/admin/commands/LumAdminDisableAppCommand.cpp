@@ -1,22 +1,20 @@
-#include "LumAdminDisableAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminDisableAppCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminDisableAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminDisableAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminDisableAppCommandLogger, "lum.adminManager.LumAdminDisableAppCommand")
 
 const int32_t KIND_DISABLE = 3;
 }  // namespace

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINDISABLEAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINDISABLEAPPCOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 #include <map>
 #include <vector>

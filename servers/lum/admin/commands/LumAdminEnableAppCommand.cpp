@@ -1,22 +1,20 @@
-#include "LumAdminEnableAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminEnableAppCommand.h"
 
-#include "IConfig.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminEnableAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminEnableAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminEnableAppCommandLogger, "lum.adminManager.LumAdminEnableAppCommand")
 
 const int32_t KIND_ENABLE = 2;
 }  // namespace

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINENABLEAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINENABLEAPPCOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 // kelo:lumEnableApp: the registry enables the application (and registers
 // its consumer); a profile asking for a pre-started session manager has it

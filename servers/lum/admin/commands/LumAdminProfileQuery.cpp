@@ -1,16 +1,16 @@
-#include "LumAdminProfileQuery.h"
+#include "servers/lum/admin/commands/LumAdminProfileQuery.h"
 
-#include "AdminSoap.h"
-#include "IConfig.h"
-#include "LumAdminCommand.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorXmlQuery.h"
-#include "VorXmlUtil.h"
-#include "XmlText.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "servers/lum/registry/VorXmlQuery.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlText.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/dom/DOM.hpp>

@@ -1,24 +1,22 @@
-#include "LumAdminRegAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminRegAppCommand.h"
 
-#include "IConfig.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ErrorLog.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "common/ErrorLog.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminRegAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminRegAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminRegAppCommandLogger, "lum.adminManager.LumAdminRegAppCommand")
 
 const int32_t KIND_REGISTER = 4;
 const char* const EXECUTE = "LumAdminRegAppCommand::execute()";

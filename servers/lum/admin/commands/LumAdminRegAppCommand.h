@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINREGAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINREGAPPCOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 // kelo:lumRegisterApp: registers a new application from its profile, or,
 // forced, replaces the profile of the registered application of that name

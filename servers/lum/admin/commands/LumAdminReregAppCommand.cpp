@@ -1,24 +1,22 @@
-#include "LumAdminReregAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminReregAppCommand.h"
 
-#include "AdminSoap.h"
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminReregAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminReregAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminReregAppCommandLogger, "lum.adminManager.LumAdminReregAppCommand")
 
 const char* const EXECUTE = "LumAdminReregAppCommand::execute()";
 const int32_t KIND_REGISTER = 4;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINREREGAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINREREGAPPCOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 #include <vector>
 

@@ -1,19 +1,17 @@
-#include "LumAdminResponseHandler.h"
+#include "servers/lum/admin/commands/LumAdminResponseHandler.h"
 
-#include "ErrorLog.h"
-#include "LumAdminExec.h"
-#include "LumAdminViewAppCommand.h"
-#include "LumErrors.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr lumAdminResponseHandlerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminResponseHandler");
-    return instance;
-}
+VOR_LOGGER(lumAdminResponseHandlerLogger, "lum.adminManager.LumAdminResponseHandler")
 }  // namespace
 
 LumAdminResponseHandler* LumAdminResponseHandler::instance() { return LumAdminResponseHandlerSingleton::instance(); }

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 #define SERVERS_LUM_LUMADMINRESPONSEHANDLER_H
 
-#include "IConfig.h"
+#include "servers/lum/registry/IConfig.h"
 
 #include <ace/Null_Mutex.h>
 #include <ace/Singleton.h>

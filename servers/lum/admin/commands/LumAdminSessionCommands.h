@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINSESSIONCOMMANDS_H
 #define SERVERS_LUM_LUMADMINSESSIONCOMMANDS_H
 
-#include "AdminSessionControlCommand.h"
+#include "servers/lum/admin/commands/AdminSessionControlCommand.h"
 
 // The four session controls: each sends its one request to the
 // application's session manager and answers with an empty element once

@@ -1,22 +1,20 @@
-#include "LumAdminSetLogLevelCommand.h"
+#include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
 
-#include "ErrorLog.h"
-#include "LumAdminDispatch.h"
-#include "LumErrors.h"
-#include "Logging.h"
-#include "ResLog.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/LumErrors.h"
+#include "common/Logging.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminSetLogLevelCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminSetLogLevelCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminSetLogLevelCommandLogger, "lum.adminManager.LumAdminSetLogLevelCommand")
 
 const int32_t KIND_LOG_DIRECTOR = 11;
 const int32_t KIND_LOG_APPLICATION = 7;

@@ -1,25 +1,22 @@
-#include "LumAdminTerminateTaskCommand.h"
+#include "servers/lum/admin/commands/LumAdminTerminateTaskCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "TaskRecords.h"
-#include "TaskTerminateResult.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "messaging/TaskRecords.h"
+#include "interfaces/TaskTerminateResult.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminTerminateTaskCommandLogger() {
-    static log4cxx::LoggerPtr instance =
-        log4cxx::Logger::getLogger("lum.adminManager.LumAdminTerminateTaskCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminTerminateTaskCommandLogger, "lum.adminManager.LumAdminTerminateTaskCommand")
 
 ACE_CString escaped(const ACE_CString& text) {
     ACE_CString out;

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINTERMINATETASKCOMMAND_H
 #define SERVERS_LUM_LUMADMINTERMINATETASKCOMMAND_H
 
-#include "AdminTaskControlCommand.h"
+#include "servers/lum/admin/commands/AdminTaskControlCommand.h"
 
 #include <cstdint>
 #include <functional>

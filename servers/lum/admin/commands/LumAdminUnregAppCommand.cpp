@@ -1,22 +1,20 @@
-#include "LumAdminUnregAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminUnregAppCommand.h"
 
-#include "ErrorLog.h"
-#include "IOrkManager.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/orks/IOrkManager.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminUnregAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminUnregAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminUnregAppCommandLogger, "lum.adminManager.LumAdminUnregAppCommand")
 
 const int32_t KIND_UNREGISTER = 5;
 }  // namespace

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINUNREGAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINUNREGAPPCOMMAND_H
 
-#include "AdminAppControlCommand.h"
+#include "servers/lum/admin/commands/AdminAppControlCommand.h"
 
 // kelo:lumUnregisterApp: locks the application, has its session manager
 // disable it, then releases its handle and deletes its profile (and its

@@ -1,16 +1,17 @@
-#include "LumAdminViewAppCommand.h"
+#include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
-#include "AppOutput.h"
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrk.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumAdminResponseHandler.h"
-#include "LumErrors.h"
-#include "MessagingUrl.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "interfaces/AppOutput.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminResponseHandler.h"
+#include "servers/lum/LumErrors.h"
+#include "messaging/MessagingUrl.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -18,10 +19,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewAppCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewAppCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewAppCommandLogger, "lum.adminManager.LumAdminViewAppCommand")
 
 const int32_t KIND_VIEW_APP = 6;
 const int32_t PROTOCOL_VERSION = 3;

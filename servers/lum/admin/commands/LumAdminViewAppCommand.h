@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMADMINVIEWAPPCOMMAND_H
 #define SERVERS_LUM_LUMADMINVIEWAPPCOMMAND_H
 
-#include "LumAdminCommand.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,15 +1,16 @@
-#include "LumAdminViewSessionCommand.h"
+#include "servers/lum/admin/commands/LumAdminViewSessionCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrk.h"
-#include "LumAdminDispatch.h"
-#include "LumAdminExec.h"
-#include "LumErrors.h"
-#include "LumSessionQuery.h"
-#include "Querier.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/admin/commands/LumSessionQuery.h"
+#include "servers/ork/history/Querier.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -17,10 +18,7 @@
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewSessionCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewSessionCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewSessionCommandLogger, "lum.adminManager.LumAdminViewSessionCommand")
 
 const int32_t KIND_VIEW_EVERY_USER = 3;
 const int32_t KIND_VIEW_SESSION = 9;

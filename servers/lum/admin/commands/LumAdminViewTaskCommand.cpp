@@ -1,24 +1,22 @@
-#include "LumAdminViewTaskCommand.h"
+#include "servers/lum/admin/commands/LumAdminViewTaskCommand.h"
 
-#include "ErrorLog.h"
-#include "IConfig.h"
-#include "IOrk.h"
-#include "LumAdminDispatch.h"
-#include "LumErrors.h"
-#include "LumSessionQuery.h"
-#include "Querier.h"
-#include "ResLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/lum/registry/IConfig.h"
+#include "servers/lum/orks/IOrk.h"
+#include "servers/lum/admin/LumAdminDispatch.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/admin/commands/LumSessionQuery.h"
+#include "servers/ork/history/Querier.h"
+#include "resource/ResLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 #include <string>
 
 namespace {
-log4cxx::LoggerPtr lumAdminViewTaskCommandLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumAdminViewTaskCommand");
-    return instance;
-}
+VOR_LOGGER(lumAdminViewTaskCommandLogger, "lum.adminManager.LumAdminViewTaskCommand")
 
 const int32_t KIND_VIEW_TASK = 9;
 

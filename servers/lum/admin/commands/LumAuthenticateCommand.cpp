@@ -1,7 +1,7 @@
-#include "LumAuthenticateCommand.h"
+#include "servers/lum/admin/commands/LumAuthenticateCommand.h"
 
-#include "LumErrors.h"
-#include "ResLog.h"
+#include "servers/lum/LumErrors.h"
+#include "resource/ResLog.h"
 
 LumAuthenticateCommand::LumAuthenticateCommand(struct soap* context) : LumAdminCommand(context, "") {}
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMAUTHENTICATECOMMAND_H
 #define SERVERS_LUM_LUMAUTHENTICATECOMMAND_H
 
-#include "LumAdminCommand.h"
+#include "servers/lum/admin/commands/LumAdminCommand.h"
 
 // kelo:lumAuthenticate: the caller's credential is checked (the base's
 // authenticate) and nothing else happens; the serving dispatch writes the

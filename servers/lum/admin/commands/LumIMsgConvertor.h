@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMIMSGCONVERTOR_H
 #define SERVERS_LUM_LUMIMSGCONVERTOR_H
 
-#include "Referable.h"
+#include "base/Referable.h"
 
 #include <ace/SString.h>
 

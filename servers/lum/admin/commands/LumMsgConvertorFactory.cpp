@@ -1,14 +1,12 @@
-#include "LumMsgConvertorFactory.h"
+#include "servers/lum/admin/commands/LumMsgConvertorFactory.h"
 
-#include "LumMsgSchemaConvertor.h"
+#include "servers/lum/admin/commands/LumMsgSchemaConvertor.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr lumMsgConvertorFactoryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumMsgConvertorFactory");
-    return instance;
-}
+VOR_LOGGER(lumMsgConvertorFactoryLogger, "lum.adminManager.LumMsgConvertorFactory")
 
 const int32_t MESSAGE_NONE = 0;
 const int32_t MESSAGE_SESSIONS = 1;

@@ -1,9 +1,10 @@
-#include "LumMsgSchemaConvertor.h"
+#include "servers/lum/admin/commands/LumMsgSchemaConvertor.h"
 
-#include "ErrorLog.h"
-#include "HistorySchema.h"
-#include "VorException.h"
-#include "VorStringBuilder.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/VorException.h"
+#include "common/VorStringBuilder.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumMsgSchemaConvertorLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumMsgSchemaConvertor");
-    return instance;
-}
+VOR_LOGGER(lumMsgSchemaConvertorLogger, "lum.adminManager.LumMsgSchemaConvertor")
 
 const char* const CONSTRUCTOR = "LumMsgSchemaConvertor::LumMsgSchemaConvertor()";
 const uint32_t FIRST_CHUNK = 131072;

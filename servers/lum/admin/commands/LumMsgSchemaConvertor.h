@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMMSGSCHEMACONVERTOR_H
 #define SERVERS_LUM_LUMMSGSCHEMACONVERTOR_H
 
-#include "LumIMsgConvertor.h"
+#include "servers/lum/admin/commands/LumIMsgConvertor.h"
 
 #include <ace/SString.h>
 

@@ -1,9 +1,10 @@
-#include "LumSessionQuery.h"
+#include "servers/lum/admin/commands/LumSessionQuery.h"
 
-#include "ErrorCodes.h"
-#include "IVorFilter.h"
-#include "LumErrors.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "common/IVorFilter.h"
+#include "servers/lum/LumErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -14,10 +15,7 @@ namespace lumadmin {
 
 namespace {
 
-log4cxx::LoggerPtr lumSessionQueryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.adminManager.LumSessionQuery");
-    return instance;
-}
+VOR_LOGGER(lumSessionQueryLogger, "lum.adminManager.LumSessionQuery")
 
 struct FilterRelease {
     void operator()(IVorFilter* filter) const { filter->release(); }

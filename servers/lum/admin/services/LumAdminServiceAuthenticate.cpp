@@ -1,7 +1,7 @@
 // The service function of kelo:lumAuthenticate.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAuthenticateCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAuthenticateCommand.h"
 
 int kelo__lumAuthenticate(struct soap* soap, struct kelo__lumAuthenticateResponse*) {
     Ref<IAdminCommand> command(new LumAuthenticateCommand(soap));

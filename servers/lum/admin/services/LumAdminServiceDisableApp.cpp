@@ -1,7 +1,7 @@
 // The service function of kelo:lumDisableApp.
-#include "AdminSoap.h"
-#include "LumAdminDisableAppCommand.h"
-#include "LumAdminExec.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/commands/LumAdminDisableAppCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
 
 #include <log4cxx/logger.h>
 

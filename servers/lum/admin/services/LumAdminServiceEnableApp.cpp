@@ -1,7 +1,7 @@
 // The service function of kelo:lumEnableApp.
-#include "AdminSoap.h"
-#include "LumAdminEnableAppCommand.h"
-#include "LumAdminExec.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/commands/LumAdminEnableAppCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
 
 #include <log4cxx/logger.h>
 

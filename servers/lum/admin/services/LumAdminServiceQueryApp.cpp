@@ -1,6 +1,6 @@
 // The service function of kelo:lumQueryApp.
-#include "AdminSoap.h"
-#include "LumAdminProfileQuery.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/commands/LumAdminProfileQuery.h"
 
 int kelo__lumQueryApp(struct soap* soap, struct xsd__base64Binary* appProfile, char* xmlQuery,
                       struct kelo__lumQueryAppResponse*) {

@@ -1,7 +1,7 @@
 // The service function of kelo:lumRegisterApp.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminRegAppCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminRegAppCommand.h"
 
 #include <log4cxx/logger.h>
 

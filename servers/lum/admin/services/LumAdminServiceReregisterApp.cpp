@@ -1,7 +1,7 @@
 // The service function of kelo:lumReregisterApp.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminReregAppCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminReregAppCommand.h"
 
 #include <log4cxx/logger.h>
 

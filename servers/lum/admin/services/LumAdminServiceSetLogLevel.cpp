@@ -1,8 +1,8 @@
 // The service function of kelo:lumSetLogLevel.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminSetLogLevelCommand.h"
-#include "Logging.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminSetLogLevelCommand.h"
+#include "common/Logging.h"
 
 #include <log4cxx/logger.h>
 

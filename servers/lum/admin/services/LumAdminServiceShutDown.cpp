@@ -1,7 +1,7 @@
 // The service function of kelo:lumShutDown.
-#include "AdminSoap.h"
-#include "LumAdminCloseCommand.h"
-#include "LumAdminExec.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/commands/LumAdminCloseCommand.h"
+#include "servers/lum/admin/LumAdminExec.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 // The service function of kelo:lumStopSession.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminSessionCommands.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminSessionCommands.h"
 
 #include <log4cxx/logger.h>
 

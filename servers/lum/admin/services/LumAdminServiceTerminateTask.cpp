@@ -1,7 +1,7 @@
 // The service function of kelo:lumTerminateTask.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminTerminateTaskCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminTerminateTaskCommand.h"
 
 #include <log4cxx/logger.h>
 

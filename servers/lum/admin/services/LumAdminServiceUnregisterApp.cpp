@@ -1,7 +1,7 @@
 // The service function of kelo:lumUnregisterApp.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminUnregAppCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminUnregAppCommand.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 // The service function of kelo:lumViewApp.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminViewAppCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminViewAppCommand.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 // The service function of kelo:lumViewSession.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminViewSessionCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminViewSessionCommand.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,7 +1,7 @@
 // The service function of kelo:lumViewTask.
-#include "AdminSoap.h"
-#include "LumAdminExec.h"
-#include "LumAdminViewTaskCommand.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "servers/lum/admin/LumAdminExec.h"
+#include "servers/lum/admin/commands/LumAdminViewTaskCommand.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,18 +1,16 @@
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkState");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateLogger, "lum.orkManager.OrkState")
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #ifndef SERVERS_LUM_LUMORKSTATE_H
 #define SERVERS_LUM_LUMORKSTATE_H
 
-#include "IOrkConnection.h"
-#include "ISdkConnectionContext.h"
-#include "IXrmRes.h"
-#include "VorStringVector.h"
+#include "servers/lum/orks/IOrkConnection.h"
+#include "servers/lum/orks/ISdkConnectionContext.h"
+#include "resource/IXrmRes.h"
+#include "interfaces/VorStringVector.h"
 
 #include <ace/SString.h>
 

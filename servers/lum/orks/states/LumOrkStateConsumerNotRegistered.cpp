@@ -1,9 +1,9 @@
-#include "LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATECONSUMERNOTREGISTERED_H
 #define SERVERS_LUM_LUMORKSTATECONSUMERNOTREGISTERED_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // A new handle: the application's consumer is not registered with the
 // orchestration layer. No timer.

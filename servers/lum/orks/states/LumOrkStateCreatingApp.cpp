@@ -1,7 +1,7 @@
-#include "LumOrkStateCreatingApp.h"
+#include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
 
-#include "LumOrk.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

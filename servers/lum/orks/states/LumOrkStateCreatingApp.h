@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATECREATINGAPP_H
 #define SERVERS_LUM_LUMORKSTATECREATINGAPP_H
 
-#include "LumOrkStateRunning.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
 
 // The session manager registered and has not accepted its profile yet:
 // clients wait, and its link is not exposed. Otherwise as Running. Timer:

@@ -1,7 +1,7 @@
-#include "LumOrkStatePinging.h"
+#include "servers/lum/orks/states/LumOrkStatePinging.h"
 
-#include "LumOrk.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

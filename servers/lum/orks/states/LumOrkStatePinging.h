@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATEPINGING_H
 #define SERVERS_LUM_LUMORKSTATEPINGING_H
 
-#include "LumOrkStateStarting.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
 
 // A Starting that checks a session manager that already runs (entered after
 // a reclaim that keeps it running, with a ping sent). A registration leads

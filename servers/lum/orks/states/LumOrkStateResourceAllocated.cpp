@@ -1,15 +1,16 @@
-#include "LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
 
-#include "ErrorCodes.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "LumOrkStateStarting.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "base/ErrorCodes.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateResourceAllocatedLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceAllocated");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateResourceAllocatedLogger, "lum.orkManager.OrkStateResourceAllocated")
 
 const uint32_t NO_OS_TYPE_ENTRY = vor::messageId(lum::OS_TYPE_UNKNOWN);
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_LUM_LUMORKSTATERESOURCEALLOCATED_H
 #define SERVERS_LUM_LUMORKSTATERESOURCEALLOCATED_H
 
-#include "LumOrkState.h"
-#include "VorErrorInfo.h"
+#include "servers/lum/orks/states/LumOrkState.h"
+#include "base/VorErrorInfo.h"
 
 // A slot is leased and the session manager is not started on it yet.
 // Timer: the start-up time-out, at whose end the slot goes back (release).

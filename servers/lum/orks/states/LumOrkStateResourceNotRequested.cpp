@@ -1,10 +1,11 @@
-#include "LumOrkStateResourceNotRequested.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateConsumerNotRegistered.h"
-#include "LumOrkStateResourceRequested.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateConsumerNotRegistered.h"
+#include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -13,10 +14,7 @@
 #include <memory>
 
 namespace {
-log4cxx::LoggerPtr lumOrkStateResourceNotRequestedLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateResourceNotRequested");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateResourceNotRequestedLogger, "lum.orkManager.OrkStateResourceNotRequested")
 }  // namespace
 
 OrkStateResourceNotRequested* OrkStateResourceNotRequested::instance() {

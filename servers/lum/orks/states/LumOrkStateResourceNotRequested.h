@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATERESOURCENOTREQUESTED_H
 #define SERVERS_LUM_LUMORKSTATERESOURCENOTREQUESTED_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // The consumer is registered and no slot is asked for. Its timer: the
 // start-up time-out when the manager is to be started without a client

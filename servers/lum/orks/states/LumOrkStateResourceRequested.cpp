@@ -1,9 +1,9 @@
-#include "LumOrkStateResourceRequested.h"
+#include "servers/lum/orks/states/LumOrkStateResourceRequested.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateResourceNotRequested.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateResourceNotRequested.h"
+#include "base/VorException.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>

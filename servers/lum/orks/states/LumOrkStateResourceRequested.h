@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATERESOURCEREQUESTED_H
 #define SERVERS_LUM_LUMORKSTATERESOURCEREQUESTED_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // A slot is asked for and not yet granted. Timer: the start-up time-out,
 // at whose end the slot is given up (release).

@@ -1,14 +1,15 @@
-#include "LumOrkStateRunning.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
 
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "LumOrk.h"
-#include "LumOrkStatePinging.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateShuttingDown.h"
-#include "LumRudConnector.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStatePinging.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -16,10 +17,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateRunningLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateRunning");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateRunningLogger, "lum.orkManager.OrkStateRunning")
 
 // The director's own requests to a session manager.
 const char* const DIRECTOR_REQUESTS = "RESMGR_ID";

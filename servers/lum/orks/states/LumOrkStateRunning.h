@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATERUNNING_H
 #define SERVERS_LUM_LUMORKSTATERUNNING_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // The session manager runs and has accepted its profile: clients are
 // answered at once with its URL. No timer.

@@ -1,10 +1,11 @@
-#include "LumOrkStateShuttingDown.h"
+#include "servers/lum/orks/states/LumOrkStateShuttingDown.h"
 
-#include "LumOrk.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumOrkStateRunning.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/states/LumOrkStateRunning.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
@@ -14,10 +15,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr lumOrkStateShuttingDownLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateShuttingDown");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateShuttingDownLogger, "lum.orkManager.OrkStateShuttingDown")
 
 const int32_t SHORTEST_WAIT = 1;
 

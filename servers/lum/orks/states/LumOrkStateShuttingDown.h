@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATESHUTTINGDOWN_H
 #define SERVERS_LUM_LUMORKSTATESHUTTINGDOWN_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // The application was disabled, shut down or unregistered and the handle
 // waits for its session manager to disconnect. Timer: the handle's shutdown

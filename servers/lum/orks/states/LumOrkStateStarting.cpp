@@ -1,21 +1,19 @@
-#include "LumOrkStateStarting.h"
+#include "servers/lum/orks/states/LumOrkStateStarting.h"
 
-#include "LumErrors.h"
-#include "LumOrk.h"
-#include "LumOrkStateCreatingApp.h"
-#include "LumOrkStateResourceAllocated.h"
-#include "LumRudConnector.h"
-#include "VorException.h"
+#include "servers/lum/LumErrors.h"
+#include "servers/lum/orks/LumOrk.h"
+#include "servers/lum/orks/states/LumOrkStateCreatingApp.h"
+#include "servers/lum/orks/states/LumOrkStateResourceAllocated.h"
+#include "servers/lum/orks/LumRudConnector.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Singleton.h>
 #include <ace/Thread_Mutex.h>
 #include <log4cxx/logger.h>
 
 namespace {
-log4cxx::LoggerPtr lumOrkStateStartingLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("lum.orkManager.OrkStateStarting");
-    return instance;
-}
+VOR_LOGGER(lumOrkStateStartingLogger, "lum.orkManager.OrkStateStarting")
 }  // namespace
 
 OrkStateStarting* OrkStateStarting::instance() {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_LUM_LUMORKSTATESTARTING_H
 #define SERVERS_LUM_LUMORKSTATESTARTING_H
 
-#include "LumOrkState.h"
+#include "servers/lum/orks/states/LumOrkState.h"
 
 // The session manager is started and has not registered yet. Timer: the
 // start-up time-out, at whose end the container is stopped, the slot goes

@@ -1,10 +1,10 @@
 // The collection: the tick with its providers and handlers, the timer that
 // runs it, and the shutdown of the manager's clients.
-#include "BoundaryTestDoubles.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // An element's definitions, the level of its mean, its damping and the
 // hysteresis of its level changes with the manager's reserve.
-#include "BoundaryElement.h"
-#include "BoundaryTestDoubles.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "servers/ork/boundary/BoundaryElement.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The manager's lifecycle, registrations, configuration, halt and resume,
 // and its memory reserve.
-#include "AvailableVirtualAddressSpace.h"
-#include "BoundaryTestDoubles.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
+#include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The two memory providers: their computations on given figures, their
 // readings of the kernel's files, and live readings in a child whose
 // address-space limit the test sets.
-#include "AvailableMemory.h"
-#include "AvailableVirtualAddressSpace.h"
-#include "BoundaryTestDoubles.h"
-#include "TempDir.h"
+#include "servers/ork/boundary/AvailableMemory.h"
+#include "servers/ork/boundary/AvailableVirtualAddressSpace.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

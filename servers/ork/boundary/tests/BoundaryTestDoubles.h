@@ -4,8 +4,8 @@
 // Doubles of the boundary manager's clients, and a driver that moves real
 // elements of a real manager to chosen levels through scripted providers.
 
-#include "BoundaryManager.h"
-#include "VorException.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

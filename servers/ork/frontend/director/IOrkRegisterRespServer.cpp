@@ -1,11 +1,12 @@
-#include "IOrkRegisterRespServer.h"
+#include "servers/ork/frontend/director/IOrkRegisterRespServer.h"
 
-#include "Channel.h"
-#include "ErrorLog.h"
-#include "OrkAdminTask.h"
-#include "OrkLumConnector.h"
-#include "Stub.h"
-#include "VorAssert.h"
+#include "messaging/Channel.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
+#include "messaging/Stub.h"
+#include "base/VorAssert.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -15,10 +16,7 @@ using corvCDRMarshal::Owned;
 
 namespace {
 
-log4cxx::LoggerPtr iOrkRegisterRespServerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.IOrkRegisterRespServer");
-    return instance;
-}
+VOR_LOGGER(iOrkRegisterRespServerLogger, "ork.IOrkRegisterRespServer")
 
 ACE_CString textOf(const Owned<ACE_CString>& text) { return text ? *text : ACE_CString(); }
 

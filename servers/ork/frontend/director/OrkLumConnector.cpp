@@ -1,20 +1,21 @@
 // The director connector: the request thread, registration, heartbeat and
 // re-registration, and the director link they share.
-#include "OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "ErrorLog.h"
-#include "IODriver.h"
-#include "InternalLinks.h"
-#include "IOrkRegisterRespServer.h"
-#include "KeloI18n.h"
-#include "MessagingUrl.h"
-#include "OrkAdminTask.h"
-#include "OrkFrontEnd.h"
-#include "TextUtil.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "common/ErrorLog.h"
+#include "messaging/IODriver.h"
+#include "messaging/InternalLinks.h"
+#include "servers/ork/frontend/director/IOrkRegisterRespServer.h"
+#include "base/KeloI18n.h"
+#include "messaging/MessagingUrl.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_string.h>
 #include <log4cxx/logger.h>
@@ -32,10 +33,7 @@ const int32_t CONNECT_TIMEOUT_MS = 180000;
 const uint32_t REGISTER_MODE = 3;
 const long MAX_HOST_NAME = 127;
 
-log4cxx::LoggerPtr orkLumConnectorLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumConnectorLogger, "ork.OrkLumConnector")
 
 // A limit in seconds from the environment, or the default.
 std::chrono::seconds secondsSetting(const char* name, long defaultSeconds) {

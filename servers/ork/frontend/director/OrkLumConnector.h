@@ -1,8 +1,8 @@
 #ifndef SERVERS_ORK_ORKLUMCONNECTOR_H
 #define SERVERS_ORK_ORKLUMCONNECTOR_H
 
-#include "IOrkCallBack.h"
-#include "IOrkRegister.h"
+#include "interfaces/IOrkCallBack.h"
+#include "interfaces/IOrkRegister.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/SString.h>

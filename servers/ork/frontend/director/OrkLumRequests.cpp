@@ -2,19 +2,20 @@
 // queries through the request queue, and the direct requests, each
 // answered through the current director link with its answer call or its
 // failure call carrying the thread's last error.
-#include "OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 
-#include "ARMManager.h"
-#include "AppOutput.h"
-#include "ApplicationProfile.h"
-#include "ErrorLog.h"
-#include "OrkAdminManager.h"
-#include "OrkAdminTask.h"
-#include "TaskKillResult.h"
-#include "TaskTerminateResult.h"
-#include "VorAssert.h"
-#include "VorDataRemover.h"
-#include "VorException.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "interfaces/AppOutput.h"
+#include "profile/ApplicationProfile.h"
+#include "common/ErrorLog.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/sessions/TaskKillResult.h"
+#include "interfaces/TaskTerminateResult.h"
+#include "base/VorAssert.h"
+#include "profile/VorDataRemover.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -23,10 +24,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr orkLumRequestsLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumRequestsLogger, "ork.OrkLumConnector")
 
 // The thread's last error, taken; a failure that left none is reported
 // under its own code.

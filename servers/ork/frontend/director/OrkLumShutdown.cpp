@@ -1,15 +1,16 @@
 // The shutdown negotiation and the connector's own clean-up.
-#include "OrkLumConnector.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 
-#include "ARMManager.h"
-#include "IOrkRegisterRespServer.h"
-#include "OrkAdminManager.h"
-#include "OrkAdminTask.h"
-#include "OrkFrontEnd.h"
-#include "OrkRUDResManager.h"
-#include "TepConnectionManager.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "servers/ork/frontend/director/IOrkRegisterRespServer.h"
+#include "servers/ork/admin/OrkAdminManager.h"
+#include "servers/ork/frontend/director/OrkAdminTask.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "resource/OrkRUDResManager.h"
+#include "servers/ork/tepconn/TepConnectionManager.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/OS_NS_sys_time.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@ namespace {
 const char* const NOTIFY = "OrkLumConnector::notifyComponentsAboutShutdown() : ";
 const long SVC_EXIT_WAIT_SECONDS = 5;
 
-log4cxx::LoggerPtr orkLumShutdownLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("ork.OrkLumConnector");
-    return instance;
-}
+VOR_LOGGER(orkLumShutdownLogger, "ork.OrkLumConnector")
 
 // A participant agrees when its operation succeeds and says so.
 bool agrees(const ShutdownParticipant& participant) {

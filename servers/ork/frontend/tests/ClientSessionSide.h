@@ -6,11 +6,11 @@
 // IVorORK2APISession in order, and the senders of the requests, as the
 // client library uses them.
 
-#include "ClientSide.h"
-#include "IVorAPI2ORKConnection.h"
-#include "IVorAPI2ORKSession.h"
-#include "IVorORK2APIConnection.h"
-#include "IVorORK2APISession.h"
+#include "servers/ork/frontend/tests/ClientSide.h"
+#include "interfaces/IVorAPI2ORKConnection.h"
+#include "interfaces/IVorAPI2ORKSession.h"
+#include "interfaces/IVorORK2APIConnection.h"
+#include "interfaces/IVorORK2APISession.h"
 
 #include <atomic>
 #include <chrono>

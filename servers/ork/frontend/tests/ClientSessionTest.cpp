@@ -2,17 +2,17 @@
 // with test clients over loopback and an instance manager registered with the
 // application: results pushed and fetched, closing, terminating, the sends
 // that fail, halting, and attaches racing channel switches.
-#include "ARM.h"
-#include "ARMDoubles.h"
-#include "ARMTestAccess.h"
-#include "BoundaryTestDoubles.h"
-#include "ClientSessionSide.h"
-#include "FrontEndErrors.h"
-#include "FrontEndFixture.h"
-#include "Eventually.h"
-#include "LogCollector.h"
-#include "Session.h"
-#include "SessionDoubles.h"
+#include "servers/ork/arm/ARM.h"
+#include "servers/ork/tests/ARMDoubles.h"
+#include "servers/ork/tests/ARMTestAccess.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "servers/ork/frontend/tests/ClientSessionSide.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/tests/FrontEndFixture.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/frontend/Session.h"
+#include "servers/ork/tests/SessionDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 // receiver that keeps every connectionEstablished and connectionFailed, and
 // the sender of connect and reconnect.
 
-#include "Channel.h"
-#include "ChannelConnector.h"
-#include "IVorAPI2ORKConnectionManager.h"
-#include "IVorORK2APIConnectionManager.h"
-#include "Stub.h"
-#include "TempDir.h"
-#include "VorVersion.h"
+#include "messaging/Channel.h"
+#include "messaging/ChannelConnector.h"
+#include "interfaces/IVorAPI2ORKConnectionManager.h"
+#include "interfaces/IVorORK2APIConnectionManager.h"
+#include "messaging/Stub.h"
+#include "testing/TempDir.h"
+#include "common/VorVersion.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Message_Block.h>

@@ -2,10 +2,10 @@
 // connection gets with and without a director, whose connection a reconnect
 // may take, and what the connection table holds after channel errors,
 // unsent answers and taken receiver names.
-#include "ApplicationProfile.h"
-#include "FrontEndErrors.h"
-#include "FrontEndFixture.h"
-#include "LogCollector.h"
+#include "profile/ApplicationProfile.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/tests/FrontEndFixture.h"
+#include "testing/LogCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -5,18 +5,18 @@
 // loopback port: without a director, serving the application "app", with
 // tokens "key-u1" and "key-u2" standing for the users u1 and u2.
 
-#include "ARMManager.h"
-#include "BoundaryTestDoubles.h"
-#include "RecordingResManager.h"
-#include "ClientSide.h"
-#include "Connection.h"
-#include "ConnectionMngr.h"
-#include "ConnectionTable.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "OrkFrontEnd.h"
-#include "VorException.h"
+#include "servers/ork/arm/ARMManager.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "servers/ork/tests/RecordingResManager.h"
+#include "servers/ork/frontend/tests/ClientSide.h"
+#include "servers/ork/frontend/Connection.h"
+#include "servers/ork/frontend/ConnectionMngr.h"
+#include "servers/ork/frontend/ConnectionTable.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/frontend/OrkFrontEnd.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

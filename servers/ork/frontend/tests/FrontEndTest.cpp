@@ -1,14 +1,14 @@
 // The client listener and the connection broker in this process, on real
 // loopback sockets: who gets a connection manager, who is closed, the two
 // boundary levels, the accept failures, and stopping and starting again.
-#include "BoundaryTestDoubles.h"
-#include "CoreTestSupport.h"
-#include "FrontEndErrors.h"
-#include "FrontEndFixture.h"
-#include "LogCollector.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "messaging/tests/CoreTestSupport.h"
+#include "servers/ork/frontend/FrontEndErrors.h"
+#include "servers/ork/frontend/tests/FrontEndFixture.h"
+#include "testing/LogCollector.h"
 
-#include "Eventually.h"
-#include "OrkLumConnector.h"
+#include "testing/Eventually.h"
+#include "servers/ork/frontend/director/OrkLumConnector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The rolling history file: header, appends, roll-over at start, by size, by
 // age and at cleanup, recovery of a deleted folder, and failing renames. The
 // clock, the pause between rename attempts and the rename are the test's.
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "PerfLogger.h"
-#include "TempDir.h"
-#include "WriterSeams.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/history/PerfLogger.h"
+#include "testing/TempDir.h"
+#include "servers/ork/history/WriterSeams.h"
 
 #include <gtest/gtest.h>
 

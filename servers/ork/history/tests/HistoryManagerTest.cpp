@@ -1,15 +1,15 @@
 // The history manager's worker over real record and file writers: order,
 // retries, flushing, a queue that never blocks, dropped items and shutdown.
-#include "CsvLogger.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "HistoryConfig.h"
-#include "HistoryManager.h"
-#include "HistorySchema.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "PerfLogger.h"
-#include "TempDir.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/ork/history/HistoryManager.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/history/PerfLogger.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

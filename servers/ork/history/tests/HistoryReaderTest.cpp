@@ -1,12 +1,12 @@
 // The history file reader over files written byte for byte in a fresh
 // folder: file order, the record and field layout, header lines, chunks,
 // torn last lines and read failures.
-#include "CsvRecordRetriever.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "LogReader.h"
-#include "TempDir.h"
+#include "servers/ork/history/CsvRecordRetriever.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/history/LogReader.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The history settings from the profile's DataHistory element and from single
 // settings, and the schema of the history tables.
-#include "ErrorExpectations.h"
-#include "FakeRud.h"
-#include "HistoryConfig.h"
-#include "HistorySchema.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TestXml.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/FakeRud.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TestXml.h"
 
 #include <gtest/gtest.h>
 

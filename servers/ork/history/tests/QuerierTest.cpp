@@ -1,15 +1,15 @@
 // History queries over files of a fresh folder, written by the real record
 // writer where the case allows and byte for byte where it needs lines the
 // writer does not make (older versions, torn lines).
-#include "CsvLogger.h"
-#include "ErrorExpectations.h"
-#include "HistoryConfig.h"
-#include "HistorySchema.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "PerfLogger.h"
-#include "Querier.h"
-#include "TempDir.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/history/PerfLogger.h"
+#include "servers/ork/history/Querier.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

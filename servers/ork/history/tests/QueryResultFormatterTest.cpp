@@ -1,7 +1,7 @@
 // The result items of history queries: escapes, the run time of tasks, the
 // two forms and the result text.
-#include "HistorySchema.h"
-#include "QueryResultFormatter.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "servers/ork/history/QueryResultFormatter.h"
 
 #include <gtest/gtest.h>
 

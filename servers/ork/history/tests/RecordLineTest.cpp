@@ -1,13 +1,13 @@
 // The record line of a history file, the record writer over a real file
 // writer, and the time stamps of rolled files.
-#include "CsvLogger.h"
-#include "ErrorExpectations.h"
-#include "HistoryConfig.h"
-#include "HistorySchema.h"
-#include "KeloI18n.h"
-#include "PerfLogger.h"
-#include "TempDir.h"
-#include "TimeConverter.h"
+#include "servers/ork/history/CsvLogger.h"
+#include "testing/ErrorExpectations.h"
+#include "servers/ork/history/HistoryConfig.h"
+#include "servers/ork/history/HistorySchema.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/history/PerfLogger.h"
+#include "testing/TempDir.h"
+#include "servers/ork/history/TimeConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Bitmap.h"
+#include "servers/ork/persistence/Bitmap.h"
 
 #include <gtest/gtest.h>
 

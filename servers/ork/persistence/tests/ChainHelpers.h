@@ -1,7 +1,7 @@
 #ifndef ORK_PERSISTENCE_TESTS_CHAINHELPERS_H
 #define ORK_PERSISTENCE_TESTS_CHAINHELPERS_H
 
-#include "ByteText.h"
+#include "testing/ByteText.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,10 +1,10 @@
-#include "ConfigurationManager.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
 
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StoreSettings.h"
-#include "TempDir.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "JournalingManager.h"
-#include "PagingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
+#include "servers/ork/persistence/PagingManager.h"
 
-#include "ChainHelpers.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RecoveryDoubles.h"
-#include "SessionMetadataConfig.h"
-#include "StoreProfile.h"
-#include "SwimCookie.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/RecoveryDoubles.h"
+#include "profile/SessionMetadataConfig.h"
+#include "testing/StoreProfile.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ChainHelpers.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "RecoveryDoubles.h"
-#include "StoreProfile.h"
-#include "SwimCookie.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/tests/RecoveryDoubles.h"
+#include "testing/StoreProfile.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Journals session records of 100, 200 and 300 bytes into the journal stores
 // of the given folder, removes the second, prints "journaled" and then waits
 // on its standard input, so that the test can kill it with the stores open.
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ChainHelpers.h"
-#include "PersistenceDoubles.h"
-#include "StoreProfile.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "servers/ork/persistence/tests/PersistenceDoubles.h"
+#include "testing/StoreProfile.h"
 
 #include <chrono>
 #include <cstdio>

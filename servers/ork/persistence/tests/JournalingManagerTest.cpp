@@ -1,12 +1,12 @@
-#include "JournalingManager.h"
+#include "servers/ork/persistence/JournalingManager.h"
 
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "PersistenceDoubles.h"
-#include "StoreProfile.h"
-#include "TempDir.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/PersistenceDoubles.h"
+#include "testing/StoreProfile.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "JournalingSwim.h"
+#include "servers/ork/persistence/JournalingSwim.h"
 
-#include "ChainHelpers.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StoreSettings.h"
-#include "SwimFooter.h"
-#include "SwimCookie.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "servers/ork/persistence/SwimFooter.h"
+#include "servers/ork/persistence/SwimCookie.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "FilePme.h"
-#include "PmeFactory.h"
+#include "servers/ork/persistence/FilePme.h"
+#include "servers/ork/persistence/PmeFactory.h"
 
-#include "ChainHelpers.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StoreSettings.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "PagingManager.h"
+#include "servers/ork/persistence/PagingManager.h"
 
-#include "BoundaryManager.h"
-#include "BoundaryTestDoubles.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "ProcessMemory.h"
-#include "PersistenceDoubles.h"
-#include "StoreProfile.h"
-#include "TempDir.h"
+#include "servers/ork/boundary/BoundaryManager.h"
+#include "servers/ork/boundary/tests/BoundaryTestDoubles.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "testing/ProcessMemory.h"
+#include "servers/ork/persistence/tests/PersistenceDoubles.h"
+#include "testing/StoreProfile.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

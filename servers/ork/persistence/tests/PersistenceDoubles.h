@@ -1,13 +1,13 @@
 #ifndef ORK_PERSISTENCE_TESTS_PERSISTENCEDOUBLES_H
 #define ORK_PERSISTENCE_TESTS_PERSISTENCEDOUBLES_H
 
-#include "ChainHelpers.h"
-#include "IJERequestAcceptor.h"
-#include "IJournalable.h"
-#include "IPagable.h"
-#include "ISwimLookupService.h"
-#include "PagingAttributes.h"
-#include "VorException.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "profile/IJERequestAcceptor.h"
+#include "profile/IJournalable.h"
+#include "profile/IPagable.h"
+#include "profile/ISwimLookupService.h"
+#include "profile/PagingAttributes.h"
+#include "base/VorException.h"
 
 #include <atomic>
 #include <functional>

@@ -1,9 +1,9 @@
 #ifndef ORK_PERSISTENCE_TESTS_RECOVERYDOUBLES_H
 #define ORK_PERSISTENCE_TESTS_RECOVERYDOUBLES_H
 
-#include "ByteText.h"
-#include "JournalRecoveryViews.h"
-#include "PersistenceDoubles.h"
+#include "testing/ByteText.h"
+#include "profile/JournalRecoveryViews.h"
+#include "servers/ork/persistence/tests/PersistenceDoubles.h"
 
 #include <sstream>
 #include <string>

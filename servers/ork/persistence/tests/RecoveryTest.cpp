@@ -1,13 +1,13 @@
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "ChainHelpers.h"
-#include "ChildProcess.h"
-#include "ErrorExpectations.h"
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StoreSettings.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ChildProcess.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

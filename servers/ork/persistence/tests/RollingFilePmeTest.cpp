@@ -1,10 +1,10 @@
-#include "RollingFilePme.h"
+#include "servers/ork/persistence/RollingFilePme.h"
 
-#include "ChainHelpers.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "StoreSettings.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

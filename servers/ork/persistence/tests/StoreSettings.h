@@ -1,9 +1,9 @@
 #ifndef ORK_PERSISTENCE_TESTS_STORESETTINGS_H
 #define ORK_PERSISTENCE_TESTS_STORESETTINGS_H
 
-#include "ConfigurationManager.h"
-#include "PagingConfiguration.h"
-#include "TestXml.h"
+#include "servers/ork/persistence/ConfigurationManager.h"
+#include "profile/PagingConfiguration.h"
+#include "testing/TestXml.h"
 
 #include <cstddef>
 #include <string>

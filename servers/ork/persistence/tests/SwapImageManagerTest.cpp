@@ -1,12 +1,12 @@
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "ChainHelpers.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "StoreSettings.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
 
 #include <ace/ACE.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Writes three messages of one, two and three blocks into a small task-input
 // store in the given folder, prints their handles and then waits on its
 // standard input, so that the test can kill it with the store still open.
-#include "StoreSettings.h"
-#include "SwapImageManager.h"
+#include "servers/ork/persistence/tests/StoreSettings.h"
+#include "servers/ork/persistence/SwapImageManager.h"
 
-#include "ChainHelpers.h"
+#include "servers/ork/persistence/tests/ChainHelpers.h"
 
 #include <cstdio>
 #include <unistd.h>

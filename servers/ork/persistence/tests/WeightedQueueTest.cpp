@@ -1,5 +1,5 @@
-#include "VorWeightedQueue.h"
-#include "WeightedPass.h"
+#include "servers/ork/persistence/VorWeightedQueue.h"
+#include "servers/ork/persistence/WeightedPass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Access control against the fake orchestration library: role levels by
 // request kind, exact consumer paths, resource groups and target hosts.
-#include "BaxErrors.h"
-#include "FakePluginScript.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "RepositoryService.h"
-#include "ScopedEnv.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "platform/guard/tests/FakePluginScript.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "testing/ScopedEnv.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

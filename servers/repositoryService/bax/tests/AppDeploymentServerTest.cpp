@@ -1,14 +1,14 @@
 // The IAppDeployment servant on a recording channel (no worker runs): the
 // requests it refuses before queuing, their failure audits, the version
 // exchange, and what a broken connection does to the host it reported.
-#include "AppDeploymentServer.h"
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "CallTestSupport.h"
-#include "CallTestUtil.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/AppDeploymentServer.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "baxmanagerutils.h"
-#include "ModuleNames.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
 
-#include "LogCollector.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
-#include "VorFileCache.h"
+#include "testing/LogCollector.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

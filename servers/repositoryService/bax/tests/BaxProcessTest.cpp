@@ -1,13 +1,13 @@
 // The bax program as the local agent and an operator meet it: its options,
 // the settings it refuses (with their events and texts), a start on its
 // port with the "BAX_DEPLOY" registration, its defaults and its stop.
-#include "BaxStack.h"
-#include "LargeFrameProbe.h"
-#include "ProcessMemory.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "messaging/tests/LargeFrameProbe.h"
+#include "testing/ProcessMemory.h"
 
-#include "FullHostName.h"
-#include "VorUtil.h"
-#include "VorVersion.h"
+#include "messaging/FullHostName.h"
+#include "base/VorUtil.h"
+#include "common/VorVersion.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
-#include "BaxStack.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
 
-#include "KeloI18n.h"
-#include "VorUtil.h"
+#include "base/KeloI18n.h"
+#include "base/VorUtil.h"
 
 #include <netinet/in.h>
 #include <signal.h>

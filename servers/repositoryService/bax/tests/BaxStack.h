@@ -1,11 +1,11 @@
 #ifndef BAX_TESTS_BAXSTACK_H
 #define BAX_TESTS_BAXSTACK_H
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FakeRud.h"
-#include "FreePort.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FakeRud.h"
+#include "testing/FreePort.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

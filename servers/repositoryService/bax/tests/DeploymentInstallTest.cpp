@@ -2,9 +2,9 @@
 // installer leases hosts from the fake orchestration library, starts the
 // host-side program in containers (recorded by the fake), and deployment
 // clients play that program, reporting each host's state.
-#include "BaxErrors.h"
-#include "DeploymentStack.h"
-#include "GuardChecks.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/tests/DeploymentStack.h"
+#include "platform/guard/GuardChecks.h"
 
 #include <sstream>
 

@@ -1,11 +1,11 @@
 // Application packages through the deployment interface of a real bax:
 // upload, list, fetch and removal in the shared area, the owner rule, the
 // name rules, the log-on rule and the version exchange.
-#include "AppDplList.h"
-#include "BaxErrors.h"
-#include "DeploymentStack.h"
-#include "GuardChecks.h"
-#include "VorVersion.h"
+#include "interfaces/AppDplList.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/tests/DeploymentStack.h"
+#include "platform/guard/GuardChecks.h"
+#include "common/VorVersion.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

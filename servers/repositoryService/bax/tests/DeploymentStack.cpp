@@ -1,8 +1,8 @@
-#include "DeploymentStack.h"
+#include "servers/repositoryService/bax/tests/DeploymentStack.h"
 
-#include "DplStatusList.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
+#include "interfaces/DplStatusList.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #ifndef BAX_TESTS_DEPLOYMENTSTACK_H
 #define BAX_TESTS_DEPLOYMENTSTACK_H
 
-#include "BaxStack.h"
-#include "DeploymentClient.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "testing/deployclient/DeploymentClient.h"
 
 #include <map>
 #include <memory>

@@ -1,14 +1,14 @@
 // The core object's host table, its persisted copy and its installer
 // registry, on a service object of the test's own (no listener).
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "PstIndexFile.h"
-#include "RepositoryDaemon.h"
-#include "RepositoryService.h"
-#include "TempDir.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
+#include "servers/repositoryService/bax/RepositoryDaemon.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
+#include "testing/TempDir.h"
+#include "base/VorException.h"
 
 #include <gtest/gtest.h>
 

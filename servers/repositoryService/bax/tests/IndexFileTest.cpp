@@ -1,10 +1,10 @@
-#include "IndexFile.h"
+#include "servers/repositoryService/bax/IndexFile.h"
 
-#include "BaxErrors.h"
-#include "ModuleNames.h"
-#include "VorException.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/ModuleNames.h"
+#include "base/VorException.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "baxmanagerutils.h"
+#include "servers/repositoryService/bax/baxmanagerutils.h"
 
-#include "LogCollector.h"
-#include "TempDir.h"
+#include "testing/LogCollector.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

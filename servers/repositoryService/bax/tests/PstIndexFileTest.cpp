@@ -1,6 +1,6 @@
-#include "PstIndexFile.h"
+#include "servers/repositoryService/bax/PstIndexFile.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // log-on, chunked upload, lists, fetch, links, removal, the name rules, the
 // version exchange and the stop request. Users and tokens come from the
 // default security plug-in, roles and consumers from the fake orchestration library.
-#include "BaxErrors.h"
-#include "BaxStack.h"
-#include "OtherUserCopy.h"
-#include "TempDir.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
-#include "RepositoryServiceStub.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "testing/OtherUserCopy.h"
+#include "testing/TempDir.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
+#include "interfaces/RepositoryServiceStub.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,14 +1,14 @@
 // The IRepository servant on a recording channel (no worker runs): what it
 // answers at once, the version exchange, the stop request's peer rule, and
 // the requests it refuses before queuing anything.
-#include "AuditLog.h"
-#include "BaxErrors.h"
-#include "CallTestSupport.h"
-#include "CallTestUtil.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RepositoryServer.h"
-#include "RepositoryService.h"
+#include "servers/repositoryService/bax/AuditLog.h"
+#include "servers/repositoryService/bax/BaxErrors.h"
+#include "messaging/tests/CallTestSupport.h"
+#include "interfaces/tests/CallTestUtil.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/repositoryService/bax/RepositoryServer.h"
+#include "servers/repositoryService/bax/RepositoryService.h"
 
 #include <ace/Auto_Event.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The worker pool: the queue order by priority (FIFO among equals), items
 // running one at a time, the start barrier and the stop that lets every
 // item queued before it run.
-#include "RepositoryWorkerPool.h"
-#include "Work.h"
+#include "servers/repositoryService/bax/RepositoryWorkerPool.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "VorFileCache.h"
+#include "servers/repositoryService/bax/VorFileCache.h"
 
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "SyncVorMessageBlock.h"
-#include "TempDir.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "common/SyncVorMessageBlock.h"
+#include "testing/TempDir.h"
 
 #include <ace/ACE.h>
 #include <ace/Message_Block.h>

@@ -1,9 +1,9 @@
 // The frame every work item runs in: entry and exit lines, one answer, the
 // conversion of what the steps throw, and the failure audit.
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "VorException.h"
-#include "Work.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "base/VorException.h"
+#include "servers/repositoryService/bax/Work.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The C surface against a real repository service: a plain C caller logs on
 // with a token of the default security plug-in and uploads packages, and the
 // repository stores exactly the bytes of the file (an executable's gzip).
-#include "BaxStack.h"
-#include "DeployClient.h"
-#include "GuardChecks.h"
-#include "GuardUsers.h"
+#include "servers/repositoryService/bax/tests/BaxStack.h"
+#include "servers/repositoryService/keloDeployLib/tests/DeployClient.h"
+#include "platform/guard/GuardChecks.h"
+#include "testing/GuardUsers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #ifndef KELODEPLOY_TESTS_DEPLOYCLIENT_H
 #define KELODEPLOY_TESTS_DEPLOYCLIENT_H
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <map>
 #include <random>

@@ -1,8 +1,8 @@
 // The environment, configuration-file and process functions of deployutils.
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "deployutils.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The C surface against the fake repository service: sessions, the error
 // records, the chunks of an upload and the compression of executables, as a
 // plain C caller sees them.
-#include "DeployClient.h"
-#include "FakeRepository.h"
-#include "FakeRud.h"
-#include "KeloI18n.h"
-#include "TempDir.h"
+#include "servers/repositoryService/keloDeployLib/tests/DeployClient.h"
+#include "testing/fakerepository/FakeRepository.h"
+#include "testing/FakeRud.h"
+#include "base/KeloI18n.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The path, text, file and directory functions of deployutils.
-#include "TempDir.h"
-#include "deployutils.h"
+#include "testing/TempDir.h"
+#include "servers/repositoryService/keloDeployLib/deployutils.h"
 
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The package descriptor as the properties read it for one host: which
 // osType applies, the values as written, the environment and PATH, the
 // success codes, and descriptors that are refused.
-#include "DeployMessages.h"
-#include "DeployProperty.h"
-#include "InstallFixture.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/DeployProperty.h"
+#include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #ifndef KELODEPLOY_TESTS_INSTALLFIXTURE_H
 #define KELODEPLOY_TESTS_INSTALLFIXTURE_H
 
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

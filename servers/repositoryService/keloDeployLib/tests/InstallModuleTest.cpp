@@ -1,11 +1,11 @@
 // The install module on a real folder tree: a package is unpacked, its
 // install command run and the marker removed; every failure undoes what
 // the add made; removal, keep lists and local verification.
-#include "DeployMessages.h"
-#include "InstallModule.h"
-#include "InstallFixture.h"
-#include "RepositoryAppList.h"
-#include "VorException.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/InstallModule.h"
+#include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
+#include "interfaces/RepositoryAppList.h"
+#include "base/VorException.h"
 
 #include <dirent.h>
 

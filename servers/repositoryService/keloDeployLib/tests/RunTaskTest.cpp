@@ -1,8 +1,8 @@
 // The install command runner: exit codes, start failures, time-outs that
 // end a whole process tree, and "install.log" copied into the log.
-#include "Eventually.h"
-#include "InstallFixture.h"
-#include "RunTask.h"
+#include "testing/Eventually.h"
+#include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
+#include "servers/repositoryService/keloDeployLib/RunTask.h"
 
 #include <chrono>
 #include <regex>

@@ -1,9 +1,9 @@
 // Archive extraction with the system's tools: each archive kind unpacks
 // into the target folder and leaves neither its copy nor an intermediate
 // file behind; what does not unpack is a failure.
-#include "DeployMessages.h"
-#include "InstallFixture.h"
-#include "Uncompress.h"
+#include "servers/repositoryService/keloDeployLib/DeployMessages.h"
+#include "servers/repositoryService/keloDeployLib/tests/InstallFixture.h"
+#include "servers/repositoryService/keloDeployLib/Uncompress.h"
 
 #include <dirent.h>
 

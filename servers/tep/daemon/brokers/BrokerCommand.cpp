@@ -1,4 +1,4 @@
-#include "BrokerCommand.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 #define SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 
-#include "TaskRecords.h"
+#include "messaging/TaskRecords.h"
 
 #include <ace/Message_Block.h>
 #include <ace/SString.h>

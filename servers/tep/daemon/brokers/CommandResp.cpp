@@ -1,4 +1,4 @@
-#include "CommandResp.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
 
 namespace tep {
 

@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_COMMANDRESP_H
 #define SERVERS_TEP_DAEMON_COMMANDRESP_H
 
-#include "ActionsPair.h"
-#include "TaskRecords.h"
-#include "VorErrorInfo.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "messaging/TaskRecords.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 

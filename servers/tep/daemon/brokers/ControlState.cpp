@@ -1,14 +1,12 @@
-#include "ControlState.h"
+#include "servers/tep/daemon/brokers/ControlState.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr controlStateLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ControlState");
-    return instance;
-}
+VOR_LOGGER(controlStateLogger, "tep.backend.ControlState")
 
 }  // namespace
 

@@ -1,15 +1,16 @@
-#include "ServiceBroker.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
 
-#include "ErrorLog.h"
-#include "ISiAdaptor.h"
-#include "ServiceManager.h"
-#include "ServiceState.h"
-#include "ServiceStateConstruction.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/OS_NS_unistd.h>
@@ -60,10 +61,7 @@ const suseconds_t IDLE_LOOK_MICROSECONDS = 200000;
 
 namespace tep {
 
-log4cxx::LoggerPtr ServiceBroker::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceBroker");
-    return instance;
-}
+VOR_LOGGER(ServiceBroker::logger, "tep.backend.ServiceBroker")
 
 Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
     return entry ? reinterpret_cast<Command*>(entry->base()) : nullptr;

@@ -1,13 +1,13 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEBROKER_H
 #define SERVERS_TEP_DAEMON_SERVICEBROKER_H
 
-#include "BrokerCommand.h"
-#include "CommandResp.h"
-#include "ControlState.h"
-#include "LightWakeQueue.h"
-#include "ServiceEvent.h"
-#include "ServiceProperty.h"
-#include "TaskRecords.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/brokers/ControlState.h"
+#include "common/LightWakeQueue.h"
+#include "servers/tep/daemon/instances/ServiceEvent.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "messaging/TaskRecords.h"
 
 #include <ace/Manual_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,12 +1,12 @@
-#include "ServiceBroker.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
 
-#include "ErrorLog.h"
-#include "ISiAdaptor.h"
-#include "ServiceManager.h"
-#include "ServiceState.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,15 +1,15 @@
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 
 #include <memory>
 #include <new>

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATE_H
 #define SERVERS_TEP_DAEMON_SERVICESTATE_H
 
-#include "ActionsPair.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Recursive_Thread_Mutex.h>

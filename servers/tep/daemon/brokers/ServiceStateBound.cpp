@@ -1,22 +1,20 @@
-#include "ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateBoundLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateBound");
-    return instance;
-}
+VOR_LOGGER(serviceStateBoundLogger, "tep.backend.ServiceStateBound")
 
 int64_t boundId(const SessionProperty* session) { return session ? session->getSessionId() : 0; }
 

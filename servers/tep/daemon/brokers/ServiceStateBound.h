@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATEBOUND_H
 #define SERVERS_TEP_DAEMON_SERVICESTATEBOUND_H
 
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
 // A session is bound to the instance; its tasks run here. Kill, suspend
 // and unbind must name the bound session, and so must an invocation: a task

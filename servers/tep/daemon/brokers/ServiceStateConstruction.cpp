@@ -1,14 +1,15 @@
-#include "ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceBroker.h"
-#include "ServiceProperty.h"
-#include "ServiceStateUnbound.h"
-#include "SiAdaptorFactory.h"
-#include "BasicSiAdaptor.h"
-#include "TepErrors.h"
-#include "VorException.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/instances/SiAdaptorFactory.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <new>
 
@@ -16,10 +17,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateConstructionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateConstruction");
-    return instance;
-}
+VOR_LOGGER(serviceStateConstructionLogger, "tep.backend.ServiceStateConstruction")
 
 }  // namespace
 

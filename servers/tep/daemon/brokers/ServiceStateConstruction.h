@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
 #define SERVERS_TEP_DAEMON_SERVICESTATECONSTRUCTION_H
 
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
 // The state a broker starts in: no usable service process yet. Its
 // allocation parses the service definition, obtains the adaptor and starts

@@ -1,16 +1,14 @@
-#include "ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
 
-#include "CommandResp.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateDeconstructionLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateDeconstruction");
-    return instance;
-}
+VOR_LOGGER(serviceStateDeconstructionLogger, "tep.backend.ServiceStateDeconstruction")
 
 }  // namespace
 

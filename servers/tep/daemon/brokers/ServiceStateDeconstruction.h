@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATEDECONSTRUCTION_H
 #define SERVERS_TEP_DAEMON_SERVICESTATEDECONSTRUCTION_H
 
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
 // The service has been destroyed and its process stopped; only a
 // restart (reallocateService) brings the instance back.

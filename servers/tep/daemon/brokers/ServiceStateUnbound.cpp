@@ -1,20 +1,18 @@
-#include "ServiceStateUnbound.h"
+#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
 
-#include "CommandResp.h"
-#include "ISiAdaptor.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "SessionProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serviceStateUnboundLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceStateUnbound");
-    return instance;
-}
+VOR_LOGGER(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICESTATEUNBOUND_H
 #define SERVERS_TEP_DAEMON_SERVICESTATEUNBOUND_H
 
-#include "ServiceState.h"
+#include "servers/tep/daemon/brokers/ServiceState.h"
 
 // The service process runs, has registered and its service is created;
 // no session is bound. Tasks may still be invoked (the session may be none).

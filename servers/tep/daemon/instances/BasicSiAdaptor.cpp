@@ -1,20 +1,21 @@
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 
-#include "CommandWords.h"
-#include "ErrorLog.h"
-#include "InetSiHandler.h"
-#include "ProcessExitWatch.h"
-#include "ProcessLauncher.h"
-#include "SerlMultiManager.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
-#include "SiSystemError.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
-#include "VorProcessOptions.h"
+#include "common/CommandWords.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "common/ProcessExitWatch.h"
+#include "common/ProcessLauncher.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/instances/SiSystemError.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/process/TepRaise.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
+#include "common/VorProcessOptions.h"
+#include "base/VorLogger.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,10 +56,7 @@ bool hasDirectory(const ACE_CString& programFile) { return programFile.find('/')
 
 }  // namespace
 
-log4cxx::LoggerPtr BasicSiAdaptor::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.BasicSiAdaptor");
-    return instance;
-}
+VOR_LOGGER(BasicSiAdaptor::logger, "tep.backend.BasicSiAdaptor")
 
 BasicSiAdaptor::BasicSiAdaptor(ServiceBroker* broker)
     : broker_(broker),

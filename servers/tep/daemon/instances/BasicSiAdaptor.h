@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_BASICSIADAPTOR_H
 #define SERVERS_TEP_DAEMON_BASICSIADAPTOR_H
 
-#include "ActionsPair.h"
-#include "ISiAdaptor.h"
-#include "VorErrorInfo.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "servers/tep/daemon/instances/ISiAdaptor.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,15 +1,15 @@
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 
-#include "CommandWords.h"
-#include "DeployMutex.h"
-#include "GuardChecks.h"
-#include "ProcessLauncher.h"
-#include "SearchPath.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "VorProcessOptions.h"
+#include "common/CommandWords.h"
+#include "servers/tep/daemon/instances/DeployMutex.h"
+#include "platform/guard/GuardChecks.h"
+#include "common/ProcessLauncher.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/process/TepRaise.h"
+#include "common/VorProcessOptions.h"
 
 #include <fcntl.h>
 #include <signal.h>

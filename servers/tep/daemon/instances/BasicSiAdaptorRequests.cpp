@@ -1,14 +1,14 @@
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 
-#include "CommandResp.h"
-#include "InetSiHandler.h"
-#include "ServiceManager.h"
-#include "SiErrorEvents.h"
-#include "TepErrors.h"
-#include "ServiceProperty.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "VorException.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/instances/SiErrorEvents.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "base/VorException.h"
 
 #include <new>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-#include "DeployMutex.h"
+#include "servers/tep/daemon/instances/DeployMutex.h"
 
-#include "VorDirectoryCreator.h"
-#include "VorException.h"
+#include "common/VorDirectoryCreator.h"
+#include "base/VorException.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,5 @@
-#include "EventHandler.h"
+#include "servers/tep/daemon/instances/EventHandler.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Reactor.h>
@@ -10,15 +11,9 @@
 
 namespace {
 
-log4cxx::LoggerPtr registryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.EventHandler");
-    return instance;
-}
+VOR_LOGGER(registryLogger, "tep.frontend.EventHandler")
 
-log4cxx::LoggerPtr timerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.TimerHandler");
-    return instance;
-}
+VOR_LOGGER(timerLogger, "tep.frontend.TimerHandler")
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_EVENTHANDLER_H
 #define SERVERS_TEP_DAEMON_EVENTHANDLER_H
 
-#include "ServiceEvent.h"
+#include "servers/tep/daemon/instances/ServiceEvent.h"
 
 #include <ace/Event_Handler.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,4 +1,4 @@
-#include "GroupResult.h"
+#include "servers/tep/daemon/instances/GroupResult.h"
 
 #include <memory>
 #include <new>

@@ -1,17 +1,18 @@
-#include "InetSiHandler.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
 
-#include "PeerCredentials.h"
-#include "SerlMultiManager.h"
-#include "ServiceProperty.h"
-#include "SiCdrAble.h"
-#include "SiCdrHeader.h"
-#include "SiOpCodes.h"
-#include "SiResponses.h"
-#include "SiSocket.h"
-#include "SiSystemError.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "VorVersion.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "interfaces/SiCdrAble.h"
+#include "interfaces/SiCdrHeader.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiResponses.h"
+#include "interfaces/SiSocket.h"
+#include "servers/tep/daemon/instances/SiSystemError.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/process/TepRaise.h"
+#include "common/VorVersion.h"
+#include "base/VorLogger.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,10 +84,7 @@ std::string versionPrinted(const VorVersion& version) {
 
 }  // namespace
 
-log4cxx::LoggerPtr InetSiHandler::logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.InetSiHandler");
-    return instance;
-}
+VOR_LOGGER(InetSiHandler::logger, "tep.backend.InetSiHandler")
 
 InetSiHandler::InetSiHandler() : peerCheck_(admittedByPlatform) {}
 

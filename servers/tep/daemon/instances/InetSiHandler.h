@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_INETSIHANDLER_H
 #define SERVERS_TEP_DAEMON_INETSIHANDLER_H
 
-#include "ISiHandler.h"
-#include "SiSocket.h"
-#include "VorErrorInfo.h"
+#include "servers/tep/daemon/instances/ISiHandler.h"
+#include "interfaces/SiSocket.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

@@ -1,12 +1,13 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 
-#include "CommandResp.h"
-#include "ServiceBroker.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorLog.h"
-#include "VorUtil.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorLog.h"
+#include "base/VorUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/Reactor.h>
@@ -24,10 +25,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serviceManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
-    return instance;
-}
+VOR_LOGGER(serviceManagerLogger, "tep.frontend.ServiceManager")
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 #define SERVERS_TEP_DAEMON_SERVICEMANAGER_H
 
-#include "EventHandler.h"
-#include "GroupResult.h"
-#include "OrkHandler.h"
-#include "ServiceEvent.h"
-#include "VorActionsInfo.h"
+#include "servers/tep/daemon/instances/EventHandler.h"
+#include "servers/tep/daemon/instances/GroupResult.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
+#include "servers/tep/daemon/instances/ServiceEvent.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/SString.h>

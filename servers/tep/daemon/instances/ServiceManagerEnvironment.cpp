@@ -1,6 +1,7 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 
-#include "SearchPath.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -13,10 +14,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serviceManagerEnvironmentLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
-    return instance;
-}
+VOR_LOGGER(serviceManagerEnvironmentLogger, "tep.frontend.ServiceManager")
 
 ACE_CString environmentValue(const char* name) {
     const char* value = std::getenv(name);

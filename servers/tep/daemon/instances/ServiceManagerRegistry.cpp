@@ -1,11 +1,12 @@
-#include "ServiceManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 
-#include "CommandResp.h"
-#include "ReceiverNames.h"
-#include "ServiceBroker.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "interfaces/ReceiverNames.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <ace/OS_NS_time.h>
@@ -17,10 +18,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr serviceManagerRegistryLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ServiceManager");
-    return instance;
-}
+VOR_LOGGER(serviceManagerRegistryLogger, "tep.frontend.ServiceManager")
 
 std::string keyOf(const ACE_CString& key) {
     return std::string(key.c_str(), key.length());

@@ -1,6 +1,6 @@
-#include "SiAdaptorFactory.h"
+#include "servers/tep/daemon/instances/SiAdaptorFactory.h"
 
-#include "BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
 
 #include <new>
 

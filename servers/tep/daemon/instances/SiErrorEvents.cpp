@@ -1,9 +1,9 @@
-#include "SiErrorEvents.h"
+#include "servers/tep/daemon/instances/SiErrorEvents.h"
 
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_SIERROREVENTS_H
 #define SERVERS_TEP_DAEMON_SIERROREVENTS_H
 
-#include "ActionsPair.h"
-#include "VorErrorInfo.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "base/VorErrorInfo.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "SiSystemError.h"
+#include "servers/tep/daemon/instances/SiSystemError.h"
 
 #include <cstring>
 #include <string>

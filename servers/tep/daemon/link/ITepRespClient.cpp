@@ -1,19 +1,17 @@
-#include "ITepRespClient.h"
+#include "servers/tep/daemon/link/ITepRespClient.h"
 
-#include "ErrorLog.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr iTepRespClientLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ITepRespClient");
-    return instance;
-}
+VOR_LOGGER(iTepRespClientLogger, "tep.frontend.ITepRespClient")
 
 }  // namespace
 

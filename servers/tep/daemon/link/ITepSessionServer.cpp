@@ -1,10 +1,10 @@
-#include "ITepSessionServer.h"
+#include "servers/tep/daemon/link/ITepSessionServer.h"
 
-#include "ErrorLog.h"
-#include "Logging.h"
-#include "ServerRequest.h"
-#include "TepErrors.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "common/Logging.h"
+#include "servers/tep/daemon/link/ServerRequest.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "common/VorTraceDebugger.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_ITEPSESSIONSERVER_H
 #define SERVERS_TEP_DAEMON_ITEPSESSIONSERVER_H
 
-#include "ITepSession.h"
-#include "ITepSessionResp.h"
+#include "interfaces/ITepSession.h"
+#include "interfaces/ITepSessionResp.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ITepSessionServer.h"
+#include "servers/tep/daemon/link/ITepSessionServer.h"
 
-#include "ServerRequest.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "VorTraceDebugger.h"
+#include "servers/tep/daemon/link/ServerRequest.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "common/VorTraceDebugger.h"
 
 // GroupAllocateService: one command per service section, each starting a
 // broker of its own; the service manager answers for the whole group.

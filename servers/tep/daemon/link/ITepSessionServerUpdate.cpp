@@ -1,8 +1,8 @@
-#include "ITepSessionServer.h"
+#include "servers/tep/daemon/link/ITepSessionServer.h"
 
-#include "ServerRequest.h"
-#include "TepErrors.h"
-#include "VorTraceDebugger.h"
+#include "servers/tep/daemon/link/ServerRequest.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "common/VorTraceDebugger.h"
 
 // UpdateSession: the session's new common data, with its sequence number,
 // for the broker of the service instance bound to the session.

@@ -1,8 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_LINKSUPPORT_H
 #define SERVERS_TEP_DAEMON_LINKSUPPORT_H
 
-#include "ErrorLog.h"
-#include "VorException.h"
+#include "common/ErrorLog.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -13,10 +14,7 @@
 namespace tep {
 namespace link {
 
-inline log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.OrkHandler");
-    return instance;
-}
+inline VOR_LOGGER(logger, "tep.frontend.OrkHandler")
 
 // Logs the thread's last error at ERROR, when there is one, and deletes it.
 inline void logAndDropLastError() {

@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_ORKHANDLER_H
 #define SERVERS_TEP_DAEMON_ORKHANDLER_H
 
-#include "GroupResult.h"
-#include "VorActionsInfo.h"
+#include "servers/tep/daemon/instances/GroupResult.h"
+#include "messaging/VorActionsInfo.h"
 
 #include <ace/Auto_Event.h>
 #include <ace/Recursive_Thread_Mutex.h>

@@ -1,14 +1,14 @@
-#include "OrkHandler.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
 
-#include "CommandResp.h"
-#include "ITepRespClient.h"
-#include "LinkSupport.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "TepRaise.h"
-#include "TextUtil.h"
-#include "VorTraceDebugger.h"
-#include "aio/CompletionEngine.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/link/ITepRespClient.h"
+#include "servers/tep/daemon/link/LinkSupport.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "servers/tep/daemon/process/TepRaise.h"
+#include "base/TextUtil.h"
+#include "common/VorTraceDebugger.h"
+#include "messaging/aio/CompletionEngine.h"
 
 #include <ace/Guard_T.h>
 

@@ -1,10 +1,11 @@
 #ifndef SERVERS_TEP_DAEMON_SERVERREQUEST_H
 #define SERVERS_TEP_DAEMON_SERVERREQUEST_H
 
-#include "BrokerCommand.h"
-#include "ServiceManager.h"
-#include "TepRaise.h"
-#include "TextUtil.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepRaise.h"
+#include "base/TextUtil.h"
+#include "base/VorLogger.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>
@@ -19,10 +20,7 @@
 namespace tep {
 namespace request {
 
-inline log4cxx::LoggerPtr logger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.frontend.ITepSessionServer");
-    return instance;
-}
+inline VOR_LOGGER(logger, "tep.frontend.ITepSessionServer")
 
 // A session id in error arguments: its value taken as a signed number.
 inline ACE_CString sessionArgument(uint32_t sessionId) {

@@ -1,7 +1,8 @@
-#include "TepCatalogue.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
 
-#include "KeloI18n.h"
-#include "VorException.h"
+#include "base/KeloI18n.h"
+#include "base/VorException.h"
+#include "base/VorLogger.h"
 
 namespace tep {
 
@@ -12,10 +13,7 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
     return text.length() > 0 ? text : ACE_CString("ERROR");
 }
 
-log4cxx::LoggerPtr workloadLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("workload");
-    return instance;
-}
+VOR_LOGGER(workloadLogger, "workload")
 
 void logWorkload(int32_t messageId, const vor::ArgList& arguments) {
     if (workloadLogger()->isDebugEnabled())

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_TEPCATALOGUE_H
 #define SERVERS_TEP_DAEMON_TEPCATALOGUE_H
 
-#include "VorErrorInfo.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/SString.h>
 #include <log4cxx/logger.h>

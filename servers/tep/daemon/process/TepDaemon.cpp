@@ -1,10 +1,10 @@
-#include "TepDaemon.h"
+#include "servers/tep/daemon/process/TepDaemon.h"
 
-#include "KeloI18n.h"
-#include "SerlMultiManager.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "common/VorXmlUtil.h"
 
 #include <ace/Get_Opt.h>
 #include <log4cxx/logger.h>

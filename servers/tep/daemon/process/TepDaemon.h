@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_TEPDAEMON_H
 #define SERVERS_TEP_DAEMON_TEPDAEMON_H
 
-#include "VorGenericDaemon.h"
+#include "servers/daemon/VorGenericDaemon.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_TEPRAISE_H
 #define SERVERS_TEP_DAEMON_TEPRAISE_H
 
-#include "VorException.h"
+#include "base/VorException.h"
 
 #include <cstdint>
 

@@ -1,20 +1,18 @@
-#include "SERLLogWriter.h"
+#include "servers/tep/daemon/replay/SERLLogWriter.h"
 
-#include "SERLRecordHeader.h"
-#include "SerlPme.h"
-#include "SerlServiceEvent.h"
-#include "VorException.h"
-#include "VorLog.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "common/SerlPme.h"
+#include "servers/tep/daemon/replay/SerlServiceEvent.h"
+#include "base/VorException.h"
+#include "base/VorLog.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr serlLogWriterLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("SERLLogWriter");
-    return instance;
-}
+VOR_LOGGER(serlLogWriterLogger, "SERLLogWriter")
 
 // "<name> enter" and "<name> exit" at level ALL.
 class Trace {

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_SERLLOGWRITER_H
 #define SERVERS_TEP_DAEMON_SERLLOGWRITER_H
 
-#include "ISerlWriter.h"
+#include "servers/tep/daemon/replay/ISerlWriter.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 // The environment script of a replay log: sourced by a developer before
 // starting the service program by hand, it recreates this process's
 // environment and names the log for the service driver's replay mode.
-#include "SERLLogWriter.h"
+#include "servers/tep/daemon/replay/SERLLogWriter.h"
 
-#include "VorLog.h"
+#include "base/VorLog.h"
 
 #include <log4cxx/logger.h>
 

@@ -1,15 +1,16 @@
-#include "SerlManager.h"
+#include "servers/tep/daemon/replay/SerlManager.h"
 
-#include "ErrorLog.h"
-#include "EventCodes.h"
-#include "EventNotification.h"
-#include "KeloI18n.h"
-#include "SERLLogWriter.h"
-#include "SerlServiceEvent.h"
-#include "ServiceProperty.h"
-#include "SiCdrHeader.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "common/EventCodes.h"
+#include "common/EventNotification.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/replay/SERLLogWriter.h"
+#include "servers/tep/daemon/replay/SerlServiceEvent.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "interfaces/SiCdrHeader.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -21,10 +22,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serlManagerLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlManager");
-    return instance;
-}
+VOR_LOGGER(serlManagerLogger, "tep.backend.SerlManager")
 
 // System event raised after a replay log was written: reason, method text,
 // debug action text, log path.

@@ -1,11 +1,11 @@
 // Where a replay log and its script go, and what they are called.
-#include "SerlManager.h"
+#include "servers/tep/daemon/replay/SerlManager.h"
 
-#include "MakeDirectories.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
-#include "VorException.h"
-#include "VorUtil.h"
+#include "common/MakeDirectories.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "base/VorException.h"
+#include "base/VorUtil.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>

@@ -1,10 +1,11 @@
-#include "SerlMultiManager.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
 
-#include "ErrorLog.h"
-#include "SerlManager.h"
-#include "ServiceProperty.h"
-#include "VorException.h"
-#include "VorTraceDebugger.h"
+#include "common/ErrorLog.h"
+#include "servers/tep/daemon/replay/SerlManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "base/VorException.h"
+#include "common/VorTraceDebugger.h"
+#include "base/VorLogger.h"
 
 #include <ace/Guard_T.h>
 #include <log4cxx/logger.h>
@@ -13,10 +14,7 @@ namespace tep {
 
 namespace {
 
-log4cxx::LoggerPtr serlMultiManagerLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SerlMultiManager");
-    return instance;
-}
+VOR_LOGGER(serlMultiManagerLogger, "tep.backend.SerlMultiManager")
 
 std::string keyOf(const ServiceProperty& property) {
     return std::string(property.getInstanceKey().c_str(), property.getInstanceKey().length());

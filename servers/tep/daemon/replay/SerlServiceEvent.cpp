@@ -1,4 +1,4 @@
-#include "SerlServiceEvent.h"
+#include "servers/tep/daemon/replay/SerlServiceEvent.h"
 
 #include <ace/Message_Block.h>
 

@@ -1,7 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_CONTROLDEFAULTS_H
 #define SERVERS_TEP_DAEMON_CONTROLDEFAULTS_H
 
-#include "ActionsPair.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -9,10 +10,7 @@
 // is configured, shared by its setters and its lookups, and its logger.
 namespace tep {
 
-inline log4cxx::LoggerPtr servicePropertyLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceProperty");
-    return instance;
-}
+inline VOR_LOGGER(servicePropertyLogger, "tep.backend.ServiceProperty")
 
 // createService to sessionLeave: the methods whose control codes matter most.
 inline bool isSessionMethod(ServiceMethod method) {

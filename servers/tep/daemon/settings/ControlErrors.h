@@ -1,8 +1,8 @@
 #ifndef SERVERS_TEP_DAEMON_CONTROLERRORS_H
 #define SERVERS_TEP_DAEMON_CONTROLERRORS_H
 
-#include "TextUtil.h"
-#include "VorException.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
 // How the error-handling configuration reports a bad setting: a VorException
 // located at "TepServiceProperty:<line>", with an empty name.

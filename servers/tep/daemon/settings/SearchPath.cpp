@@ -1,4 +1,4 @@
-#include "SearchPath.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
 
 namespace tep {
 

@@ -1,13 +1,14 @@
-#include "ServiceDescriptor.h"
+#include "servers/tep/daemon/settings/ServiceDescriptor.h"
 
-#include "ServiceProperty.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorDOMErrorReporter.h"
-#include "VorException.h"
-#include "VorXmlUtil.h"
-#include "XmlSafety.h"
-#include "XmlText.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/TextUtil.h"
+#include "common/VorDOMErrorReporter.h"
+#include "base/VorException.h"
+#include "common/VorXmlUtil.h"
+#include "common/XmlSafety.h"
+#include "common/XmlText.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 #include <xercesc/dom/DOM.hpp>
@@ -24,10 +25,7 @@ using xercesc::DOMElement;
 
 namespace {
 
-log4cxx::LoggerPtr serviceDescriptorLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.ServiceDescriptor");
-    return instance;
-}
+VOR_LOGGER(serviceDescriptorLogger, "tep.backend.ServiceDescriptor")
 
 [[noreturn]] void raiseParseError(const ACE_CString& message) {
     vor::throwError(tep::SERVICE_DEFINITION_INVALID, "", VOR_LOCATION, vor::ArgList{message});

@@ -1,11 +1,11 @@
-#include "ServiceProperty.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 
-#include "ControlDefaults.h"
-#include "SearchPath.h"
-#include "ServiceDescriptor.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
-#include "VorException.h"
+#include "servers/tep/daemon/settings/ControlDefaults.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "servers/tep/daemon/settings/ServiceDescriptor.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/VorException.h"
 
 namespace {
 

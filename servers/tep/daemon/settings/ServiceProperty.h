@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_SERVICEPROPERTY_H
 #define SERVERS_TEP_DAEMON_SERVICEPROPERTY_H
 
-#include "ActionsPair.h"
-#include "TaskRecords.h"
-#include "VorXmlUtil.h"
+#include "servers/tep/daemon/settings/ActionsPair.h"
+#include "messaging/TaskRecords.h"
+#include "common/VorXmlUtil.h"
 
 #include <ace/SString.h>
 

@@ -1,7 +1,7 @@
-#include "ControlDefaults.h"
-#include "ControlErrors.h"
-#include "ServiceProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/settings/ControlDefaults.h"
+#include "servers/tep/daemon/settings/ControlErrors.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <cstring>
 

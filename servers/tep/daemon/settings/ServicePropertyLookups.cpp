@@ -1,10 +1,10 @@
-#include "ControlDefaults.h"
-#include "KeloI18n.h"
-#include "ServiceProperty.h"
-#include "TepCatalogue.h"
-#include "TepErrors.h"
-#include "TextUtil.h"
-#include "VorException.h"
+#include "servers/tep/daemon/settings/ControlDefaults.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/process/TepCatalogue.h"
+#include "servers/tep/daemon/process/TepErrors.h"
+#include "base/TextUtil.h"
+#include "base/VorException.h"
 
 // The lookups of a service's error-handling configuration, with their
 // built-in defaults, and the completeness check. They run once per task, so

@@ -1,14 +1,12 @@
-#include "SessionProperty.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "base/VorLogger.h"
 
 #include <ace/Message_Block.h>
 #include <log4cxx/logger.h>
 
 namespace {
 
-log4cxx::LoggerPtr sessionPropertyLogger() {
-    static log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("tep.backend.SessionProperty");
-    return instance;
-}
+VOR_LOGGER(sessionPropertyLogger, "tep.backend.SessionProperty")
 
 }  // namespace
 

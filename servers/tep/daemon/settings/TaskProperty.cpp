@@ -1,6 +1,6 @@
-#include "TaskProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 
-#include "SyncVorMessageBlock.h"
+#include "common/SyncVorMessageBlock.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_TASKPROPERTY_H
 #define SERVERS_TEP_DAEMON_TASKPROPERTY_H
 
-#include "TaskRecords.h"
+#include "messaging/TaskRecords.h"
 
 #include <ace/SString.h>
 

@@ -1,5 +1,5 @@
-#include "BrokerTestSupport.h"
-#include "LogCollector.h"
+#include "servers/tep/daemon/tests/BrokerTestSupport.h"
+#include "testing/LogCollector.h"
 
 #include <functional>
 #include <sstream>

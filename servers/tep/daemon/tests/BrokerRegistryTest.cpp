@@ -1,6 +1,6 @@
-#include "BrokerTestSupport.h"
-#include "Eventually.h"
-#include "LogCollector.h"
+#include "servers/tep/daemon/tests/BrokerTestSupport.h"
+#include "testing/Eventually.h"
+#include "testing/LogCollector.h"
 
 #include <algorithm>
 #include <chrono>

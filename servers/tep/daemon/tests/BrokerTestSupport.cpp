@@ -1,7 +1,7 @@
-#include "BrokerTestSupport.h"
+#include "servers/tep/daemon/tests/BrokerTestSupport.h"
 
-#include "KeloI18n.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "common/VorXmlUtil.h"
 
 #include <cstdlib>
 #include <thread>

@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_BROKERTESTSUPPORT_H
 
-#include "ServiceBroker.h"
-#include "ServiceManager.h"
-#include "TepDoubles.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>
 

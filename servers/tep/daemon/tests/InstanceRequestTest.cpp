@@ -1,13 +1,13 @@
-#include "BasicSiAdaptor.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "InstanceTestSupport.h"
-#include "LogCollector.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "servers/tep/daemon/tests/InstanceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <cstdlib>
 #include <fstream>

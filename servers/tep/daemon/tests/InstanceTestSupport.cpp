@@ -1,9 +1,9 @@
-#include "InstanceTestSupport.h"
+#include "servers/tep/daemon/tests/InstanceTestSupport.h"
 
-#include "KeloI18n.h"
-#include "SampleServiceInput.h"
-#include "ServiceManager.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "testing/SampleServiceInput.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

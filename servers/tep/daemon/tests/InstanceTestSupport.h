@@ -1,10 +1,10 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_INSTANCETESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_INSTANCETESTSUPPORT_H
 
-#include "EventFile.h"
-#include "ServiceBroker.h"
-#include "TempDir.h"
-#include "TepDoubles.h"
+#include "testing/EventFile.h"
+#include "servers/tep/daemon/brokers/ServiceBroker.h"
+#include "testing/TempDir.h"
+#include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>
 

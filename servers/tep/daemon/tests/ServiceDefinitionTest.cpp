@@ -1,8 +1,8 @@
-#include "ErrorExpectations.h"
-#include "LogCollector.h"
-#include "ServiceManager.h"
-#include "ServiceProperty.h"
-#include "TempDir.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

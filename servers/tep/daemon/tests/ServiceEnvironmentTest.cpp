@@ -1,5 +1,5 @@
-#include "SearchPath.h"
-#include "ServiceManager.h"
+#include "servers/tep/daemon/settings/SearchPath.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
 
 #include <gtest/gtest.h>
 

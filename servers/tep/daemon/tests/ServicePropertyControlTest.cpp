@@ -1,8 +1,8 @@
-#include "ErrorCodes.h"
-#include "ErrorExpectations.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "ServiceProperty.h"
+#include "base/ErrorCodes.h"
+#include "testing/ErrorExpectations.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "InstanceTestSupport.h"
-#include "LogCollector.h"
-#include "ServiceProperty.h"
-#include "ServiceStateBound.h"
-#include "ServiceStateConstruction.h"
-#include "ServiceStateDeconstruction.h"
-#include "ServiceStateUnbound.h"
-#include "SessionProperty.h"
-#include "TaskProperty.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/tests/InstanceTestSupport.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/brokers/ServiceStateBound.h"
+#include "servers/tep/daemon/brokers/ServiceStateConstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateDeconstruction.h"
+#include "servers/tep/daemon/brokers/ServiceStateUnbound.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "LogCollector.h"
-#include "SessionProperty.h"
-#include "SyncVorMessageBlock.h"
-#include "TaskProperty.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/settings/SessionProperty.h"
+#include "common/SyncVorMessageBlock.h"
+#include "servers/tep/daemon/settings/TaskProperty.h"
 
 #include <gtest/gtest.h>
 

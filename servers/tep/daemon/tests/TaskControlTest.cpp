@@ -1,5 +1,5 @@
-#include "BrokerTestSupport.h"
-#include "Eventually.h"
+#include "servers/tep/daemon/tests/BrokerTestSupport.h"
+#include "testing/Eventually.h"
 
 #include <chrono>
 

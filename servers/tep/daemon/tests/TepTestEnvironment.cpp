@@ -1,5 +1,5 @@
-#include "KeloI18n.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "LogCollector.h"
-#include "ScopedEnv.h"
-#include "VorProcessOptions.h"
+#include "testing/LogCollector.h"
+#include "testing/ScopedEnv.h"
+#include "common/VorProcessOptions.h"
 
 #include <gtest/gtest.h>
 

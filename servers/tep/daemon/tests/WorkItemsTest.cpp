@@ -1,6 +1,6 @@
-#include "BrokerCommand.h"
-#include "CommandResp.h"
-#include "ControlState.h"
+#include "servers/tep/daemon/brokers/BrokerCommand.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "servers/tep/daemon/brokers/ControlState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The -e list: which texts are lists, and the pairs they give, non-ASCII
 // names and values included.
-#include "EnvironmentPairs.h"
+#include "SDK/tools/vorexec/CLI/EnvironmentPairs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // vorexec's command-line checks as a real process: each case ends in the
 // parse with status 1, before the client API connects to anything (no
 // director runs, so a run that got further would fail differently).
-#include "ToolRun.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 

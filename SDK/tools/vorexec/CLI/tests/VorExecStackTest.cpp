@@ -2,12 +2,12 @@
 // scripts/run.sh, the local agent starting the director, which starts the
 // session manager, which has an instance manager start vorexecservice for
 // the sample application "vorexec4.0" that the layout placed.
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "TempDir.h"
-#include "ToolRun.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/TempDir.h"
+#include "CLI_R/common/tests/ToolRun.h"
 
-#include "Eventually.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 

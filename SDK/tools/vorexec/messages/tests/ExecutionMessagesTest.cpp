@@ -1,9 +1,9 @@
 // The execution messages' item streams, byte for byte, and their reading.
-#include "ExecutionMessages.h"
+#include "SDK/tools/vorexec/messages/ExecutionMessages.h"
 
-#include "KelobaseObjects.h"
-#include "Allocation.h"
-#include "KeloException.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "SDK/cpp/Allocation.h"
+#include "SDK/cpp/KeloException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Ending one process: a running child is killed (and only it), a process
 // that is gone or an id that names no single process gives -1.
-#include "CommandProcess.h"
+#include "SDK/tools/vorexec/service/CommandProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 // The execution service program in a process of its own, driven by the
 // instance manager's end of the instance protocol on loopback, in a
 // temporary folder that is also the commands' working folder.
-#include "ExecutionMessages.h"
-#include "ByteText.h"
-#include "KelobaseObjects.h"
+#include "SDK/tools/vorexec/messages/ExecutionMessages.h"
+#include "testing/ByteText.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
 
-#include "Allocation.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "TempDir.h"
-#include "TestInstanceManager.h"
-#include "VorApplicationAttributes.h"
-#include "VorErrorInfo.h"
+#include "SDK/cpp/Allocation.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "testing/TempDir.h"
+#include "testing/TestInstanceManager.h"
+#include "interfaces/VorApplicationAttributes.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

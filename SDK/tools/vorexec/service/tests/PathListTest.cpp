@@ -1,5 +1,5 @@
 // The configured log folder's expansion.
-#include "PathList.h"
+#include "SDK/tools/vorexec/service/PathList.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(PathListTest, PiecesAndVariablesExpand) {
 
 }  // namespace
 
-#include "CommandWords.h"
+#include "common/CommandWords.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The metric step of a run fed with chosen records and clock readings.
-#include "WorkloadMetrics.h"
+#include "SDK/tools/vorping/api/WorkloadMetrics.h"
 
 #include <gtest/gtest.h>
 

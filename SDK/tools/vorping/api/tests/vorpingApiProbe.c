@@ -2,7 +2,7 @@
  * argument checks what a caller sees and prints "FAIL: ..." lines for what
  * is wrong; the exit status is the number of failures (0: all good). Runs
  * that need a stack read KELO_HOME, VP_USER and VP_PASSWORD. */
-#include "VorpingAPI.h"
+#include "SDK/tools/vorping/api/VorpingAPI.h"
 
 #include <math.h>
 #include <regex.h>

@@ -1,11 +1,11 @@
 // The C probe built against VorpingAPI.h, without a stack and against real
 // stacks laid out by scripts/run.sh's set-up with the diagnostic
 // application and a test user, as a new user would.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

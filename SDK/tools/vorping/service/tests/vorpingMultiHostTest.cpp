@@ -4,12 +4,12 @@
 // that lists all three, the director on the first host. The diagnostic
 // client runs on the first host. A fourth namespace on the same bridge is
 // not in the resource file: the stack's internal ports refuse it.
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "LocalStack.h"
-#include "NetNamespaces.h"
-#include "ScopedEnv.h"
-#include "TestCertificates.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/LocalStack.h"
+#include "testing/NetNamespaces.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The diagnostic profile placed in a stack folder as scripts/run.sh places it
 // (scripts/add-profile.sh): once, with a GUID of its own, readable by the
 // stack's user only, and never over a profile that is already there.
-#include "ProfileDocuments.h"
+#include "profile/tests/ProfileDocuments.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The diagnostic application's profile as the session manager reads it.
-#include "ProfileDocuments.h"
+#include "profile/tests/ProfileDocuments.h"
 
-#include "TempDir.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,20 @@
 // The diagnostic service program in a process of its own, driven by the
 // instance manager's end of the instance protocol on loopback.
-#include "KelobaseObjects.h"
-#include "ByteText.h"
-#include "SampleMessage.h"
-#include "vorpingMessages.h"
+#include "SDK/cpp/tests/KelobaseObjects.h"
+#include "testing/ByteText.h"
+#include "SDK/cpp/tests/SampleMessage.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
-#include "Allocation.h"
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "SiOpCodes.h"
-#include "SiRequests.h"
-#include "SiResponses.h"
-#include "TempDir.h"
-#include "TestInstanceManager.h"
-#include "VorErrorInfo.h"
+#include "SDK/cpp/Allocation.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "interfaces/SiOpCodes.h"
+#include "interfaces/SiRequests.h"
+#include "interfaces/SiResponses.h"
+#include "testing/TempDir.h"
+#include "testing/TestInstanceManager.h"
+#include "base/VorErrorInfo.h"
 
 #include <ace/Message_Block.h>
 

@@ -5,8 +5,8 @@
 //   <session type> <task id> <service pid> <host> <processing us> <run time ms>
 // or "failed <session type> <reason>" and exit status 1.
 // Usage: vorping_stack_client <user> <password> <run time ms> <session type>...
-#include "kelo.h"
-#include "vorpingMessages.h"
+#include "SDK/cpp/kelo.h"
+#include "SDK/tools/vorping/vorpingMessages.h"
 
 #include <cstdio>
 #include <cstdlib>

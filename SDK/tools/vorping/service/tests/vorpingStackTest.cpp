@@ -3,9 +3,9 @@
 // which starts the session manager, which has an instance manager start the
 // diagnostic service; a client on kelocpp sends tasks in one session of
 // each session type.
-#include "ChildProcess.h"
-#include "GuardUsers.h"
-#include "LocalStack.h"
+#include "testing/ChildProcess.h"
+#include "testing/GuardUsers.h"
+#include "testing/LocalStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "RudClientFixture.h"
+#include "ank/install/hux/rud/tests/RudClientFixture.h"
 
-#include "TempDir.h"
-#include "nameservice.h"
+#include "testing/TempDir.h"
+#include "ank/base/ns/nameservice.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 // encoded with the library's own codecs, and callbacks that record what
 // they were given.
 
-#include "RudXdrTestUtil.h"
-#include "RudkdFake.h"
-#include "rud_handle.h"
+#include "ank/install/hux/rud/tests/RudXdrTestUtil.h"
+#include "testing/rudkd_fake/RudkdFake.h"
+#include "ank/install/hux/rud/rud_handle.h"
 
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,7 @@
 // The shared building blocks: golden words of values, attributes, host
 // slots and the container specification; sub-record lengths; the decode
 // guards; the request writer; the name tables.
-#include "RudGolden.h"
+#include "ank/install/hux/rud/tests/RudGolden.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Settings, handles, the master search and the request exchange, against
 // the fake daemon as a real process on loopback.
-#include "RudClientFixture.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "ank/install/hux/rud/tests/RudClientFixture.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

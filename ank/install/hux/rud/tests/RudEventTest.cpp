@@ -1,8 +1,8 @@
 // Registration, the event thread and recovery, against the fake daemon as
 // a real process on loopback.
-#include "Eventually.h"
-#include "RudClientFixture.h"
-#include "rud_backup.h"
+#include "testing/Eventually.h"
+#include "ank/install/hux/rud/tests/RudClientFixture.h"
+#include "ank/install/hux/rud/rud_backup.h"
 
 #include <gtest/gtest.h>
 

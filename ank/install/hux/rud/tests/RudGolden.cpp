@@ -1,5 +1,5 @@
 // The shared checks over every golden row.
-#include "RudGolden.h"
+#include "ank/install/hux/rud/tests/RudGolden.h"
 
 namespace rud_test {
 

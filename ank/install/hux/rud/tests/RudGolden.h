@@ -6,7 +6,7 @@
 // tables of each record family add rows; the shared tests run them all:
 // exact words, every cut fails cleanly, the size estimate holds.
 
-#include "RudXdrTestUtil.h"
+#include "ank/install/hux/rud/tests/RudXdrTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Logon through the real libguard and default plug-in, against the fake
 // daemon whose server side is the same plug-in over a users folder; and the
 // rule that no program carries this library together with librud.so.
-#include "ElfNeeded.h"
-#include "RudClientFixture.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ElfNeeded.h"
+#include "ank/install/hux/rud/tests/RudClientFixture.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

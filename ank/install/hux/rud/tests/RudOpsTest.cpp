@@ -1,7 +1,7 @@
 // The operations against the fake daemon: what is refused before anything
 // is sent, the exact bodies sent, and the results worked on after the reply.
-#include "RudClientFixture.h"
-#include "sigtable.h"
+#include "ank/install/hux/rud/tests/RudClientFixture.h"
+#include "ank/base/proc/sigtable.h"
 
 #include <gtest/gtest.h>
 

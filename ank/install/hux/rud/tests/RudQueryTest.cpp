@@ -1,7 +1,7 @@
 // Query and administration records: golden words, host information rows,
 // version gates, the operation 2 and 12 decoders and the table writer.
-#include "RudGolden.h"
-#include "rud_query.h"
+#include "ank/install/hux/rud/tests/RudGolden.h"
+#include "ank/install/hux/rud/rud_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Registration, allocation and container records: golden words, version
 // gates, empty lists and the event decoders.
-#include "RudGolden.h"
-#include "rud_records.h"
+#include "ank/install/hux/rud/tests/RudGolden.h"
+#include "ank/install/hux/rud/rud_records.h"
 
 #include <gtest/gtest.h>
 

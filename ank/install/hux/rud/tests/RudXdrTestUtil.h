@@ -3,7 +3,7 @@
 
 // Encoding into words written as hex text, and decoding from them.
 
-#include "rud_xdr.h"
+#include "ank/install/hux/rud/rud_xdr.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,12 +1,12 @@
-#include "BasicSiAdaptor.h"
-#include "DeployMutex.h"
-#include "ErrorExpectations.h"
-#include "GuardUsers.h"
-#include "ScopedEnv.h"
-#include "ServiceProperty.h"
-#include "SiTestSupport.h"
-#include "TempDir.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/instances/BasicSiAdaptor.h"
+#include "servers/tep/daemon/instances/DeployMutex.h"
+#include "testing/ErrorExpectations.h"
+#include "testing/GuardUsers.h"
+#include "testing/ScopedEnv.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/instances/tests/SiTestSupport.h"
+#include "testing/TempDir.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <gtest/gtest.h>
 

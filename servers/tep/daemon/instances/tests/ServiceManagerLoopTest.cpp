@@ -1,9 +1,9 @@
-#include "Eventually.h"
-#include "KeloI18n.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "ServiceManager.h"
-#include "TepDoubles.h"
+#include "testing/Eventually.h"
+#include "base/KeloI18n.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "testing/TepDoubles.h"
 
 #include <gtest/gtest.h>
 

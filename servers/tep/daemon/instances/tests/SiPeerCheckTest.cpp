@@ -1,11 +1,11 @@
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "InetSiHandler.h"
-#include "LogCollector.h"
-#include "PeerCredentials.h"
-#include "ServiceProperty.h"
-#include "SiTestSupport.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "servers/tep/daemon/instances/InetSiHandler.h"
+#include "testing/LogCollector.h"
+#include "platform/peercred/PeerCredentials.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "servers/tep/daemon/instances/tests/SiTestSupport.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // 127.0.0.1 at $__TEP_LISTENPORT_, registers with that version and its own
 // process id, and ends when the connection ends. With --never it never
 // connects and waits until it is ended.
-#include "SiTestSupport.h"
+#include "servers/tep/daemon/instances/tests/SiTestSupport.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

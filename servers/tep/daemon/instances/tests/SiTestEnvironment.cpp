@@ -1,7 +1,7 @@
-#include "KeloI18n.h"
-#include "SiTestSupport.h"
-#include "TempDir.h"
-#include "VorXmlUtil.h"
+#include "base/KeloI18n.h"
+#include "servers/tep/daemon/instances/tests/SiTestSupport.h"
+#include "testing/TempDir.h"
+#include "common/VorXmlUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SiTestSupport.h"
+#include "servers/tep/daemon/instances/tests/SiTestSupport.h"
 
 
 #include <ace/Message_Block.h>

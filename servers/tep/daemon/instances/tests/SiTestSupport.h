@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_SITESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_SITESTSUPPORT_H
 
-#include "SiCdrAble.h"
-#include "SiCdrHeader.h"
-#include "VorVersion.h"
+#include "interfaces/SiCdrAble.h"
+#include "interfaces/SiCdrHeader.h"
+#include "common/VorVersion.h"
 
 #include <cstdint>
 #include <string>

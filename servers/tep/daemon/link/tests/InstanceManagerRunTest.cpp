@@ -1,6 +1,6 @@
 // An instance manager's run as its session manager sees it: it registers
 // first, and its event loop ends when it is deregistered or loses the link.
-#include "LinkTestSupport.h"
+#include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
 #include <functional>
 #include <regex>

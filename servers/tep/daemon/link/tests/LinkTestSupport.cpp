@@ -1,8 +1,8 @@
-#include "LinkTestSupport.h"
+#include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "Eventually.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
+#include "testing/Eventually.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
 
 #include <ace/Message_Block.h>
 

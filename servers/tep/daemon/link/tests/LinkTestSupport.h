@@ -1,9 +1,9 @@
 #ifndef SERVERS_TEP_DAEMON_LINK_TESTS_LINKTESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_LINK_TESTS_LINKTESTSUPPORT_H
 
-#include "ChildProcess.h"
-#include "FakeSessionManager.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/FakeSessionManager.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

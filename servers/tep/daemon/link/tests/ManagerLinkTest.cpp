@@ -1,19 +1,19 @@
 // The manager link made in this process against a fake session manager:
 // what each broker result becomes on the wire, the resend of a large output,
 // connect failures, the end of the link and the requests it serves here.
-#include "LinkTestSupport.h"
+#include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "CommandResp.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "ITepRespClient.h"
-#include "ITepSessionServer.h"
-#include "LogCollector.h"
-#include "RunInChild.h"
-#include "OrkHandler.h"
-#include "Proxy.h"
-#include "ServiceManager.h"
-#include "TepErrors.h"
+#include "servers/tep/daemon/brokers/CommandResp.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "servers/tep/daemon/link/ITepRespClient.h"
+#include "servers/tep/daemon/link/ITepSessionServer.h"
+#include "testing/LogCollector.h"
+#include "testing/RunInChild.h"
+#include "servers/tep/daemon/link/OrkHandler.h"
+#include "messaging/Proxy.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <log4cxx/logmanager.h>
 

@@ -1,10 +1,10 @@
 // The session manager's requests to an instance manager whose service
 // instances are doubles, seen from the session manager: what is answered at
 // once, with which bytes, and what the brokers answer later.
-#include "LinkTestSupport.h"
+#include "servers/tep/daemon/link/tests/LinkTestSupport.h"
 
-#include "TaskRecords.h"
-#include "TepErrors.h"
+#include "messaging/TaskRecords.h"
+#include "servers/tep/daemon/process/TepErrors.h"
 
 #include <functional>
 

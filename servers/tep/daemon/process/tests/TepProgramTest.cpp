@@ -1,12 +1,12 @@
 // The instance manager program as a session manager and a user run it.
-#include "ChildProcess.h"
-#include "FakeSessionManager.h"
-#include "FreePort.h"
-#include "IODriver.h"
-#include "KeloI18n.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "VorUtil.h"
+#include "testing/ChildProcess.h"
+#include "testing/FakeSessionManager.h"
+#include "testing/FreePort.h"
+#include "messaging/IODriver.h"
+#include "base/KeloI18n.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "base/VorUtil.h"
 
 #include <gtest/gtest.h>
 

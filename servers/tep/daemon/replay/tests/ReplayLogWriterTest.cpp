@@ -1,11 +1,11 @@
 // The replay log writer on its own: records, reopening, failures, and the
 // environment script's three uses in a real shell.
-#include "ReplayTestSupport.h"
+#include "servers/tep/daemon/replay/tests/ReplayTestSupport.h"
 
-#include "ChildProcess.h"
-#include "SERLLogWriter.h"
-#include "SerlServiceEvent.h"
-#include "VorException.h"
+#include "testing/ChildProcess.h"
+#include "servers/tep/daemon/replay/SERLLogWriter.h"
+#include "servers/tep/daemon/replay/SerlServiceEvent.h"
+#include "base/VorException.h"
 
 #include <ace/Message_Block.h>
 

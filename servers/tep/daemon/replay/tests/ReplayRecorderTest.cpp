@@ -2,14 +2,14 @@
 // service process go in through the registry, failure events come from the
 // error handling, and the test reads the replay logs, scripts and system
 // events that come out.
-#include "ReplayTestSupport.h"
-#include "SerlManager.h"
+#include "servers/tep/daemon/replay/tests/ReplayTestSupport.h"
+#include "servers/tep/daemon/replay/SerlManager.h"
 
-#include "ChildProcess.h"
-#include "LogCollector.h"
-#include "SerlMultiManager.h"
-#include "ServiceManager.h"
-#include "VorUtil.h"
+#include "testing/ChildProcess.h"
+#include "testing/LogCollector.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "base/VorUtil.h"
 
 #include <regex>
 #include <sys/time.h>

@@ -1,12 +1,12 @@
-#include "ReplayTestSupport.h"
+#include "servers/tep/daemon/replay/tests/ReplayTestSupport.h"
 
-#include "KeloI18n.h"
-#include "SERLRecordHeader.h"
-#include "SerlMultiManager.h"
-#include "ServiceManager.h"
-#include "SiCdrHeader.h"
-#include "SiRequests.h"
-#include "ZeroFilledAllocator.h"
+#include "base/KeloI18n.h"
+#include "interfaces/SERLRecordHeader.h"
+#include "servers/tep/daemon/replay/SerlMultiManager.h"
+#include "servers/tep/daemon/instances/ServiceManager.h"
+#include "interfaces/SiCdrHeader.h"
+#include "interfaces/SiRequests.h"
+#include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>

@@ -1,10 +1,10 @@
 #ifndef SERVERS_TEP_DAEMON_TESTS_REPLAYTESTSUPPORT_H
 #define SERVERS_TEP_DAEMON_TESTS_REPLAYTESTSUPPORT_H
 
-#include "EventFile.h"
-#include "ScopedEnv.h"
-#include "ServiceProperty.h"
-#include "TempDir.h"
+#include "testing/EventFile.h"
+#include "testing/ScopedEnv.h"
+#include "servers/tep/daemon/settings/ServiceProperty.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // with a user-name token carrying a password digest, then hands out a
 // credential and a session key that later exchanges and the credential cache
 // reuse. Process state, contexts, the user-name token and the entry.
-#include "AnkDefault.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/AnkDefault.h"
 
-#include "Namespaces.h"
-#include "UsersXml.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Namespaces.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>

@@ -1,9 +1,9 @@
 #ifndef ANKDEFAULT_ANKDEFAULT_H
 #define ANKDEFAULT_ANKDEFAULT_H
 
-#include "Primitives.h"
-#include "UsersXml.h"
-#include "sec_plugin.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "platform/guard/sec_plugin.h"
 
 #include <libxml/xpath.h>
 

@@ -1,7 +1,7 @@
 // The serialised credential (user"expiry"credential"key) and the per-user
 // cache file that keeps it between runs.
-#include "AnkDefault.h"
-#include "WholeWrite.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/AnkDefault.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/WholeWrite.h"
 
 #include <openssl/crypto.h>
 

@@ -1,10 +1,10 @@
 // The credential token: the server's reply after an accepted token, the
 // credential only the server can open, the client's handling of the reply,
 // and the data operations under the context's key.
-#include "AnkDefault.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/AnkDefault.h"
 
-#include "Namespaces.h"
-#include "UsersXml.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Namespaces.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>

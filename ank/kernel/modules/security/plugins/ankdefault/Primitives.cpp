@@ -1,4 +1,4 @@
-#include "Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

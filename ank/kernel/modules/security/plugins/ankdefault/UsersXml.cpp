@@ -1,7 +1,7 @@
-#include "UsersXml.h"
-#include "WholeWrite.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/WholeWrite.h"
 
-#include "Namespaces.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Namespaces.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

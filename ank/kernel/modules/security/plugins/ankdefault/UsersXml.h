@@ -1,7 +1,7 @@
 #ifndef ANKDEFAULT_USERSXML_H
 #define ANKDEFAULT_USERSXML_H
 
-#include "Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // ankdefault_passwd <dir> <user>: adds the user to <dir>/users.xml, or gives
 // it a new password, with the password read from standard input (its first
 // line). Makes <dir>/users.key on first use.
-#include "UsersXml.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <openssl/crypto.h>
 

@@ -3,10 +3,10 @@
 // roles in the users-and-roles file. The run command's set-up calls
 // "keloguard init-admin" to make the default administrator; its password is
 // printed here, once, and kept nowhere in the clear.
-#include "Crypto.h"
-#include "GuardChecks.h"
-#include "UsersFile.h"
-#include "UsersXml.h"
+#include "platform/guard/Crypto.h"
+#include "platform/guard/GuardChecks.h"
+#include "platform/guard/UsersFile.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <openssl/crypto.h>
 

@@ -1,10 +1,10 @@
 // The default plug-in through the real libguard host: the user-name token,
 // the server's check against users.xml, credentials and session keys, and
 // the credential cache (a second process reads what the first saved).
-#include "Namespaces.h"
-#include "Primitives.h"
-#include "UsersXml.h"
-#include "guard.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Namespaces.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
+#include "platform/guard/guard.h"
 
 #include <gtest/gtest.h>
 

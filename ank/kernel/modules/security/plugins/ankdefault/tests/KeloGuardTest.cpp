@@ -1,9 +1,9 @@
-#include "GuardChecks.h"
-#include "guard.h"
+#include "platform/guard/GuardChecks.h"
+#include "platform/guard/guard.h"
 
-#include "ChildProcess.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plug-in's primitives against published vectors, and its buffer format
 // opened again by OpenSSL directly. Built with AddressSanitizer, so that a
 // decoder writing past its room fails here.
-#include "Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

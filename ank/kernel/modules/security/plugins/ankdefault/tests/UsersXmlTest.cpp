@@ -1,7 +1,7 @@
 // users.xml and users.key as ankdefault_passwd writes them and the plug-in's
 // look-up reads them. The writer runs as its own process.
-#include "Primitives.h"
-#include "UsersXml.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/Primitives.h"
+#include "ank/kernel/modules/security/plugins/ankdefault/UsersXml.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

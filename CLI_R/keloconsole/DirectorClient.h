@@ -1,7 +1,7 @@
 #ifndef PLATFORM_CONSOLE_DIRECTORCLIENT_H
 #define PLATFORM_CONSOLE_DIRECTORCLIENT_H
 
-#include "DirectorRecords.h"
+#include "CLI_R/keloconsole/DirectorRecords.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ConsoleSessions.h"
+#include "CLI_R/keloconsole/ConsoleSessions.h"
 
 #include <openssl/rand.h>
 

@@ -1,10 +1,11 @@
-#include "DirectorClient.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
 
-#include "AdminSoap.h"
-#include "AdminTls.h"
-#include "CliConnectManager.h"
-#include "VorData.h"
-#include "VorSecurityClient.h"
+#include "interfaces/adminsoap/AdminSoap.h"
+#include "interfaces/adminsoap/AdminTls.h"
+#include "CLI_R/common/CliConnectManager.h"
+#include "common/VorData.h"
+#include "security/VorSecurityClient.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -12,10 +13,7 @@ namespace console {
 
 namespace {
 
-log4cxx::LoggerPtr directorLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("console.DirectorClient");
-    return instance;
-}
+VOR_LOGGER(directorLogger, "console.DirectorClient")
 
 // A director that takes the connection but never answers must not hold a
 // page (and its worker thread) for ever.

@@ -2,9 +2,10 @@
 // with the console port in WEBGUI_SERVICE_PORT; it serves until SIGTERM or
 // SIGINT (the stop script sends SIGTERM to the process named in
 // $KELO_HOME/work/console.pid).
-#include "ConsoleServer.h"
-#include "DirectorClient.h"
-#include "Logging.h"
+#include "CLI_R/keloconsole/ConsoleServer.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
+#include "common/Logging.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -27,10 +28,7 @@ const std::chrono::seconds SESSION_LIFETIME(30 * 60);
 // may resolve to any of them.
 const char* const LISTEN_ADDRESS = "0.0.0.0";
 
-log4cxx::LoggerPtr logger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("console.main");
-    return instance;
-}
+VOR_LOGGER(logger, "console.main")
 
 int failure(const std::string& text) {
     std::cerr << "keloconsole: " << text << std::endl;

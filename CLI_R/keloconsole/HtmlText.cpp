@@ -1,4 +1,4 @@
-#include "HtmlText.h"
+#include "CLI_R/keloconsole/HtmlText.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #ifndef PLATFORM_CONSOLE_CONSOLESESSIONS_H
 #define PLATFORM_CONSOLE_CONSOLESESSIONS_H
 
-#include "DirectorClient.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
 
 #include <chrono>
 #include <map>

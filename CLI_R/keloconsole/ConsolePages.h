@@ -1,7 +1,7 @@
 #ifndef PLATFORM_CONSOLE_CONSOLEPAGES_H
 #define PLATFORM_CONSOLE_CONSOLEPAGES_H
 
-#include "DirectorRecords.h"
+#include "CLI_R/keloconsole/DirectorRecords.h"
 
 #include <string>
 #include <vector>

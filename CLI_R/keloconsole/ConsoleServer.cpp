@@ -1,7 +1,8 @@
-#include "ConsoleServer.h"
+#include "CLI_R/keloconsole/ConsoleServer.h"
 
-#include "ConsolePages.h"
-#include "HostList.h"
+#include "CLI_R/keloconsole/ConsolePages.h"
+#include "CLI_R/keloconsole/HostList.h"
+#include "base/VorLogger.h"
 
 #include <log4cxx/logger.h>
 
@@ -11,10 +12,7 @@ namespace console {
 
 namespace {
 
-log4cxx::LoggerPtr serverLogger() {
-    static const log4cxx::LoggerPtr instance = log4cxx::Logger::getLogger("console.ConsoleServer");
-    return instance;
-}
+VOR_LOGGER(serverLogger, "console.ConsoleServer")
 
 const char* const COOKIE_NAME = "kelo_console";
 const char* const HTML = "text/html; charset=utf-8";

@@ -1,8 +1,8 @@
 #ifndef PLATFORM_CONSOLE_CONSOLESERVER_H
 #define PLATFORM_CONSOLE_CONSOLESERVER_H
 
-#include "ConsoleSessions.h"
-#include "DirectorClient.h"
+#include "CLI_R/keloconsole/ConsoleSessions.h"
+#include "CLI_R/keloconsole/DirectorClient.h"
 
 #include <httplib.h>
 

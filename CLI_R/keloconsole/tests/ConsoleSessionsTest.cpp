@@ -1,6 +1,6 @@
 // The console's session table: ids that cannot be guessed from one another,
 // and no session past its lifetime or after its log-off.
-#include "ConsoleSessions.h"
+#include "CLI_R/keloconsole/ConsoleSessions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HostNames.h"
+#include "messaging/tcpdrv/ConnectHostName.h"
 
-#include "TcpLog.h"
+#include "messaging/tcpdrv/TcpLog.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>

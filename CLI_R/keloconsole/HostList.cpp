@@ -1,7 +1,7 @@
-#include "HostList.h"
+#include "CLI_R/keloconsole/HostList.h"
 
-#include "StackHosts.h"
-#include "rud.h"
+#include "resource/StackHosts.h"
+#include "solo/librud/rud.h"
 
 #include <sstream>
 #include <string>

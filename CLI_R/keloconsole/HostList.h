@@ -1,7 +1,7 @@
 #ifndef PLATFORM_CONSOLE_HOSTLIST_H
 #define PLATFORM_CONSOLE_HOSTLIST_H
 
-#include "DirectorRecords.h"
+#include "CLI_R/keloconsole/DirectorRecords.h"
 
 #include <vector>
 

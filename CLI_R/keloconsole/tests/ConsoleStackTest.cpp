@@ -1,16 +1,16 @@
 // The web console on the run command's stack: scripts/run.sh --serve with a
 // console line, the diagnostic run's session read back through the pages,
 // the log-on's failures, hostile input, and a real browser.
-#include "ConsoleBrowser.h"
+#include "CLI_R/keloconsole/tests/ConsoleBrowser.h"
 
-#include "ChildProcess.h"
-#include "Eventually.h"
-#include "FreePort.h"
-#include "LocalStack.h"
-#include "StackTestHelpers.h"
-#include "ScopedEnv.h"
-#include "TempDir.h"
-#include "TestCertificates.h"
+#include "testing/ChildProcess.h"
+#include "testing/Eventually.h"
+#include "testing/FreePort.h"
+#include "testing/LocalStack.h"
+#include "testing/StackTestHelpers.h"
+#include "testing/ScopedEnv.h"
+#include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

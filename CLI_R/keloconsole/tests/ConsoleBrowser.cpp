@@ -1,7 +1,7 @@
-#include "ConsoleBrowser.h"
+#include "CLI_R/keloconsole/tests/ConsoleBrowser.h"
 
-#include "ChildProcess.h"
-#include "TempDir.h"
+#include "testing/ChildProcess.h"
+#include "testing/TempDir.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
-#include "ConsolePages.h"
+#include "CLI_R/keloconsole/ConsolePages.h"
 
-#include "HtmlText.h"
+#include "CLI_R/keloconsole/HtmlText.h"
 
 #include <ctime>
 #include <sstream>

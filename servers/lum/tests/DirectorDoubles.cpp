@@ -5,6 +5,7 @@
 #include "FreePort.h"
 #include "GuardUsers.h"
 #include "IODriver.h"
+#include "LumAdminExec.h"
 #include "LumApplicationPersistInfo.h"
 #include "VorXmlUtil.h"
 #include "GuardChecks.h"
@@ -165,6 +166,9 @@ void RegistryFixture::SetUp() {
 }
 
 void RegistryFixture::TearDown() {
+    // As the director's clean-up: the process-wide executor's time-out pass
+    // would otherwise run on into the process's end, past the executor.
+    LumAdminExec::instance()->stopExpiry();
     security.shutDown();
     manager->forgetServers();
     manager->closeListeners();

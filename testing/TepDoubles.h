@@ -1,7 +1,7 @@
 #ifndef TESTING_TEPDOUBLES_H
 #define TESTING_TEPDOUBLES_H
 
-#include "Command.h"
+#include "BrokerCommand.h"
 #include "CommandResp.h"
 #include "ISiAdaptor.h"
 #include "OrkHandler.h"

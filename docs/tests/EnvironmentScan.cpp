@@ -24,8 +24,8 @@ const struct {
     const char* file;
     const char* opening;
 } kSettingsTables[] = {
-    {"SDK/base/KeloConfigManager.cpp", "DEFAULTS[][2] = {"},
-    {"ank/base/initenv.cpp", "qrtParams[] = {"},
+    {"SDK/base/core/KeloConfigManager.cpp", "DEFAULTS[][2] = {"},
+    {"ank/base/conf/initenv.cpp", "qrtParams[] = {"},
 };
 
 bool isTestCode(const fs::path& relative) {

@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "BrokerCommand.h"
 #include "CommandResp.h"
 #include "ControlState.h"
 

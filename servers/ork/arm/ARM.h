@@ -1,0 +1,444 @@
+#ifndef SERVERS_ORK_ARM_H
+#define SERVERS_ORK_ARM_H
+
+#include "BoundaryManager.h"
+#include "HistoryManager.h"
+#include "IARM.h"
+#include "IPolicy.h"
+#include "IResReleaseCallback.h"
+#include "ISSN.h"
+#include "IVorTep.h"
+#include "IXrmRes.h"
+#include "StateLock.h"
+#include "ThreadInfo.h"
+#include "UID.h"
+
+#include <ace/SString.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class RUDResManager;
+
+// The trace texts of one administrative control: its name and what it logs
+// for the single, tagged and all forms.
+struct ARMControlTrace {
+    const char* name;
+    const char* single;
+    const char* tagged;
+    const char* all;
+};
+
+// The resource manager of one application: its sessions, the instance
+// managers started for it on leased slots, its scheduling policy, its paging,
+// journaling and history managers. Made by ARMManager, which runs init right
+// after construction.
+//
+// Locks: m_stateLock first (read for every operation, write for the two ways
+// out of service), then m_sessionLock or m_resLock; m_counterLock only
+// around m_peak, m_lastSessionAbortTime and the last start failure.
+//
+// State: an instance-manager id is in at most one of m_unprovisionedTeps
+// (started on a slot, not registered yet) and m_provisionedTeps
+// (registered); both, the recent failures and the blocked hosts change
+// under m_resLock. m_sessions changes under m_sessionLock held for writing;
+// an entry is emptied, not erased, when the manager cleans up. m_state is 0
+// in service and 1 once out of service, never back; it changes under
+// m_stateLock held for writing. m_lingering holds only instance managers
+// bound to their session, under m_lingerLock.
+//
+// Where its code lives (all in this folder):
+//   OrkARM.cpp              construction, references, the way out of service, accessors
+//   OrkARMInit.cpp          init: policy, paging, journaling, history, boundary registration
+//   OrkARMLeasing.cpp       slots: consumer registration, new slots, reclaim, giving back
+//   OrkARMTepStart.cpp      starting an instance manager on a slot and its start-up time-out
+//   ARMTepRegistration.cpp  instance managers registered, lost, cleaned up and reclaimed
+//   ARMStartFailures.cpp    a service that could not start: retries, blocked hosts
+//   OrkARMRegistry.cpp      the session table
+//   ARMSessions.cpp         sessions made, recovered and closed; the client lost and back
+//   ARMDispatch.cpp         tasks chosen by the policy sent to instance managers
+//   ARMLinger.cpp           room on an instance manager, the idle linger and its thread
+//   ARMResults.cpp          results, cancel and suspend answers, an instance manager's failure
+//   ARMContexts.cpp         bind and unbind answers
+//   ARMSessionUpdates.cpp   session update answers
+//   ARMAdmin.cpp            administrative kill, suspend, resume and modify
+//   ARMQueries.cpp          application, session and task queries; instance-manager log levels
+//   OrkARMServiceInfo.cpp   service ids and versions
+//   OrkARMBoundary.cpp      boundary events
+//   OrkARMDump.cpp          dump
+class ARM : public IARM, public IARMRecoveryView, public virtual boundaryManager::defBoundaryEventHandler {
+public:
+    // Raises 0x89007d04 for a null profile.
+    explicit ARM(Ref<IApplicationProfile> profile, const ACE_CString& tepListenUrl = ACE_CString());
+    ~ARM() override;
+
+    // Release callback of a slot given back with its host blocked: raises the
+    // system event (code, text) once the release went through (status 0).
+    class BlockEventSender : public IResReleaseCallback {
+    public:
+        BlockEventSender(int32_t eventCode, const ACE_CString& text) : m_eventCode(eventCode), m_text(text) {}
+        void onRelease(int32_t status) override;
+
+    private:
+        int32_t m_eventCode;
+        ACE_CString m_text;
+    };
+
+    // The orchestration client the managers use; null restores the process's own.
+    static void setResourceManager(RUDResManager* manager);
+    static RUDResManager* resourceManager();
+
+    // IResourceConsumer
+    int32_t onResource(Ref<IXrmRes> resource) override;
+    int32_t onReclaimForce(Ref<IXrmRes> resource) override;
+    int32_t onReclaimResource(const std::vector<ACE_CString>& hosts, int gracePeriod, bool keepRunning,
+                              int releaseOnReclaim) override;
+
+    int32_t getSession(uint32_t sessionId, Ref<ISSN>& session) override;
+    int32_t getAllSession(std::vector<Ref<ISSN>>& sessions) override;
+    void init() override;
+    int32_t applicationShutdown() override;
+    int32_t applicationDisabled() override;
+    void dump(int32_t level) override;
+    uint32_t getNumOpen() override { return static_cast<uint32_t>(m_numOpen.load()); }
+    uint32_t getNumClosed() override { return static_cast<uint32_t>(m_numClosed.load()); }
+    uint32_t getNumTerminatedBySystem() override { return static_cast<uint32_t>(m_numTerminatedBySystem.load()); }
+    uint32_t getNumTerminatedByUser() override { return static_cast<uint32_t>(m_numTerminatedByUser.load()); }
+    uint32_t getNumTotal() override { return static_cast<uint32_t>(m_numTotal.load()); }
+    int32_t createSession(uint64_t handle, const ACE_Message_Block* record, Ref<ISSNRecoveryView>& session) override;
+    int32_t createSession(SessionRequest* request, const Ref<IVorCore2FrontEndSession>& frontEnd,
+                          Ref<ISSN>& session) override;
+    int32_t closeSession(uint32_t sessionId) override;
+    void connectionBroken(uint32_t sessionId) override;
+    int32_t connectionReestablished(uint32_t sessionId, const Ref<IVorCore2FrontEndSession>& frontEnd) override;
+    int32_t createSession(const Ref<ISSNRecoveryView>& session) override;
+    int32_t onResult(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeCount, IOutput* output,
+                     VorActionsInfo* decision) override;
+    void onReady(int32_t code, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                 VorActionsInfo* decision) override;
+    int32_t getServiceInfo(const ACE_CString& tepId, TextList& services) override;
+    int32_t getServiceVersionList(TextPairVector& versions) override;
+    int32_t onSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                         VorActionsInfo* decision) override;
+    int32_t onRemoveContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                            const ACE_CString& serviceName, VorActionsInfo* decision) override;
+    int32_t OnCancelTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task) override;
+    void OnTepCommLost(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                       const ACE_CString& serviceName) override;
+    int32_t OnSuspendTask(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                          const Ref<ITask>& task) override;
+    const ACE_CString& getApplicationName() override;
+    int32_t OnServiceIdChange(int32_t code, const Ref<IVorTep>& tep) override;
+    void OnTepCleanup(int32_t code, const Ref<IVorTep>& tep) override;
+    void onTepReclaim(const Ref<IVorTep>& tep, const Ref<ISSN>& session) override;
+    int32_t onSessionUpdate(int32_t code, const Ref<IVorTep>& tep, const Ref<ISSN>& session,
+                            uint32_t updateSeqNum) override;
+    int32_t killTask(int32_t flag, uint32_t sessionId, const std::vector<uint32_t>& taskIds,
+                     const ACE_CString& reason, std::vector<TaskKillResult*>& results) override;
+    int32_t killSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t suspendSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t resumeSession(IVorFilter* filter, const ACE_CString& reason) override;
+    int32_t modifySession(IVorFilter* filter, const ACE_CString& mode) override;
+    int32_t getAppInfo(AppOutput& info) override;
+    int32_t getSessionInfo(IVorFilter* filter, uint32_t cap, std::vector<SessionInfo>& records) override;
+    int32_t getTaskInfo(IVorFilter* filter, uint32_t cap, TaskInfoList& records) override;
+    int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
+    Ref<IApplicationProfile> getApplicationProfile() override;
+    void onMoreWork(const Ref<ISSN>& session) override;
+    void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
+    void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
+    void raisePeak(time_t lastErrorTime) override;
+    void onSessionReadyToAbort(const Ref<ISSN>& session, int32_t previousState) override;
+    Ref<IPERequestAcceptor> getPagingManager(const ACE_CString& storeName) override;
+    Ref<IJERequestAcceptor> getJournalingManager() override;
+    HistoryManager* getHistoryManager() override { return m_historyMgr; }
+    void adjustResourceRequest(uint32_t current, int32_t extra) override;
+    void onReleaseResources(std::vector<Ref<IVorTep>>& teps) override;
+    bool isReadyToExpire() override;
+    // Drops one reference (the end hook of the manager's timers).
+    virtual void destroy();
+
+    // IARMRecoveryView: a task rebuilt from its journal record.
+    Ref<ITaskRecoveryView> createTask(uint64_t handle) override;
+
+    // Raises 0x89007d28 (the application name) once the manager is out of service.
+    void checkAvailable();
+    // The wrappers every path uses to give a slot back or drop an instance
+    // manager from the connection manager: true on success, else the
+    // thread's last error is logged and false.
+    bool releaseResource2Xrm(const char* caller, const Ref<IVorTep>& tep);
+    bool releaseResource2Xrm(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    bool replaceResource2Xrm(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource,
+                             int32_t block, const Ref<IResReleaseCallback>& callback);
+    bool unregisterTepWithSCM(const char* caller, const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    bool unregisterTepWithSCM(const char* caller, const Ref<IVorTep>& tep);
+
+    // The instance manager's command line: the quoted start command, then
+    // " -u " listen URL, " -i " id, " -a " application name (quoted when it
+    // holds white space).
+    void makeTepCommandLine(const ACE_CString& startCmd, const ACE_CString& tepId, ACE_CString& commandLine);
+
+private:
+    friend class ARMTestAccess;
+
+    struct UnprovisionedTep {
+        int32_t registered = 0;
+        Ref<IXrmRes> resource;
+    };
+    struct ProvisionedTep {
+        int32_t releaseOnReclaim = 0;
+        Ref<IVorTep> tep;
+    };
+    // A reclaimed instance manager and the session it served, for its timer.
+    struct TepReclaimInfo {
+        Ref<IVorTep> tep;
+        Ref<ISSN> ssn;
+    };
+
+    // The steps of init after the policy is made; abandonStart undoes what
+    // they started when one fails.
+    void startCollaborators(const ACE_CString& appName);
+    void abandonStart();
+    void releaseBoundaryRegistration();
+    void cleanupInternal(bool removeAll);
+    // Takes the application out of service; reason and which sessions end.
+    int32_t takeOutOfService(bool disabled);
+    // Waits (at most 31 checks a pause apart) until the registered instance
+    // managers are gone, then unregisters those left; gives nothing back.
+    void waitForTepCleanup();
+
+    // Instance-manager registration and loss. The failure recorded for the
+    // application-information query: the last five (host, service pid) pairs.
+    void recordTepFailure(const Ref<IVorTep>& tep, const ACE_CString& serviceName);
+    // Adds a host with what happened to it (a service's process id, or the
+    // state of its instance manager) to the recent failures keloview shows.
+    void recordHostFailure(const ACE_CString& host, const ACE_CString& what);
+    // A lost connection with a negative code: event 75007, the instance
+    // manager out of service, its tasks back to their sessions. Raises.
+    void onTepCommLostInternal(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                               const ACE_CString& serviceName);
+
+    // Task dispatch, with m_stateLock held for reading: up to pipeNum tasks
+    // the policy chooses go to the instance manager. With an idle linger set
+    // and mayLinger, an instance manager whose session has nothing waiting
+    // stays bound to it instead of asking the policy. Raises.
+    void sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayLinger = true);
+    // The pipe count for an instance manager that has room again (freed
+    // tasks came back, or it was set up): freed at pipe depth 1, else the
+    // depth less the tasks it still holds.
+    uint32_t roomOn(const Ref<IVorTep>& tep, uint32_t freed);
+    // The next task for the instance manager: from the policy, or, while it
+    // still holds tasks, straight from its session, which then never lets it
+    // go under them; false when there is none or it lingers instead.
+    bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
+    // The idle linger: the instance manager waits, bound to its session, for
+    // the session's next task or the end of the linger, which sends it the
+    // next task or releases it as the policy decides.
+    void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
+    void serveLingering(const Ref<ISSN>& session);
+    // The linger's own thread ends lingers that are due. It is not the
+    // process's timer thread: that one holds its reactor while a callback
+    // runs, so a callback waiting for a session's or a connection's lock
+    // would stop every thread that registers a timer while holding it.
+    void lingerThread();
+    void endLinger(const Ref<IVorTep>& tep, bool served);
+    void stopLingerThread();
+    // The instance manager leaves the session (when given) and goes back to the policy.
+    void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
+
+    // Task results and instance-manager failures, under the caller's
+    // m_stateLock hold. onResultInternal raises 0x89007d18 for a task without
+    // a session.
+    void onResultInternal(int32_t code, const Ref<IVorTep>& tep, uint32_t pipeNum, IOutput* output,
+                          VorActionsInfo* decision);
+    // The failure path of an instance manager: out of the policy, the
+    // connection manager and the maps, its slot replaced (its host blocked
+    // for the blockHost action). onErrorHelper1 gives nothing back for an id
+    // in neither map. A pending reclaim leaves the maps and the slot to the
+    // reclaim. Both raise 0x89007d1c without a policy.
+    void onErrorHelper(const Ref<IVorTep>& tep, const ACE_CString& serviceName, const VorActionsInfo& decision);
+    void onErrorHelper1(const Ref<IVorTep>& tep, const ACE_CString& serviceName, const VorActionsInfo& decision);
+    void takeTepOutOfService(const char* caller, const Ref<IVorTep>& tep, const ACE_CString& serviceName,
+                             const VorActionsInfo& decision, bool onlyWhenKnown);
+    // Erase the id from the starting map, else from the registered one:
+    // true when found. removeProvisionedTep looks in the registered map only.
+    bool removeTepFromMaps(const ACE_CString& tepId);
+    bool removeProvisionedTep(const Ref<IVorTep>& tep);
+
+    // The bind answer's outcomes, under onSetContext's m_stateLock hold.
+    void executeOnSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                             const VorActionsInfo& decision);
+    void executeErrorOnSetContext(int32_t code, const Ref<ISSN>& session, const Ref<IVorTep>& tep,
+                                  const VorActionsInfo& decision);
+
+    void registerAsConsumer();
+    void unregisterAsConsumer();
+    // Runs onResource for each slot held before the start (timer thread).
+    void replayResources(std::vector<Ref<IXrmRes>> resources);
+    void reclaimUnprovisionedResource(std::vector<ACE_CString>& hosts, bool releaseOnReclaim);
+    void reclaimProvisionedResource(std::vector<ACE_CString>& hosts, int32_t gracePeriod, bool releaseOnReclaim);
+    void tepReclaimTimerExpired(TepReclaimInfo info);
+    // Starts the instance manager on the slot: 0 or more when accepted.
+    int32_t startTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource);
+    void armStartUpTimer(const ACE_CString& tepId);
+    void timerExpiredForTep(ACE_CString tepId);
+    // While an instance manager has not registered: whether its container
+    // has ended (its agent knows at once), checked every few seconds, so
+    // that a start that failed takes the time-out's road without waiting
+    // for it.
+    void checkStartingTep(ACE_CString tepId);
+    // The time-out's road for an instance manager that will not register:
+    // the waiting sessions hear the text, its container is signalled and its
+    // slot given back (blocked when the profile blocks on a time-out).
+    void giveUpStartingTep(const ACE_CString& tepId, const Ref<IXrmRes>& resource, const ACE_CString& text);
+    // Registers a one-shot timer holding a reference to the manager until it has run.
+    void registerOneShot(const Ref<ThreadInfoImplBase>& callback, uint32_t delaySeconds);
+    void holdForTimer();
+    int32_t refCount();
+
+    // The session registry. findSession raises 0x89007d14 for id 0 (without
+    // taking the lock), 0x89007d09 for an absent id and 0x89007d18 for an
+    // emptied entry; addSession 0x89007d0a for an id already held;
+    // removeSession 0x89007d09 (id, application); checkSessionType
+    // 0x89007d0c (type, application) for a type the profile lacks ("" passes).
+    Ref<ISSN> findSession(uint32_t sessionId);
+    void addSession(const Ref<ISSN>& session);
+    void removeSession(uint32_t sessionId);
+    void checkSessionType(const ACE_CString& type);
+    // Every entry of the table in id order, emptied ones included.
+    std::vector<Ref<ISSN>> allSessions();
+    // The larger of the two element levels: what new sessions start with.
+    uint32_t getBoundaryLevel();
+    // The session's idle and context-waiting instance managers go back to the policy.
+    void returnTepsToPolicy(const Ref<ISSN>& session);
+    // Dumps at level 5 when DEBUG is on, keeping the thread's last error.
+    void dumpKeepingError();
+
+    // A service of the application could not start (an empty name: an
+    // instance manager did not register in time), and runs nowhere: the
+    // sessions waiting for it count a retry, and end with the failure's text
+    // once the retry limit of their type is reached (at once for a fail
+    // decision, or when the failure blocks the host of blockingTep and no
+    // host is left to try).
+    void onServiceStartFailed(const ACE_CString& serviceName, const VorActionsInfo& decision,
+                              const ACE_CString& failure, const Ref<IVorTep>& blockingTep = Ref<IVorTep>());
+    // Notes the failed instance manager's host as blocked; then whether no
+    // other instance manager is starting or registered and the orchestration
+    // layer names no host of the application's resource group that a failed
+    // start has not blocked.
+    bool noHostLeftToTry(const Ref<IVorTep>& failedTep);
+    // The failure's catalogue text, else its own message or name.
+    static ACE_CString startFailureText(const IVorErrorInfo* error);
+    // A registered instance manager has the service ready (any one, for an
+    // unnamed service): a failed start elsewhere leaves the sessions waiting.
+    bool runsElsewhere(const ACE_CString& serviceName);
+    // Ends one session: killed, its instance managers back to the policy,
+    // counters lowered, out of the table. Raises when the kill is refused.
+    void killSessionHelper(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag,
+                           IVorErrorInfo* error = nullptr);
+    // killSessionHelper for one of several sessions: a session that refuses
+    // (it ended on its own meanwhile) is logged at WARN and false is
+    // returned, so the caller goes on with the others.
+    bool killOneOfSessions(const Ref<ISSN>& session, const ACE_CString& reason, int32_t cleanupFlag);
+    // One session suspended or resumed with the manager's bookkeeping; a
+    // session already in the target state changes nothing here.
+    void suspendOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
+    void resumeOneSession(const Ref<ISSN>& session, const ACE_CString& reason);
+    // The sessions in the state, in id order.
+    void getSessionsInState(std::vector<Ref<ISSN>>& sessions, int32_t state);
+    // Applies the step to the sessions the filter chooses: the one a
+    // "sessionId" names when the filter holds for it (else 0x89007d26), else
+    // those of the candidates the filter holds for (every one for a filter
+    // with nothing compiled), skipping a candidate whose step fails. Returns
+    // how many steps answered true.
+    template <class Step>
+    int32_t forChosenSessions(IVorFilter* filter, const ARMControlTrace& trace,
+                              const std::vector<Ref<ISSN>>& candidates, Step step);
+    // The session of a control request's id text: 0x89007d26 (id text,
+    // "<application>:<id text>") when the table lacks it, 0x89007d18 for any
+    // other failure.
+    Ref<ISSN> namedSession(const ACE_CString& idText);
+    // A modification text naming "removeSessionTagAttributes": handled here.
+    bool removeTagAttributes(IVorFilter* filter, const ACE_CString& mode);
+
+public:
+    // "'total=N;done=D;pending=P;error=E;cancelled=C'" of the session.
+    ACE_CString getTasksSummary(const Ref<ISSN>& session);
+    // Adds the sessions' running, pending (Open sessions only), done and
+    // error counts to the sums and raises the latest task-error time.
+    void sumSessionCounts(uint32_t& running, uint32_t& pending, uint32_t& done, uint32_t& error,
+                          time_t& lastErrorTime);
+    // Boundary events of "AvailableMemory" and "AvailableVirtualAddressSpace"
+    // move the element's level; a change of the larger one reaches every session.
+    int32_t onEventTriggered(int32_t event, boundaryManager::IBoundaryElement* element) override;
+
+private:
+    std::map<ACE_CString, UnprovisionedTep> m_unprovisionedTeps;
+    std::map<ACE_CString, ProvisionedTep> m_provisionedTeps;
+    std::recursive_mutex m_resLock;
+    std::map<uint32_t, Ref<ISSN>> m_sessions;
+    StateLock m_sessionLock;
+    std::list<std::pair<ACE_CString, ACE_CString>> m_tepFailures;
+    // Hosts that a failed service start blocked for the application (under m_resLock).
+    std::set<ACE_CString> m_startBlockedHosts;
+    StateLock m_stateLock;
+    int32_t m_state = 0;
+    IPolicy* m_policy = nullptr;
+    Ref<IApplicationProfile> m_app;
+    ACE_CString m_tepListenUrl;
+    std::atomic<int32_t> m_numOpen{0};
+    std::atomic<int32_t> m_numClosed{0};
+    std::atomic<int32_t> m_numTerminatedBySystem{0};
+    std::atomic<int32_t> m_numTerminatedByUser{0};
+    std::atomic<int32_t> m_numSuspended{0};
+    std::atomic<int32_t> m_numTotal{0};
+    std::atomic<int32_t> m_numErrorTasks{0};
+    std::atomic<int32_t> m_numDoneTasks{0};
+    time_t m_peak = 0;
+    time_t m_lastSessionAbortTime = 0;
+    // The text of the last failed service start and its time (under m_counterLock).
+    ACE_CString m_lastStartFailure;
+    time_t m_lastStartFailureTime = 0;
+    std::atomic<int32_t> m_internalRefs{1};
+    Ref<IPERequestAcceptor> m_taskPM;
+    Ref<IPERequestAcceptor> m_commonDataPM;
+    Ref<IJERequestAcceptor> m_journalingMgr;
+    HistoryManager* m_historyMgr = nullptr;
+    uint64_t m_boundaryRegistration = 0;
+    uint32_t m_memoryLevel = 0;
+    uint32_t m_addressSpaceLevel = 0;
+    UID m_uid{15};
+    std::recursive_mutex m_counterLock;
+    // The pause between two checks of waitForTepCleanup (one second).
+    std::function<void()> m_cleanupPause;
+    // The task road's departures (TaskRoadSettings.h), read at construction.
+    uint32_t m_pipeDepth = 1;
+    uint32_t m_idleLingerMs = 0;
+    struct Lingering {
+        Ref<IVorTep> tep;
+        Ref<ISSN> session;
+        std::chrono::steady_clock::time_point until;
+        // A task of the session came: the linger thread sends it at once.
+        bool served = false;
+    };
+    // The lingering instance managers by id, and the thread that ends their
+    // lingers (started by the first one).
+    std::mutex m_lingerLock;
+    std::condition_variable m_lingerWake;
+    std::map<ACE_CString, Lingering> m_lingering;
+    std::thread m_lingerThread;
+    bool m_lingerStop = false;
+};
+
+#endif

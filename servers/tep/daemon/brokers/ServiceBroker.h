@@ -1,0 +1,156 @@
+#ifndef SERVERS_TEP_DAEMON_SERVICEBROKER_H
+#define SERVERS_TEP_DAEMON_SERVICEBROKER_H
+
+#include "BrokerCommand.h"
+#include "CommandResp.h"
+#include "ControlState.h"
+#include "ServiceEvent.h"
+#include "ServiceProperty.h"
+#include "TaskRecords.h"
+
+#include <ace/Manual_Event.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Task.h>
+#include <ace/Thread_Manager.h>
+#include <log4cxx/logger.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// The active object of one service instance: one thread and one priority
+// queue of commands. Requests are queued from the messaging thread
+// (handleOrkRequest); the broker thread runs them one by one against the
+// instance's current state object and adaptor. Priorities, highest first:
+// DeallocateService; RestartService and RestartAndRebindService;
+// ReallocateService; KillTask; SuspendTask; every other kind; equal
+// priorities in arrival order.
+//
+// Task control: an accepted KillTask or SuspendTask of the session being
+// served interrupts the service process at once and arms a control timer;
+// when the broker thread reaches it, the session's older queued work is
+// dropped and the state kills or suspends the task; when the timer expires
+// first, the process is terminated and a ReallocateService queued.
+//
+// Results: the state objects report each outcome (handleSiResponse,
+// handleSiError); the broker completes it, folds in the task control and
+// passes it to the service manager.
+//
+// Created by the service manager and never deleted once opened. A broker
+// whose thread has ended refuses further commands with -1.
+namespace tep {
+
+class ISiAdaptor;
+class ServiceState;
+class SessionProperty;
+class TaskProperty;
+
+class ServiceBroker : public ACE_Task<ACE_MT_SYNCH>, public ServiceEvent {
+public:
+    ServiceBroker(const ACE_CString& key, uint32_t brokerCount);
+    ~ServiceBroker() override;
+    ServiceBroker(const ServiceBroker&) = delete;
+    ServiceBroker& operator=(const ServiceBroker&) = delete;
+
+    // Starts the broker thread; negative on failure.
+    int open(void* argument = nullptr) override;
+    int close(u_long flags = 0) override;
+    int svc() override;
+
+    // 0: queued, the broker owns the command; -1: lock or queue failure, or
+    // the broker thread has ended; -2: no memory for the queue entry.
+    virtual int32_t handleOrkRequest(Command* command);
+    // Queues a StopService and makes sure the service process ends: it is
+    // terminated unless it ended within the destroyService time-out.
+    void stopServiceInstance();
+    // Queues a DeallocateService, waits for the broker thread to end
+    // (terminating the service process when it does not end in time); 0.
+    int32_t release();
+    // True while there is an adaptor whose service process is alive.
+    bool getServiceInstanceState();
+    void flushQueue();
+
+    // The state objects' view.
+    void setServiceState(ServiceState* state);
+    ServiceState* getServiceState() const { return state_.load(); }
+    // The session of the command the broker thread is running.
+    uint32_t getRequestSessionId() const { return currentSession_.load(); }
+    ServiceProperty& getServiceProperty() { return property_; }
+    const ACE_CString& getKey() const { return property_.getInstanceKey(); }
+    const ControlState& getControlState() const { return controlState_; }
+
+    // Task control and results.
+    int32_t startTimer(const Command& command);
+    void cancelTimer(bool reset);
+    void timerHandler(int32_t timerId) override;
+    void flushQueueToIndex(uint32_t bound);
+    void attachResponseInfo(CommandResp& result);
+    int32_t handleSiResponse(CommandResp& result);
+    int32_t handleSiError(CommandResp& result);
+
+private:
+    struct PackageListDeleter {
+        void operator()(TextPairVector* list) const { deleteTextPairs(list); }
+    };
+
+    static log4cxx::LoggerPtr logger();
+    static Command* commandOf(ACE_Message_Block* entry);
+
+    void runCommand(Command& command);
+    void allocate(Command& command);
+    void groupAllocate(Command& command);
+    void restart(bool rebindAfter);
+    void stop();
+    void deallocate();
+    void bind(Command& command);
+    void unbind();
+    void enqueue(Command& command);
+    void update(Command& command);
+    void killOrSuspend(Command& command);
+    void restartWhenDead(bool logIt);
+    void replaceIfDiedWhileIdle();
+    void rebind();
+    bool processAlive(ISiAdaptor* adaptor);
+    ISiAdaptor* adaptor() const;
+    void setAdaptor(ISiAdaptor* adaptor);
+    void endThread();
+    void deleteSessionIfCurrent();
+    void logResultActions(const CommandResp& result, const char* from);
+
+    ISiAdaptor* adaptor_ = nullptr;
+    std::atomic<ServiceState*> state_;
+    ServiceProperty property_;
+    SessionProperty* session_ = nullptr;
+    TaskProperty* task_ = nullptr;
+    int32_t timerId_ = -1;
+    ControlState controlState_;
+    std::atomic<bool> terminatedByTimer_;
+    std::atomic<uint32_t> currentSession_;
+    uint32_t timerSession_ = 0;
+    TaskIdList notRunTasks_;
+    // Set once the broker thread has ended; never cleared.
+    ACE_Manual_Event exitEvent_;
+    mutable ACE_Recursive_Thread_Mutex queueLock_;
+    ACE_Recursive_Thread_Mutex responseLock_;
+    ACE_Recursive_Thread_Mutex timerLock_;
+    // Guards the adaptor pointer: the broker thread replaces it while other
+    // threads interrupt, terminate or ask about the process.
+    mutable ACE_Recursive_Thread_Mutex adaptorLock_;
+    // The package list of the last group allocation; the property reads it.
+    std::unique_ptr<TextPairVector, PackageListDeleter> packageList_;
+    bool opened_ = false;
+    bool running_ = true;
+    // Broker thread only: the service process was seen running after a
+    // command, and has not been stopped on purpose since.
+    bool processSeenAlive_ = false;
+    // Under queueLock_: the broker thread has ended, by DeallocateService or
+    // by an exception.
+    bool ended_ = false;
+    // The broker's own, so that the process-wide thread manager never waits
+    // for a broker thread at exit.
+    ACE_Thread_Manager threadManager_;
+};
+
+}  // namespace tep
+
+#endif

@@ -27,3 +27,16 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
                                        nullptr, ACE_Message_Block::DONT_DELETE, allocator);
 }
+
+ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {
+    ACE_Data_Block* data = newCombinedDataBlock(capacity, false);
+    if (!data) return nullptr;
+    RecyclingAllocator* allocator = RecyclingAllocator::instance();
+    void* memory = allocator->malloc(sizeof(ACE_Message_Block));
+    if (!memory) {
+        data->release();
+        return nullptr;
+    }
+    // release() gives the message block back to the allocator it names.
+    return new (memory) ACE_Message_Block(data, 0, allocator);
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 class ACE_Data_Block;
+class ACE_Message_Block;
 
 // A buffer and its ACE data block in one recycled allocation, for the blocks
 // made once per message (a call's body): one block from the pools instead of
@@ -13,5 +14,12 @@ class ACE_Data_Block;
 // bytes are zeros; without, they are whatever the memory held, for a writer
 // that writes every byte it sends. Null when memory ran out.
 ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill);
+
+// A message block over a new combined data block of capacity bytes (not
+// zero-filled: for a reader that fills what it uses), the message block
+// itself recycled too: a block made once per received message costs two
+// recycled blocks instead of three allocations from the C heap. Released
+// like any message block. Null when memory ran out.
+ACE_Message_Block* newCombinedMessageBlock(size_t capacity);
 
 #endif

@@ -5,6 +5,7 @@
 #include <ace/Message_Block.h>
 
 #include <memory>
+#include <optional>
 
 // A little-endian CDR input stream over the readable bytes of one message
 // block (not its continuations). CDR alignment counts from the stream's
@@ -17,14 +18,15 @@ public:
     BlockInput& operator=(const BlockInput&) = delete;
 
     // Null when memory ran out.
-    ACE_InputCDR* stream() { return in_.get(); }
+    ACE_InputCDR* stream() { return in_ ? &*in_ : nullptr; }
 
 private:
     struct Release {
         void operator()(ACE_Message_Block* block) const { block->release(); }
     };
     std::unique_ptr<ACE_Message_Block, Release> aligned_;
-    std::unique_ptr<ACE_InputCDR> in_;
+    // In place: one made per received message, no heap block of its own.
+    std::optional<ACE_InputCDR> in_;
 };
 
 #endif

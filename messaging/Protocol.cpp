@@ -1,8 +1,8 @@
 #include "Protocol.h"
 
+#include "CombinedDataBlock.h"
 #include "MessagingErrors.h"
 #include "MessagingLimits.h"
-#include "RecyclingAllocator.h"
 #include "TextUtil.h"
 
 #include <ace/ACE.h>
@@ -28,19 +28,8 @@ const log4cxx::LoggerPtr& protocolLogger() {
 // boundary, so that CDR reads of it align as on the sender's side. A
 // frame's body comes and goes once per message: its blocks are recycled.
 ACE_Message_Block* alignedBlock(size_t size) {
-    // The block itself too: release() gives it back to the allocator it names.
-    RecyclingAllocator* recycled = RecyclingAllocator::instance();
-    void* memory = recycled->malloc(sizeof(ACE_Message_Block));
-    if (memory == nullptr) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    ACE_Message_Block* block =
-        new (memory) ACE_Message_Block(size + ACE_CDR::MAX_ALIGNMENT, ACE_Message_Block::MB_DATA, nullptr, nullptr,
-                                       recycled, nullptr, ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
-                                       ACE_Time_Value::max_time, recycled, recycled);
-    if (block->base() == nullptr) {
-        block->release();
+    ACE_Message_Block* block = newCombinedMessageBlock(size + ACE_CDR::MAX_ALIGNMENT);
+    if (block == nullptr) {
         errno = ENOMEM;
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "WireValues.h"
 
 #include "CdrInput.h"
+#include "CombinedDataBlock.h"
 #include "ErrorLog.h"
 #include "SyncVorMessageBlock.h"
 #include "VorException.h"
@@ -92,7 +93,8 @@ bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block) {
     ACE_CDR::ULong length = 0;
     if (!in.read_ulong(length)) return false;
     if (length > 0 && !vor::fitsInStream(in, length)) return false;
-    block = new (std::nothrow) ACE_Message_Block(length);
+    // Made and freed once per message that carries one: recycled memory.
+    block = newCombinedMessageBlock(length);
     if (!hasRoomFor(block, length)) {
         if (block) block->release();
         block = nullptr;

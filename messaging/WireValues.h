@@ -35,7 +35,8 @@ bool readOptionalText(ACE_InputCDR& in, ACE_CString*& text);
 // then their N bytes in order, padded first (the length's alignment). Fails
 // for a chain longer than a ulong can say.
 bool operator<<(ACE_OutputCDR& out, const ACE_Message_Block& block);
-// Reads into a new plain message block; N = 0 gives an empty block, not null.
+// Reads into a new message block of recycled memory, which release() gives
+// back; N = 0 gives an empty block, not null.
 bool operator>>(ACE_InputCDR& in, ACE_Message_Block*& block);
 // Reads into a new SyncVorMessageBlock from the private allocator. Logs its
 // failures (a short read; a block that could not be allocated) and never throws.

@@ -1,3 +1,4 @@
+#include "CombinedDataBlock.h"
 #include "RecyclingAllocator.h"
 #include "ZeroFilledAllocator.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +95,42 @@ TEST(RecyclingAllocatorTest, BlocksMadeOnOneThreadAndFreedOnAnother) {
         ACE_CDR::Long back = -1;
         ASSERT_TRUE(in.read_long(back));
         ASSERT_EQ(i, back);
+    }
+}
+
+// A block made for each received message in recycled memory serves its
+// holder as a plain block would: filled to its capacity, grown with its
+// bytes kept and zeros behind them (its memory held an earlier message),
+// cloned into an independent copy, kept by a duplicate after the first
+// release, and released on another thread.
+TEST(RecyclingAllocatorTest, ACombinedMessageBlockServesLikeAPlainOne) {
+    for (size_t capacity : {size_t(0), size_t(1), size_t(1024), RecyclingAllocator::LARGEST_RECYCLED, size_t(70000)}) {
+        for (int round = 0; round < 3; ++round) {
+            ACE_Message_Block* block = newCombinedMessageBlock(capacity);
+            ASSERT_NE(nullptr, block) << capacity;
+            ASSERT_NE(nullptr, block->base()) << capacity;
+            ASSERT_EQ(capacity, block->space()) << capacity;
+            const std::string bytes(capacity, static_cast<char>('a' + round));
+            ASSERT_EQ(0, block->copy(bytes.data(), capacity)) << capacity;
+
+            ASSERT_EQ(0, block->size(capacity + 100)) << capacity;
+            EXPECT_EQ(bytes, std::string(block->rd_ptr(), block->length())) << capacity;
+            EXPECT_EQ(std::string(100, '\0'), std::string(block->wr_ptr(), 100)) << capacity;
+
+            ACE_Message_Block* copy = block->clone();
+            ASSERT_NE(nullptr, copy) << capacity;
+            if (capacity > 0) block->rd_ptr()[0] = '#';
+            EXPECT_EQ(bytes, std::string(copy->rd_ptr(), copy->length())) << capacity;
+
+            ACE_Message_Block* kept = block->duplicate();
+            block->release();
+            std::thread other([&] {
+                EXPECT_EQ(capacity, kept->length());
+                kept->release();
+                copy->release();
+            });
+            other.join();
+        }
     }
 }
 

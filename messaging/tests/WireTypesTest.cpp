@@ -1,5 +1,6 @@
 #include "VorTypes.h"
 
+#include "BlockInput.h"
 #include "CdrTestUtil.h"
 #include "SyncVorMessageBlock.h"
 #include "VorPrivate_Allocator.h"
@@ -141,6 +142,39 @@ TEST(WireErrorTest, StandaloneBlock) {
     out->write_long(3);
     BlockPtr positive(blockOf(bytesOf(*out)));
     EXPECT_EQ(nullptr, readErrorBlock(positive.get()));
+}
+
+// A reader over one block sees exactly its readable bytes, wherever they
+// start in their data block (at its front, 8 bytes in, or at an odd address,
+// which is read from an aligned copy), not the bytes before or behind them;
+// and it leaves the data block's reference count alone, as other threads may
+// hold and release the same data block meanwhile.
+TEST(BlockInputTest, ReadsTheReadableBytesAloneAndBorrowsTheDataBlock) {
+    auto out = newOutput();
+    out->write_ulong(7);
+    out->write_ulong(8);
+    const std::string payload = bytesOf(*out);
+    for (size_t skipped : {size_t(0), size_t(8), size_t(3)}) {
+        BlockPtr block(new ACE_Message_Block(skipped + payload.size() + 16));
+        block->copy(std::string(skipped, 'x').data(), skipped);
+        block->copy(payload.data(), payload.size());
+        std::memset(block->wr_ptr(), 0x5a, 16);  // bytes behind the readable ones
+        block->rd_ptr(skipped);
+        const int references = block->data_block()->reference_count();
+        {
+            BlockInput input(*block);
+            ASSERT_NE(nullptr, input.stream()) << skipped;
+            EXPECT_EQ(references, block->data_block()->reference_count()) << skipped;
+            ACE_CDR::ULong first = 0, second = 0, beyond = 0;
+            EXPECT_TRUE(input.stream()->read_ulong(first)) << skipped;
+            EXPECT_TRUE(input.stream()->read_ulong(second)) << skipped;
+            EXPECT_EQ(7u, first) << skipped;
+            EXPECT_EQ(8u, second) << skipped;
+            EXPECT_FALSE(input.stream()->read_ulong(beyond)) << skipped;
+        }
+        EXPECT_EQ(references, block->data_block()->reference_count()) << skipped;
+        EXPECT_EQ(payload, bytesOf(block.get())) << skipped;
+    }
 }
 
 // ACE writes in the host's order only, so the sender's big-endian bytes are spelled out.

@@ -40,7 +40,7 @@ void logAndClearLastException() {
 }
 }  // namespace
 
-OperationQueue::OperationQueue() : ACE_Message_Queue<ACE_MT_SYNCH>(WATER_MARK, WATER_MARK, nullptr) {}
+OperationQueue::OperationQueue() : LightWakeQueue(WATER_MARK, WATER_MARK) {}
 
 OperationManager::OperationManager() {
     ApiTraceScope trace("OperationManager::OperationManager", operationManagerLogger(), this);

@@ -4,6 +4,7 @@
 #include "BaseObjectRoot.h"
 #include "IApiComponent.h"
 #include "IOperation.h"
+#include "LightWakeQueue.h"
 
 #include <ace/Message_Queue_T.h>
 #include <ace/Task_T.h>
@@ -15,8 +16,9 @@ namespace kelo {
 
 // The operation manager's queue: it never counts as full, so producers are
 // never held up or refused by its water marks (16384 octets, kept as the
-// queue's parameters only).
-class OperationQueue : public ACE_Message_Queue<ACE_MT_SYNCH> {
+// queue's parameters only). Each operation wakes the thread without a
+// contended lock to let go of afterwards.
+class OperationQueue : public LightWakeQueue {
 public:
     OperationQueue();
 

@@ -10,6 +10,7 @@
 namespace kelo {
 
 ServiceWorker::ServiceWorker(Serve serve) : serve_(std::move(serve)) {
+    msg_queue(&queue_);
     // Requests wait for the worker however many come; the queue never blocks the reader.
     msg_queue()->high_water_mark(static_cast<size_t>(1) << 40);
     msg_queue()->low_water_mark(static_cast<size_t>(1) << 40);

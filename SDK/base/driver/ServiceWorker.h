@@ -1,6 +1,8 @@
 #ifndef SDK_BASE_SERVICEWORKER_H
 #define SDK_BASE_SERVICEWORKER_H
 
+#include "LightWakeQueue.h"
+
 #include <ace/Task.h>
 
 #include <condition_variable>
@@ -50,6 +52,8 @@ private:
     void freeQueued();
 
     Serve serve_;
+    // Each request wakes the thread without a contended lock to let go of afterwards.
+    LightWakeQueue queue_;
     std::mutex stateLock_;
     std::condition_variable ended_;
     bool running_ = false;

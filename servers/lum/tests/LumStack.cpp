@@ -77,9 +77,11 @@ void LumStackTest::SetUp() {
                                        "log4j.appender.F.layout.ConversionPattern=%p %c - %m%n\n");
 }
 
+std::string LumStackTest::program() const { return LUM_PROGRAM; }
+
 void LumStackTest::start(const std::vector<std::string>& options, std::map<std::string, std::string> env) {
     // bash names the program "lum" and sends standard error to its own file.
-    std::vector<std::string> argv = {"/bin/bash", "-c", "exec -a lum \"$0\" \"${@:2}\" 2>\"$1\"", LUM_PROGRAM,
+    std::vector<std::string> argv = {"/bin/bash", "-c", "exec -a lum \"$0\" \"${@:2}\" 2>\"$1\"", program(),
                                      errors};
     argv.insert(argv.end(), options.begin(), options.end());
     env.emplace("KELO_HOME", home);

@@ -38,6 +38,8 @@ class LumStackTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
+    // The director program start runs: lum, unless a fixture runs another.
+    virtual std::string program() const;
 
     // Runs lum under the program name "lum" in the stack folder, its
     // standard output in `output` and standard error apart in `errors`.

@@ -17,6 +17,8 @@ void SessionAdminStack::SetUp() {
     setHistory({});
 }
 
+std::string SessionAdminStack::program() const { return LUM_FILE_HISTORY_PROGRAM; }
+
 void SessionAdminStack::startDirector() {
     AdminCommandStack::startDirector({{"LUM_TEST_HISTORY", historyFolder}});
 }

@@ -18,6 +18,8 @@ namespace lum_test {
 class SessionAdminStack : public AdminCommandStack {
 protected:
     void SetUp() override;
+    // lum_file_history, the director whose history queries read files.
+    std::string program() const override;
     void startDirector();
 
     // The history the querier hands out from now on, one record a line.

@@ -27,10 +27,18 @@ log4cxx::LoggerPtr logger() {
     return instance;
 }
 
-std::string hostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return "";
+// Asked once: each answer would otherwise cost a task a system call.
+const std::string& hostName() {
+    static const std::string name = [] {
+        char text[HOST_NAME_MAX + 1] = {};
+        return gethostname(text, sizeof text - 1) == 0 ? std::string(text) : std::string();
+    }();
     return name;
+}
+
+int32_t processId() {
+    static const int32_t id = static_cast<int32_t>(getpid());
+    return id;
 }
 
 void refuse(const char* field, int32_t value, int32_t max) {
@@ -75,7 +83,7 @@ void vorpingServiceContainer::onInvoke(kelo::KeloSmartPtr<kelo::TaskContext>& ta
 
     vorpingOutputMessage output;
     output.setTaskId(input.getTaskId());
-    output.setServicePid(static_cast<int32_t>(getpid()));
+    output.setServicePid(processId());
     output.setComputeHost(hostName().c_str());
     output.setSize(input.getOutputSize());
     output.setProcessingTimeUs(microsecondsSince(start));

@@ -75,6 +75,7 @@ ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount)
       terminatedByTimer_(false),
       currentSession_(0) {
     thr_mgr(&threadManager_);
+    msg_queue(&queue_);
     state_.store(ServiceStateConstruction::instance(this));
 }
 

@@ -4,6 +4,7 @@
 #include "BrokerCommand.h"
 #include "CommandResp.h"
 #include "ControlState.h"
+#include "LightWakeQueue.h"
 #include "ServiceEvent.h"
 #include "ServiceProperty.h"
 #include "TaskRecords.h"
@@ -149,6 +150,9 @@ private:
     // The broker's own, so that the process-wide thread manager never waits
     // for a broker thread at exit.
     ACE_Thread_Manager threadManager_;
+    // The broker thread's command queue: each command wakes it without a
+    // contended lock to let go of afterwards.
+    LightWakeQueue queue_;
 };
 
 }  // namespace tep

@@ -3,6 +3,7 @@
 #include "CommandWords.h"
 #include "ErrorLog.h"
 #include "InetSiHandler.h"
+#include "ProcessExitWatch.h"
 #include "ProcessLauncher.h"
 #include "SerlMultiManager.h"
 #include "ServiceManager.h"
@@ -199,6 +200,7 @@ void BasicSiAdaptor::spawnProcess(VorProcessOptions& options, const ACE_CString&
     const pid_t pid = launchProcess(request, error);
     if (pid < 0) TEP_RAISE(SI_PROGRAM_NOT_STARTED, commandLine, systemErrorText(error));
     serviceProcess_ = pid;
+    serviceExit_ = watchProcessExit(pid);
     processId_ = pid;
 }
 
@@ -209,12 +211,19 @@ bool BasicSiAdaptor::isProcessAlive(int32_t seconds) {
             std::lock_guard<std::recursive_mutex> guard(processLock_);
             if (serviceProcess_ <= 0) return false;
             exitStatus_ = 0;
+            // Asked once per task: while the watch has not seen the end, the
+            // process counts as alive without a system call. A task sent in
+            // the moment before the watch wakes fails through the
+            // connection's end, as one sent just before a death always did;
+            // a caller that waits asks the kernel itself.
+            if (seconds <= 0 && serviceExit_ && !serviceExit_->ended.load(std::memory_order_acquire)) return true;
             int status = 0;
             const pid_t ended = waitpid(serviceProcess_, &status, WNOHANG);
             if (ended == serviceProcess_ || (ended < 0 && errno != EINTR)) {
                 // Collected (or no longer this process's child): it has ended.
                 if (ended == serviceProcess_) exitStatus_ = static_cast<uint32_t>(exitStatusOf(status));
                 serviceProcess_ = 0;
+                serviceExit_.reset();
                 return false;
             }
         }

@@ -32,6 +32,7 @@ namespace tep {
 
 class CommandResp;
 class InetSiHandler;
+struct ProcessExit;
 class ServiceBroker;
 class ServiceProperty;
 
@@ -146,8 +147,10 @@ private:
 
     ServiceBroker* broker_;
     std::unique_ptr<InetSiHandler> handler_;
-    // Under processLock_: the service process, 0 when there is none.
+    // Under processLock_: the service process, 0 when there is none, and
+    // its end as the exit watch sees it (null: unwatched, waitpid is asked).
     pid_t serviceProcess_ = 0;
+    std::shared_ptr<const ProcessExit> serviceExit_;
     // Under deployLock_: the pre-execution process, 0 when none runs.
     pid_t preExecProcess_ = 0;
     std::atomic<pid_t> processId_;

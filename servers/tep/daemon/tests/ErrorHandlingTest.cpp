@@ -13,6 +13,8 @@
 #include "TepErrors.h"
 #include "VorException.h"
 
+#include <signal.h>
+
 #include <functional>
 #include <memory>
 
@@ -44,6 +46,15 @@ protected:
     ServiceProperty& property() { return broker_->getServiceProperty(); }
     // The failure's error as the endpoint leaves it.
     static void failWith(int32_t code) { vor::setLastError(new VorErrorInfo(code, "test", "", "", {"x"})); }
+    // A task for the sample service with the given input words.
+    static TaskInput* sampleTask(uint32_t taskId, const std::string& words) {
+        TaskInput* input = new TaskInput();
+        input->taskId = taskId;
+        const std::string text = testing_util::sampleServiceInput(words);
+        input->data = new ACE_Message_Block(text.size() + 1);
+        input->data->copy(text.data(), text.size());
+        return input;
+    }
 
     RecordingBroker* broker_ = nullptr;
     std::unique_ptr<BasicSiAdaptor> adaptor_;
@@ -136,12 +147,7 @@ TEST_F(ErrorHandlingTest, AFatalExceptionInAnInvocationWithoutConfiguration) {
     ASSERT_EQ(0, adaptor_->createService(property(), 10));
     testing_util::LogCollector log("tep.backend.SerlManager", log4cxx::Level::getDebug());
     const size_t before = events().messagesOf(75053).size();
-    TaskInput* input = new TaskInput();
-    input->taskId = 12;
-    const std::string text = testing_util::sampleServiceInput("code=4 result=0xC5000001");
-    input->data = new ACE_Message_Block(text.size() + 1);
-    input->data->copy(text.data(), text.size());
-    TaskProperty task(7, input);
+    TaskProperty task(7, sampleTask(12, "code=4 result=0xC5000001"));
     EXPECT_EQ(static_cast<int32_t>(0xC5000001u), adaptor_->invokeService(nullptr, task, property(), 30));
     const std::vector<LinkResult> seen = link().results();
     ASSERT_EQ(1u, seen.size());
@@ -234,6 +240,71 @@ TEST_F(ErrorHandlingTest, AFailedBindLeavesTheSessionEmpty) {
     EXPECT_EQ(0u, session.getLastReceivedUpdate());
     // Without the reply flag nothing is reported.
     EXPECT_TRUE(link().results().empty());
+}
+
+// An adaptor whose exit watch has not yet woken: a process that has ended
+// still counts as alive to a question that does not wait.
+class LaggingWatchAdaptor : public BasicSiAdaptor {
+public:
+    using BasicSiAdaptor::BasicSiAdaptor;
+    bool isProcessAlive(int32_t seconds) override { return seconds <= 0 || BasicSiAdaptor::isProcessAlive(seconds); }
+};
+
+TEST_F(ErrorHandlingTest, ATaskSentToAnEndedServiceFailsAlikeWhetherOrNotItsEndWasSeen) {
+    struct Outcome {
+        int32_t result;
+        int32_t errorCode;
+        int32_t action;
+        int32_t workload;
+        std::vector<uint32_t> queued;
+        uint32_t exitStatus;
+    };
+    const auto outcomeOf = [&](bool watchLags) {
+        SCOPED_TRACE(watchLags ? "the watch lags" : "the end was seen");
+        Outcome outcome{};
+        broker_ = &newBroker();
+        property().init("app", "1", "", "LINUX");
+        property().setServiceName("svc");
+        property().setStartCmd(sampleCommand(dir_.file("trace")).c_str());
+        if (watchLags)
+            adaptor_ = std::make_unique<LaggingWatchAdaptor>(broker_);
+        else
+            adaptor_ = std::make_unique<BasicSiAdaptor>(broker_);
+        EXPECT_EQ(0, adaptor_->initSi(property(), 10));
+        EXPECT_EQ(0, adaptor_->createService(property(), 10));
+        link().clear();
+        const pid_t pid = adaptor_->getProcessId();
+        EXPECT_EQ(0, kill(pid, SIGKILL));
+        EXPECT_TRUE(testing_util::eventually([&] { return !processRuns(pid); }, 30000));
+        if (!watchLags) EXPECT_TRUE(testing_util::eventually([&] { return !adaptor_->isProcessAlive(0); }, 30000));
+        EXPECT_EQ(watchLags, adaptor_->isProcessAlive(0));
+
+        TaskProperty task(7, sampleTask(12, ""));
+        outcome.result = adaptor_->invokeService(nullptr, task, property(), 30);
+        const std::vector<LinkResult> seen = link().results();
+        EXPECT_EQ(1u, seen.size());
+        if (!seen.empty()) {
+            outcome.errorCode = seen[0].errorCode;
+            outcome.action = seen[0].action;
+            outcome.workload = seen[0].workload;
+        }
+        for (const Queued& entry : broker_->queued()) outcome.queued.push_back(entry.kind);
+        outcome.exitStatus = adaptor_->getExitStatus();
+        adaptor_->finiSi(property(), 0);
+        return outcome;
+    };
+    const Outcome seen = outcomeOf(false);
+    const Outcome lagging = outcomeOf(true);
+    // The request fails on the connection's end; what is reported is the end of the process.
+    EXPECT_EQ(SI_INVOKE_FAILED, seen.result);
+    EXPECT_EQ(SI_CALL_PROCESS_ENDED, seen.errorCode);
+    EXPECT_EQ(128u + SIGKILL, seen.exitStatus);
+    EXPECT_EQ(seen.result, lagging.result);
+    EXPECT_EQ(seen.errorCode, lagging.errorCode);
+    EXPECT_EQ(seen.action, lagging.action);
+    EXPECT_EQ(seen.workload, lagging.workload);
+    EXPECT_EQ(seen.queued, lagging.queued);
+    EXPECT_EQ(seen.exitStatus, lagging.exitStatus);
 }
 
 TEST_F(ErrorHandlingTest, NoRestartIsQueuedWhileTheManagerShutsDown) {

@@ -13,6 +13,13 @@
 // four managers in a fixed order, reports that the director is up and parks
 // the main thread until a stop signal. A failure is logged, printed on
 // standard error after message 25244 and thrown: the process ends with 1.
+//
+// Where each topic lives: LumDaemon.cpp the options, start-up, the managers
+// and the stop signals; LumDaemonSettings.cpp the environment and the
+// checks of the settings; LumAuditLog.cpp the audit log. The one state,
+// `settings_`, is written by parseArgs, readEnvironment and validateSettings
+// (which turns the port texts into ports), in that order; everything after
+// only reads it.
 class LumDaemon : public VorGenericDaemon {
 public:
     LumDaemon();

@@ -22,6 +22,17 @@ XERCES_CPP_NAMESPACE_END
 // directory, loaded back at start; the director's configuration keys; the
 // profile checks; enabling and disabling. Any member may run on any thread.
 // Lock order: the registry map's mutex, then an application's mutexes.
+//
+// Where each topic lives:
+//   ConfigManager.cpp              the map, loading at start, look-ups, keys,
+//                                  the history clean-up list
+//   ConfigManagerValidation.cpp    init with the schema, the profile checks
+//   ConfigManagerRegistration.cpp  registration, profile update, removal
+//   ConfigManagerEnable.cpp        enabling and disabling
+// The state: `applications_` (under `applicationsLock_`) holds one entry per
+// exact name; `keys_` (under `keysLock_`) the configuration keys;
+// `storage_` exists from init on; `consumerLock_` is held from the check that
+// no other application of the consumer is enabled to the status change.
 class ConfigManager : public IConfig {
 public:
     // The namespace of the application-profile schema.

@@ -1,0 +1,65 @@
+#include "LightWakeQueue.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+namespace {
+
+// Sleeps while *word is still seen; until (the system clock) null: no end.
+// false when the time has passed.
+bool sleepOn(std::atomic<uint32_t>& word, uint32_t seen, const ACE_Time_Value* until) {
+    timespec end{};
+    if (until) {
+        end.tv_sec = until->sec();
+        end.tv_nsec = static_cast<long>(until->usec()) * 1000;
+    }
+    const long result = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE | FUTEX_CLOCK_REALTIME,
+                                seen, until ? &end : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+    return result == 0 || errno != ETIMEDOUT;
+}
+
+}  // namespace
+
+int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
+    while (is_empty_i()) {
+        // Read under the lock: a wake that comes after it changes the word,
+        // so the sleep below never misses it.
+        const uint32_t seen = wakes_.load(std::memory_order_acquire);
+        ++sleepers_;
+        lock_.release();
+        const bool inTime = sleepOn(wakes_, seen, timeout);
+        lock_.acquire();
+        --sleepers_;
+        if (!inTime && is_empty_i()) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        // Deactivated or pulsed while asleep.
+        if (state_ != ACE_Message_Queue_Base::ACTIVATED) {
+            errno = ESHUTDOWN;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int LightWakeQueue::signal_dequeue_waiters() {
+    wakeSleepers(1);
+    return 0;
+}
+
+int LightWakeQueue::deactivate_i(int pulse) {
+    wakeSleepers(INT_MAX);
+    return ACE_Message_Queue<ACE_MT_SYNCH>::deactivate_i(pulse);
+}
+
+void LightWakeQueue::wakeSleepers(int count) {
+    if (sleepers_ == 0) return;
+    wakes_.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}

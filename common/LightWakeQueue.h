@@ -1,0 +1,39 @@
+#ifndef COMMON_LIGHTWAKEQUEUE_H
+#define COMMON_LIGHTWAKEQUEUE_H
+
+#include <ace/Condition_Thread_Mutex.h>
+#include <ace/Message_Queue.h>
+#include <ace/Synch_Traits.h>
+
+#include <atomic>
+#include <cstdint>
+
+// A message queue for one consumer thread that sleeps on it: the consumer
+// sleeps on a futex word rather than on the queue's condition, and a producer
+// wakes it only while it sleeps. After a condition wait the C library leaves
+// the queue's lock marked contended, so every wake-up of the consumer would
+// cost it one more system call when it lets go of the lock; this queue's lock
+// is taken afresh instead. Otherwise it is the ACE queue it derives from.
+class LightWakeQueue : public ACE_Message_Queue<ACE_MT_SYNCH> {
+public:
+    LightWakeQueue() = default;
+    LightWakeQueue(size_t highWaterMark, size_t lowWaterMark)
+        : ACE_Message_Queue<ACE_MT_SYNCH>(highWaterMark, lowWaterMark, nullptr) {}
+
+protected:
+    // Called with the queue's lock held; waits until an entry is there, the
+    // absolute time (the system clock) has passed, or the queue is deactivated.
+    int wait_not_empty_cond(ACE_Time_Value* timeout) override;
+    int signal_dequeue_waiters() override;
+    int deactivate_i(int pulse = 0) override;
+
+private:
+    void wakeSleepers(int count);
+
+    // Changed on every wake; what the consumer sleeps on.
+    std::atomic<uint32_t> wakes_{0};
+    // Under the queue's lock: threads asleep on wakes_.
+    int sleepers_ = 0;
+};
+
+#endif

@@ -108,7 +108,7 @@ int Stub::destroy() {
     // The bindings are cancelled outside the stub's lock: the channel hands
     // messages on under its binding lock, and a handler may bind a stub
     // (taking that stub's lock) from inside. A bind after the exchange finds
-    // no channel; one before it has put all its keys in the table.
+    // no channel; one under way cancels the keys that this did not see.
     if (channel) {
         ACE_Unbounded_Queue<ACE_CString> keys;
         {
@@ -126,17 +126,27 @@ int Stub::destroy() {
 int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) {
     STUB_TRACE("Stub::bind(this=" << this << ", completion=" << completion << ") .");
     std::vector<Call*> calls = inOrder(prototypes);
-    std::unique_lock<std::recursive_mutex> guard(lock_, std::defer_lock);
+    // The types are bound outside the stub's lock, as destroy cancels them:
+    // the channel hands messages on under its binding lock, and a handler may
+    // destroy a stub from inside. A destroy that comes meanwhile waits for
+    // nothing; the keys it did not see yet are cancelled here. The stub's own
+    // reference keeps it while this runs.
+    Channel* channel = nullptr;
     try {
-        guard.lock();
+        channel = referenceChannel();
     } catch (const std::system_error&) {
         deleteFrom(calls, 0);
         return -1;
     }
-    if (channel_ == nullptr || calls.empty()) {
+    if (channel == nullptr || calls.empty()) {
         deleteFrom(calls, 0);
+        if (channel) channel->release();
         return -1;
     }
+    reference();
+    int result = 0;
+    std::vector<ACE_CString> bound;
+    bound.reserve(calls.size());
     for (size_t i = 0; i < calls.size(); ++i) {
         const ACE_CString key = name_ + "::" + calls[i]->getName();
         bool duplicate = false;
@@ -147,34 +157,45 @@ int Stub::bind(ACE_Unbounded_Set<Call*> prototypes, CallCompletion* completion) 
             TRANZO_REPORT(stubLogger(), log4cxx::Level::getError(), TRANZO_STUB_BIND_FAIL, {key, toString(ENOMEM)});
             errno = ENOMEM;
             deleteFrom(calls, i);
-            return -1;
+            result = -1;
+            break;
         }
         if (duplicate) {
             TRANZO_REPORT(stubLogger(), log4cxx::Level::getError(), TRANZO_STUB_BIND_DUPLICATED, {key});
             delete calls[i];
         }
-        const int result = channel_->receive(key.c_str(), this, 0);
+        result = channel->receive(key.c_str(), this, 0);
         if (result != 0) {
-            unbindAll(key, duplicate);
+            unbindAll(channel, key, duplicate);
             deleteFrom(calls, i + 1);
-            return result;
+            bound.clear();
+            break;
         }
+        bound.push_back(key);
     }
-    return 0;
+    bool destroyed = false;
+    {
+        Guard guard(lock_);
+        destroyed = channel_ == nullptr;
+    }
+    if (destroyed)
+        for (const ACE_CString& key : bound) channel->cancelReceive(key.c_str());
+    channel->release();
+    release();
+    return result;
 }
 
 // Empties the method table after the channel refused a type. The types this
 // stub bound on the channel are unbound there too, so that they can be bound
 // again; a refused type that another handler holds is left to it.
-// Called with the stub's lock held.
-void Stub::unbindAll(const ACE_CString& refusedKey, bool refusedWasDuplicate) {
+void Stub::unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refusedWasDuplicate) {
     MethodTable methods;
     {
         Guard table(tableLock_);
         methods.swap(methods_);
     }
     for (auto& entry : methods) {
-        if (entry.first != refusedKey || refusedWasDuplicate) channel_->cancelReceive(entry.first.c_str());
+        if (entry.first != refusedKey || refusedWasDuplicate) channel->cancelReceive(entry.first.c_str());
         delete entry.second.call;
     }
 }

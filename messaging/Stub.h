@@ -82,7 +82,7 @@ private:
     typedef std::map<ACE_CString, CallHolder, KeyOrder> MethodTable;
 
     void endReception(int32_t code, const char* typeName);
-    void unbindAll(const ACE_CString& refusedKey, bool refusedWasDuplicate);
+    void unbindAll(Channel* channel, const ACE_CString& refusedKey, bool refusedWasDuplicate);
 
     ACE_CString name_;
     Channel* channel_;

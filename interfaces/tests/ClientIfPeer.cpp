@@ -50,12 +50,24 @@ public:
             std::to_string(answersBound));
     }
     void finish() override {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (tranzo::Stub* stub : stubs_) stub->destroy();
-        for (ConnectionManagerServer* manager : managers_) manager->destroy();
-        for (corvCDRMarshal::Receiver* recorder : recorders_) recorder->destroy();
+        std::vector<tranzo::Channel*> channels;
+        std::vector<tranzo::Stub*> stubs;
+        std::vector<ConnectionManagerServer*> managers;
+        std::vector<corvCDRMarshal::Receiver*> recorders;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            channels.swap(channels_);
+            stubs.swap(stubs_);
+            managers.swap(managers_);
+            recorders.swap(recorders_);
+        }
+        // Ended outside the lock: the channel hands the accept on under its
+        // binding lock, which ending a stub takes.
+        for (tranzo::Stub* stub : stubs) stub->destroy();
+        for (ConnectionManagerServer* manager : managers) manager->destroy();
+        for (corvCDRMarshal::Receiver* recorder : recorders) recorder->destroy();
         front_.finish();
-        for (tranzo::Channel* channel : channels_) channel->destroy();
+        for (tranzo::Channel* channel : channels) channel->destroy();
     }
 
 private:

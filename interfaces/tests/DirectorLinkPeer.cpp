@@ -81,9 +81,17 @@ public:
     }
 
     void finish() override {
-        std::lock_guard<std::mutex> guard(lock);
-        for (tranzo::Stub* stub : stubs) stub->destroy();
-        for (PeerDirector* director : directors) {
+        std::vector<tranzo::Stub*> endedStubs;
+        std::vector<PeerDirector*> endedDirectors;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            endedStubs.swap(stubs);
+            endedDirectors.swap(directors);
+        }
+        // Ended outside the lock: the channel hands the accept on under its
+        // binding lock, which ending a stub takes.
+        for (tranzo::Stub* stub : endedStubs) stub->destroy();
+        for (PeerDirector* director : endedDirectors) {
             director->finish();
             director->destroy();
         }

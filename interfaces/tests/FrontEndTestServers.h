@@ -359,13 +359,20 @@ private:
 };
 
 void FrontEnd::finish() {
-    std::lock_guard<std::mutex> guard(lock);
-    for (tranzo::Stub* stub : stubs) stub->destroy();
-    for (SessionServer* session : sessions) session->destroy();
-    for (ConnectionServer* connection : connections) connection->destroy();
-    stubs.clear();
-    sessions.clear();
-    connections.clear();
+    std::vector<tranzo::Stub*> endedStubs;
+    std::vector<SessionServer*> endedSessions;
+    std::vector<ConnectionServer*> endedConnections;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        endedStubs.swap(stubs);
+        endedSessions.swap(sessions);
+        endedConnections.swap(connections);
+    }
+    // Ended outside the lock: requests that reach it come under the channel's
+    // binding lock, which ending a stub takes.
+    for (tranzo::Stub* stub : endedStubs) stub->destroy();
+    for (SessionServer* session : endedSessions) session->destroy();
+    for (ConnectionServer* connection : endedConnections) connection->destroy();
 }
 
 }  // namespace clientiftest

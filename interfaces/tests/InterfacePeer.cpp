@@ -29,10 +29,20 @@ public:
         std::printf("accepted %s %d %d\n", peerName, echoBound, counterBound);
     }
     void finish() override {
-        std::lock_guard<std::mutex> guard(lock);
-        for (tranzo::Stub* stub : stubs) stub->destroy();
-        for (auto* echo : echoes) echo->destroy();
-        for (auto* counter : counters) counter->destroy();
+        std::vector<tranzo::Stub*> endedStubs;
+        std::vector<interfacetest::EchoServer*> endedEchoes;
+        std::vector<interfacetest::CounterServer*> endedCounters;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            endedStubs.swap(stubs);
+            endedEchoes.swap(echoes);
+            endedCounters.swap(counters);
+        }
+        // Ended outside the lock: the channel hands the accept on under its
+        // binding lock, which ending a stub takes.
+        for (tranzo::Stub* stub : endedStubs) stub->destroy();
+        for (auto* echo : endedEchoes) echo->destroy();
+        for (auto* counter : endedCounters) counter->destroy();
     }
 
     std::mutex lock;

@@ -136,6 +136,29 @@ TEST_F(StubTest, ATypeHeldByAnotherHandlerIsRefusedAndStaysWithIt) {
     stub->destroy();
 }
 
+// A stub destroyed while its bind is under way (here from inside the bind, as
+// a handler of the channel may): the bind ends on the channel it started with
+// and gives up every type it bound, those the destroy did not see among them.
+TEST_F(StubTest, ADestroyDuringTheBindLeavesNoTypeBound) {
+    class DestroyedOnItsFirstBinding : public tranzo::Stub {
+    public:
+        using tranzo::Stub::Stub;
+        tranzo::Stub* reference() override {
+            tranzo::Stub* self = tranzo::Stub::reference();
+            // The first is the bind's own, the second the channel's for the first type.
+            if (++taken == 2) destroy();
+            return self;
+        }
+        int taken = 0;
+    };
+    tranzo::Stub* stub = new DestroyedOnItsFirstBinding("S", channel);
+    EXPECT_EQ(0, stub->bind(prototypes({"a", "b"}), completion.get()));
+    RecorderRef other;
+    EXPECT_EQ(0, channel->receive("S::a", other.get(), 0));
+    EXPECT_EQ(0, channel->receive("S::b", other.get(), 0));
+    EXPECT_EQ(1, completion->references());
+}
+
 TEST_F(StubTest, TheEndOfReceptionIsToldOnceAfterTheLastBoundType) {
     OwnedStub stub(new tranzo::Stub("S", channel));
     ASSERT_EQ(0, stub->bind(prototypes({"a", "b", "c"}), completion.get()));

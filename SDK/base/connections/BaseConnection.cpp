@@ -162,6 +162,7 @@ int32_t BaseConnection::close(int32_t, int32_t) {
 void BaseConnection::initialize(const std::string& clusterUrl, const std::string& applicationName,
                                 IConnectionSecurityCallback* callback) {
     ApiTraceScope trace("BaseConnection::initialize", baseConnectionLogger(), this);
+    InterfaceSmartPtr<IClientSecurityContext> context;
     {
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "ConnectionObject.Already Init", BASE_CONNECTION_UNIT, __LINE__);
@@ -173,8 +174,11 @@ void BaseConnection::initialize(const std::string& clusterUrl, const std::string
         securityContext_ =
             queryMade<IClientSecurityContext>(made, IID_IClientSecurityContext, "QI.IClientSecurityContext", BASE_CONNECTION_UNIT,
                                               __LINE__);
-        securityContext_->bind();
+        context = securityContext_;
     }
+    // Bound outside the connection's lock, as the clean-up unbinds it: the
+    // context's own lock and the security library's are never taken under it.
+    context->bind();
     const int32_t id = KeloAPI::registerShutdownClient(this);
     reportAssertion(id != 0, "m_shutdownClientId != 0 [BaseConnection::initialize]", BASE_CONNECTION_UNIT, __LINE__);
     ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);

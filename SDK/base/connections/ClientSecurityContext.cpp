@@ -40,30 +40,46 @@ void ClientSecurityContext::setInternalContext(uint32_t handle) {
     internalContext_ = handle;
 }
 
+SecurityManager* ClientSecurityContext::securityManagerIf(bool needed) {
+    // Asked for outside the context's lock: the library's components are
+    // made under the API's lock, under which an ending connection unbinds
+    // its context. Without a user callback the library is never asked.
+    return needed ? KeloAPI::getSecurityManager() : nullptr;
+}
+
 void ClientSecurityContext::bind() {
     ApiTraceScope trace("ClientSecurityContext::bind", clientSecurityContextLogger(), this);
+    SecurityManager* manager = securityManagerIf(hasCallback());
     ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
-    // Without a user callback the library is never asked.
-    if (securityCallback_) KeloAPI::getSecurityManager()->bindNewContext(this);
+    if (manager && securityCallback_) manager->bindNewContext(this);
 }
 
 void ClientSecurityContext::unbind() {
     ApiTraceScope trace("ClientSecurityContext::unbind", clientSecurityContextLogger(), this);
+    SecurityManager* manager = securityManagerIf(getInternalContext() != 0);
     ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
-    if (internalContext_ != 0) KeloAPI::getSecurityManager()->unbindContext(this);
+    if (manager && internalContext_ != 0) manager->unbindContext(this);
+}
+
+bool ClientSecurityContext::hasCallback() {
+    ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
+    return securityCallback_ != nullptr;
 }
 
 void ClientSecurityContext::invalidateCallback() {
     ApiTraceScope trace("ClientSecurityContext::invalidateCallback", clientSecurityContextLogger(), this);
+    unbind();
     ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
-    if (internalContext_ != 0) unbind();
     securityCallback_ = nullptr;
 }
 
 void ClientSecurityContext::getToken(void** token, int32_t* length) {
     ApiTraceScope trace("ClientSecurityContext::getToken", clientSecurityContextLogger(), this);
+    SecurityManager* manager = securityManagerIf(hasCallback());
+    // The library's calls back to the user run under the context's lock, so
+    // that none comes after invalidateCallback.
     ObjectLock lock(objectLock(), CLIENT_SECURITY_CONTEXT_UNIT, __LINE__);
-    if (securityCallback_) KeloAPI::getSecurityManager()->generateToken(this, token, length);
+    if (manager && securityCallback_) manager->generateToken(this, token, length);
 }
 
 void ClientSecurityContext::freeToken(void** token, int32_t length) {

@@ -9,11 +9,13 @@
 
 namespace kelo {
 
+class SecurityManager;
+
 // One connection's security context (IClientSecurityContext): the library's
 // client handle and the user's callback, which it asks for credentials when
 // the library calls back. Every operation but freeToken holds the object
 // lock throughout, the library's calls back included (the lock is
-// recursive). Made with the callback (null for none) and the application
+// recursive); the security manager is found before it. Made with the callback (null for none) and the application
 // name, which failures name; it needs no initialisation.
 class ClientSecurityContext : public BaseObjectRoot, public IClientSecurityContext {
 public:
@@ -39,6 +41,10 @@ protected:
     ~ClientSecurityContext() override;
 
 private:
+    // The process's security manager when needed, else null.
+    static SecurityManager* securityManagerIf(bool needed);
+    bool hasCallback();
+
     uint32_t internalContext_ = 0;
     const std::string applicationName_;
     IConnectionSecurityCallback* securityCallback_;

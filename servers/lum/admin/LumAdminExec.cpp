@@ -11,6 +11,7 @@
 
 #include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
+#include <ace/Object_Manager.h>
 #include <ace/Unbounded_Set.h>
 #include <log4cxx/logger.h>
 
@@ -38,7 +39,16 @@ LumAdminExec* LumAdminExec::instance() { return LumAdminExecSingleton::instance(
 LumAdminExec::LumAdminExec() : waiting_(WAITING_BUCKETS) {}
 
 LumAdminExec::~LumAdminExec() {
-    if (expiryTimer_ >= 0) PeriodicManagerSingleton::instance()->unregisterMethod(expiryTimer_);
+    // At the process's end the timer service may have gone before this one:
+    // asking for it then would make a new one, timer thread and all. Its own
+    // end disposed of the timer.
+    if (!ACE_Object_Manager::shutting_down()) stopExpiry();
+}
+
+void LumAdminExec::stopExpiry() {
+    if (expiryTimer_ < 0) return;
+    PeriodicManagerSingleton::instance()->unregisterMethod(expiryTimer_);
+    expiryTimer_ = -1;
 }
 
 void LumAdminExec::init(IConfig* config, ISecurity* security, IOrkManager* orkManager,

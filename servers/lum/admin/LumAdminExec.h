@@ -59,6 +59,9 @@ public:
     // Gives up the requests whose time is over: each gets the 25255 failure
     // and is queued for its answer. Run periodically.
     void expireWaiting();
+    // Ends the periodic pass of expireWaiting; the director's clean-up calls
+    // it while the timer service still runs.
+    void stopExpiry();
 
 private:
     typedef ACE_Hash_Map_Manager_Ex<ACE_CString, LumAdminTaskData*, ACE_Hash<ACE_CString>, ACE_Equal_To<ACE_CString>,

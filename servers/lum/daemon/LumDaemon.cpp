@@ -236,6 +236,7 @@ int LumDaemon::cleanup() {
     // waiting on their queue, they would still use the threading state that
     // the clean-up destroys.
     LumAdminManager::instance()->stopWorkers();
+    LumAdminExec::instance()->stopExpiry();
     ConfigManager::instance()->shutDown();
     KeloSecurityManager::instance()->shutDown();
     // The listeners go before the messaging layer does.

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <condition_variable>
@@ -430,13 +431,15 @@ int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The good request of the attack tests: answered, and how fast.
+// The good request of the attack tests: answered, and how fast (no answer:
+// longer than any bound).
 int64_t msToAnswerAGoodRequest(int port) {
     const Clock::time_point start = Clock::now();
     Connection client(port);
     client.send(post(envelope("<kelo:lumAuthenticate/>"), "Connection: close\r\n"));
     const Response response = client.read(5000);
-    if (response.body.find("<kelo:lumAuthenticateResponse") == std::string::npos) return -1;
+    if (response.body.find("<kelo:lumAuthenticateResponse") == std::string::npos)
+        return std::numeric_limits<int64_t>::max();
     return msSince(start);
 }
 
@@ -511,7 +514,11 @@ TEST_F(AdminDispatchTest, ASlowSenderIsAnswered408AtTheDeadlineWhileOthersAreSer
 // worker: the answer waits in the connection loop, which closes the
 // connection when the answer is not taken within the deadline.
 TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
-    loopSettings.requestDeadline = std::chrono::milliseconds(1500);
+    // A worker held by a deaf client would keep the good requests until the
+    // deadline ends it; making the large answers takes the one worker a
+    // while of its own (seconds under a sanitizer), hence the long deadline.
+    loopSettings.requestDeadline = std::chrono::milliseconds(6000);
+    const int64_t servedWithinMs = 6000 * 2 / 3;
     start(1);
     const std::string request = post(envelope("<kelo:lumQueryApp><xmlQuery>large</xmlQuery></kelo:lumQueryApp>"));
     std::vector<std::unique_ptr<Connection>> deaf;
@@ -522,8 +529,8 @@ TEST_F(AdminDispatchTest, AClientThatNeverReadsALargeAnswerHoldsNoWorker) {
         deaf.back()->send(request);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < 3; ++i) EXPECT_LE(msToAnswerAGoodRequest(port), 1000);
-    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 5000));
+    for (int i = 0; i < 3; ++i) EXPECT_LE(msToAnswerAGoodRequest(port), servedWithinMs);
+    ASSERT_TRUE(testing_util::eventually([&] { return listener.connectionLoop().liveConnections() == 0; }, 10000));
 }
 
 // Connections beyond the limits are refused at once; the open ones are

@@ -9,8 +9,10 @@
 #include "servers/lum/admin/LumAdminTaskData.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "servers/lum/LumErrors.h"
+#include "testing/RunInChild.h"
 
 #include <ace/Message_Block.h>
+#include <ace/Object_Manager.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -186,6 +188,32 @@ TEST_F(AdminExecTest, RequestWaitingBeyondItsTimeOutIsFailedAndQueued) {
     // Out of the waiting map: the late answer is dropped.
     EXPECT_EQ(0, timed.handleAppInfoResp(clientId.c_str(), "silent", 0, nullptr, nullptr));
     EXPECT_EQ(0u, command->count("onOkResp:silent:0"));
+}
+
+// The process-wide executor with a request time-out, made before the timer
+// service, ends after it at the process's end: it neither makes the service
+// again (a timer thread running on through the exit) nor needs it.
+TEST(AdminExecAtExitTest, TheTimedExecutorEndsAfterTheTimerServiceWithoutStartingItAgain) {
+    testing_util::runInFreshChild([] {
+        LumAdminTaskHandler workers{1};
+        LumAdminExec::instance()->init(nullptr, nullptr, nullptr, &workers, 2);
+        const int running = testing_util::threadCount();
+        // What the exit runs: the singletons end in the reverse order of their making.
+        ACE_Object_Manager::instance()->fini();
+        EXPECT_EQ(running - 1, testing_util::threadCount()) << "the timer service's thread ends, and no other starts";
+    });
+}
+
+// The director's clean-up ends the time-out pass: a request waiting beyond
+// its time is then left alone.
+TEST_F(AdminExecTest, AfterTheExpiryStopsAWaitingRequestIsNotGivenUp) {
+    LumAdminExec timed;
+    timed.init(nullptr, nullptr, nullptr, &queue, 1);
+    timed.stopExpiry();
+    Ref<RecordingCommand> command(new RecordingCommand({"silent"}));
+    ASSERT_EQ(SOAP_OK, timed.executeCommand(Ref<IAdminCommand>(command.get()), context));
+    EXPECT_FALSE(take(3));
+    EXPECT_EQ(0u, command->count("onFailResp::25255"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/KeloI18n.h"
 #include "base/TextUtil.h"
 #include "base/VorUtil.h"
+#include "servers/lum/admin/LumAdminExec.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,9 @@ void RegistryFixture::SetUp() {
 }
 
 void RegistryFixture::TearDown() {
+    // As the director's clean-up: the process-wide executor's time-out pass
+    // would otherwise run on into the process's end, past the executor.
+    LumAdminExec::instance()->stopExpiry();
     security.shutDown();
     manager->forgetServers();
     manager->closeListeners();

@@ -288,6 +288,9 @@ TEST_F(PagingManagerTest, TheManagerHearsMemoryEventsUntilCleanup) {
 // requests have stopped, the heap's free pages go back to the system even
 // where small blocks that stay sit between them.
 TEST_F(PagingManagerTest, TheFreedHeapGoesBackOnceABacklogIsWritten) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory back in its quarantine, not in the heap";
+#endif
     constexpr int WRITES = 10000;
     constexpr size_t MESSAGE = 8192;
     std::vector<std::unique_ptr<char[]>> staying;

@@ -1,5 +1,7 @@
 #include "common/CombinedDataBlock.h"
 
+#include "common/BlockCountLock.h"
+#include "common/BriefSpinLock.h"
 #include "common/RecyclingAllocator.h"
 #include "common/ZeroFilledAllocator.h"
 
@@ -10,8 +12,36 @@
 #include <new>
 
 namespace {
+
+// A data block with the lock of its reference count in the same allocation:
+// its holders release it on whatever thread they are (a sent body on the
+// writer's), and ACE counts without a lock unless a block has one.
+class CombinedDataBlock final : public ACE_Data_Block {
+public:
+    CombinedDataBlock(size_t capacity, char* buffer, ACE_Allocator* growth, ACE_Allocator* allocation)
+        : ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, growth, nullptr,
+                         ACE_Message_Block::DONT_DELETE, allocation) {
+        locking_strategy(&countLock_);
+    }
+    // ACE deletes a block outside its lock, so the lock may die with it; but
+    // a copy (a grown CDR stream's next block, a clone) would keep pointing at
+    // it, so a copy counts under the process's shared lock instead.
+    ACE_Data_Block* clone_nocopy(ACE_Message_Block::Message_Flags mask, size_t max_size) const override {
+        ACE_Data_Block* copy = ACE_Data_Block::clone_nocopy(mask, max_size);
+        if (copy != nullptr) {
+            copy->locking_strategy(nullptr);
+            tranzo::lockBlockCount(copy);
+        }
+        return copy;
+    }
+
+private:
+    tranzo::BriefSpinLock countLock_;
+};
+
 // The buffer starts 16-byte aligned right behind the data block.
-const size_t BUFFER_OFFSET = (sizeof(ACE_Data_Block) + 15) & ~static_cast<size_t>(15);
+const size_t BUFFER_OFFSET = (sizeof(CombinedDataBlock) + 15) & ~static_cast<size_t>(15);
+
 }  // namespace
 
 ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
@@ -24,8 +54,7 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     // The buffer is not the data block's to free (DONT_DELETE): the last
     // release destroys the block and gives the whole allocation back through
     // the data block allocator.
-    return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
-                                       nullptr, ACE_Message_Block::DONT_DELETE, allocator);
+    return new (memory) CombinedDataBlock(capacity, buffer, ZeroFilledAllocator::instance(), allocator);
 }
 
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {

@@ -5,7 +5,12 @@
 
 #include <arpa/inet.h>
 
+#include <ace/Malloc_Allocator.h>
+#include <ace/Message_Block.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <string>
 #include <thread>
@@ -225,6 +230,54 @@ TEST_F(ChannelTest, SendFramesTheBodyAndReportsOnceWithTheAct) {
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(&act, events[0].act);
     EXPECT_EQ(0, events[0].code);
+    acceptedChannel()->destroy();
+}
+
+// Counts the data blocks it gives back: each sent block must go back once.
+struct FreeCountingAllocator : ACE_New_Allocator {
+    void free(void* memory) override {
+        frees.fetch_add(1);
+        ACE_New_Allocator::free(memory);
+    }
+    std::atomic<size_t> frees{0};
+};
+
+// The caller releases its body as soon as send returns while the writer
+// releases its own reference on another thread: with blocks that count
+// their references without a lock, an update can be lost (a block freed
+// twice or never).
+TEST_F(ChannelTest, ABodyReleasedAtOnceByItsCallerIsFreedOnceAfterItsWrite) {
+    const size_t ROUNDS = 3000;
+    const std::string bytes = "0123456789abcdef";
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    for (size_t blocksPerBody : {size_t(1), size_t(3)}) {
+        FreeCountingAllocator dataBlocks;
+        RecorderRef sent;
+        const size_t frameSize = 16 + blocksPerBody * bytes.size();
+        std::string received;
+        std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * frameSize, received); });
+        for (size_t round = 0; round < ROUNDS; ++round) {
+            ACE_Message_Block* body = nullptr;
+            for (size_t i = 0; i < blocksPerBody; ++i) {
+                auto* block = new ACE_Message_Block(bytes.size(), ACE_Message_Block::MB_DATA, body, nullptr, nullptr,
+                                                    nullptr, ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
+                                                    ACE_Time_Value::max_time, &dataBlocks);
+                block->copy(bytes.data(), bytes.size());
+                body = block;
+            }
+            ASSERT_EQ(0, acceptedChannel()->send("T::a", body, sent.get(), nullptr, 0));
+            body->release();
+        }
+        reader.join();
+        EXPECT_EQ(ROUNDS * frameSize, received.size()) << blocksPerBody;
+        ASSERT_TRUE(sent->waitFor(Event::SEND, ROUNDS)) << blocksPerBody;
+        const size_t expected = ROUNDS * blocksPerBody;
+        for (int wait = 0; wait < 500 && dataBlocks.frees.load() < expected; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(expected, dataBlocks.frees.load()) << blocksPerBody;
+    }
     acceptedChannel()->destroy();
 }
 

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -243,23 +244,29 @@ struct FreeCountingAllocator : ACE_New_Allocator {
 };
 
 // The caller releases its body as soon as send returns while the writer
-// releases its own reference on another thread: with blocks that count
-// their references without a lock, an update can be lost (a block freed
-// twice or never).
-TEST_F(ChannelTest, ABodyReleasedAtOnceByItsCallerIsFreedOnceAfterItsWrite) {
-    const size_t ROUNDS = 3000;
+// releases its own reference on another thread, and other holders of the
+// body may take and drop references on their threads meanwhile: with blocks
+// that count their references without a lock, an update can be lost (a
+// block freed twice or never).
+TEST_F(ChannelTest, ABodyReleasedWhileItIsWrittenIsFreedOnceAfterItsWrite) {
+    struct Case {
+        size_t blocksPerBody;
+        size_t rounds;
+        int otherHolders;  // threads that duplicate and release the body meanwhile
+    };
+    const Case cases[] = {{1, 3000, 0}, {3, 3000, 0}, {2, 30, 3}};
     const std::string bytes = "0123456789abcdef";
     serveWithBindings({});
     RawSocket peer(handshakenPeer("peer", accepted.get()));
-    for (size_t blocksPerBody : {size_t(1), size_t(3)}) {
+    for (const Case& c : cases) {
         FreeCountingAllocator dataBlocks;
         RecorderRef sent;
-        const size_t frameSize = 16 + blocksPerBody * bytes.size();
+        const size_t frameSize = 16 + c.blocksPerBody * bytes.size();
         std::string received;
-        std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * frameSize, received); });
-        for (size_t round = 0; round < ROUNDS; ++round) {
+        std::thread reader([&] { coretest::readExactly(peer.fd, c.rounds * frameSize, received); });
+        for (size_t round = 0; round < c.rounds; ++round) {
             ACE_Message_Block* body = nullptr;
-            for (size_t i = 0; i < blocksPerBody; ++i) {
+            for (size_t i = 0; i < c.blocksPerBody; ++i) {
                 auto* block = new ACE_Message_Block(bytes.size(), ACE_Message_Block::MB_DATA, body, nullptr, nullptr,
                                                     nullptr, ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
                                                     ACE_Time_Value::max_time, &dataBlocks);
@@ -267,16 +274,23 @@ TEST_F(ChannelTest, ABodyReleasedAtOnceByItsCallerIsFreedOnceAfterItsWrite) {
                 body = block;
             }
             ASSERT_EQ(0, acceptedChannel()->send("T::a", body, sent.get(), nullptr, 0));
+            std::vector<std::thread> holders;
+            for (int h = 0; h < c.otherHolders; ++h)
+                holders.emplace_back([held = body->duplicate()] {
+                    for (int i = 0; i < 2000; ++i) held->duplicate()->release();
+                    held->release();
+                });
             body->release();
+            for (auto& holder : holders) holder.join();
         }
         reader.join();
-        EXPECT_EQ(ROUNDS * frameSize, received.size()) << blocksPerBody;
-        ASSERT_TRUE(sent->waitFor(Event::SEND, ROUNDS)) << blocksPerBody;
-        const size_t expected = ROUNDS * blocksPerBody;
+        EXPECT_EQ(c.rounds * frameSize, received.size()) << c.blocksPerBody;
+        ASSERT_TRUE(sent->waitFor(Event::SEND, c.rounds)) << c.blocksPerBody;
+        const size_t expected = c.rounds * c.blocksPerBody;
         for (int wait = 0; wait < 500 && dataBlocks.frees.load() < expected; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(expected, dataBlocks.frees.load()) << blocksPerBody;
+        EXPECT_EQ(expected, dataBlocks.frees.load()) << c.blocksPerBody << " blocks, " << c.otherHolders << " holders";
     }
     acceptedChannel()->destroy();
 }

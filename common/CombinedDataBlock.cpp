@@ -1,7 +1,6 @@
 #include "common/CombinedDataBlock.h"
 
 #include "common/BlockCountLock.h"
-#include "common/BriefSpinLock.h"
 #include "common/RecyclingAllocator.h"
 #include "common/ZeroFilledAllocator.h"
 
@@ -13,34 +12,8 @@
 
 namespace {
 
-// A data block with the lock of its reference count in the same allocation:
-// its holders release it on whatever thread they are (a sent body on the
-// writer's), and ACE counts without a lock unless a block has one.
-class CombinedDataBlock final : public ACE_Data_Block {
-public:
-    CombinedDataBlock(size_t capacity, char* buffer, ACE_Allocator* growth, ACE_Allocator* allocation)
-        : ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, growth, nullptr,
-                         ACE_Message_Block::DONT_DELETE, allocation) {
-        locking_strategy(&countLock_);
-    }
-    // ACE deletes a block outside its lock, so the lock may die with it; but
-    // a copy (a grown CDR stream's next block, a clone) would keep pointing at
-    // it, so a copy counts under the process's shared lock instead.
-    ACE_Data_Block* clone_nocopy(ACE_Message_Block::Message_Flags mask, size_t max_size) const override {
-        ACE_Data_Block* copy = ACE_Data_Block::clone_nocopy(mask, max_size);
-        if (copy != nullptr) {
-            copy->locking_strategy(nullptr);
-            tranzo::lockBlockCount(copy);
-        }
-        return copy;
-    }
-
-private:
-    tranzo::BriefSpinLock countLock_;
-};
-
 // The buffer starts 16-byte aligned right behind the data block.
-const size_t BUFFER_OFFSET = (sizeof(CombinedDataBlock) + 15) & ~static_cast<size_t>(15);
+const size_t BUFFER_OFFSET = (sizeof(ACE_Data_Block) + 15) & ~static_cast<size_t>(15);
 
 }  // namespace
 
@@ -54,7 +27,16 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     // The buffer is not the data block's to free (DONT_DELETE): the last
     // release destroys the block and gives the whole allocation back through
     // the data block allocator.
-    return new (memory) CombinedDataBlock(capacity, buffer, ZeroFilledAllocator::instance(), allocator);
+    ACE_Data_Block* block = new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer,
+                                                        ZeroFilledAllocator::instance(), nullptr,
+                                                        ACE_Message_Block::DONT_DELETE, allocator);
+    // Its holders release it on whatever thread they are (a sent body on the
+    // writer's): its count takes the process's one lock for block counts, the
+    // same as every block a send locks, so no two block locks can be taken in
+    // opposite orders while a chain is released; its copies (a clone, a grown
+    // CDR stream's next block) keep that lock, which never dies.
+    tranzo::lockBlockCount(block);
+    return block;
 }
 
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {

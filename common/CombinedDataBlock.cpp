@@ -1,5 +1,6 @@
 #include "common/CombinedDataBlock.h"
 
+#include "common/BlockCountLock.h"
 #include "common/RecyclingAllocator.h"
 #include "common/ZeroFilledAllocator.h"
 
@@ -10,8 +11,10 @@
 #include <new>
 
 namespace {
+
 // The buffer starts 16-byte aligned right behind the data block.
 const size_t BUFFER_OFFSET = (sizeof(ACE_Data_Block) + 15) & ~static_cast<size_t>(15);
+
 }  // namespace
 
 ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
@@ -24,8 +27,16 @@ ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill) {
     // The buffer is not the data block's to free (DONT_DELETE): the last
     // release destroys the block and gives the whole allocation back through
     // the data block allocator.
-    return new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer, ZeroFilledAllocator::instance(),
-                                       nullptr, ACE_Message_Block::DONT_DELETE, allocator);
+    ACE_Data_Block* block = new (memory) ACE_Data_Block(capacity, ACE_Message_Block::MB_DATA, buffer,
+                                                        ZeroFilledAllocator::instance(), nullptr,
+                                                        ACE_Message_Block::DONT_DELETE, allocator);
+    // Its holders release it on whatever thread they are (a sent body on the
+    // writer's): its count takes the process's one lock for block counts, the
+    // same as every block a send locks, so no two block locks can be taken in
+    // opposite orders while a chain is released; its copies (a clone, a grown
+    // CDR stream's next block) keep that lock, which never dies.
+    tranzo::lockBlockCount(block);
+    return block;
 }
 
 ACE_Message_Block* newCombinedMessageBlock(size_t capacity) {

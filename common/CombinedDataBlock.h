@@ -9,8 +9,10 @@ class ACE_Message_Block;
 // A buffer and its ACE data block in one recycled allocation, for the blocks
 // made once per message (a call's body): one block from the pools instead of
 // two. It is released like any data block; the memory goes back with the
-// last reference. A buffer that grows from it (a CDR stream's next block)
-// comes zero-filled from the recycled blocks. With zeroFill the buffer's
+// last reference. Its references are counted under the process's lock for
+// block counts, so holders on different threads may duplicate and release
+// it. A buffer that grows from it (a CDR stream's next block) comes
+// zero-filled from the recycled blocks. With zeroFill the buffer's
 // bytes are zeros; without, they are whatever the memory held, for a writer
 // that writes every byte it sends. Null when memory ran out.
 ACE_Data_Block* newCombinedDataBlock(size_t capacity, bool zeroFill);

@@ -5,6 +5,7 @@
 #include "messaging/IODriver.h"
 #include "messaging/MessagingErrors.h"
 #include "messaging/MessagingLimits.h"
+#include "common/BlockCountLock.h"
 #include "common/RecyclingPool.h"
 #include "base/TextUtil.h"
 #include "base/VorLog.h"
@@ -60,14 +61,21 @@ struct Channel::SendContext final {
         for (size_t i = 0; i < blockCount; ++i) blocks[i]->release();
     }
     // Takes a reference on every data block of the body: false when memory ran out.
+    // The writer's thread releases these references while the caller may be
+    // releasing its own, so a block that counts without a lock gets the shared
+    // one first. Setting it here is safe: the caller holds its reference and is
+    // in this call on its own thread, so nobody else duplicates or releases the
+    // block now, and every later release (the caller's, the writer's) locks.
     bool hold(const ACE_Message_Block* body, size_t count) {
         if (count > INLINE_BLOCKS) {
             moreBlocks.reset(new (std::nothrow) ACE_Data_Block*[count]);
             if (!moreBlocks) return false;
         }
         ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
-        for (const ACE_Message_Block* block = body; block; block = block->cont())
+        for (const ACE_Message_Block* block = body; block; block = block->cont()) {
+            lockBlockCount(block->data_block());
             blocks[blockCount++] = block->data_block()->duplicate();
+        }
         return true;
     }
 

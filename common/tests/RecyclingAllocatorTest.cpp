@@ -134,4 +134,27 @@ TEST(RecyclingAllocatorTest, ACombinedMessageBlockServesLikeAPlainOne) {
     }
 }
 
+// Holders on several threads take and drop references at once, on a
+// combined block and on a copy of it that outlives it: no update is lost.
+TEST(RecyclingAllocatorTest, ReferencesOfACombinedBlockAndItsCopiesAreCountedUnderALock) {
+    ACE_Message_Block* block = newCombinedMessageBlock(64);
+    ASSERT_NE(nullptr, block);
+    ACE_Message_Block* copy = block->clone();
+    ASSERT_NE(nullptr, copy);
+    ACE_Data_Block* grown = copy->data_block()->clone_nocopy(0, 4096);
+    ASSERT_NE(nullptr, grown);
+    block->release();
+    for (ACE_Data_Block* data : {copy->data_block(), grown}) {
+        std::vector<std::thread> holders;
+        for (int t = 0; t < 4; ++t)
+            holders.emplace_back([data] {
+                for (int i = 0; i < 50000; ++i) data->duplicate()->release();
+            });
+        for (auto& holder : holders) holder.join();
+        EXPECT_EQ(1, data->reference_count());
+    }
+    grown->release();
+    copy->release();
+}
+
 }  // namespace

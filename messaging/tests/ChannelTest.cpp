@@ -5,10 +5,16 @@
 
 #include <arpa/inet.h>
 
+#include <ace/Malloc_Allocator.h>
+#include <ace/Message_Block.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -225,6 +231,67 @@ TEST_F(ChannelTest, SendFramesTheBodyAndReportsOnceWithTheAct) {
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(&act, events[0].act);
     EXPECT_EQ(0, events[0].code);
+    acceptedChannel()->destroy();
+}
+
+// Counts the data blocks it gives back: each sent block must go back once.
+struct FreeCountingAllocator : ACE_New_Allocator {
+    void free(void* memory) override {
+        frees.fetch_add(1);
+        ACE_New_Allocator::free(memory);
+    }
+    std::atomic<size_t> frees{0};
+};
+
+// The caller releases its body as soon as send returns while the writer
+// releases its own reference on another thread, and other holders of the
+// body may take and drop references on their threads meanwhile: with blocks
+// that count their references without a lock, an update can be lost (a
+// block freed twice or never).
+TEST_F(ChannelTest, ABodyReleasedWhileItIsWrittenIsFreedOnceAfterItsWrite) {
+    struct Case {
+        size_t blocksPerBody;
+        size_t rounds;
+        int otherHolders;  // threads that duplicate and release the body meanwhile
+    };
+    const Case cases[] = {{1, 3000, 0}, {3, 3000, 0}, {2, 30, 3}};
+    const std::string bytes = "0123456789abcdef";
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    for (const Case& c : cases) {
+        FreeCountingAllocator dataBlocks;
+        RecorderRef sent;
+        const size_t frameSize = 16 + c.blocksPerBody * bytes.size();
+        std::string received;
+        std::thread reader([&] { coretest::readExactly(peer.fd, c.rounds * frameSize, received); });
+        for (size_t round = 0; round < c.rounds; ++round) {
+            ACE_Message_Block* body = nullptr;
+            for (size_t i = 0; i < c.blocksPerBody; ++i) {
+                auto* block = new ACE_Message_Block(bytes.size(), ACE_Message_Block::MB_DATA, body, nullptr, nullptr,
+                                                    nullptr, ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
+                                                    ACE_Time_Value::max_time, &dataBlocks);
+                block->copy(bytes.data(), bytes.size());
+                body = block;
+            }
+            ASSERT_EQ(0, acceptedChannel()->send("T::a", body, sent.get(), nullptr, 0));
+            std::vector<std::thread> holders;
+            for (int h = 0; h < c.otherHolders; ++h)
+                holders.emplace_back([held = body->duplicate()] {
+                    for (int i = 0; i < 2000; ++i) held->duplicate()->release();
+                    held->release();
+                });
+            body->release();
+            for (auto& holder : holders) holder.join();
+        }
+        reader.join();
+        EXPECT_EQ(c.rounds * frameSize, received.size()) << c.blocksPerBody;
+        ASSERT_TRUE(sent->waitFor(Event::SEND, c.rounds)) << c.blocksPerBody;
+        const size_t expected = c.rounds * c.blocksPerBody;
+        for (int wait = 0; wait < 500 && dataBlocks.frees.load() < expected; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(expected, dataBlocks.frees.load()) << c.blocksPerBody << " blocks, " << c.otherHolders << " holders";
+    }
     acceptedChannel()->destroy();
 }
 

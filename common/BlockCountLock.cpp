@@ -1,0 +1,14 @@
+#include "common/BlockCountLock.h"
+
+#include "common/BriefSpinLock.h"
+
+#include <ace/Message_Block.h>
+
+namespace tranzo {
+
+void lockBlockCount(ACE_Data_Block* block) {
+    static BriefSpinLock* const shared = new BriefSpinLock;  // never destroyed
+    if (block != nullptr && block->locking_strategy() == nullptr) block->locking_strategy(shared);
+}
+
+}  // namespace tranzo

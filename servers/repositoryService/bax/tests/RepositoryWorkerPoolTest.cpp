@@ -86,13 +86,18 @@ TEST(RepositoryWorkerPoolTest, HigherPrioritiesOvertakeAndEqualsKeepTheirOrder) 
     queue(pool, new RecordingWork(journal, "status", 3));
     gate->store(true);
     pool.stop();
-    // The entry a worker took while "slow" ran goes first: it left the
-    // queue already. Only install1 can have been taken that early.
+    // The one entry a worker took while "slow" ran goes next: it left the
+    // queue already, the highest of what was queued when that worker woke
+    // (install1, or a later one on a slow machine). The rest were all queued
+    // when "slow" ended: they go by priority, equals in their order.
     std::vector<std::string> order = starts(journal);
     ASSERT_EQ(7u, order.size());
-    if (order[1] == "install1") order.erase(order.begin() + 1);
-    else order.erase(std::find(order.begin(), order.end(), "install1"));
-    EXPECT_EQ((std::vector<std::string>{"slow", "cancel", "list", "status", "install2", "install3"}), order);
+    std::vector<std::string> expected{"slow", "cancel", "list", "status", "install1", "install2", "install3"};
+    auto early = std::find(expected.begin(), expected.end(), order[1]);
+    ASSERT_NE(expected.end(), early) << order[1];
+    expected.erase(early);
+    order.erase(order.begin() + 1);
+    EXPECT_EQ(expected, order);
     EXPECT_EQ(0, journal.overlaps.load());
 }
 

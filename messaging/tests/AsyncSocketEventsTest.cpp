@@ -79,7 +79,6 @@ public:
     explicit Reader(bool holdFirst = false) : holding_(holdFirst) {}
 
     int start(aio::AsyncSocket* socket) {
-        socket_ = socket;
         return socket->read(buffer_, sizeof(buffer_), false, this);
     }
     void readDone(aio::AsyncSocket* socket, int err, size_t bytes) override {
@@ -138,7 +137,6 @@ public:
 private:
     std::mutex lock_;
     std::condition_variable changed_;
-    aio::AsyncSocket* socket_ = nullptr;
     char buffer_[65536];
     std::string received_;
     bool holding_;

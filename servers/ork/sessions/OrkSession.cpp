@@ -319,8 +319,8 @@ void SSN::changeState(int32_t newState) {
     if (!allowed)
         vor::throwError(STATE_CHANGE_REFUSED, "", VOR_LOCATION,
                         {sessionStateToString(m_state), sessionStateToString(newState)});
-    audit(AUDIT_STATE_CHANGED, {toString(m_id), sessionStateToString(m_state), sessionStateToString(newState),
-                                m_reason, statisticsText(), toString(getNumTeps())});
+    audit(AUDIT_STATE_CHANGED, [&] { return vor::ArgList{toString(m_id), sessionStateToString(m_state), sessionStateToString(newState),
+                                m_reason, statisticsText(), toString(getNumTeps())}; });
     m_state = newState;
 }
 
@@ -648,7 +648,7 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     if (!task->hasStarted()) m_pendingTime += now - task->getSubmitTime();
     task->setStartTime(now);
     task->setState(TaskRunning);
-    audit(AUDIT_TASK_STARTED, {toString(task->getId()), host, getApplicationName(), toString(m_id)});
+    audit(AUDIT_TASK_STARTED, [&] { return vor::ArgList{toString(task->getId()), host, getApplicationName(), toString(m_id)}; });
 }
 
 bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {

@@ -632,6 +632,12 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
         VOR_ASSERT(tep != 0);
         vor::throwError(INSTANCE_MISSING, "", VOR_LOCATION);
     }
+    // Asked of the instance before the session's lock, which every other
+    // dispatch and result of the session waits for: the instance's answers
+    // take its own lock.
+    const int32_t servicePid = tep->getServicePid(m_serviceName);
+    const Ref<IXrmRes> lease = tep->getXrmRes();
+    const ACE_CString host = lease ? lease->getName() : ACE_CString();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (task->hasStarted() && task->isRerunPending()) {
         ++m_numReruns;
@@ -639,9 +645,7 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     }
     task->setRerunPending(false);
     task->pinInput();
-    task->setSiPid(tep->getServicePid(m_serviceName));
-    Ref<IXrmRes> lease = tep->getXrmRes();
-    const ACE_CString host = lease ? lease->getName() : ACE_CString();
+    task->setSiPid(servicePid);
     task->addRunHost(host);
     const ACE_Time_Value now = ACE_OS::gettimeofday();
     // A task waits only until its first start.

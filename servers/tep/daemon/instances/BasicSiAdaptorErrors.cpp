@@ -249,9 +249,11 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                     setActions(facts, onSI, onWorkload);
                     if (!routine) raiseSiEvent(SiOutcome::Return, method, property, facts);
                 }
-                recorder->notifyServiceEvent(ACE_CString(("return with control code " + std::to_string(code)).c_str()),
-                                             method, property, property.getDebugActionForServiceReturn(method, code),
-                                             applyDebugAction);
+                // Every task returns here: the text and the lookup only where a replay log may follow.
+                if (SerlMultiManager::mayWriteReplayLog(property))
+                    recorder->notifyServiceEvent(
+                        ACE_CString(("return with control code " + std::to_string(code)).c_str()), method, property,
+                        property.getDebugActionForServiceReturn(method, code), applyDebugAction);
             }
             if (onSI == SI_BLOCK_HOST) {
                 terminateProcess(property);

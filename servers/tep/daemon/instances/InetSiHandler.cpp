@@ -84,7 +84,7 @@ std::string versionPrinted(const VorVersion& version) {
 
 }  // namespace
 
-VOR_LOGGER(InetSiHandler::logger, "tep.backend.InetSiHandler")
+VOR_LOGGER_REF(InetSiHandler::logger, "tep.backend.InetSiHandler")
 
 InetSiHandler::InetSiHandler() : peerCheck_(admittedByPlatform) {}
 
@@ -198,8 +198,10 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
         return -1;
     }
     // The recorder gets the chain after the lock is released; the message
-    // may be marshalled again meanwhile, so this reference keeps it.
-    ACE_Message_Block* sent = marshalled->duplicate();
+    // may be marshalled again meanwhile, so this reference keeps it (taken
+    // only when there is a recorder).
+    const bool recorded = SerlMultiManager::recordsRequests(property);
+    ACE_Message_Block* sent = recorded ? marshalled->duplicate() : marshalled;
     bool written = false;
     {
         std::lock_guard<std::mutex> guard(sendLock_);
@@ -210,8 +212,10 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
             if (!written) ioError_ = errno == EPIPE || errno == 0 ? ECONNRESET : errno;
         }
     }
-    if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
-    sent->release();
+    if (recorded) {
+        if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
+        sent->release();
+    }
     return written ? 0 : -1;
 }
 

@@ -69,7 +69,7 @@ public:
     void setPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
 
 private:
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
 
     void closeConnection();
     // Accepts within a second the first connection that passes the peer

@@ -8,7 +8,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr controlCodesLogger() {
+const log4cxx::LoggerPtr& controlCodesLogger() {
     return tep::servicePropertyLogger();
 }
 

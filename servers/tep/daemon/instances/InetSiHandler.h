@@ -82,13 +82,17 @@ private:
     // One request and its reply; the reply code, or the service's error thrown.
     int32_t exchange(const char* trace, si::ICdrAble& request, uint16_t opCode, si::BasicServiceResponse& reply,
                      uint16_t replyOpCode, int32_t timeout, ServiceProperty& property, bool storeControlCode,
-                     int32_t errorCode, vor::ArgList arguments);
+                     int32_t errorCode, const vor::ArgList& arguments);
     // Sends a request that has no reply; a failure raises errorCode.
     void sendOnly(si::ICdrAble& request, uint16_t opCode, ServiceProperty& property, int32_t errorCode,
-                  vor::ArgList arguments);
+                  const vor::ArgList& arguments);
+    // Reads a reply's header and body: 0, or -1 (ioError_ tells why).
+    int receiveReplyOnly(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout);
     // Reads a reply's header and body; a failure raises errorCode.
     void receiveReply(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout,
-                      int32_t errorCode, vor::ArgList arguments);
+                      int32_t errorCode, const vor::ArgList& arguments);
+    // Raises errorCode with the arguments and the text of ioError_ last.
+    [[noreturn]] void raiseWithErrorText(int32_t errorCode, vor::ArgList arguments);
     int32_t replyCode(si::BasicServiceResponse& reply, ServiceProperty& property, bool storeControlCode);
     // Reads exactly length octets by the deadline (none: no limit).
     int readFully(char* data, size_t length, const struct timespec* deadline);

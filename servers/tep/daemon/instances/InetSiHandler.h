@@ -94,6 +94,11 @@ private:
     // Raises errorCode with the arguments and the text of ioError_ last.
     [[noreturn]] void raiseWithErrorText(int32_t errorCode, vor::ArgList arguments);
     int32_t replyCode(si::BasicServiceResponse& reply, ServiceProperty& property, bool storeControlCode);
+    // The kept reply buffer made ready for a body of the length; null when
+    // there is none or the body is too large for it.
+    ACE_Message_Block* keptBody(size_t length);
+    // Keeps a small reply's buffer for the next reply; releases any other.
+    void keepBody(ACE_Message_Block* body);
     // Reads exactly length octets by the deadline (none: no limit).
     int readFully(char* data, size_t length, const struct timespec* deadline);
     // The text of ioError_, which it records as the last system error.
@@ -102,6 +107,7 @@ private:
     int listenHandle_ = -1;
     int connection_ = -1;
     si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
+    ACE_Message_Block* keptBody_ = nullptr;  // the reading thread's reply buffer, kept between replies
     uint16_t port_ = 0;
     std::mutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the

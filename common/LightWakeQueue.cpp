@@ -55,7 +55,7 @@ int LightWakeQueue::signal_dequeue_waiters() {
 
 int LightWakeQueue::wakeDue(int result) {
     if (wakeDue_.load(std::memory_order_relaxed) && wakeDue_.exchange(false, std::memory_order_acq_rel))
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        futexword::wake(wakes_, 1);
     return result;
 }
 

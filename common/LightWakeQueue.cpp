@@ -48,9 +48,35 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
     return 0;
 }
 
+// Under the lock: the word changes now, so a consumer about to sleep sees it
+// and does not; the system call waits until the lock is free.
 int LightWakeQueue::signal_dequeue_waiters() {
-    wakeSleepers(1);
+    if (sleepers_ == 0) return 0;
+    wakes_.fetch_add(1, std::memory_order_release);
+    owedWakes_.fetch_add(1, std::memory_order_relaxed);
     return 0;
+}
+
+int LightWakeQueue::payOwedWakes(int queued) {
+    const int owed = owedWakes_.exchange(0, std::memory_order_acq_rel);
+    if (owed > 0) syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, owed, nullptr, nullptr, 0);
+    return queued;
+}
+
+int LightWakeQueue::enqueue_tail(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return payOwedWakes(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_tail(item, timeout));
+}
+
+int LightWakeQueue::enqueue_head(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return payOwedWakes(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_head(item, timeout));
+}
+
+int LightWakeQueue::enqueue_prio(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return payOwedWakes(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_prio(item, timeout));
+}
+
+int LightWakeQueue::enqueue_deadline(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return payOwedWakes(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_deadline(item, timeout));
 }
 
 int LightWakeQueue::deactivate_i(int pulse) {

@@ -13,12 +13,19 @@
 // wakes it only while it sleeps. After a condition wait the C library leaves
 // the queue's lock marked contended, so every wake-up of the consumer would
 // cost it one more system call when it lets go of the lock; this queue's lock
-// is taken afresh instead. Otherwise it is the ACE queue it derives from.
+// is taken afresh instead. A producer wakes the consumer after it let go of
+// the lock, so the woken thread does not at once sleep again on the lock the
+// producer still holds. Otherwise it is the ACE queue it derives from.
 class LightWakeQueue : public ACE_Message_Queue<ACE_MT_SYNCH> {
 public:
     LightWakeQueue() = default;
     LightWakeQueue(size_t highWaterMark, size_t lowWaterMark)
         : ACE_Message_Queue<ACE_MT_SYNCH>(highWaterMark, lowWaterMark, nullptr) {}
+
+    int enqueue_tail(ACE_Message_Block* item, ACE_Time_Value* timeout = nullptr) override;
+    int enqueue_head(ACE_Message_Block* item, ACE_Time_Value* timeout = nullptr) override;
+    int enqueue_prio(ACE_Message_Block* item, ACE_Time_Value* timeout = nullptr) override;
+    int enqueue_deadline(ACE_Message_Block* item, ACE_Time_Value* timeout = nullptr) override;
 
 protected:
     // Called with the queue's lock held; waits until an entry is there, the
@@ -29,11 +36,16 @@ protected:
 
 private:
     void wakeSleepers(int count);
+    // The wakes owed since the lock was let go of: made now.
+    int payOwedWakes(int queued);
 
     // Changed on every wake; what the consumer sleeps on.
     std::atomic<uint32_t> wakes_{0};
     // Under the queue's lock: threads asleep on wakes_.
     int sleepers_ = 0;
+    // Wakes decided under the lock (the word already changed), made by
+    // whichever producer leaves the lock next.
+    std::atomic<int> owedWakes_{0};
 };
 
 #endif

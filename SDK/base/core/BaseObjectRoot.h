@@ -8,6 +8,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <atomic>
+#include <cstddef>
 #include <initializer_list>
 #include <new>
 
@@ -49,6 +50,14 @@ public:
     void checkInitialized() const;
 
     ACE_Recursive_Thread_Mutex& objectLock() { return objectLock_; }
+
+    // API objects (actions, wait handles, task handles, operations) are made
+    // for every task on one thread and often freed on another: their memory
+    // is recycled rather than taken from the C heap each time.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
 protected:
     virtual ~BaseObjectRoot();

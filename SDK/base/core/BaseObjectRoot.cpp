@@ -1,7 +1,6 @@
 #include "SDK/base/core/BaseObjectRoot.h"
 
 #include "SDK/base/core/InterfaceIds.h"
-#include "common/RecyclingAllocator.h"
 
 #include <ace/Guard_T.h>
 
@@ -9,22 +8,6 @@ namespace kelo {
 
 namespace {
 const char BASE_OBJECT_ROOT_UNIT[] = "KeloBaseImpls";
-}
-
-void* BaseObjectRoot::operator new(std::size_t bytes) {
-    void* memory = RecyclingAllocator::instance()->malloc(bytes);
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
-
-void* BaseObjectRoot::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    return RecyclingAllocator::instance()->malloc(bytes);
-}
-
-void BaseObjectRoot::operator delete(void* memory) noexcept { RecyclingAllocator::instance()->free(memory); }
-
-void BaseObjectRoot::operator delete(void* memory, const std::nothrow_t&) noexcept {
-    RecyclingAllocator::instance()->free(memory);
 }
 
 BaseObjectRoot::BaseObjectRoot() : count_(1), initialized_(false) {}

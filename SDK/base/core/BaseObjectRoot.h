@@ -4,11 +4,11 @@
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/IObjectUnknown.h"
+#include "common/RecyclingAllocator.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 
 #include <atomic>
-#include <cstddef>
 #include <initializer_list>
 #include <new>
 
@@ -25,8 +25,10 @@ struct InterfaceEntry {
 // guarded by a recursive lock of its own), an object lock (recursive) that
 // derived classes take around their members, and an initialised flag.
 // The Release that brings the count to 0 calls destroy, on its own thread,
-// after the count's lock is given back.
-class BaseObjectRoot : public virtual IObjectUnknown {
+// after the count's lock is given back. API objects (actions, wait handles,
+// task handles, operations) are made for every task and often freed on
+// another thread: their memory is recycled.
+class BaseObjectRoot : public virtual IObjectUnknown, public RecycledMemory {
 public:
     // The source name that errors of CreateInstance<T> carry; creatable
     // classes with a name of their own declare it again.
@@ -50,14 +52,6 @@ public:
     void checkInitialized() const;
 
     ACE_Recursive_Thread_Mutex& objectLock() { return objectLock_; }
-
-    // API objects (actions, wait handles, task handles, operations) are made
-    // for every task on one thread and often freed on another: their memory
-    // is recycled rather than taken from the C heap each time.
-    static void* operator new(std::size_t bytes);
-    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
-    static void operator delete(void* memory) noexcept;
-    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
 protected:
     virtual ~BaseObjectRoot();

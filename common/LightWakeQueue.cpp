@@ -1,8 +1,6 @@
 #include "common/LightWakeQueue.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "common/FutexWord.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,9 +16,7 @@ bool sleepOn(std::atomic<uint32_t>& word, uint32_t seen, const ACE_Time_Value* u
         end.tv_sec = until->sec();
         end.tv_nsec = static_cast<long>(until->usec()) * 1000;
     }
-    const long result = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE | FUTEX_CLOCK_REALTIME,
-                                seen, until ? &end : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
-    return result == 0 || errno != ETIMEDOUT;
+    return futexword::sleepWhile(word, seen, until ? &end : nullptr, CLOCK_REALTIME);
 }
 
 }  // namespace
@@ -87,5 +83,5 @@ int LightWakeQueue::deactivate_i(int pulse) {
 void LightWakeQueue::wakeSleepers(int count) {
     if (sleepers_ == 0) return;
     wakes_.fetch_add(1, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    futexword::wake(wakes_, count);
 }

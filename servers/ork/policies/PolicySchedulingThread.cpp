@@ -1,14 +1,13 @@
 #include "servers/ork/policies/PolicySchedulingThread.h"
 
-#include <chrono>
+#include "common/FutexWord.h"
+
+#include <ctime>
 #include <system_error>
 
 void PolicySchedulingThread::start(std::function<void()> loop) {
     std::lock_guard<std::mutex> guard(threadLock_);
-    {
-        std::lock_guard<std::mutex> wakeGuard(wakeLock_);
-        wakeSignalled_ = false;
-    }
+    wakeSignalled_ = false;
     try {
         thread_ = std::thread(std::move(loop));
         threadId_ = thread_.get_id();
@@ -24,21 +23,33 @@ void PolicySchedulingThread::stop() {
     thread_.join();
 }
 
+// Signalled before the word changes, and the sleeper flag read after: a
+// thread about to sleep either sees the signal or is seen asleep.
 void PolicySchedulingThread::wake() {
-    {
-        std::lock_guard<std::mutex> guard(wakeLock_);
-        wakeSignalled_ = true;
-    }
-    wakeEvent_.notify_one();
+    wakeSignalled_.store(true);
+    wakes_.fetch_add(1);
+    if (sleeping_.load()) futexword::wake(wakes_, 1);
 }
 
 bool PolicySchedulingThread::waitNext(int32_t intervalMs) {
-    // The steady clock: a change of the wall clock neither stalls nor floods passes.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs);
-    std::unique_lock<std::mutex> lock(wakeLock_);
-    const bool signalled = wakeEvent_.wait_until(lock, deadline, [this] { return wakeSignalled_; });
-    wakeSignalled_ = false;
-    return signalled && stopRequested_;
+    // The steady clock (CLOCK_MONOTONIC): a change of the wall clock neither
+    // stalls nor floods passes.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t endNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec +
+                          static_cast<int64_t>(intervalMs) * 1000000;
+    const timespec end{static_cast<time_t>(endNs / 1000000000), static_cast<long>(endNs % 1000000000)};
+    for (;;) {
+        const uint32_t seen = wakes_.load();
+        sleeping_.store(true);
+        if (wakeSignalled_.exchange(false)) {
+            sleeping_.store(false);
+            return stopRequested_;
+        }
+        const bool inTime = futexword::sleepWhile(wakes_, seen, &end, CLOCK_MONOTONIC);
+        sleeping_.store(false);
+        if (!inTime) return wakeSignalled_.exchange(false) && stopRequested_;
+    }
 }
 
 bool PolicySchedulingThread::isSchedulingThread() const { return std::this_thread::get_id() == threadId_; }

@@ -2,7 +2,7 @@
 #define SERVERS_ORK_POLICYSCHEDULINGTHREAD_H
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -10,7 +10,10 @@
 // The scheduling thread of a policy with its auto-reset wake event. The
 // policy's loop runs a pass, then waits with waitNext; any number of wakes
 // during a pass give exactly one more pass after it, and a stop lets the
-// current pass finish.
+// current pass finish. The event is a word the thread sleeps on: a wake
+// during a pass costs no system call, and one that finds the thread asleep
+// costs the waker one and the woken thread none (a condition variable's lock
+// would cost both sides more on every submission that starts a pass).
 class PolicySchedulingThread {
 public:
     PolicySchedulingThread() = default;
@@ -35,9 +38,10 @@ private:
     std::thread thread_;
     std::thread::id threadId_;
     std::mutex threadLock_;
-    std::mutex wakeLock_;
-    std::condition_variable wakeEvent_;
-    bool wakeSignalled_ = false;
+    std::atomic<bool> wakeSignalled_{false};
+    // Changed by every wake; what the thread sleeps on.
+    std::atomic<uint32_t> wakes_{0};
+    std::atomic<bool> sleeping_{false};
     std::atomic<bool> stopRequested_{false};
 };
 

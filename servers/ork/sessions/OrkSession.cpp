@@ -319,8 +319,8 @@ void SSN::changeState(int32_t newState) {
     if (!allowed)
         vor::throwError(STATE_CHANGE_REFUSED, "", VOR_LOCATION,
                         {sessionStateToString(m_state), sessionStateToString(newState)});
-    audit(AUDIT_STATE_CHANGED, {toString(m_id), sessionStateToString(m_state), sessionStateToString(newState),
-                                m_reason, statisticsText(), toString(getNumTeps())});
+    audit(AUDIT_STATE_CHANGED, [&] { return vor::ArgList{toString(m_id), sessionStateToString(m_state), sessionStateToString(newState),
+                                m_reason, statisticsText(), toString(getNumTeps())}; });
     m_state = newState;
 }
 
@@ -632,6 +632,12 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
         VOR_ASSERT(tep != 0);
         vor::throwError(INSTANCE_MISSING, "", VOR_LOCATION);
     }
+    // Asked of the instance before the session's lock, which every other
+    // dispatch and result of the session waits for: the instance's answers
+    // take its own lock.
+    const int32_t servicePid = tep->getServicePid(m_serviceName);
+    const Ref<IXrmRes> lease = tep->getXrmRes();
+    const ACE_CString host = lease ? lease->getName() : ACE_CString();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (task->hasStarted() && task->isRerunPending()) {
         ++m_numReruns;
@@ -639,16 +645,14 @@ void SSN::onTaskDispatched(const Ref<ITask>& task, const Ref<IVorTep>& tep) {
     }
     task->setRerunPending(false);
     task->pinInput();
-    task->setSiPid(tep->getServicePid(m_serviceName));
-    Ref<IXrmRes> lease = tep->getXrmRes();
-    const ACE_CString host = lease ? lease->getName() : ACE_CString();
+    task->setSiPid(servicePid);
     task->addRunHost(host);
     const ACE_Time_Value now = ACE_OS::gettimeofday();
     // A task waits only until its first start.
     if (!task->hasStarted()) m_pendingTime += now - task->getSubmitTime();
     task->setStartTime(now);
     task->setState(TaskRunning);
-    audit(AUDIT_TASK_STARTED, {toString(task->getId()), host, getApplicationName(), toString(m_id)});
+    audit(AUDIT_TASK_STARTED, [&] { return vor::ArgList{toString(task->getId()), host, getApplicationName(), toString(m_id)}; });
 }
 
 bool SSN::isTaskHistoryLogged(const Ref<ITask>& task) {

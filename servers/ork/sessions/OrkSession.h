@@ -215,6 +215,9 @@ private:
     // A numbered Pending task of this session from the submission; raises
     // 0x89007d11 when it has no input.
     void createTask(TaskSubmission* input, Ref<ITask>& task);
+    // Tells the client side (when there is one) that the task was taken in;
+    // a failed send is logged and dropped.
+    void acceptTask(const Ref<IVorCore2FrontEndSession>& client, const ACE_CString& context, VorTaskId taskId);
     // Raises 0x89007d69 with the reason while the session's writes fail and
     // its tasks need writing.
     void refuseWhileStoreFails();
@@ -241,6 +244,8 @@ private:
     void retryTask(const Ref<ITask>& task);
     // Marks the task removed once, writes its history, drops its stored data.
     void cleanupTask(const Ref<ITask>& task, bool cleanup);
+    // A pending task of a session that ends: Canceled, counted and cleaned up (OrkSessionControl.cpp).
+    void cancelPendingTask(const Ref<ITask>& task, bool cleanup);
     // Kills the session after a failed task and hands it back to the manager.
     void abortAfterFailedTask(const Ref<IVorTep>& tep, const Ref<ITask>& task);
     // The first maxCount tasks of the done map; raises 0x89007d12 for 0,

@@ -98,7 +98,7 @@ int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, con
                 logAndDropLastError(log4cxx::Level::getWarn());
             task->setComment(reason);
             task->setState(TaskCanceled);
-            audit(AUDIT_RUNNING_TASK_KILLED, {toString(task->getId()), getApplicationName(), toString(m_id)});
+            audit(AUDIT_RUNNING_TASK_KILLED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id)}; });
             task->setEndTime(now);
             const ACE_Time_Value started = task->getStartTime();
             if (started != ACE_Time_Value::zero) {
@@ -110,7 +110,7 @@ int32_t SSN::killTaskHelper(const Ref<ITask>& task, const Ref<IVorTep>& tep, con
         } else if (state == TaskPending) {
             task->setComment(reason);
             task->setState(TaskCanceled);
-            audit(AUDIT_PENDING_TASK_KILLED, {toString(task->getId()), getApplicationName(), toString(m_id)});
+            audit(AUDIT_PENDING_TASK_KILLED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id)}; });
             m_pendQ.removeById(task->getId());
             task->setEndTime(now);
             if (!task->hasStarted()) m_pendingTime += now - task->getSubmitTime();
@@ -237,6 +237,14 @@ void SSN::queueJournalWrite(const char* operation) {
     logAndDropLastError(log4cxx::Level::getError());
 }
 
+void SSN::cancelPendingTask(const Ref<ITask>& task, bool cleanupWanted) {
+    task->setState(TaskCanceled);
+    audit(AUDIT_PENDING_TASK_KILLED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id)}; });
+    task->setEndTime(ACE_OS::gettimeofday());
+    cleanupTask(task, cleanupWanted);
+    ++m_numCanceled;
+}
+
 void SSN::cleanup(bool cleanupWanted) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
@@ -251,11 +259,7 @@ void SSN::cleanup(bool cleanupWanted) {
     m_pendQ.copyAll(pending);
     for (const Ref<ITask>& task : pending) {
         if (!task) missingTask(__LINE__);
-        task->setState(TaskCanceled);
-        audit(AUDIT_PENDING_TASK_KILLED, {toString(task->getId()), getApplicationName(), toString(m_id)});
-        task->setEndTime(ACE_OS::gettimeofday());
-        cleanupTask(task, cleanupWanted);
-        ++m_numCanceled;
+        cancelPendingTask(task, cleanupWanted);
     }
     m_pendQ.clear();
 
@@ -274,7 +278,7 @@ void SSN::cleanup(bool cleanupWanted) {
             if (task->getState() == TaskCanceled) continue;
             if (tep->cancelTaskRequest(m_id, taskCleanupPeriod()) < 0) logAndDropLastError(log4cxx::Level::getWarn());
             task->setState(TaskCanceled);
-            audit(AUDIT_RUNNING_TASK_KILLED, {toString(task->getId()), getApplicationName(), toString(m_id)});
+            audit(AUDIT_RUNNING_TASK_KILLED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id)}; });
             const ACE_Time_Value now = ACE_OS::gettimeofday();
             task->setEndTime(now);
             const ACE_Time_Value started = task->getStartTime();

@@ -39,25 +39,36 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     const ACE_CString context = contextId ? *contextId : ACE_CString();
     VorTaskId newId = 0;
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
+        Ref<ITask> task;
+        bool addFront = false;
+        Ref<IVorCore2FrontEndSession> client;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_lastActivityTime = ACE_OS::time();
             if (isComplete())
                 vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
             refuseWhileStoreFails();
-            const bool addFront = input && isPriorityTask(input->attributes);
-            Ref<ITask> task;
+            addFront = input && isPriorityTask(input->attributes);
             createTask(input, task);
             newId = task->getId();
             taskId = newId;
             // Kept so that the task can be acknowledged again after a reconnection.
             if (m_recoverable) task->setSdkContext(context);
-            if (!m_core2FEPtr) {
-                LOG4CXX_DEBUG(ssn_support::logger(), "SSN::addTask Session id: <" << m_id << "> task <" << newId
-                                                                     << "> not acknowledged: no client side.");
-            } else if (m_core2FEPtr->taskAccepted(context, newId) < 0) {
-                logAndDropLastError(log4cxx::Level::getInfo());
+            client = m_core2FEPtr;
+        }
+        // Written outside the session's lock, which every result and dispatch
+        // of the session waits for; the task is queued only after it, so that
+        // its result cannot reach the client before its acceptance.
+        acceptTask(client, context, newId);
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            if (isComplete()) {
+                // The session ended meanwhile: the task goes as its pending tasks went.
+                cancelPendingTask(task, true);
+                return 0;
             }
+            // A client that reconnected meanwhile was not told of the task with the others.
+            if (m_core2FEPtr && m_core2FEPtr != client) acceptTask(m_core2FEPtr, context, newId);
             if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
             checkAndAddTask(task, addFront);
         }
@@ -70,6 +81,15 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
     if (ssn_support::logger()->isDebugEnabled()) dump();
     logFinished("SSN::addTask", m_id, result);
     return result;
+}
+
+void SSN::acceptTask(const Ref<IVorCore2FrontEndSession>& client, const ACE_CString& context, VorTaskId taskId) {
+    if (!client) {
+        LOG4CXX_DEBUG(ssn_support::logger(),
+                      "SSN::addTask Session id: <" << m_id << "> task <" << taskId << "> not acknowledged: no client side.");
+    } else if (client->taskAccepted(context, taskId) < 0) {
+        logAndDropLastError(log4cxx::Level::getInfo());
+    }
 }
 
 void SSN::refuseWhileStoreFails() {
@@ -153,7 +173,7 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
     task = new Task(input, Ref<ISSN>(this), m_pagingMode, 1);
     const VorTaskId id = static_cast<VorTaskId>(++taskIdCounter);
     task->setId(id);
-    audit(AUDIT_TASK_SUBMITTED, {toString(id), getApplicationName(), toString(m_id), toString(length)});
+    audit(AUDIT_TASK_SUBMITTED, [&] { return vor::ArgList{toString(id), getApplicationName(), toString(m_id), toString(length)}; });
 }
 
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
@@ -245,7 +265,7 @@ int32_t SSN::changePriority(uint32_t priority) {
                 logAndDropLastError(log4cxx::Level::getError());
             }
         }
-        audit(AUDIT_PRIORITY_CHANGED, {toString(m_id), toString(old), toString(priority), getApplicationName()});
+        audit(AUDIT_PRIORITY_CHANGED, [&] { return vor::ArgList{toString(m_id), toString(old), toString(priority), getApplicationName()}; });
         return 0;
     });
     logFinished("SSN::changePriority", m_id, result);

@@ -155,7 +155,7 @@ void SSN::completeTask(const Ref<ITask>& task, IOutput* output) {
     task->setOutput(block);
     task->setEndTime(ACE_OS::gettimeofday());
     ++m_numDone;
-    audit(AUDIT_TASK_DONE, {toString(task->getId()), getApplicationName(), toString(m_id), toString(size)});
+    audit(AUDIT_TASK_DONE, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id), toString(size)}; });
 }
 
 void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
@@ -179,8 +179,8 @@ void SSN::failTask(const Ref<ITask>& task, VorActionsInfo* decision) {
     task->setOutput(block);
     ++m_numError;
     m_lastErrorTime = ACE_OS::time();
-    audit(AUDIT_TASK_FAILED, {toString(task->getId()), getApplicationName(), toString(m_id),
-                              toString(task->getRerunCount()), error ? error->getName() : ACE_CString()});
+    audit(AUDIT_TASK_FAILED, [&] { return vor::ArgList{toString(task->getId()), getApplicationName(), toString(m_id),
+                              toString(task->getRerunCount()), error ? error->getName() : ACE_CString()}; });
     // The resource manager reads the error to block the host.
     if (decision && decision->getAction() == SI_BLOCK_HOST) vor::setLastError(error.release());
 }

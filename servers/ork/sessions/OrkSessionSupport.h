@@ -79,11 +79,14 @@ inline VOR_LOGGER(logger, "ork.orkcore.SSN")
 
 inline VOR_LOGGER(workload, "workload")
 
-// Writes an audit record at DEBUG: the catalogue text, or "ERROR" when the catalogue has none.
-inline void audit(uint32_t messageId, const vor::ArgList& arguments) {
+// Writes an audit record at DEBUG: the catalogue text, or "ERROR" when the
+// catalogue has none. The arguments are made only when the record is written:
+// most runs write none, and the task road makes several per task.
+template <class MakeArguments>
+void audit(uint32_t messageId, MakeArguments makeArguments) {
     if (!workload()->isDebugEnabled()) return;
     ACE_CString text;
-    if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId), arguments, text) < 0) {
+    if (KeloI18n::instance()->i18n(static_cast<int32_t>(messageId), makeArguments(), text) < 0) {
         delete vor::takeLastError();
         text = "ERROR";
     }

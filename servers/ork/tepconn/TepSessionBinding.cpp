@@ -49,9 +49,9 @@ int32_t TepConnectionObject::setContext(const Ref<ISSN>& session, ACE_Message_Bl
             m_suspended = false;
             m_contextSeqNum = 0;
         }
-        const int32_t servicePid = getServicePid(serviceName);
         // Without common data the binding is only recorded.
         if (!data) return 0;
+        const int32_t servicePid = getServicePid(serviceName);
         {
             Guard guard(m_lock);
             // Seen as sent by a removeContext running meanwhile.

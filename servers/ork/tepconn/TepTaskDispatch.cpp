@@ -43,7 +43,6 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
         session = task->getSession();
         const ACE_CString serviceName = session ? session->getServiceName() : ACE_CString();
         serviceId = getServiceId(serviceName);
-        const int32_t servicePid = getServicePid(serviceName);
         taskId = task->getId();
         ACE_Message_Block* input = nullptr;
         if (task->getInput(input) < 0) vor::rethrowError(vor::takeLastError());
@@ -64,7 +63,8 @@ int32_t TepConnectionObject::enqueueTaskRequest(uint32_t sessionId, const Ref<IT
                                              << sessionId << "', taskid='" << taskId << "'. Service id='"
                                              << serviceId.c_str() << "', m_tepToRepresent='"
                                              << m_tepToRepresent.c_str() << "'.");
-            vor::ArgList arguments = tepArguments(serviceId, servicePid);
+            // Only a refusal names the service's process.
+            vor::ArgList arguments = tepArguments(serviceId, getServicePid(serviceName));
             if (m_suspended) {
                 arguments.insert(arguments.begin(), {toString(taskId), toString(sessionId)});
                 vor::throwError(tepconn::TEP_SUSPENDING, "", TEP_LOCATION, arguments);
@@ -94,7 +94,8 @@ int32_t TepConnectionObject::getTaskById(VorTaskId taskId, Ref<ITask>& task) {
     int32_t hr = tepconn::TASK_NOT_SUBMITTED;
     {
         Guard guard(m_lock);
-        boundService(serviceId, servicePid);
+        // Named only by the debug lines: a session's questions do not pay for it.
+        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
         // The bound session's task first, then one of an earlier session.
         auto found = m_submitedTasks.find(TaskKey(boundSessionId(), taskId));
         if (found == m_submitedTasks.end())
@@ -123,7 +124,8 @@ void TepConnectionObject::getTaskList(std::vector<Ref<ITask>>& tasks) {
     int32_t servicePid = 0;
     {
         Guard guard(m_lock);
-        boundService(serviceId, servicePid);
+        // Named only by the debug lines: a session's questions do not pay for it.
+        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
         for (const auto& entry : m_submitedTasks)
             if (entry.second) tasks.push_back(entry.second);
     }
@@ -138,7 +140,8 @@ void TepConnectionObject::dequeueTasks(std::vector<Ref<ITask>>& tasks) {
     int32_t servicePid = 0;
     {
         Guard guard(m_lock);
-        boundService(serviceId, servicePid);
+        // Named only by the debug lines: a session's questions do not pay for it.
+        if (logger()->isDebugEnabled()) boundService(serviceId, servicePid);
         for (const auto& entry : m_submitedTasks) tasks.push_back(entry.second);
         m_submitedTasks.clear();
     }

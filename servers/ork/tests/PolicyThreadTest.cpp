@@ -1,4 +1,5 @@
 #include "testing/Eventually.h"
+#include "servers/ork/policies/PolicySchedulingThread.h"
 #include "servers/ork/tests/PolicyFixture.h"
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -164,6 +166,44 @@ TEST_F(PolicyThreadTest, TheSchedulingThreadCannotEndThePolicy) {
     EXPECT_TRUE(log.waitFor("DEBUG", "R_Proportion::assignService Assign scheduled sessions - 1", nullptr, 30000));
     policy.reset();
     EXPECT_EQ(1u, countLines("R_Proportion::schedulingThread Proportional Share Scheduling Exit ..."));
+}
+
+// The thread's wake event alone: a wake that races the thread going to sleep
+// is never lost (a lost one would leave the loop asleep for the hour), and
+// without wakes the interval still brings passes.
+TEST(PolicySchedulingThreadTest, EveryWakeBringsAPassAndTheIntervalBringsThemToo) {
+    const struct {
+        const char* name;
+        int32_t intervalMs;
+        int wakes;
+    } cases[] = {{"woken, hourly", 3600000, 2000}, {"never woken, every 5 ms", 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolicySchedulingThread scheduler;
+        std::atomic<int> passes{0};
+        scheduler.start([&] {
+            for (;;) {
+                passes.fetch_add(1);
+                if (scheduler.waitNext(c.intervalMs)) break;
+            }
+        });
+        ASSERT_TRUE(testing_util::eventually([&] { return passes.load() >= 1; }));
+        for (int i = 0; i < c.wakes; ++i) {
+            const int before = passes.load();
+            // Every other wake finds the thread still about to sleep.
+            if (i % 2 == 0) std::this_thread::yield();
+            scheduler.wake();
+            // Polled without a pause: a wake is answered in microseconds.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (passes.load() == before && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            ASSERT_GT(passes.load(), before) << "wake " << i << " lost";
+        }
+        if (c.wakes == 0) EXPECT_TRUE(testing_util::eventually([&] { return passes.load() >= 5; }));
+        scheduler.stop();
+        const int stopped = passes.load();
+        scheduler.stop();
+        EXPECT_EQ(stopped, passes.load());
+    }
 }
 
 class PolicyFeedingTest : public PolicyFixture {};

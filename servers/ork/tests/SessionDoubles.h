@@ -94,6 +94,7 @@ public:
     }
     int32_t taskAccepted(const ACE_CString& context, uint32_t taskId) override {
         calls.push_back("accepted " + std::string(context.c_str()) + " " + std::to_string(taskId));
+        if (onAccepted) onAccepted();
         if (acceptedResult < 0)
             vor::setLastError(new VorErrorInfo(acceptedResult, "Session:2", "", "", vor::ArgList{"c1"}));
         return acceptedResult;
@@ -123,6 +124,8 @@ public:
     int32_t acceptedResult = 0;
     // Run inside terminate, after it is recorded.
     std::function<void()> onTerminate;
+    // Run inside taskAccepted, after it is recorded.
+    std::function<void()> onAccepted;
 
     // The results so far, for tests whose results come on channel threads.
     std::vector<Result> resultsSoFar() {

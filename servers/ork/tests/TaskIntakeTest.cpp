@@ -41,6 +41,38 @@ protected:
     Ref<SSN> session;
 };
 
+// The acceptance is written while the results and dispatches of the session
+// can go on (without its lock), and before the task can be handed to an
+// instance: its result cannot overtake its acceptance.
+TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndBeforeTheTaskCanRun) {
+    bool lockFree = false;
+    VorTaskId runnable = 99;
+    frontEnd->onAccepted = [&] {
+        lockFree = SSNTestAccess::lockIsFree(*session);
+        runnable = handedOut();
+    };
+    EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(0u, runnable);
+}
+
+// A session that ends while a task's acceptance is written: the task goes as
+// the session's pending tasks went (Canceled, counted), not left in the queue.
+TEST_F(TaskIntakeTest, ATaskWhoseSessionEndsWhileItIsAcceptedIsCanceled) {
+    Ref<ITask> waiting;
+    submit(session.get(), {}, "c1");
+    ASSERT_EQ(0, session->getTask(1, waiting));
+    frontEnd->onAccepted = [&] {
+        frontEnd->onAccepted = nullptr;
+        session->kill("gone", true, nullptr);
+    };
+    EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
+    EXPECT_TRUE(SSNTestAccess::pendingIds(*session).empty());
+    EXPECT_EQ(2, session->getNumCanceled());
+    EXPECT_EQ(0, session->getNumPending());
+    EXPECT_EQ(TaskCanceled, waiting->getState());
+}
+
 TEST_F(TaskIntakeTest, SubmissionsAreNumberedAcknowledgedAndAnnouncedToTheScheduling) {
     bool lockFreeForTheScheduling = true;
     arm->onWork = [&](const Ref<ISSN>&) { lockFreeForTheScheduling &= SSNTestAccess::lockIsFree(*session); };

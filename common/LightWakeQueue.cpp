@@ -55,7 +55,7 @@ int LightWakeQueue::signal_dequeue_waiters() {
 
 int LightWakeQueue::payOwedWakes(int queued) {
     const int owed = owedWakes_.exchange(0, std::memory_order_acq_rel);
-    if (owed > 0) syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakes_), FUTEX_WAKE_PRIVATE, owed, nullptr, nullptr, 0);
+    if (owed > 0) futexword::wake(wakes_, owed);
     return queued;
 }
 

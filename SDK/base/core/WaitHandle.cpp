@@ -7,11 +7,8 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "base/VorLogger.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "common/FutexWord.h"
 
-#include <cerrno>
 #include <climits>
 #include <ctime>
 
@@ -28,22 +25,16 @@ constexpr uint32_t CLEAR = 0;
 constexpr uint32_t CLEAR_WITH_SLEEPERS = 1;
 constexpr uint32_t SET = 2;
 
-// Sleeps while the word holds CLEAR_WITH_SLEEPERS, until the absolute time on
-// the monotonic clock (null: no end); false once that time has passed.
-bool sleepWhileClear(std::atomic<uint32_t>& word, const timespec* until) {
-    const long result = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE,
-                                CLEAR_WITH_SLEEPERS, until, nullptr, FUTEX_BITSET_MATCH_ANY);
-    return result == 0 || errno != ETIMEDOUT;
-}
-
-// Waits until the word is SET; false when the time ran out first.
+// Waits until the word is SET, at most until the absolute time on the
+// monotonic clock (null: no end); false when the time ran out first.
 bool waitUntilSet(std::atomic<uint32_t>& word, const timespec* until) {
     for (;;) {
         uint32_t seen = word.load(std::memory_order_acquire);
         if (seen == SET) return true;
         if (seen == CLEAR && !word.compare_exchange_weak(seen, CLEAR_WITH_SLEEPERS, std::memory_order_acq_rel))
             continue;
-        if (!sleepWhileClear(word, until)) return word.load(std::memory_order_acquire) == SET;
+        if (!futexword::sleepWhile(word, CLEAR_WITH_SLEEPERS, until, CLOCK_MONOTONIC))
+            return word.load(std::memory_order_acquire) == SET;
     }
 }
 }  // namespace
@@ -78,8 +69,7 @@ void WaitHandle::wait(int32_t timeoutInSeconds) {
 
 void WaitHandle::signal() {
     ApiTraceScope trace("WaitHandle::signal", waitHandleLogger(), this);
-    if (event_.exchange(SET, std::memory_order_acq_rel) == CLEAR_WITH_SLEEPERS)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&event_), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    if (event_.exchange(SET, std::memory_order_acq_rel) == CLEAR_WITH_SLEEPERS) futexword::wake(event_, INT_MAX);
 }
 
 void WaitHandle::reset() {

@@ -45,8 +45,34 @@ int LightWakeQueue::wait_not_empty_cond(ACE_Time_Value* timeout) {
 }
 
 int LightWakeQueue::signal_dequeue_waiters() {
-    wakeSleepers(1);
+    // Under the lock: the word changes now, so a consumer about to sleep sees
+    // it; the system call waits until the lock is free (wakeDue).
+    if (sleepers_ == 0) return 0;
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakeDue_.store(true, std::memory_order_relaxed);
     return 0;
+}
+
+int LightWakeQueue::wakeDue(int result) {
+    if (wakeDue_.load(std::memory_order_relaxed) && wakeDue_.exchange(false, std::memory_order_acq_rel))
+        futexword::wake(wakes_, 1);
+    return result;
+}
+
+int LightWakeQueue::enqueue_prio(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return wakeDue(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_prio(item, timeout));
+}
+
+int LightWakeQueue::enqueue_deadline(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return wakeDue(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_deadline(item, timeout));
+}
+
+int LightWakeQueue::enqueue_tail(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return wakeDue(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_tail(item, timeout));
+}
+
+int LightWakeQueue::enqueue_head(ACE_Message_Block* item, ACE_Time_Value* timeout) {
+    return wakeDue(ACE_Message_Queue<ACE_MT_SYNCH>::enqueue_head(item, timeout));
 }
 
 int LightWakeQueue::deactivate_i(int pulse) {

@@ -84,3 +84,19 @@ RecyclingAllocator* RecyclingAllocator::instance() {
     static RecyclingAllocator* allocator = new RecyclingAllocator();
     return allocator;
 }
+
+void* RecycledMemory::operator new(std::size_t bytes) {
+    void* memory = RecyclingAllocator::instance()->malloc(bytes);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void* RecycledMemory::operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return RecyclingAllocator::instance()->malloc(bytes);
+}
+
+void RecycledMemory::operator delete(void* memory) noexcept { RecyclingAllocator::instance()->free(memory); }
+
+void RecycledMemory::operator delete(void* memory, const std::nothrow_t&) noexcept {
+    RecyclingAllocator::instance()->free(memory);
+}

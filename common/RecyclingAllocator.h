@@ -4,6 +4,7 @@
 #include <ace/Malloc_Allocator.h>
 
 #include <cstddef>
+#include <new>
 
 // An ACE allocator for the blocks made and freed once per message (CDR
 // buffers, data blocks, message blocks): small requests come from recycled
@@ -24,6 +25,17 @@ public:
     // One process-wide instance, never deleted (blocks may come back during
     // static tear-down).
     static RecyclingAllocator* instance();
+};
+
+// The base of objects made and freed once per message or task, often on two
+// threads: their memory comes from the recycling allocator instead of the C
+// heap's locked paths.
+class RecycledMemory {
+public:
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 };
 
 #endif

@@ -10,12 +10,13 @@
 namespace si {
 
 namespace {
-// Body streams grow from nothing; their padding octets are zero.
-ACE_OutputCDR* newStream() {
-    return new (std::nothrow) ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN,
-                                            ZeroFilledAllocator::instance(), nullptr, nullptr,
-                                            ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2);
-}
+// Body streams grow from nothing; their padding octets are zero. They live
+// on the marshalling thread's stack: the chain keeps only their blocks.
+struct MessageStream : ACE_OutputCDR {
+    MessageStream()
+        : ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr,
+                        nullptr, ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2) {}
+};
 }  // namespace
 
 // ---------------------------------------------------------------- BodyReader
@@ -180,18 +181,17 @@ ICdrAble::~ICdrAble() {
 }
 
 ACE_Message_Block* ICdrAble::marshal(CdrHeader& header) {
-    std::unique_ptr<ACE_OutputCDR> body(newStream());
-    if (!body) return nullptr;
-    writeBody(*body);
-    if (!body->good_bit() || !attachHeader(*body, header)) return nullptr;
+    MessageStream body;
+    writeBody(body);
+    if (!body.good_bit() || !attachHeader(body, header)) return nullptr;
     return chain_;
 }
 
 bool ICdrAble::attachHeader(ACE_OutputCDR& body, CdrHeader& header) {
     header.setLength(static_cast<uint32_t>(body.total_length()));
-    std::unique_ptr<ACE_OutputCDR> headerStream(newStream());
-    if (!headerStream || !header.write(*headerStream)) return false;
-    ACE_Message_Block* chain = headerStream->begin()->duplicate();
+    MessageStream headerStream;
+    if (!header.write(headerStream)) return false;
+    ACE_Message_Block* chain = headerStream.begin()->duplicate();
     if (!chain) return false;
     chain->cont(body.begin()->duplicate());
     if (chain_) chain_->release();

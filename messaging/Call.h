@@ -1,6 +1,8 @@
 #ifndef MESSAGING_CALL_H
 #define MESSAGING_CALL_H
 
+#include "common/RecyclingAllocator.h"
+
 #include <ace/SString.h>
 
 #include <cstddef>
@@ -17,20 +19,14 @@ class Proxy;
 // It travels as one message whose type is the proxy's name, "::" and this
 // name, and whose body is the marshalled arguments. The generated call
 // classes supply cloning, the body and its reading.
-class Call {
+// A call is made and freed once per message, often on two threads (the
+// sender's and the worker that sees it written): its memory is recycled.
+class Call : public RecycledMemory {
 public:
     explicit Call(const char* name);
     virtual ~Call();
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
-
-    // A call is made and freed once per message, often on two threads (the
-    // sender's and the worker that sees it written): its memory is
-    // recycled instead of going through the C heap's locks.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* memory) noexcept;
-    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
     const ACE_CString& getName() const { return name_; }
 

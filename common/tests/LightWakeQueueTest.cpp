@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -17,27 +18,77 @@ ACE_Time_Value secondsFromNow(int seconds) {
 
 }  // namespace
 
+// Each way in must wake a sleeping consumer: one that left its wake due and
+// never made it would leave the consumer asleep until its time-out.
 TEST(LightWakeQueueTest, ASleepingConsumerGetsEveryEntryInTurn) {
-    LightWakeQueue queue;
-    const int count = 2000;
-    std::atomic<int> taken{0};
-    std::thread producer([&] {
+    typedef int (LightWakeQueue::*Enqueue)(ACE_Message_Block*, ACE_Time_Value*);
+    const struct {
+        const char* name;
+        Enqueue enqueue;
+    } ways[] = {
+        {"enqueue_tail", &LightWakeQueue::enqueue_tail},
+        {"enqueue_head", &LightWakeQueue::enqueue_head},
+        {"enqueue_prio", &LightWakeQueue::enqueue_prio},
+        {"enqueue_deadline", &LightWakeQueue::enqueue_deadline},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        LightWakeQueue queue;
+        const int count = 1000;
+        std::atomic<int> taken{0};
+        std::thread producer([&] {
+            for (int i = 0; i < count; ++i) {
+                // Most entries find the consumer asleep, some find it awake.
+                if (i % 3 != 0)
+                    while (taken.load() < i) std::this_thread::yield();
+                ACE_Message_Block* entry =
+                    new ACE_Message_Block(reinterpret_cast<const char*>(static_cast<intptr_t>(i + 1)), 0);
+                (queue.*way.enqueue)(entry, nullptr);
+            }
+        });
+        std::vector<bool> seen(count + 1, false);
         for (int i = 0; i < count; ++i) {
-            // Most entries find the consumer asleep, some find it awake.
-            if (i % 3 != 0)
-                while (taken.load() < i) std::this_thread::yield();
-            queue.enqueue_tail(new ACE_Message_Block(reinterpret_cast<const char*>(static_cast<intptr_t>(i + 1)), 0));
+            ACE_Message_Block* entry = nullptr;
+            ACE_Time_Value until = secondsFromNow(30);
+            ASSERT_NE(-1, queue.dequeue_head(entry, &until)) << "entry " << i << " never woke the consumer";
+            const int value = static_cast<int>(reinterpret_cast<intptr_t>(entry->base()));
+            entry->release();
+            ASSERT_TRUE(value >= 1 && value <= count && !seen[value]) << value;
+            seen[value] = true;
+            taken.store(i + 1);
         }
-    });
-    for (int i = 0; i < count; ++i) {
-        ACE_Message_Block* entry = nullptr;
-        ACE_Time_Value until = secondsFromNow(30);
-        ASSERT_NE(-1, queue.dequeue_head(entry, &until)) << "entry " << i << " never woke the consumer";
-        EXPECT_EQ(i + 1, static_cast<int>(reinterpret_cast<intptr_t>(entry->base())));
-        entry->release();
-        taken.store(i + 1);
+        producer.join();
     }
-    producer.join();
+}
+
+// Each way of queueing an entry wakes a consumer that sleeps on the queue
+// (the wake is made once the producer has let go of the queue's lock).
+TEST(LightWakeQueueTest, EveryWayOfQueueingWakesASleepingConsumer) {
+    using Enqueue = int (LightWakeQueue::*)(ACE_Message_Block*, ACE_Time_Value*);
+    const struct {
+        const char* name;
+        Enqueue enqueue;
+    } ways[] = {{"enqueue_tail", &LightWakeQueue::enqueue_tail},
+                {"enqueue_head", &LightWakeQueue::enqueue_head},
+                {"enqueue_prio", &LightWakeQueue::enqueue_prio},
+                {"enqueue_deadline", &LightWakeQueue::enqueue_deadline}};
+    for (const auto& way : ways) {
+        LightWakeQueue queue;
+        std::atomic<bool> taken{false};
+        std::thread consumer([&] {
+            ACE_Message_Block* entry = nullptr;
+            ACE_Time_Value until = secondsFromNow(30);
+            if (queue.dequeue_head(entry, &until) != -1) {
+                entry->release();
+                taken = true;
+            }
+        });
+        // Asleep by now on an idle machine; a late consumer finds the entry queued.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NE(-1, (queue.*way.enqueue)(new ACE_Message_Block(8), nullptr)) << way.name;
+        consumer.join();
+        EXPECT_TRUE(taken.load()) << way.name << " never woke the consumer";
+    }
 }
 
 TEST(LightWakeQueueTest, AWaitEndsAtItsTimeOrWhenTheQueueIsDeactivated) {

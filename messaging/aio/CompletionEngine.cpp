@@ -394,8 +394,20 @@ CallerCompletions::~CallerCompletions() {
 }
 
 bool CallerCompletions::keep(const Completion& completion) {
-    if (!tl_caller || !completion.socket) return false;
+    if (!completion.socket) return false;
     try {
+        // A worker of another engine (a process whose two sides are served by
+        // two drivers, writing to one side from a callback of the other) runs
+        // the write's completion after its current callback, as it runs its
+        // own engine's: handing it over would cost an eventfd write and a
+        // wake-up of the socket's engine for nothing. Its own engine's go the
+        // usual way.
+        if (tl_engine) {
+            if (tl_engine == completion.socket->engine()) return false;
+            tl_local->items.push_back(completion);
+            return true;
+        }
+        if (!tl_caller) return false;
         tl_kept.push_back(completion);
     } catch (const std::bad_alloc&) {
         return false;

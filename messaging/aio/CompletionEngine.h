@@ -178,7 +178,8 @@ private:
 // busy, and other threads' sends on its channel queue behind it. Aborts,
 // failures, reads and writes that had to wait still complete on the workers.
 // On a worker thread a scope does nothing: there completions already run
-// right after the current callback.
+// right after the current callback, and so do those of writes it makes at
+// once on another engine's sockets.
 class CallerCompletions {
 public:
     CallerCompletions();

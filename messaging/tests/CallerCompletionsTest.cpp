@@ -184,3 +184,38 @@ TEST_F(CallerCompletionsTest, AnEndlessChainOfCallbacksDoesNotHoldTheSender) {
     const size_t sent = handler_.count(Event::SEND);
     EXPECT_EQ(std::string(sent, 'c'), readPeer(sent));
 }
+
+// A process whose two sides are two drivers writes to one side from a
+// callback of the other (the session manager's instance-manager side sends
+// a result to a client): the write's callback runs on that very worker after
+// its current callback, not inside the send, and wakes none of the other
+// driver's workers.
+TEST_F(CallerCompletionsTest, ASendFromAnotherDriversWorkerCallsBackOnThatWorker) {
+    tranzoTcpDrv::TcpDriver* other = makeDriver(4);
+    ASSERT_NE(nullptr, other);
+    int otherPeer = -1;
+    tranzodrv::Channel* otherChannel = connectToRawPeer(other, otherPeer);
+    ASSERT_NE(nullptr, otherChannel);
+    RecordingHandler otherHandler;
+    std::atomic<bool> calledBackInside{false};
+    std::thread::id firstWorker, secondCallback;
+    handler_.onSend = [&](void*, int32_t, tranzodrv::Channel*) {
+        firstWorker = std::this_thread::get_id();
+        sendText(otherChannel, "x", &otherHandler, act(2));
+        calledBackInside = otherHandler.count(Event::SEND) != 0;
+    };
+    otherHandler.onSend = [&](void*, int32_t, tranzodrv::Channel*) { secondCallback = std::this_thread::get_id(); };
+    ASSERT_EQ(0, sendText(channel_, "m", &handler_, act(1)));
+    ASSERT_TRUE(handler_.waitFor(Event::SEND, 1));
+    ASSERT_TRUE(otherHandler.waitFor(Event::SEND, 1));
+    EXPECT_FALSE(calledBackInside.load()) << "called back inside the send";
+    EXPECT_EQ(firstWorker, secondCallback) << "called back on the other driver's worker";
+    EXPECT_EQ(0, otherHandler.events(Event::SEND)[0].code);
+    EXPECT_EQ("m", readPeer(1));
+    std::string got(1, '\0');
+    EXPECT_TRUE(rawReadAll(otherPeer, &got[0], 1));
+    EXPECT_EQ("x", got);
+    otherChannel->destroy();
+    ::close(otherPeer);
+    other->destroy();
+}

@@ -16,6 +16,8 @@
 
 #include <cctype>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 namespace kelo {
 
@@ -43,6 +45,19 @@ std::string uuidText(const std::string& text) {
 }
 
 VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
+
+// "api.base.actions." and the action's name, looked up once per name: the
+// library's own lookup takes its hierarchy's lock and converts the name each
+// time, and an action is made for every task. Kept for the process's life,
+// as every logger of the library is.
+const log4cxx::LoggerPtr& actionLoggerNamed(const std::string& name) {
+    static std::mutex lock;
+    static auto* const known = new std::map<std::string, log4cxx::LoggerPtr>();
+    std::lock_guard<std::mutex> held(lock);
+    auto found = known->find(name);
+    if (found == known->end()) found = known->emplace(name, log4cxx::Logger::getLogger("api.base.actions." + name)).first;
+    return found->second;
+}
 }  // namespace
 
 namespace {
@@ -74,7 +89,7 @@ int32_t apiActionTimeout() {
 }
 
 BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context)
-    : name_(name), logger_(log4cxx::Logger::getLogger("api.base.actions." + name)) {
+    : name_(name), logger_(actionLoggerNamed(name)) {
     // No request waits for its answer for ever: a peer that never answers
     // would hold the caller's thread.
     timeoutInSeconds_ = apiActionTimeout();

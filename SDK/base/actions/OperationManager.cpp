@@ -154,17 +154,12 @@ void OperationManager::runOperation(IOperation* operation) {
     if (outcome < 0) logAndClearLastException();
 }
 
+// Only the library's own system operations are of a system kind, so the
+// type is looked up in the object itself: asking every ordinary operation for
+// the interface would make (and drop) a refusal error for each one.
 bool OperationManager::isTerminate(IOperation* operation) {
-    ISysOperation* system = nullptr;
-    if (operation->QueryInterface(IID_ISysOperation, reinterpret_cast<void**>(&system)) < 0) {
-        // Every ordinary operation refuses; its refusal is no error of the
-        // next operation, which must not find it as the thread's last one.
-        keloSetException(nullptr);
-        return false;
-    }
-    const bool terminates = system->getType() == ISysOperation::TERMINATE;
-    system->Release();
-    return terminates;
+    ISysOperation* system = dynamic_cast<ISysOperation*>(operation);
+    return system && system->getType() == ISysOperation::TERMINATE;
 }
 
 void OperationManager::purge(const std::string& prefix) {

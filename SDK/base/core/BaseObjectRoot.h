@@ -4,6 +4,7 @@
 #include "SDK/base/core/ApiRaise.h"
 #include "SDK/base/core/ErrorBoundary.h"
 #include "SDK/base/core/IObjectUnknown.h"
+#include "common/RecyclingAllocator.h"
 
 #include <ace/Recursive_Thread_Mutex.h>
 
@@ -24,8 +25,10 @@ struct InterfaceEntry {
 // guarded by a recursive lock of its own), an object lock (recursive) that
 // derived classes take around their members, and an initialised flag.
 // The Release that brings the count to 0 calls destroy, on its own thread,
-// after the count's lock is given back.
-class BaseObjectRoot : public virtual IObjectUnknown {
+// after the count's lock is given back. API objects (actions, wait handles,
+// task handles, operations) are made for every task and often freed on
+// another thread: their memory is recycled.
+class BaseObjectRoot : public virtual IObjectUnknown, public RecycledMemory {
 public:
     // The source name that errors of CreateInstance<T> carry; creatable
     // classes with a name of their own declare it again.

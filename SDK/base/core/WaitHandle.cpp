@@ -7,9 +7,10 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "base/VorLogger.h"
 
-#include <ace/Condition_Attributes.h>
-#include <ace/Monotonic_Time_Policy.h>
-#include <ace/Time_Value_T.h>
+#include "common/FutexWord.h"
+
+#include <climits>
+#include <ctime>
 
 namespace kelo {
 
@@ -17,22 +18,30 @@ namespace {
 const char WAIT_HANDLE_UNIT[] = "KeloWaitHandle";
 
 VOR_LOGGER_REF(waitHandleLogger, "api.base.WaitHandle")
+
+// The event's word. A waiter that goes to sleep marks a clear event first,
+// so that only a signal that finds it marked wakes anyone.
+constexpr uint32_t CLEAR = 0;
+constexpr uint32_t CLEAR_WITH_SLEEPERS = 1;
+constexpr uint32_t SET = 2;
+
+// Waits until the word is SET, at most until the absolute time on the
+// monotonic clock (null: no end); false when the time ran out first.
+bool waitUntilSet(std::atomic<uint32_t>& word, const timespec* until) {
+    for (;;) {
+        uint32_t seen = word.load(std::memory_order_acquire);
+        if (seen == SET) return true;
+        if (seen == CLEAR && !word.compare_exchange_weak(seen, CLEAR_WITH_SLEEPERS, std::memory_order_acq_rel))
+            continue;
+        if (!futexword::sleepWhile(word, CLEAR_WITH_SLEEPERS, until, CLOCK_MONOTONIC))
+            return word.load(std::memory_order_acquire) == SET;
+    }
+}
 }  // namespace
 
-WaitHandle::WaitHandle() {
-    ApiTraceScope trace("WaitHandle::WaitHandle", waitHandleLogger(), this);
-    // Manual reset, not signalled, private to the process; timed waits run
-    // on the monotonic clock, so setting the wall clock neither shortens nor
-    // stretches them.
-    ACE_Condition_Attributes_T<ACE_Monotonic_Time_Policy> monotonic(USYNC_THREAD);
-    if (ACE_OS::event_init(&event_, USYNC_THREAD, &const_cast<ACE_condattr_t&>(monotonic.attributes()), 1, 0) != 0)
-        raise(KELO_E_SYNC, "WaitHandle.construct", WAIT_HANDLE_UNIT, __LINE__);
-}
+WaitHandle::WaitHandle() { ApiTraceScope trace("WaitHandle::WaitHandle", waitHandleLogger(), this); }
 
-WaitHandle::~WaitHandle() {
-    ApiTraceScope trace("WaitHandle::~WaitHandle", waitHandleLogger(), this);
-    ACE_OS::event_destroy(&event_);
-}
+WaitHandle::~WaitHandle() { ApiTraceScope trace("WaitHandle::~WaitHandle", waitHandleLogger(), this); }
 
 int32_t WaitHandle::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IWaitHandle, static_cast<IWaitHandle*>(this)}}, WAIT_HANDLE_UNIT);
@@ -41,24 +50,33 @@ int32_t WaitHandle::QueryInterface(const char* iid, void** out) {
 void WaitHandle::wait(int32_t timeoutInSeconds) {
     ApiTraceScope trace("WaitHandle::wait", waitHandleLogger(), this);
     if (timeoutInSeconds == __constTimeoutInfinite()) {
-        if (ACE_OS::event_wait(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.wait.infinite", WAIT_HANDLE_UNIT, __LINE__);
+        waitUntilSet(event_, nullptr);
         return;
     }
-    // Any other negative time only looks, as 0 does.
-    ACE_Time_Value_T<ACE_Monotonic_Time_Policy> deadline = ACE_Monotonic_Time_Policy()();
-    deadline += ACE_Time_Value(timeoutInSeconds > 0 ? timeoutInSeconds : 0);
-    if (ACE_OS::event_timedwait(&event_, &deadline, 1) != 0)
-        raise(KELO_E_WAIT_TIMEOUT, "WaitHandle.wait.timoutinseconds", WAIT_HANDLE_UNIT, __LINE__);
+    if (event_.load(std::memory_order_acquire) == SET) return;
+    // Any other negative time only looks, as 0 does. Timed waits run on the
+    // monotonic clock, so setting the wall clock neither shortens nor
+    // stretches them.
+    bool set = false;
+    if (timeoutInSeconds > 0) {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += timeoutInSeconds;
+        set = waitUntilSet(event_, &until);
+    }
+    if (!set) raise(KELO_E_WAIT_TIMEOUT, "WaitHandle.wait.timoutinseconds", WAIT_HANDLE_UNIT, __LINE__);
 }
 
 void WaitHandle::signal() {
     ApiTraceScope trace("WaitHandle::signal", waitHandleLogger(), this);
-    if (ACE_OS::event_signal(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.signal", WAIT_HANDLE_UNIT, __LINE__);
+    if (event_.exchange(SET, std::memory_order_acq_rel) == CLEAR_WITH_SLEEPERS) futexword::wake(event_, INT_MAX);
 }
 
 void WaitHandle::reset() {
     ApiTraceScope trace("WaitHandle::reset", waitHandleLogger(), this);
-    if (ACE_OS::event_reset(&event_) != 0) raise(KELO_E_SYNC, "WaitHandle.reset", WAIT_HANDLE_UNIT, __LINE__);
+    // A clear event stays as it is, sleepers' mark included.
+    uint32_t set = SET;
+    event_.compare_exchange_strong(set, CLEAR, std::memory_order_acq_rel);
 }
 
 void WaitHandle::setContext(const std::string& context) {

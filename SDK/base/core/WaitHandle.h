@@ -3,8 +3,8 @@
 
 #include "SDK/base/core/BaseObjectRoot.h"
 
-#include <ace/OS_NS_Thread.h>
-
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace kelo {
@@ -29,8 +29,9 @@ protected:
 };
 
 // The API's wait handle over a manual-reset event, not signalled at
-// construction (0x86004E37 "WaitHandle.construct" when the event cannot be
-// made). A negative time-out other than -1 only looks, as 0 does.
+// construction. A negative time-out other than -1 only looks, as 0 does.
+// The event is one futex word: a signal makes a system call only when a
+// thread sleeps on it, and a woken waiter has no lock to take again.
 class WaitHandle : public BaseObjectRoot, public IWaitHandle {
 public:
     WaitHandle();
@@ -46,7 +47,8 @@ protected:
     ~WaitHandle() override;
 
 private:
-    ACE_event_t event_;
+    // CLEAR, CLEAR_WITH_SLEEPERS or SET (WaitHandle.cpp).
+    std::atomic<uint32_t> event_{0};
     std::string context_;
 };
 

@@ -166,32 +166,34 @@ void ServiceDriver::answer(uint16_t opCode, int32_t result, ACE_Message_Block* o
     const int32_t controlCode = serviceContext_.getControlCode();
     // The answered request's interrupt ends before the next request can come.
     serviceContext_.setInterruptEvent(0, 0);
-    std::unique_ptr<si::ICdrAble> message;
+    // The answer is made on this thread's stack and written before it goes.
+    auto sendAnswer = [&](si::ICdrAble&& message) {
+        si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
+        if (send(message.marshal(header), false) != 0) {
+            LOG4CXX_ERROR(serviceDriverRequestsLogger(), "ServiceDriver::answer: answer " << opCode << " could not be sent");
+            handler_.wake();
+        }
+    };
     switch (opCode) {
         case si::OP_LOAD_RESPONSE:
         case si::OP_UNLOAD_RESPONSE:
         case si::OP_CREATE_RESPONSE:
         case si::OP_DESTROY_RESPONSE:
-            message.reset(new si::BasicServiceResponse(siId_, error.get(), controlCode));
-            break;
+            sendAnswer(si::BasicServiceResponse(siId_, error.get(), controlCode));
+            return;
         case si::OP_BIND_RESPONSE:
         case si::OP_UNBIND_RESPONSE:
-            message.reset(new si::ServiceSessionResponse(siId_, error.get(), controlCode, sessionContext_.sessionId()));
-            break;
+            sendAnswer(si::ServiceSessionResponse(siId_, error.get(), controlCode, sessionContext_.sessionId()));
+            return;
         case si::OP_INVOKE_RESPONSE:
-            message.reset(new si::InvokeServiceResponse(siId_, error.get(), controlCode, taskContext_.sessionId(),
-                                                        taskContext_.taskId(), output));
-            break;
+            sendAnswer(si::InvokeServiceResponse(siId_, error.get(), controlCode, taskContext_.sessionId(),
+                                                 taskContext_.taskId(), output));
+            return;
         case si::OP_UPDATE_SESSION_RESPONSE:
-            message.reset(new si::UpdateSessionResponse(siId_, error.get(), controlCode, sessionContext_.sessionId(),
-                                                        updateSeqNum));
-            break;
+            sendAnswer(si::UpdateSessionResponse(siId_, error.get(), controlCode, sessionContext_.sessionId(),
+                                                 updateSeqNum));
+            return;
         default: return;
-    }
-    si::CdrHeader header(si::PROTOCOL_VERSION, opCode);
-    if (send(message->marshal(header), false) != 0) {
-        LOG4CXX_ERROR(serviceDriverRequestsLogger(), "ServiceDriver::answer: answer " << opCode << " could not be sent");
-        handler_.wake();
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <ace/Message_Block.h>
 
-#include <cstring>
 #include <new>
 
 namespace kelo {
@@ -41,15 +40,11 @@ int ServiceWorker::start(void* stackAddress, uint32_t stackSize) {
 }
 
 bool ServiceWorker::put(uint32_t opCode, si::BasicServiceRequest* request) {
-    // The record travels by value in a block sized for it.
-    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof(Record));
-    if (!block || !block->base()) {
-        delete block;
-        return false;
-    }
-    const Record record{opCode, request};
-    std::memcpy(block->wr_ptr(), &record, sizeof record);
-    block->wr_ptr(sizeof record);
+    // The entry points at the request and carries the opcode as its
+    // priority (the queue is served in arrival order): no buffer of its own.
+    ACE_Message_Block* block =
+        new (std::nothrow) ACE_Message_Block(reinterpret_cast<const char*>(request), 0, opCode);
+    if (!block) return false;
     if (putq(block) == -1) {
         block->release();
         return false;
@@ -78,8 +73,7 @@ int ServiceWorker::svc() {
             if (msg_queue()->deactivated()) break;
             continue;
         }
-        Record record;
-        std::memcpy(&record, block->rd_ptr(), sizeof record);
+        const Record record = recordOf(block);
         block->release();
         if (serve_(record.opCode, record.request)) break;
     }
@@ -93,13 +87,16 @@ int ServiceWorker::svc() {
     return 0;
 }
 
+ServiceWorker::Record ServiceWorker::recordOf(const ACE_Message_Block* block) {
+    return Record{static_cast<uint32_t>(block->msg_priority()),
+                  reinterpret_cast<si::BasicServiceRequest*>(block->base())};
+}
+
 void ServiceWorker::freeQueued() {
     // Called once the queue is deactivated: nothing new comes in.
     ACE_Message_Block* block = nullptr;
     for (ACE_Message_Queue_Iterator<ACE_MT_SYNCH> it(*msg_queue()); it.next(block); it.advance()) {
-        Record record;
-        std::memcpy(&record, block->rd_ptr(), sizeof record);
-        delete record.request;
+        delete recordOf(block).request;
     }
     msg_queue()->flush();
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+class ACE_Message_Block;
+
 namespace si {
 class BasicServiceRequest;
 }
@@ -49,6 +51,7 @@ private:
         uint32_t opCode;
         si::BasicServiceRequest* request;
     };
+    static Record recordOf(const ACE_Message_Block* block);
     void freeQueued();
 
     Serve serve_;

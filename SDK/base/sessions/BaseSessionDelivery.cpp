@@ -156,17 +156,21 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
         queryMade<IFetchRequest>(made, IID_IFetchRequest, "BaseSession::AddFetchRequest.QI.request.IFetchRequest",
                                  BASE_SESSION_DELIVERY_UNIT, __LINE__);
     made->init();
+    bool nothingQueued = false;
     {
         RESULTS_GUARD;
         m_fetchRequests.push_back(request);
+        nothingQueued = m_queuedTaskIds.empty();
     }
     bool here = false;
     try {
         bool connected = false;
+        bool valid = false;
         uint32_t loss = 0;
         {
             ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
             connected = m_isConnected;
+            valid = m_isValid;
             loss = m_connectionLosses;
         }
         if (!connected) {
@@ -174,7 +178,14 @@ InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IE
             beginReconnect();
         }
         here = connected && directFetchDelivery();
-        if (!here) scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
+        // A fetch that waits for results not yet come needs no delivery now:
+        // the result that arrives finds it waiting and schedules its own, and
+        // the session's end (read valid after the request was listed) wakes it
+        // from the list. Only a poll, which ends with what is queued, or a
+        // fetch that finds results or an ended session, is served at once.
+        const bool nothingToServe = nothingQueued && valid && connected && timeoutInSeconds != 0;
+        if (!here && !nothingToServe)
+            scheduleFetchDelivery("BaseSession::addFetchRequest.create.OperationServiceFetchRequest");
     } catch (...) {
         // Nothing would ever serve the request: it leaves the list again.
         RESULTS_GUARD;

@@ -83,6 +83,38 @@ TEST_F(WaitHandleTest, OneSignalReleasesEveryWaiter) {
     EXPECT_EQ(2, released);
 }
 
+// A signal that lands while the waiter is on its way to sleep, or already
+// asleep, is never lost: every round's waiter comes back.
+TEST_F(WaitHandleTest, EverySignalReachesAWaiterThatIsGoingToSleep) {
+    const int rounds = 2000;
+    std::atomic<int> waiting{0};
+    std::atomic<int> released{0};
+    std::atomic<int> lost{0};
+    std::thread waiter([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            waiting = round;
+            if (kelo_test::raisedBy([&] { handle_->wait(30); }).code != 0) {
+                lost = round;
+                return;
+            }
+            released = round;
+            while (waiting.load() == round) std::this_thread::yield();
+        }
+    });
+    for (int round = 1; round <= rounds && lost == 0; ++round) {
+        while (waiting.load() < round) std::this_thread::yield();
+        // Some signals find the waiter still looking, most find it asleep.
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        handle_->signal();
+        while (released.load() < round && lost == 0) std::this_thread::yield();
+        handle_->reset();
+        waiting = -round;
+    }
+    waiter.join();
+    EXPECT_EQ(0, lost.load()) << "the signal of that round never reached the waiter";
+    EXPECT_EQ(rounds, released.load());
+}
+
 // The wait runs for its second and then gives up by itself.
 TEST_F(WaitHandleTest, ResetMakesTheNextWaitRunOutOfTime) {
     handle_->signal();

@@ -69,16 +69,15 @@ void ARM::sendNextTaskToTep(uint32_t pipeNum, const Ref<IVorTep>& tep, bool mayL
             ARM_ASSERT_FAILED("taskSsn != 0");
             vor::throwError(ARM_TASK_NO_SESSION, "", ARM_LOCATION);
         }
-        // Sent from the linger thread, the task's result can come back on the
-        // connection's thread before the send returns, and must find the task
-        // running: with a linger it is booked first, as the session's own
-        // dispatch books it.
+        // The task's result can come back on another messaging thread before
+        // the send returns (a worker reading the instance manager while this
+        // thread is still in the send, or the linger thread), and must find
+        // the task running: it is booked first, as the session's own dispatch
+        // books it.
         const Ref<ISSN> booking = chosen ? chosen : owner;
-        const bool bookFirst = m_idleLingerMs > 0;
-        if (bookFirst) booking->onTaskDispatched(task, tep);
+        booking->onTaskDispatched(task, tep);
         const int32_t sent = tep->enqueueTaskRequest(owner->getId(), task);
         if (sent >= 0) {
-            if (!bookFirst) booking->onTaskDispatched(task, tep);
             --remaining;
             continue;
         }

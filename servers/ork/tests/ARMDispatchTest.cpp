@@ -56,45 +56,48 @@ TEST_F(ARMDispatchTest, TheNextTaskGoesOutAndARefusedSendIsBookedByItsCode) {
          1,
          2,
          {SUSPENDING},
-         {"policy getNextTask t1", "session 1 requeueTask 1", "session 1 removeResource t1",
-          "policy returnResources t1"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1", "session 1 requeueTask 1",
+          "session 1 removeResource t1", "policy returnResources t1"},
          "TEP: <t1> is unusable due to VOR_HRESULT_CODE: <34024>",
          "DEBUG"},
         {"not sent",
          1,
          2,
          {NOT_SENT},
-         {"policy getNextTask t1", "session 1 requeueTask 1", "session 1 removeResource t1"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1", "session 1 requeueTask 1",
+          "session 1 removeResource t1"},
          "TEP: <t1> is unusable due to VOR_HRESULT_CODE: <34013>",
          "DEBUG"},
         {"reclaimed",
          1,
          2,
          {RECLAIMED},
-         {"policy getNextTask t1", "session 1 requeueTask 1", "session 1 removeResource t1"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1", "session 1 requeueTask 1",
+          "session 1 removeResource t1"},
          "TEP: <t1> is unusable due to VOR_HRESULT_CODE: <34027>",
          "DEBUG"},
         {"another refusal: the next task is asked for, nothing counted",
          1,
          2,
          {OTHER},
-         {"policy getNextTask t1", "session 1 requeueTask 1", "session 1 removeResource t1",
-          "policy getNextTask t1", "session 1 onTaskDispatched 2 t1"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1", "session 1 requeueTask 1",
+          "session 1 removeResource t1", "policy getNextTask t1", "session 1 onTaskDispatched 2 t1"},
          "Finished, pipeNum: <0>",
          "WARN"},
         {"fatal class: a failed result, then the next task",
          1,
          2,
          {FATAL},
-         {"policy getNextTask t1", "session 1 onResult 1 " + hex(FATAL) + " t1 1/3/0/0", "policy getNextTask t1",
-          "session 1 onTaskDispatched 2 t1"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1", "session 1 onResult 1 " + hex(FATAL) + " t1 1/3/0/0",
+          "policy getNextTask t1", "session 1 onTaskDispatched 2 t1"},
          "Finished, pipeNum: <0>",
          nullptr},
         {"fatal class with an unusable code ends the loop",
          1,
          2,
          {FATAL_RECLAIMED},
-         {"policy getNextTask t1", "session 1 onResult 1 " + hex(FATAL_RECLAIMED) + " t1 1/3/0/0"},
+         {"policy getNextTask t1", "session 1 onTaskDispatched 1 t1",
+          "session 1 onResult 1 " + hex(FATAL_RECLAIMED) + " t1 1/3/0/0"},
          "TEP: <t1> is unusable due to VOR_HRESULT_CODE: <34027>",
          nullptr},
         {"two tasks for a pipe of two",
@@ -137,6 +140,34 @@ TEST_F(ARMDispatchTest, TheNextTaskGoesOutAndARefusedSendIsBookedByItsCode) {
         while (policy.getNextTask(Ref<IVorTep>(tep.get()), left, owner)) {
         }
         vor::setLastError(nullptr);
+    }
+}
+
+// The instance manager may answer on another messaging thread before the
+// send returns: the task must already be booked as running by then, or its
+// result would be refused and the client never get it.
+TEST_F(ARMDispatchTest, ATaskIsBookedBeforeTheInstanceManagerHasIt) {
+    {
+        restart("");
+        Ref<armtest::ScriptedTep> tep = registered("t1");
+        Ref<armtest::RecordingSession> session = recordingSession(1);
+        policy.queue(pendingTask(Ref<ISSN>(session.get()), 1));
+        std::vector<std::string> bookedAtSend;
+        armtest::ScriptedTep* raw = tep.get();
+        tep->onEnqueue = [&, raw](const Ref<ITask>& task) {
+            bookedAtSend = journal.calls();
+            raw->tasks.push_back(task);
+            return 0;
+        };
+        journal.clear();
+
+        ARMTestAccess::sendNextTaskToTep(*manager, 1, Ref<IVorTep>(tep.get()));
+
+        EXPECT_EQ((std::vector<std::string>{"policy getNextTask t1", "session 1 onTaskDispatched 1 t1"}), bookedAtSend);
+        Ref<ITask> left;
+        Ref<ISSN> owner;
+        while (policy.getNextTask(Ref<IVorTep>(tep.get()), left, owner)) {
+        }
     }
 }
 

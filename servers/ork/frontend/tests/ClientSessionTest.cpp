@@ -94,12 +94,15 @@ protected:
         return instance;
     }
 
-    // Submits a task and routes its result with the output text.
+    // Submits a task and routes its result with the output text. The
+    // acceptance may reach the client before the task reaches the instance:
+    // wait for this task's dispatch, not for any task's.
     void runTask(ClientSession& client, uint32_t, const std::string& output) {
         registeredInstance();
+        const size_t dispatchedBefore = instance->tasksSoFar().size();
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
-        ASSERT_TRUE(testing_util::eventually([&] { return !instance->tasksSoFar().empty(); }, 10000));
+        ASSERT_TRUE(testing_util::eventually([&] { return instance->tasksSoFar().size() > dispatchedBefore; }, 10000));
         EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()),
                                           instance->tasksSoFar().back(), output));
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-VOR_LOGGER(controlStateLogger, "tep.backend.ControlState")
+VOR_LOGGER_REF(controlStateLogger, "tep.backend.ControlState")
 
 }  // namespace
 

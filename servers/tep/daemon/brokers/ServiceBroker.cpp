@@ -61,7 +61,7 @@ const suseconds_t IDLE_LOOK_MICROSECONDS = 200000;
 
 namespace tep {
 
-VOR_LOGGER(ServiceBroker::logger, "tep.backend.ServiceBroker")
+VOR_LOGGER_REF(ServiceBroker::logger, "tep.backend.ServiceBroker")
 
 Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
     return entry ? reinterpret_cast<Command*>(entry->base()) : nullptr;

@@ -94,7 +94,7 @@ private:
         void operator()(TextPairVector* list) const { deleteTextPairs(list); }
     };
 
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
     static Command* commandOf(ACE_Message_Block* entry);
 
     void runCommand(Command& command);

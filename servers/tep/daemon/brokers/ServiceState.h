@@ -134,7 +134,9 @@ public:
     StateTrace& operator=(const StateTrace&) = delete;
 
 private:
-    log4cxx::LoggerPtr logger_;
+    // The state's logger function's own, which lives for good: no count
+    // taken and dropped per operation.
+    const log4cxx::LoggerPtr& logger_;
     const char* operation_;
 };
 

@@ -14,7 +14,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serviceStateBoundLogger, "tep.backend.ServiceStateBound")
+VOR_LOGGER_REF(serviceStateBoundLogger, "tep.backend.ServiceStateBound")
 
 int64_t boundId(const SessionProperty* session) { return session ? session->getSessionId() : 0; }
 

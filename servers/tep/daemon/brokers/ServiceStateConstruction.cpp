@@ -17,7 +17,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serviceStateConstructionLogger, "tep.backend.ServiceStateConstruction")
+VOR_LOGGER_REF(serviceStateConstructionLogger, "tep.backend.ServiceStateConstruction")
 
 }  // namespace
 

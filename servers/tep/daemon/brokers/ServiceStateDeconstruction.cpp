@@ -8,7 +8,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serviceStateDeconstructionLogger, "tep.backend.ServiceStateDeconstruction")
+VOR_LOGGER_REF(serviceStateDeconstructionLogger, "tep.backend.ServiceStateDeconstruction")
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
+VOR_LOGGER_REF(serviceStateUnboundLogger, "tep.backend.ServiceStateUnbound")
 
 }  // namespace
 

@@ -56,7 +56,7 @@ bool hasDirectory(const ACE_CString& programFile) { return programFile.find('/')
 
 }  // namespace
 
-VOR_LOGGER(BasicSiAdaptor::logger, "tep.backend.BasicSiAdaptor")
+VOR_LOGGER_REF(BasicSiAdaptor::logger, "tep.backend.BasicSiAdaptor")
 
 BasicSiAdaptor::BasicSiAdaptor(ServiceBroker* broker)
     : broker_(broker),

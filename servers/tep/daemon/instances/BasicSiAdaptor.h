@@ -129,7 +129,7 @@ protected:
                       const ACE_CString& workDir, const ACE_CString& commandLine);
 
 private:
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
 
     // The follow-up commands of handleError: a restart of the instance, or
     // an unbind of the session before the workload is retried.

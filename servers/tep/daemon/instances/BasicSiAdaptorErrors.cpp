@@ -181,7 +181,8 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
     if (method != METHOD_UNKNOWN) {
         SiAction onSI = response.action;
         WorkloadAction onWorkload = response.result;
-        const std::string m = serviceMethodToText(method).c_str();
+        // Only debug lines name the method: the text is made for them alone.
+        const auto methodText = [method] { return std::string(serviceMethodToText(method).c_str()); };
         SiEventFacts facts;
         facts.processId = processId_.load();
         facts.sessionId = sessionId;
@@ -190,7 +191,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
         const bool ranOut = status == SI_CALL_TIMED_OUT || status == SI_REGISTER_TIMED_OUT;
         if (alive && ranOut) {
             if (debug)
-                LOG4CXX_DEBUG(logger(), name << "Service timeout occured for method " << m << ", action is "
+                LOG4CXX_DEBUG(logger(), name << "Service timeout occured for method " << methodText() << ", action is "
                                              << pairText(onSI, onWorkload) << ".");
             facts.number = property.getMethodTimeout(method);
             setActions(facts, onSI, onWorkload);
@@ -211,7 +212,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
             facts.number = code;
             if (status < 0) {
                 if (onSI != SI_ACTION_UNKNOWN && debug)
-                    LOG4CXX_DEBUG(logger(), name << "Service error occured for method " << m << ", action is "
+                    LOG4CXX_DEBUG(logger(), name << "Service error occured for method " << methodText() << ", action is "
                                                  << pairText(onSI, onWorkload) << ".");
                 const bool fatal = isFatal(status);
                 setActions(facts, onSI, onWorkload);
@@ -231,7 +232,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                 property.setLastActionOnWorkload(onWorkload);
                 if (debug) {
                     LOG4CXX_DEBUG(logger(), name << "AppErrorHandling: The configured actions for control code <" << code
-                                                 << "> are " << pairText(onSI, onWorkload) << " in <" << m
+                                                 << "> are " << pairText(onSI, onWorkload) << " in <" << methodText()
                                                  << ">. Service info: " << serviceInfo(property));
                     LOG4CXX_DEBUG(logger(), name << "AppErrorHandling: The actions from BasicSiAdaptor to ServiceState "
                                                     "are "
@@ -240,7 +241,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                 }
                 if (onSI != SI_ACTION_UNKNOWN) {
                     if (debug)
-                        LOG4CXX_DEBUG(logger(), name << "Service control action " << code << " occured for method " << m
+                        LOG4CXX_DEBUG(logger(), name << "Service control action " << code << " occured for method " << methodText()
                                                      << ", action is " << pairText(onSI, onWorkload) << ".");
                     const bool routine =
                         ((method == METHOD_SESSION_ENTER || method == METHOD_INVOKE) && onSI == SI_KEEP_ALIVE &&
@@ -249,9 +250,11 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
                     setActions(facts, onSI, onWorkload);
                     if (!routine) raiseSiEvent(SiOutcome::Return, method, property, facts);
                 }
-                recorder->notifyServiceEvent(ACE_CString(("return with control code " + std::to_string(code)).c_str()),
-                                             method, property, property.getDebugActionForServiceReturn(method, code),
-                                             applyDebugAction);
+                // Every task returns here: the text and the lookup only where a replay log may follow.
+                if (SerlMultiManager::mayWriteReplayLog(property))
+                    recorder->notifyServiceEvent(
+                        ACE_CString(("return with control code " + std::to_string(code)).c_str()), method, property,
+                        property.getDebugActionForServiceReturn(method, code), applyDebugAction);
             }
             if (onSI == SI_BLOCK_HOST) {
                 terminateProcess(property);
@@ -259,7 +262,7 @@ int32_t BasicSiAdaptor::handleError(int32_t status, CommandResp& response, Servi
             }
         } else if (!terminated_.load() && processId_.load() > 0) {
             if (debug)
-                LOG4CXX_DEBUG(logger(), name << "Service exit error occured for method " << m << ", action is "
+                LOG4CXX_DEBUG(logger(), name << "Service exit error occured for method " << methodText() << ", action is "
                                              << pairText(onSI, onWorkload) << ".");
             setActions(facts, onSI, onWorkload);
             raiseSiEvent(SiOutcome::Exit, method, property, facts);

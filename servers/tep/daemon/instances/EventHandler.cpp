@@ -11,9 +11,9 @@
 
 namespace {
 
-VOR_LOGGER(registryLogger, "tep.frontend.EventHandler")
+VOR_LOGGER_REF(registryLogger, "tep.frontend.EventHandler")
 
-VOR_LOGGER(timerLogger, "tep.frontend.TimerHandler")
+VOR_LOGGER_REF(timerLogger, "tep.frontend.TimerHandler")
 
 }  // namespace
 

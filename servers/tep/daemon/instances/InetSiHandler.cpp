@@ -11,8 +11,12 @@
 #include "servers/tep/daemon/instances/SiSystemError.h"
 #include "servers/tep/daemon/process/TepErrors.h"
 #include "servers/tep/daemon/process/TepRaise.h"
+#include "common/CdrInput.h"
 #include "common/VorVersion.h"
 #include "base/VorLogger.h"
+
+#include <ace/CDR_Base.h>
+#include <ace/Message_Block.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,6 +43,9 @@ const int ACCEPT_WAIT_MS = 1000;
 const int32_t MAX_REPLY_WAIT = 0x7fffff;
 // poll takes milliseconds in an int: longer waits go in pieces.
 const int64_t POLL_PIECE_MS = 3600 * 1000;
+// Reply bodies up to this size are read into one buffer kept from reply to
+// reply; a larger one gets a buffer of its own, which goes with it.
+const size_t KEPT_BODY_BYTES = 64 * 1024;
 
 int64_t millisecondsLeft(const struct timespec& deadline) {
     struct timespec now;
@@ -84,13 +91,14 @@ std::string versionPrinted(const VorVersion& version) {
 
 }  // namespace
 
-VOR_LOGGER(InetSiHandler::logger, "tep.backend.InetSiHandler")
+VOR_LOGGER_REF(InetSiHandler::logger, "tep.backend.InetSiHandler")
 
 InetSiHandler::InetSiHandler() : peerCheck_(admittedByPlatform) {}
 
 InetSiHandler::~InetSiHandler() {
     closeConnection();
     closeListener();
+    if (keptBody_) keptBody_->release();
 }
 
 uint16_t InetSiHandler::init() {
@@ -198,8 +206,10 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
         return -1;
     }
     // The recorder gets the chain after the lock is released; the message
-    // may be marshalled again meanwhile, so this reference keeps it.
-    ACE_Message_Block* sent = marshalled->duplicate();
+    // may be marshalled again meanwhile, so this reference keeps it (taken
+    // only when there is a recorder).
+    const bool recorded = SerlMultiManager::recordsRequests(property);
+    ACE_Message_Block* sent = recorded ? marshalled->duplicate() : marshalled;
     bool written = false;
     {
         std::lock_guard<std::mutex> guard(sendLock_);
@@ -210,8 +220,10 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
             if (!written) ioError_ = errno == EPIPE || errno == 0 ? ECONNRESET : errno;
         }
     }
-    if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
-    sent->release();
+    if (recorded) {
+        if (written) SerlMultiManager::instance()->setNextEvent(sent, message, header, property);
+        sent->release();
+    }
     return written ? 0 : -1;
 }
 
@@ -262,9 +274,28 @@ int InetSiHandler::receiveResponseHeader(const char* trace, uint16_t expected, i
     return 0;
 }
 
+ACE_Message_Block* InetSiHandler::keptBody(size_t length) {
+    if (!keptBody_ || length > vor::maxFrameSize() || keptBody_->size() < length + ACE_CDR::MAX_ALIGNMENT)
+        return nullptr;
+    keptBody_->reset();
+    ACE_CDR::mb_align(keptBody_);
+    return keptBody_;
+}
+
+void InetSiHandler::keepBody(ACE_Message_Block* body) {
+    if (body == keptBody_) return;
+    // The largest small buffer stays, so that every reply up to its size fits.
+    if (body->size() <= KEPT_BODY_BYTES + ACE_CDR::MAX_ALIGNMENT && (!keptBody_ || body->size() > keptBody_->size())) {
+        if (keptBody_) keptBody_->release();
+        keptBody_ = body;
+        return;
+    }
+    body->release();
+}
+
 int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, const si::CdrHeader& header) {
-    ACE_Message_Block* body = nullptr;
-    const si::ReadResult allocated = si::allocateBody(header.getLength(), body);
+    ACE_Message_Block* body = keptBody(header.getLength());
+    const si::ReadResult allocated = body ? si::ReadResult::OK : si::allocateBody(header.getLength(), body);
     if (allocated != si::ReadResult::OK) {
         LOG4CXX_DEBUG(logger(), trace << ": Failed to receive message size from SI");
         ioError_ = allocated == si::ReadResult::REFUSED ? EMSGSIZE : ENOMEM;
@@ -285,7 +316,8 @@ int InetSiHandler::receiveResponse(const char* trace, si::ICdrAble& message, con
             result = -1;
         }
     }
-    body->release();
+    // The reply copied out what it keeps: the buffer serves the next one.
+    keepBody(body);
     return result;
 }
 

@@ -69,7 +69,7 @@ public:
     void setPeerCheck(PeerCheck check) { peerCheck_ = std::move(check); }
 
 private:
-    static log4cxx::LoggerPtr logger();
+    static const log4cxx::LoggerPtr& logger();
 
     void closeConnection();
     // Accepts within a second the first connection that passes the peer
@@ -82,14 +82,23 @@ private:
     // One request and its reply; the reply code, or the service's error thrown.
     int32_t exchange(const char* trace, si::ICdrAble& request, uint16_t opCode, si::BasicServiceResponse& reply,
                      uint16_t replyOpCode, int32_t timeout, ServiceProperty& property, bool storeControlCode,
-                     int32_t errorCode, vor::ArgList arguments);
+                     int32_t errorCode, const vor::ArgList& arguments);
     // Sends a request that has no reply; a failure raises errorCode.
     void sendOnly(si::ICdrAble& request, uint16_t opCode, ServiceProperty& property, int32_t errorCode,
-                  vor::ArgList arguments);
+                  const vor::ArgList& arguments);
+    // Reads a reply's header and body: 0, or -1 (ioError_ tells why).
+    int receiveReplyOnly(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout);
     // Reads a reply's header and body; a failure raises errorCode.
     void receiveReply(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout,
-                      int32_t errorCode, vor::ArgList arguments);
+                      int32_t errorCode, const vor::ArgList& arguments);
+    // Raises errorCode with the arguments and the text of ioError_ last.
+    [[noreturn]] void raiseWithErrorText(int32_t errorCode, vor::ArgList arguments);
     int32_t replyCode(si::BasicServiceResponse& reply, ServiceProperty& property, bool storeControlCode);
+    // The kept reply buffer made ready for a body of the length; null when
+    // there is none or the body is too large for it.
+    ACE_Message_Block* keptBody(size_t length);
+    // Keeps a small reply's buffer for the next reply; releases any other.
+    void keepBody(ACE_Message_Block* body);
     // Reads exactly length octets by the deadline (none: no limit).
     int readFully(char* data, size_t length, const struct timespec* deadline);
     // The text of ioError_, which it records as the last system error.
@@ -98,6 +107,7 @@ private:
     int listenHandle_ = -1;
     int connection_ = -1;
     si::ReadAhead ahead_;  // what the last reply's receive brought beyond it (the reading thread's)
+    ACE_Message_Block* keptBody_ = nullptr;  // the reading thread's reply buffer, kept between replies
     uint16_t port_ = 0;
     std::mutex sendLock_;
     // Deadline of the reply in progress: the body is read within what the

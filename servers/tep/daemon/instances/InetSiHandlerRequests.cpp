@@ -34,20 +34,26 @@ size_t chainLength(const ACE_Message_Block* block) { return block ? block->total
 
 }  // namespace
 
-void InetSiHandler::sendOnly(si::ICdrAble& request, uint16_t opCode, ServiceProperty& property, int32_t errorCode,
-                             vor::ArgList arguments) {
-    if (sendRequest(request, opCode, property) == 0) return;
+void InetSiHandler::raiseWithErrorText(int32_t errorCode, vor::ArgList arguments) {
     arguments.push_back(errorText());
     tep::raiseError(errorCode, __FILE__, __LINE__, arguments);
 }
 
-void InetSiHandler::receiveReply(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout,
-                                 int32_t errorCode, vor::ArgList arguments) {
+void InetSiHandler::sendOnly(si::ICdrAble& request, uint16_t opCode, ServiceProperty& property, int32_t errorCode,
+                             const vor::ArgList& arguments) {
+    if (sendRequest(request, opCode, property) != 0) raiseWithErrorText(errorCode, arguments);
+}
+
+int InetSiHandler::receiveReplyOnly(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout) {
     si::CdrHeader header;
-    if (receiveResponseHeader(trace, replyOpCode, timeout, header) == 0 && receiveResponse(trace, reply, header) == 0)
-        return;
-    arguments.push_back(errorText());
-    tep::raiseError(errorCode, __FILE__, __LINE__, arguments);
+    return receiveResponseHeader(trace, replyOpCode, timeout, header) == 0 && receiveResponse(trace, reply, header) == 0
+               ? 0
+               : -1;
+}
+
+void InetSiHandler::receiveReply(const char* trace, si::ICdrAble& reply, uint16_t replyOpCode, int32_t timeout,
+                                 int32_t errorCode, const vor::ArgList& arguments) {
+    if (receiveReplyOnly(trace, reply, replyOpCode, timeout) != 0) raiseWithErrorText(errorCode, arguments);
 }
 
 int32_t InetSiHandler::replyCode(si::BasicServiceResponse& reply, ServiceProperty& property, bool storeControlCode) {
@@ -63,7 +69,7 @@ int32_t InetSiHandler::replyCode(si::BasicServiceResponse& reply, ServicePropert
 int32_t InetSiHandler::exchange(const char* trace, si::ICdrAble& request, uint16_t opCode,
                                 si::BasicServiceResponse& reply, uint16_t replyOpCode, int32_t timeout,
                                 ServiceProperty& property, bool storeControlCode, int32_t errorCode,
-                                vor::ArgList arguments) {
+                                const vor::ArgList& arguments) {
     sendOnly(request, opCode, property, errorCode, arguments);
     receiveReply(trace, reply, replyOpCode, timeout, errorCode, arguments);
     return replyCode(reply, property, storeControlCode);
@@ -145,7 +151,8 @@ int32_t InetSiHandler::updateSession(ServiceProperty& property, SessionProperty&
 
 int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskProperty& task, int32_t timeout) {
     const char* trace = "InetSiHandler::invoke";
-    const vor::ArgList arguments{decimal(task.getTaskId()), decimal(task.getSessionId())};
+    // Made only for a failure: every task passes here.
+    auto taskArguments = [&task] { return vor::ArgList{decimal(task.getTaskId()), decimal(task.getSessionId())}; };
     const int64_t startTime = static_cast<int64_t>(time(nullptr));
     const auto started = std::chrono::steady_clock::now();
     int sent = 0;
@@ -156,17 +163,14 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
     }
     // The input is not needed once it went out, nor after a failed send.
     task.releaseRequest();
-    if (sent != 0) {
-        vor::ArgList withText(arguments);
-        withText.push_back(errorText());
-        tep::raiseError(SI_INVOKE_FAILED, __FILE__, __LINE__, withText);
-    }
+    if (sent != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     if (workloadLogger()->isDebugEnabled())
         logWorkload(MSG_TASK_STARTED, vor::ArgList{decimal(task.getTaskId()), ServiceManager::instance()->getHostName(),
                                                    property.getApplicationName(), decimal(task.getSessionId())});
 
     si::InvokeServiceResponse reply;
-    receiveReply(trace, reply, si::OP_INVOKE_RESPONSE, timeout, SI_INVOKE_FAILED, arguments);
+    if (receiveReplyOnly(trace, reply, si::OP_INVOKE_RESPONSE, timeout) != 0)
+        raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     const uint64_t elapsed = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     char timing[96];

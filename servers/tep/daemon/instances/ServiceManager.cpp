@@ -25,7 +25,7 @@
 
 namespace {
 
-VOR_LOGGER(serviceManagerLogger, "tep.frontend.ServiceManager")
+VOR_LOGGER_REF(serviceManagerLogger, "tep.frontend.ServiceManager")
 
 }  // namespace
 

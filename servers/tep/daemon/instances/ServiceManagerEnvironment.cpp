@@ -14,7 +14,7 @@
 
 namespace {
 
-VOR_LOGGER(serviceManagerEnvironmentLogger, "tep.frontend.ServiceManager")
+VOR_LOGGER_REF(serviceManagerEnvironmentLogger, "tep.frontend.ServiceManager")
 
 ACE_CString environmentValue(const char* name) {
     const char* value = std::getenv(name);

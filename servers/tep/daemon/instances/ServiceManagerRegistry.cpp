@@ -18,7 +18,7 @@
 
 namespace {
 
-VOR_LOGGER(serviceManagerRegistryLogger, "tep.frontend.ServiceManager")
+VOR_LOGGER_REF(serviceManagerRegistryLogger, "tep.frontend.ServiceManager")
 
 std::string keyOf(const ACE_CString& key) {
     return std::string(key.c_str(), key.length());

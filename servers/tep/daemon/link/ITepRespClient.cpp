@@ -11,7 +11,7 @@
 
 namespace {
 
-VOR_LOGGER(iTepRespClientLogger, "tep.frontend.ITepRespClient")
+VOR_LOGGER_REF(iTepRespClientLogger, "tep.frontend.ITepRespClient")
 
 }  // namespace
 

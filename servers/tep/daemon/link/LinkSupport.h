@@ -14,7 +14,7 @@
 namespace tep {
 namespace link {
 
-inline VOR_LOGGER(logger, "tep.frontend.OrkHandler")
+inline VOR_LOGGER_REF(logger, "tep.frontend.OrkHandler")
 
 // Logs the thread's last error at ERROR, when there is one, and deletes it.
 inline void logAndDropLastError() {

@@ -20,7 +20,7 @@
 namespace tep {
 namespace request {
 
-inline VOR_LOGGER(logger, "tep.frontend.ITepSessionServer")
+inline VOR_LOGGER_REF(logger, "tep.frontend.ITepSessionServer")
 
 // A session id in error arguments: its value taken as a signed number.
 inline ACE_CString sessionArgument(uint32_t sessionId) {

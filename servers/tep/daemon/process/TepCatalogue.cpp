@@ -13,7 +13,7 @@ ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments) {
     return text.length() > 0 ? text : ACE_CString("ERROR");
 }
 
-VOR_LOGGER(workloadLogger, "workload")
+VOR_LOGGER_REF(workloadLogger, "workload")
 
 void logWorkload(int32_t messageId, const vor::ArgList& arguments) {
     if (workloadLogger()->isDebugEnabled())

@@ -16,7 +16,7 @@ namespace tep {
 ACE_CString catalogueText(int32_t messageId, const vor::ArgList& arguments);
 
 // The logger of workload records.
-log4cxx::LoggerPtr workloadLogger();
+const log4cxx::LoggerPtr& workloadLogger();
 
 // Writes a workload record at DEBUG, built only when DEBUG is on.
 void logWorkload(int32_t messageId, const vor::ArgList& arguments);

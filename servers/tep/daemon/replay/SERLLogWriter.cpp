@@ -12,7 +12,7 @@
 
 namespace {
 
-VOR_LOGGER(serlLogWriterLogger, "SERLLogWriter")
+VOR_LOGGER_REF(serlLogWriterLogger, "SERLLogWriter")
 
 // "<name> enter" and "<name> exit" at level ALL.
 class Trace {

@@ -22,7 +22,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serlManagerLogger, "tep.backend.SerlManager")
+VOR_LOGGER_REF(serlManagerLogger, "tep.backend.SerlManager")
 
 // System event raised after a replay log was written: reason, method text,
 // debug action text, log path.

@@ -14,7 +14,7 @@ namespace tep {
 
 namespace {
 
-VOR_LOGGER(serlMultiManagerLogger, "tep.backend.SerlMultiManager")
+VOR_LOGGER_REF(serlMultiManagerLogger, "tep.backend.SerlMultiManager")
 
 std::string keyOf(const ServiceProperty& property) {
     return std::string(property.getInstanceKey().c_str(), property.getInstanceKey().length());
@@ -56,8 +56,19 @@ SerlManager* SerlMultiManager::getSerlManager(const ServiceProperty& property) {
     return recorder;
 }
 
+bool SerlMultiManager::recordsRequests(const ServiceProperty& property) {
+    return property.getDebugSetting() != DEBUG_SETTING_NONE;
+}
+
+bool SerlMultiManager::mayWriteReplayLog(const ServiceProperty& property) {
+    return property.getDebugSetting() == DEBUG_SETTING_CUSTOMIZED;
+}
+
+// Both run once per task: without a debug setting they return before the
+// process-wide lock and the recorder's lookup.
 int32_t SerlMultiManager::setNextEvent(const ACE_Message_Block* sent, const si::ICdrAble& message,
                                        const si::CdrHeader& header, ServiceProperty& property) {
+    if (!recordsRequests(property)) return 0;
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 1);
     return reported("SerlMultiManager::setNextEvent", [&]() -> int32_t {
         return getSerlManager(property)->setNextEvent(sent, message, header, property);
@@ -66,6 +77,7 @@ int32_t SerlMultiManager::setNextEvent(const ACE_Message_Block* sent, const si::
 
 int32_t SerlMultiManager::notifyServiceEvent(const ACE_CString& text, ServiceMethod method, ServiceProperty& property,
                                              DebugAction debugAction, bool perform) {
+    if (!mayWriteReplayLog(property)) return 0;
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, lock_, 1);
     return reported("SerlMultiManager::notifyServiceEvent", [&]() -> int32_t {
         return getSerlManager(property)->notifyServiceEvent(text, method, property, debugAction, perform);

@@ -33,6 +33,13 @@ public:
     // Does nothing: the registry is ready once made.
     void init() {}
 
+    // Whether the instance's requests are recorded at all (a debug setting
+    // other than none), and whether its service events may write a replay
+    // log (the customized setting): without, the calls below do nothing, and
+    // a caller need not make what it would pass them.
+    static bool recordsRequests(const ServiceProperty& property);
+    static bool mayWriteReplayLog(const ServiceProperty& property);
+
     // A request was just sent to the instance's service process: 0, or the
     // recorder's failure code (logged).
     int32_t setNextEvent(const ACE_Message_Block* sent, const si::ICdrAble& message, const si::CdrHeader& header,

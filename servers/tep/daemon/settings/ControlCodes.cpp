@@ -4,56 +4,66 @@
 #include "servers/tep/daemon/process/TepErrors.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
 
-log4cxx::LoggerPtr controlCodesLogger() {
+const log4cxx::LoggerPtr& controlCodesLogger() {
     return tep::servicePropertyLogger();
 }
 
 const char CODE_CHARACTERS[] = "+-,:0123456789 ";
+
+// One token of a list, read where it stands: every number in it ends at a
+// colon, a comma or the list's end, where the conversion stops by itself, so
+// no token is copied out (each task's return code is looked up this way).
+bool codeInToken(const char* token, size_t length, int32_t code) {
+    bool result = false;
+    if (length > 0) {
+        const char* colon = static_cast<const char*>(std::memchr(token, ':', length));
+        if (colon == nullptr) {
+            result = toLong(token) == code;
+        } else {
+            int32_t low = toLong(token);
+            int32_t high = toLong(colon + 1);
+            if (low > high) std::swap(low, high);
+            result = low <= code && code <= high;
+        }
+    }
+    LOG4CXX_DEBUG(controlCodesLogger(), "ServiceProperty::isCodeInToken(): Check if code "
+                                << code << " is in token: " << std::string(token, length) << " result: " << (result ? 1 : 0));
+    return result;
+}
 
 }  // namespace
 
 namespace tep {
 
 bool ServiceProperty::isCodeInToken(const ACE_CString& token, int32_t code) {
-    bool result = false;
-    if (token.length() > 0) {
-        const size_t colon = token.find(':');
-        if (colon == ACE_CString::npos) {
-            result = toLong(token) == code;
-        } else {
-            int32_t low = toLong(token.substring(0, colon));
-            int32_t high = toLong(token.c_str() + colon + 1);
-            if (low > high) std::swap(low, high);
-            result = low <= code && code <= high;
-        }
-    }
-    LOG4CXX_DEBUG(controlCodesLogger(), "ServiceProperty::isCodeInToken(): Check if code "
-                                << code << " is in token: " << token.c_str() << " result: " << (result ? 1 : 0));
-    return result;
+    return codeInToken(token.c_str(), token.length(), code);
 }
 
 bool ServiceProperty::isCodeInCodes(const ACE_CString& codes, int32_t code) {
     bool result = false;
     if (codes.length() > 0) {
         const bool negated = codes[0] == '^';
+        const char* const text = codes.c_str();
+        const size_t end = codes.length();
         size_t start = negated ? 1 : 0;
-        if (start == codes.length()) {
+        if (start == end) {
             result = true;
         } else {
             bool found = false;
             for (;;) {
-                const size_t comma = codes.find(',', start);
-                const size_t length = comma == ACE_CString::npos ? ACE_CString::npos : comma - start;
-                if (isCodeInToken(codes.substring(start, length), code)) {
+                const char* comma = static_cast<const char*>(std::memchr(text + start, ',', end - start));
+                const size_t tokenEnd = comma ? static_cast<size_t>(comma - text) : end;
+                if (codeInToken(text + start, tokenEnd - start, code)) {
                     found = true;
                     break;
                 }
-                if (comma == ACE_CString::npos) break;
-                start = comma + 1;
+                if (!comma) break;
+                start = tokenEnd + 1;
             }
             result = negated ? !found : found;
         }

@@ -10,7 +10,7 @@
 // is configured, shared by its setters and its lookups, and its logger.
 namespace tep {
 
-inline VOR_LOGGER(servicePropertyLogger, "tep.backend.ServiceProperty")
+inline VOR_LOGGER_REF(servicePropertyLogger, "tep.backend.ServiceProperty")
 
 // createService to sessionLeave: the methods whose control codes matter most.
 inline bool isSessionMethod(ServiceMethod method) {

@@ -25,7 +25,7 @@ using xercesc::DOMElement;
 
 namespace {
 
-VOR_LOGGER(serviceDescriptorLogger, "tep.backend.ServiceDescriptor")
+VOR_LOGGER_REF(serviceDescriptorLogger, "tep.backend.ServiceDescriptor")
 
 [[noreturn]] void raiseParseError(const ACE_CString& message) {
     vor::throwError(tep::SERVICE_DEFINITION_INVALID, "", VOR_LOCATION, vor::ArgList{message});

@@ -9,7 +9,7 @@
 
 namespace {
 
-log4cxx::LoggerPtr servicePropertyLogger() {
+const log4cxx::LoggerPtr& servicePropertyLogger() {
     return tep::servicePropertyLogger();
 }
 

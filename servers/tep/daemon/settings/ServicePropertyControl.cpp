@@ -13,7 +13,7 @@ namespace {
 
 using namespace tep;
 
-log4cxx::LoggerPtr servicePropertyControlLogger() {
+const log4cxx::LoggerPtr& servicePropertyControlLogger() {
     return servicePropertyLogger();
 }
 

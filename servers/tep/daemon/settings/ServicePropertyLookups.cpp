@@ -14,7 +14,7 @@ namespace {
 
 using namespace tep;
 
-log4cxx::LoggerPtr servicePropertyLookupsLogger() {
+const log4cxx::LoggerPtr& servicePropertyLookupsLogger() {
     return servicePropertyLogger();
 }
 
@@ -161,12 +161,13 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
     if (list)
         for (const ControlCodeEntry& entry : *list)
             if (isCodeInCodes(entry.codes, code)) return &entry.actions;
-    const ACE_CString methodName = serviceMethodToText(method);
-    const ACE_CString typeName = failureTypeToText(lookup.type);
+    // The texts only for a line that is written: most lookups log nothing.
     if (code != 0) {
         const bool warn = isSessionMethod(method) ||
                           (lookup.everyMethod && (method == METHOD_REGISTER || method == METHOD_DESTROY_SERVICE));
         if (warn && servicePropertyLookupsLogger()->isEnabledFor(lookup.unmatchedLevel)) {
+            const ACE_CString methodName = serviceMethodToText(method);
+            const ACE_CString typeName = failureTypeToText(lookup.type);
             const ACE_CString codeText = toString(code);
             const ACE_CString text =
                 lookup.exception ? catalogueText(MSG_EXCEPTION_CODE_UNCONFIGURED,
@@ -180,6 +181,8 @@ const ActionsPair* ServiceProperty::matchControlCode(const ControlCodeList* list
                 if (isCodeInCodes(entry.codes, 0)) return &entry.actions;
     }
     if ((isSessionMethod(method) || lookup.everyMethod) && servicePropertyLookupsLogger()->isDebugEnabled()) {
+        const ACE_CString methodName = serviceMethodToText(method);
+        const ACE_CString typeName = failureTypeToText(lookup.type);
         const ACE_CString text =
             lookup.exception
                 ? catalogueText(MSG_EXCEPTION_DEFAULT_MISSING, {typeName, methodName, serviceName_, applicationName_})

@@ -6,7 +6,7 @@
 
 namespace {
 
-VOR_LOGGER(sessionPropertyLogger, "tep.backend.SessionProperty")
+VOR_LOGGER_REF(sessionPropertyLogger, "tep.backend.SessionProperty")
 
 }  // namespace
 

@@ -8,7 +8,13 @@ namespace tep {
 
 TaskProperty::TaskProperty(int32_t sessionId, TaskInput* request) : sessionId_(sessionId), request_(request) {
     result_.taskId = request_ ? request_->taskId : 0;
-    result_.data = new (std::nothrow) SyncVorMessageBlock();
+}
+
+TaskOutputItem& TaskProperty::getResult() {
+    // Most tasks get the service's output block itself; only one without
+    // output needs an empty block of its own.
+    if (!result_.data) result_.data = new (std::nothrow) SyncVorMessageBlock();
+    return result_;
 }
 
 TaskProperty::~TaskProperty() {
@@ -22,6 +28,10 @@ void TaskProperty::releaseRequest() {
 
 void TaskProperty::setOutput(ACE_Message_Block* block) {
     if (!block) return;
+    if (!result_.data && block->data_block()) {
+        result_.data = block;
+        return;
+    }
     ACE_Message_Block* output = result_.data;
     if (output && block->data_block()) {
         const size_t readOffset = static_cast<size_t>(block->rd_ptr() - block->base());

@@ -15,7 +15,7 @@ namespace tep {
 class TaskProperty {
 public:
     // Takes the request over (it must not be null); the result gets its task
-    // id and an empty output block (none when one cannot be made).
+    // id.
     TaskProperty(int32_t sessionId, TaskInput* request);
     virtual ~TaskProperty();
     TaskProperty(const TaskProperty&) = delete;
@@ -27,7 +27,9 @@ public:
     ACE_Message_Block* getInput() const { return request_ ? request_->data : nullptr; }
     void releaseRequest();
 
-    TaskOutputItem& getResult() { return result_; }
+    // The result; its output is the block setOutput took over, else an
+    // empty block (none when one cannot be made).
+    TaskOutputItem& getResult();
     const ACE_CString& getTiming() const { return result_.runtime; }
     void setTiming(const ACE_CString& timing) { result_.runtime = timing; }
     // The output takes over the block's data (and its continuation) without

@@ -308,6 +308,8 @@ TEST(ControlCodeListTest, CodesInLists) {
         {"^1:5", 3, false}, {"5:1", 3, true},     {"5:1", 6, false},      {"1,,2", 2, true},       {"1,,2", 0, false},
         {" 4 ", 4, true},   {" 1 : 5 ", 5, true}, {"-3:-1", -2, true},    {"+7", 7, true},         {"", 0, false},
         {"1,2,3", 3, true}, {"1,2,3", 4, false},  {"10:20,30", 30, true}, {"10:20,30", 25, false},
+        // A number ends at its token's end, never in the next token.
+        {"7,8", 78, false}, {"1:,5", 3, false},   {"1:,5", 5, true},      {"2:,", 1, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ServiceProperty::isCodeInCodes(c.codes, c.code)) << '"' << c.codes << "\" " << c.code;

@@ -286,6 +286,33 @@ TEST_F(InetSiHandlerTest, InvokeSendsTheInputReleasesItAndStoresOutputAndTiming)
     EXPECT_EQ("input", std::string(sent.getInput()->rd_ptr(), sent.getInput()->length()));
 }
 
+// Replies share one kept buffer while they are small: each must still be
+// read whole, a larger one after a smaller one, and one beyond what is kept.
+TEST_F(InetSiHandlerTest, RepliesOfChangingSizesAreEachReadWhole) {
+    const size_t sizes[] = {10, 5000, 3, 100 * 1024, 7, 5000};
+    uint32_t taskId = 1;
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string octets(size, '\0');
+        for (size_t i = 0; i < size; ++i) octets[i] = static_cast<char>('a' + (i + taskId) % 26);
+        TaskInput* input = new TaskInput;
+        input->taskId = taskId;
+        input->data = inetSiHandlerTestBlockOf("in");
+        TaskProperty task(8, input);
+        ACE_Message_Block* output = inetSiHandlerTestBlockOf(octets);
+        si::InvokeServiceResponse reply("instance", nullptr, 0, 8, taskId, output);
+        ASSERT_TRUE(peer->send(si_test::messageOctets(reply, si::OP_INVOKE_RESPONSE)));
+        output->release();
+        ASSERT_EQ(0, handler.invoke(property, nullptr, task, 10));
+        const ACE_Message_Block* result = task.getResult().data;
+        ASSERT_NE(nullptr, result);
+        EXPECT_EQ(octets, std::string(result->rd_ptr(), result->length()));
+        FakeServicePeer::Request request;
+        ASSERT_TRUE(peer->read(request));
+        ++taskId;
+    }
+}
+
 TEST(InetSiHandlerListenerTest, InitTwiceReplacesTheListener) {
     InetSiHandler handler;
     const uint16_t first = handler.init();

@@ -11,4 +11,8 @@ void lockBlockCount(ACE_Data_Block* block) {
     if (block != nullptr && block->locking_strategy() == nullptr) block->locking_strategy(shared);
 }
 
+void lockBlockCounts(ACE_Message_Block* chain) {
+    for (ACE_Message_Block* block = chain; block; block = block->cont()) lockBlockCount(block->data_block());
+}
+
 }  // namespace tranzo

@@ -2,6 +2,7 @@
 #define COMMON_BLOCKCOUNTLOCK_H
 
 class ACE_Data_Block;
+class ACE_Message_Block;
 
 namespace tranzo {
 
@@ -17,6 +18,10 @@ namespace tranzo {
 // destroyed, as ACE does not delete a block's lock and blocks may outlive
 // static destruction.
 void lockBlockCount(ACE_Data_Block* block);
+
+// The same for every data block of a chain, for a holder that hands
+// duplicates of its message to readers on other threads.
+void lockBlockCounts(ACE_Message_Block* chain);
 
 }  // namespace tranzo
 

@@ -1,5 +1,7 @@
 #include "testing/ChildProcess.h"
 
+#include "testing/ExecImage.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +24,8 @@ bool processRuns(pid_t pid) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                            const std::string& workDir, const std::string& outputFile) {
+    // An empty value leaves the variable out.
+    const ExecImage image(argv, env, "");
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
@@ -36,16 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<
             }
         }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : env) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        image.exec();
         _exit(127);
     }
     close(pipeFds[0]);

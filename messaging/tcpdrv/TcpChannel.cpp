@@ -149,8 +149,9 @@ void TcpChannel::closeSocket() {
 void TcpChannel::closeChannel(int32_t err) {
     TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d ENTER", static_cast<void*>(this), err);
     // Closing aborts the write in flight: its completion fails the batch and
-    // then every queued message, in send order, on a worker thread.
-    closeSocket();
+    // then every queued message, in send order, on a worker thread. Marked
+    // closed before the socket closes, so that a write that then fails is
+    // known for the close's doing.
     IoNode* orphans = nullptr;
     int32_t code;
     {
@@ -166,6 +167,7 @@ void TcpChannel::closeChannel(int32_t err) {
             queueHead_ = queueTail_ = nullptr;
         }
     }
+    closeSocket();
     // Callbacks only after the send lock is released.
     if (orphans) failList(orphans, -code);
     TCPDRV_LOG("TcpChannel::closeChannel(): this=%p, err=%d EXIT", static_cast<void*>(this), err);
@@ -313,6 +315,7 @@ void TcpChannel::writeDone(aio::AsyncSocket*, int err, size_t) {
             int32_t code = err == ECANCELED              ? tranzodrv::ERR_ABORTED
                            : err == aio::END_OF_STREAM ? tranzodrv::ERR_NOTCONN  // a TLS peer closed
                                                        : tranzodrv::systemError(err);
+            code = closeCodeOr(code);
             TCPDRV_LOG("TcpChannel::process_write(): this=%p, error #%d", static_cast<void*>(this), code);
             logStreamFailure("TcpChannel::process_write()");
             failList(batch, -code);
@@ -370,12 +373,18 @@ void TcpChannel::afterBatch() {
         if (!batch) return;
         int32_t r = sendCurrent(batch);
         if (r == 0) return;
+        r = -closeCodeOr(r < 0 ? -r : tranzodrv::ERR_ABORTED);
         {
             std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
             current_ = nullptr;
         }
-        failList(batch, r < 0 ? r : -tranzodrv::ERR_ABORTED);
+        failList(batch, r);
     }
+}
+
+int32_t TcpChannel::closeCodeOr(int32_t code) {
+    std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
+    return sendClosed_ ? closeCode_ : code;
 }
 
 int32_t TcpChannel::cancelSend(void* act) {

@@ -81,6 +81,10 @@ private:
     int32_t sendCurrent(IoNode* batch);
     void afterBatch();
     void failList(IoNode* list, int32_t code);
+    // The code of a batch whose write failed: the close's once the channel
+    // was closed (a write that met the closed socket), as the messages
+    // queued behind it get, else the failure's own.
+    int32_t closeCodeOr(int32_t code);
     // Logs why the channel's TLS session ended, when it failed.
     void logStreamFailure(const char* where);
     void closeSocket();

@@ -148,6 +148,10 @@ private:
 class AsyncSocketEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A thread made and ended first: a runtime that adds a helper thread
+        // of its own with the process's first new thread (the thread
+        // sanitizer's) has it before the count.
+        std::thread([] {}).join();
         const std::set<long> before = threadIds();
         ASSERT_EQ(0, engine_.start(4));
         for (long id : threadIds())

@@ -1,5 +1,7 @@
 #include "CLI_R/common/tests/ToolRun.h"
 
+#include "testing/ExecImage.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,6 +41,9 @@ void drain(int outFd, int errFd, cli_test::ToolResult& result, std::chrono::stea
 cli_test::ToolResult cli_test::runTool(const std::string& program, const std::vector<std::string>& args,
                                        const std::map<std::string, std::string>& env, const std::string& input,
                                        const std::string& workDir, int timeoutMs) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const testing_util::ExecImage image(argv, env, UNSET);
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return ToolResult();
     const pid_t pid = fork();
@@ -47,19 +52,8 @@ cli_test::ToolResult cli_test::runTool(const std::string& program, const std::ve
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        for (const auto& variable : env) {
-            if (variable.second == UNSET)
-                unsetenv(variable.first.c_str());
-            else
-                setenv(variable.first.c_str(), variable.second.c_str(), 1);
-        }
         if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-        std::vector<std::string> all = {program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        image.exec();
         _exit(127);
     }
     close(in[0]);

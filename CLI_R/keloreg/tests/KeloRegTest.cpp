@@ -4,6 +4,7 @@
 // log-on prompts on the terminal.
 #include "testing/AdminSoapStub.h"
 #include "testing/Eventually.h"
+#include "testing/ExecImage.h"
 #include "testing/TempDir.h"
 #include "CLI_R/common/tests/ToolRun.h"
 
@@ -172,6 +173,8 @@ TEST_F(KeloRegTest, ForcedRegistrationIsNotAskedAboutAndOtherFaultsEndTheRun) {
 TEST_F(KeloRegTest, PromptsAppearOnTheTerminalAndThePasswordIsNotEchoed) {
     stub.answer(registered("calc", "enabled", 4711));
     const std::string outFile = work.file("keloreg.out");
+    const testing_util::ExecImage image({KELOREG, profile}, {{"HOME", home.path()}, {"KELO_LUM_URL", stub.hostPort()}},
+                                        "");
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
@@ -179,10 +182,8 @@ TEST_F(KeloRegTest, PromptsAppearOnTheTerminalAndThePasswordIsNotEchoed) {
         const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         close(out);
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("KELO_LUM_URL", stub.hostPort().c_str(), 1);
         if (chdir(work.path().c_str()) != 0) _exit(126);
-        execl(KELOREG, KELOREG, profile.c_str(), static_cast<char*>(nullptr));
+        image.exec();
         _exit(127);
     }
     std::string terminal;

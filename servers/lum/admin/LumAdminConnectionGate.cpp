@@ -23,18 +23,19 @@ bool LumAdminConnectionGate::admit(int socket, uint32_t peerAddress) {
     return true;
 }
 
+void LumAdminConnectionGate::forget(int socket) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = peerOf_.find(socket);
+    if (found == peerOf_.end()) return;
+    auto counted = perPeerCount_.find(found->second);
+    if (counted != perPeerCount_.end() && --counted->second <= 0) perPeerCount_.erase(counted);
+    peerOf_.erase(found);
+}
+
 void LumAdminConnectionGate::close(int socket) {
-    {
-        // Forgotten before the close: the number may come back at once with
-        // the next accepted connection.
-        std::lock_guard<std::mutex> guard(lock_);
-        auto found = peerOf_.find(socket);
-        if (found != peerOf_.end()) {
-            auto counted = perPeerCount_.find(found->second);
-            if (counted != perPeerCount_.end() && --counted->second <= 0) perPeerCount_.erase(counted);
-            peerOf_.erase(found);
-        }
-    }
+    // Forgotten before the close: the number may come back at once with the
+    // next accepted connection.
+    forget(socket);
     if (socket >= 0) ::close(socket);
 }
 

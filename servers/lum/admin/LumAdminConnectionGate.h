@@ -23,7 +23,10 @@ public:
     // Counts the socket under its peer (IPv4, network order) unless a limit
     // is reached: false then, nothing counted.
     bool admit(int socket, uint32_t peerAddress);
-    // Forgets the socket (an unknown one is ignored), then closes it.
+    // Forgets the socket (an unknown one is ignored): its place is free for
+    // the next connection. The socket stays open.
+    void forget(int socket);
+    // Forgets the socket, then closes it.
     void close(int socket);
     size_t openConnections() const;
 

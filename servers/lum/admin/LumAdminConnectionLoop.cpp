@@ -210,6 +210,8 @@ void LumAdminConnectionLoop::writeTo(Place place) {
     connection.answer.clear();
     connection.written = 0;
     if (connection.closeAfterAnswer) {
+        // The peer sees the end of the answer as the close: by then its place is free.
+        LumAdminConnectionGate::instance()->forget(connection.socket);
         endSending(connection.socket);
         release(connection.socket);
         return;
@@ -283,6 +285,7 @@ void LumAdminConnectionLoop::examine(Place place) {
         item.reset();
         LOG4CXX_WARN(lumAdminConnectionLoopLogger(), "LumAdminConnectionLoop: the workers' queue is full, request on socket "
                                    << socket << " refused");
+        LumAdminConnectionGate::instance()->forget(socket);
         sendRefusal(socket, 503);
         LumAdminConnectionGate::instance()->close(socket);
         return;
@@ -316,6 +319,7 @@ void LumAdminConnectionLoop::closeExpired() {
 }
 
 void LumAdminConnectionLoop::refuse(int socket, int status) {
+    LumAdminConnectionGate::instance()->forget(socket);
     sendRefusal(socket, status);
     release(socket);
 }

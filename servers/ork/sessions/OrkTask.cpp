@@ -3,6 +3,7 @@
 // side) and OrkTaskMessages.cpp (the readers' side).
 #include "servers/ork/sessions/OrkTask.h"
 
+#include "common/BlockCountLock.h"
 #include "common/ErrorLog.h"
 #include "servers/ork/sessions/ISSN.h"
 #include "servers/ork/sessions/OrkTaskSupport.h"
@@ -76,6 +77,9 @@ Task::Task(TaskSubmission* input, const Ref<ISSN>& session, int32_t pagingMode, 
     if (input) {
         m_input = input->input;
         input->input = nullptr;
+        // Readers on other threads release their duplicates while the task
+        // or another reader duplicates or releases its own.
+        tranzo::lockBlockCounts(m_input);
         const AttributeList& attributes = input->attributes;
         for (size_t i = 0; i < attributes.names.size() && i < attributes.values.size(); ++i)
             if (attributes.names[i] == attributeNames::taskTag) {
@@ -177,6 +181,8 @@ void Task::setOutput(ACE_Message_Block* output) {
     releaseOutput();
     Details& run = details();
     run.output = output;
+    // As the input's: shared by readers on several threads.
+    tranzo::lockBlockCounts(output);
     run.outputMsgSize = output ? static_cast<int32_t>(output->total_length()) : 0;
     // The input has served its purpose once the result is in; a page of it stays.
     releaseInput();

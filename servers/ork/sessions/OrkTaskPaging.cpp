@@ -5,6 +5,7 @@
 // called.
 #include "servers/ork/sessions/OrkTask.h"
 
+#include "common/BlockCountLock.h"
 #include "common/ErrorLog.h"
 #include "common/EventNotification.h"
 #include "servers/ork/sessions/ISSN.h"
@@ -259,6 +260,8 @@ void Task::pageIn(Message which, ISwapImageManager* store) {
     }
     ACE_Message_Block* block = nullptr;
     const int32_t result = store->read(static_cast<uint64_t>(pageId), &block, "sync");
+    // Read here and unseen yet by others: readers will share it as they share a message never paged out.
+    if (result >= 0) tranzo::lockBlockCounts(block);
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         *pendingFlag = false;

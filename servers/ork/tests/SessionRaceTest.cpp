@@ -24,22 +24,31 @@ int32_t raisedCode(Body body) {
 }
 
 // A succeeded result for the task, handed to the session as the resource
-// manager does. The session keeps the output block or releases it: a
-// duplicate or raced result leaves no reference behind.
-void answer(const Ref<ISSN>& session, const Ref<IVorTep>& tep, const Ref<ITask>& task) {
+// manager does: the test's own reference to the output block, for
+// expectNothingLeft once no other thread reads the task.
+ACE_Message_Block* answer(const Ref<ISSN>& session, const Ref<IVorTep>& tep, const Ref<ITask>& task) {
     TaskOutputItem* record = new TaskOutputItem();
     record->taskId = task->getId();
     record->data = new ACE_Message_Block(8);
-    ACE_Message_Block* mine = record->data->duplicate();  // the test's own reference
+    ACE_Message_Block* mine = record->data->duplicate();
     VorActionsInfo decision(SI_KEEP_ALIVE, WORKLOAD_SUCCEED, METHOD_INVOKE, 0);
     {
         Output output(task, record);
         session->onResult(0, tep, task, &output, &decision);
     }
+    return mine;
+}
+
+// The session keeps an output block or releases it: a duplicate or raced
+// result leaves no reference behind. Counted only after the threads are
+// done, as a reader of the task holds a reference of its own for a while.
+// Releases the test's reference.
+void expectNothingLeft(const Ref<ITask>& task, ACE_Message_Block* mine) {
+    if (!mine) return;
     ACE_Message_Block* held = task->getOutput();
     const bool kept = held && held->data_block() == mine->data_block();
     if (held) held->release();
-    EXPECT_LE(mine->data_block()->reference_count(), kept ? 2 : 1) << "the output block of task " << task->getId();
+    EXPECT_EQ(kept ? 2 : 1, mine->data_block()->reference_count()) << "the output block of task " << task->getId();
     mine->release();
 }
 
@@ -121,10 +130,11 @@ protected:
 TEST_F(SessionRaceTest, AResultBeforeTheSendHasReturnedCompletesTheTask) {
     submit(session.get());
     int32_t raised = -1;
+    ACE_Message_Block* output = nullptr;
     tep->onEnqueue = [&](const Ref<ITask>& task) {
         tep->tasks.push_back(task);
         std::thread instanceManager(
-            [&, task] { raised = raisedCode([&] { answer(session.get(), tep.get(), task); }); });
+            [&, task] { raised = raisedCode([&] { output = answer(session.get(), tep.get(), task); }); });
         instanceManager.join();
         return 0;
     };
@@ -135,6 +145,7 @@ TEST_F(SessionRaceTest, AResultBeforeTheSendHasReturnedCompletesTheTask) {
     Ref<ITask> task;
     ASSERT_EQ(0, session->getTask(1, task));
     EXPECT_EQ(TaskDone, task->getState());
+    expectNothingLeft(task, output);
     EXPECT_EQ((std::vector<VorTaskId>{1}), SSNTestAccess::doneIds(*session));
     EXPECT_EQ(0, session->getNumRunning());
     EXPECT_EQ(1, session->getNumDone());
@@ -146,9 +157,11 @@ TEST_F(SessionRaceTest, AResultBeforeTheSendHasReturnedCompletesTheTask) {
 TEST_F(SessionRaceTest, AResultThatLosesToAKillChangesNothing) {
     Ref<ITask> task = runOne();
     int32_t raised = -1;
+    ACE_Message_Block* output = nullptr;
     {
         LineGate gate("ork.orkcore.SSN", "SSN::onResult Entered");
-        std::thread instanceManager([&] { raised = raisedCode([&] { answer(session.get(), tep.get(), task); }); });
+        std::thread instanceManager(
+            [&] { raised = raisedCode([&] { output = answer(session.get(), tep.get(), task); }); });
         ASSERT_TRUE(gate.waitUntilHeld());
         EXPECT_TRUE(SSNTestAccess::killRunning(*session, task));
         gate.release();
@@ -156,6 +169,7 @@ TEST_F(SessionRaceTest, AResultThatLosesToAKillChangesNothing) {
     }
     EXPECT_EQ(0, raised);
     EXPECT_EQ(TaskCanceled, task->getState());
+    expectNothingLeft(task, output);
     EXPECT_EQ(0, session->getNumRunning());
     EXPECT_EQ(0, session->getNumDone());
     EXPECT_EQ(1, session->getNumCanceled());
@@ -178,13 +192,14 @@ TEST_F(SessionRaceTest, ResultsAndKillsForOneTaskFromTwoThreadsCountItOnce) {
             Ref<ITask> task = runOne();
             std::atomic<int> ready(0);
             int32_t raised[2] = {-1, -1};
+            ACE_Message_Block* outputs[2] = {nullptr, nullptr};
             auto go = [&ready] {
                 ++ready;
                 while (ready.load() < 2) std::this_thread::yield();
             };
             std::thread first([&] {
                 go();
-                raised[0] = raisedCode([&] { answer(session.get(), tep.get(), task); });
+                raised[0] = raisedCode([&] { outputs[0] = answer(session.get(), tep.get(), task); });
             });
             std::thread second([&] {
                 go();
@@ -192,11 +207,12 @@ TEST_F(SessionRaceTest, ResultsAndKillsForOneTaskFromTwoThreadsCountItOnce) {
                     if (c.secondIsKill)
                         SSNTestAccess::killRunning(*session, task);
                     else
-                        answer(session.get(), tep.get(), task);
+                        outputs[1] = answer(session.get(), tep.get(), task);
                 });
             });
             first.join();
             second.join();
+            for (ACE_Message_Block* output : outputs) expectNothingLeft(task, output);
             tep->forget(task);
             ASSERT_EQ(0, raised[0]) << "round " << round;
             ASSERT_EQ(0, raised[1]) << "round " << round;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace tasktest;
@@ -191,6 +194,47 @@ TEST_F(TaskTest, AnOutputFreesTheInputHeldInMemory) {
     task->discard();
     EXPECT_TRUE(task->isRemoved());
     EXPECT_EQ(nullptr, task->getOutput());
+}
+
+// Readers on two threads take and release their duplicates of a message at
+// once: a count that lost a step would free the bytes under a reader or never.
+TEST_F(TaskTest, ReadersOnTwoThreadsLeaveTheMessagesCountRight) {
+    const struct {
+        const char* name;
+        bool output;
+    } cases[] = {{"the input", false}, {"the output", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Task> task = submitTask(session.get(), 1, "in");
+        if (c.output) {
+            task->setState(TaskRunning);
+            task->setOutput(blockOf("result"));
+        }
+        auto read = [&] {
+            ACE_Message_Block* message = nullptr;
+            if (c.output)
+                message = task->getOutput();
+            else
+                EXPECT_EQ(0, task->getInput(message));
+            return message;
+        };
+        ACE_Message_Block* mine = read();
+        ASSERT_NE(nullptr, mine);
+        std::atomic<bool> go(false);
+        auto reader = [&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < 100000; ++i) {
+                ACE_Message_Block* message = read();
+                if (message) message->release();
+            }
+        };
+        std::thread first(reader), second(reader);
+        go = true;
+        first.join();
+        second.join();
+        EXPECT_EQ(2, mine->data_block()->reference_count()) << "the task's reference and the test's";
+        mine->release();
+    }
 }
 
 TEST_F(TaskTest, ReadingTheInputUnpinsIt) {

@@ -136,7 +136,9 @@ TEST(SiAdaptorTest, TheSampleServiceRunsATaskAndLeavesNothingBehind) {
     EXPECT_EQ(0, adaptor->finiSi(*property, 0));
     EXPECT_TRUE(testing_util::eventually(
         [&] { return !processRuns(pid) && !processRuns(descendants[0]) && !processRuns(descendants[1]); }, 30000));
-    EXPECT_FALSE(adaptor->isProcessAlive(0));
+    // Asked without waiting, the adaptor answers from its watch of the
+    // process, which may see the end a moment after the kernel has.
+    EXPECT_TRUE(testing_util::eventually([&] { return !adaptor->isProcessAlive(0); }, 30000));
 }
 
 TEST(SiAdaptorTest, StartFailures) {

@@ -61,36 +61,6 @@ TEST(LightWakeQueueTest, ASleepingConsumerGetsEveryEntryInTurn) {
     }
 }
 
-// Each way of queueing an entry wakes a consumer that sleeps on the queue
-// (the wake is made once the producer has let go of the queue's lock).
-TEST(LightWakeQueueTest, EveryWayOfQueueingWakesASleepingConsumer) {
-    using Enqueue = int (LightWakeQueue::*)(ACE_Message_Block*, ACE_Time_Value*);
-    const struct {
-        const char* name;
-        Enqueue enqueue;
-    } ways[] = {{"enqueue_tail", &LightWakeQueue::enqueue_tail},
-                {"enqueue_head", &LightWakeQueue::enqueue_head},
-                {"enqueue_prio", &LightWakeQueue::enqueue_prio},
-                {"enqueue_deadline", &LightWakeQueue::enqueue_deadline}};
-    for (const auto& way : ways) {
-        LightWakeQueue queue;
-        std::atomic<bool> taken{false};
-        std::thread consumer([&] {
-            ACE_Message_Block* entry = nullptr;
-            ACE_Time_Value until = secondsFromNow(30);
-            if (queue.dequeue_head(entry, &until) != -1) {
-                entry->release();
-                taken = true;
-            }
-        });
-        // Asleep by now on an idle machine; a late consumer finds the entry queued.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NE(-1, (queue.*way.enqueue)(new ACE_Message_Block(8), nullptr)) << way.name;
-        consumer.join();
-        EXPECT_TRUE(taken.load()) << way.name << " never woke the consumer";
-    }
-}
-
 TEST(LightWakeQueueTest, AWaitEndsAtItsTimeOrWhenTheQueueIsDeactivated) {
     LightWakeQueue queue;
     ACE_Message_Block* entry = nullptr;

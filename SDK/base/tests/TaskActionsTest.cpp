@@ -181,12 +181,14 @@ TEST_F(TaskActionsTest, RecoverableSessionHoldsAnEarlyResultUntilPersisted) {
     LogCollector sessionLog("api.base.BaseSession", log4cxx::Level::getDebug());
     push(session, 42);
     EXPECT_TRUE(sessionLog.waitFor("DEBUG", "task delivered but will hold it for now : -[42]", nullptr, 60000));
-    // The session takes a task's result once; a second one taskActionsTestReaches the action directly.
+    // The session takes a task's result once; a second one reaches the action directly. The
+    // session logs the first before it hands it on, so the two may reach the action in either
+    // order: whichever comes last replaces the other.
     TaskOutput* second = new TaskOutput();
     second->taskId = 42;
     second->output = new ACE_Message_Block(size_t(0));
     made.task->taskResult(corvCDRMarshal::Owned<TaskOutput>(second));
-    EXPECT_TRUE(debug.contains("DEBUG", "freeing existing result : 42"));
+    EXPECT_TRUE(debug.waitFor("DEBUG", "freeing existing result : 42", nullptr, 60000));
     EXPECT_TRUE(session->queuedTaskIds().empty()) << "nothing before the task is kept";
 
     manager_->tell("taskPersisted " + made.context + " 42");

@@ -9,6 +9,7 @@
 #include "servers/lum/admin/LumAdminTaskData.h"
 #include "servers/lum/admin/LumAdminTaskHandler.h"
 #include "servers/lum/LumErrors.h"
+#include "testing/Eventually.h"
 #include "testing/RunInChild.h"
 
 #include <ace/Message_Block.h>
@@ -200,7 +201,10 @@ TEST(AdminExecAtExitTest, TheTimedExecutorEndsAfterTheTimerServiceWithoutStartin
         const int running = testing_util::threadCount();
         // What the exit runs: the singletons end in the reverse order of their making.
         ACE_Object_Manager::instance()->fini();
-        EXPECT_EQ(running - 1, testing_util::threadCount()) << "the timer service's thread ends, and no other starts";
+        // A joined thread can stay listed for a moment while the kernel finishes its exit.
+        EXPECT_TRUE(testing_util::eventually([&] { return testing_util::threadCount() == running - 1; }, 10000))
+            << "the timer service's thread ends, and no other starts: " << testing_util::threadCount() << " of "
+            << running;
     });
 }
 

@@ -34,6 +34,10 @@ namespace coretest {
 
 using Clock = std::chrono::steady_clock;
 const int WAIT_MS = 5000;
+// How far a process's virtual size may grow while it refuses a frame that
+// announces 1 GiB: every thread's first allocation may reserve a 64 MiB heap
+// of its own, several at once on a busy machine, yet a gibibyte taken shows.
+const uint64_t ANNOUNCED_FRAME_SLACK = 512u << 20;
 
 using testing_util::LogCollector;
 

@@ -194,7 +194,7 @@ TEST_F(HandshakeTest, AFrameAboveTheHandshakeLimitBeforeTheHandshakeClosesAtOnce
         ASSERT_TRUE(handler->waitFor(Event::ACCEPT, ++count)) << c.what;
         EXPECT_NE(0, handler->events(Event::ACCEPT).back().code) << c.what;
         EXPECT_TRUE(log.contains("ERROR", "above the maximum 4096")) << c.what;
-        EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + (256u << 20)) << c.what;
+        EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + coretest::ANNOUNCED_FRAME_SLACK) << c.what;
     }
     // A name within the limit still completes the handshake.
     RecorderRef named(true);
@@ -221,7 +221,7 @@ TEST_F(HandshakeTest, AfterTheHandshakeAnAnnouncedGibibyteTakesOnlyTheMemoryThat
         int unsent = 0;
         return ioctl(peer.fd, TIOCOUTQ, &unsent) == 0 && unsent == 0;
     }));
-    EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + (256u << 20));
+    EXPECT_LT(testing_util::processMemory(getpid()).virtualSize, before + coretest::ANNOUNCED_FRAME_SLACK);
     EXPECT_EQ(0u, messages->count(Event::RECEIVE));
     // A complete large frame still arrives whole.
     RawSocket second(handshakenPeer("second", handler.get(), 2));

@@ -6,7 +6,7 @@
 // each is closed), then one peer after it that sends 4 MiB of its announced
 // gibibyte (memory comes as bytes do, or the process closes it). The
 // process's virtual size must stay
-// within 512 MiB of where it started.
+// within ANNOUNCED_FRAME_SLACK of where it started.
 #include "messaging/tests/CoreTestSupport.h"
 #include "messaging/Protocol.h"
 
@@ -59,7 +59,7 @@ inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t
         }
         for (auto& peer : peers) EXPECT_TRUE(peer->closedWithin(3000)) << "a frame beyond a name before the handshake";
     }
-    EXPECT_LT(virtualSize(), before + (512u << 20)) << before;
+    EXPECT_LT(virtualSize(), before + ANNOUNCED_FRAME_SLACK) << before;
 
     ProbePeer peer(port);
     ASSERT_GE(peer.fd, 0);
@@ -75,7 +75,7 @@ inline void expectLargeFramesTakeNoMemory(int port, const std::function<uint64_t
     // all of it is sent: what counts is the memory it took meanwhile.
     (void)writeAll(peer.fd, header(0, 1u << 30, tranzo::typeHash("T::a")) + std::string(4u << 20, 'x'));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(virtualSize(), before + (512u << 20)) << before;
+    EXPECT_LT(virtualSize(), before + ANNOUNCED_FRAME_SLACK) << before;
 }
 
 }  // namespace coretest

@@ -362,8 +362,18 @@ void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {
             registry_[fd].generation = 0;
         }
     }
+    if (!socket) return;
+    // Out of the set before the caller closes the descriptor. A worker that
+    // scans the ready list holds the file for a moment; a close meanwhile
+    // leaves the last release to that worker, which runs it only when it
+    // returns to user space, and a worker that found nothing to report (a
+    // disarmed socket) sleeps on instead: the connection stayed open, with
+    // no descriptor left to close it. The removal waits for such a scan to
+    // end, so that the close releases the file itself. It also drops the
+    // registration of a file that another descriptor keeps open.
+    epoll_ctl(epfd_, EPOLL_CTL_DEL, fd, nullptr);
     // The caller holds its own reference, so this never deletes it.
-    if (socket) socket->decRef();
+    socket->decRef();
 }
 
 namespace {

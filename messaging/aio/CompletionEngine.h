@@ -110,6 +110,8 @@ public:
     // 0 or errno.
     int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool readable, bool writable);
     int arm(int fd, uint32_t generation, bool readable, bool writable, bool oneShot);
+    // Forgets the socket and takes fd out of the epoll set; called with fd
+    // still open, right before it is closed.
     void unregisterSocket(int fd, uint32_t generation);
 
 private:

@@ -1,8 +1,8 @@
 // The completion engine's readiness events, seen through AsyncSocket on a
 // pair of connected loopback TCP sockets: which workers bytes wake, that no readiness is lost around a
 // read or write that had to wait (also both at once on one socket), that
-// hang-ups are seen, and that a socket closed with an event on its way is
-// safe.
+// hang-ups are seen, that a socket closed with an event on its way is
+// safe, and that a closed socket leaves the event set.
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/CompletionEngine.h"
 #include "testing/Eventually.h"
@@ -12,15 +12,18 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <thread>
@@ -68,6 +71,25 @@ bool loopbackPair(int fds[2]) {
     ok = ok && fds[0] >= 0 && ::setsockopt(fds[1], IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) == 0;
     if (listener >= 0) ::close(listener);
     return ok;
+}
+
+// Whether the file with this inode is registered in one of the process's
+// epoll sets (their fdinfo lists each registration with its file's inode).
+bool inAnEpollSet(ino_t inode) {
+    char hex[32];
+    std::snprintf(hex, sizeof(hex), " ino:%lx ", static_cast<unsigned long>(inode));
+    DIR* dir = opendir("/proc/self/fdinfo");
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
+        std::string line;
+        while (std::getline(info, line))
+            if (line.rfind("tfd:", 0) == 0 && (line + " ").find(hex) != std::string::npos) found = true;
+    }
+    closedir(dir);
+    return found;
 }
 
 long currentThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
@@ -398,4 +420,34 @@ TEST_F(AsyncSocketEventsTest, ClosingWhileAnEventIsOnItsWayIsSafe) {
         ::close(pair_[1]);
         pair_[1] = -1;
     }
+}
+
+// A closed socket is out of the engine's epoll set before its descriptor
+// closes, so that no worker can hold the file when the close comes (the
+// last release would then wait for that worker, and the connection stay
+// open). A copy of the descriptor keeps the file open here, which shows the
+// registration that a close alone would leave behind.
+TEST_F(AsyncSocketEventsTest, AClosedSocketLeavesTheEventSet) {
+    const int copy = ::dup(pair_[0]);
+    ASSERT_GE(copy, 0);
+    struct stat file {};
+    ASSERT_EQ(0, ::fstat(copy, &file));
+    aio::AsyncSocket* socket = adopt(0);
+    ASSERT_NE(nullptr, socket);
+    Reader reader;
+    ASSERT_EQ(0, reader.start(socket));
+    EXPECT_TRUE(inAnEpollSet(file.st_ino));
+    socket->close();
+    EXPECT_FALSE(inAnEpollSet(file.st_ino));
+    ASSERT_TRUE(reader.waitForEnd());
+    EXPECT_EQ(ECANCELED, reader.error());
+    // The bytes that come next are the copy's: the engine takes none.
+    send("x");
+    pollfd readable{copy, POLLIN, 0};
+    EXPECT_EQ(1, ::poll(&readable, 1, 10000));
+    char byte = 0;
+    EXPECT_EQ(1, ::read(copy, &byte, 1));
+    EXPECT_EQ('x', byte);
+    EXPECT_EQ("", reader.received());
+    ::close(copy);
 }

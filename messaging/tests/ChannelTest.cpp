@@ -234,6 +234,46 @@ TEST_F(ChannelTest, SendFramesTheBodyAndReportsOnceWithTheAct) {
     acceptedChannel()->destroy();
 }
 
+// A caller that keeps its body until send_CB (a proxy's call) gets the same
+// frame as with send, one send_CB with its act, and its blocks untouched:
+// the channel takes no reference on them.
+TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
+    const std::vector<std::vector<std::string>> bodies = {{"payload"}, {"a", "bc", "def"}, {std::string(70000, 'x')}};
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    RecorderRef sent;
+    int acts[3] = {};
+    std::vector<ACE_Message_Block*> kept;
+    std::string expected;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        ACE_Message_Block* body = nullptr;
+        std::string joined;
+        for (auto piece = bodies[i].rbegin(); piece != bodies[i].rend(); ++piece) {
+            ACE_Message_Block* block = coretest::block(*piece);
+            block->cont(body);
+            body = block;
+            joined = *piece + joined;
+        }
+        expected += frame(typeHash("T::a"), joined);
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), &acts[i], 0));
+        for (ACE_Message_Block* block = body; block; block = block->cont())
+            EXPECT_EQ(1, block->data_block()->reference_count()) << "body " << i;
+        kept.push_back(body);
+    }
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, expected.size(), bytes));
+    EXPECT_TRUE(expected == bytes);
+    ASSERT_TRUE(sent->waitFor(Event::SEND, bodies.size()));
+    const auto events = sent->events(Event::SEND);
+    ASSERT_EQ(bodies.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(&acts[i], events[i].act);
+        EXPECT_EQ(0, events[i].code);
+        kept[i]->release();
+    }
+    acceptedChannel()->destroy();
+}
+
 // Counts the data blocks it gives back: each sent block must go back once.
 struct FreeCountingAllocator : ACE_New_Allocator {
     void free(void* memory) override {

@@ -72,10 +72,9 @@ struct Channel::SendContext final {
             if (!moreBlocks) return false;
         }
         ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
-        for (const ACE_Message_Block* block = body; block; block = block->cont()) {
-            lockBlockCount(block->data_block());
+        lockBlockCounts(const_cast<ACE_Message_Block*>(body));  // changes only the data blocks
+        for (const ACE_Message_Block* block = body; block; block = block->cont())
             blocks[blockCount++] = block->data_block()->duplicate();
-        }
         return true;
     }
 
@@ -201,6 +200,11 @@ int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool
         errno = ENOMEM;
         return -1;
     }
+    // A kept body goes with its owner (a call), which may be let go of on
+    // the writer's thread while the caller still holds some of its blocks
+    // (a data block the call borrowed): they count under the shared lock
+    // too, as hold makes them (safe here for the same reason).
+    if (!holdBlocks) lockBlockCounts(const_cast<ACE_Message_Block*>(body));
     Protocol::writeHeader(context->header, typeHash(typeName), static_cast<uint32_t>(length));
 
     // The frame's pieces: the header, then each block of the body. The

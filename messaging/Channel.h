@@ -60,8 +60,10 @@ public:
     // As send, for a caller that keeps the body and its blocks unchanged
     // until the handler's send_CB (a proxy, whose call owns its body until
     // then): no reference is taken on the body's blocks, which saves the
-    // sending thread and the writer two turns each of the shared lock of
-    // block counts per message.
+    // sending thread and the writer a turn each of the shared lock of block
+    // counts per block. As with send, a block that counts without a lock
+    // gets the shared one, as the body's owner may let go of it on the
+    // writer's thread.
     virtual int sendKept(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                          int32_t timeoutMs);
     // Cancels the pending sends (they end through send_CB); -1 unconnected.

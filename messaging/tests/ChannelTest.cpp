@@ -1,5 +1,6 @@
 #include "messaging/Channel.h"
 #include "messaging/tests/CoreFixture.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -332,6 +334,45 @@ TEST_F(ChannelTest, ABodyReleasedWhileItIsWrittenIsFreedOnceAfterItsWrite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(expected, dataBlocks.frees.load()) << c.blocksPerBody << " blocks, " << c.otherHolders << " holders";
     }
+    acceptedChannel()->destroy();
+}
+
+// Kept bodies let go of by their handler on the writer's thread, each
+// borrowing the caller's one data block (as a call chains a large argument
+// by reference), while the caller takes the next reference on it: the block
+// still counts under a lock and is freed once, after the last send.
+TEST_F(ChannelTest, ADataBlockBorrowedByKeptBodiesIsFreedOnceAfterTheLastOfThem) {
+    struct ReleasingRecorder : coretest::Recorder {
+        void send_CB(void* act, int32_t code, tranzo::Channel* channel) override {
+            static_cast<ACE_Message_Block*>(act)->release();
+            coretest::Recorder::send_CB(act, code, channel);
+        }
+    };
+    const size_t ROUNDS = 3000;
+    const std::string bytes = "0123456789abcdef";
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    FreeCountingAllocator dataBlocks;
+    auto* shared = new ACE_Message_Block(bytes.size(), ACE_Message_Block::MB_DATA, nullptr, nullptr, nullptr, nullptr,
+                                         ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
+                                         ACE_Time_Value::max_time, &dataBlocks);
+    shared->copy(bytes.data(), bytes.size());
+    std::unique_ptr<ReleasingRecorder, void (*)(ReleasingRecorder*)> sent(new ReleasingRecorder,
+                                                                          [](ReleasingRecorder* r) { r->release(); });
+    std::string received;
+    std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * (16 + bytes.size()), received); });
+    for (size_t round = 0; round < ROUNDS; ++round) {
+        auto* body = new ACE_Message_Block(shared->data_block()->duplicate());
+        body->wr_ptr(bytes.size());
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), body, 0));
+    }
+    shared->release();
+    reader.join();
+    EXPECT_EQ(ROUNDS * (16 + bytes.size()), received.size());
+    ASSERT_TRUE(sent->waitFor(Event::SEND, ROUNDS));
+    EXPECT_TRUE(testing_util::eventually([&] { return dataBlocks.frees.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(1u, dataBlocks.frees.load());
     acceptedChannel()->destroy();
 }
 

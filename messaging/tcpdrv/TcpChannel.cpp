@@ -367,6 +367,7 @@ void TcpChannel::afterBatch() {
                         total += last->total();
                     }
                     queueHead_ = last->next;
+                    if (!queueHead_) queueTail_ = nullptr;
                     queuedBytes_ -= total;
                     last->next = nullptr;
                 }

@@ -12,6 +12,7 @@
 #include "interfaces/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
+#include "SDK/base/sessions/TaskIdRanges.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -417,7 +418,7 @@ private:
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
     uint32_t m_nextUpdateId = 0;
     std::set<uint32_t> m_tasksToConfirm;
-    std::set<uint32_t> m_receivedTaskIds;
+    TaskIdRanges m_receivedTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
     // Waiting fetches and results queued for fetch (ResultsLock).

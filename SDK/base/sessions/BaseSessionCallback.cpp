@@ -149,7 +149,7 @@ void BaseSession::confirmDelivery(uint32_t taskId) {
 
 bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::taskAlreadyArrived", sessionLogger(), this);
-    return !m_receivedTaskIds.insert(taskId).second;
+    return !m_receivedTaskIds.insert(taskId);
 }
 
 bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {

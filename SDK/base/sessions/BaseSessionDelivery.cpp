@@ -140,11 +140,22 @@ void BaseSession::serveFetchRequestsHere() {
     }
 }
 
+// What the caller changed (a result queued, a request listed) is under
+// ResultsLock before this is called, and a delivery clears its mark before it
+// takes that lock: a delivery found queued here has yet to take the lock, and
+// sees the change.
 void BaseSession::scheduleFetchDelivery(const char* createText) {
-    OperationServiceFetchRequest* made = new (std::nothrow) OperationServiceFetchRequest(this);
-    if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    InterfaceSmartPtr<IOperation> operation = queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+    if (m_fetchDeliveryQueued.exchange(true)) return;
+    try {
+        OperationServiceFetchRequest* made = new (std::nothrow) OperationServiceFetchRequest(this);
+        if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        InterfaceSmartPtr<IOperation> operation =
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+    } catch (...) {
+        m_fetchDeliveryQueued = false;
+        throw;
+    }
 }
 
 InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IEnumItems* enumerator,

@@ -422,7 +422,7 @@ private:
     std::map<std::string, InterfaceSmartPtr<IAction>> m_pendingActions;
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
     uint32_t m_nextUpdateId = 0;
-    std::set<uint32_t> m_tasksToConfirm;
+    TaskIdRanges m_tasksToConfirm;
     TaskIdRanges m_receivedTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 

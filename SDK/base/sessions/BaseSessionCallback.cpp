@@ -160,7 +160,7 @@ bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
 void BaseSession::populateConfirmationList(std::vector<uint32_t>& list) {
     ApiTraceScope trace("BaseSession::populateConfirmationList", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
-    list.assign(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
+    list = m_tasksToConfirm.ids();
 }
 
 void BaseSession::preProcessResult(TaskOutput*& record) {

@@ -18,6 +18,7 @@
 #include "SDK/base/sessions/SessionOperations.h"
 
 #include <new>
+#include <utility>
 
 // Result delivery: the queue of results for fetch and the waiting fetches
 // (ResultsLock), the three ways a result reaches the user (queued fetch,
@@ -334,17 +335,17 @@ int32_t BaseSession::fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSecon
     if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     *outputs = nullptr;
     InterfaceSmartPtr<IEnumItems> enumerator = makeEnumerator();
-    std::list<uint32_t> ids;
+    InterfaceSmartPtr<IFetchRequest> request;
     if (count == 0) {
         dynamic_cast<BaseEnumItems*>(enumerator.get())->Initialize(BaseEnumItems::Items());
     } else {
-        InterfaceSmartPtr<IFetchRequest> request = addFetchRequest(count, enumerator.get(), timeoutInSeconds);
+        request = addFetchRequest(count, enumerator.get(), timeoutInSeconds);
         request->wait();
-        ids = request->getIds();
     }
-    {
+    if (request) {
+        // A finished request takes no more replies: its ids are read where they stand.
         ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
-        for (uint32_t id : ids) confirmDelivery(id);
+        for (uint32_t id : request->getIds()) confirmDelivery(id);
     }
     const int32_t code = enumerator->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(outputs));
     if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", BASE_SESSION_DELIVERY_UNIT, __LINE__);
@@ -366,7 +367,7 @@ void BaseSession::triggerConfirmationOfTasks() {
             proxy = m_proxy;
             physical = m_physicalConnection;
         }
-        ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), ids);
+        ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), std::move(ids));
         if (!made) raise(KELO_E_ALLOCATION, "session::triggerConfirmationOfTasks.ActionConfirmTaskResults", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         ActionCancelGuard guard(action.get(), this);
@@ -410,7 +411,7 @@ void BaseSession::deliveryConfirmed(const std::vector<uint32_t>* taskIds) {
 
 std::vector<uint32_t> BaseSession::tasksToConfirm() {
     ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    return std::vector<uint32_t>(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
+    return m_tasksToConfirm.ids();
 }
 
 }  // namespace kelo

@@ -62,4 +62,13 @@ bool TaskIdRanges::contains(uint32_t id) const {
     return after != runs_.begin() && id <= std::prev(after)->second;
 }
 
+std::vector<uint32_t> TaskIdRanges::ids() const {
+    std::vector<uint32_t> all;
+    for (const auto& run : runs_) {
+        for (uint32_t id = run.first; id != run.second; ++id) all.push_back(id);
+        all.push_back(run.second);
+    }
+    return all;
+}
+
 }  // namespace kelo

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace kelo {
 
@@ -18,6 +19,8 @@ public:
     // 1 when the id was in the set, else 0.
     size_t erase(uint32_t id);
     bool contains(uint32_t id) const;
+    // Every id, ascending.
+    std::vector<uint32_t> ids() const;
     // How many runs hold the ids.
     size_t runs() const { return runs_.size(); }
 

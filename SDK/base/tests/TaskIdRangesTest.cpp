@@ -50,7 +50,7 @@ TEST(TaskIdRangesTest, AnswersAsASetAndKeepsConsecutiveIdsInOneRun) {
             else
                 expected.erase(step.id);
         }
-        for (uint32_t id : expected) EXPECT_TRUE(ids.contains(id)) << c.name << ": " << id;
+        EXPECT_EQ(std::vector<uint32_t>(expected.begin(), expected.end()), ids.ids()) << c.name;
         for (uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, MAX - 1, MAX})
             EXPECT_EQ(expected.count(id) == 1, ids.contains(id)) << c.name << ": " << id;
         EXPECT_EQ(c.runs, ids.runs()) << c.name;
@@ -84,6 +84,7 @@ TEST(TaskIdRangesTest, MatchesAnOrderedSetOverShuffledArrivalsAndRemovals) {
         }
     }
     for (uint32_t id = 0; id < 20100; ++id) ASSERT_EQ(expected.count(id) == 1, ids.contains(id)) << id;
+    EXPECT_EQ(std::vector<uint32_t>(expected.begin(), expected.end()), ids.ids());
     EXPECT_LE(ids.runs(), removals + 1);
 }
 

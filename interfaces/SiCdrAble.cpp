@@ -74,12 +74,10 @@ bool BodyReader::readBoolean(bool& value) {
 bool BodyReader::readText(std::string& value) {
     if (!usable()) return false;
     if (!hasCount()) return ended();
-    ACE_CString text;
-    if (!vor::readText(in_, text)) {
+    if (!vor::readText(in_, value)) {
         malformed_ = true;
         return false;
     }
-    value.assign(text.c_str(), text.length());
     return true;
 }
 

@@ -167,6 +167,8 @@ public:
     bool removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t gracePeriod) override;
     bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) override;
     bool takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) override;
+    bool parkIdleTep(const Ref<IVorTep>& tep) override;
+    bool unparkIdleTep(const Ref<IVorTep>& tep) override;
     ACE_Message_Block* getCommonData() override;
     void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) override;
     void returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) override;

@@ -91,6 +91,25 @@ bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
     return true;
 }
 
+bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
+    if (!tep) missingTep(__LINE__);
+    // Under the lock that every submission queues its task under: a task
+    // queued after this finds the instance manager idle.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_resAssociation.m_activeTeps.count(tep->getTepId()) == 0)
+        return false;
+    moveActiveResourceToIdle(tep);
+    return true;
+}
+
+bool SSN::unparkIdleTep(const Ref<IVorTep>& tep) {
+    if (!tep) missingTep(__LINE__);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!removeTepFromIdleMap(tep)) return false;
+    addTepToActiveMap(tep);
+    return true;
+}
+
 bool SSN::findAndExecuteTask(const Ref<IVorTep>& tep, bool& tepRemoved, bool removeTepIfIdle) {
     Ref<ITask> task;
     if (!getNextTask(tep, task, tepRemoved, removeTepIfIdle)) return false;

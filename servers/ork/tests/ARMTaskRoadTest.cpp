@@ -243,4 +243,21 @@ TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedA
     EXPECT_EQ(2u, im->calls("EnqueueTask").size());
 }
 
+TEST_F(ARMTaskRoadTest, ASessionThatClosesWhileItsInstanceManagerLingersReleasesItOnce) {
+    Ref<ISSN> session;
+    std::vector<VorTaskId> ids;
+    ASSERT_NO_FATAL_FAILURE(openRoad(1, 200, 1, session, ids));
+    ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
+    sendResult(session->getId(), ids[0], "r1");
+    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 1; }, WAIT_MS));
+
+    // Closed during the linger, the session lets it go at once; the
+    // linger's end then finds it gone and leaves it alone.
+    ASSERT_EQ(0, manager->closeSession(session->getId()));
+    ASSERT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(1u, im->calls("UnbindService").size());
+    EXPECT_EQ(1u, im->calls("EnqueueTask").size());
+}
+
 }  // namespace

@@ -42,18 +42,59 @@ protected:
 };
 
 // The acceptance is written while the results and dispatches of the session
-// can go on (without its lock), and before the task can be handed to an
-// instance: its result cannot overtake its acceptance.
-TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndBeforeTheTaskCanRun) {
-    bool lockFree = false;
-    VorTaskId runnable = 99;
-    frontEnd->onAccepted = [&] {
-        lockFree = SSNTestAccess::lockIsFree(*session);
-        runnable = handedOut();
-    };
-    EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
-    EXPECT_TRUE(lockFree);
-    EXPECT_EQ(0u, runnable);
+// can go on (without its lock). A task whose data is neither paged nor
+// journaled can already run meanwhile, and a result that comes during the
+// acceptance reaches the client after it; a paged task is queued only after
+// its acceptance.
+TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndAResultNeverOvertakesIt) {
+    const struct {
+        int32_t pagingMode;
+        VorTaskId runnableWhileAccepted;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pagingMode);
+        Request request;
+        request.pagingMode = c.pagingMode;
+        session = create(request, 7);
+        frontEnd->calls.clear();
+        const size_t resultsBefore = frontEnd->resultsSoFar().size();
+        bool lockFree = false;
+        VorTaskId runnable = 99;
+        size_t resultsDuringAcceptance = 99;
+        frontEnd->onAccepted = [&] {
+            lockFree = SSNTestAccess::lockIsFree(*session);
+            Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+            Ref<ITask> task;
+            bool removed = false;
+            runnable = session->getNextTask(tep.get(), task, removed, false) ? task->getId() : 0;
+            if (runnable != 0) {
+                session->onTaskDispatched(task, tep.get());
+                sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED, "r1");
+            }
+            resultsDuringAcceptance = frontEnd->resultsSoFar().size() - resultsBefore;
+        };
+        EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
+        frontEnd->onAccepted = nullptr;
+        EXPECT_TRUE(lockFree);
+        EXPECT_EQ(c.runnableWhileAccepted, runnable);
+        EXPECT_EQ(0u, resultsDuringAcceptance);
+        if (c.runnableWhileAccepted != 0) {
+            ASSERT_EQ(resultsBefore + 1, frontEnd->resultsSoFar().size());
+            EXPECT_EQ("r1", frontEnd->resultsSoFar().back().output);
+            EXPECT_EQ((std::vector<std::string>{"moreWork", "accepted c1 1", "result 1"}), frontEnd->calls);
+        }
+        // The next result of the session goes at once.
+        if (c.runnableWhileAccepted != 0) {
+            submit(session.get(), {}, "c2");
+            Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+            Ref<ITask> task;
+            bool removed = false;
+            ASSERT_TRUE(session->getNextTask(tep.get(), task, removed, false));
+            session->onTaskDispatched(task, tep.get());
+            sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED, "r2");
+            EXPECT_EQ(resultsBefore + 2, frontEnd->resultsSoFar().size());
+        }
+    }
 }
 
 // A session that ends while a task's acceptance is written: the task goes as
@@ -80,8 +121,8 @@ TEST_F(TaskIntakeTest, SubmissionsAreNumberedAcknowledgedAndAnnouncedToTheSchedu
     EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
     EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
     EXPECT_EQ(3u, submit(session.get(), {}, "c3"));
-    EXPECT_EQ((std::vector<std::string>{"accepted c1 1", "moreWork", "accepted c2 2", "moreWork", "accepted c3 3",
-                                        "moreWork"}),
+    EXPECT_EQ((std::vector<std::string>{"moreWork", "accepted c1 1", "moreWork", "accepted c2 2", "moreWork",
+                                        "accepted c3 3"}),
               frontEnd->calls);
     EXPECT_TRUE(lockFreeForTheScheduling);
     EXPECT_EQ((std::vector<VorTaskId>{1, 2, 3}), SSNTestAccess::pendingIds(*session));

@@ -37,7 +37,7 @@ void SSN::missingTaskSession(long line) {
 
 bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     std::lock_guard<SessionMutex> guard(m_lock);
     tepRemoved = false;
     if (m_state == SessionOpen) {

@@ -54,7 +54,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
     const VorTaskId taskId = task->getId();
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Entered, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                    << tepId.c_str() << "> code: <" << code << ">");
     std::unique_lock<SessionMutex> lock(m_lock);

@@ -190,7 +190,7 @@ public:
         contextSeqNum = 0;
         return 0;
     }
-    ACE_CString getTepId() override { return id_; }
+    const ACE_CString& getTepId() override { return id_; }
     int32_t getServicePid(const ACE_CString& serviceName) override {
         askedServices.push_back(serviceName.c_str());
         return servicePid_;

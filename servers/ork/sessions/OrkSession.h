@@ -9,7 +9,6 @@
 #include "profile/JournalRecoveryViews.h"
 #include "profile/JournalRetryBackoff.h"
 #include "servers/ork/sessions/Queue.h"
-#include "servers/ork/sessions/SessionMutex.h"
 #include "servers/ork/sessions/StoreWriteHealth.h"
 #include "common/WarningPace.h"
 
@@ -286,7 +285,7 @@ private:
     // Reads paged-out common data back for a binding, with the lock released
     // during the wait (session paging); false when the read was not queued
     // or did not finish within the limit.
-    bool readCommonDataForBinding(std::unique_lock<SessionMutex>& lock);
+    bool readCommonDataForBinding(std::unique_lock<std::recursive_mutex>& lock);
     // Session control (OrkSessionControl.cpp).
     // Kills one task of the session (the instance: where it runs, if it
     // runs): 0, or a negative code with the thread's last error.
@@ -381,7 +380,7 @@ private:
     time_t m_lastActivityTime;
     time_t m_abortTime;
     uint32_t m_id;
-    SessionMutex m_lock;
+    std::recursive_mutex m_lock;
     WarningPaces writeWarnings_;
     StoreWriteHealth storeWrites_;
     int32_t m_state;

@@ -42,7 +42,7 @@ int32_t SSN::killTask(const std::vector<VorTaskId>& taskIds, const ACE_CString& 
                       std::vector<TaskKillResult*>& results) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::killTask Entered.");
     {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (VorTaskId taskId : taskIds) {
             Ref<ITask> task;
             Ref<IVorTep> tep;
@@ -165,7 +165,7 @@ void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* err
     }
     Ref<IVorCore2FrontEndSession> frontEnd;
     {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (isComplete())
             vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
         m_reason = reason;
@@ -184,7 +184,7 @@ void SSN::kill(const ACE_CString& reason, bool cleanupWanted, IVorErrorInfo* err
 
 void SSN::suspend(const ACE_CString& reason) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::suspend Entered, Session id: <" << m_id << ">");
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     if (m_state == SessionSuspended) vor::throwError(ALREADY_SUSPENDED, "", VOR_LOCATION, {toString(m_id)});
@@ -219,7 +219,7 @@ void SSN::suspend(const ACE_CString& reason) {
 
 void SSN::resume(const ACE_CString& reason) {
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::resume Entered, Session id: <" << m_id << ">");
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (isComplete())
         vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
     if (m_state == SessionOpen) vor::throwError(ALREADY_OPEN, "", VOR_LOCATION, {toString(m_id)});
@@ -246,7 +246,7 @@ void SSN::cancelPendingTask(const Ref<ITask>& task, bool cleanupWanted) {
 }
 
 void SSN::cleanup(bool cleanupWanted) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::cleanup session Id: <" << m_id << "> numPendingTasks <" << m_pendQ.size()
                                                          << "> numDoneTasks <" << m_doneTasks.size()
                                                          << "> numActiveTeps <"

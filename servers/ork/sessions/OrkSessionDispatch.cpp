@@ -38,7 +38,7 @@ void SSN::missingTaskSession(long line) {
 bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString& tepId = tep->getTepId();
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     tepRemoved = false;
     if (m_state == SessionOpen) {
         // An instance two or more updates behind is sent the next one first.
@@ -78,7 +78,7 @@ bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemove
 
 bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     // One behind on the session's updates is sent them by getNextTask, once
     // it has run what it holds.
     if (m_state != SessionOpen || static_cast<int64_t>(tep->getContextSeqNum()) + 1 <
@@ -95,7 +95,7 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
     // Under the lock that every submission queues its task under: a task
     // queued after this finds the instance manager idle.
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_resAssociation.m_activeTeps.count(tep->getTepId()) == 0)
         return false;
     moveActiveResourceToIdle(tep);
@@ -104,7 +104,7 @@ bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
 
 bool SSN::unparkIdleTep(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!removeTepFromIdleMap(tep)) return false;
     addTepToActiveMap(tep);
     return true;
@@ -167,7 +167,7 @@ bool SSN::executeTask(const Ref<IVorTep>& tep, const Ref<ITask>& task, bool& tep
 bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
     const ACE_CString tepId = tep->getTepId();
-    std::unique_lock<SessionMutex> lock(m_lock);
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
     auto refused = [&](const char* why) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::addResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << why);
@@ -183,7 +183,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
         SSN& session;
         bool counted = true;
         void end() {
-            std::lock_guard<SessionMutex> guard(session.m_lock);
+            std::lock_guard<std::recursive_mutex> guard(session.m_lock);
             if (counted) --session.m_binding;
             counted = false;
         }
@@ -228,7 +228,7 @@ bool SSN::addResource(const Ref<IVorTep>& tep, bool removeTepIfIdle) {
 }
 
 bool SSN::findAndUseIdleTep() {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_idleTeps.empty()) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::findAndUseIdleTep Finished, No idle tep: Session id: <" << m_id << "> no idle resource");
@@ -263,7 +263,7 @@ bool SSN::moveActiveResourceToIdle(const Ref<IVorTep>& tep) {
         vor::assertFailed("m_arm != 0", "OrkSession", __LINE__);
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     const bool wasActive = m_resAssociation.m_activeTeps.erase(tep->getTepId()) != 0;
     addTepToIdleMap(tep);
     return wasActive;
@@ -272,7 +272,7 @@ bool SSN::moveActiveResourceToIdle(const Ref<IVorTep>& tep) {
 bool SSN::contextAck(const Ref<IVorTep>& tep) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
         if (!tep) missingTep(__LINE__);
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         const char* outcome = isComplete()                  ? "session already complete"
                               : m_state == SessionSuspended ? "session suspended"
                                                             : "return with true";
@@ -289,7 +289,7 @@ bool SSN::removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t 
     if (!tep) missingTep(__LINE__);
     suspendPending = false;
     const ACE_CString tepId = tep->getTepId();
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto found = [&](const char* where) {
         LOG4CXX_DEBUG(ssn_support::logger(),
                       "SSN::removeResource Session id: <" << m_id << "> tepId: <" << tepId.c_str() << "> " << where);
@@ -344,13 +344,13 @@ void SSN::onTepReclaim(const Ref<IVorTep>& tep) {
         if (!owner) missingTaskSession(__LINE__);
         owner->requeueTask(*back);
     }
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     removeTepFromActiveMap(tep);
 }
 
 void SSN::onFailedTep(int32_t code, const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (code >= 0) return;
     const ACE_CString pid = toString(tep->getServicePid(m_serviceName));
     Ref<IXrmRes> lease = tep->getXrmRes();
@@ -363,7 +363,7 @@ void SSN::onFailedTep(int32_t code, const Ref<IVorTep>& tep) {
 }
 
 void SSN::returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     ResAssociation::TepMap& idle = m_resAssociation.m_idleTeps;
     while (teps.size() < wanted && !idle.empty()) {
         teps.push_back(idle.begin()->second);
@@ -372,13 +372,13 @@ void SSN::returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) {
 }
 
 void SSN::returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (const auto& entry : m_resAssociation.m_waMap) teps.push_back(entry.second);
     m_resAssociation.m_waMap.clear();
 }
 
 void SSN::returnAllTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     getAllTeps(teps);
     m_resAssociation.m_waMap.clear();
     m_resAssociation.m_idleTeps.clear();
@@ -387,7 +387,7 @@ void SSN::returnAllTeps(std::vector<Ref<IVorTep>>& teps) {
 }
 
 void SSN::getAllTeps(std::vector<Ref<IVorTep>>& teps) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (const ResAssociation::TepMap* map :
          {&m_resAssociation.m_waMap, &m_resAssociation.m_idleTeps, &m_resAssociation.m_activeTeps})
         for (const auto& entry : *map) teps.push_back(entry.second);
@@ -395,7 +395,7 @@ void SSN::getAllTeps(std::vector<Ref<IVorTep>>& teps) {
 
 bool SSN::removeTepFromActiveMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_activeTeps.erase(tep->getTepId()) == 0) return false;
     VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromActiveMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
                                                                       << "> removed");
@@ -404,7 +404,7 @@ bool SSN::removeTepFromActiveMap(const Ref<IVorTep>& tep) {
 
 bool SSN::removeTepFromWAMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_resAssociation.m_waMap.erase(tep->getTepId()) == 0) return false;
     VOR_LOG_ALL(ssn_support::logger(), "SSN::removeTepFromWAMap Session id: <" << m_id << "> tepId: <" << tep->getTepId().c_str()
                                                                   << "> removed");
@@ -413,30 +413,30 @@ bool SSN::removeTepFromWAMap(const Ref<IVorTep>& tep) {
 
 bool SSN::removeTepFromIdleMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_resAssociation.m_idleTeps.erase(tep->getTepId()) != 0;
 }
 
 void SSN::addTepToActiveMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_resAssociation.m_activeTeps[tep->getTepId()] = tep;
 }
 
 void SSN::addTepToWAMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_resAssociation.m_waMap[tep->getTepId()] = tep;
 }
 
 void SSN::addTepToIdleMap(const Ref<IVorTep>& tep) {
     if (!tep) missingTep(__LINE__);
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_resAssociation.m_idleTeps[tep->getTepId()] = tep;
 }
 
 bool SSN::takeIdleTep(Ref<IVorTep>& tep) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     ResAssociation::TepMap& idle = m_resAssociation.m_idleTeps;
     if (idle.empty()) return false;
     tep = idle.begin()->second;

@@ -56,7 +56,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             Ref<ITask> task;
         } acceptance(*this);
         {
-            std::lock_guard<SessionMutex> guard(m_lock);
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_lastActivityTime = ACE_OS::time();
             if (isComplete())
                 vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
@@ -80,7 +80,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         // of the session waits for.
         acceptTask(client, context, newId);
         {
-            std::lock_guard<SessionMutex> guard(m_lock);
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
             if (!queuedFirst && isComplete()) {
                 // The session ended meanwhile: the task goes as its pending tasks went.
                 cancelPendingTask(task, true);
@@ -117,7 +117,7 @@ void SSN::finishAcceptance(const Ref<ITask>& task) {
     bool resultWaits = false;
     Ref<IVorCore2FrontEndSession> client;
     {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (auto entry = m_accepting.begin(); entry != m_accepting.end(); ++entry) {
             if (entry->first != task->getId()) continue;
             resultWaits = entry->second;
@@ -152,7 +152,7 @@ bool SSN::withdrawUnkeptTask(const Ref<ITask>& task, const ACE_CString& reason) 
     ACE_CString context;
     VorTaskId taskId = 0;
     {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (task->isRemoved()) return true;
         // A task the client heard is kept stays, and its write is retried.
         if (isComplete() || task->isPersistNotified() || task->isJournaled()) return false;
@@ -225,12 +225,12 @@ void SSN::createTask(TaskSubmission* input, Ref<ITask>& task) {
 void SSN::checkAndAddTask(const Ref<ITask>& task, bool addFront) {
     LOG4CXX_DEBUG(ssn_support::logger(),
                   "SSN::checkAndAddTask Entered, Session id: <" << m_id << "> addFront: <" << addFront << ">");
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     enqueuePendingTask(task, addFront);
 }
 
 void SSN::enqueuePendingTask(const Ref<ITask>& task, bool addFront) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (addFront)
         m_pendQ.pushFront(task);
     else
@@ -248,7 +248,7 @@ void SSN::requestTaskWrite(const char* storeName, const Ref<ITask>& task) {
 
 int32_t SSN::addTask(const Ref<ITask>& task, const std::array<uint32_t, 5>& journalCounters) {
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (!task) missingTask(__LINE__);
         raiseTo(numJournaledTasks, journalCounters[0]);
         raiseTo(numJournaledConfirmedDoneTasks, journalCounters[1]);
@@ -298,7 +298,7 @@ int32_t SSN::changePriority(uint32_t priority) {
                             {toString(m_id), toString(priority), toString(HIGHEST_PRIORITY)});
         const int32_t old = m_priority;
         {
-            std::lock_guard<SessionMutex> guard(m_lock);
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_priority = static_cast<int32_t>(priority);
         }
         vor::EventNotificationSingleton::instance()->triggerEventInterface(
@@ -324,7 +324,7 @@ int32_t SSN::setEndOfTask() {
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
     const int32_t result = VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (isComplete())
             vor::throwError(SESSION_COMPLETE, "", VOR_LOCATION, {toString(m_id), sessionStateToString(m_state)});
         // Without work left the end of input closes the session; otherwise nothing remembers it.
@@ -339,7 +339,7 @@ int32_t SSN::setEndOfTask() {
 }
 
 void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
-    std::lock_guard<SessionMutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (taskId == 0)
         vor::throwError(TASK_ID_INVALID, "", VOR_LOCATION, {toString(taskId), toString(m_id), "4294967295"});
     auto done = m_doneTasks.find(taskId);
@@ -369,7 +369,7 @@ void SSN::findTask(VorTaskId taskId, Ref<ITask>& task, Ref<IVorTep>* tep) {
 
 int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {
     return VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         findTask(taskId, task);
         return 0;
     });
@@ -377,7 +377,7 @@ int32_t SSN::getTask(VorTaskId taskId, Ref<ITask>& task) {
 
 int32_t SSN::getTaskList(std::vector<Ref<ITask>>& tasks) {
     return VOR_GUARDED([&]() -> int32_t {
-        std::lock_guard<SessionMutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_pendQ.copyAll(tasks);
         for (const auto& entry : m_doneTasks) tasks.push_back(entry.second);
         for (const auto& entry : m_resAssociation.m_activeTeps) {

@@ -156,6 +156,7 @@ public:
     int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
     Ref<IApplicationProfile> getApplicationProfile() override;
     void onMoreWork(const Ref<ISSN>& session) override;
+    bool lingersIdle() override { return m_idleLingerMs > 0; }
     void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
     void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
     void raisePeak(time_t lastErrorTime) override;

@@ -42,11 +42,11 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         Ref<ITask> task;
         bool addFront = false;
         Ref<IVorCore2FrontEndSession> client;
-        // A task whose data is neither paged nor journaled is on its way (an
-        // idle instance manager takes it at once, the policy hears of it)
-        // while its acceptance is written; its result, should it come first,
-        // waits for the acceptance. Paged and journaled tasks are queued once
-        // the client heard of them, as their stores' writes expect.
+        // The task is queued once the client heard of it. With the idle
+        // linger on (a departure for speed), a task whose data is neither
+        // paged nor journaled is queued first: the instance manager that
+        // lingers with the session takes it while its acceptance is written,
+        // and its result, should it come first, waits for the acceptance.
         struct AcceptanceEnd {
             explicit AcceptanceEnd(SSN& owner) : session(owner) {}
             ~AcceptanceEnd() {
@@ -68,7 +68,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             // Kept so that the task can be acknowledged again after a reconnection.
             if (m_recoverable) task->setSdkContext(context);
             client = m_core2FEPtr;
-            if (!pagesTaskData()) {
+            if (!pagesTaskData() && m_arm->lingersIdle()) {
                 checkAndAddTask(task, addFront);
                 m_accepting.emplace_back(newId, false);
                 acceptance.task = task;
@@ -89,7 +89,7 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             // A client that reconnected meanwhile was not told of the task with the others.
             if (m_core2FEPtr && m_core2FEPtr != client) acceptTask(m_core2FEPtr, context, newId);
             if (!queuedFirst) {
-                requestTaskWrite(INPUT_STORE, task);
+                if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
                 checkAndAddTask(task, addFront);
             }
         }

@@ -42,17 +42,19 @@ protected:
 };
 
 // The acceptance is written while the results and dispatches of the session
-// can go on (without its lock). A task whose data is neither paged nor
-// journaled can already run meanwhile, and a result that comes during the
-// acceptance reaches the client after it; a paged task is queued only after
-// its acceptance.
+// can go on (without its lock), and before the task is queued. With the idle
+// linger on, a task whose data is neither paged nor journaled can already run
+// meanwhile, and a result that comes during the acceptance reaches the client
+// after it; a paged task is still queued only after its acceptance.
 TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndAResultNeverOvertakesIt) {
     const struct {
+        bool lingers;
         int32_t pagingMode;
         VorTaskId runnableWhileAccepted;
-    } cases[] = {{0, 1}, {1, 0}};
+    } cases[] = {{false, 0, 0}, {true, 0, 1}, {true, 1, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pagingMode);
+        SCOPED_TRACE(std::to_string(c.lingers) + " " + std::to_string(c.pagingMode));
+        arm->lingers = c.lingers;
         Request request;
         request.pagingMode = c.pagingMode;
         session = create(request, 7);
@@ -121,8 +123,8 @@ TEST_F(TaskIntakeTest, SubmissionsAreNumberedAcknowledgedAndAnnouncedToTheSchedu
     EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
     EXPECT_EQ(2u, submit(session.get(), {}, "c2"));
     EXPECT_EQ(3u, submit(session.get(), {}, "c3"));
-    EXPECT_EQ((std::vector<std::string>{"moreWork", "accepted c1 1", "moreWork", "accepted c2 2", "moreWork",
-                                        "accepted c3 3"}),
+    EXPECT_EQ((std::vector<std::string>{"accepted c1 1", "moreWork", "accepted c2 2", "moreWork", "accepted c3 3",
+                                        "moreWork"}),
               frontEnd->calls);
     EXPECT_TRUE(lockFreeForTheScheduling);
     EXPECT_EQ((std::vector<VorTaskId>{1, 2, 3}), SSNTestAccess::pendingIds(*session));

@@ -7,36 +7,36 @@
 
 namespace corvCDRMarshal {
 
-Client::Client(tranzo::Proxy* p) : proxy(p ? p->reference() : nullptr) {}
+Client::Client(tranzo::Proxy* p) { send_.value.proxy = p ? p->reference() : nullptr; }
 
 Client::~Client() {
-    if (proxy) proxy->release();
+    if (send_.value.proxy) send_.value.proxy->release();
 }
 
 void Client::setProxy(tranzo::Proxy* p) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    tranzo::Proxy* previous = proxy;
-    proxy = p ? p->reference() : nullptr;
+    std::lock_guard<std::recursive_mutex> guard(send_.value.lock);
+    tranzo::Proxy* previous = send_.value.proxy;
+    send_.value.proxy = p ? p->reference() : nullptr;
     if (previous) previous->release();
 }
 
 tranzo::Proxy* Client::getProxy() {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    return proxy;
+    std::lock_guard<std::recursive_mutex> guard(send_.value.lock);
+    return send_.value.proxy;
 }
 
 int Client::hand(std::unique_ptr<tranzo::Call> call) {
     // The lock keeps the proxy while it takes the call, so a send costs no
     // reference on it (a setProxy meanwhile waits). The lock is recursive:
     // a proxy that completes at once may reach this client again.
-    std::unique_lock<std::recursive_mutex> guard(lock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> guard(send_.value.lock, std::defer_lock);
     try {
         guard.lock();
     } catch (const std::system_error&) {
         return -1;
     }
-    if (proxy == nullptr) return -9;
-    const int result = proxy->send(call.get(), this);
+    if (send_.value.proxy == nullptr) return -9;
+    const int result = send_.value.proxy->send(call.get(), this);
     if (result == 0) call.release();  // notify deletes it
     return result;
 }

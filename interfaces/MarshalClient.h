@@ -1,6 +1,7 @@
 #ifndef INTERFACES_MARSHALCLIENT_H
 #define INTERFACES_MARSHALCLIENT_H
 
+#include "common/CacheLine.h"
 #include "messaging/CallCompletion.h"
 #include "interfaces/Counted.h"
 #include "interfaces/MethodCall.h"
@@ -57,8 +58,14 @@ private:
     // Sends a marshalled call; on 0 the send owns it, otherwise it is deleted.
     int hand(std::unique_ptr<tranzo::Call> call);
 
-    tranzo::Proxy* proxy;
-    std::recursive_mutex lock;
+    // What a send reads and locks, alone on its line: the reference count
+    // and a derived class's members change on the writer's thread per
+    // message.
+    struct SendSide {
+        tranzo::Proxy* proxy;
+        std::recursive_mutex lock;
+    };
+    tranzo::OwnCacheLine<SendSide> send_;
 };
 
 // Logs the soft assertion "<name> != 0" for the index-th name of the list,

@@ -46,9 +46,9 @@ struct Channel::TypeBinding {
 };
 
 // One message in flight: its frame header, a reference on each data block
-// of its body (the bytes stay valid until send_CB, whatever the caller does
-// with its own blocks; no block is copied or duplicated), and whom to tell
-// when it was written.
+// of its body unless the caller keeps the body (the bytes stay valid until
+// send_CB, whatever the caller does with its own blocks; no block is copied
+// or duplicated), and whom to tell when it was written.
 struct Channel::SendContext final {
     RECYCLED_ALLOCATION(SendContext)
 
@@ -72,10 +72,9 @@ struct Channel::SendContext final {
             if (!moreBlocks) return false;
         }
         ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
-        for (const ACE_Message_Block* block = body; block; block = block->cont()) {
-            lockBlockCount(block->data_block());
+        lockBlockCounts(const_cast<ACE_Message_Block*>(body));  // changes only the data blocks
+        for (const ACE_Message_Block* block = body; block; block = block->cont())
             blocks[blockCount++] = block->data_block()->duplicate();
-        }
         return true;
     }
 
@@ -176,6 +175,17 @@ int Channel::close(int32_t code) {
 int Channel::send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                   int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::send(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
+    return sendFrame(typeName, body, true, handler, act, timeoutMs);
+}
+
+int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
+                      int32_t timeoutMs) {
+    CHANNEL_TRACE("Channel::sendKept(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
+    return sendFrame(typeName, body, false, handler, act, timeoutMs);
+}
+
+int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool holdBlocks, CompletionHandler* handler,
+                       void* act, int32_t timeoutMs) {
     const size_t length = body ? body->total_length() : 0;
     // A longer body cannot be announced in the frame's 32-bit length field.
     if (length > std::numeric_limits<uint32_t>::max()) {
@@ -185,11 +195,16 @@ int Channel::send(const char* typeName, const ACE_Message_Block* body, Completio
     size_t blocks = 0;
     for (const ACE_Message_Block* block = body; block; block = block->cont()) ++blocks;
     SendContext* context = new (std::nothrow) SendContext(act);
-    if (context == nullptr || !context->hold(body, blocks)) {
+    if (context == nullptr || (holdBlocks && !context->hold(body, blocks))) {
         delete context;
         errno = ENOMEM;
         return -1;
     }
+    // A kept body goes with its owner (a call), which may be let go of on
+    // the writer's thread while the caller still holds some of its blocks
+    // (a data block the call borrowed): they count under the shared lock
+    // too, as hold makes them (safe here for the same reason).
+    if (!holdBlocks) lockBlockCounts(const_cast<ACE_Message_Block*>(body));
     Protocol::writeHeader(context->header, typeHash(typeName), static_cast<uint32_t>(length));
 
     // The frame's pieces: the header, then each block of the body. The

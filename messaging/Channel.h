@@ -1,6 +1,7 @@
 #ifndef MESSAGING_CHANNEL_H
 #define MESSAGING_CHANNEL_H
 
+#include "common/CacheLine.h"
 #include "messaging/CompletionHandler.h"
 #include "messaging/Protocol.h"
 #include "messaging/tranzodrv.h"
@@ -56,6 +57,15 @@ public:
     // or the driver's refusal.
     virtual int send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                      int32_t timeoutMs);
+    // As send, for a caller that keeps the body and its blocks unchanged
+    // until the handler's send_CB (a proxy, whose call owns its body until
+    // then): no reference is taken on the body's blocks, which saves the
+    // sending thread and the writer a turn each of the shared lock of block
+    // counts per block. As with send, a block that counts without a lock
+    // gets the shared one, as the body's owner may let go of it on the
+    // writer's thread.
+    virtual int sendKept(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
+                         int32_t timeoutMs);
     // Cancels the pending sends (they end through send_CB); -1 unconnected.
     virtual int cancelSend(void* act);
     // Binds a handler to a message type (the time-out is not used). 0, or
@@ -91,6 +101,8 @@ private:
     struct TypeBinding;
     struct SendContext;
 
+    int sendFrame(const char* typeName, const ACE_Message_Block* body, bool holdBlocks, CompletionHandler* handler,
+                  void* act, int32_t timeoutMs);
     void attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel);
     bool readArrived(size_t length);
     int takeFrame(uint32_t& hash, ACE_Message_Block*& body);
@@ -124,7 +136,9 @@ private:
     IODriver* io_;
     std::recursive_mutex receiveLock_;
     std::recursive_mutex sendLock_;
-    std::atomic<int32_t> references_;
+    // Taken by every send and dropped by the writer once it was written: on
+    // a line of its own, away from the send lock.
+    alignas(CACHE_LINE) std::atomic<int32_t> references_;
     std::atomic<int64_t> handshakeDeadlineMs_;
     int32_t handshakeLimitMs_;
     std::atomic<bool> handshakePending_;

@@ -119,7 +119,8 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     }
     // The call itself is the send's context: it belongs to the send until notify.
     call->sendCompletion_ = completion ? completion->reference() : nullptr;
-    const int result = channel_->send(typeName, body, this, call, timeoutMs(timeout_));
+    // The call keeps its body until notify, which comes after the channel's send_CB.
+    const int result = channel_->sendKept(typeName, body, this, call, timeoutMs(timeout_));
     if (result == 0) return 0;
     if (call->sendCompletion_) call->sendCompletion_->release();
     call->sendCompletion_ = nullptr;

@@ -1,6 +1,7 @@
 #ifndef MESSAGING_PROXY_H
 #define MESSAGING_PROXY_H
 
+#include "common/CacheLine.h"
 #include "messaging/CompletionHandler.h"
 
 #include <ace/SString.h>
@@ -63,7 +64,9 @@ private:
     ACE_Time_Value timeout_;
     Channel* channel_;
     std::recursive_mutex lock_;
-    std::atomic<int32_t> references_;
+    // Taken by every send and dropped by the writer once it was written: on
+    // a line of its own, away from the lock and the channel the sender reads.
+    alignas(CACHE_LINE) std::atomic<int32_t> references_;
 };
 
 }  // namespace tranzo

@@ -165,6 +165,7 @@ void TcpChannel::closeChannel(int32_t err) {
             // Nothing in flight means nothing queued; taken for safety only.
             orphans = queueHead_;
             queueHead_ = queueTail_ = nullptr;
+            queuedBytes_ = 0;
         }
     }
     closeSocket();
@@ -219,13 +220,14 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
     }
     IoNode* mine = nullptr;
     bool deferred = false;
+    const bool outsideEngine = !driver_->engine()->isWorkerThread();
     {
         std::lock_guard<tranzo::BriefSpinMutex> guard(sendLock_);
         if (!sendClosed_) {
             // While a burst goes on, a caller outside the engine leaves the
             // write to a worker and goes on making messages, which queue
             // behind it and go out together.
-            deferred = !sendBusy_ && streaming_ && !driver_->engine()->isWorkerThread();
+            deferred = !sendBusy_ && streaming_ && outsideEngine;
             if (sendBusy_ || deferred) {
                 // A batch is in flight: wait in the queue, in send order.
                 if (queueTail_)
@@ -233,6 +235,7 @@ int32_t TcpChannel::send(int32_t count, const char* const buffers[], const size_
                 else
                     queueHead_ = node;
                 queueTail_ = node;
+                queuedBytes_ += node->total();
                 if (!deferred) return 0;
             }
             sendBusy_ = true;
@@ -342,25 +345,35 @@ void TcpChannel::afterBatch() {
             if (sendClosed_ || cancelRequested_ || !isOpen()) {
                 fail = queueHead_;
                 queueHead_ = queueTail_ = nullptr;
+                queuedBytes_ = 0;
                 sendBusy_ = false;
                 idle = true;
                 cancelRequested_ = false;
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
                 // The next batch: whole messages while below MAX_TRANSFER.
+                // Usually that is the whole queue, taken without walking it:
+                // the senders wait for this lock meanwhile, and each node is
+                // a miss in this thread's cache.
                 batch = queueHead_;
-                IoNode* last = batch;
-                size_t total = last->total();
-                while (last->next && total < MAX_TRANSFER) {
-                    last = last->next;
-                    total += last->total();
+                if (queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
+                    queueHead_ = queueTail_ = nullptr;
+                    queuedBytes_ = 0;
+                } else {
+                    IoNode* last = batch;
+                    size_t total = last->total();
+                    while (last->next && total < MAX_TRANSFER) {
+                        last = last->next;
+                        total += last->total();
+                    }
+                    queueHead_ = last->next;
+                    if (!queueHead_) queueTail_ = nullptr;
+                    queuedBytes_ -= total;
+                    last->next = nullptr;
                 }
-                queueHead_ = last->next;
-                if (!queueHead_) queueTail_ = nullptr;
-                last->next = nullptr;
                 current_ = batch;
                 // Messages queued behind a write: a burst, until a batch finds one alone.
-                streaming_ = last != batch;
+                streaming_ = batch->next != nullptr;
             } else {
                 sendBusy_ = false;
                 idle = true;

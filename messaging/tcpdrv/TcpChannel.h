@@ -109,6 +109,7 @@ private:
     IoNode* current_ = nullptr;    // the batch (chained through next)
     IoNode* queueHead_ = nullptr;  // waiting messages (chained through next)
     IoNode* queueTail_ = nullptr;
+    size_t queuedBytes_ = 0;  // of the queue's messages
     std::vector<iovec> batchIov_;  // used only by the one batch in flight
 
     // Receive side, under recvLock_.

@@ -141,6 +141,10 @@ public:
         if (sendResult == 0) sent.push_back(Sent{typeName, body, handler, act, timeoutMs});
         return sendResult;
     }
+    int sendKept(const char* typeName, const ACE_Message_Block* body, tranzo::CompletionHandler* handler, void* act,
+                 int32_t timeoutMs) override {
+        return send(typeName, body, handler, act, timeoutMs);
+    }
 
     int sendResult = 0;
     std::vector<Sent> sent;

@@ -1,5 +1,6 @@
 #include "messaging/Channel.h"
 #include "messaging/tests/CoreFixture.h"
+#include "testing/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -234,6 +236,46 @@ TEST_F(ChannelTest, SendFramesTheBodyAndReportsOnceWithTheAct) {
     acceptedChannel()->destroy();
 }
 
+// A caller that keeps its body until send_CB (a proxy's call) gets the same
+// frame as with send, one send_CB with its act, and its blocks untouched:
+// the channel takes no reference on them.
+TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
+    const std::vector<std::vector<std::string>> bodies = {{"payload"}, {"a", "bc", "def"}, {std::string(70000, 'x')}};
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    RecorderRef sent;
+    int acts[3] = {};
+    std::vector<ACE_Message_Block*> kept;
+    std::string expected;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        ACE_Message_Block* body = nullptr;
+        std::string joined;
+        for (auto piece = bodies[i].rbegin(); piece != bodies[i].rend(); ++piece) {
+            ACE_Message_Block* block = coretest::block(*piece);
+            block->cont(body);
+            body = block;
+            joined = *piece + joined;
+        }
+        expected += frame(typeHash("T::a"), joined);
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), &acts[i], 0));
+        for (ACE_Message_Block* block = body; block; block = block->cont())
+            EXPECT_EQ(1, block->data_block()->reference_count()) << "body " << i;
+        kept.push_back(body);
+    }
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, expected.size(), bytes));
+    EXPECT_TRUE(expected == bytes);
+    ASSERT_TRUE(sent->waitFor(Event::SEND, bodies.size()));
+    const auto events = sent->events(Event::SEND);
+    ASSERT_EQ(bodies.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(&acts[i], events[i].act);
+        EXPECT_EQ(0, events[i].code);
+        kept[i]->release();
+    }
+    acceptedChannel()->destroy();
+}
+
 // Counts the data blocks it gives back: each sent block must go back once.
 struct FreeCountingAllocator : ACE_New_Allocator {
     void free(void* memory) override {
@@ -292,6 +334,45 @@ TEST_F(ChannelTest, ABodyReleasedWhileItIsWrittenIsFreedOnceAfterItsWrite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(expected, dataBlocks.frees.load()) << c.blocksPerBody << " blocks, " << c.otherHolders << " holders";
     }
+    acceptedChannel()->destroy();
+}
+
+// Kept bodies let go of by their handler on the writer's thread, each
+// borrowing the caller's one data block (as a call chains a large argument
+// by reference), while the caller takes the next reference on it: the block
+// still counts under a lock and is freed once, after the last send.
+TEST_F(ChannelTest, ADataBlockBorrowedByKeptBodiesIsFreedOnceAfterTheLastOfThem) {
+    struct ReleasingRecorder : coretest::Recorder {
+        void send_CB(void* act, int32_t code, tranzo::Channel* channel) override {
+            static_cast<ACE_Message_Block*>(act)->release();
+            coretest::Recorder::send_CB(act, code, channel);
+        }
+    };
+    const size_t ROUNDS = 3000;
+    const std::string bytes = "0123456789abcdef";
+    serveWithBindings({});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    FreeCountingAllocator dataBlocks;
+    auto* shared = new ACE_Message_Block(bytes.size(), ACE_Message_Block::MB_DATA, nullptr, nullptr, nullptr, nullptr,
+                                         ACE_DEFAULT_MESSAGE_BLOCK_PRIORITY, ACE_Time_Value::zero,
+                                         ACE_Time_Value::max_time, &dataBlocks);
+    shared->copy(bytes.data(), bytes.size());
+    std::unique_ptr<ReleasingRecorder, void (*)(ReleasingRecorder*)> sent(new ReleasingRecorder,
+                                                                          [](ReleasingRecorder* r) { r->release(); });
+    std::string received;
+    std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * (16 + bytes.size()), received); });
+    for (size_t round = 0; round < ROUNDS; ++round) {
+        auto* body = new ACE_Message_Block(shared->data_block()->duplicate());
+        body->wr_ptr(bytes.size());
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), body, 0));
+    }
+    shared->release();
+    reader.join();
+    EXPECT_EQ(ROUNDS * (16 + bytes.size()), received.size());
+    ASSERT_TRUE(sent->waitFor(Event::SEND, ROUNDS));
+    EXPECT_TRUE(testing_util::eventually([&] { return dataBlocks.frees.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(1u, dataBlocks.frees.load());
     acceptedChannel()->destroy();
 }
 

@@ -143,6 +143,61 @@ TEST_F(TcpChannelTest, ThreeSendsDuringAWriteLeaveAsOneBatchWithCallbacksInOrder
     channel->destroy();
 }
 
+// Messages queued behind a write go out in batches of whole messages, each
+// batch closed once it reaches the transfer limit: the whole queue when all
+// but its last message stay below the limit, else split where the limit is
+// reached. The bytes and the callbacks keep the send order.
+TEST_F(TcpChannelTest, AQueueGoesOutInWholeMessageBatchesClosedAtTheTransferLimit) {
+    const size_t LIMIT = tranzoTcpDrv::MAX_TRANSFER;
+    struct Case {
+        std::vector<size_t> queued;
+        std::vector<std::string> batches;  // the log's batch lines, in order
+    };
+    const Case cases[] = {
+        {{100000, 100000, 100000, 100000, 100000}, {"batch of 5 messages, 500000 bytes"}},
+        {{LIMIT - 1, 1}, {"batch of 2 messages, 524288 bytes"}},
+        {{LIMIT - 1, 1, 1}, {"batch of 2 messages, 524288 bytes", "batch of 1 messages, 1 bytes"}},
+        {{300000, 300000, 300000}, {"batch of 2 messages, 600000 bytes", "batch of 1 messages, 300000 bytes"}},
+        {{LIMIT + 5, 7, 9}, {"batch of 1 messages, 524293 bytes", "batch of 2 messages, 16 bytes"}},
+    };
+    ASSERT_NE(nullptr, driver(&logger_));
+    for (const Case& c : cases) {
+        RecordingHandler handler;  // every send of the case ends before the case does
+        const size_t linesBefore = logger_.linesContaining("batch of ").size();
+        int peer = -1;
+        tranzodrv::Channel* channel = rawPeer(peer);
+        ASSERT_NE(nullptr, channel);
+
+        std::vector<char> big(BIG, 'A');
+        ASSERT_EQ(0, sendBuffer(channel, big, &handler, reinterpret_cast<void*>(1)));
+        std::vector<std::vector<char>> messages;
+        std::string expected(big.begin(), big.end());
+        for (size_t i = 0; i < c.queued.size(); ++i) {
+            messages.emplace_back(c.queued[i], static_cast<char>('a' + i));
+            expected.append(messages.back().begin(), messages.back().end());
+        }
+        for (size_t i = 0; i < messages.size(); ++i)
+            ASSERT_EQ(0, sendBuffer(channel, messages[i], &handler, reinterpret_cast<void*>(i + 2)));
+
+        std::string got(expected.size(), '\0');
+        ASSERT_TRUE(rawReadAll(peer, &got[0], got.size()));
+        EXPECT_TRUE(expected == got) << c.batches[0];
+        ASSERT_TRUE(handler.waitFor(Event::SEND, 1 + messages.size()));
+        std::vector<Event> sends = handler.events(Event::SEND);
+        for (size_t i = 0; i < sends.size(); ++i) {
+            EXPECT_EQ(reinterpret_cast<void*>(i + 1), sends[i].act) << c.batches[0];
+            EXPECT_EQ(0, sends[i].code) << c.batches[0];
+        }
+        std::vector<std::string> batches;
+        const std::vector<std::string> lines = logger_.linesContaining("batch of ");
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].find(", " + std::to_string(BIG) + " bytes") == std::string::npos)
+                batches.push_back(lines[i].substr(lines[i].find("batch of ")));
+        EXPECT_EQ(c.batches, batches);
+        channel->destroy();
+    }
+}
+
 // Messages queued behind a write make a burst: from then on a sender outside
 // the engine leaves its writes to a worker. Nothing of the order, the bytes
 // or the callbacks may change, also when the channel closes right after.

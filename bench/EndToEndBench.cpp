@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -155,6 +156,33 @@ struct Costs {
     }
 };
 
+// What this client alone spent, threads that ended included (the fetching
+// thread of a throughput phase ends with it): CPU time and context switches.
+class ClientCosts {
+public:
+    void start() { before_ = now(); }
+    // "<cpu> us CPU, <n> context switches" per task since start().
+    std::string perTask(int tasks) const {
+        const bench::PhaseCosts after = now();
+        char text[96];
+        std::snprintf(text, sizeof text, "%.1f us CPU, %.1f context switches",
+                      (after.cpuUs - before_.cpuUs) / std::max(tasks, 1),
+                      (after.contextSwitches - before_.contextSwitches) / std::max(tasks, 1));
+        return text;
+    }
+
+private:
+    static bench::PhaseCosts now() {
+        rusage used{};
+        ::getrusage(RUSAGE_SELF, &used);
+        bench::PhaseCosts costs;
+        costs.cpuUs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e6 + used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+        costs.contextSwitches = static_cast<double>(used.ru_nvcsw + used.ru_nivcsw);
+        return costs;
+    }
+    bench::PhaseCosts before_;
+};
+
 // Warm-up rounds until every slot's service has answered (the instance
 // managers are leased one by one), for at most a minute.
 bool warmUp(kelo::Session& session, int warmup, int slots) {
@@ -182,12 +210,16 @@ bool throughput(kelo::Connection& connection, int warmup, int slots, int n, Figu
     profile.start();
     bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
     counters.start();
+    ClientCosts client;
+    client.start();
     const bool good = sendAndCollect(*session, n, seconds, problem);
     const bench::PhaseCosts spent = counters.stop();
+    const std::string clientSpent = client.perTask(n);
     profile.stop();
     std::printf("throughput: %d tasks in %.3f s; every task back once: %s (%s)\n", n, seconds, good ? "yes" : "no",
                 problem.c_str());
     std::printf("per task (throughput): %s\n", bench::perTask(spent, n).c_str());
+    std::printf("per task (throughput), this client alone: %s\n", clientSpent.c_str());
     figures.tasksPerSecond = n / seconds;
     figures.ran = true;
     return good;
@@ -222,10 +254,12 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     micros.reserve(n);
     bool failed = false;
     bench::StackCounters counters(costs.processes(), costs.folder, costs.systemCalls);
+    ClientCosts client;
     for (int task = 1; task <= warmup + n; ++task) {
         if (task == warmup + 1) {
             if (hops) hops->start();
             counters.start();
+            client.start();
         }
         const Clock::time_point start = Clock::now();
         send(*session, task);
@@ -236,6 +270,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
         if (task > warmup) micros.push_back(us);
     }
     const bench::PhaseCosts spent = counters.stop();
+    const std::string clientSpent = client.perTask(n);
     std::string problem;
     const bool good = tally.allOnce(problem) && !failed;
     figures.p50Us = percentile(micros, 0.50);
@@ -244,6 +279,7 @@ bool roundTrip(kelo::Connection& connection, int warmup, int n, Figures& figures
     std::printf("round trip: %d tasks after %d warm-up; every task back once: %s (%s)\n", n, warmup,
                 good ? "yes" : "no", problem.c_str());
     std::printf("per task (round trip): %s\n", bench::perTask(spent, n).c_str());
+    std::printf("per task (round trip), this client alone: %s\n", clientSpent.c_str());
     return good;
 }
 

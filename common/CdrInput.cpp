@@ -35,22 +35,47 @@ bool fitsInStream(ACE_InputCDR& in, uint64_t count, size_t minElementBytes) {
     return true;
 }
 
-bool readText(ACE_InputCDR& in, ACE_CString& text) {
-    text = ACE_CString();
-    ACE_CDR::ULong length = 0;
-    if (!in.read_ulong(length)) return false;
-    if (length == 0) return true;
-    if (!fitsInStream(in, length)) return false;
-    const char* characters = in.rd_ptr();
+namespace {
+// The characters of the next text, up to its first zero, in the stream's
+// own buffer; the stream is moved past the text. characters is null for
+// the empty text.
+bool readTextInPlace(ACE_InputCDR& in, const char*& characters, size_t& length) {
+    characters = nullptr;
+    length = 0;
+    ACE_CDR::ULong counted = 0;
+    if (!in.read_ulong(counted)) return false;
+    if (counted == 0) return true;
+    if (!fitsInStream(in, counted)) return false;
+    const char* start = in.rd_ptr();
     // ACE's own string reader trusts the terminating zero and would read past
     // the buffer without it.
-    if (characters[length - 1] != '\0') {
+    if (start[counted - 1] != '\0') {
         markBad(in);
         return false;
     }
-    text = ACE_CString(characters);
-    in.skip_bytes(length);
+    characters = start;
+    length = std::strlen(start);
+    in.skip_bytes(counted);
     return in.good_bit();
+}
+}  // namespace
+
+bool readText(ACE_InputCDR& in, ACE_CString& text) {
+    text = ACE_CString();
+    const char* characters = nullptr;
+    size_t length = 0;
+    if (!readTextInPlace(in, characters, length)) return false;
+    if (characters) text = ACE_CString(characters, length);
+    return true;
+}
+
+bool readText(ACE_InputCDR& in, std::string& text) {
+    text.clear();
+    const char* characters = nullptr;
+    size_t length = 0;
+    if (!readTextInPlace(in, characters, length)) return false;
+    if (characters) text.assign(characters, length);
+    return true;
 }
 
 }  // namespace vor

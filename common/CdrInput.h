@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Checked reading of CDR input that came from a peer. Every length or count
 // is checked against the bytes left in the stream and against the largest
@@ -31,6 +32,8 @@ bool fitsInStream(ACE_InputCDR& in, uint64_t count, size_t minElementBytes = 1);
 // length past the stream's end or a text without its terminating zero fails
 // and leaves the destination empty.
 bool readText(ACE_InputCDR& in, ACE_CString& text);
+// The same into a standard string, with no text made in between.
+bool readText(ACE_InputCDR& in, std::string& text);
 
 }  // namespace vor
 

@@ -18,6 +18,29 @@ const int NAME_ATTEMPTS = 4;
 
 }  // namespace
 
+// Written digit by digit: the client makes a name for every request it
+// sends, and the formatted print that to_string runs, with the text it
+// allocates and keeps, cost more than the UUID itself.
+ACE_CString uuidText(const ACE_Utils::UUID& uuid) {
+    static const char DIGITS[] = "0123456789abcdef";
+    char text[36];
+    char* at = text;
+    auto put = [&at](uint32_t value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) *at++ = DIGITS[(value >> shift) & 0xF];
+    };
+    put(uuid.time_low(), 8);
+    *at++ = '-';
+    put(uuid.time_mid(), 4);
+    *at++ = '-';
+    put(uuid.time_hi_and_version(), 4);
+    *at++ = '-';
+    put(uuid.clock_seq_hi_and_reserved(), 2);
+    put(uuid.clock_seq_low(), 2);
+    *at++ = '-';
+    for (u_char byte : uuid.node().node_ID()) put(byte, 2);
+    return ACE_CString(text, sizeof text);
+}
+
 ACE_CString newReceiverName() {
     static std::once_flag started;
     std::call_once(started, [] { ACE_Utils::UUID_GENERATOR::instance()->init(); });
@@ -25,7 +48,7 @@ ACE_CString newReceiverName() {
     // so the name is the plain 36-character text.
     ACE_Utils::UUID uuid;
     ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(uuid, 0x0001, 0x80);
-    return ACE_CString(uuid.to_string()->c_str());
+    return uuidText(uuid);
 }
 
 int32_t bindReceiver(tranzo::Channel* channel, PrototypeMaker makePrototypes, tranzo::CallCompletion* receiver,

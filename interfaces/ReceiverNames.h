@@ -11,6 +11,7 @@
 #include "messaging/Stub.h"
 
 #include <ace/SString.h>
+#include <ace/UUID.h>
 #include <ace/Unbounded_Set.h>
 
 #include <cstdint>
@@ -19,6 +20,9 @@ namespace corvCDRMarshal {
 
 // A new UUID text of 36 characters (8-4-4-4-12 hexadecimal).
 ACE_CString newReceiverName();
+// The text of a UUID of the standard variant: the same 36 characters as its
+// to_string.
+ACE_CString uuidText(const ACE_Utils::UUID& uuid);
 
 typedef void (*PrototypeMaker)(ACE_Unbounded_Set<tranzo::Call*>&);
 

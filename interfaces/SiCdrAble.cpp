@@ -2,6 +2,8 @@
 
 #include "common/CdrInput.h"
 #include "base/VorErrorInfo.h"
+#include "common/CombinedDataBlock.h"
+#include "common/RecyclingAllocator.h"
 #include "common/ZeroFilledAllocator.h"
 
 #include <cstring>
@@ -11,11 +13,14 @@ namespace si {
 
 namespace {
 // Body streams grow from nothing; their padding octets are zero. They live
-// on the marshalling thread's stack: the chain keeps only their blocks.
+// on the marshalling thread's stack: the chain keeps only their blocks,
+// which are made once per message and may be freed on another thread, so
+// their data blocks and the chain's message blocks are recycled too.
 struct MessageStream : ACE_OutputCDR {
     MessageStream()
-        : ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(), nullptr,
-                        nullptr, ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2) {}
+        : ACE_OutputCDR(size_t(0), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, ZeroFilledAllocator::instance(),
+                        RecyclingAllocator::instance(), RecyclingAllocator::instance(),
+                        ACE_DEFAULT_CDR_MEMCPY_TRADEOFF, 1, 2) {}
 };
 }  // namespace
 
@@ -69,12 +74,10 @@ bool BodyReader::readBoolean(bool& value) {
 bool BodyReader::readText(std::string& value) {
     if (!usable()) return false;
     if (!hasCount()) return ended();
-    ACE_CString text;
-    if (!vor::readText(in_, text)) {
+    if (!vor::readText(in_, value)) {
         malformed_ = true;
         return false;
     }
-    value.assign(text.c_str(), text.length());
     return true;
 }
 
@@ -87,9 +90,10 @@ bool BodyReader::readOctets(ACE_Message_Block*& block) {
         malformed_ = true;
         return false;
     }
-    ACE_Message_Block* made = new (std::nothrow) ACE_Message_Block(count);
-    if (!made || !made->base()) {
-        delete made;
+    // The octets often outlive the message on another thread (a task's
+    // input or output): a recycled block whose count any thread may change.
+    ACE_Message_Block* made = newCombinedMessageBlock(count);
+    if (!made) {
         outOfMemory_ = true;
         return false;
     }

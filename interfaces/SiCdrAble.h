@@ -2,6 +2,7 @@
 #define INTERFACES_SICDRABLE_H
 
 #include "interfaces/SiCdrHeader.h"
+#include "common/RecyclingAllocator.h"
 
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
@@ -58,8 +59,10 @@ void writeError(ACE_OutputCDR& out, const IVorErrorInfo* error);
 
 // The base of every instance-protocol message. It keeps the chain of its
 // last marshal (header block first, then the body) and releases it when it
-// ends. A message object is used by one thread at a time.
-class ICdrAble {
+// ends. A message object is used by one thread at a time. One made on the
+// heap (a received request) is often freed on another thread than the one
+// that made it, so its memory is recycled.
+class ICdrAble : public RecycledMemory {
 public:
     ICdrAble() = default;
     ICdrAble(const ICdrAble&) = delete;

@@ -1,6 +1,7 @@
 #include "interfaces/SiSocket.h"
 
 #include "common/CdrInput.h"
+#include "common/CombinedDataBlock.h"
 
 #include <ace/ACE.h>
 #include <ace/CDR_Base.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
 namespace si {
 
@@ -63,11 +63,10 @@ ReadResult allocateBody(size_t length, ACE_Message_Block*& body) {
     body = nullptr;
     // The length is the peer's word: nothing is allocated for more than a frame may hold.
     if (length > vor::maxFrameSize()) return ReadResult::REFUSED;
-    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length + ACE_CDR::MAX_ALIGNMENT);
-    if (!block || !block->base()) {
-        delete block;
-        return ReadResult::FAILED;
-    }
+    // Made on the reading thread and often freed on another: recycled blocks,
+    // not the C heap's.
+    ACE_Message_Block* block = newCombinedMessageBlock(length + ACE_CDR::MAX_ALIGNMENT);
+    if (!block) return ReadResult::FAILED;
     ACE_CDR::mb_align(block);
     body = block;
     return ReadResult::OK;

@@ -262,6 +262,22 @@ TEST(ReceiverNameTest, NamesAreFreshUuidTexts) {
     EXPECT_EQ(100u, names.size());
 }
 
+// The text is the UUID's own: every digit in its place, whatever its value.
+TEST(ReceiverNameTest, UuidTextIsTheUuidsOwnText) {
+    for (const char* text : {"00000000-0000-1000-8000-000000000000", "ffffffff-ffff-1fff-bfff-ffffffffffff",
+                             "0123abcd-4567-19ef-a0b1-c2d3e4f50617", "80000001-0f00-10a0-8001-00000000ff0f"}) {
+        ACE_Utils::UUID uuid;
+        uuid.from_string(ACE_CString(text));
+        EXPECT_STREQ(text, uuid.to_string()->c_str());
+        EXPECT_STREQ(text, corvCDRMarshal::uuidText(uuid).c_str());
+    }
+    for (int i = 0; i < 100; ++i) {
+        ACE_Utils::UUID made;
+        ACE_Utils::UUID_GENERATOR::instance()->generate_UUID(made, 0x0001, 0x80);
+        EXPECT_STREQ(made.to_string()->c_str(), corvCDRMarshal::uuidText(made).c_str());
+    }
+}
+
 class ReceiverBindingTest : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -6,7 +6,10 @@
 #include "SDK/base/core/KeloAPI.h"
 #include "SDK/base/core/KeloErrors.h"
 #include "SDK/base/core/KeloTLS.h"
+#include "SDK/base/core/ObjectLock.h"
 #include "base/VorLogger.h"
+
+#include <utility>
 
 namespace kelo {
 
@@ -14,8 +17,8 @@ namespace {
 const char BASE_OPERATION_UNIT[] = "KeloBaseOperations";
 const int32_t KELO_E_CALLBACK_FAILED = static_cast<int32_t>(0x86004E6F);
 
-std::string contextText(const char* context) {
-    std::string made = context ? std::string(context) : KeloAPI::generateUuid();
+std::string newContextText() {
+    std::string made = KeloAPI::generateUuid();
     if (made.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_OPERATION_UNIT, __LINE__);
     return made;
 }
@@ -23,15 +26,15 @@ std::string contextText(const char* context) {
 VOR_LOGGER_REF(baseOperationLogger, "api.base.operations.BaseOperation")
 }  // namespace
 
-BaseOperation::BaseOperation(const std::string& name, const char* context)
-    : name_(name), context_(contextText(context)) {
+BaseOperation::BaseOperation(std::string name, const char* context)
+    : name_(std::move(name)), context_(context ? context : "") {
     ApiTraceScope trace("BaseOperation::BaseOperation", baseOperationLogger(), this);
-    LOG4CXX_DEBUG(baseOperationLogger(), trace.prefix() << "name(" << name_ << ") context(" << context_ << ")");
+    LOG4CXX_DEBUG(baseOperationLogger(), trace.prefix() << "name(" << name_ << ") context(" << getContext() << ")");
 }
 
 BaseOperation::~BaseOperation() {
     ApiTraceScope trace("BaseOperation::~BaseOperation", baseOperationLogger(), this);
-    LOG4CXX_DEBUG(baseOperationLogger(), trace.prefix() << "name(" << name_ << ") context(" << context_ << ")");
+    LOG4CXX_DEBUG(baseOperationLogger(), trace.prefix() << "name(" << name_ << ") context(" << getContext() << ")");
 }
 
 int32_t BaseOperation::QueryInterface(const char* iid, void** out) {
@@ -52,6 +55,12 @@ void BaseOperation::raiseCallbackFailure(const log4cxx::LoggerPtr& baseOperation
     raiseLogged(baseOperationLogger, KELO_E_CALLBACK_FAILED, text, unit, line);
 }
 
-std::string BaseOperation::getContext() { return context_; }
+// A fresh context is made when it is first asked for: an operation is made
+// for every result delivered, and nothing on that road asks for its context.
+std::string BaseOperation::getContext() {
+    ObjectLock lock(objectLock(), BASE_OPERATION_UNIT, __LINE__);
+    if (context_.empty()) context_ = newContextText();
+    return context_;
+}
 
 }  // namespace kelo

@@ -11,12 +11,13 @@
 namespace kelo {
 
 // The root of the deferred operations: a name fixed at construction and a
-// context id, the given one or, without one, a new UUID text of the API
-// (0x86004E3E "BaseAction.Context" when none can be made). It answers
+// context id, the given one or, without one, a new UUID text of the API made
+// when it is first asked for (0x86004E3E "BaseAction.Context" when none can
+// be made). It answers
 // IObjectUnknown and IOperation; subclasses supply run.
 class BaseOperation : public BaseObjectRoot, public IOperation {
 public:
-    BaseOperation(const std::string& name, const char* context);
+    BaseOperation(std::string name, const char* context);
 
     int32_t QueryInterface(const char* iid, void** out) override;
     std::string getName() override;
@@ -34,7 +35,7 @@ protected:
 
 private:
     const std::string name_;
-    const std::string context_;
+    std::string context_;  // under the object lock
 };
 
 }  // namespace kelo

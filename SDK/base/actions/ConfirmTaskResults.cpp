@@ -4,12 +4,13 @@
 #include "messaging/TaskRecords.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kelo {
 
 ConfirmTaskResults::ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection* connection,
-                                       const std::vector<uint32_t>& taskIds)
-    : SessionAction("ConfirmTaskResults", proxy, connection, ""), taskIds_(taskIds) {
+                                       std::vector<uint32_t> taskIds)
+    : SessionAction("ConfirmTaskResults", proxy, connection, ""), taskIds_(std::move(taskIds)) {
     LOG4CXX_DEBUG(actionLogger(), taskIds_.size() << " items to be confirmed");
 }
 

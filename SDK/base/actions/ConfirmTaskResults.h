@@ -16,7 +16,7 @@ namespace kelo {
 // returnAttributes (traced only) fails it (0x86004E72).
 class ConfirmTaskResults : public SessionAction {
 public:
-    ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection* connection, const std::vector<uint32_t>& taskIds);
+    ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection* connection, std::vector<uint32_t> taskIds);
 
     void execute() override;
     void notify(tranzo::Call* call, int32_t error) override;

@@ -6,6 +6,7 @@
 #include "SDK/base/core/KeloEntryPoints.h"
 #include "SDK/base/actions/OpTerminate.h"
 #include "base/VorLogger.h"
+#include "common/CombinedDataBlock.h"
 
 #include <ace/Message_Block.h>
 
@@ -99,9 +100,11 @@ void OperationManager::addOperation(IOperation* operation, bool urgent) {
     ApiTraceScope trace("OperationManager::addOperation", operationManagerLogger(), this);
     if (!operation) raise(KELO_E_NULL_ARGUMENT, "OperationManager::addOperation.operation", OPERATION_MANAGER_UNIT, __LINE__);
     operation->AddRef();
-    ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(sizeof operation);
+    // An entry is made for every result delivered and let go of on the
+    // operation thread: its blocks are recycled ones.
+    ACE_Message_Block* block = newCombinedMessageBlock(sizeof operation);
     if (!block || !block->base()) {
-        delete block;
+        if (block) block->release();
         operation->Release();
         raise(KELO_E_ALLOCATION, "OperationManager::addOperation.MessageBlock.alloc.failed", OPERATION_MANAGER_UNIT, __LINE__);
     }

@@ -8,6 +8,7 @@
 
 #include <ace/Message_Block.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,15 +68,20 @@ void SubmitTask::execute() {
         named = namedAttributes_;
     }
     TaskSubmission task;
-    task.attributes.names.push_back(attributeNames::priorityTask);
-    task.attributes.values.push_back(input && input->getIsPriorityTask() ? "true" : "false");
-    if (BaseNamedAttributes* attributes = dynamic_cast<BaseNamedAttributes*>(named.get())) {
-        std::vector<std::string> names, values;
+    std::vector<std::string> names, values;
+    if (BaseNamedAttributes* attributes = dynamic_cast<BaseNamedAttributes*>(named.get()))
         attributes->exportAttributes(names, values);
-        for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
-            task.attributes.names.push_back(ACE_CString(names[i].c_str()));
-            task.attributes.values.push_back(ACE_CString(values[i].c_str()));
-        }
+    const size_t count = 1 + std::min(names.size(), values.size());
+    task.attributes.names.reserve(count);
+    task.attributes.values.reserve(count);
+    // The record lives for the send only: its texts point at the constants
+    // and at the exported lists (not owned, not copied), as its input points
+    // at the handle's message.
+    task.attributes.names.emplace_back(attributeNames::priorityTask, nullptr, false);
+    task.attributes.values.emplace_back(input && input->getIsPriorityTask() ? "true" : "false", nullptr, false);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        task.attributes.names.emplace_back(names[i].c_str(), nullptr, false);
+        task.attributes.values.emplace_back(values[i].c_str(), nullptr, false);
     }
     // The record points at the handle's message for the send only: the
     // input is not copied, and the record must not release it.
@@ -83,7 +89,8 @@ void SubmitTask::execute() {
     ACE_Message_Block* body = input ? input->getInput() : nullptr;
     task.input = body ? body : &empty;
     setState(ACTION_EXECUTING);
-    const ACE_CString context(getContext().c_str());
+    const std::string contextText = getContext();
+    const ACE_CString context(contextText.c_str(), nullptr, false);
     int result = 0;
     try {
         result = IVorAPI2ORKSessionClient::submitTask(&context, &task);

@@ -1,7 +1,5 @@
 #include "SDK/base/core/ApiTraceScope.h"
 
-#include "base/VorLog.h"
-
 #include <cstdint>
 #include <exception>
 
@@ -9,12 +7,13 @@ namespace kelo {
 
 ApiTraceScope::ApiTraceScope(const char* method, const log4cxx::LoggerPtr& logger, const void* object)
     : method_(method),
-      logger_(logger),
+      logger_(logger.get()),
       address_(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(object))),
-      exceptionsAtEntry_(std::uncaught_exceptions()),
       active_(logger && logger->isDebugEnabled()) {
-    if (active_ && logger_->isEnabledFor(log4cxx::Level::getAll()))
-        VOR_LOG_ALL(logger_, method_ << "(this:" << address_ << ") ... [Entered]");
+    if (!active_) return;
+    exceptionsAtEntry_ = std::uncaught_exceptions();
+    if (logger_->isEnabledFor(log4cxx::Level::getAll()))
+        LOG4CXX_LOG(logger_, log4cxx::Level::getAll(), method_ << "(this:" << address_ << ") ... [Entered]");
 }
 
 ApiTraceScope::~ApiTraceScope() {
@@ -22,8 +21,9 @@ ApiTraceScope::~ApiTraceScope() {
     // The end is reached unless an exception is leaving the method.
     const bool endReached = std::uncaught_exceptions() <= exceptionsAtEntry_;
     try {
-        VOR_LOG_ALL(logger_, method_ << "(this:" << address_ << ") ... "
-                                     << (endReached ? "[Leaving]" : "[Leaving - before end reached]"));
+        LOG4CXX_LOG(logger_, log4cxx::Level::getAll(),
+                    method_ << "(this:" << address_ << ") ... "
+                            << (endReached ? "[Leaving]" : "[Leaving - before end reached]"));
     } catch (...) {
         // A destructor that may run during unwinding lets nothing out.
     }

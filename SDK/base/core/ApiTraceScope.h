@@ -27,9 +27,11 @@ public:
 
 private:
     const char* method_;
-    log4cxx::LoggerPtr logger_;
+    // Not counted: the logger's hierarchy keeps it, and every method of the
+    // library opens a scope.
+    log4cxx::Logger* logger_;
     unsigned long address_;
-    int exceptionsAtEntry_;
+    int exceptionsAtEntry_ = 0;  // read only when active
     bool active_;
 };
 

@@ -14,21 +14,20 @@ BaseObjectRoot::BaseObjectRoot() : count_(1), initialized_(false) {}
 
 BaseObjectRoot::~BaseObjectRoot() = default;
 
+// The count is an atomic word rather than a count under a lock of its own:
+// every object is counted several times per task, and a lock for each step
+// cost a lock and its release each time (and a lock made per object). A new
+// reference comes from one already held, so adding needs no ordering; the
+// last release orders every holder's use before the object goes.
 int32_t BaseObjectRoot::AddRef() {
-    return runBoundary(BASE_OBJECT_ROOT_UNIT, __LINE__, [&]() -> int32_t {
-        if (countLock_.acquire() == -1) return KELO_E_UNEXPECTED;
-        ++count_;
-        countLock_.release();
-        return 0;
-    });
+    count_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
 }
 
 int32_t BaseObjectRoot::Release() {
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) != 1) return 0;
     return runBoundary(BASE_OBJECT_ROOT_UNIT, __LINE__, [&]() -> int32_t {
-        if (countLock_.acquire() == -1) return KELO_E_UNEXPECTED;
-        const int32_t left = --count_;
-        countLock_.release();
-        if (left == 0) destroy();
+        destroy();
         return 0;
     });
 }

@@ -22,10 +22,10 @@ struct InterfaceEntry {
 };
 
 // The root of every API object: a reference count (1 after construction,
-// guarded by a recursive lock of its own), an object lock (recursive) that
-// derived classes take around their members, and an initialised flag.
-// The Release that brings the count to 0 calls destroy, on its own thread,
-// after the count's lock is given back. API objects (actions, wait handles,
+// an atomic word apart from the object lock, so counting never waits for a
+// method), an object lock (recursive) that derived classes take around their
+// members, and an initialised flag. The Release that brings the count to 0
+// calls destroy, on its own thread. API objects (actions, wait handles,
 // task handles, operations) are made for every task and often freed on
 // another thread: their memory is recycled.
 class BaseObjectRoot : public virtual IObjectUnknown, public RecycledMemory {
@@ -38,8 +38,7 @@ public:
     BaseObjectRoot(const BaseObjectRoot&) = delete;
     BaseObjectRoot& operator=(const BaseObjectRoot&) = delete;
 
-    // Both return 0, or 0x80000001 without counting when the count's lock
-    // cannot be taken. The result is never the count.
+    // Both return 0; the result is never the count.
     int32_t AddRef() override;
     int32_t Release() override;
 
@@ -69,8 +68,7 @@ protected:
     void* findInterface(const char* iid, std::initializer_list<InterfaceEntry> entries);
 
 private:
-    ACE_Recursive_Thread_Mutex countLock_;
-    int32_t count_;
+    std::atomic<int32_t> count_;
     ACE_Recursive_Thread_Mutex objectLock_;
     std::atomic<bool> initialized_;
 };

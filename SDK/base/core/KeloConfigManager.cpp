@@ -102,6 +102,7 @@ int32_t KeloConfigManager::initializeComponent(int32_t) {
         // Read where a lost connection is sensed, under session locks that
         // must not wait for the API's own.
         DisconnectedWaitLimit::instance().setSeconds(getParamAsULong(RECONNECTION_WAIT_LIMIT));
+        actionTimeout_ = getParamAsULong(API_ACTION_TIMEOUT);
         setInitialized(true);
         return 0;
     });
@@ -117,6 +118,7 @@ int32_t KeloConfigManager::uninitializeComponent() {
         ApiTraceScope trace("ConfigManager::uninitializeComponent", keloConfigManagerLogger(), this);
         ObjectLock lock(objectLock(), KELO_CONFIG_MANAGER_UNIT, __LINE__);
         params_.clear();
+        actionTimeout_ = -1;
         DisconnectedWaitLimit::instance().setSeconds(0);
         setInitialized(false);
         return 0;
@@ -249,7 +251,8 @@ uint32_t KeloConfigManager::getTimeout() {
 
 uint32_t KeloConfigManager::getActionTimeout() {
     ApiTraceScope trace("ConfigManager::getActionTimeout", keloConfigManagerLogger(), this);
-    return getParamAsULong(API_ACTION_TIMEOUT);
+    const int64_t known = actionTimeout_;
+    return known >= 0 ? static_cast<uint32_t>(known) : getParamAsULong(API_ACTION_TIMEOUT);
 }
 
 void KeloConfigManager::getLUM(const std::string& clusterURL, std::string& out) {

@@ -6,6 +6,7 @@
 #include "SDK/base/core/IApiComponent.h"
 #include "common/IVorDataValidator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -82,6 +83,9 @@ private:
     void validateValue(const char* name, IVorDataValidator::ValueKind kind, const void* value);
 
     std::map<std::string, std::string> params_;
+    // API_ACTION_TIMEOUT as read at initialisation, asked for by every
+    // request; negative while the table is not read.
+    std::atomic<int64_t> actionTimeout_{-1};
     std::set<std::string> trueTexts_;
     std::set<std::string> falseTexts_;
 };

@@ -13,14 +13,17 @@ namespace kelo {
 
 void openContextMessage(ACE_Message_Block* block, IInputStream** out, const ContextMessageTexts& texts,
                         const char* unit) {
-    const vor::ArgList reader{ACE_CString(texts.reader)};
+    // The reader's name is made into an argument only for a failure's text.
     if (!block)
         raise(KELO_E_NULL_MESSAGE,
-              catalogueText(messageIdOf(KELO_E_NULL_MESSAGE), reader, "Null message encountered."), unit, __LINE__);
+              catalogueText(messageIdOf(KELO_E_NULL_MESSAGE), vor::ArgList{ACE_CString(texts.reader)},
+                            "Null message encountered."),
+              unit, __LINE__);
     if (block->total_length() == 0)
         raise(KELO_E_EMPTY_MESSAGE,
-              catalogueText(messageIdOf(KELO_E_EMPTY_MESSAGE), reader, "Empty message encountered."), unit,
-              __LINE__);
+              catalogueText(messageIdOf(KELO_E_EMPTY_MESSAGE), vor::ArgList{ACE_CString(texts.reader)},
+                            "Empty message encountered."),
+              unit, __LINE__);
     reportAssertion(out != nullptr, "KELO_NULL_PTR != message", unit, __LINE__);
     if (!out) raise(KELO_E_NULL_ARGUMENT, "message", unit, __LINE__);
     *out = nullptr;

@@ -1,10 +1,9 @@
 #include "SDK/base/driver/ServiceWorker.h"
 
+#include "common/PointerEntry.h"
 #include "interfaces/SiRequests.h"
 
 #include <ace/Message_Block.h>
-
-#include <new>
 
 namespace kelo {
 
@@ -42,8 +41,7 @@ int ServiceWorker::start(void* stackAddress, uint32_t stackSize) {
 bool ServiceWorker::put(uint32_t opCode, si::BasicServiceRequest* request) {
     // The entry points at the request and carries the opcode as its
     // priority (the queue is served in arrival order): no buffer of its own.
-    ACE_Message_Block* block =
-        new (std::nothrow) ACE_Message_Block(reinterpret_cast<const char*>(request), 0, opCode);
+    ACE_Message_Block* block = newPointerEntry(request, opCode);
     if (!block) return false;
     if (putq(block) == -1) {
         block->release();
@@ -89,7 +87,7 @@ int ServiceWorker::svc() {
 
 ServiceWorker::Record ServiceWorker::recordOf(const ACE_Message_Block* block) {
     return Record{static_cast<uint32_t>(block->msg_priority()),
-                  reinterpret_cast<si::BasicServiceRequest*>(block->base())};
+                  static_cast<si::BasicServiceRequest*>(pointerOfEntry(block))};
 }
 
 void ServiceWorker::freeQueued() {

@@ -12,6 +12,7 @@
 #include "interfaces/IVorORK2APISession.h"
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
+#include "SDK/base/sessions/TaskIdRanges.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -206,6 +207,9 @@ public:
     void serveFetchRequests();
     // serveFetchRequests on this thread (direct fetch delivery), its failure logged.
     void serveFetchRequestsHere();
+    // A queued fetch delivery has begun (or was let go of unrun): the next
+    // result or fetch queues a delivery of its own again.
+    void fetchDeliveryUnqueued() { m_fetchDeliveryQueued = false; }
     // Forgets the receipt of a result dropped inside the API, so that the
     // manager's resend is taken.
     void rollbackTaskReceipt(uint32_t taskId);
@@ -369,7 +373,9 @@ private:
     // of the submission still awaiting persistence ("" when none) returned.
     std::string receiveResult(corvCDRMarshal::Owned<TaskOutput>& record);
     void depositForSyncRetrieval(corvCDRMarshal::Owned<TaskOutput>& record);
-    // Queues an OperationServiceFetchRequest for this session.
+    // Queues an OperationServiceFetchRequest for this session, unless one is
+    // queued that has not begun: that one serves everything queued and
+    // waiting before it runs, so a second would find nothing to do.
     void scheduleFetchDelivery(const char* createText);
     InterfaceSmartPtr<IFetchRequest> addFetchRequest(uint32_t count, IEnumItems* enumerator, int32_t timeoutInSeconds);
     int32_t fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSeconds, IObjectUnknown** outputs);
@@ -416,8 +422,8 @@ private:
     std::map<std::string, InterfaceSmartPtr<IAction>> m_pendingActions;
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
     uint32_t m_nextUpdateId = 0;
-    std::set<uint32_t> m_tasksToConfirm;
-    std::set<uint32_t> m_receivedTaskIds;
+    TaskIdRanges m_tasksToConfirm;
+    TaskIdRanges m_receivedTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
     // Waiting fetches and results queued for fetch (ResultsLock).
@@ -425,6 +431,8 @@ private:
     std::list<InterfaceSmartPtr<IFetchRequest>> m_fetchRequests;
     std::list<InterfaceSmartPtr<IObjectUnknown>> m_queuedOutputHandles;
     std::list<uint32_t> m_queuedTaskIds;
+    // A fetch delivery is queued on the operation thread and has not begun.
+    std::atomic<bool> m_fetchDeliveryQueued{false};
 
     // Counters (CountersLock).
     std::recursive_mutex m_countersLock;

@@ -149,7 +149,7 @@ void BaseSession::confirmDelivery(uint32_t taskId) {
 
 bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::taskAlreadyArrived", sessionLogger(), this);
-    return !m_receivedTaskIds.insert(taskId).second;
+    return !m_receivedTaskIds.insert(taskId);
 }
 
 bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
@@ -160,7 +160,7 @@ bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
 void BaseSession::populateConfirmationList(std::vector<uint32_t>& list) {
     ApiTraceScope trace("BaseSession::populateConfirmationList", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
-    list.assign(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
+    list = m_tasksToConfirm.ids();
 }
 
 void BaseSession::preProcessResult(TaskOutput*& record) {

@@ -18,6 +18,7 @@
 #include "SDK/base/sessions/SessionOperations.h"
 
 #include <new>
+#include <utility>
 
 // Result delivery: the queue of results for fetch and the waiting fetches
 // (ResultsLock), the three ways a result reaches the user (queued fetch,
@@ -140,11 +141,22 @@ void BaseSession::serveFetchRequestsHere() {
     }
 }
 
+// What the caller changed (a result queued, a request listed) is under
+// ResultsLock before this is called, and a delivery clears its mark before it
+// takes that lock: a delivery found queued here has yet to take the lock, and
+// sees the change.
 void BaseSession::scheduleFetchDelivery(const char* createText) {
-    OperationServiceFetchRequest* made = new (std::nothrow) OperationServiceFetchRequest(this);
-    if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    InterfaceSmartPtr<IOperation> operation = queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+    if (m_fetchDeliveryQueued.exchange(true)) return;
+    try {
+        OperationServiceFetchRequest* made = new (std::nothrow) OperationServiceFetchRequest(this);
+        if (!made) raise(KELO_E_ALLOCATION, createText, BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        InterfaceSmartPtr<IOperation> operation =
+            queryMade<IOperation>(made, IID_IOperation, "QI.IOperation", BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        KeloAPI::getOperationManager()->addOperation(operation.get(), false);
+    } catch (...) {
+        m_fetchDeliveryQueued = false;
+        throw;
+    }
 }
 
 InterfaceSmartPtr<IFetchRequest> BaseSession::addFetchRequest(uint32_t count, IEnumItems* enumerator,
@@ -323,17 +335,17 @@ int32_t BaseSession::fetchTaskOutputImpl2(uint32_t count, int32_t timeoutInSecon
     if (!outputs) raise(KELO_E_NULL_ARGUMENT, "enumTaskOutput", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     *outputs = nullptr;
     InterfaceSmartPtr<IEnumItems> enumerator = makeEnumerator();
-    std::list<uint32_t> ids;
+    InterfaceSmartPtr<IFetchRequest> request;
     if (count == 0) {
         dynamic_cast<BaseEnumItems*>(enumerator.get())->Initialize(BaseEnumItems::Items());
     } else {
-        InterfaceSmartPtr<IFetchRequest> request = addFetchRequest(count, enumerator.get(), timeoutInSeconds);
+        request = addFetchRequest(count, enumerator.get(), timeoutInSeconds);
         request->wait();
-        ids = request->getIds();
     }
-    {
+    if (request) {
+        // A finished request takes no more replies: its ids are read where they stand.
         ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
-        for (uint32_t id : ids) confirmDelivery(id);
+        for (uint32_t id : request->getIds()) confirmDelivery(id);
     }
     const int32_t code = enumerator->QueryInterface(IID_IObjectUnknown, reinterpret_cast<void**>(outputs));
     if (code < 0) raiseLastOr(code, "BaseSession::fetchTaskOutput.QI.newEnum.IObjectUnknown", BASE_SESSION_DELIVERY_UNIT, __LINE__);
@@ -355,7 +367,7 @@ void BaseSession::triggerConfirmationOfTasks() {
             proxy = m_proxy;
             physical = m_physicalConnection;
         }
-        ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), ids);
+        ConfirmTaskResults* made = new (std::nothrow) ConfirmTaskResults(proxy, physical.get(), std::move(ids));
         if (!made) raise(KELO_E_ALLOCATION, "session::triggerConfirmationOfTasks.ActionConfirmTaskResults", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         InterfaceSmartPtr<IAction> action = queryMade<IAction>(made, IID_IAction, "QI.IAction", BASE_SESSION_DELIVERY_UNIT, __LINE__);
         ActionCancelGuard guard(action.get(), this);
@@ -399,7 +411,7 @@ void BaseSession::deliveryConfirmed(const std::vector<uint32_t>* taskIds) {
 
 std::vector<uint32_t> BaseSession::tasksToConfirm() {
     ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
-    return std::vector<uint32_t>(m_tasksToConfirm.begin(), m_tasksToConfirm.end());
+    return m_tasksToConfirm.ids();
 }
 
 }  // namespace kelo

@@ -102,11 +102,17 @@ OperationServiceFetchRequest::OperationServiceFetchRequest(BaseSession* session)
     reportAssertion(session != nullptr, "session != KELO_NULL_PTR [OperationServiceFetchRequest]", SESSION_OPERATIONS_UNIT, __LINE__);
 }
 
+OperationServiceFetchRequest::~OperationServiceFetchRequest() {
+    if (!ran_ && session_) session_->fetchDeliveryUnqueued();
+}
+
 void OperationServiceFetchRequest::run() {
     ApiTraceScope trace("OperationServiceFetchRequest::run", fetchLogger(), this);
     runBoundary(SESSION_OPERATIONS_UNIT, __LINE__, [&]() -> int32_t {
         reportAssertion(session_.get() != nullptr, "m_session != KELO_NULL_PTR [OperationServiceFetchRequest::run]",
                         SESSION_OPERATIONS_UNIT, __LINE__);
+        ran_ = true;
+        session_->fetchDeliveryUnqueued();
         session_->serveFetchRequests();
         return 0;
     });

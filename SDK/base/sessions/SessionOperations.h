@@ -45,10 +45,13 @@ public:
     void run() override;
 
 protected:
-    ~OperationServiceFetchRequest() override = default;
+    // One let go of unrun (a stopped operation thread) no longer counts as
+    // the session's queued delivery.
+    ~OperationServiceFetchRequest() override;
 
 private:
     InterfaceSmartPtr<BaseSession> session_;
+    bool ran_ = false;
 };
 
 // Hands one session exception to the session's callback as handleEvent(2,

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using kelo::InterfaceSmartPtr;
 using kelo::IObjectUnknown;
@@ -49,6 +51,26 @@ TEST_F(ObjectRootTest, CountsWithoutReturningTheCountAndDestroysOnceAtZero) {
     EXPECT_EQ(0, thing->Release());
     EXPECT_EQ(0, destroyed);
     EXPECT_EQ(0, thing->Release());
+    EXPECT_EQ(1, destroyed);
+}
+
+// Threads that count at once, and race for the last release: no step is
+// lost, and whichever thread lets go last destroys the object, once.
+TEST_F(ObjectRootTest, CountsFromManyThreadsAtOnceAndTheLastReleaseDestroysOnce) {
+    Thing* thing = new Thing();
+    const int THREADS = 8;
+    for (int i = 0; i < THREADS; ++i) thing->AddRef();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([thing] {
+            for (int step = 0; step < 100000; ++step) {
+                thing->AddRef();
+                thing->Release();
+            }
+            thing->Release();
+        });
+    thing->Release();
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(1, destroyed);
 }
 

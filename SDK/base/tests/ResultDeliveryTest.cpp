@@ -1,5 +1,9 @@
 #include "SDK/base/tests/ApiTestSupport.h"
 #include "SDK/base/tests/DeliveryTestSupport.h"
+#include "SDK/base/tests/OperationTestSupport.h"
+#include "SDK/base/core/KeloAPI.h"
+#include "SDK/base/actions/OperationManager.h"
+#include "SDK/base/sessions/DirectFetchDelivery.h"
 #include "SDK/base/core/ObjectLock.h"
 
 #include "testing/Eventually.h"
@@ -170,6 +174,37 @@ TEST_F(DeliveryFixture, ConcurrentFetchesServeTheOldestFirstAndPollsNeverWait) {
     ASSERT_EQ(std::future_status::ready, second.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
     EXPECT_EQ((Ids{"7", "8"}), first.get().ids);
     EXPECT_EQ((Ids{"9"}), second.get().ids);
+}
+
+// Results that arrive while a fetch waits and the operation thread is busy
+// queue one fetch delivery between them, not one each: the one queued finds
+// them all when it runs. One that arrives once it has begun queues the next.
+TEST_F(DeliveryFixture, ResultsArrivingBeforeTheirDeliveryRunsShareIt) {
+    if (kelo::directFetchDelivery()) GTEST_SKIP() << "results reach a waiting fetch without the operation thread";
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session));
+    kelo::OperationManager* operations = kelo::KeloAPI::getOperationManager();
+    const size_t idle = operations->msg_queue()->message_count();
+    kelo_test::OperationLog log;
+    kelo_test::Gate gate;
+    std::future<Fetched> waiting;
+    // The thread is let go however the test ends, before the fetch is waited for.
+    struct Opened {
+        kelo_test::Gate& gate;
+        ~Opened() { gate.open(); }
+    } opened{gate};
+    kelo_test::queueOperation(operations, log, "hold", false, [&] { gate.wait(); });
+    ASSERT_TRUE(log.waitForRuns(1));
+    waiting = std::async(std::launch::async, [&] { return fetch(session, 4, 120); });
+    ASSERT_TRUE(eventually([&] { return session->waitingFetches() == 1; }));
+    for (uint32_t id : {21u, 22u, 23u}) push(session, id);
+    ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().size() == 3; }));
+    EXPECT_EQ(idle + 1, operations->msg_queue()->message_count()) << "one fetch delivery for the three results";
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return session->queuedTaskIds().empty(); }));
+    push(session, 24);
+    ASSERT_EQ(std::future_status::ready, waiting.wait_for(RESULT_DELIVERY_TEST_GENEROUS));
+    EXPECT_EQ((Ids{"21", "22", "23", "24"}), waiting.get().ids);
 }
 
 // A recoverable session: a result pushed between taskSubmitted and

@@ -156,6 +156,7 @@ public:
     int32_t setTepLogLevel(const ACE_CString& loggerName, int32_t level) override;
     Ref<IApplicationProfile> getApplicationProfile() override;
     void onMoreWork(const Ref<ISSN>& session) override;
+    bool lingersIdle() override { return m_idleLingerMs > 0; }
     void addErrorTasks(int32_t count) override { m_numErrorTasks += count; }
     void addDoneTasks(int32_t count) override { m_numDoneTasks += count; }
     void raisePeak(time_t lastErrorTime) override;
@@ -242,17 +243,18 @@ private:
     // still holds tasks, straight from its session, which then never lets it
     // go under them; false when there is none or it lingers instead.
     bool nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task, Ref<ISSN>& chosen);
-    // The idle linger: the instance manager waits, bound to its session, for
-    // the session's next task or the end of the linger, which sends it the
-    // next task or releases it as the policy decides.
+    // The idle linger: the instance manager waits in its session's idle map,
+    // where the session's next submission sends it the task on the
+    // submitting thread, as it does for any idle instance manager; the end of
+    // the linger gives it to the policy, which sends it the next task or
+    // releases it.
     void linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
-    void serveLingering(const Ref<ISSN>& session);
     // The linger's own thread ends lingers that are due. It is not the
     // process's timer thread: that one holds its reactor while a callback
     // runs, so a callback waiting for a session's or a connection's lock
     // would stop every thread that registers a timer while holding it.
     void lingerThread();
-    void endLinger(const Ref<IVorTep>& tep, bool served);
+    void endLinger(const Ref<IVorTep>& tep, const Ref<ISSN>& session);
     void stopLingerThread();
     // The instance manager leaves the session (when given) and goes back to the policy.
     void returnTepToPolicy(const Ref<ISSN>& session, const Ref<IVorTep>& tep);
@@ -429,14 +431,14 @@ private:
         Ref<IVorTep> tep;
         Ref<ISSN> session;
         std::chrono::steady_clock::time_point until;
-        // A task of the session came: the linger thread sends it at once.
-        bool served = false;
     };
     // The lingering instance managers by id, and the thread that ends their
     // lingers (started by the first one).
     std::mutex m_lingerLock;
     std::condition_variable m_lingerWake;
     std::map<ACE_CString, Lingering> m_lingering;
+    // When the linger thread wakes next (the earliest time while it runs).
+    std::chrono::steady_clock::time_point m_lingerWakeAt = std::chrono::steady_clock::time_point::min();
     std::thread m_lingerThread;
     bool m_lingerStop = false;
 };

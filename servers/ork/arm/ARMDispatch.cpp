@@ -46,7 +46,6 @@ void ARM::onMoreWork(const Ref<ISSN>& session) {
     }
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Sessiond Id: <" << session->getId()
                                                << "> has more tasks submitted");
-    if (m_idleLingerMs > 0) serveLingering(session);
     m_policy->onMoreTask(session);
     VOR_LOG_ALL(armLogger(), "ARM::onMoreWork" << " Finished: app name: <" << getApplicationName().c_str() << ">");
 }

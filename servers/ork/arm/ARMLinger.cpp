@@ -41,7 +41,7 @@ bool ARM::nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task,
         chosen = session;
         return true;
     }
-    if (m_idleLingerMs > 0 && mayLinger && session && session->isOpen() && session->getNumPending() == 0) {
+    if (m_idleLingerMs > 0 && mayLinger && session && session->parkIdleTep(tep)) {
         linger(tep, session);
         return false;
     }
@@ -50,33 +50,20 @@ bool ARM::nextTaskFor(const Ref<IVorTep>& tep, bool mayLinger, Ref<ITask>& task,
 
 void ARM::linger(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
     const ACE_CString tepId = tep->getTepId();
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lingerLock);
         if (m_lingerStop) return;
-        m_lingering[tepId] =
-            Lingering{tep, session, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_idleLingerMs)};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_idleLingerMs);
+        m_lingering[tepId] = Lingering{tep, session, until};
         if (!m_lingerThread.joinable()) m_lingerThread = std::thread([this] { lingerThread(); });
+        // Every linger is as long: the thread is woken only when it sleeps
+        // past this one's end, not once per task.
+        wake = until < m_lingerWakeAt;
     }
-    m_lingerWake.notify_one();
+    if (wake) m_lingerWake.notify_one();
     LOG4CXX_DEBUG(armLogger(), "ARM::linger" << " tep Id: <" << tepId.c_str() << "> stays with Session Id: <"
                                              << session->getId() << "> for " << m_idleLingerMs << " ms");
-}
-
-void ARM::serveLingering(const Ref<ISSN>& session) {
-    // Sent from the linger thread, not from the client's: a client's messaging
-    // thread writes only to its own client.
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lingerLock);
-        for (auto& entry : m_lingering) {
-            if (entry.second.session.get() != session.get() || entry.second.served) continue;
-            entry.second.served = true;
-            entry.second.until = std::chrono::steady_clock::now();
-            found = true;
-            break;
-        }
-    }
-    if (found) m_lingerWake.notify_one();
 }
 
 void ARM::lingerThread() {
@@ -84,10 +71,10 @@ void ARM::lingerThread() {
     while (!m_lingerStop) {
         const auto now = std::chrono::steady_clock::now();
         auto next = std::chrono::steady_clock::time_point::max();
-        std::vector<std::pair<Ref<IVorTep>, bool>> due;
+        std::vector<std::pair<Ref<IVorTep>, Ref<ISSN>>> due;
         for (auto entry = m_lingering.begin(); entry != m_lingering.end();) {
             if (entry->second.until <= now) {
-                due.emplace_back(entry->second.tep, entry->second.served);
+                due.emplace_back(entry->second.tep, entry->second.session);
                 entry = m_lingering.erase(entry);
             } else {
                 next = std::min(next, entry->second.until);
@@ -95,26 +82,31 @@ void ARM::lingerThread() {
             }
         }
         if (due.empty()) {
+            m_lingerWakeAt = next;
             if (next == std::chrono::steady_clock::time_point::max())
                 m_lingerWake.wait(lock);
             else
                 m_lingerWake.wait_until(lock, next);
+            m_lingerWakeAt = std::chrono::steady_clock::time_point::min();
             continue;
         }
         lock.unlock();
-        for (const auto& [tep, served] : due) endLinger(tep, served);
+        for (const auto& [tep, session] : due) endLinger(tep, session);
         lock.lock();
     }
 }
 
-void ARM::endLinger(const Ref<IVorTep>& tep, bool served) {
-    LOG4CXX_DEBUG(armLogger(), "ARM::endLinger" << " tep Id: <" << tep->getTepId().c_str() << "> served: <" << served
-                                                << ">");
-    // The policy now sends the next task or, at the end of the time, releases
-    // the instance manager; a served one may linger again.
+void ARM::endLinger(const Ref<IVorTep>& tep, const Ref<ISSN>& session) {
+    LOG4CXX_DEBUG(armLogger(), "ARM::endLinger" << " tep Id: <" << tep->getTepId().c_str() << "> Session Id: <"
+                                                << session->getId() << ">");
+    // Still idle, the instance manager goes to the policy, which sends it
+    // the next task or releases it; one that a task took meanwhile lingers
+    // again after it, and one that the policy or the session's end took is
+    // no longer the linger's.
     if (VOR_GUARDED([&]() -> int32_t {
             StateReadHold hold(m_stateLock);
-            if (m_state == 0 && m_policy && !tep->isReclaimed()) sendNextTaskToTep(roomOn(tep, 1), tep, served);
+            if (m_state == 0 && m_policy && !tep->isReclaimed() && session->unparkIdleTep(tep))
+                sendNextTaskToTep(roomOn(tep, 1), tep, false);
             return 0;
         }) < 0)
         logAndDropLastError(log4cxx::Level::getWarn());

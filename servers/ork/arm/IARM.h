@@ -148,6 +148,9 @@ public:
     virtual Ref<IApplicationProfile> getApplicationProfile() = 0;
     // The session has pending work for the application's scheduling.
     virtual void onMoreWork(const Ref<ISSN>& session) = 0;
+    // Whether an idle instance manager lingers with its session (the idle
+    // linger, a departure for speed that is off by default).
+    virtual bool lingersIdle() { return false; }
     // A cleaned-up session's totals: added to the application's failed and
     // done task counts (interlocked); raisePeak keeps the latest task-error
     // time (seconds) of the application.

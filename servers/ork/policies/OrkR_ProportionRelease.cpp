@@ -22,7 +22,7 @@ bool R_Proportion::takeNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<I
     if (!tep) missingTep("tep != 0", __LINE__);
     if (!getNextSsn(tep, session)) return false;
     bool released = false;
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     if (session->getNextTask(tep, task, released, removeIfIdle)) {
         LOG4CXX_DEBUG(log, "R_Proportion::getNextTask tep <" << tepId.c_str() << "> got next task <" << task->getId()
                                                              << "> from session <" << session->getId() << ">");
@@ -47,7 +47,7 @@ bool R_Proportion::takeNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, Ref<I
 }
 
 bool R_Proportion::getNextSsn(const Ref<IVorTep>& tep, Ref<ISSN>& session) {
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     TepScheduleInfo record;
     {
         std::lock_guard<std::recursive_mutex> guard(m_boundTepsLock);

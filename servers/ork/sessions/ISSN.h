@@ -117,6 +117,15 @@ public:
     // session (a pipe deeper than one): the first waiting one, booked as
     // getNextTask books it, or false, and the instance manager stays as it is.
     virtual bool takeQueuedTask(const Ref<IVorTep>&, Ref<ITask>&) { return false; }
+    // The idle linger: an active instance manager with nothing to run waits
+    // in the idle map, where the session's next submission finds it at once;
+    // false, and nothing changes, when the session is not open, has tasks
+    // waiting or does not hold it as active.
+    virtual bool parkIdleTep(const Ref<IVorTep>&) { return false; }
+    // The end of a linger: a parked instance manager still idle goes back to
+    // the active map for the policy to decide on; false when a task, the
+    // policy or the session's end took it meanwhile.
+    virtual bool unparkIdleTep(const Ref<IVorTep>&) { return false; }
     // A duplicate of the common data (the caller releases it), or null.
     virtual ACE_Message_Block* getCommonData() = 0;
     virtual void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) = 0;

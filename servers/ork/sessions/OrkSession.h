@@ -167,6 +167,8 @@ public:
     bool removeResource(const Ref<IVorTep>& tep, bool& suspendPending, int32_t gracePeriod) override;
     bool getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) override;
     bool takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) override;
+    bool parkIdleTep(const Ref<IVorTep>& tep) override;
+    bool unparkIdleTep(const Ref<IVorTep>& tep) override;
     ACE_Message_Block* getCommonData() override;
     void returnIdleTeps(std::vector<Ref<IVorTep>>& teps, uint32_t wanted) override;
     void returnWaitingAckTeps(std::vector<Ref<IVorTep>>& teps) override;
@@ -218,6 +220,13 @@ private:
     // Tells the client side (when there is one) that the task was taken in;
     // a failed send is logged and dropped.
     void acceptTask(const Ref<IVorCore2FrontEndSession>& client, const ACE_CString& context, VorTaskId taskId);
+    // Tasks queued before their acceptance is written (m_accepting, under
+    // m_lock): a result that is to wait for it (true), and the end of the
+    // acceptance, which sends a result that waited.
+    bool holdResultForAcceptance(VorTaskId taskId);
+    void finishAcceptance(const Ref<ITask>& task);
+    // The result to the client, when results go to it as they come.
+    void sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd);
     // Raises 0x89007d69 with the reason while the session's writes fail and
     // its tasks need writing.
     void refuseWhileStoreFails();
@@ -339,6 +348,9 @@ private:
     ACE_CString logPrefix(const char* operation);
 
     TaskMap m_doneTasks;
+    // The tasks whose acceptance is being written, each with whether its
+    // result waits for it; a few at most, so a vector that keeps its room.
+    std::vector<std::pair<VorTaskId, bool>> m_accepting;
     std::map<uint32_t, Ref<IVorContext>> m_contexts;
     uint32_t m_contextSeqCounter;
     // (host name, process id text), oldest first, at most 5.

@@ -37,7 +37,7 @@ void SSN::missingTaskSession(long line) {
 
 bool SSN::getNextTask(const Ref<IVorTep>& tep, Ref<ITask>& task, bool& tepRemoved, bool removeTepIfIdle) {
     if (!tep) missingTep(__LINE__);
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     tepRemoved = false;
     if (m_state == SessionOpen) {
@@ -88,6 +88,25 @@ bool SSN::takeQueuedTask(const Ref<IVorTep>& tep, Ref<ITask>& task) {
     if (!task) missingTask(__LINE__);
     addTepToActiveMap(tep);
     ++m_numRunning;
+    return true;
+}
+
+bool SSN::parkIdleTep(const Ref<IVorTep>& tep) {
+    if (!tep) missingTep(__LINE__);
+    // Under the lock that every submission queues its task under: a task
+    // queued after this finds the instance manager idle.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_state != SessionOpen || !m_pendQ.isEmpty() || m_resAssociation.m_activeTeps.count(tep->getTepId()) == 0)
+        return false;
+    moveActiveResourceToIdle(tep);
+    return true;
+}
+
+bool SSN::unparkIdleTep(const Ref<IVorTep>& tep) {
+    if (!tep) missingTep(__LINE__);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!removeTepFromIdleMap(tep)) return false;
+    addTepToActiveMap(tep);
     return true;
 }
 

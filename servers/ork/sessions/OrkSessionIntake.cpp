@@ -42,6 +42,19 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
         Ref<ITask> task;
         bool addFront = false;
         Ref<IVorCore2FrontEndSession> client;
+        // The task is queued once the client heard of it. With the idle
+        // linger on (a departure for speed), a task whose data is neither
+        // paged nor journaled is queued first: the instance manager that
+        // lingers with the session takes it while its acceptance is written,
+        // and its result, should it come first, waits for the acceptance.
+        struct AcceptanceEnd {
+            explicit AcceptanceEnd(SSN& owner) : session(owner) {}
+            ~AcceptanceEnd() {
+                if (task) session.finishAcceptance(task);
+            }
+            SSN& session;
+            Ref<ITask> task;
+        } acceptance(*this);
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             m_lastActivityTime = ACE_OS::time();
@@ -55,24 +68,32 @@ int32_t SSN::addTask(TaskSubmission* input, const ACE_CString* contextId, VorTas
             // Kept so that the task can be acknowledged again after a reconnection.
             if (m_recoverable) task->setSdkContext(context);
             client = m_core2FEPtr;
+            if (!pagesTaskData() && m_arm->lingersIdle()) {
+                checkAndAddTask(task, addFront);
+                m_accepting.emplace_back(newId, false);
+                acceptance.task = task;
+            }
         }
+        const bool queuedFirst = static_cast<bool>(acceptance.task);
+        if (queuedFirst) m_arm->onMoreWork(Ref<ISSN>(this));
         // Written outside the session's lock, which every result and dispatch
-        // of the session waits for; the task is queued only after it, so that
-        // its result cannot reach the client before its acceptance.
+        // of the session waits for.
         acceptTask(client, context, newId);
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
-            if (isComplete()) {
+            if (!queuedFirst && isComplete()) {
                 // The session ended meanwhile: the task goes as its pending tasks went.
                 cancelPendingTask(task, true);
                 return 0;
             }
             // A client that reconnected meanwhile was not told of the task with the others.
             if (m_core2FEPtr && m_core2FEPtr != client) acceptTask(m_core2FEPtr, context, newId);
-            if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
-            checkAndAddTask(task, addFront);
+            if (!queuedFirst) {
+                if (pagesTaskData()) requestTaskWrite(INPUT_STORE, task);
+                checkAndAddTask(task, addFront);
+            }
         }
-        m_arm->onMoreWork(Ref<ISSN>(this));
+        if (!queuedFirst) m_arm->onMoreWork(Ref<ISSN>(this));
         return 0;
     });
     deleteTaskSubmission(input);
@@ -90,6 +111,31 @@ void SSN::acceptTask(const Ref<IVorCore2FrontEndSession>& client, const ACE_CStr
     } else if (client->taskAccepted(context, taskId) < 0) {
         logAndDropLastError(log4cxx::Level::getInfo());
     }
+}
+
+void SSN::finishAcceptance(const Ref<ITask>& task) {
+    bool resultWaits = false;
+    Ref<IVorCore2FrontEndSession> client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto entry = m_accepting.begin(); entry != m_accepting.end(); ++entry) {
+            if (entry->first != task->getId()) continue;
+            resultWaits = entry->second;
+            m_accepting.erase(entry);
+            break;
+        }
+        client = m_core2FEPtr;
+    }
+    if (resultWaits) sendResult(task, client);
+}
+
+bool SSN::holdResultForAcceptance(VorTaskId taskId) {
+    for (auto& entry : m_accepting) {
+        if (entry.first != taskId) continue;
+        entry.second = true;
+        return true;
+    }
+    return false;
 }
 
 void SSN::refuseWhileStoreFails() {

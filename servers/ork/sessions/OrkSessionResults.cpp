@@ -54,7 +54,7 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
         vor::throwError(SESSION_NOT_ARM, "", VOR_LOCATION);
     }
     const VorTaskId taskId = task->getId();
-    const ACE_CString tepId = tep->getTepId();
+    const ACE_CString& tepId = tep->getTepId();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Entered, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                    << tepId.c_str() << "> code: <" << code << ">");
     std::unique_lock<std::recursive_mutex> lock(m_lock);
@@ -125,26 +125,31 @@ void SSN::onResult(int32_t code, const Ref<IVorTep>& tep, const Ref<ITask>& task
 
     m_doneTasks[taskId] = task;
     const Ref<IVorCore2FrontEndSession> frontEnd = m_core2FEPtr;
+    // Sent after the acceptance, by the submission, while that is written.
+    const bool held = holdResultForAcceptance(taskId);
     lock.unlock();
 
-    if (m_resultsAsync && !task->isRemoved()) {
-        TaskOutput result;
-        result.taskId = taskId;
-        result.failed = task->isError();
-        // An output that cannot be read back is not sent as an empty one; the
-        // client can still fetch the result, and then hears of the failure.
-        if (VOR_GUARDED([&]() -> int32_t {
-                result.output = task->getOutput();
-                return 0;
-            }) < 0)
-            logAndDropLastError(log4cxx::Level::getWarn());
-        else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
-            logAndDropLastError(log4cxx::Level::getDebug());
-    }
+    if (!held) sendResult(task, frontEnd);
     if (pagesTaskData()) requestTaskWrite(ORK_SESSION_RESULTS_OUTPUT_STORE, task);
     if (ssn_support::logger()->isDebugEnabled()) dump();
     LOG4CXX_DEBUG(ssn_support::logger(), "SSN::onResult Finished, Session id: <" << m_id << "> taskId: <" << taskId << "> tepId: <"
                                                                     << tepId.c_str() << ">");
+}
+
+void SSN::sendResult(const Ref<ITask>& task, const Ref<IVorCore2FrontEndSession>& frontEnd) {
+    if (!m_resultsAsync || task->isRemoved()) return;
+    TaskOutput result;
+    result.taskId = task->getId();
+    result.failed = task->isError();
+    // An output that cannot be read back is not sent as an empty one; the
+    // client can still fetch the result, and then hears of the failure.
+    if (VOR_GUARDED([&]() -> int32_t {
+            result.output = task->getOutput();
+            return 0;
+        }) < 0)
+        logAndDropLastError(log4cxx::Level::getWarn());
+    else if (frontEnd && frontEnd->returnTaskResult(result) < 0)
+        logAndDropLastError(log4cxx::Level::getDebug());
 }
 
 void SSN::completeTask(const Ref<ITask>& task, IOutput* output) {

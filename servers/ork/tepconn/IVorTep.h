@@ -42,7 +42,9 @@ public:
     virtual int32_t setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) = 0;
     // Unbinds the bound session; the answer comes later.
     virtual int32_t removeContext() = 0;
-    virtual ACE_CString getTepId() = 0;
+    // The instance's id, fixed for the object's life: a reference, as the
+    // task road asks for it several times per task.
+    virtual const ACE_CString& getTepId() = 0;
     // The process id of the named service on the instance; 0 when it runs no such service.
     virtual int32_t getServicePid(const ACE_CString& serviceName) = 0;
     // The sequence number of the last common data or session update the

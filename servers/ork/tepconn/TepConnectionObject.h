@@ -83,7 +83,7 @@ public:
     int32_t suspendTaskRequest(uint32_t sessionId, int32_t gracePeriod) override;
     int32_t setContext(const Ref<ISSN>& session, ACE_Message_Block* commonData) override;
     int32_t removeContext() override;
-    ACE_CString getTepId() override { return m_tepToRepresent; }
+    const ACE_CString& getTepId() override { return m_tepToRepresent; }
     int32_t getServicePid(const ACE_CString& serviceName) override;
     int32_t getContextSeqNum() override;
     void setContextSeqNum(const int32_t& sequenceNumber) override;

@@ -110,6 +110,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(registerInstanceManager());
         ASSERT_TRUE(bindSessionWithTasks(count, session, ids));
     }
+    // With that linger, a session of one task whose result came back: its
+    // instance manager now lingers with it.
+    void lingerAfterOneTask(uint32_t lingerMs, Ref<ISSN>& session, std::vector<VorTaskId>& ids) {
+        ASSERT_NO_FATAL_FAILURE(openRoad(1, lingerMs, 1, session, ids));
+        ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
+        sendResult(session->getId(), ids[0], "r1");
+        ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 1; }, WAIT_MS));
+    }
     std::vector<VorTaskId> sentTasks() {
         std::vector<VorTaskId> ids;
         for (size_t n = 0; n < im->calls("EnqueueTask").size(); ++n) ids.push_back(sentTask(n));
@@ -222,10 +230,7 @@ TEST_F(ARMTaskRoadTest, TheTasksQueuedOnALostInstanceManagerGoBackInOrderAndRunO
 TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedAfterTheLinger) {
     Ref<ISSN> session;
     std::vector<VorTaskId> ids;
-    ASSERT_NO_FATAL_FAILURE(openRoad(1, 300, 1, session, ids));
-    ASSERT_TRUE(im->waitFor("EnqueueTask", 1, WAIT_MS));
-    sendResult(session->getId(), ids[0], "r1");
-    ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 1; }, WAIT_MS));
+    ASSERT_NO_FATAL_FAILURE(lingerAfterOneTask(300, session, ids));
 
     // A task submitted while it lingers goes straight to it, still bound.
     ids.push_back(sessiontest::submit(session));
@@ -241,6 +246,20 @@ TEST_F(ARMTaskRoadTest, AnIdleInstanceManagerLingersWithItsSessionAndIsReleasedA
     EXPECT_EQ(session->getId(), unbind.argument<1>());
     ASSERT_TRUE(testing_util::eventually([&] { return frontEnd->resultsSoFar().size() == 2; }, WAIT_MS));
     EXPECT_EQ(2u, im->calls("EnqueueTask").size());
+}
+
+TEST_F(ARMTaskRoadTest, ASessionThatClosesWhileItsInstanceManagerLingersReleasesItOnce) {
+    Ref<ISSN> session;
+    std::vector<VorTaskId> ids;
+    ASSERT_NO_FATAL_FAILURE(lingerAfterOneTask(200, session, ids));
+
+    // Closed during the linger, the session lets it go at once; the
+    // linger's end then finds it gone and leaves it alone.
+    ASSERT_EQ(0, manager->closeSession(session->getId()));
+    ASSERT_TRUE(im->waitFor("UnbindService", 1, WAIT_MS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(1u, im->calls("UnbindService").size());
+    EXPECT_EQ(1u, im->calls("EnqueueTask").size());
 }
 
 }  // namespace

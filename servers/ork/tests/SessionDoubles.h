@@ -190,7 +190,7 @@ public:
         contextSeqNum = 0;
         return 0;
     }
-    ACE_CString getTepId() override { return id_; }
+    const ACE_CString& getTepId() override { return id_; }
     int32_t getServicePid(const ACE_CString& serviceName) override {
         askedServices.push_back(serviceName.c_str());
         return servicePid_;
@@ -330,6 +330,7 @@ public:
     }
     Ref<IJERequestAcceptor> getJournalingManager() override { return journal.get(); }
     HistoryManager* getHistoryManager() override { return &history; }
+    bool lingersIdle() override { return lingers; }
     void onMoreWork(const Ref<ISSN>& session) override {
         if (calls) calls->push_back("moreWork");
         if (onWork) onWork(session);
@@ -349,6 +350,8 @@ public:
     // Where "moreWork" is recorded (the client side's call list in the fixture).
     std::vector<std::string>* calls = nullptr;
     std::function<void(const Ref<ISSN>&)> onWork;
+    // Whether the idle linger is on.
+    bool lingers = false;
     // (session id, state before the kill) of each session handed back.
     std::vector<std::pair<uint32_t, int32_t>> aborted;
     // The statistics of cleaned-up sessions.

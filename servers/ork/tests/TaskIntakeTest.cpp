@@ -42,18 +42,61 @@ protected:
 };
 
 // The acceptance is written while the results and dispatches of the session
-// can go on (without its lock), and before the task can be handed to an
-// instance: its result cannot overtake its acceptance.
-TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndBeforeTheTaskCanRun) {
-    bool lockFree = false;
-    VorTaskId runnable = 99;
-    frontEnd->onAccepted = [&] {
-        lockFree = SSNTestAccess::lockIsFree(*session);
-        runnable = handedOut();
-    };
-    EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
-    EXPECT_TRUE(lockFree);
-    EXPECT_EQ(0u, runnable);
+// can go on (without its lock), and before the task is queued. With the idle
+// linger on, a task whose data is neither paged nor journaled can already run
+// meanwhile, and a result that comes during the acceptance reaches the client
+// after it; a paged task is still queued only after its acceptance.
+TEST_F(TaskIntakeTest, TheAcceptanceIsWrittenOutsideTheLockAndAResultNeverOvertakesIt) {
+    const struct {
+        bool lingers;
+        int32_t pagingMode;
+        VorTaskId runnableWhileAccepted;
+    } cases[] = {{false, 0, 0}, {true, 0, 1}, {true, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lingers) + " " + std::to_string(c.pagingMode));
+        arm->lingers = c.lingers;
+        Request request;
+        request.pagingMode = c.pagingMode;
+        session = create(request, 7);
+        frontEnd->calls.clear();
+        const size_t resultsBefore = frontEnd->resultsSoFar().size();
+        bool lockFree = false;
+        VorTaskId runnable = 99;
+        size_t resultsDuringAcceptance = 99;
+        frontEnd->onAccepted = [&] {
+            lockFree = SSNTestAccess::lockIsFree(*session);
+            Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+            Ref<ITask> task;
+            bool removed = false;
+            runnable = session->getNextTask(tep.get(), task, removed, false) ? task->getId() : 0;
+            if (runnable != 0) {
+                session->onTaskDispatched(task, tep.get());
+                sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED, "r1");
+            }
+            resultsDuringAcceptance = frontEnd->resultsSoFar().size() - resultsBefore;
+        };
+        EXPECT_EQ(1u, submit(session.get(), {}, "c1"));
+        frontEnd->onAccepted = nullptr;
+        EXPECT_TRUE(lockFree);
+        EXPECT_EQ(c.runnableWhileAccepted, runnable);
+        EXPECT_EQ(0u, resultsDuringAcceptance);
+        if (c.runnableWhileAccepted != 0) {
+            ASSERT_EQ(resultsBefore + 1, frontEnd->resultsSoFar().size());
+            EXPECT_EQ("r1", frontEnd->resultsSoFar().back().output);
+            EXPECT_EQ((std::vector<std::string>{"moreWork", "accepted c1 1", "result 1"}), frontEnd->calls);
+        }
+        // The next result of the session goes at once.
+        if (c.runnableWhileAccepted != 0) {
+            submit(session.get(), {}, "c2");
+            Ref<FakeTep> tep(new FakeTep("t1", "h1", 1));
+            Ref<ITask> task;
+            bool removed = false;
+            ASSERT_TRUE(session->getNextTask(tep.get(), task, removed, false));
+            session->onTaskDispatched(task, tep.get());
+            sessiontest::deliver(session.get(), tep, task, WORKLOAD_SUCCEED, "r2");
+            EXPECT_EQ(resultsBefore + 2, frontEnd->resultsSoFar().size());
+        }
+    }
 }
 
 // A session that ends while a task's acceptance is written: the task goes as

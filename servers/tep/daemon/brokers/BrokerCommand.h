@@ -1,6 +1,7 @@
 #ifndef SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 #define SERVERS_TEP_DAEMON_BROKERS_BROKERCOMMAND_H
 
+#include "common/RecyclingAllocator.h"
 #include "messaging/TaskRecords.h"
 
 #include <ace/Message_Block.h>
@@ -13,10 +14,11 @@
 // does. A consumer that takes over the common data, the task or the package
 // list sets the field to null; whatever is still set is freed with the
 // command. Every command gets the next number of one process-wide counter
-// (the first is 1), whatever its kind and thread.
+// (the first is 1), whatever its kind and thread. Commands are made on the
+// messaging thread and freed on the broker's, so their memory is recycled.
 namespace tep {
 
-class Command {
+class Command : public RecycledMemory {
 public:
     enum Kind : uint32_t {
         AllocateService = 0,

@@ -1,6 +1,7 @@
 #include "servers/tep/daemon/brokers/ServiceBroker.h"
 
 #include "common/ErrorLog.h"
+#include "common/PointerEntry.h"
 #include "servers/tep/daemon/instances/ISiAdaptor.h"
 #include "servers/tep/daemon/instances/ServiceManager.h"
 #include "servers/tep/daemon/brokers/ServiceState.h"
@@ -64,7 +65,7 @@ namespace tep {
 VOR_LOGGER_REF(ServiceBroker::logger, "tep.backend.ServiceBroker")
 
 Command* ServiceBroker::commandOf(ACE_Message_Block* entry) {
-    return entry ? reinterpret_cast<Command*>(entry->base()) : nullptr;
+    return entry ? static_cast<Command*>(pointerOfEntry(entry)) : nullptr;
 }
 
 ServiceBroker::ServiceBroker(const ACE_CString& key, uint32_t brokerCount)
@@ -156,8 +157,7 @@ int32_t ServiceBroker::handleOrkRequest(Command* command) {
     default:
         break;
     }
-    ACE_Message_Block* entry =
-        new (std::nothrow) ACE_Message_Block(reinterpret_cast<const char*>(command), 0, priority);
+    ACE_Message_Block* entry = newPointerEntry(command, priority);
     if (entry == nullptr) {
         LOG4CXX_DEBUG(logger(),
                       "ServiceBroker::handleOrkRequest(): Failed to put input message into queue, failed to alloc.");

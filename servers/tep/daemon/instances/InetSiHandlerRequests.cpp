@@ -176,7 +176,7 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
     char timing[96];
     std::snprintf(timing, sizeof timing, "%" PRId64 " %" PRId64 " %" PRIu64, startTime,
                   static_cast<int64_t>(time(nullptr)), elapsed);
-    task.setTiming(ACE_CString(timing));
+    task.setTiming(timing);
     property.setControlCode(reply.getControlCode());
     ACE_Message_Block* output = reply.takeOutput();
     const size_t outputLength = chainLength(output);

@@ -137,8 +137,9 @@ private:
     ServiceBroker* newBroker();
     ACE_CString newKey();
 
-    // Keyed by the key's bytes.
-    std::map<std::string, BrokerEntry> registry_;
+    // Keyed by the key's bytes; looked up by a key as it stands, with no
+    // string made per task.
+    std::map<std::string, BrokerEntry, std::less<>> registry_;
     OrkHandler orkHandler_;
     std::atomic<OrkHandler*> link_;
     BrokerMaker brokerMaker_;

@@ -12,6 +12,8 @@
 #include <ace/OS_NS_time.h>
 
 #include <new>
+#include <string>
+#include <string_view>
 
 // The broker registry of the service manager: keys, started flags, the
 // limit on live service processes and the group results.
@@ -23,6 +25,8 @@ VOR_LOGGER_REF(serviceManagerRegistryLogger, "tep.frontend.ServiceManager")
 std::string keyOf(const ACE_CString& key) {
     return std::string(key.c_str(), key.length());
 }
+
+std::string_view keyViewOf(const ACE_CString& key) { return std::string_view(key.c_str(), key.length()); }
 
 }  // namespace
 
@@ -61,7 +65,7 @@ uint32_t ServiceManager::getNumBrokers() const {
 ServiceBroker* ServiceManager::getServiceBroker(const ACE_CString& key) {
     ACE_GUARD_RETURN(ACE_Recursive_Thread_Mutex, guard, registryLock_, nullptr);
     if (key.length() == 0) return newBroker();
-    auto found = registry_.find(keyOf(key));
+    auto found = registry_.find(keyViewOf(key));
     if (found == registry_.end() || found->second.broker == nullptr) {
         LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::getServiceBroker(): Could not find specified service broker");
         return nullptr;
@@ -177,7 +181,7 @@ int32_t ServiceManager::copyGroupResults(const CommandResp& result) {
     LOG4CXX_DEBUG(serviceManagerRegistryLogger(), "ServiceManager::copyGroupResults(): Updating broker state: "
                                 << result.serviceId.c_str() << ", " << result.serviceName.c_str() << ", "
                                 << result.instanceInfo.c_str());
-    auto found = registry_.find(keyOf(result.serviceId));
+    auto found = registry_.find(keyViewOf(result.serviceId));
     if (found == registry_.end() || found->second.broker == nullptr) return 0;
     BrokerEntry& entry = found->second;
     entry.started = result.instanceInfo.length() > 0;

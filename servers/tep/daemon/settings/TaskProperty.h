@@ -31,7 +31,7 @@ public:
     // empty block (none when one cannot be made).
     TaskOutputItem& getResult();
     const ACE_CString& getTiming() const { return result_.runtime; }
-    void setTiming(const ACE_CString& timing) { result_.runtime = timing; }
+    void setTiming(const char* timing) { result_.runtime = timing; }
     // The output takes over the block's data (and its continuation) without
     // copying it. The block is always taken over: released here.
     void setOutput(ACE_Message_Block* block);

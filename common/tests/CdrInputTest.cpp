@@ -1,0 +1,62 @@
+#include "common/CdrInput.h"
+
+#include <ace/CDR_Stream.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A little-endian stream of a length word, then the octets as given, then
+// the word 7 that a read which stopped at the text's end finds next.
+std::string streamOf(uint32_t length, const std::string& octets) {
+    std::string bytes(reinterpret_cast<const char*>(&length), 4);
+    bytes += octets;
+    while (bytes.size() % 4) bytes += '\0';
+    const uint32_t after = 7;
+    bytes.append(reinterpret_cast<const char*>(&after), 4);
+    return bytes;
+}
+
+}  // namespace
+
+// Both forms of the text reader read the same texts and refuse the same
+// malformed ones: a length past the end, a text without its zero.
+TEST(CdrInputTest, BothTextFormsReadAndRefuseAlike) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::string text;
+    } cases[] = {
+        {"a text", streamOf(4, std::string("abc", 4)), true, "abc"},
+        {"length 0 is the empty text", streamOf(0, ""), true, ""},
+        {"only the zero", streamOf(1, std::string(1, '\0')), true, ""},
+        {"an inner zero ends the text", streamOf(4, std::string("a\0c", 4)), true, "a"},
+        {"no terminating zero", streamOf(3, "abc"), false, ""},
+        {"length past the end", streamOf(400, std::string("abc", 4)), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An aligned copy: the reader aligns by address.
+        alignas(8) char buffer[512];
+        ASSERT_LE(c.bytes.size(), sizeof buffer);
+        std::memcpy(buffer, c.bytes.data(), c.bytes.size());
+        ACE_InputCDR first(buffer, c.bytes.size(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
+        ACE_InputCDR second(buffer, c.bytes.size(), ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN);
+        ACE_CString aceText("left over");
+        std::string text("left over");
+        EXPECT_EQ(c.ok, vor::readText(first, aceText));
+        EXPECT_EQ(c.ok, vor::readText(second, text));
+        EXPECT_EQ(c.text, std::string(aceText.c_str(), aceText.length()));
+        EXPECT_EQ(c.text, text);
+        if (c.ok) {
+            ACE_CDR::ULong next = 0;
+            ASSERT_TRUE(second.read_ulong(next));
+            EXPECT_EQ(7u, next);
+        } else {
+            EXPECT_FALSE(second.good_bit());
+        }
+    }
+}

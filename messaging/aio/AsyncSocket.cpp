@@ -57,7 +57,8 @@ AsyncSocket* AsyncSocket::create(CompletionEngine* engine, int fd, int& err) {
     if (err != 0) return nullptr;
     AsyncSocket* socket = newReferenced(engine, fd, err);  // the creator's reference
     if (!socket) return nullptr;
-    err = engine->registerSocket(socket, fd, socket->generation_, false);
+    socket->armedIn_ = true;
+    err = engine->registerSocket(socket, fd, socket->generation_, true, false);
     if (err != 0) {
         socket->closeUnregistered();
         if (socket->decRef() == 0) delete socket;
@@ -182,7 +183,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         }
     }
     while (rd_.done < rd_.length) {
-        if (!rd_.ready) return waitForBytes();
+        if (!rd_.ready) return waitForBytes(err, value);
         size_t want = rd_.length - rd_.done;
         if (want > MAX_TRANSFER) want = MAX_TRANSFER;
         // The caller's room first, then the read-ahead buffer: one system
@@ -205,11 +206,11 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             } else {
                 rd_.done += got;
             }
-            // A short answer means the socket was drained: the next bytes
-            // come with an edge. Not so once the peer hung up, whose end of
-            // stream may already be waiting without a further edge.
-            if (got < ask && !rd_.hangup) rd_.ready = false;
             if (!rd_.exact) break;
+            // A short answer means the socket was drained: the rest waits.
+            // A read that is done does not arm: the next read tries first,
+            // and takes what came meanwhile without an event.
+            if (got < ask && rd_.done < rd_.length) return waitForBytes(err, value);
             continue;
         }
         if (n == 0) {
@@ -220,8 +221,7 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
         int e = errno;
         if (e == EINTR) continue;
         if (e == EAGAIN || e == EWOULDBLOCK) {
-            rd_.ready = false;
-            if (rd_.exact || rd_.done == 0) return waitForBytes();
+            if (rd_.exact || rd_.done == 0) return waitForBytes(err, value);
             break;
         }
         err = e;
@@ -248,12 +248,13 @@ bool AsyncSocket::progressWrite(Completion& c) {
     return true;
 }
 
-// Under rd_.lock, before a read waits: a large exact read asks the socket to
-// report readable only once (nearly) all of its bytes are there, so that a
-// message that arrives in several segments costs one wake-up, not one per
-// segment; anything else waits for the first byte. The kernel still reports
-// an end of stream, an error and a receive buffer under pressure at once.
-AsyncSocket::Progress AsyncSocket::waitForBytes() {
+// A large exact read asks the socket to report readable only once (nearly)
+// all of its bytes are there, so that a message that arrives in several
+// segments costs one wake-up, not one per segment; anything else waits for
+// the first byte. The kernel still reports an end of stream, an error and a
+// receive buffer under pressure at once. The mark is set before the wait is
+// armed, as the arm checks the socket against it.
+AsyncSocket::Progress AsyncSocket::waitForBytes(int& err, intptr_t& value) {
     size_t remaining = rd_.kind == OP_READ ? rd_.length - rd_.done : 0;
     int lowat = 1;
     if (rd_.exact && remaining > AHEAD_SIZE) {
@@ -269,17 +270,58 @@ AsyncSocket::Progress AsyncSocket::waitForBytes() {
     }
     if (lowat != rd_.lowat && ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &lowat, sizeof(lowat)) == 0)
         rd_.lowat = lowat;
-    return PENDING;
+    err = blockSide(rd_.ready, READ_SIDE, READ_IN);
+    if (err == 0) return PENDING;
+    value = static_cast<intptr_t>(rd_.done);
+    return DONE;
 }
 
-// Under wr_.lock.
-int AsyncSocket::watchForRoom() {
-    if (wr_.watching) return 0;
-    // From now on the socket reports free room; the change re-reads the
-    // state, so room freed meanwhile is not missed.
-    int w = engine_->watchWritable(fd_, generation_, true);
-    if (w == 0) wr_.watching = true;
-    return w;
+int AsyncSocket::waitFor(uint8_t side, uint8_t bits) {
+    std::lock_guard<std::mutex> guard(interestLock_);
+    interest_ = static_cast<uint8_t>((interest_ & ~side) | bits);
+    return armWanted();
+}
+
+int AsyncSocket::blockSide(bool& ready, uint8_t side, uint8_t bits) {
+    ready = false;
+    int err = waitFor(side, bits);
+    if (err != 0) ready = true;
+    return err;
+}
+
+int AsyncSocket::rearm() {
+    std::lock_guard<std::mutex> guard(interestLock_);
+    return armWanted();
+}
+
+void AsyncSocket::disarmed() {
+    std::lock_guard<std::mutex> guard(interestLock_);
+    armedIn_ = armedOut_ = false;
+}
+
+int AsyncSocket::armWanted() {
+    if (listening_) return 0;
+    const bool in = (interest_ & (READ_IN | WRITE_IN)) != 0;
+    const bool out = (interest_ & (READ_OUT | WRITE_OUT)) != 0;
+    // An interest armed and no longer wanted stays: it costs one event at
+    // most, which disarms it.
+    if ((!in || armedIn_) && (!out || armedOut_)) return 0;
+    // The arm checks the socket's state, so readiness that came before it
+    // is reported too.
+    int err = engine_->arm(fd_, generation_, in, out, true);
+    if (err == 0) {
+        armedIn_ = in;
+        armedOut_ = out;
+    }
+    return err;
+}
+
+int AsyncSocket::listenMode() {
+    std::lock_guard<std::mutex> guard(interestLock_);
+    if (listening_) return 0;
+    int err = engine_->arm(fd_, generation_, true, false, false);
+    if (err == 0) listening_ = true;
+    return err;
 }
 
 // Under wr_.lock: the pending write moved bytes on.
@@ -312,13 +354,8 @@ AsyncSocket::Progress AsyncSocket::performWrite(int& err) {
             int e = errno;
             if (e == EINTR) continue;
             if (e == EAGAIN || e == EWOULDBLOCK) {
-                wr_.ready = false;
-                int w = watchForRoom();
-                if (w != 0) {
-                    err = w;
-                    return DONE;
-                }
-                return PENDING;
+                err = blockSide(wr_.ready, WRITE_SIDE, WRITE_OUT);
+                return err == 0 ? PENDING : DONE;
             }
             err = e;
             return DONE;
@@ -357,6 +394,7 @@ int AsyncSocket::accept(IoHandler* handler) {
         std::lock_guard<std::mutex> guard(rd_.lock);
         if (closed_) return EBADF;
         if (rd_.kind != NONE) return EBUSY;
+        if (int err = listenMode()) return err;
         rd_.kind = OP_ACCEPT;
         rd_.handler = handler;
         if (!progressRead(c)) return 0;
@@ -404,8 +442,9 @@ AsyncSocket* AsyncSocket::connectNew(CompletionEngine* engine, int fd, const soc
         socket->wr_.kind = OP_CONNECT;
         socket->wr_.handler = handler;
         socket->wr_.ready = false;
-        socket->wr_.watching = true;
-        err = engine->registerSocket(socket, fd, socket->generation_, true);
+        socket->interest_ = WRITE_OUT;
+        socket->armedIn_ = socket->armedOut_ = true;
+        err = engine->registerSocket(socket, fd, socket->generation_, true, true);
         if (err != 0) {
             socket->wr_.kind = NONE;
             socket->closeUnregistered();
@@ -435,10 +474,11 @@ AsyncSocket::Progress AsyncSocket::checkConnect(int& err) {
         socklen_t peerLen = sizeof(peer);
         if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) {
             if (errno == ENOTCONN) {
-                wr_.ready = false;  // still connecting
-                return PENDING;
+                soError = blockSide(wr_.ready, WRITE_SIDE, WRITE_OUT);  // still connecting
+                if (soError == 0) return PENDING;
+            } else {
+                soError = errno;
             }
-            soError = errno;
         }
     }
     if (soError == 0) wr_.ready = true;
@@ -538,6 +578,7 @@ int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
 }
 
 void AsyncSocket::onEvents(uint32_t events) {
+    disarmed();
     if (tls_) {
         onTlsEvents(events);
         return;
@@ -549,20 +590,21 @@ void AsyncSocket::onEvents(uint32_t events) {
             std::lock_guard<std::mutex> guard(rd_.lock);
             if (!closed_) {
                 rd_.ready = true;
-                if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) rd_.hangup = true;
+                waitFor(READ_SIDE, 0);
                 if (rd_.kind != NONE) have = progressRead(c);
             }
         }
         // On a worker, post() runs the completion right after this event.
         if (have) deliver(c);
     }
-    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
-        Completion c;
-        bool have = false;
-        {
-            std::lock_guard<std::mutex> guard(wr_.lock);
-            if (!closed_) {
+    Completion c;
+    bool have = false;
+    {
+        std::lock_guard<std::mutex> guard(wr_.lock);
+        if (!closed_) {
+            if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
                 wr_.ready = true;
+                waitFor(WRITE_SIDE, 0);
                 if (wr_.kind == OP_CONNECT) {
                     int err;
                     if (checkConnect(err) == DONE) {
@@ -571,14 +613,13 @@ void AsyncSocket::onEvents(uint32_t events) {
                     }
                 } else if (wr_.kind == OP_WRITE) {
                     have = progressWrite(c);
-                } else if (wr_.watching && (events & EPOLLOUT)) {
-                    // Nothing waits for room any more: stop the reports.
-                    if (engine_->watchWritable(fd_, generation_, false) == 0) wr_.watching = false;
                 }
             }
+            // The event disarmed what the other side may still wait for.
+            rearm();
         }
-        if (have) deliver(c);
     }
+    if (have) deliver(c);
 }
 
 }  // namespace aio

@@ -12,8 +12,8 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
-// One non-blocking socket registered with a completion engine (edge-triggered
-// epoll). At most one read-side operation (read or accept) and one write-side
+// One non-blocking socket registered with a completion engine (one-shot
+// epoll events, armed for what a side waits for). At most one read-side operation (read or accept) and one write-side
 // operation (gathered write or connect) are pending at a time. An operation
 // that can finish at once is still reported through a completion on a worker
 // thread (a write's at the end of the caller's CallerCompletions scope, when
@@ -23,11 +23,12 @@
 // closed descriptor number is never used again by this object.
 //
 // System calls per message are kept few: a read also fills a 16 KiB
-// read-ahead buffer (one call serves a frame header and its body, and a short
-// answer shows the socket drained, so the next read waits without trying); a
-// large exact read sets SO_RCVLOWAT so that the socket reports readable once
-// the bytes are there; writable events are asked for only while a write waits
-// for room.
+// read-ahead buffer (one call serves a frame header and its body); a large
+// exact read sets SO_RCVLOWAT so that the socket reports readable once the
+// bytes are there; readable events are armed only once a read found the
+// socket drained, and writable events only while a write waits for room, so
+// that bytes that come while a worker still handles the last ones wake no
+// other worker: that worker's next read takes them.
 namespace aio {
 
 class AsyncSocket : public Referable {
@@ -101,7 +102,6 @@ private:
         size_t length = 0;
         size_t done = 0;
         bool exact = true;
-        bool hangup = false;  // an event told of the peer's end or an error
         int lowat = 1;        // the socket's SO_RCVLOWAT
         int rcvbuf = 0;       // its SO_RCVBUF as last read (0: unknown)
         TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS read waits for
@@ -115,7 +115,6 @@ private:
         bool ready = true;
         OpKind kind = NONE;
         IoHandler* handler = nullptr;
-        bool watching = false;  // the registration asks for writable events
         TlsWait tlsWait = TlsWait::NONE;  // what a blocked TLS write waits for
         iovec* iov = nullptr;
         int count = 0;
@@ -131,13 +130,32 @@ private:
     void closeUnregistered();
 
     Progress performRead(int& err, intptr_t& value);
-    Progress waitForBytes();
+    // Under rd_.lock: the pending read waits for more bytes (PENDING), or
+    // fails (DONE, err set) when the wait cannot be armed.
+    Progress waitForBytes(int& err, intptr_t& value);
     // Under wr_.lock: whether the connect ended (err set) or is still going.
     Progress checkConnect(int& err);
     Progress performWrite(int& err);
     void advanceWrite(size_t bytes);
-    // Under wr_.lock: writable events on. 0 or errno.
-    int watchForRoom();
+    // Readiness interest. Under the side's lock with the socket open: the
+    // side (READ_SIDE or WRITE_SIDE) now waits for the readiness in bits
+    // (none: for nothing), and what is waited for and not armed is armed.
+    // 0 or errno.
+    int waitFor(uint8_t side, uint8_t bits);
+    // The same, with the side's ready flag cleared while it waits (and left
+    // set when the wait cannot be armed).
+    int blockSide(bool& ready, uint8_t side, uint8_t bits);
+    // Under a side's lock with the socket open: arms what either side waits
+    // for and is not armed. 0 or errno.
+    int rearm();
+    // An event came: it disarmed the registration.
+    void disarmed();
+    // Under interestLock_ and a side's lock with the socket open.
+    int armWanted();
+    // Under rd_.lock: accepting sockets keep edge-triggered readable events
+    // (a connection that cannot be taken for want of descriptors would
+    // else be reported again and again). 0 or errno.
+    int listenMode();
     // The TLS halves (AsyncSocketTls.cpp).
     Progress performTlsRead(int& err, intptr_t& value);
     Progress performTlsWrite(int& err);
@@ -160,10 +178,18 @@ private:
     bool closed_ = false;  // guarded like fd_
     std::atomic<bool> open_{true};  // advisory copy of !closed_ for isOpen
     std::atomic<TlsStream*> tls_{nullptr};  // set once, before any read or write
-    // A blocked TLS read waits for room to write (read without the locks).
-    std::atomic<bool> readWaitsForRoom_{false};
     ReadSide rd_;
     WriteSide wr_;
+
+    // What each side waits for and what the registration has armed.
+    enum Interest : uint8_t { READ_IN = 1, READ_OUT = 2, WRITE_IN = 4, WRITE_OUT = 8 };
+    static constexpr uint8_t READ_SIDE = READ_IN | READ_OUT;
+    static constexpr uint8_t WRITE_SIDE = WRITE_IN | WRITE_OUT;
+    std::mutex interestLock_;  // taken last, under a side's lock
+    uint8_t interest_ = 0;
+    bool armedIn_ = false;
+    bool armedOut_ = false;
+    bool listening_ = false;
 };
 
 }  // namespace aio

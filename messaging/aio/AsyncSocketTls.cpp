@@ -24,6 +24,7 @@ int AsyncSocket::startTls(TlsStream* stream) {
     }
     rd_.ready = wr_.ready = true;
     rd_.tlsWait = wr_.tlsWait = TlsWait::NONE;
+    waitFor(READ_SIDE | WRITE_SIDE, 0);
     tls_.store(stream, std::memory_order_release);
     return 0;
 }
@@ -51,19 +52,12 @@ AsyncSocket::Progress AsyncSocket::performTlsRead(int& err, intptr_t& value) {
             value = static_cast<intptr_t>(rd_.done);
             return DONE;
         }
-        rd_.ready = false;
-        rd_.tlsWait = step.wait;
-        if (step.wait == TlsWait::WRITABLE) {
-            // Set before the watch: the write side keeps watching for it.
-            readWaitsForRoom_.store(true);
-            std::lock_guard<std::mutex> guard(wr_.lock);
-            int w = watchForRoom();
-            if (w != 0) {
-                err = w;
-                value = static_cast<intptr_t>(rd_.done);
-                return DONE;
-            }
+        err = blockSide(rd_.ready, READ_SIDE, step.wait == TlsWait::WRITABLE ? READ_OUT : READ_IN);
+        if (err != 0) {
+            value = static_cast<intptr_t>(rd_.done);
+            return DONE;
         }
+        rd_.tlsWait = step.wait;
         return PENDING;
     }
     err = 0;
@@ -89,15 +83,9 @@ AsyncSocket::Progress AsyncSocket::performTlsWrite(int& err) {
             err = step.err;
             return DONE;
         }
-        wr_.ready = false;
+        err = blockSide(wr_.ready, WRITE_SIDE, step.wait == TlsWait::WRITABLE ? WRITE_OUT : WRITE_IN);
+        if (err != 0) return DONE;
         wr_.tlsWait = step.wait;
-        if (step.wait == TlsWait::WRITABLE) {
-            int w = watchForRoom();
-            if (w != 0) {
-                err = w;
-                return DONE;
-            }
-        }
         return PENDING;
     }
     err = 0;
@@ -117,7 +105,7 @@ void AsyncSocket::onTlsEvents(uint32_t events) {
                                    (writable && rd_.tlsWait == TlsWait::WRITABLE))) {
                     rd_.ready = true;
                     rd_.tlsWait = TlsWait::NONE;
-                    readWaitsForRoom_.store(false);
+                    waitFor(READ_SIDE, 0);
                 }
                 int err;
                 intptr_t value;
@@ -139,17 +127,15 @@ void AsyncSocket::onTlsEvents(uint32_t events) {
                                    (writable && wr_.tlsWait == TlsWait::WRITABLE))) {
                     wr_.ready = true;
                     wr_.tlsWait = TlsWait::NONE;
+                    waitFor(WRITE_SIDE, 0);
                 }
                 int err;
-                if (wr_.kind == OP_WRITE) {
-                    if (wr_.ready && performTlsWrite(err) == DONE) {
-                        c = takeWrite(err, static_cast<intptr_t>(wr_.done));
-                        have = true;
-                    }
-                } else if (wr_.watching && (events & EPOLLOUT) && !readWaitsForRoom_.load()) {
-                    // Nothing waits for room any more: stop the reports.
-                    if (engine_->watchWritable(fd_, generation_, false) == 0) wr_.watching = false;
+                if (wr_.kind == OP_WRITE && wr_.ready && performTlsWrite(err) == DONE) {
+                    c = takeWrite(err, static_cast<intptr_t>(wr_.done));
+                    have = true;
                 }
+                // The event disarmed what is still waited for.
+                rearm();
             }
         }
         if (have) deliver(c);

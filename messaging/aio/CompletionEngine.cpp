@@ -313,7 +313,20 @@ void CompletionEngine::postTask(Task* task, intptr_t arg) {
     post(c);
 }
 
-int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool writable) {
+namespace {
+
+epoll_event socketEvent(int fd, uint32_t generation, bool readable, bool writable, bool oneShot) {
+    epoll_event ev{};
+    ev.events = EPOLLET | (oneShot ? static_cast<uint32_t>(EPOLLONESHOT) : 0u) | (readable ? static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP) : 0u) |
+                (writable ? static_cast<uint32_t>(EPOLLOUT) : 0u);
+    ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
+    return ev;
+}
+
+}  // namespace
+
+int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool readable,
+                                     bool writable) {
     {
         std::lock_guard<std::mutex> guard(regLock_);
         if (stopping_ || epfd_ < 0) return ESHUTDOWN;
@@ -325,9 +338,7 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
         registry_[fd].socket = socket;
         socket->incRef();
     }
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? static_cast<uint32_t>(EPOLLOUT) : 0u);
-    ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
+    epoll_event ev = socketEvent(fd, generation, readable, writable, true);
     if (epoll_ctl(epfd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
         int err = errno;
         unregisterSocket(fd, generation);
@@ -336,10 +347,8 @@ int CompletionEngine::registerSocket(AsyncSocket* socket, int fd, uint32_t& gene
     return 0;
 }
 
-int CompletionEngine::watchWritable(int fd, uint32_t generation, bool writable) {
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET | (writable ? static_cast<uint32_t>(EPOLLOUT) : 0u);
-    ev.data.u64 = (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
+int CompletionEngine::arm(int fd, uint32_t generation, bool readable, bool writable, bool oneShot) {
+    epoll_event ev = socketEvent(fd, generation, readable, writable, oneShot);
     return epoll_ctl(epfd_, EPOLL_CTL_MOD, fd, &ev) == 0 ? 0 : errno;
 }
 
@@ -353,8 +362,18 @@ void CompletionEngine::unregisterSocket(int fd, uint32_t generation) {
             registry_[fd].generation = 0;
         }
     }
+    if (!socket) return;
+    // Out of the set before the caller closes the descriptor. A worker that
+    // scans the ready list holds the file for a moment; a close meanwhile
+    // leaves the last release to that worker, which runs it only when it
+    // returns to user space, and a worker that found nothing to report (a
+    // disarmed socket) sleeps on instead: the connection stayed open, with
+    // no descriptor left to close it. The removal waits for such a scan to
+    // end, so that the close releases the file itself. It also drops the
+    // registration of a file that another descriptor keeps open.
+    epoll_ctl(epfd_, EPOLL_CTL_DEL, fd, nullptr);
     // The caller holds its own reference, so this never deletes it.
-    if (socket) socket->decRef();
+    socket->decRef();
 }
 
 namespace {

@@ -100,12 +100,18 @@ public:
     // current callback when called from a worker, else through the queue.
     void post(const Completion& completion);
 
-    // Socket registration (AsyncSocket only): edge-triggered readable events
-    // always, writable events only while asked for (a socket that reported
-    // every freed send buffer would wake an idle worker after each write).
+    // Socket registration (AsyncSocket only). A socket's events are one-shot:
+    // an event disarms the registration until the socket asks again for the
+    // readiness it waits for, so that bytes arriving while one worker reads a
+    // socket do not wake other workers only to find that socket busy. An arm
+    // checks the socket's state at once, so readiness that came before it is
+    // not missed; hang-ups and errors come with any armed interest. A socket
+    // armed without oneShot gets edge-triggered events until armed again.
     // 0 or errno.
-    int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool writable);
-    int watchWritable(int fd, uint32_t generation, bool writable);
+    int registerSocket(AsyncSocket* socket, int fd, uint32_t& generation, bool readable, bool writable);
+    int arm(int fd, uint32_t generation, bool readable, bool writable, bool oneShot);
+    // Forgets the socket and takes fd out of the epoll set; called with fd
+    // still open, right before it is closed.
     void unregisterSocket(int fd, uint32_t generation);
 
 private:

@@ -100,3 +100,19 @@ void RecycledMemory::operator delete(void* memory) noexcept { RecyclingAllocator
 void RecycledMemory::operator delete(void* memory, const std::nothrow_t&) noexcept {
     RecyclingAllocator::instance()->free(memory);
 }
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment) {
+    return ::operator new(bytes, alignment);
+}
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return ::operator new(bytes, alignment, std::nothrow);
+}
+
+void RecycledMemory::operator delete(void* memory, std::align_val_t alignment) noexcept {
+    ::operator delete(memory, alignment);
+}
+
+void RecycledMemory::operator delete(void* memory, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    ::operator delete(memory, alignment, std::nothrow);
+}

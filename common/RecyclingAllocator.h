@@ -36,6 +36,12 @@ public:
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory) noexcept;
     static void operator delete(void* memory, const std::nothrow_t&) noexcept;
+    // A type aligned beyond what the recycled blocks give (16 bytes: a
+    // member alone on its cache line) takes the runtime's aligned memory.
+    static void* operator new(std::size_t bytes, std::align_val_t alignment);
+    static void* operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory, std::align_val_t alignment) noexcept;
+    static void operator delete(void* memory, std::align_val_t alignment, const std::nothrow_t&) noexcept;
 };
 
 #endif

@@ -33,6 +33,33 @@ TEST(RecyclingAllocatorTest, ServesEverySizeAligned) {
     }
 }
 
+// Objects on the recycled base get their type's alignment, also a type with
+// a member alone on its cache line, whichever form of new makes them.
+struct RecycledPlain : RecycledMemory {
+    char bytes[40];
+};
+struct alignas(64) RecycledOnItsLine : RecycledMemory {
+    char bytes[40];
+};
+
+template <class T>
+void expectAlignedObjects() {
+    std::vector<T*> made;
+    for (int i = 0; i < 64; ++i) {
+        T* object = (i % 2) ? new T() : new (std::nothrow) T();
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(object) % alignof(T)) << alignof(T) << " #" << i;
+        std::memset(object->bytes, 0x5a, sizeof object->bytes);
+        made.push_back(object);
+    }
+    for (T* object : made) delete object;
+}
+
+TEST(RecyclingAllocatorTest, RecycledObjectsHaveTheirTypesAlignment) {
+    expectAlignedObjects<RecycledPlain>();
+    expectAlignedObjects<RecycledOnItsLine>();
+}
+
 TEST(RecyclingAllocatorTest, ZeroBytesNullAndOverflow) {
     RecyclingAllocator* allocator = RecyclingAllocator::instance();
     EXPECT_EQ(nullptr, allocator->malloc(0));

@@ -248,7 +248,10 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
-        m_pendingActions.emplace(context, held);
+        {
+            std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+            m_pendingActions.emplace(context, held);
+        }
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
     }
@@ -270,15 +273,15 @@ void BaseSession::cancel(IAction* action) {
     ApiTraceScope trace("BaseSession::cancel", sessionLogger(), this);
     if (!action) return;
     InterfaceSmartPtr<IAction> removed;
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     removed = takePendingAction(m_pendingActions, action);
 }
 
 InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     auto found = m_pendingActions.find(context);
     if (found == m_pendingActions.end()) throw InterfaceSmartPtr<IException>();
     if (requireActive) {
@@ -290,9 +293,24 @@ InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bo
 
 std::vector<std::string> BaseSession::pendingContexts() {
     std::vector<std::string> contexts;
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     for (const auto& entry : m_pendingActions) contexts.push_back(entry.first);
     return contexts;
+}
+
+std::vector<InterfaceSmartPtr<IAction>> BaseSession::pendingActionsCopy() {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+    actions.reserve(m_pendingActions.size());
+    for (const auto& entry : m_pendingActions) actions.push_back(entry.second);
+    return actions;
+}
+
+std::map<std::string, InterfaceSmartPtr<IAction>> BaseSession::takeAllPendingActions() {
+    std::map<std::string, InterfaceSmartPtr<IAction>> taken;
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+    taken.swap(m_pendingActions);
+    return taken;
 }
 
 // ------------------------------------------------------------------ accessors
@@ -352,15 +370,9 @@ void BaseSession::setIsReconnecting(bool reconnecting) {
     m_isReconnecting = reconnecting;
 }
 
-bool BaseSession::getIsRecoverable() {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    return m_isRecoverable;
-}
+bool BaseSession::getIsRecoverable() { return m_isRecoverable; }
 
-void BaseSession::setIsRecoverable(bool recoverable) {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    m_isRecoverable = recoverable;
-}
+void BaseSession::setIsRecoverable(bool recoverable) { m_isRecoverable = recoverable; }
 
 bool BaseSession::getIsClosed() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);

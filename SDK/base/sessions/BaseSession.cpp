@@ -40,7 +40,7 @@ BaseSession::~BaseSession() {
             const int32_t received = __counters_getTasksReceived();
             LOG4CXX_INFO(sessionLogger(),
                          catalogueText(MSG_SESSION_ENDED,
-                                       vor::ArgList{ACE_CString(std::to_string(m_sessionId).c_str()),
+                                       vor::ArgList{ACE_CString(std::to_string(m_sessionId.load()).c_str()),
                                                     ACE_CString(std::to_string(received).c_str())},
                                        "#tasks received"));
         }
@@ -87,7 +87,7 @@ int32_t BaseSession::getId(const char** id) {
         *id = nullptr;
         if (m_sessionIdText.empty()) {
             char text[64];
-            std::snprintf(text, sizeof text, "%u", m_sessionId);
+            std::snprintf(text, sizeof text, "%u", m_sessionId.load());
             m_sessionIdText = text;
         }
         *id = m_sessionIdText.c_str();
@@ -315,15 +315,9 @@ std::map<std::string, InterfaceSmartPtr<IAction>> BaseSession::takeAllPendingAct
 
 // ------------------------------------------------------------------ accessors
 
-uint32_t BaseSession::getSessionId() {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    return m_sessionId;
-}
+uint32_t BaseSession::getSessionId() { return m_sessionId; }
 
-void BaseSession::setSessionId(uint32_t id) {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    m_sessionId = id;
-}
+void BaseSession::setSessionId(uint32_t id) { m_sessionId = id; }
 
 std::string BaseSession::getRemoteSessionName() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);

@@ -390,7 +390,8 @@ private:
     InterfaceSmartPtr<IEnumItems> makeEnumerator();
 
     // Identity and binding (object lock).
-    uint32_t m_sessionId = 0;
+    // Read without the lock where an answer is routed (its debug lines name it).
+    std::atomic<uint32_t> m_sessionId{0};
     std::string m_sessionIdText;
     std::string m_sessionType;
     std::string m_sessionName;

@@ -294,7 +294,7 @@ void BaseSession::beginReconnect() {
                                                      "IReconnectDescriptor",
                                                      BASE_SESSION_END_UNIT, __LINE__);
         char id[16];
-        std::snprintf(id, sizeof id, "%u", m_sessionId);
+        std::snprintf(id, sizeof id, "%u", m_sessionId.load());
         descriptor->AddContext(SESSION_ID, id);
         m_isReconnecting = true;
     }

@@ -373,6 +373,45 @@ TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
     }
 }
 
+namespace {
+
+// The read-family system calls this process has made so far.
+long readCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("syscr:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+}  // namespace
+
+// A read that got less than it asked for drained the socket: the next read
+// waits for readiness at once instead of asking the socket first and hearing
+// that it has nothing, so each byte of a ping-pong costs one read, not two.
+TEST_F(AsyncSocketEventsTest, AReadAfterOneThatDrainedTheSocketWaitsWithoutAskingIt) {
+    aio::AsyncSocket* left = adopt(0);
+    aio::AsyncSocket* right = adopt(1);
+    ASSERT_NE(nullptr, left);
+    ASSERT_NE(nullptr, right);
+    const int rounds = 2000;
+    Echo ping(left, rounds), pong(right, rounds);
+    ASSERT_EQ(0, ping.read());
+    ASSERT_EQ(0, pong.read());
+    const long before = readCalls();
+    ASSERT_EQ(0, ping.serve());
+    ASSERT_TRUE(testing_util::eventually([&] { return pong.reads_.load() == rounds; }, 60000));
+    const long reads = readCalls() - before;
+    EXPECT_EQ(0, ping.failures_.load());
+    EXPECT_EQ(0, pong.failures_.load());
+    left->cancelRead();
+    ASSERT_TRUE(testing_util::eventually([&] { return ping.cancelled_.load() && ping.settled() && pong.settled(); }));
+    // One read per byte received (2 per round), and a little room for the
+    // counter's own reads; asking first would make it 4 per round.
+    const int received = ping.reads_.load() + pong.reads_.load();
+    EXPECT_LE(reads, received + received / 10) << reads << " reads for " << received << " bytes";
+}
+
 // The peer's end reaches a reader whether it waits for bytes when the peer
 // closes, or reads only after the end came.
 TEST_F(AsyncSocketEventsTest, ThePeersEndIsSeenWhetherOrNotAReadWaits) {

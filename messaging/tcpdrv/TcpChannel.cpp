@@ -1,5 +1,6 @@
 #include "messaging/tcpdrv/TcpChannel.h"
 
+#include "messaging/DeferredReleases.h"
 #include "messaging/DriverErrors.h"
 #include "messaging/tcpdrv/HandlerNode.h"
 #include "messaging/tcpdrv/TcpDriver.h"
@@ -183,6 +184,8 @@ void TcpChannel::logStreamFailure(const char* where) {
 }
 
 void TcpChannel::failList(IoNode* list, int32_t code) {
+    // The messages' references go together once every callback of the batch ran.
+    tranzo::DeferredReleases releases;
     for (IoNode* n = list; n; n = n->next) n->handler->send_CB(n->act, code, this);
     IoNode::deleteList(list);
 }

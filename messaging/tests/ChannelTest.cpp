@@ -245,6 +245,7 @@ TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
     RawSocket peer(handshakenPeer("peer", accepted.get()));
     RecorderRef sent;
     int acts[3] = {};
+    tranzo::SendRecord records[3];
     std::vector<ACE_Message_Block*> kept;
     std::string expected;
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -257,7 +258,7 @@ TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
             joined = *piece + joined;
         }
         expected += frame(typeHash("T::a"), joined);
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), &acts[i], 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[i], sent.get(), &acts[i], 0));
         for (ACE_Message_Block* block = body; block; block = block->cont())
             EXPECT_EQ(1, block->data_block()->reference_count()) << "body " << i;
         kept.push_back(body);
@@ -361,10 +362,11 @@ TEST_F(ChannelTest, ADataBlockBorrowedByKeptBodiesIsFreedOnceAfterTheLastOfThem)
                                                                           [](ReleasingRecorder* r) { r->release(); });
     std::string received;
     std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * (16 + bytes.size()), received); });
+    std::unique_ptr<tranzo::SendRecord[]> records(new tranzo::SendRecord[ROUNDS]);
     for (size_t round = 0; round < ROUNDS; ++round) {
         auto* body = new ACE_Message_Block(shared->data_block()->duplicate());
         body->wr_ptr(bytes.size());
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), body, 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[round], sent.get(), body, 0));
     }
     shared->release();
     reader.join();

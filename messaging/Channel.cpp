@@ -177,19 +177,11 @@ size_t blockCount(const ACE_Message_Block* body) {
     return blocks;
 }
 
-// A longer body cannot be announced in the frame's 32-bit length field.
-bool lengthFits(const ACE_Message_Block* body) {
-    if (!body || body->total_length() <= std::numeric_limits<uint32_t>::max()) return true;
-    errno = EINVAL;
-    return false;
-}
-
 }  // namespace
 
 int Channel::send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                   int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::send(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    if (!lengthFits(body)) return -1;
     SendContext* context = new (std::nothrow) SendContext;
     if (context == nullptr || !context->hold(body, blockCount(body))) {
         delete context;
@@ -204,7 +196,6 @@ int Channel::send(const char* typeName, const ACE_Message_Block* body, Completio
 int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
                       CompletionHandler* handler, void* act, int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::sendKept(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    if (!lengthFits(body)) return -1;
     // A kept body goes with its owner (a call), which may be let go of on
     // the writer's thread while the caller still holds some of its blocks
     // (a data block the call borrowed): they count under the shared lock
@@ -216,6 +207,11 @@ int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, SendR
 int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
                        CompletionHandler* handler, void* act, int32_t timeoutMs) {
     const size_t length = body ? body->total_length() : 0;
+    // A longer body cannot be announced in the frame's 32-bit length field.
+    if (length > std::numeric_limits<uint32_t>::max()) {
+        errno = EINVAL;
+        return -1;
+    }
     Protocol::writeHeader(record.header_, typeHash(typeName), static_cast<uint32_t>(length));
 
     // The frame's pieces: the header, then each block of the body. The

@@ -434,6 +434,47 @@ TEST_F(ChannelTest, ReleasingDownToTheReadLoopClosesTheChannel) {
     EXPECT_TRUE(coretest::waitForClose(peer.fd));
 }
 
+// The owner lets go of the channel while a burst of its sends is still
+// being written: every send completes once, in order; the references the
+// sends took all go back; and the channel closes only after the last
+// completion, as the sends' references kept it until then.
+TEST_F(ChannelTest, AChannelLetGoOfDuringABurstClosesOnlyAfterEveryCompletionOfIt) {
+    struct CloseWatcher : coretest::Recorder {
+        std::atomic<long> sendsBeforeClose{-1};
+        void receive_CB(int32_t code, const char* typeName, ACE_Message_Block* body, tranzo::Channel* channel) override {
+            if (!body) sendsBeforeClose = static_cast<long>(count(Event::SEND));
+            coretest::Recorder::receive_CB(code, typeName, body, channel);
+        }
+    };
+    const size_t SENDS = 2000;
+    const std::string payload(1024, 'p');
+    std::unique_ptr<CloseWatcher, void (*)(CloseWatcher*)> watcher(new CloseWatcher,
+                                                                  [](CloseWatcher* w) { w->release(); });
+    serveWithBindings({{"T::a", watcher.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    std::vector<int> acts(SENDS);
+    for (size_t i = 0; i < SENDS; ++i) {
+        ACE_Message_Block* body = coretest::block(payload);
+        ASSERT_EQ(0, acceptedChannel()->send("T::a", body, watcher.get(), &acts[i], 0));
+        body->release();
+    }
+    acceptedChannel()->release();  // the handler's reference: the read loop's and the sends' are left
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, SENDS * frame(typeHash("T::a"), payload).size(), bytes));
+    ASSERT_TRUE(watcher->waitFor(Event::SEND, SENDS));
+    ASSERT_TRUE(watcher->waitFor(Event::RECEIVE, 1));
+    const auto sends = watcher->events(Event::SEND);
+    ASSERT_EQ(SENDS, sends.size());
+    for (size_t i = 0; i < SENDS; ++i) {
+        EXPECT_EQ(0, sends[i].code) << i;
+        EXPECT_EQ(&acts[i], sends[i].act) << i;
+    }
+    EXPECT_EQ(-1, watcher->events(Event::RECEIVE)[0].code);
+    EXPECT_EQ(static_cast<long>(SENDS), watcher->sendsBeforeClose.load());
+    EXPECT_TRUE(testing_util::eventually([&] { return watcher->references() == 1; }));
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+}
+
 TEST_F(ChannelTest, AServerWhoseHandlersKeepNoReferenceClosesAtOnce) {
     RecorderRef forgetful(false);
     forgetful->onChannel = [this](tranzo::Channel* channel) {

@@ -355,11 +355,12 @@ void TcpChannel::afterBatch() {
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
                 // The next batch: whole messages while below MAX_TRANSFER.
-                // Usually that is the whole queue, taken without walking it:
-                // the senders wait for this lock meanwhile, and each node is
-                // a miss in this thread's cache.
+                // Usually that is the whole queue, taken without walking it
+                // (or reading its tail, when the whole queue is below the
+                // limit): the senders wait for this lock meanwhile, and each
+                // node is a miss in this thread's cache.
                 batch = queueHead_;
-                if (queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
+                if (queuedBytes_ < MAX_TRANSFER || queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
                     queueHead_ = queueTail_ = nullptr;
                     queuedBytes_ = 0;
                 } else {

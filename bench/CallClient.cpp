@@ -5,12 +5,16 @@
 #include "messaging/ChannelConnector.h"
 #include "messaging/Protocol.h"
 #include "messaging/Stub.h"
+#include "messaging/aio/CompletionEngine.h"
+#include "common/FutexWord.h"
 
 #include <ace/Message_Block.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 
 namespace bench {
@@ -55,38 +59,44 @@ private:
     int32_t code_ = -1;
 };
 
-// The answers: each one counts, and a waiting caller wakes.
+// The answers: each one counts, and a waiting caller wakes. The caller
+// sleeps on the count itself, as the client library's wait handle does on
+// its word: a condition variable's lock would cost the woken caller one more
+// system call per answer, which is none of the messaging layer's.
 class Answers : public IBenchAnswers::CallCompletionImp {
 public:
     void answer(const ACE_CString& text, int32_t number) override {
         if (getState() != 0) return;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            ++count_;
-            last_ = number;
-        }
-        // Outside the lock: the woken caller does not wait for it again.
-        changed_.notify_one();
+        last_.store(number, std::memory_order_relaxed);
+        count_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleeping_.exchange(false, std::memory_order_seq_cst)) futexword::wake(count_, INT_MAX);
     }
     // Waits until count answers arrived in all; the last one's number, or
     // false when they did not come in time.
     bool waitFor(long count, int32_t& number) {
-        std::unique_lock<std::mutex> guard(lock_);
-        if (!changed_.wait_for(guard, std::chrono::seconds(WAIT_SECONDS), [&] { return count_ >= count; }))
-            return false;
-        number = last_;
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += WAIT_SECONDS;
+        for (;;) {
+            uint32_t seen = count_.load(std::memory_order_acquire);
+            if (static_cast<long>(seen) >= count) break;
+            // Marked before the last look: an answer after it sees the mark.
+            sleeping_.store(true, std::memory_order_seq_cst);
+            seen = count_.load(std::memory_order_seq_cst);
+            if (static_cast<long>(seen) >= count) break;
+            if (!futexword::sleepWhile(count_, seen, &until, CLOCK_MONOTONIC) &&
+                static_cast<long>(count_.load()) < count)
+                return false;
+        }
+        number = last_.load(std::memory_order_relaxed);
         return true;
     }
-    long count() {
-        std::lock_guard<std::mutex> guard(lock_);
-        return count_;
-    }
+    long count() { return static_cast<long>(count_.load()); }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    long count_ = 0;
-    int32_t last_ = 0;
+    std::atomic<uint32_t> count_{0};
+    std::atomic<bool> sleeping_{false};
+    std::atomic<int32_t> last_{0};
 };
 
 // The typed sender with a window: the sending thread waits while window
@@ -181,7 +191,14 @@ double CallClient::roundTrip(int iterations) {
     for (int i = 0; i < iterations; ++i) {
         if (i == warm) start = std::chrono::steady_clock::now();
         int32_t number = -1;
-        if (p.sender->ask(text, i) != 0 || !p.answers->waitFor(++answered, number) || number != i) return -1;
+        int sent;
+        {
+            // As the client library sends: a call written at once completes
+            // on this thread, not on a worker woken for it.
+            aio::CallerCompletions sendCompletions;
+            sent = p.sender->ask(text, i);
+        }
+        if (sent != 0 || !p.answers->waitFor(++answered, number) || number != i) return -1;
     }
     return seconds(std::chrono::steady_clock::now() - start) * 1e6 / (iterations - warm);
 }

@@ -206,10 +206,13 @@ AsyncSocket::Progress AsyncSocket::performRead(int& err, intptr_t& value) {
             } else {
                 rd_.done += got;
             }
+            // A short answer means the socket was drained: the rest of this
+            // read, or the next read, arms at once instead of asking the
+            // socket again only to hear that it has nothing (the arm still
+            // reports bytes that came meanwhile). A read that is done does
+            // not arm: the next one does, when it comes.
+            if (got < ask) rd_.ready = false;
             if (!rd_.exact) break;
-            // A short answer means the socket was drained: the rest waits.
-            // A read that is done does not arm: the next read tries first,
-            // and takes what came meanwhile without an event.
             if (got < ask && rd_.done < rd_.length) return waitForBytes(err, value);
             continue;
         }
@@ -294,9 +297,10 @@ int AsyncSocket::rearm() {
     return armWanted();
 }
 
-void AsyncSocket::disarmed() {
+uint8_t AsyncSocket::disarmed() {
     std::lock_guard<std::mutex> guard(interestLock_);
     armedIn_ = armedOut_ = false;
+    return interest_;
 }
 
 int AsyncSocket::armWanted() {
@@ -578,7 +582,7 @@ int AsyncSocket::peerAddress(sockaddr* address, socklen_t* length) {
 }
 
 void AsyncSocket::onEvents(uint32_t events) {
-    disarmed();
+    const uint8_t waited = disarmed();
     if (tls_) {
         onTlsEvents(events);
         return;
@@ -597,6 +601,10 @@ void AsyncSocket::onEvents(uint32_t events) {
         // On a worker, post() runs the completion right after this event.
         if (have) deliver(c);
     }
+    // A readable event while the write side waits for nothing leaves that
+    // side's lock alone: a sender may hold it, and nothing there needs
+    // arming again (a write that starts to wait from now on arms itself).
+    if (!(events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) && !(waited & WRITE_SIDE)) return;
     Completion c;
     bool have = false;
     {

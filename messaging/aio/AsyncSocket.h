@@ -25,10 +25,12 @@
 // System calls per message are kept few: a read also fills a 16 KiB
 // read-ahead buffer (one call serves a frame header and its body); a large
 // exact read sets SO_RCVLOWAT so that the socket reports readable once the
-// bytes are there; readable events are armed only once a read found the
-// socket drained, and writable events only while a write waits for room, so
-// that bytes that come while a worker still handles the last ones wake no
-// other worker: that worker's next read takes them.
+// bytes are there; a read that got less than it asked for drained the
+// socket, so the next read arms readable events at once instead of asking
+// the socket again; readable events are armed only while a read waits for
+// bytes, and writable events only while a write waits for room, so that
+// bytes that come while a worker still handles the last ones wake no other
+// worker: they wait for that worker's next read.
 namespace aio {
 
 class AsyncSocket : public Referable {
@@ -148,8 +150,8 @@ private:
     // Under a side's lock with the socket open: arms what either side waits
     // for and is not armed. 0 or errno.
     int rearm();
-    // An event came: it disarmed the registration.
-    void disarmed();
+    // An event came: it disarmed the registration. What the sides waited for.
+    uint8_t disarmed();
     // Under interestLock_ and a side's lock with the socket open.
     int armWanted();
     // Under rd_.lock: accepting sockets keep edge-triggered readable events

@@ -1,7 +1,7 @@
 // The completion engine's readiness events, seen through AsyncSocket on a
 // pair of connected loopback TCP sockets: which workers bytes wake, that no readiness is lost around a
-// read or write that had to wait (also both at once on one socket), that
-// hang-ups are seen, that a socket closed with an event on its way is
+// read or write that had to wait (also both at once on one socket) and that
+// a waiting read asks a drained socket nothing, that hang-ups are seen, that a socket closed with an event on its way is
 // safe, and that a closed socket leaves the event set.
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/aio/CompletionEngine.h"
@@ -327,13 +327,25 @@ public:
     std::atomic<bool> readsDone_{false}, writesDone_{false};
 };
 
+// The read-family system calls this process has made so far.
+long readCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("syscr:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
 }  // namespace
 
 // Bytes that come right after a read found none, and room that frees right
 // after a write found none, still wake the waiting side: a ping-pong of many
 // rounds on one byte (every read waits, every answer comes at once), and two
 // ends that write more than the socket holds while they read, so that a read
-// and a write wait at the same time on one socket.
+// and a write wait at the same time on one socket. A read that got less than
+// it asked for drained the socket, so the ping-pong's next read waits at
+// once, without asking the socket first and hearing that it has nothing:
+// one read per byte, not two.
 TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
     aio::AsyncSocket* left = adopt(0);
     aio::AsyncSocket* right = adopt(1);
@@ -344,10 +356,15 @@ TEST_F(AsyncSocketEventsTest, NoReadinessIsLostAroundAWaitingReadOrWrite) {
         Echo ping(left, rounds), pong(right, rounds);
         ASSERT_EQ(0, ping.read());
         ASSERT_EQ(0, pong.read());
+        const long readsBefore = readCalls();
         ASSERT_EQ(0, ping.serve());
         const bool finished = testing_util::eventually(
             [&] { return pong.reads_.load() == rounds || ping.failures_.load() || pong.failures_.load(); }, 60000);
+        const long reads = readCalls() - readsBefore;
         EXPECT_TRUE(finished) << "stalled after " << ping.reads_.load() << " + " << pong.reads_.load() << " reads";
+        // A little room for the counter's own reads.
+        const int received = ping.reads_.load() + pong.reads_.load();
+        EXPECT_LE(reads, received + received / 10) << reads << " system calls for " << received << " bytes read";
         EXPECT_EQ(0, ping.failures_.load());
         EXPECT_EQ(0, pong.failures_.load());
         // The ping's last read waits for an answer that never comes.

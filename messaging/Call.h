@@ -2,6 +2,7 @@
 #define MESSAGING_CALL_H
 
 #include "common/RecyclingAllocator.h"
+#include "messaging/SendRecord.h"
 
 #include <ace/SString.h>
 
@@ -51,8 +52,11 @@ private:
 
     ACE_CString name_;
     // While a proxy's send owns the call: the completion to notify (one
-    // reference), so the send needs no context of its own.
+    // reference) and the frame's record, so the send needs no context of
+    // its own.
     CallCompletion* sendCompletion_;
+    // The channel's record of the call's frame while it is sent.
+    SendRecord sendRecord_;
 };
 
 }  // namespace tranzo

@@ -1,6 +1,7 @@
 #include "messaging/Channel.h"
 
 #include "messaging/DriverResultLog.h"
+#include "messaging/DeferredReleases.h"
 #include "base/ErrorCodes.h"
 #include "messaging/IODriver.h"
 #include "messaging/MessagingErrors.h"
@@ -45,18 +46,17 @@ struct Channel::TypeBinding {
     CompletionHandler* handler;
 };
 
-// One message in flight: its frame header, a reference on each data block
-// of its body unless the caller keeps the body (the bytes stay valid until
-// send_CB, whatever the caller does with its own blocks; no block is copied
-// or duplicated), and whom to tell when it was written.
-struct Channel::SendContext final {
+// A send of a body its caller does not keep: the record, and a reference
+// on each data block of the body (the bytes stay valid until send_CB,
+// whatever the caller does with its own blocks; no block is copied or
+// duplicated).
+struct Channel::SendContext final : SendRecord {
     RECYCLED_ALLOCATION(SendContext)
 
     static const size_t INLINE_BLOCKS = 4;
 
-    SendContext(void* a) : handler(nullptr), act(a), blockCount(0) {}
+    SendContext() : SendRecord(false), blockCount(0) {}
     ~SendContext() {
-        if (handler) handler->release();
         ACE_Data_Block** blocks = moreBlocks ? moreBlocks.get() : inlineBlocks;
         for (size_t i = 0; i < blockCount; ++i) blocks[i]->release();
     }
@@ -78,9 +78,6 @@ struct Channel::SendContext final {
         return true;
     }
 
-    CompletionHandler* handler;
-    void* act;
-    char header[Protocol::HEADER_SIZE];
     size_t blockCount;
     ACE_Data_Block* inlineBlocks[INLINE_BLOCKS];
     std::unique_ptr<ACE_Data_Block*[]> moreBlocks;
@@ -172,40 +169,50 @@ int Channel::close(int32_t code) {
     return 0;
 }
 
+namespace {
+
+size_t blockCount(const ACE_Message_Block* body) {
+    size_t blocks = 0;
+    for (const ACE_Message_Block* block = body; block; block = block->cont()) ++blocks;
+    return blocks;
+}
+
+}  // namespace
+
 int Channel::send(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
                   int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::send(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    return sendFrame(typeName, body, true, handler, act, timeoutMs);
+    SendContext* context = new (std::nothrow) SendContext;
+    if (context == nullptr || !context->hold(body, blockCount(body))) {
+        delete context;
+        errno = ENOMEM;
+        return -1;
+    }
+    const int result = sendFrame(typeName, body, *context, handler, act, timeoutMs);
+    if (result != 0) delete context;
+    return result;
 }
 
-int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
-                      int32_t timeoutMs) {
+int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+                      CompletionHandler* handler, void* act, int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::sendKept(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
-    return sendFrame(typeName, body, false, handler, act, timeoutMs);
+    // A kept body goes with its owner (a call), which may be let go of on
+    // the writer's thread while the caller still holds some of its blocks
+    // (a data block the call borrowed): they count under the shared lock
+    // too, as hold makes them (safe here for the same reason).
+    lockBlockCounts(const_cast<ACE_Message_Block*>(body));
+    return sendFrame(typeName, body, record, handler, act, timeoutMs);
 }
 
-int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool holdBlocks, CompletionHandler* handler,
-                       void* act, int32_t timeoutMs) {
+int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+                       CompletionHandler* handler, void* act, int32_t timeoutMs) {
     const size_t length = body ? body->total_length() : 0;
     // A longer body cannot be announced in the frame's 32-bit length field.
     if (length > std::numeric_limits<uint32_t>::max()) {
         errno = EINVAL;
         return -1;
     }
-    size_t blocks = 0;
-    for (const ACE_Message_Block* block = body; block; block = block->cont()) ++blocks;
-    SendContext* context = new (std::nothrow) SendContext(act);
-    if (context == nullptr || (holdBlocks && !context->hold(body, blocks))) {
-        delete context;
-        errno = ENOMEM;
-        return -1;
-    }
-    // A kept body goes with its owner (a call), which may be let go of on
-    // the writer's thread while the caller still holds some of its blocks
-    // (a data block the call borrowed): they count under the shared lock
-    // too, as hold makes them (safe here for the same reason).
-    if (!holdBlocks) lockBlockCounts(const_cast<ACE_Message_Block*>(body));
-    Protocol::writeHeader(context->header, typeHash(typeName), static_cast<uint32_t>(length));
+    Protocol::writeHeader(record.header_, typeHash(typeName), static_cast<uint32_t>(length));
 
     // The frame's pieces: the header, then each block of the body. The
     // driver copies the lists; the bytes stay where they are until send_CB.
@@ -214,7 +221,7 @@ int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool
     size_t inlineLengths[INLINE_PIECES];
     std::vector<const char*> moreBuffers;
     std::vector<size_t> moreLengths;
-    const size_t pieces = 1 + blocks;
+    const size_t pieces = 1 + blockCount(body);
     const char** buffers = inlineBuffers;
     size_t* lengths = inlineLengths;
     if (pieces > INLINE_PIECES) {
@@ -222,14 +229,13 @@ int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool
             moreBuffers.resize(pieces);
             moreLengths.resize(pieces);
         } catch (const std::bad_alloc&) {
-            delete context;
             errno = ENOMEM;
             return -1;
         }
         buffers = moreBuffers.data();
         lengths = moreLengths.data();
     }
-    buffers[0] = context->header;
+    buffers[0] = record.header_;
     lengths[0] = Protocol::HEADER_SIZE;
     size_t piece = 1;
     for (const ACE_Message_Block* block = body; block; block = block->cont(), ++piece) {
@@ -237,20 +243,22 @@ int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, bool
         lengths[piece] = block->length();
     }
 
-    context->handler = handler ? handler->reference() : nullptr;
+    record.handler_ = handler ? handler->reference() : nullptr;
+    record.act_ = act;
     reference();
     int32_t result;
     {
         Guard sending(sendLock_);
         result = driverChannel_ ? driverChannel_->send(static_cast<int32_t>(pieces), buffers, lengths, this,
-                                                       timeoutMs, context)
+                                                       timeoutMs, &record)
                                 : -9;
     }
     if (result == 0) return 0;
     if (result != -22 && result != -9)
         TRANZO_REPORT(channelLogger(), log4cxx::Level::getError(), TRANZO_DRIVER_ERROR,
                       {toString(result), driverText(result)});
-    delete context;
+    if (record.handler_) record.handler_->release();
+    record.handler_ = nullptr;
     release();
     return result;
 }
@@ -263,10 +271,16 @@ void Channel::send_CB(void* act, int32_t code, tranzodrv::Channel* driverChannel
         return;
     }
     TRANZO_LOG_DRIVER_RESULT("Channel::send_CB()", code, io_);
-    SendContext* context = static_cast<SendContext*>(act);
-    if (context->handler) context->handler->send_CB(context->act, code, this);
-    delete context;
-    release();
+    // A kept record goes with its caller's object, which the handler may let
+    // go of: nothing of it is read after the handler's send_CB.
+    SendRecord* record = static_cast<SendRecord*>(act);
+    CompletionHandler* handler = record->handler_;
+    const bool kept = record->kept_;
+    record->handler_ = nullptr;
+    if (handler) handler->send_CB(record->act_, code, this);
+    if (!kept) delete static_cast<SendContext*>(record);
+    if (handler) DeferredReleases::release(handler);
+    DeferredReleases::release(this);
 }
 
 int Channel::cancelSend(void* act) {

@@ -4,6 +4,7 @@
 #include "common/CacheLine.h"
 #include "messaging/CompletionHandler.h"
 #include "messaging/Protocol.h"
+#include "messaging/SendRecord.h"
 #include "messaging/tranzodrv.h"
 
 #include <ace/SString.h>
@@ -59,13 +60,14 @@ public:
                      int32_t timeoutMs);
     // As send, for a caller that keeps the body and its blocks unchanged
     // until the handler's send_CB (a proxy, whose call owns its body until
-    // then): no reference is taken on the body's blocks, which saves the
-    // sending thread and the writer a turn each of the shared lock of block
-    // counts per block. As with send, a block that counts without a lock
-    // gets the shared one, as the body's owner may let go of it on the
-    // writer's thread.
-    virtual int sendKept(const char* typeName, const ACE_Message_Block* body, CompletionHandler* handler, void* act,
-                         int32_t timeoutMs);
+    // then), and that gives the send's record in its own memory: no
+    // reference is taken on the body's blocks and nothing is allocated,
+    // which saves the sending thread and the writer a turn each of the
+    // shared lock of block counts per block and a recycled allocation. As
+    // with send, a block that counts without a lock gets the shared one, as
+    // the body's owner may let go of it on the writer's thread.
+    virtual int sendKept(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+                         CompletionHandler* handler, void* act, int32_t timeoutMs);
     // Cancels the pending sends (they end through send_CB); -1 unconnected.
     virtual int cancelSend(void* act);
     // Binds a handler to a message type (the time-out is not used). 0, or
@@ -101,7 +103,9 @@ private:
     struct TypeBinding;
     struct SendContext;
 
-    int sendFrame(const char* typeName, const ACE_Message_Block* body, bool holdBlocks, CompletionHandler* handler,
+    // Writes the header into the record and hands the frame to the driver
+    // with the record as its act; on a refusal the record holds nothing.
+    int sendFrame(const char* typeName, const ACE_Message_Block* body, SendRecord& record, CompletionHandler* handler,
                   void* act, int32_t timeoutMs);
     void attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel);
     bool readArrived(size_t length);

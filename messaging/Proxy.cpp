@@ -3,6 +3,7 @@
 #include "messaging/Call.h"
 #include "messaging/CallCompletion.h"
 #include "messaging/Channel.h"
+#include "messaging/DeferredReleases.h"
 #include "base/VorAssert.h"
 #include "base/VorLog.h"
 #include "base/VorLogger.h"
@@ -120,7 +121,7 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     // The call itself is the send's context: it belongs to the send until notify.
     call->sendCompletion_ = completion ? completion->reference() : nullptr;
     // The call keeps its body until notify, which comes after the channel's send_CB.
-    const int result = channel_->sendKept(typeName, body, this, call, timeoutMs(timeout_));
+    const int result = channel_->sendKept(typeName, body, call->sendRecord_, this, call, timeoutMs(timeout_));
     if (result == 0) return 0;
     if (call->sendCompletion_) call->sendCompletion_->release();
     call->sendCompletion_ = nullptr;
@@ -151,7 +152,7 @@ void Proxy::send_CB(void* act, int32_t code, Channel* channel) {
     call->sendCompletion_ = nullptr;
     if (completion) {
         completion->notify(call, code);
-        completion->release();
+        DeferredReleases::release(completion);
     }
 }
 

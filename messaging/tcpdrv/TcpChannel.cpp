@@ -1,5 +1,6 @@
 #include "messaging/tcpdrv/TcpChannel.h"
 
+#include "messaging/DeferredReleases.h"
 #include "messaging/DriverErrors.h"
 #include "messaging/tcpdrv/HandlerNode.h"
 #include "messaging/tcpdrv/TcpDriver.h"
@@ -183,6 +184,8 @@ void TcpChannel::logStreamFailure(const char* where) {
 }
 
 void TcpChannel::failList(IoNode* list, int32_t code) {
+    // The messages' references go together once every callback of the batch ran.
+    tranzo::DeferredReleases releases;
     for (IoNode* n = list; n; n = n->next) n->handler->send_CB(n->act, code, this);
     IoNode::deleteList(list);
 }
@@ -352,11 +355,12 @@ void TcpChannel::afterBatch() {
                 code = sendClosed_ ? closeCode_ : tranzodrv::ERR_ABORTED;
             } else if (queueHead_) {
                 // The next batch: whole messages while below MAX_TRANSFER.
-                // Usually that is the whole queue, taken without walking it:
-                // the senders wait for this lock meanwhile, and each node is
-                // a miss in this thread's cache.
+                // Usually that is the whole queue, taken without walking it
+                // (or reading its tail, when the whole queue is below the
+                // limit): the senders wait for this lock meanwhile, and each
+                // node is a miss in this thread's cache.
                 batch = queueHead_;
-                if (queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
+                if (queuedBytes_ < MAX_TRANSFER || queuedBytes_ - queueTail_->total() < MAX_TRANSFER) {
                     queueHead_ = queueTail_ = nullptr;
                     queuedBytes_ = 0;
                 } else {

@@ -141,8 +141,8 @@ public:
         if (sendResult == 0) sent.push_back(Sent{typeName, body, handler, act, timeoutMs});
         return sendResult;
     }
-    int sendKept(const char* typeName, const ACE_Message_Block* body, tranzo::CompletionHandler* handler, void* act,
-                 int32_t timeoutMs) override {
+    int sendKept(const char* typeName, const ACE_Message_Block* body, tranzo::SendRecord&,
+                 tranzo::CompletionHandler* handler, void* act, int32_t timeoutMs) override {
         return send(typeName, body, handler, act, timeoutMs);
     }
 

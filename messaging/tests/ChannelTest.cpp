@@ -245,6 +245,7 @@ TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
     RawSocket peer(handshakenPeer("peer", accepted.get()));
     RecorderRef sent;
     int acts[3] = {};
+    tranzo::SendRecord records[3];
     std::vector<ACE_Message_Block*> kept;
     std::string expected;
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -257,7 +258,7 @@ TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
             joined = *piece + joined;
         }
         expected += frame(typeHash("T::a"), joined);
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), &acts[i], 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[i], sent.get(), &acts[i], 0));
         for (ACE_Message_Block* block = body; block; block = block->cont())
             EXPECT_EQ(1, block->data_block()->reference_count()) << "body " << i;
         kept.push_back(body);
@@ -361,10 +362,11 @@ TEST_F(ChannelTest, ADataBlockBorrowedByKeptBodiesIsFreedOnceAfterTheLastOfThem)
                                                                           [](ReleasingRecorder* r) { r->release(); });
     std::string received;
     std::thread reader([&] { coretest::readExactly(peer.fd, ROUNDS * (16 + bytes.size()), received); });
+    std::unique_ptr<tranzo::SendRecord[]> records(new tranzo::SendRecord[ROUNDS]);
     for (size_t round = 0; round < ROUNDS; ++round) {
         auto* body = new ACE_Message_Block(shared->data_block()->duplicate());
         body->wr_ptr(bytes.size());
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, sent.get(), body, 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[round], sent.get(), body, 0));
     }
     shared->release();
     reader.join();
@@ -429,6 +431,47 @@ TEST_F(ChannelTest, ReleasingDownToTheReadLoopClosesTheChannel) {
     EXPECT_FALSE(a.hasBody);
     EXPECT_EQ(-1, b.code);
     EXPECT_EQ("T::b", b.text);
+    EXPECT_TRUE(coretest::waitForClose(peer.fd));
+}
+
+// The owner lets go of the channel while a burst of its sends is still
+// being written: every send completes once, in order; the references the
+// sends took all go back; and the channel closes only after the last
+// completion, as the sends' references kept it until then.
+TEST_F(ChannelTest, AChannelLetGoOfDuringABurstClosesOnlyAfterEveryCompletionOfIt) {
+    struct CloseWatcher : coretest::Recorder {
+        std::atomic<long> sendsBeforeClose{-1};
+        void receive_CB(int32_t code, const char* typeName, ACE_Message_Block* body, tranzo::Channel* channel) override {
+            if (!body) sendsBeforeClose = static_cast<long>(count(Event::SEND));
+            coretest::Recorder::receive_CB(code, typeName, body, channel);
+        }
+    };
+    const size_t SENDS = 2000;
+    const std::string payload(1024, 'p');
+    std::unique_ptr<CloseWatcher, void (*)(CloseWatcher*)> watcher(new CloseWatcher,
+                                                                  [](CloseWatcher* w) { w->release(); });
+    serveWithBindings({{"T::a", watcher.get()}});
+    RawSocket peer(handshakenPeer("peer", accepted.get()));
+    std::vector<int> acts(SENDS);
+    for (size_t i = 0; i < SENDS; ++i) {
+        ACE_Message_Block* body = coretest::block(payload);
+        ASSERT_EQ(0, acceptedChannel()->send("T::a", body, watcher.get(), &acts[i], 0));
+        body->release();
+    }
+    acceptedChannel()->release();  // the handler's reference: the read loop's and the sends' are left
+    std::string bytes;
+    ASSERT_TRUE(coretest::readExactly(peer.fd, SENDS * frame(typeHash("T::a"), payload).size(), bytes));
+    ASSERT_TRUE(watcher->waitFor(Event::SEND, SENDS));
+    ASSERT_TRUE(watcher->waitFor(Event::RECEIVE, 1));
+    const auto sends = watcher->events(Event::SEND);
+    ASSERT_EQ(SENDS, sends.size());
+    for (size_t i = 0; i < SENDS; ++i) {
+        EXPECT_EQ(0, sends[i].code) << i;
+        EXPECT_EQ(&acts[i], sends[i].act) << i;
+    }
+    EXPECT_EQ(-1, watcher->events(Event::RECEIVE)[0].code);
+    EXPECT_EQ(static_cast<long>(SENDS), watcher->sendsBeforeClose.load());
+    EXPECT_TRUE(testing_util::eventually([&] { return watcher->references() == 1; }));
     EXPECT_TRUE(coretest::waitForClose(peer.fd));
 }
 

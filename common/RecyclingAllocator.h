@@ -36,8 +36,9 @@ public:
     static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory) noexcept;
     static void operator delete(void* memory, const std::nothrow_t&) noexcept;
-    // A type aligned beyond what the recycled blocks give (16 bytes: a
-    // member alone on its cache line) takes the runtime's aligned memory.
+    // A type aligned beyond 16 bytes (a member alone on its cache line)
+    // gets its alignment from a recycled block too, up to 128 bytes; beyond
+    // that from the runtime's aligned memory.
     static void* operator new(std::size_t bytes, std::align_val_t alignment);
     static void* operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory, std::align_val_t alignment) noexcept;

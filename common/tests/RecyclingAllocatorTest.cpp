@@ -34,11 +34,22 @@ TEST(RecyclingAllocatorTest, ServesEverySizeAligned) {
 }
 
 // Objects on the recycled base get their type's alignment, also a type with
-// a member alone on its cache line, whichever form of new makes them.
+// a member alone on its cache line (from recycled blocks) and one aligned
+// beyond what they serve (from the runtime), whichever form of new makes
+// them; large ones come from the heap behind the same header.
 struct RecycledPlain : RecycledMemory {
     char bytes[40];
 };
 struct alignas(64) RecycledOnItsLine : RecycledMemory {
+    char bytes[40];
+};
+struct alignas(128) RecycledOnTwoLines : RecycledMemory {
+    char bytes[200];
+};
+struct alignas(64) RecycledLargeOnItsLine : RecycledMemory {
+    char bytes[20000];
+};
+struct alignas(512) RecycledBeyond : RecycledMemory {
     char bytes[40];
 };
 
@@ -58,6 +69,9 @@ void expectAlignedObjects() {
 TEST(RecyclingAllocatorTest, RecycledObjectsHaveTheirTypesAlignment) {
     expectAlignedObjects<RecycledPlain>();
     expectAlignedObjects<RecycledOnItsLine>();
+    expectAlignedObjects<RecycledOnTwoLines>();
+    expectAlignedObjects<RecycledLargeOnItsLine>();
+    expectAlignedObjects<RecycledBeyond>();
 }
 
 TEST(RecyclingAllocatorTest, ZeroBytesNullAndOverflow) {

@@ -40,7 +40,7 @@ BaseSession::~BaseSession() {
             const int32_t received = __counters_getTasksReceived();
             LOG4CXX_INFO(sessionLogger(),
                          catalogueText(MSG_SESSION_ENDED,
-                                       vor::ArgList{ACE_CString(std::to_string(m_sessionId).c_str()),
+                                       vor::ArgList{ACE_CString(std::to_string(m_sessionId.load()).c_str()),
                                                     ACE_CString(std::to_string(received).c_str())},
                                        "#tasks received"));
         }
@@ -87,7 +87,7 @@ int32_t BaseSession::getId(const char** id) {
         *id = nullptr;
         if (m_sessionIdText.empty()) {
             char text[64];
-            std::snprintf(text, sizeof text, "%u", m_sessionId);
+            std::snprintf(text, sizeof text, "%u", m_sessionId.load());
             m_sessionIdText = text;
         }
         *id = m_sessionIdText.c_str();
@@ -248,7 +248,10 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
         // Sent under the lock: an answer cannot find the action missing.
         ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
         checkInitialized();
-        m_pendingActions.emplace(context, held);
+        {
+            std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+            m_pendingActions.emplace(context, held);
+        }
         action->execute();
         if (!m_isConnected) action->disconnectSensed();
     }
@@ -270,15 +273,15 @@ void BaseSession::cancel(IAction* action) {
     ApiTraceScope trace("BaseSession::cancel", sessionLogger(), this);
     if (!action) return;
     InterfaceSmartPtr<IAction> removed;
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     removed = takePendingAction(m_pendingActions, action);
 }
 
 InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bool requireActive) {
     ApiTraceScope trace("BaseSession::getAction", sessionLogger(), this);
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
     checkInitialized();
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     auto found = m_pendingActions.find(context);
     if (found == m_pendingActions.end()) throw InterfaceSmartPtr<IException>();
     if (requireActive) {
@@ -290,22 +293,31 @@ InterfaceSmartPtr<IAction> BaseSession::getAction(const std::string& context, bo
 
 std::vector<std::string> BaseSession::pendingContexts() {
     std::vector<std::string> contexts;
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     for (const auto& entry : m_pendingActions) contexts.push_back(entry.first);
     return contexts;
 }
 
+std::vector<InterfaceSmartPtr<IAction>> BaseSession::pendingActionsCopy() {
+    std::vector<InterfaceSmartPtr<IAction>> actions;
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+    actions.reserve(m_pendingActions.size());
+    for (const auto& entry : m_pendingActions) actions.push_back(entry.second);
+    return actions;
+}
+
+std::map<std::string, InterfaceSmartPtr<IAction>> BaseSession::takeAllPendingActions() {
+    std::map<std::string, InterfaceSmartPtr<IAction>> taken;
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
+    taken.swap(m_pendingActions);
+    return taken;
+}
+
 // ------------------------------------------------------------------ accessors
 
-uint32_t BaseSession::getSessionId() {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    return m_sessionId;
-}
+uint32_t BaseSession::getSessionId() { return m_sessionId; }
 
-void BaseSession::setSessionId(uint32_t id) {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    m_sessionId = id;
-}
+void BaseSession::setSessionId(uint32_t id) { m_sessionId = id; }
 
 std::string BaseSession::getRemoteSessionName() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
@@ -352,15 +364,9 @@ void BaseSession::setIsReconnecting(bool reconnecting) {
     m_isReconnecting = reconnecting;
 }
 
-bool BaseSession::getIsRecoverable() {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    return m_isRecoverable;
-}
+bool BaseSession::getIsRecoverable() { return m_isRecoverable; }
 
-void BaseSession::setIsRecoverable(bool recoverable) {
-    ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);
-    m_isRecoverable = recoverable;
-}
+void BaseSession::setIsRecoverable(bool recoverable) { m_isRecoverable = recoverable; }
 
 bool BaseSession::getIsClosed() {
     ObjectLock lock(objectLock(), BASE_SESSION_UNIT, __LINE__);

@@ -13,6 +13,7 @@
 #include "SDK/base/core/InterfaceSmartPtr.h"
 #include "SDK/base/core/ReceiverObjectRoot.h"
 #include "SDK/base/sessions/TaskIdRanges.h"
+#include "common/BriefSpinMutex.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -46,11 +47,16 @@ class IConnection;
 // (its receiving side of IVorORK2APISession).
 //
 // Locks, in the order they may be taken: the object lock (identity, state,
-// the action table, the task-id sets), then ResultsLock (the queued
-// results), then CountersLock (the five counters). CallbackLock guards the
-// user callback alone and is never held around another lock or the
-// callback. No session lock is held while the session calls its connection
-// or waits for an action.
+// the task-id sets but the received one; held while an action is sent, so
+// that a loss of the channel, a reconnection or the session's end sees a
+// request sent or not yet sent, never half), then ResultsLock (the queued
+// results), then CountersLock (the five counters). The table lock guards
+// the action table and the received task ids alone, for a few pointer
+// moves: a messaging thread routing an answer takes it and not the object
+// lock, so it does not wait for a send in progress; nothing is called under
+// it. CallbackLock guards the user callback alone and is never held around
+// another lock or the callback. No session lock is held while the session
+// calls its connection or waits for an action.
 //
 // Two counts, as for the connection: the API's (AddRef, Release) and the
 // messaging layer's (its stub holds the receiving side while bound). The
@@ -384,7 +390,8 @@ private:
     InterfaceSmartPtr<IEnumItems> makeEnumerator();
 
     // Identity and binding (object lock).
-    uint32_t m_sessionId = 0;
+    // Read without the lock where an answer is routed (its debug lines name it).
+    std::atomic<uint32_t> m_sessionId{0};
     std::string m_sessionIdText;
     std::string m_sessionType;
     std::string m_sessionName;
@@ -408,7 +415,8 @@ private:
     bool m_isReconnecting = false;
     bool m_isClosed = false;
     bool m_isSuspended = false;
-    bool m_isRecoverable = false;
+    // Read by a messaging thread per answer without the lock.
+    std::atomic<bool> m_isRecoverable{false};
 
     // User callback (CallbackLock); the callback is not counted.
     std::recursive_mutex m_callbackLock;
@@ -418,12 +426,20 @@ private:
     bool m_isCallbackInUse = false;
     std::thread::id m_callbackHolder;
 
-    // Requests and task bookkeeping (object lock).
+    // The action table and the received task ids (table lock).
+    tranzo::BriefSpinMutex m_tableLock;
     std::map<std::string, InterfaceSmartPtr<IAction>> m_pendingActions;
+    TaskIdRanges m_receivedTaskIds;
+    // The pending actions at this moment, for a walk that calls them (an
+    // action that completes leaves the table meanwhile).
+    std::vector<InterfaceSmartPtr<IAction>> pendingActionsCopy();
+    // The table emptied: its actions, for the caller to fail.
+    std::map<std::string, InterfaceSmartPtr<IAction>> takeAllPendingActions();
+
+    // Requests and task bookkeeping (object lock).
     std::map<uint32_t, ACE_Message_Block*> m_pendingUpdates;
     uint32_t m_nextUpdateId = 0;
     TaskIdRanges m_tasksToConfirm;
-    TaskIdRanges m_receivedTaskIds;
     std::map<uint32_t, std::string> m_unpersistedTasks;
 
     // Waiting fetches and results queued for fetch (ResultsLock).

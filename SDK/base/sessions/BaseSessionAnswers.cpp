@@ -87,15 +87,13 @@ void BaseSession::taskSubmitted(corvCDRMarshal::Owned<ACE_CString> contextID, ui
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "task submitted in Session with ID <" << getSessionId()
                                                       << "> for task with ID <" << taskID << ">");
         InterfaceSmartPtr<IAction> action = getAction(context, true);
-        {
+        if (m_isRecoverable) {
             // Under the lock, before the answer is passed on: the action
             // judges the answer by the flag.
             ObjectLock lock(objectLock(), BASE_SESSION_ANSWERS_UNIT, __LINE__);
-            if (m_isRecoverable) {
-                m_unpersistedTasks[taskID] = context;
-                if (SubmitTask* submission = dynamic_cast<SubmitTask*>(action.get()))
-                    submission->setIsWaitingForPersistence(true);
-            }
+            m_unpersistedTasks[taskID] = context;
+            if (SubmitTask* submission = dynamic_cast<SubmitTask*>(action.get()))
+                submission->setIsWaitingForPersistence(true);
         }
         answersOf(action)->taskSubmitted(std::move(contextID), taskID);
     });
@@ -258,8 +256,8 @@ void BaseSession::resume() {
 
 void BaseSession::signalSuspendResume(bool suspend) {
     ApiTraceScope trace("BaseSession::signalSuspendResume", sessionLogger(), this);
-    for (auto& entry : m_pendingActions) {
-        auto* answers = dynamic_cast<IVorORK2APISession::CallCompletionImp*>(entry.second.get());
+    for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) {
+        auto* answers = dynamic_cast<IVorORK2APISession::CallCompletionImp*>(action.get());
         if (!answers) continue;
         if (suspend)
             answers->suspend();

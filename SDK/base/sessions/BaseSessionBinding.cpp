@@ -79,8 +79,9 @@ void BaseSession::reconnectSuccessful(IReconnectHost*, IReconnectDescriptor* des
     enable(physical.get(), true);
     {
         ObjectLock lock(objectLock(), BASE_SESSION_BINDING_UNIT, __LINE__);
-        for (auto& entry : m_pendingActions) {
-            IAction* action = entry.second.get();
+        // A copy: an action sent again may complete and leave the table.
+        for (const InterfaceSmartPtr<IAction>& pending : pendingActionsCopy()) {
+            IAction* action = pending.get();
             action->setProxy(m_proxy);
             InterfaceSmartPtr<IReconnectSync> sync;
             const int32_t code = action->QueryInterface(IID_IReconnectSync, reinterpret_cast<void**>(&sync));

@@ -153,7 +153,7 @@ bool BaseSession::taskAlreadyArrived(uint32_t taskId) {
 }
 
 bool BaseSession::lockedTaskAlreadyArrived(uint32_t taskId) {
-    ObjectLock lock(objectLock(), BASE_SESSION_CALLBACK_UNIT, __LINE__);
+    std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
     return taskAlreadyArrived(taskId);
 }
 

@@ -41,8 +41,8 @@ std::string BaseSession::receiveResult(corvCDRMarshal::Owned<TaskOutput>& record
     TaskOutput* raw = record.release();
     preProcessResult(raw);
     record.reset(raw);
-    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     if (!m_isRecoverable) return std::string();
+    ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
     auto found = m_unpersistedTasks.find(record->taskId);
     return found == m_unpersistedTasks.end() ? std::string() : found->second;
 }
@@ -50,7 +50,7 @@ std::string BaseSession::receiveResult(corvCDRMarshal::Owned<TaskOutput>& record
 void BaseSession::rollbackTaskReceipt(uint32_t taskId) {
     ApiTraceScope trace("BaseSession::rollbackTaskReceipt", sessionLogger(), this);
     {
-        ObjectLock lock(objectLock(), BASE_SESSION_DELIVERY_UNIT, __LINE__);
+        std::lock_guard<tranzo::BriefSpinMutex> table(m_tableLock);
         const size_t removed = m_receivedTaskIds.erase(taskId);
         reportAssertion(removed != 0, "BaseSession::rollbackTaskReceipt[0 != removed]", BASE_SESSION_DELIVERY_UNIT, __LINE__);
     }

@@ -87,8 +87,7 @@ void BaseSession::terminateActions() {
     ApiTraceScope trace("BaseSession::terminateActions", sessionLogger(), this);
     ObjectLock lock(objectLock(), BASE_SESSION_END_UNIT, __LINE__);
     checkInitialized();
-    std::map<std::string, InterfaceSmartPtr<IAction>> failing;
-    failing.swap(m_pendingActions);
+    std::map<std::string, InterfaceSmartPtr<IAction>> failing = takeAllPendingActions();
     for (auto& entry : failing) {
         IAction* action = entry.second.get();
         action->setLastException(m_exception.get());
@@ -234,9 +233,7 @@ void BaseSession::complete(int32_t error, tranzo::Call* call) {
             loss = m_connectionLosses;
             if (m_physicalConnection) address = m_physicalConnection->getAddress();
             // A copy: an action that fails on any error leaves the table.
-            std::vector<InterfaceSmartPtr<IAction>> actions;
-            for (const auto& entry : m_pendingActions) actions.push_back(entry.second);
-            for (const InterfaceSmartPtr<IAction>& action : actions) action->disconnectSensed();
+            for (const InterfaceSmartPtr<IAction>& action : pendingActionsCopy()) action->disconnectSensed();
         }
         LOG4CXX_DEBUG(sessionLogger(), trace.prefix() << "disconnect detected from " << address);
         std::vector<InterfaceSmartPtr<IFetchRequest>> waiting;
@@ -297,7 +294,7 @@ void BaseSession::beginReconnect() {
                                                      "IReconnectDescriptor",
                                                      BASE_SESSION_END_UNIT, __LINE__);
         char id[16];
-        std::snprintf(id, sizeof id, "%u", m_sessionId);
+        std::snprintf(id, sizeof id, "%u", m_sessionId.load());
         descriptor->AddContext(SESSION_ID, id);
         m_isReconnecting = true;
     }
@@ -330,8 +327,7 @@ void BaseSession::reconnectFailed(IReconnectHost*, IReconnectDescriptor* descrip
                                "session no longer valid", __LINE__);
     m_isValid = false;
     IReconnectHost* self = static_cast<IReconnectHost*>(this);
-    std::map<std::string, InterfaceSmartPtr<IAction>> failing;
-    failing.swap(m_pendingActions);
+    std::map<std::string, InterfaceSmartPtr<IAction>> failing = takeAllPendingActions();
     for (auto& entry : failing) {
         InterfaceSmartPtr<IReconnectSync> sync =
             queried<IReconnectSync>(entry.second.get(), IID_IReconnectSync,

@@ -15,11 +15,13 @@
 #include "testing/Eventually.h"
 #include "testing/LogCollector.h"
 
+#include <ace/Guard_T.h>
 #include <ace/Message_Block.h>
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 // The task actions of a client session against the session-manager
 // stand-in on loopback, which prints each call as it arrives: submissions
@@ -161,6 +163,28 @@ TEST_F(TaskActionsTest, TaskSubmittedCompletesTheSubmission) {
     EXPECT_EQ(42, made.input->getTaskId());
     EXPECT_EQ(nullptr, made.input->getInput());
     EXPECT_EQ(1u, made.task->getDispatchAttempts());
+}
+
+// A send holds the session's object lock from start to end; the answers
+// that arrive meanwhile are routed all the same: a submission is completed
+// and a pushed result queued while another thread holds that lock.
+TEST_F(TaskActionsTest, AnswersAreRoutedWhileASendHoldsTheSessionLock) {
+    BaseSession* session = nullptr;
+    ASSERT_EQ(0, create(0, nullptr, &session));
+    Submission made = submit(session, "xy", false);
+    ASSERT_EQ(1u, managerLinesAtLeast("submitTask " + made.context, 1).size());
+    bool submitted = false, queued = false;
+    std::thread sender([&] {
+        ACE_Guard<ACE_Recursive_Thread_Mutex> sending(session->objectLock());
+        manager_->tell("taskSubmitted " + made.context + " 42");
+        submitted = taskActionsTestReaches(made.action.get(), kelo::ACTION_SUCCEEDED);
+        push(session, 43);
+        queued = eventually([&] { return session->queuedTaskIds() == std::vector<uint32_t>{43}; }, 60000);
+    });
+    sender.join();
+    EXPECT_TRUE(submitted);
+    EXPECT_EQ(42, made.input->getTaskId());
+    EXPECT_TRUE(queued);
 }
 
 // On a recoverable session taskSubmitted only accepts the task (id still

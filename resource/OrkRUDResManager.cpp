@@ -160,10 +160,14 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
         Ref<RUDConsumer> consumer;
         bool found = false;
         {
+            // Out of the table before its handle closes: a housekeeping pass
+            // uses the handles of the consumers it finds there (under the
+            // shared lock, so a pass in progress ends before this one takes it).
             std::unique_lock<std::shared_mutex> guard(m_lock);
             auto entry = m_rudConsumerMap.find(consumerId);
             found = entry != m_rudConsumerMap.end();
             if (found) consumer = entry->second;
+            if (consumer) m_rudConsumerMap.erase(entry);
         }
         if (!found) {
             LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
@@ -175,6 +179,11 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
         if (!consumer) raise(resmngr::RES_NO_CONSUMER_OBJECT, VOR_LOCATION, vor::ArgList{"RUDConsumerPtr", operation});
         if (call_rud_unregister(consumer) != 0) {
             const int32_t error = resmngr::rudErrno();
+            {
+                // Still registered: back in the table, unless the id was taken meanwhile.
+                std::unique_lock<std::shared_mutex> guard(m_lock);
+                m_rudConsumerMap.emplace(consumerId, consumer);
+            }
             const ACE_CString errorText = resmngr::rudErrorText(error);
             LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
                                               << "' can not be unregistered. call_rud_register failed with ruderrno="
@@ -183,16 +192,7 @@ int32_t RUDResManager::unregisterConsumer(const ACE_CString& consumerId) {
             resmngr::logMessage(orkRUDResManagerLogger(), log4cxx::Level::getWarn(), resmngr::MSG_UNREGISTER_FAILED, arguments);
             raise(resmngr::RES_UNREGISTER_FAILED, VOR_LOCATION, arguments);
         }
-        std::unique_lock<std::shared_mutex> guard(m_lock);
-        auto entry = m_rudConsumerMap.find(consumerId);
-        if (entry == m_rudConsumerMap.end()) {
-            LOG4CXX_DEBUG(orkRUDResManagerLogger(), operation << " Consumer Id='" << consumerId
-                                              << "' can not be removed from m_rudConsumerMap. Can not find the "
-                                                 "consumer in a resource m_rudConsumerMap.");
-            return 0;
-        }
-        if (entry->second) entry->second->clearRequests();
-        m_rudConsumerMap.erase(entry);
+        consumer->clearRequests();
         return 0;
     });
     traceExit(operation, consumerId, result);

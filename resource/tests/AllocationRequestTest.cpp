@@ -7,6 +7,11 @@
 #include "resource/tests/ResourceTestSupport.h"
 #include "resource/XrmResource.h"
 
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+
 namespace {
 
 using resource_test::FakeRudTest;
@@ -305,6 +310,41 @@ TEST_F(AllocationRequestTest, ReleaseWithAPeriodWaitsForThePass) {
     EXPECT_TRUE(fake_.calls("rud_realloc").empty());
     manager_.houseKeeping();
     EXPECT_EQ(1u, fake_.calls("rud_release").size());
+}
+
+// A consumer unregistered while a housekeeping pass runs on another thread:
+// the pass never uses the consumer's handle once it is closed (the handle is
+// freed by its close; the pass used to find the consumer still listed).
+TEST_F(AllocationRequestTest, AnUnregistrationDuringAHousekeepingPassClosesTheHandleAfterThePassUsedIt) {
+    // Every release fails as with the agent down, so that each pass tries them again.
+    fake_.script("default rud_release -1 25");
+    for (int round = 0; round < 60; ++round) {
+        const std::string id = "app" + std::to_string(round);
+        const std::string allocId = "a" + std::to_string(round);
+        registerConsumer(id.c_str(), 5);
+        ASSERT_EQ(0, manager_.setAllocId(id.c_str(), allocId.c_str()));
+        for (int slotNumber = 0; slotNumber < 4; ++slotNumber)
+            ASSERT_EQ(0, manager_.release(slot(("h" + std::to_string(slotNumber)).c_str(), allocId.c_str(), id.c_str())));
+        std::atomic<int> passes{0};
+        std::atomic<bool> unregistered{false};
+        std::thread pass([&] {
+            while (!unregistered || passes < 2) {
+                manager_.houseKeeping();
+                ++passes;
+            }
+        });
+        while (passes == 0) std::this_thread::yield();
+        EXPECT_EQ(0, manager_.unregisterConsumer(id.c_str()));
+        unregistered = true;
+        pass.join();
+    }
+    // Every release names a handle that was open then: none comes after its close.
+    std::set<std::string> closed;
+    for (const FakeRudCall& call : fake_.calls()) {
+        if (call.function == "rud_close") closed.insert(call.get("handle"));
+        if (call.function == "rud_release") EXPECT_EQ(0u, closed.count(call.get("handle"))) << released(call);
+    }
+    EXPECT_EQ(60u, closed.size());
 }
 
 TEST_F(AllocationRequestTest, ModifyInHouseKeepingWithoutAHandle) {

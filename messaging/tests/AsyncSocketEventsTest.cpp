@@ -253,10 +253,13 @@ class Echo : public aio::IoHandler {
 public:
     Echo(aio::AsyncSocket* socket, int rounds) : socket_(socket), rounds_(rounds) {}
     int read() { return socket_->read(&in_, 1, true, this); }
+    // The peer can answer before this write's completion has run, so the
+    // next answer goes out of another iovec: a write's iovec stays the
+    // engine's until writeDone.
     int serve() {
-        served_.fetch_add(1);
-        iov_ = {&out_, 1};
-        return socket_->write(&iov_, 1, this);
+        iovec& iov = iov_[served_.fetch_add(1) % IOVECS];
+        iov = {&out_, 1};
+        return socket_->write(&iov, 1, this);
     }
     void readDone(aio::AsyncSocket*, int err, size_t bytes) override {
         if (err == ECANCELED) {
@@ -285,7 +288,8 @@ private:
     int rounds_;
     char in_ = 0;
     char out_ = 'x';
-    iovec iov_{};
+    static const int IOVECS = 4;
+    iovec iov_[IOVECS]{};
     std::atomic<int> served_{0};
     std::atomic<int> wrote_{0};
 };

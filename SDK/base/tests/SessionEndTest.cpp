@@ -61,7 +61,7 @@ public:
         }
         if (type == 1 && holdFirst && !held_.exchange(true)) gate.wait();
         if (type == 1 && closeInside) {
-            closeResult = session->close(1, -1);
+            closeResult = session.load()->close(1, -1);
             closed = true;
         }
         return 0;
@@ -73,7 +73,8 @@ public:
 
     bool holdFirst = false;
     bool closeInside = false;
-    BaseSession* session = nullptr;
+    // Set by the test before the result it pushes: the callback reads it on the operation thread.
+    std::atomic<BaseSession*> session{nullptr};
     kelo_test::Gate gate;
     std::atomic<bool> closed{false};
     std::atomic<int32_t> closeResult{-1};

@@ -127,30 +127,35 @@ namespace {
 bool recycledAlignment(std::align_val_t alignment) {
     return static_cast<size_t>(alignment) <= LARGEST_RECYCLED_ALIGNMENT;
 }
-}  // namespace
 
-void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment) {
-    if (!recycledAlignment(alignment)) return ::operator new(bytes, alignment);
-    void* memory = allocate(bytes, static_cast<size_t>(alignment));
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
-
-void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+// Null when memory ran out.
+void* allocateAligned(std::size_t bytes, std::align_val_t alignment) noexcept {
     if (!recycledAlignment(alignment)) return ::operator new(bytes, alignment, std::nothrow);
     return allocate(bytes, static_cast<size_t>(alignment));
 }
 
-void RecycledMemory::operator delete(void* memory, std::align_val_t alignment) noexcept {
+void freeAligned(void* memory, std::align_val_t alignment) noexcept {
     if (recycledAlignment(alignment))
         RecyclingAllocator::instance()->free(memory);
     else
         ::operator delete(memory, alignment);
 }
+}  // namespace
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment) {
+    void* memory = allocateAligned(bytes, alignment);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void* RecycledMemory::operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return allocateAligned(bytes, alignment);
+}
+
+void RecycledMemory::operator delete(void* memory, std::align_val_t alignment) noexcept {
+    freeAligned(memory, alignment);
+}
 
 void RecycledMemory::operator delete(void* memory, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    if (recycledAlignment(alignment))
-        RecyclingAllocator::instance()->free(memory);
-    else
-        ::operator delete(memory, alignment, std::nothrow);
+    freeAligned(memory, alignment);
 }

@@ -119,15 +119,11 @@ void BaseAction::destroy() { releaseMessagingReference(); }
 
 std::string BaseAction::getName() { return name_; }
 
-std::string BaseAction::getContext() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return context_;
-}
+const std::string& BaseAction::getContext() { return context_; }
 
 // The text goes through the UUID form and back: what is kept is the UUID's
 // own 36-character text, and anything that is not one is refused.
 void BaseAction::setContext(const std::string& context) {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     const std::string parsed = uuidText(context);
     reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", BASE_ACTION_UNIT, __LINE__);
     if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);

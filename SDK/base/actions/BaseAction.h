@@ -55,7 +55,7 @@ public:
     int32_t QueryInterface(const char* iid, void** out) override;
 
     std::string getName() override;
-    std::string getContext() override;
+    const std::string& getContext() override;
     void setHandler(IActionHandler* handler) override;
     IActionHandler* getHandler() override;
     void setWaitHandle(IWaitHandle* waitHandle) override;
@@ -146,6 +146,7 @@ protected:
     // messaging thread: a failure stays with the action's state).
     void sendCompleted(int32_t error);
     // The text must be a 36-character UUID text; 0x86004E3E otherwise.
+    // Only the constructor sets it: the context never changes afterwards.
     void setContext(const std::string& context);
     // Releases the held proxy; with a proxy, then holds that one (counted).
     void freeProxy();

@@ -92,7 +92,9 @@ public:
 
 protected:
     // An empty context gives a fresh UUID text.
-    BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context);
+    // The name is a text that lives as long as the process (a literal): an
+    // action is made for every task, and its name is only read.
+    BaseAction(const char* name, IPhysicalConnection* connection, const std::string& context);
     ~BaseAction() override;
 
     // The API count's end: gives back the messaging references.
@@ -165,7 +167,7 @@ private:
     // loss fails with 0x86004E70 and the limit named, and its waiter wakes.
     void waitedTooLong(uint32_t loss);
 
-    const std::string name_;
+    const char* const name_;
     std::string context_;
     log4cxx::LoggerPtr logger_;
     InterfaceSmartPtr<IActionHandler> handler_;

@@ -248,14 +248,16 @@ public:
         return 0;
     }
 
-    // Takes the task off the instance, as the connection does when its result arrives.
-    void forget(const Ref<ITask>& task) {
+    // Takes the task off the instance, as the connection does when its result
+    // arrives; false when the instance no longer held it.
+    bool forget(const Ref<ITask>& task) {
         std::lock_guard<std::mutex> guard(tasksLock_);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)
             if (it->get() == task.get()) {
                 tasks.erase(it);
-                return;
+                return true;
             }
+        return false;
     }
 
     std::vector<Ref<ITask>> tasks;

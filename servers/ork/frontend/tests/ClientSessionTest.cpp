@@ -94,17 +94,27 @@ protected:
         return instance;
     }
 
-    // Submits a task and routes its result with the output text. The
-    // acceptance may reach the client before the task reaches the instance:
-    // wait for this task's dispatch, not for any task's.
+    // Submits a task and routes its result with the output text, as an
+    // instance that holds the task would. The acceptance may reach the client
+    // before the task reaches the instance: wait for this task's dispatch, not
+    // for any task's. The scheduling threads may take the instance's tasks
+    // back (to run them again) at any moment, so the task is taken off the
+    // instance before its result goes, and one taken back is waited for again.
     void runTask(ClientSession& client, uint32_t, const std::string& output) {
         registeredInstance();
         const size_t dispatchedBefore = instance->tasksSoFar().size();
         ASSERT_TRUE(client.submitTask("t"));
         ASSERT_EQ("taskSubmitted", client.log().nextOf("taskSubmitted").method);
-        ASSERT_TRUE(testing_util::eventually([&] { return instance->tasksSoFar().size() > dispatchedBefore; }, 10000));
-        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()),
-                                          instance->tasksSoFar().back(), output));
+        Ref<ITask> dispatched;
+        ASSERT_TRUE(testing_util::eventually(
+            [&] {
+                const std::vector<Ref<ITask>> held = instance->tasksSoFar();
+                if (held.size() <= dispatchedBefore) return false;
+                dispatched = held.back();
+                return instance->forget(dispatched);
+            },
+            10000));
+        EXPECT_EQ(0, armtest::routeResult(*arm(), Ref<sessiontest::FakeTep>(instance.get()), dispatched, output));
     }
 
     std::vector<uint32_t> serverSessions(const std::string& connectionId) {

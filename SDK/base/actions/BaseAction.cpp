@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace kelo {
 
@@ -50,12 +51,13 @@ VOR_LOGGER_REF(baseLogger, "api.base.actions.BaseAction")
 // library's own lookup takes its hierarchy's lock and converts the name each
 // time, and an action is made for every task. Kept for the process's life,
 // as every logger of the library is.
-const log4cxx::LoggerPtr& actionLoggerNamed(const std::string& name) {
+const log4cxx::LoggerPtr& actionLoggerNamed(const char* name) {
     static std::mutex lock;
-    static auto* const known = new std::map<std::string, log4cxx::LoggerPtr>();
+    static auto* const known = new std::map<std::string, log4cxx::LoggerPtr, std::less<>>();
     std::lock_guard<std::mutex> held(lock);
-    auto found = known->find(name);
-    if (found == known->end()) found = known->emplace(name, log4cxx::Logger::getLogger("api.base.actions." + name)).first;
+    auto found = known->find(std::string_view(name));
+    if (found == known->end())
+        found = known->emplace(name, log4cxx::Logger::getLogger(std::string("api.base.actions.") + name)).first;
     return found->second;
 }
 }  // namespace
@@ -88,7 +90,7 @@ int32_t apiActionTimeout() {
     return asWaitSeconds(KeloAPI::getConfigManager()->getActionTimeout());
 }
 
-BaseAction::BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context)
+BaseAction::BaseAction(const char* name, IPhysicalConnection* connection, const std::string& context)
     : name_(name), logger_(actionLoggerNamed(name)) {
     // No request waits for its answer for ever: a peer that never answers
     // would hold the caller's thread.
@@ -117,17 +119,13 @@ int32_t BaseAction::QueryInterface(const char* iid, void** out) {
 
 void BaseAction::destroy() { releaseMessagingReference(); }
 
-std::string BaseAction::getName() { return name_; }
+std::string BaseAction::getName() { return std::string(name_); }
 
-std::string BaseAction::getContext() {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
-    return context_;
-}
+const std::string& BaseAction::getContext() { return context_; }
 
 // The text goes through the UUID form and back: what is kept is the UUID's
 // own 36-character text, and anything that is not one is refused.
 void BaseAction::setContext(const std::string& context) {
-    ObjectLock lock(objectLock(), BASE_ACTION_UNIT, __LINE__);
     const std::string parsed = uuidText(context);
     reportAssertion(!parsed.empty(), "context != KELO_NULL_PTR [BaseAction::setContext]", BASE_ACTION_UNIT, __LINE__);
     if (parsed.empty()) raise(KELO_E_ALLOCATION, "BaseAction.Context", BASE_ACTION_UNIT, __LINE__);
@@ -176,7 +174,7 @@ void BaseAction::throwLastException() {
     }
     reportAssertion(false, "lastException != KELO_NULL_PTR [BaseAction::throwLastException]", BASE_ACTION_UNIT, __LINE__);
     raiseLogged(logger_, KELO_E_CREATE_QUERY,
-                catalogueText(messageIdOf(KELO_E_CREATE_QUERY), vor::ArgList{ACE_CString(name_.c_str())},
+                catalogueText(messageIdOf(KELO_E_CREATE_QUERY), vor::ArgList{ACE_CString(name_)},
                               "Internal Exception in action"), BASE_ACTION_UNIT,
                 __LINE__);
 }
@@ -346,7 +344,7 @@ void BaseAction::fatalErrorImpl(int32_t code, const std::string& text, const cha
 }
 
 void BaseAction::handleDispatchError(const char* unit, long line) {
-    fatalError(KELO_E_DISPATCH, "General communication error", unit, line, " ... error dispatching " + name_ + "()");
+    fatalError(KELO_E_DISPATCH, "General communication error", unit, line, std::string(" ... error dispatching ") + name_ + "()");
 }
 
 void BaseAction::failUnexpected(const char* callback, bool named, const char* fallback) {

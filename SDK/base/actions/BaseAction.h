@@ -55,7 +55,7 @@ public:
     int32_t QueryInterface(const char* iid, void** out) override;
 
     std::string getName() override;
-    std::string getContext() override;
+    const std::string& getContext() override;
     void setHandler(IActionHandler* handler) override;
     IActionHandler* getHandler() override;
     void setWaitHandle(IWaitHandle* waitHandle) override;
@@ -92,7 +92,9 @@ public:
 
 protected:
     // An empty context gives a fresh UUID text.
-    BaseAction(const std::string& name, IPhysicalConnection* connection, const std::string& context);
+    // The name is a text that lives as long as the process (a literal): an
+    // action is made for every task, and its name is only read.
+    BaseAction(const char* name, IPhysicalConnection* connection, const std::string& context);
     ~BaseAction() override;
 
     // The API count's end: gives back the messaging references.
@@ -146,6 +148,7 @@ protected:
     // messaging thread: a failure stays with the action's state).
     void sendCompleted(int32_t error);
     // The text must be a 36-character UUID text; 0x86004E3E otherwise.
+    // Only the constructor sets it: the context never changes afterwards.
     void setContext(const std::string& context);
     // Releases the held proxy; with a proxy, then holds that one (counted).
     void freeProxy();
@@ -164,7 +167,7 @@ private:
     // loss fails with 0x86004E70 and the limit named, and its waiter wakes.
     void waitedTooLong(uint32_t loss);
 
-    const std::string name_;
+    const char* const name_;
     std::string context_;
     log4cxx::LoggerPtr logger_;
     InterfaceSmartPtr<IActionHandler> handler_;

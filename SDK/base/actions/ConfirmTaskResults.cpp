@@ -1,7 +1,6 @@
 #include "SDK/base/actions/ConfirmTaskResults.h"
 
 #include "SDK/base/core/ApiTraceScope.h"
-#include "messaging/TaskRecords.h"
 
 #include <cstring>
 #include <utility>
@@ -10,7 +9,8 @@ namespace kelo {
 
 ConfirmTaskResults::ConfirmTaskResults(tranzo::Proxy* proxy, IPhysicalConnection* connection,
                                        std::vector<uint32_t> taskIds)
-    : SessionAction("ConfirmTaskResults", proxy, connection, ""), taskIds_(std::move(taskIds)) {
+    : SessionAction("ConfirmTaskResults", proxy, connection, "") {
+    taskIds_.swap(taskIds);
     LOG4CXX_DEBUG(actionLogger(), taskIds_.size() << " items to be confirmed");
 }
 
@@ -21,9 +21,7 @@ void ConfirmTaskResults::execute() {
     if (taskIds_.empty()) {
         completeWith(ACTION_SUCCEEDED, true);
     } else {
-        TaskIdList list;
-        list.assign(taskIds_.begin(), taskIds_.end());
-        result = IVorAPI2ORKSessionClient::confirmTaskResults(&list);
+        result = IVorAPI2ORKSessionClient::confirmTaskResults(&taskIds_);
     }
     requestSent(result);
 }

@@ -2,6 +2,7 @@
 #define SDK_BASE_CONFIRMTASKRESULTS_H
 
 #include "SDK/base/actions/SessionAction.h"
+#include "messaging/TaskRecords.h"
 
 #include <vector>
 
@@ -28,7 +29,8 @@ protected:
     void answerNotExpected(const char* callback) override;
 
 private:
-    const std::vector<uint32_t> taskIds_;
+    // Kept as the request's own record: each send marshals it as it is.
+    TaskIdList taskIds_;
 };
 
 }  // namespace kelo

@@ -3,7 +3,7 @@
 
 namespace kelo {
 
-ConnectionAction::ConnectionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+ConnectionAction::ConnectionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                                    const std::string& context)
     : BaseAction(name, connection, context), IVorAPI2ORKConnectionClient(nullptr) {
     // The shared count starts with the typed sender's reference; the

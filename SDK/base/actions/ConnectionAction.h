@@ -44,7 +44,7 @@ public:
 
 protected:
     // Sends through the proxy (counted while the action holds it).
-    ConnectionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+    ConnectionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                      const std::string& context);
     ~ConnectionAction() override = default;
     // The typed sender's and the receiving side's references.

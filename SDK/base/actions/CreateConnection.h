@@ -36,7 +36,7 @@ public:
                      IClientSecurityContext* securityContext);
 
     void execute() override;
-    std::string getContext() override { return connectionId_; }
+    const std::string& getContext() override { return connectionId_; }
 
     // False and empty until the session manager's answer; each under the
     // action's lock.

@@ -39,8 +39,9 @@ public:
     // Sends the request.
     virtual void execute() = 0;
     virtual std::string getName() = 0;
-    // The key under which handlers keep the action and route its answers.
-    virtual std::string getContext() = 0;
+    // The key under which handlers keep the action and route its answers;
+    // fixed when the action is made, so it is read without a lock or a copy.
+    virtual const std::string& getContext() = 0;
     virtual void setHandler(IActionHandler* handler) = 0;
     // Not counted for the caller.
     virtual IActionHandler* getHandler() = 0;

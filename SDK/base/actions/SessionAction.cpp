@@ -6,7 +6,7 @@
 
 namespace kelo {
 
-SessionAction::SessionAction(const std::string& name, BaseSession* session, const std::string& context)
+SessionAction::SessionAction(const char* name, BaseSession* session, const std::string& context)
     : BaseAction(name, session ? session->getPhysicalConnection() : nullptr, context),
       IVorAPI2ORKSessionClient(nullptr) {
     // The shared count starts with the typed sender's reference; the
@@ -15,7 +15,7 @@ SessionAction::SessionAction(const std::string& name, BaseSession* session, cons
     if (tranzo::Proxy* proxy = session ? session->getProxy() : nullptr) BaseAction::setProxy(proxy);
 }
 
-SessionAction::SessionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+SessionAction::SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                              const std::string& context)
     : BaseAction(name, connection, context), IVorAPI2ORKSessionClient(nullptr) {
     IVorORK2APISession::CallCompletionImp::reference();

@@ -55,9 +55,9 @@ public:
 
 protected:
     // Sends through the session's proxy and names its physical connection.
-    SessionAction(const std::string& name, BaseSession* session, const std::string& context);
+    SessionAction(const char* name, BaseSession* session, const std::string& context);
     // Sends through the proxy given (may be null) on the physical connection given.
-    SessionAction(const std::string& name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
+    SessionAction(const char* name, tranzo::Proxy* proxy, IPhysicalConnection* connection,
                   const std::string& context);
     ~SessionAction() override = default;
     // The typed sender's and the receiving side's references.

@@ -89,7 +89,7 @@ void SubmitTask::execute() {
     ACE_Message_Block* body = input ? input->getInput() : nullptr;
     task.input = body ? body : &empty;
     setState(ACTION_EXECUTING);
-    const std::string contextText = getContext();
+    const std::string& contextText = getContext();
     const ACE_CString context(contextText.c_str(), nullptr, false);
     int result = 0;
     try {

@@ -311,7 +311,7 @@ IWaitHandle* BaseConnection::submit(IAction* action, bool keepHandler) {
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_CONNECTION_UNIT, __LINE__);
-    const std::string context = action->getContext();
+    const std::string& context = action->getContext();
     {
         ObjectLock lock(objectLock(), BASE_CONNECTION_UNIT, __LINE__);
         checkInitialized();

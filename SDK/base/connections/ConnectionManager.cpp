@@ -292,7 +292,7 @@ IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
     if (!handlerIsSet) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "ConnectionManager.submit.create wait handle", CONNECTION_MANAGER_UNIT, __LINE__);
-    const std::string context = action->getContext();
+    const std::string& context = action->getContext();
     {
         ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
         checkForShutdown("ConnectionManager::submit()");
@@ -307,7 +307,7 @@ IWaitHandle* ConnectionManager::submit(IAction* action, bool handlerIsSet) {
 void ConnectionManager::cancel(IAction* action) {
     ApiTraceScope trace("ConnectionManager::cancel", connectionManagerLogger(), this);
     if (!action) return;
-    const std::string context = action->getContext();
+    const std::string& context = action->getContext();
     InterfaceSmartPtr<IAction> removed;
     ObjectLock lock(objectLock(), CONNECTION_MANAGER_UNIT, __LINE__);
     checkInitialized();

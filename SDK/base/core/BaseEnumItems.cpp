@@ -6,6 +6,7 @@
 #include "base/VorLogger.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace kelo {
 
@@ -23,11 +24,11 @@ int32_t BaseEnumItems::QueryInterface(const char* iid, void** out) {
     return answerQuery(iid, out, {{IID_IEnumItems, static_cast<IEnumItems*>(this)}}, BASE_ENUM_ITEMS_UNIT);
 }
 
-void BaseEnumItems::Initialize(const Items& items) {
+void BaseEnumItems::Initialize(Items items) {
     ApiTraceScope trace("BaseEnumItems::Initialize", baseEnumItemsLogger(), this);
     ObjectLock lock(objectLock(), BASE_ENUM_ITEMS_UNIT, __LINE__);
     if (isInitialized()) raise(KELO_E_ALREADY_INITIALIZED, "EnumItems already initialized", BASE_ENUM_ITEMS_UNIT, __LINE__);
-    items_ = items;
+    items_ = std::move(items);
     count_ = static_cast<int32_t>(items_.size());
     cursor_ = 0;
     setInitialized(true);

@@ -30,7 +30,8 @@ public:
 
     // Keeps a reference on each item, in order, with the cursor at the first;
     // raises 0x86004E3C "EnumItems already initialized" the second time.
-    void Initialize(const Items& items);
+    // Items handed over (moved) are taken as they are, without a copy.
+    void Initialize(Items items);
 
 protected:
     ~BaseEnumItems() override;

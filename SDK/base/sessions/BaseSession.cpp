@@ -238,7 +238,7 @@ IWaitHandle* BaseSession::submit(IAction* action, bool keepHandler) {
     if (!keepHandler) action->setHandler(this);
     InterfaceSmartPtr<IWaitHandle> waitHandle =
         attachWaitHandle(action, "Connection.submit.create wait handle", BASE_SESSION_UNIT, __LINE__);
-    const std::string context = action->getContext();
+    const std::string& context = action->getContext();
     {
         // A request sent at once completes on this thread as soon as the
         // lock below is released (declared after the scope, it goes first),

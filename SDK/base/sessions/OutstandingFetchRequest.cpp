@@ -83,7 +83,7 @@ void OutstandingFetchRequest::wait() {
     }
     BaseEnumItems* enumerator = dynamic_cast<BaseEnumItems*>(enumerator_.get());
     if (!enumerator) raise(KELO_E_CREATE_QUERY, "OutstandingFetchRequest::wait.enumerator", OUTSTANDING_FETCH_REQUEST_UNIT, __LINE__);
-    enumerator->Initialize(items);
+    enumerator->Initialize(std::move(items));
 }
 
 void OutstandingFetchRequest::signal() {

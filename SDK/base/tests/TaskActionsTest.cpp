@@ -362,6 +362,13 @@ TEST_F(TaskActionsTest, Confirmations) {
     EXPECT_EQ(kelo::ACTION_SUCCEEDED, listed->getState());
     session->cancel(listed.get());
     EXPECT_EQ((std::vector<std::string>{"5,6"}), awaitConfirmations(session, 1)) << "the empty one sent nothing";
+    // Sent again, as after a reconnection, it carries the same ids and keeps them.
+    auto* again = new kelo::ConfirmTaskResults(session->getProxy(), session->getPhysicalConnection(), {7, 9});
+    InterfaceSmartPtr<IAction> twice = runKept(session, again);
+    again->execute();
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), again->getTaskIds());
+    session->cancel(twice.get());
+    EXPECT_EQ((std::vector<std::string>{"5,6", "7,9", "7,9"}), awaitConfirmations(session, 3));
 }
 
 // Answers an action does not expect fail it with 0x86004E72; taskSubmitted

@@ -41,7 +41,7 @@ public:
 
     void execute() override {}
     std::string getName() override { return "SubmitTask"; }
-    std::string getContext() override { return "context"; }
+    const std::string& getContext() override { return context_; }
     void setHandler(IActionHandler*) override {}
     IActionHandler* getHandler() override { return nullptr; }
     void setWaitHandle(IWaitHandle* waitHandle) override { waitHandle_ = waitHandle; }
@@ -64,6 +64,7 @@ public:
     void disconnectSensed() override {}
 
 private:
+    const std::string context_ = "context";
     std::atomic<int32_t> state_{ACTION_SENT};
     InterfaceSmartPtr<IWaitHandle> waitHandle_;
     InterfaceSmartPtr<IException> lastException_;

@@ -23,6 +23,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ int32_t InetSiHandler::registerSi(ServiceProperty& property, int32_t timeout) {
     }
     // Emptied by the thread that reads, never under a read of another thread.
     ahead_.clear();
+    // A new socket has no receive time-out.
+    receiveWait_ = 0;
     si::RegisterSi registration;
     receiveReply("InetSiHandler::registerSi", registration, si::OP_REGISTER, timeout, SI_REGISTER_NOT_READ,
                  vor::ArgList{property.getServiceName()});
@@ -227,10 +230,27 @@ int InetSiHandler::sendRequest(si::ICdrAble& message, uint16_t opCode, ServicePr
     return written ? 0 : -1;
 }
 
+bool InetSiHandler::setReceiveWait(int32_t seconds) {
+    if (seconds == receiveWait_) return true;
+    struct timeval wait = {static_cast<time_t>(seconds), 0};
+    if (setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+        // Unknown now: the next reply sets it afresh.
+        receiveWait_ = -1;
+        return false;
+    }
+    receiveWait_ = seconds;
+    return true;
+}
+
 int InetSiHandler::readFully(char* data, size_t length, const struct timespec* deadline) {
     const int result = ahead_.read(data, length, [&](char* buffer, size_t room) -> ssize_t {
         for (;;) {
-            if (deadline) {
+            // The reply's first receive waits on the socket's own time-out,
+            // which is the whole of the caller's: no poll before it. Later
+            // receives of the reply wait for what is left of it.
+            const bool socketWaits = deadline && waitArmed_;
+            waitArmed_ = false;
+            if (deadline && !socketWaits) {
                 const int ready = waitReadable(connection_, *deadline);
                 if (ready <= 0) {
                     ioError_ = ready == 0 ? SYSTEM_ERROR_TIMED_OUT : errno;
@@ -238,6 +258,10 @@ int InetSiHandler::readFully(char* data, size_t length, const struct timespec* d
                 }
             }
             const ssize_t received = recv(connection_, buffer, room, 0);
+            if (received < 0 && socketWaits && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                ioError_ = SYSTEM_ERROR_TIMED_OUT;
+                return -1;
+            }
             if (received < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (received < 0) ioError_ = errno;
             return received;
@@ -251,12 +275,15 @@ int InetSiHandler::readFully(char* data, size_t length, const struct timespec* d
 int InetSiHandler::receiveResponseHeader(const char* trace, uint16_t expected, int32_t timeout,
                                          si::CdrHeader& header) {
     replyHasDeadline_ = timeout != 0;
-    if (replyHasDeadline_)
-        replyDeadline_ = deadlineIn(static_cast<int64_t>(std::min(std::max(timeout, 0), MAX_REPLY_WAIT)) * 1000);
+    const int32_t seconds = std::min(std::max(timeout, 0), MAX_REPLY_WAIT);
+    if (replyHasDeadline_) replyDeadline_ = deadlineIn(static_cast<int64_t>(seconds) * 1000);
     if (connection_ < 0) {
         ioError_ = ENOTCONN;
         return -1;
     }
+    // A read without a time-out must never end on one a former reply set;
+    // with one, the socket keeps it from task to task (one call per change).
+    waitArmed_ = setReceiveWait(seconds) && seconds > 0;
     char octets[20];
     if (readFully(octets, sizeof octets, replyHasDeadline_ ? &replyDeadline_ : nullptr) != 0) {
         LOG4CXX_DEBUG(logger(), trace << ": Failed to receive message header from SI");

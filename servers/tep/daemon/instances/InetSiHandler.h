@@ -101,6 +101,9 @@ private:
     void keepBody(ACE_Message_Block* body);
     // Reads exactly length octets by the deadline (none: no limit).
     int readFully(char* data, size_t length, const struct timespec* deadline);
+    // Gives the connection's receives this time-out (0: none), unless it has
+    // it already; false when it could not be set.
+    bool setReceiveWait(int32_t seconds);
     // The text of ioError_, which it records as the last system error.
     ACE_CString errorText();
 
@@ -114,6 +117,11 @@ private:
     // header left of the caller's time-out.
     struct timespec replyDeadline_ = {0, 0};
     bool replyHasDeadline_ = false;
+    // The connection's receive time-out in seconds (0 none, -1 unknown).
+    int32_t receiveWait_ = 0;
+    // The reply's next receive may wait on that time-out, which is the
+    // reply's whole time: set for each reply, spent by its first receive.
+    bool waitArmed_ = false;
     int32_t ioError_ = 0;
     int32_t lastSystemError_ = 0;
     PeerCheck peerCheck_;

@@ -13,9 +13,9 @@
 #include "servers/tep/daemon/process/TepRaise.h"
 #include "base/VorException.h"
 
+#include <array>
+#include <charconv>
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -31,6 +31,21 @@ ACE_CString decimal(int64_t number) { return ACE_CString(std::to_string(number).
 std::string text(const ACE_CString& value) { return std::string(value.c_str(), value.length()); }
 
 size_t chainLength(const ACE_Message_Block* block) { return block ? block->total_length() : 0; }
+
+// "start end elapsed": the start and end in seconds of the epoch and the
+// microseconds between, written without a formatted print (every task has it).
+std::array<char, 72> timingText(int64_t start, int64_t end, uint64_t elapsed) {
+    std::array<char, 72> text{};
+    char* at = text.data();
+    char* const last = text.data() + text.size() - 1;
+    at = std::to_chars(at, last, start).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, last, end).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, last, elapsed).ptr;
+    *at = '\0';
+    return text;
+}
 
 }  // namespace
 
@@ -164,7 +179,9 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
     // The input is not needed once it went out, nor after a failed send.
     task.releaseRequest();
     if (sent != 0) raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
-    if (workloadLogger()->isDebugEnabled())
+    // Both workload lines of the task follow one look at the level.
+    const bool workloadLines = workloadLogger()->isDebugEnabled();
+    if (workloadLines)
         logWorkload(MSG_TASK_STARTED, vor::ArgList{decimal(task.getTaskId()), ServiceManager::instance()->getHostName(),
                                                    property.getApplicationName(), decimal(task.getSessionId())});
 
@@ -173,15 +190,12 @@ int32_t InetSiHandler::invoke(ServiceProperty& property, SessionProperty*, TaskP
         raiseWithErrorText(SI_INVOKE_FAILED, taskArguments());
     const uint64_t elapsed = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
-    char timing[96];
-    std::snprintf(timing, sizeof timing, "%" PRId64 " %" PRId64 " %" PRIu64, startTime,
-                  static_cast<int64_t>(time(nullptr)), elapsed);
-    task.setTiming(timing);
+    task.setTiming(timingText(startTime, static_cast<int64_t>(time(nullptr)), elapsed).data());
     property.setControlCode(reply.getControlCode());
     ACE_Message_Block* output = reply.takeOutput();
     const size_t outputLength = chainLength(output);
     task.setOutput(output);
-    if (workloadLogger()->isDebugEnabled())
+    if (workloadLines)
         logWorkload(MSG_TASK_DONE, vor::ArgList{decimal(task.getTaskId()), property.getApplicationName(),
                                                 decimal(task.getSessionId()), decimal(outputLength)});
     return replyCode(reply, property, false);

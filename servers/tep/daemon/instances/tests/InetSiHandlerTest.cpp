@@ -21,9 +21,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 using namespace tep;
 using si_test::FakeServicePeer;
@@ -188,6 +190,47 @@ TEST_F(InetSiHandlerTest, ATimeOutAndALostPeerAreToldApart) {
     EXPECT_NE(0, handler.getLastSystemError());
     EXPECT_NE(SYSTEM_ERROR_TIMED_OUT, handler.getLastSystemError());
     EXPECT_EQ(std::string(systemErrorText(handler.getLastSystemError()).c_str()), lost.arguments.at(1));
+}
+
+// The socket keeps a reply's time-out from call to call: a call with a
+// longer one, or with none, must still wait for as long as its own allows,
+// and a reply that comes in pieces within a call's time-out is read whole.
+TEST_F(InetSiHandlerTest, EachCallWaitsForItsReplyAsLongAsItsOwnTimeOutAllows) {
+    ASSERT_TRUE(peer->send(createReply(nullptr, 1)));
+    EXPECT_EQ(0, handler.createService(property, 1));
+    EXPECT_EQ(1, property.getControlCode());
+
+    // Each reply comes later than the former call's one second.
+    const struct {
+        int32_t timeout;
+        int32_t controlCode;
+    } lateReplies[] = {{5, 2}, {0, 3}};
+    for (const auto& c : lateReplies) {
+        SCOPED_TRACE(c.timeout);
+        std::thread late([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            peer->send(createReply(nullptr, c.controlCode));
+        });
+        const int32_t result = handler.createService(property, c.timeout);
+        late.join();
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(c.controlCode, property.getControlCode());
+    }
+
+    const std::string whole = createReply(nullptr, 4);
+    std::thread pieces([&] {
+        peer->send(whole.substr(0, 24));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        peer->send(whole.substr(24));
+    });
+    const int32_t inPieces = handler.createService(property, 5);
+    pieces.join();
+    EXPECT_EQ(0, inPieces);
+    EXPECT_EQ(4, property.getControlCode());
+
+    // A reply that does not come still ends the call on its time-out.
+    EXPECT_EQ(SI_CREATE_FAILED, raisedBy([&] { handler.createService(property, 1); }).code);
+    EXPECT_EQ(SYSTEM_ERROR_TIMED_OUT, handler.getLastSystemError());
 }
 
 TEST_F(InetSiHandlerTest, SessionUpdatesAreSentInOrderAndStopAtTheFirstFailure) {

@@ -15,7 +15,10 @@
 // over the rounds, the ratio the median of the rounds' ratios, and beside it
 // how far the rounds' ratios spread (their middle half). Beside each figure,
 // what a call (message) cost the kernel in both processes: read- and
-// write-family system calls and context switches. A benchmark, not a test:
+// write-family system calls and context switches, how many of those
+// switches were forced (a thread preempted, mostly by one it woke on its own
+// processor) and how many were the measuring thread's own (the rest are the
+// workers' of both processes). A benchmark, not a test:
 // it prints figures and never fails on them.
 #include "bench/BenchLogging.h"
 #include "bench/BenchOptions.h"
@@ -48,7 +51,8 @@ const char* const USAGE =
     "  and bench_calls_peer on loopback, over TCP and SSL: the synchronous round trip\n"
     "  of a small call, and pipelined 1 KiB calls; medians of 15 rounds that measure\n"
     "  raw and calls alternately, the ratio's spread over the rounds, each figure with\n"
-    "  its system calls and context switches per call (both processes).\n"
+    "  its system calls and context switches per call (both processes), the forced\n"
+    "  switches among them and those of the measuring thread alone.\n"
     "  --quick         3 rounds with a fifth of the calls\n"
     "  -h, --help      this text\n"
     "environment:\n"
@@ -78,6 +82,8 @@ struct Transport {
 struct CallCost {
     double ioCalls = 0;
     double switches = 0;
+    double forced = 0;      // of the switches, those forced (preemptions)
+    double ownSwitches = 0; // of the switches, the measuring thread's
 };
 
 // Microseconds per round trip, or thousands of calls (messages) per second; -1 on failure.
@@ -103,13 +109,17 @@ double measureOnce(Transport& t, Kind kind, const Counts& n) {
 double measure(Transport& t, Kind kind, const Counts& n, pid_t peer, CallCost& cost) {
     bench::ProcessCounters before = bench::readProcessCounters(0);
     before += bench::readProcessCounters(peer);
+    const bench::ProcessCounters ownBefore = bench::readThreadCounters();
     const double value = measureOnce(t, kind, n);
+    const bench::ProcessCounters own = bench::readThreadCounters() - ownBefore;
     bench::ProcessCounters spent = bench::readProcessCounters(0);
     spent += bench::readProcessCounters(peer);
     spent = spent - before;
     const double calls = kind == RAW_ROUND_TRIP || kind == CALL_ROUND_TRIP ? n.roundTrips : n.pipelined;
     cost.ioCalls = spent.ioCalls / calls;
     cost.switches = spent.switches / calls;
+    cost.forced = spent.forcedSwitches / calls;
+    cost.ownSwitches = own.switches / calls;
     return value;
 }
 
@@ -137,6 +147,8 @@ bool keep(std::vector<double>& values, CallCost& sum, double value, const CallCo
     values.push_back(value);
     sum.ioCalls += cost.ioCalls;
     sum.switches += cost.switches;
+    sum.forced += cost.forced;
+    sum.ownSwitches += cost.ownSwitches;
     return true;
 }
 
@@ -145,13 +157,17 @@ CallCost perRound(const CallCost& sum, size_t rounds) {
     if (rounds == 0) return c;
     c.ioCalls = sum.ioCalls / rounds;
     c.switches = sum.switches / rounds;
+    c.forced = sum.forced / rounds;
+    c.ownSwitches = sum.ownSwitches / rounds;
     return c;
 }
 
-// A figure and, beside it, its system calls and context switches per call.
+// A figure and, beside it, its system calls and context switches per call,
+// the forced switches and the measuring thread's.
 std::string withCost(double value, const CallCost& cost) {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%9.1f %5.2f %5.2f", value, cost.ioCalls, cost.switches);
+    char text[96];
+    std::snprintf(text, sizeof(text), "%9.1f %5.2f %5.2f %5.2f %5.2f", value, cost.ioCalls, cost.switches,
+                  cost.forced, cost.ownSwitches);
     return text;
 }
 
@@ -230,8 +246,9 @@ int main(int argc, char** argv) {
                 for (char& c : name) c = static_cast<char>(std::tolower(c));
                 if (name == only) v = measure(t, static_cast<Kind>(k), longer, peer->pid(), cost);
             }
-        std::printf("%s %.1f (per call: %.2f system calls, %.2f context switches)\n", only, v, cost.ioCalls,
-                    cost.switches);
+        std::printf("%s %.1f (per call: %.2f system calls, %.2f context switches, %.2f of them forced, %.2f "
+                    "the measuring thread's)\n",
+                    only, v, cost.ioCalls, cost.switches, cost.forced, cost.ownSwitches);
     } else {
         std::vector<Row> rows;
         for (Transport& t : transports) {
@@ -263,9 +280,9 @@ int main(int argc, char** argv) {
                 rows[i].callsCost = rows[i - 1].callsCost;
             }
 
-        std::printf("%-46s %21s %21s %8s %13s  %s\n", "", "raw socket", "calls", "", "", "");
-        std::printf("%-46s %9s %5s %5s %9s %5s %5s %8s %13s  %s\n", "measure", "figure", "sys", "csw", "figure", "sys",
-                    "csw", "ratio", "middle half", "aim");
+        std::printf("%-46s %33s %33s %8s %13s  %s\n", "", "raw socket", "calls", "", "", "");
+        std::printf("%-46s %9s %5s %5s %5s %5s %9s %5s %5s %5s %5s %8s %13s  %s\n", "measure", "figure", "sys", "csw",
+                    "frc", "own", "figure", "sys", "csw", "frc", "own", "ratio", "middle half", "aim");
         bool met = true;
         for (const Row& r : rows) {
             const double ratio = quantile(r.ratios, 0.5);
@@ -287,7 +304,8 @@ int main(int argc, char** argv) {
         std::printf("aims %s (medians of %d rounds alternating raw and calls; %d round trips and %d pipelined calls of %zu bytes per "
                     "round, %d in flight; %d workers per process;\n"
                     "sys and csw: read- and write-family system calls and context switches of both processes per call "
-                    "or message)\n",
+                    "or message;\n"
+                    "frc: of the switches, the forced ones (preemptions); own: of the switches, the measuring thread's)\n",
                     met ? "met" : "missed", ROUNDS, n.roundTrips, n.pipelined, pushFrame, n.window, threads);
     }
 

@@ -24,11 +24,20 @@ long long sumFields(const std::string& path, const char* const names[], int coun
     return sum;
 }
 
+const char* const SWITCHES[] = {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"};
+const char* const FORCED_SWITCHES[] = {"nonvoluntary_ctxt_switches"};
+
+void addSwitches(ProcessCounters& c, const std::string& status) {
+    c.switches += sumFields(status, SWITCHES, 2);
+    c.forcedSwitches += sumFields(status, FORCED_SWITCHES, 1);
+}
+
 }  // namespace
 
 ProcessCounters& ProcessCounters::operator+=(const ProcessCounters& other) {
     ioCalls += other.ioCalls;
     switches += other.switches;
+    forcedSwitches += other.forcedSwitches;
     bytesWritten += other.bytesWritten;
     return *this;
 }
@@ -37,6 +46,7 @@ ProcessCounters operator-(const ProcessCounters& later, const ProcessCounters& e
     ProcessCounters d;
     d.ioCalls = later.ioCalls - earlier.ioCalls;
     d.switches = later.switches - earlier.switches;
+    d.forcedSwitches = later.forcedSwitches - earlier.forcedSwitches;
     d.bytesWritten = later.bytesWritten - earlier.bytesWritten;
     return d;
 }
@@ -44,7 +54,6 @@ ProcessCounters operator-(const ProcessCounters& later, const ProcessCounters& e
 ProcessCounters readProcessCounters(pid_t pid) {
     static const char* const IO_CALLS[] = {"syscr", "syscw"};
     static const char* const WRITTEN[] = {"wchar"};
-    static const char* const SWITCHES[] = {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"};
     const std::string base = pid > 0 ? "/proc/" + std::to_string(pid) : std::string("/proc/self");
     ProcessCounters c;
     c.ioCalls = sumFields(base + "/io", IO_CALLS, 2);
@@ -53,9 +62,15 @@ ProcessCounters readProcessCounters(pid_t pid) {
     if (DIR* tasks = ::opendir((base + "/task").c_str())) {
         while (dirent* entry = ::readdir(tasks))
             if (entry->d_name[0] != '.')
-                c.switches += sumFields(base + "/task/" + entry->d_name + "/status", SWITCHES, 2);
+                addSwitches(c, base + "/task/" + entry->d_name + "/status");
         ::closedir(tasks);
     }
+    return c;
+}
+
+ProcessCounters readThreadCounters() {
+    ProcessCounters c;
+    addSwitches(c, "/proc/thread-self/status");
     return c;
 }
 

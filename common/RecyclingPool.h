@@ -27,6 +27,10 @@ public:
         if (Free* block = cache.head) {
             cache.head = block->next;
             --cache.count;
+            // The next block was most likely freed on another thread: its
+            // line comes over while the caller uses this one, not when the
+            // next take needs it.
+            if (cache.head) __builtin_prefetch(cache.head, 1);
             return block;
         }
         return ::operator new(BLOCK_SIZE, std::nothrow);
@@ -42,8 +46,15 @@ public:
     }
 
 private:
+    // A free block. The shared list holds whole batches, as threads flushed
+    // them: a batch's first block also links the next batch and counts its
+    // own, so a refill takes a batch without walking its blocks (each one a
+    // miss in the taking thread's cache, under the lock the freeing thread
+    // waits for).
     struct Free {
         Free* next;
+        Free* nextBatch;
+        std::size_t batchCount;
     };
     static constexpr std::size_t BLOCK_SIZE = SIZE < sizeof(Free) ? sizeof(Free) : SIZE;
     // Blocks moved at once (a thread keeps fewer than twice as many); fewer
@@ -63,39 +74,36 @@ private:
         return cache;
     }
 
-    // Up to BATCH blocks of the shared list into the thread's cache.
+    // The shared list's newest batch into the thread's empty cache.
     void refill(Cache& cache) {
         std::lock_guard<BriefSpinMutex> guard(lock_);
-        while (free_ && cache.count < BATCH) {
-            Free* block = free_;
-            free_ = block->next;
-            --count_;
-            block->next = cache.head;
-            cache.head = block;
-            ++cache.count;
-        }
+        Free* batch = free_;
+        if (!batch) return;
+        free_ = batch->nextBatch;
+        count_ -= batch->batchCount;
+        cache.head = batch;
+        cache.count = batch->batchCount;
     }
 
-    // Moves count blocks of the thread's cache to the shared list, or to the
-    // heap when the list is full.
+    // Moves count blocks of the thread's cache to the shared list as one
+    // batch, or to the heap when the list is full.
     void flush(Cache& cache, std::size_t count) {
-        Free* chain = nullptr;
+        Free* chain = cache.head;
         Free* last = nullptr;
         std::size_t moved = 0;
         while (cache.head && moved < count) {
-            Free* block = cache.head;
-            cache.head = block->next;
-            block->next = chain;
-            if (!chain) last = block;
-            chain = block;
+            last = cache.head;
+            cache.head = last->next;
             ++moved;
         }
         cache.count -= moved;
-        if (!chain) return;
+        if (!moved) return;
+        last->next = nullptr;
+        chain->batchCount = moved;
         {
             std::lock_guard<BriefSpinMutex> guard(lock_);
             if (count_ + moved <= CAPACITY) {
-                last->next = free_;
+                chain->nextBatch = free_;
                 free_ = chain;
                 count_ += moved;
                 return;
@@ -117,8 +125,8 @@ private:
     // Held for a few pointer moves, by a thread that takes blocks and one
     // that frees them: spun on before sleeping.
     BriefSpinMutex lock_;
-    Free* free_ = nullptr;
-    std::size_t count_ = 0;
+    Free* free_ = nullptr;  // the newest batch
+    std::size_t count_ = 0;  // blocks in all batches
 };
 
 // Class-level allocation through a RecyclingPool: RECYCLED_ALLOCATION(T) in

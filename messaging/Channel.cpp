@@ -188,12 +188,12 @@ int Channel::send(const char* typeName, const ACE_Message_Block* body, Completio
         errno = ENOMEM;
         return -1;
     }
-    const int result = sendFrame(typeName, body, *context, handler, act, timeoutMs);
+    const int result = sendFrame(typeHash(typeName), body, *context, handler, act, timeoutMs);
     if (result != 0) delete context;
     return result;
 }
 
-int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+int Channel::sendKept(const char* typeName, uint32_t typeHash, const ACE_Message_Block* body, SendRecord& record,
                       CompletionHandler* handler, void* act, int32_t timeoutMs) {
     CHANNEL_TRACE("Channel::sendKept(this=" << this << ", type=" << (typeName ? typeName : "") << ") .");
     // A kept body goes with its owner (a call), which may be let go of on
@@ -201,10 +201,10 @@ int Channel::sendKept(const char* typeName, const ACE_Message_Block* body, SendR
     // (a data block the call borrowed): they count under the shared lock
     // too, as hold makes them (safe here for the same reason).
     lockBlockCounts(const_cast<ACE_Message_Block*>(body));
-    return sendFrame(typeName, body, record, handler, act, timeoutMs);
+    return sendFrame(typeHash, body, record, handler, act, timeoutMs);
 }
 
-int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+int Channel::sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRecord& record,
                        CompletionHandler* handler, void* act, int32_t timeoutMs) {
     const size_t length = body ? body->total_length() : 0;
     // A longer body cannot be announced in the frame's 32-bit length field.
@@ -212,7 +212,7 @@ int Channel::sendFrame(const char* typeName, const ACE_Message_Block* body, Send
         errno = EINVAL;
         return -1;
     }
-    Protocol::writeHeader(record.header_, typeHash(typeName), static_cast<uint32_t>(length));
+    Protocol::writeHeader(record.header_, typeHash, static_cast<uint32_t>(length));
 
     // The frame's pieces: the header, then each block of the body. The
     // driver copies the lists; the bytes stay where they are until send_CB.

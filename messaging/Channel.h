@@ -65,8 +65,10 @@ public:
     // which saves the sending thread and the writer a turn each of the
     // shared lock of block counts per block and a recycled allocation. As
     // with send, a block that counts without a lock gets the shared one, as
-    // the body's owner may let go of it on the writer's thread.
-    virtual int sendKept(const char* typeName, const ACE_Message_Block* body, SendRecord& record,
+    // the body's owner may let go of it on the writer's thread. typeHash is
+    // typeHash(typeName), which a caller that sends the same types often
+    // keeps instead of hashing the name per send.
+    virtual int sendKept(const char* typeName, uint32_t typeHash, const ACE_Message_Block* body, SendRecord& record,
                          CompletionHandler* handler, void* act, int32_t timeoutMs);
     // Cancels the pending sends (they end through send_CB); -1 unconnected.
     virtual int cancelSend(void* act);
@@ -105,7 +107,7 @@ private:
 
     // Writes the header into the record and hands the frame to the driver
     // with the record as its act; on a refusal the record holds nothing.
-    int sendFrame(const char* typeName, const ACE_Message_Block* body, SendRecord& record, CompletionHandler* handler,
+    int sendFrame(uint32_t typeHash, const ACE_Message_Block* body, SendRecord& record, CompletionHandler* handler,
                   void* act, int32_t timeoutMs);
     void attach(const char* where, int32_t code, tranzodrv::Channel* driverChannel);
     bool readArrived(size_t length);

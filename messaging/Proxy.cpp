@@ -3,6 +3,7 @@
 #include "messaging/Call.h"
 #include "messaging/CallCompletion.h"
 #include "messaging/Channel.h"
+#include "messaging/Protocol.h"
 #include "messaging/DeferredReleases.h"
 #include "base/VorAssert.h"
 #include "base/VorLog.h"
@@ -32,22 +33,6 @@ int32_t timeoutMs(const ACE_Time_Value& timeout) {
     const unsigned long ms = timeout.msec();
     return ms > static_cast<unsigned long>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                                : static_cast<int32_t>(ms);
-}
-
-// "<name>::<method>", in the caller's buffer when it fits (no allocation
-// per call for the usual short names), else in spill.
-template <size_t N>
-const char* messageType(const ACE_CString& name, const ACE_CString& method, char (&buffer)[N], std::string& spill) {
-    const size_t length = name.length() + 2 + method.length();
-    if (length >= N) {
-        spill.assign(name.c_str(), name.length()).append("::").append(method.c_str(), method.length());
-        return spill.c_str();
-    }
-    std::memcpy(buffer, name.c_str(), name.length());
-    std::memcpy(buffer + name.length(), "::", 2);
-    std::memcpy(buffer + name.length() + 2, method.c_str(), method.length());
-    buffer[length] = '\0';
-    return buffer;
 }
 
 }  // namespace
@@ -109,25 +94,47 @@ int Proxy::send(Call* call, CallCompletion* completion) {
     // peer close the connection.
     const ACE_Message_Block* body = call->getMessageBlock();
     if (body == nullptr) return -1;
-    char shortType[128];
-    std::string longType;
-    const char* typeName;
-    try {
-        typeName = messageType(name_, call->getName(), shortType, longType);
-    } catch (const std::bad_alloc&) {
+    const MessageType* type = messageType(call->getName());
+    if (type == nullptr) {
         errno = ENOMEM;
         return -1;
     }
     // The call itself is the send's context: it belongs to the send until notify.
     call->sendCompletion_ = completion ? completion->reference() : nullptr;
     // The call keeps its body until notify, which comes after the channel's send_CB.
-    const int result = channel_->sendKept(typeName, body, call->sendRecord_, this, call, timeoutMs(timeout_));
+    const int result =
+        channel_->sendKept(type->type.c_str(), type->hash, body, call->sendRecord_, this, call, timeoutMs(timeout_));
     if (result == 0) return 0;
     if (call->sendCompletion_) call->sendCompletion_->release();
     call->sendCompletion_ = nullptr;
     channel_->release();
     channel_ = nullptr;
     return result;
+}
+
+const Proxy::MessageType* Proxy::messageType(const ACE_CString& method) {
+    for (const MessageType& known : messageTypes_)
+        if (known.method.size() == method.length() &&
+            std::memcmp(known.method.data(), method.c_str(), method.length()) == 0)
+            return &known;
+    try {
+        // Room for all at once: a kept type never moves while a send reads it.
+        messageTypes_.reserve(MESSAGE_TYPES);
+        MessageType made;
+        made.method.assign(method.c_str(), method.length());
+        made.type.assign(name_.c_str(), name_.length()).append("::").append(made.method);
+        made.hash = typeHash(made.type.c_str());
+        if (messageTypes_.size() < MESSAGE_TYPES) {
+            messageTypes_.push_back(std::move(made));
+            return &messageTypes_.back();
+        }
+        MessageType& replaced = messageTypes_[nextReplaced_];
+        nextReplaced_ = (nextReplaced_ + 1) % MESSAGE_TYPES;
+        replaced = std::move(made);
+        return &replaced;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void Proxy::send_CB(void* act, int32_t code, Channel* channel) {

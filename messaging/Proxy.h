@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace tranzo {
 
@@ -60,10 +62,25 @@ protected:
     ~Proxy() override;
 
 private:
+    // A method's message type, written out and hashed once.
+    struct MessageType {
+        std::string method;
+        std::string type;  // "<name>::<method>"
+        uint32_t hash;
+    };
+    // The message type of the method (under lock_): one this proxy sent
+    // lately, or a new one made and kept. Null when memory ran out.
+    const MessageType* messageType(const ACE_CString& method);
+
     ACE_CString name_;
     ACE_Time_Value timeout_;
     Channel* channel_;
     std::recursive_mutex lock_;
+    // The types of the methods sent lately, at most MESSAGE_TYPES (an
+    // interface's usual few), the oldest replaced first. Under lock_.
+    static const size_t MESSAGE_TYPES = 16;
+    std::vector<MessageType> messageTypes_;
+    size_t nextReplaced_ = 0;
     // Taken by every send and dropped by the writer once it was written: on
     // a line of its own, away from the lock and the channel the sender reads.
     alignas(CACHE_LINE) std::atomic<int32_t> references_;

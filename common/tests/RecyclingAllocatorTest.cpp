@@ -1,5 +1,6 @@
 #include "common/CombinedDataBlock.h"
 #include "common/RecyclingAllocator.h"
+#include "common/RecyclingPool.h"
 #include "common/ZeroFilledAllocator.h"
 
 #include <ace/CDR_Stream.h>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,54 @@ TEST(RecyclingAllocatorTest, BlocksMadeOnOneThreadAndFreedOnAnother) {
         ACE_CDR::Long back = -1;
         ASSERT_TRUE(in.read_long(back));
         ASSERT_EQ(i, back);
+    }
+}
+
+// Pools of their own for the next test (sizes no other object has): 32
+// blocks go between a thread and the shared list at once, and the list keeps
+// at most 64.
+typedef tranzo::RecyclingPool<200, 64> BurstPool;
+typedef tranzo::RecyclingPool<232, 64> ExitPool;
+
+template <class Pool>
+std::vector<void*> takeBlocks(size_t count) {
+    std::vector<void*> blocks(count);
+    for (void*& block : blocks) {
+        block = Pool::take();
+        std::memset(block, 0x5a, 200);
+    }
+    return blocks;
+}
+
+// Blocks freed on one thread come back to another through the shared list
+// in whole batches, none handed out twice: a burst's first two batches
+// (the list's limit; the rest go to the heap, which may hand their addresses
+// out again), and the uneven batch a thread leaves when it ends.
+TEST(RecyclingAllocatorTest, PoolBlocksComeBackToAnotherThreadEachOnce) {
+    {
+        SCOPED_TRACE("a burst of 1000");
+        const std::vector<void*> first = takeBlocks<BurstPool>(1000);
+        const std::set<void*> freed(first.begin(), first.end());
+        ASSERT_EQ(1000u, freed.size());
+        std::thread([&] {
+            for (void* block : first) BurstPool::give(block);
+        }).join();
+        const std::vector<void*> second = takeBlocks<BurstPool>(1000);
+        EXPECT_EQ(1000u, std::set<void*>(second.begin(), second.end()).size());
+        for (size_t i = 0; i < 64; ++i) EXPECT_EQ(1u, freed.count(second[i])) << "block " << i;
+        for (void* block : second) BurstPool::give(block);
+    }
+    {
+        SCOPED_TRACE("a thread's 40 left blocks");
+        const std::vector<void*> first = takeBlocks<ExitPool>(40);
+        const std::set<void*> freed(first.begin(), first.end());
+        std::thread([&] {
+            for (void* block : first) ExitPool::give(block);
+        }).join();
+        const std::vector<void*> second = takeBlocks<ExitPool>(41);
+        EXPECT_EQ(freed, std::set<void*>(second.begin(), second.begin() + 40));
+        EXPECT_EQ(0u, freed.count(second[40]));
+        for (void* block : second) ExitPool::give(block);
     }
 }
 

@@ -2,6 +2,7 @@
 #define MESSAGING_TCPDRV_TCPCHANNEL_H
 
 #include "common/BriefSpinMutex.h"
+#include "common/CacheLine.h"
 #include "messaging/aio/AsyncSocket.h"
 #include "messaging/tranzodrv.h"
 
@@ -99,8 +100,9 @@ private:
     // Send side, under sendLock_. busy: a batch is being written or its
     // callbacks are being delivered; queued nodes exist only while busy.
     // Held for a few instructions by the senders and the worker that
-    // completes the batch: spun on before sleeping.
-    tranzo::BriefSpinMutex sendLock_;
+    // completes the batch: spun on before sleeping. Its lines start at the
+    // lock, away from the channel's other members.
+    alignas(tranzo::CACHE_LINE) tranzo::BriefSpinMutex sendLock_;
     bool sendBusy_ = false;
     bool sendClosed_ = false;
     bool cancelRequested_ = false;
@@ -110,10 +112,13 @@ private:
     IoNode* queueHead_ = nullptr;  // waiting messages (chained through next)
     IoNode* queueTail_ = nullptr;
     size_t queuedBytes_ = 0;  // of the queue's messages
-    std::vector<iovec> batchIov_;  // used only by the one batch in flight
+    // Used only by the one batch in flight, on a line of its own: the writer
+    // fills it per message while the senders change the queue's line.
+    alignas(tranzo::CACHE_LINE) std::vector<iovec> batchIov_;
 
-    // Receive side, under recvLock_.
-    std::mutex recvLock_;
+    // Receive side, under recvLock_, used by the reading thread: apart from
+    // the send side.
+    alignas(tranzo::CACHE_LINE) std::mutex recvLock_;
     IoNode* currentRecv_ = nullptr;
     bool currentRecvExact_ = true;  // false: any count of bytes completes it
 

@@ -7,6 +7,7 @@
 #include "messaging/Call.h"
 #include "messaging/CallCompletion.h"
 #include "messaging/Channel.h"
+#include "messaging/Protocol.h"
 
 #include <ace/Message_Block.h>
 
@@ -128,6 +129,7 @@ class RecordingChannel : public tranzo::Channel {
 public:
     struct Sent {
         std::string type;
+        uint32_t hash;  // the one the frame carries
         const ACE_Message_Block* body;
         tranzo::CompletionHandler* handler;
         void* act;
@@ -138,16 +140,22 @@ public:
 
     int send(const char* typeName, const ACE_Message_Block* body, tranzo::CompletionHandler* handler, void* act,
              int32_t timeoutMs) override {
-        if (sendResult == 0) sent.push_back(Sent{typeName, body, handler, act, timeoutMs});
-        return sendResult;
+        return record(typeName, tranzo::typeHash(typeName), body, handler, act, timeoutMs);
     }
-    int sendKept(const char* typeName, const ACE_Message_Block* body, tranzo::SendRecord&,
+    int sendKept(const char* typeName, uint32_t typeHash, const ACE_Message_Block* body, tranzo::SendRecord&,
                  tranzo::CompletionHandler* handler, void* act, int32_t timeoutMs) override {
-        return send(typeName, body, handler, act, timeoutMs);
+        return record(typeName, typeHash, body, handler, act, timeoutMs);
     }
 
     int sendResult = 0;
     std::vector<Sent> sent;
+
+private:
+    int record(const char* typeName, uint32_t hash, const ACE_Message_Block* body, tranzo::CompletionHandler* handler,
+               void* act, int32_t timeoutMs) {
+        if (sendResult == 0) sent.push_back(Sent{typeName, hash, body, handler, act, timeoutMs});
+        return sendResult;
+    }
 };
 
 }  // namespace calltest

@@ -258,7 +258,7 @@ TEST_F(ChannelTest, AKeptBodyIsFramedLikeASentOneAndItsBlocksGetNoReference) {
             joined = *piece + joined;
         }
         expected += frame(typeHash("T::a"), joined);
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[i], sent.get(), &acts[i], 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", typeHash("T::a"), body, records[i], sent.get(), &acts[i], 0));
         for (ACE_Message_Block* block = body; block; block = block->cont())
             EXPECT_EQ(1, block->data_block()->reference_count()) << "body " << i;
         kept.push_back(body);
@@ -366,7 +366,7 @@ TEST_F(ChannelTest, ADataBlockBorrowedByKeptBodiesIsFreedOnceAfterTheLastOfThem)
     for (size_t round = 0; round < ROUNDS; ++round) {
         auto* body = new ACE_Message_Block(shared->data_block()->duplicate());
         body->wr_ptr(bytes.size());
-        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", body, records[round], sent.get(), body, 0));
+        ASSERT_EQ(0, acceptedChannel()->sendKept("T::a", typeHash("T::a"), body, records[round], sent.get(), body, 0));
     }
     shared->release();
     reader.join();

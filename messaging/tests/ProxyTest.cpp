@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using calltest::BytesCall;
@@ -51,6 +54,28 @@ TEST_F(ProxyTest, ASendFramesTheCallUnderProxyNameAndMethodWithTheProxysTimeout)
     EXPECT_EQ(Heard::NOTIFY, completion->heard()[0].kind);
     EXPECT_EQ(0, completion->heard()[0].error);
     EXPECT_EQ("method", completion->heard()[0].name);
+    EXPECT_EQ(0, BytesCall::live.load());
+}
+
+// Each send carries its own method's type and hash, however the methods
+// take turns: more methods than the proxy keeps types of, names of one
+// length, a name that is another's start, and a long one.
+TEST_F(ProxyTest, EverySendCarriesItsMethodsTypeAndHash) {
+    std::vector<std::string> methods = {"ab", "ba", "abc", std::string(300, 'm'), ""};
+    for (int i = 0; i < 20; ++i) methods.push_back("method" + std::to_string(i));
+    Held<tranzo::Proxy> proxy(new tranzo::Proxy("IFace", channel, ACE_Time_Value::zero));
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < methods.size(); ++i) {
+            // Forwards, then backwards, then every other one first.
+            const size_t at = round == 0 ? i : round == 1 ? methods.size() - 1 - i : (2 * i) % methods.size();
+            const std::string& method = methods[at];
+            ASSERT_EQ(0, proxy->send(new BytesCall(method.c_str()), completion.get()));
+            const RecordingChannel::Sent sent = channel->sent.back();
+            const std::string type = "IFace::" + method;
+            EXPECT_EQ(type, sent.type) << "round " << round;
+            EXPECT_EQ(tranzo::typeHash(type.c_str()), sent.hash) << type << ", round " << round;
+            proxy->send_CB(sent.act, 0, channel);
+        }
     EXPECT_EQ(0, BytesCall::live.load());
 }
 

@@ -5,6 +5,7 @@ Usage: python3 dask_peer.py <tasks> <round trips> [<workers>, default 4]
 Prints "throughput <tasks/s>", "p50 <us>", "p99 <us>" and "all-once yes|no".
 """
 import sys
+import tempfile
 import time
 
 from distributed import Client, LocalCluster
@@ -19,8 +20,12 @@ def main():
     round_trips = int(sys.argv[2])
     workers = int(sys.argv[3]) if len(sys.argv) > 3 else 4
     payload = bytes(1024)
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+    # The workers' scratch space goes in a folder of the peer's own, removed
+    # when the cluster has stopped.
+    with tempfile.TemporaryDirectory(prefix="dask-peer-") as scratch, \
+            LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                         dashboard_address=None, local_directory=scratch) as cluster, \
+            Client(cluster) as client:
         client.gather(client.map(noop, range(1, 201), [payload] * 200, pure=False))
         start = time.perf_counter()
         futures = client.map(noop, range(1, tasks + 1), [payload] * tasks, pure=False)

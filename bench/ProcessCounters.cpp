@@ -8,28 +8,28 @@ namespace bench {
 
 namespace {
 
-// The values of the "name: value" lines of a /proc file, summed over the
-// names given.
-long long sumFields(const std::string& path, const char* const names[], int count) {
+// The values of the "name: value" lines of a /proc file, one per name given
+// (zero for a name the file does not have), from one read of it.
+void readFields(const std::string& path, const char* const names[], int count, long long values[]) {
+    for (int i = 0; i < count; ++i) values[i] = 0;
     std::ifstream in(path);
     std::string line;
-    long long sum = 0;
     while (std::getline(in, line)) {
         const std::string::size_type colon = line.find(':');
         if (colon == std::string::npos) continue;
         const std::string name = line.substr(0, colon);
         for (int i = 0; i < count; ++i)
-            if (name == names[i]) sum += std::stoll(line.substr(colon + 1));
+            if (name == names[i]) values[i] += std::stoll(line.substr(colon + 1));
     }
-    return sum;
 }
 
-const char* const SWITCHES[] = {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"};
-const char* const FORCED_SWITCHES[] = {"nonvoluntary_ctxt_switches"};
-
+// A thread's voluntary and forced context switches, from its status file.
 void addSwitches(ProcessCounters& c, const std::string& status) {
-    c.switches += sumFields(status, SWITCHES, 2);
-    c.forcedSwitches += sumFields(status, FORCED_SWITCHES, 1);
+    static const char* const SWITCHES[] = {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"};
+    long long values[2];
+    readFields(status, SWITCHES, 2, values);
+    c.switches += values[0] + values[1];
+    c.forcedSwitches += values[1];
 }
 
 }  // namespace
@@ -52,12 +52,13 @@ ProcessCounters operator-(const ProcessCounters& later, const ProcessCounters& e
 }
 
 ProcessCounters readProcessCounters(pid_t pid) {
-    static const char* const IO_CALLS[] = {"syscr", "syscw"};
-    static const char* const WRITTEN[] = {"wchar"};
+    static const char* const IO_FIELDS[] = {"syscr", "syscw", "wchar"};
     const std::string base = pid > 0 ? "/proc/" + std::to_string(pid) : std::string("/proc/self");
     ProcessCounters c;
-    c.ioCalls = sumFields(base + "/io", IO_CALLS, 2);
-    c.bytesWritten = sumFields(base + "/io", WRITTEN, 1);
+    long long io[3];
+    readFields(base + "/io", IO_FIELDS, 3, io);
+    c.ioCalls = io[0] + io[1];
+    c.bytesWritten = io[2];
     // Per thread: a process's own status counts its main thread only.
     if (DIR* tasks = ::opendir((base + "/task").c_str())) {
         while (dirent* entry = ::readdir(tasks))
